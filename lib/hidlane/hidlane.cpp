@@ -1,0 +1,1 @@
+// Device-access library over hidapi (in progress).

@@ -1,0 +1,1 @@
+// Device simulator (in progress).

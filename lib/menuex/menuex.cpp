@@ -1,0 +1,1 @@
+// Popup-menu library (in progress).

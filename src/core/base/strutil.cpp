@@ -1,0 +1,124 @@
+#include "core/base/strutil.h"
+
+#include <cstdio>
+#include <vector>
+
+std::string ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // lone surrogate
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string FromUtf8(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = s[i];
+    uint32_t c;
+    int extra;
+    if (b < 0x80) { c = b; extra = 0; }
+    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
+    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
+    else { out += u'\xFFFD'; ++i; continue; }
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (!ok) { out += u'\xFFFD'; ++i; continue; }
+    i += extra + 1;
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      c -= 0x10000;
+      out += char16_t(0xD800 + (c >> 10));
+      out += char16_t(0xDC00 + (c & 0x3FF));
+    } else if (c > 0x10FFFF) {
+      out += u'\xFFFD';
+    } else {
+      out += char16_t(c);
+    }
+  }
+  return out;
+}
+
+std::string StrFormatV(const char* fmt, va_list ap) {
+  va_list ap2;
+  va_copy(ap2, ap);
+  char small[512];
+  int n = vsnprintf(small, sizeof small, fmt, ap2);
+  va_end(ap2);
+  if (n < 0) return {};
+  if (size_t(n) < sizeof small) return std::string(small, size_t(n));
+  std::string big(size_t(n) + 1, '\0');
+  vsnprintf(big.data(), big.size(), fmt, ap);
+  big.resize(size_t(n));
+  return big;
+}
+
+std::string StrFormat(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = StrFormatV(fmt, ap);
+  va_end(ap);
+  return s;
+}
+
+size_t U16Len(const char16_t* s, size_t cap) {
+  if (!s) return 0;
+  size_t n = 0;
+  while (n < cap && s[n]) ++n;
+  return n;
+}
+
+void U16Copy(char16_t* dst, size_t cap, std::u16string_view src) {
+  if (!dst || cap == 0) return;
+  size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+  dst[n] = 0;
+}
+
+template <class C>
+static bool IEq(std::basic_string_view<C> a, std::basic_string_view<C> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = C(x + 32);
+    if (y >= 'A' && y <= 'Z') y = C(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+bool IEquals(std::string_view a, std::string_view b) { return IEq(a, b); }
+bool IEquals(std::u16string_view a, std::u16string_view b) { return IEq(a, b); }
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+  return std::string(s.substr(b, e - b));
+}

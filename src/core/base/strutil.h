@@ -1,0 +1,32 @@
+// Text helpers: the core keeps texts as UTF-16 (records, tables) and paths and
+// log lines as UTF-8; these are the one place where the two meet.
+#pragma once
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+std::string ToUtf8(std::u16string_view s);
+std::u16string FromUtf8(std::string_view s);
+
+// printf into a std::string.
+std::string StrFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string StrFormatV(const char* fmt, va_list ap);
+
+// Length of a terminated char16_t text inside a fixed buffer of `cap` units.
+size_t U16Len(const char16_t* s, size_t cap);
+inline std::u16string U16View(const char16_t* s, size_t cap) { return std::u16string(s, U16Len(s, cap)); }
+
+// Copies `src` into a fixed buffer of `cap` units, cut to cap-1 and terminated.
+void U16Copy(char16_t* dst, size_t cap, std::u16string_view src);
+template <size_t N>
+void U16Copy(char16_t (&dst)[N], std::u16string_view src) { U16Copy(dst, N, src); }
+template <size_t N>
+std::u16string U16Str(const char16_t (&s)[N]) { return U16View(s, N); }
+template <size_t N>
+std::string U8Str(const char16_t (&s)[N]) { return ToUtf8(U16View(s, N)); }
+
+// ASCII case-insensitive comparison (section and key names, file names).
+bool IEquals(std::string_view a, std::string_view b);
+bool IEquals(std::u16string_view a, std::u16string_view b);
+std::string Trim(std::string_view s);

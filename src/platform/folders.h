@@ -1,0 +1,41 @@
+// Folders of the program: where it is installed, where it keeps user data,
+// and the desktop that receives the log file.
+#pragma once
+#include <string>
+
+namespace folders {
+
+// Folder of the running executable, from /proc/self/exe, with a trailing '/'.
+// Empty when it cannot be read.
+std::string ModuleDir();
+
+// Base of per-user application data: $MORVAK_DATA_HOME, else $XDG_DATA_HOME,
+// else ~/.local/share. No trailing '/'.
+std::string LocalAppDataDir();
+
+// The desktop folder: $MORVAK_DESKTOP_DIR, else $XDG_DESKTOP_DIR, else the
+// XDG user-dirs entry, else ~/Desktop. No trailing '/'.
+std::string DesktopDir();
+
+// Folder for runtime files (instance locks and sockets): $MORVAK_RUNTIME_DIR,
+// else $XDG_RUNTIME_DIR, else /tmp.
+std::string RuntimeDir();
+
+// Creates a folder with its parents; true when it exists afterwards.
+bool CreateDirectories(const std::string& path);
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// Turns configured Windows-style separators into '/' ("skins\black").
+std::string ToNativeSeparators(std::string path);
+
+// Finds a file in `dir` whose name matches `name` without regard to case;
+// returns the full path, or `dir + name` when no file matches.
+std::string FindFileNoCase(const std::string& dir, const std::string& name);
+
+// Writes `data` to a temporary file in the same folder as `path` and renames it
+// into place. On failure the old file stays and false is returned.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+bool ReadFileAll(const std::string& path, std::string& out);
+
+}  // namespace folders

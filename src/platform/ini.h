@@ -1,0 +1,38 @@
+// INI files: our own reader and writer with the semantics the configuration
+// relies on. Section and key names match without regard to case; blanks around
+// names and values are trimmed; one pair of surrounding quotes is removed; only
+// a line starting with ';' is a comment; the first matching section and key
+// win; lines without '=' are ignored; CRLF and LF both read; UTF-8 with or
+// without a byte-order mark and UTF-16LE with one.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ini {
+
+// Reads a value as text, cut to `bufChars - 1` UTF-16 units (the buffer the
+// caller would read into). A missing file, section or key gives `def`.
+std::u16string ReadString(const std::string& file, std::string_view section, std::string_view key,
+                          std::u16string_view def, size_t bufChars);
+
+// Reads an integer: optional sign, decimal digits up to the first non-digit,
+// wrapping modulo 2^32; no digits gives 0; a missing key gives `def`.
+int ReadInt(const std::string& file, std::string_view section, std::string_view key, int def);
+
+// Parses an integer text with the same rules as ReadInt.
+int ParseIniInt(std::u16string_view text);
+
+// Writes one key. Only the line of that key changes (or a line is added, or
+// the section is added at the end). The file is written to a temporary file
+// in the same folder and renamed into place; false when that failed.
+bool WriteString(const std::string& file, std::string_view section, std::string_view key,
+                 std::u16string_view value);
+
+// Parses INI text already in memory (bytes as in a file); used by the fuzz target.
+struct Document;
+void ParseForFuzz(const unsigned char* data, size_t size);
+
+// Forgets cached file contents (tests that rewrite a file within the same second).
+void ClearCache();
+
+}  // namespace ini

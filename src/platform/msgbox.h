@@ -1,0 +1,51 @@
+// System message boxes: technical failures with a fixed text and a caption
+// ("Error", "Warning", "Tips", "Info"). The program shows a real box (from a
+// worker thread the call blocks until the UI thread's box is closed); tests
+// install a recorder.
+#pragma once
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/base/types.h"
+
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+class IMessageBox {
+ public:
+  virtual ~IMessageBox() = default;
+  virtual int Show(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
+};
+
+// Shows a system message box through the installed implementation. Without
+// one, the text goes to standard error and IDOK is returned.
+int SysMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type = MB_OK);
+void SetMessageBoxImpl(IMessageBox* impl);
+
+// Records every box and answers with a fixed result.
+class CRecordingMessageBox : public IMessageBox {
+ public:
+  struct Entry {
+    std::string text, caption;
+    UINT type;
+  };
+  int Show(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+  std::vector<Entry> Entries();
+  std::vector<std::string> Texts();
+  void Clear();
+  int m_nAnswer = IDOK;
+
+ private:
+  std::mutex m_lock;
+  std::vector<Entry> m_entries;
+};
