@@ -1,0 +1,3 @@
+#include "core/config/kbcfg.h"
+
+int LoadKeyboardConfig() { return 1; }

@@ -1,0 +1,3 @@
+#include "core/config/sensor.h"
+
+void BuildSensorDpiTables() {}

@@ -1,0 +1,3 @@
+// Built-in sensor table and the configured sensor sections.
+#pragma once
+void BuildSensorDpiTables();

@@ -1,0 +1,3 @@
+#include "core/keys/defkeys.h"
+
+void LoadDefaultKeys() {}

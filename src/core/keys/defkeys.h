@@ -1,0 +1,3 @@
+// Default key tables.
+#pragma once
+void LoadDefaultKeys();
