@@ -1,0 +1,42 @@
+// Window handles for Qt widgets: a widget that mixes in CMsgWindow gets an
+// HWND in the window registry, can be found by title (top-level windows), and
+// receives numbered messages posted from any thread in WindowProc, on the UI
+// thread.
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "platform/msghub.h"
+
+class CMsgWindow : public IMsgReceiver {
+ public:
+  CMsgWindow() = default;
+  CMsgWindow(const CMsgWindow&) = delete;
+  CMsgWindow& operator=(const CMsgWindow&) = delete;
+  ~CMsgWindow() override;
+
+  // Gives `w` a handle. Top-level windows are found by FindWindow(title).
+  HWND AttachWindow(QWidget* w, std::u16string_view title = {}, bool topLevel = false);
+  void DetachWindow();
+  void SetWindowTitle(std::u16string_view title);
+
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  QWidget* GetWidget() const { return m_pWidget; }
+
+  // Receives messages sent or posted to this window's handle.
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) { return 0; }
+
+ private:
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override { return WindowProc(msg, wParam, lParam); }
+  HWND m_hWnd = nullptr;
+  QPointer<QWidget> m_pWidget;
+};
+
+// The handle of a widget that has one (itself or null), and back.
+HWND HwndOf(const QWidget* w);
+QWidget* WidgetOf(HWND h);
+
+// Installs the dispatcher that runs posted messages on the Qt UI thread, and
+// the message box that shows Qt boxes (marshalled from worker threads).
+void InstallQtPlatform();
