@@ -1,1 +1,394 @@
-// Popup-menu library (in progress).
+// Popup-menu library: skinned popup menus with submenus, drawn with Qt
+// widgets inside the program's process.
+//
+// A menu is a chain of frameless tool windows that never grab the mouse or
+// take the focus: the top-level menu and the submenus opened from it. The
+// program closes a menu itself (DestroyMenuEx); opening a menu closes the
+// previous one, and a pick closes the menu before the owner hears of it.
+//
+// The library cannot link the program's window registry, so a pick reaches
+// the owner the way a Windows library reaches PostMessage: through the C
+// function MorvakPostMessage that the program executable exports. The message
+// is queued, so the owner receives it after the menu has closed.
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "core/base/messages.h"
+#include "ui/controls/menuex.h"
+
+#define MENUEX_EXPORT extern "C" __attribute__((visibility("default")))
+
+MENUEX_EXPORT BOOL SetGdiInit(BOOL bInit);
+MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const POINT* pTopLeft,
+                                COLORREF clrTxtNr, COLORREF clrTxtOv, COLORREF clrTxtDn,
+                                const char16_t* pszBmp0, const char16_t* pszBmp1, const char16_t* pszBmp2,
+                                const char16_t* pszBmp3, const char16_t* pszBmp4, const char16_t* pszBmp5,
+                                const char16_t* pszBmp6, const char16_t* pszBmp7, int nKind,
+                                const COLORREF* pClrBkg, const MENU_ITEM_EX* pRows, int nRows);
+MENUEX_EXPORT void DestroyMenuEx();
+MENUEX_EXPORT BOOL DllPreTranslateMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The exports must have exactly the types the program calls them through.
+static_assert(std::is_same_v<decltype(&SetGdiInit), PFN_SetGdiInit>);
+static_assert(std::is_same_v<decltype(&CreateMenuEx), PFN_CreateMenuEx>);
+static_assert(std::is_same_v<decltype(&DestroyMenuEx), PFN_DestroyMenuEx>);
+static_assert(std::is_same_v<decltype(&DllPreTranslateMessage), PFN_DllPreTranslateMessage>);
+
+namespace {
+
+constexpr int kDefaultRowHeight = 22;
+constexpr int kMaxRowHeight = 256;
+constexpr int kMaxWidth = 4096;
+constexpr int kMaxRows = 1024;
+constexpr int kMinAutoWidth = 60;
+constexpr int kTextMargin = 8;
+constexpr int kArrowRoom = 14;
+constexpr COLORREF kDefaultBkg = 0x505050;
+
+// Bitmap roles inside one set of four; the top-level menu uses set 0 (paths
+// 0-3), submenus set 1 (paths 4-7).
+enum { kBmpNormal, kBmpHover, kBmpPressed, kBmpBack, kBmpPerSet };
+
+QColor FromColorRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+QString FromU16(const char16_t* s, size_t cap) {
+  size_t n = 0;
+  while (n < cap && s[n]) ++n;
+  return QString::fromUtf16(s, qsizetype(n));
+}
+
+// Loads a menu bitmap; skin file names are matched without regard to case.
+QImage LoadBitmap(const char16_t* path) {
+  if (!path || !*path) return {};
+  const QString file = FromU16(path, 4096);
+  QImage img(file);
+  if (!img.isNull()) return img;
+  const QFileInfo info(file);
+  const QDir dir = info.dir();
+  const QStringList names = dir.entryList(QDir::Files | QDir::Readable);
+  for (const QString& name : names) {
+    if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0) return QImage(dir.filePath(name));
+  }
+  return {};
+}
+
+// Everything one call of CreateMenuEx gives, copied so the caller's arrays
+// may go away as soon as the call returns.
+struct MenuData {
+  HWND owner = nullptr;
+  int kind = 0;
+  int rowHeight = kDefaultRowHeight;
+  int width = 0;
+  QColor text[3];  // normal, hover, pressed
+  QColor back[3];  // flat row colours when a bitmap is missing
+  QImage bmp[2 * kBmpPerSet];
+  std::vector<MENU_ITEM_EX> rows;
+  std::vector<bool> head;  // row opens a submenu
+
+  // Rows shown in the menu of `parentRow` (-1: the top-level menu), in order.
+  std::vector<int> Children(int parentRow) const {
+    std::vector<int> out;
+    for (int i = 0; i < int(rows.size()); ++i) {
+      const int p = rows[i].parent;
+      if (parentRow < 0 ? p == MENU_PARENT_TOP : (p == parentRow && p != i)) out.push_back(i);
+    }
+    return out;
+  }
+};
+
+class MenuPopup;
+
+// The one open menu: its data and the chain of open popups, top level first.
+struct OpenMenu {
+  std::shared_ptr<const MenuData> data;
+  std::vector<QPointer<MenuPopup>> chain;
+};
+OpenMenu* g_open = nullptr;  // never freed: no static destructor runs after the application object
+
+OpenMenu& Menu() {
+  if (!g_open) g_open = new OpenMenu;
+  return *g_open;
+}
+
+void CloseFromLevel(size_t level);
+void CloseAll();
+void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal);
+void Pick(int row);
+
+class MenuPopup : public QWidget {
+ public:
+  MenuPopup(std::shared_ptr<const MenuData> data, int parentRow, size_t level)
+      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::WindowDoesNotAcceptFocus),
+        m_data(std::move(data)),
+        m_level(level),
+        m_rows(m_data->Children(parentRow)) {
+    setObjectName(level == 0 ? QStringLiteral("MenuExPopup") : QStringLiteral("MenuExSubmenu"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    int w = m_data->width;
+    if (w <= 0) {
+      const QFontMetrics fm(font());
+      w = kMinAutoWidth;
+      for (int r : m_rows) {
+        w = std::max(w, fm.horizontalAdvance(FromU16(m_data->rows[r].text, MENU_TEXT_UNITS)) + 2 * kTextMargin +
+                            kArrowRoom);
+      }
+      w = std::min(w, kMaxWidth);
+    }
+    setFixedSize(w, int(m_rows.size()) * m_data->rowHeight);
+  }
+
+  bool IsEmpty() const { return m_rows.empty(); }
+  int OpenHead() const { return m_openHead; }
+  void SetOpenHead(int row) {
+    m_openHead = row;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int set = m_level == 0 ? 0 : kBmpPerSet;
+    const QImage& back = m_data->bmp[set + kBmpBack];
+    if (!back.isNull())
+      p.drawImage(rect(), back);
+    else
+      p.fillRect(rect(), m_data->back[0]);
+    const QFontMetrics fm(font());
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+      const int row = m_rows[i];
+      int state = 0;
+      if (i == m_pressed && i == m_hover)
+        state = 2;
+      else if (i == m_hover || row == m_openHead)
+        state = 1;
+      const QRect r = RowRect(i);
+      const QImage& img = m_data->bmp[set + (state == 0 ? kBmpNormal : state == 1 ? kBmpHover : kBmpPressed)];
+      if (!img.isNull())
+        p.drawImage(r, img);
+      else
+        p.fillRect(r, m_data->back[state]);
+      p.setPen(m_data->text[state]);
+      const bool head = m_data->head[row];
+      const QRect tr = r.adjusted(kTextMargin, 0, -(kTextMargin + (head ? kArrowRoom : 0)), 0);
+      const QString text = fm.elidedText(FromU16(m_data->rows[row].text, MENU_TEXT_UNITS), Qt::ElideRight,
+                                         std::max(tr.width(), 0));
+      p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+      if (head) {
+        // A small triangle pointing at the submenu.
+        const int cx = r.right() - kTextMargin - 2, cy = r.center().y();
+        const QPoint tri[3] = {{cx - 4, cy - 4}, {cx, cy}, {cx - 4, cy + 4}};
+        p.setBrush(m_data->text[state]);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(tri, 3);
+      }
+    }
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    SetHover(RowAt(e->position().toPoint()));
+    if (m_hover < 0) return;
+    const int row = m_rows[m_hover];
+    if (m_data->head[row]) {
+      if (row != m_openHead) OpenSubmenu(m_level, row, GlobalRowRect(m_hover));
+    } else {
+      CloseFromLevel(m_level + 1);
+    }
+  }
+
+  void leaveEvent(QEvent*) override {
+    m_pressed = -1;
+    SetHover(-1);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    const int i = RowAt(e->position().toPoint());
+    m_hover = m_pressed = i;
+    update();
+    if (i >= 0 && m_data->head[m_rows[i]] && m_rows[i] != m_openHead)
+      OpenSubmenu(m_level, m_rows[i], GlobalRowRect(i));
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    const bool wasPressed = m_pressed >= 0;
+    m_pressed = -1;
+    update();
+    const int i = RowAt(e->position().toPoint());
+    if (!wasPressed || i < 0 || m_data->head[m_rows[i]]) return;
+    Pick(m_rows[i]);  // closes this popup (deleted later, not now)
+  }
+
+ private:
+  QRect RowRect(int i) const { return QRect(0, i * m_data->rowHeight, width(), m_data->rowHeight); }
+  QRect GlobalRowRect(int i) const { return QRect(mapToGlobal(RowRect(i).topLeft()), RowRect(i).size()); }
+  int RowAt(const QPoint& pt) const {
+    if (!rect().contains(pt)) return -1;
+    const int i = pt.y() / m_data->rowHeight;
+    return i >= 0 && i < int(m_rows.size()) ? i : -1;
+  }
+  void SetHover(int i) {
+    if (i == m_hover) return;
+    m_hover = i;
+    update();
+  }
+
+  std::shared_ptr<const MenuData> m_data;
+  size_t m_level;
+  std::vector<int> m_rows;  // indexes into m_data->rows
+  int m_hover = -1;         // position in m_rows
+  int m_pressed = -1;       // position in m_rows
+  int m_openHead = -1;      // row whose submenu is open from here
+};
+
+void CloseFromLevel(size_t level) {
+  OpenMenu& m = Menu();
+  while (m.chain.size() > level) {
+    if (MenuPopup* p = m.chain.back()) {
+      p->hide();
+      p->deleteLater();  // may be inside one of its own event handlers
+    }
+    m.chain.pop_back();
+  }
+  if (!m.chain.empty() && m.chain.back()) m.chain.back()->SetOpenHead(-1);
+  if (m.chain.empty()) m.data.reset();
+}
+
+void CloseAll() { CloseFromLevel(0); }
+
+QRect ScreenArea(const QPoint& pt) {
+  QScreen* s = QGuiApplication::screenAt(pt);
+  if (!s) s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect();
+}
+
+// Opens the submenu of `headRow`, shown from the popup at `level`, beside the
+// head's row: to its right, or to its left when it would leave the screen.
+void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal) {
+  OpenMenu& m = Menu();
+  if (!m.data || level >= m.chain.size()) return;
+  CloseFromLevel(level + 1);
+  auto* sub = new MenuPopup(m.data, headRow, level + 1);
+  if (sub->IsEmpty()) {
+    delete sub;
+    return;
+  }
+  QPoint pos(headGlobal.right() + 1, headGlobal.top());
+  const QRect area = ScreenArea(headGlobal.center());
+  if (area.isValid()) {
+    if (pos.x() + sub->width() > area.right() + 1) pos.setX(headGlobal.left() - sub->width());
+    if (pos.y() + sub->height() > area.bottom() + 1) pos.setY(std::max(area.top(), area.bottom() + 1 - sub->height()));
+  }
+  sub->move(pos);
+  if (MenuPopup* parent = m.chain[level]) parent->SetOpenHead(headRow);
+  m.chain.emplace_back(sub);
+  sub->show();
+}
+
+using PostMessageFn = int (*)(HWND, unsigned, uintptr_t, intptr_t);
+
+PostMessageFn FindPostMessage() {
+  static PostMessageFn fn = nullptr;
+  if (!fn) fn = reinterpret_cast<PostMessageFn>(dlsym(RTLD_DEFAULT, "MorvakPostMessage"));
+  return fn;
+}
+
+// Closes the menu, then queues the pick to the owner.
+void Pick(int row) {
+  OpenMenu& m = Menu();
+  if (!m.data || row < 0 || row >= int(m.data->rows.size())) return;
+  const HWND owner = m.data->owner;
+  const uint32_t id = static_cast<uint32_t>(m.data->rows[row].id);
+  const intptr_t kind = m.data->kind;
+  CloseAll();
+  if (PostMessageFn post = FindPostMessage())
+    post(owner, WM_MENU_PICK, uintptr_t(id), kind);
+  else
+    qWarning("MenuEx: MorvakPostMessage is not exported by the program; pick dropped");
+}
+
+bool OnUiThread() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+         QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+}  // namespace
+
+MENUEX_EXPORT BOOL SetGdiInit(BOOL) { return TRUE; }
+
+MENUEX_EXPORT BOOL DllPreTranslateMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+MENUEX_EXPORT void DestroyMenuEx() {
+  if (!OnUiThread() || !g_open) return;
+  CloseAll();
+}
+
+MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const POINT* pTopLeft,
+                                COLORREF clrTxtNr, COLORREF clrTxtOv, COLORREF clrTxtDn,
+                                const char16_t* pszBmp0, const char16_t* pszBmp1, const char16_t* pszBmp2,
+                                const char16_t* pszBmp3, const char16_t* pszBmp4, const char16_t* pszBmp5,
+                                const char16_t* pszBmp6, const char16_t* pszBmp7, int nKind,
+                                const COLORREF* pClrBkg, const MENU_ITEM_EX* pRows, int nRows) {
+  if (!OnUiThread()) return FALSE;
+  CloseAll();
+  if (!pTopLeft || !pRows || nRows <= 0) return FALSE;
+
+  auto data = std::make_shared<MenuData>();
+  data->owner = hOwner;
+  data->kind = nKind;
+  data->rowHeight = nRowHeight > 0 ? std::min(nRowHeight, kMaxRowHeight) : kDefaultRowHeight;
+  data->width = std::min(nWidth, kMaxWidth);
+  data->text[0] = FromColorRef(clrTxtNr);
+  data->text[1] = FromColorRef(clrTxtOv);
+  data->text[2] = FromColorRef(clrTxtDn);
+  const QColor back = FromColorRef(pClrBkg ? *pClrBkg : kDefaultBkg);
+  data->back[0] = back;
+  data->back[1] = back.lighter(150);
+  data->back[2] = back.lighter(200);
+  const char16_t* paths[2 * kBmpPerSet] = {pszBmp0, pszBmp1, pszBmp2, pszBmp3,
+                                           pszBmp4, pszBmp5, pszBmp6, pszBmp7};
+  for (int i = 0; i < 2 * kBmpPerSet; ++i) data->bmp[i] = LoadBitmap(paths[i]);
+  data->rows.assign(pRows, pRows + std::min(nRows, kMaxRows));
+  data->head.assign(data->rows.size(), false);
+  for (size_t i = 0; i < data->rows.size(); ++i) {
+    MENU_ITEM_EX& r = data->rows[i];
+    r.text[MENU_TEXT_UNITS - 1] = 0;
+    if (r.parent >= 0 && size_t(r.parent) < data->rows.size() && size_t(r.parent) != i && r.parent != MENU_PARENT_TOP)
+      data->head[size_t(r.parent)] = true;
+  }
+
+  auto* top = new MenuPopup(data, -1, 0);
+  if (top->IsEmpty()) {
+    delete top;
+    return FALSE;
+  }
+  top->move(pTopLeft->x, pTopLeft->y);
+  OpenMenu& m = Menu();
+  m.data = data;
+  m.chain.emplace_back(top);
+  // A menu must not stay on top of other programs once this one is left.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, top, [](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationInactive) CloseAll();
+  });
+  top->show();
+  return TRUE;
+}

@@ -1,0 +1,79 @@
+#include "ui/controls/menuex.h"
+
+#include <algorithm>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/config/langskin.h"
+#include "platform/dynlib.h"
+
+PFN_CreateMenuEx g_pfnCreateMenuEx = nullptr;
+PFN_DestroyMenuEx g_pfnDestroyMenuEx = nullptr;
+PFN_SetGdiInit g_pfnSetGdiInit = nullptr;
+PFN_DllPreTranslateMessage g_pfnDllPreTranslateMessage = nullptr;
+
+std::u16string g_szMenuBmp[MENU_BMP_COUNT];
+
+namespace {
+
+// Background colour handed to the library for menus without bitmaps.
+const COLORREF kMenuBkgColor = RGB(80, 80, 80);
+
+template <class T>
+void Resolve(dynlib::Handle h, const char* name, T& pfn) {
+  if (void* p = dynlib::Symbol(h, name)) pfn = reinterpret_cast<T>(p);
+}
+
+}  // namespace
+
+void* LoadMenuExDll() {
+  const std::string path = g_szModuleDir + kMenuExLibrary;
+  dynlib::Handle h = dynlib::Load(path);
+  if (!h) {
+    if (g_pfnLog) g_pfnLog("LoadMenuExDll: cannot load %s: %s", path.c_str(), dynlib::LastError().c_str());
+    return nullptr;
+  }
+  Resolve(h, "DllPreTranslateMessage", g_pfnDllPreTranslateMessage);
+  Resolve(h, "CreateMenuEx", g_pfnCreateMenuEx);
+  Resolve(h, "DestroyMenuEx", g_pfnDestroyMenuEx);
+  Resolve(h, "SetGdiInit", g_pfnSetGdiInit);
+  if (!g_pfnDllPreTranslateMessage || !g_pfnCreateMenuEx || !g_pfnDestroyMenuEx || !g_pfnSetGdiInit) {
+    if (g_pfnLog) g_pfnLog("LoadMenuExDll: %s lacks an export", path.c_str());
+    // The pointers found stay usable, so the library stays loaded.
+    return nullptr;
+  }
+  SetMenuSkinPaths();
+  return h;
+}
+
+void SetMenuSkinPaths() {
+  static const char16_t* const kNames[MENU_BMP_COUNT] = {
+      u"menu_nr.bmp",    u"menu_ov.bmp",    u"menu_ov.bmp",    u"menu_nr.bmp",
+      u"menusub_nr.bmp", u"menusub_ov.bmp", u"menusub_ov.bmp", u"menusub_nr.bmp",
+  };
+  const std::u16string folder = FromUtf8(GetSkinFolder());
+  for (int i = 0; i < MENU_BMP_COUNT; ++i) g_szMenuBmp[i] = folder + kNames[i];
+}
+
+void SetMenuItemEx(MENU_ITEM_EX* rows, int index, int parent, int id, std::u16string_view text) {
+  if (!rows || index < 0) return;
+  MENU_ITEM_EX& row = rows[index];
+  row.parent = parent;
+  row.id = id;
+  std::fill(std::begin(row.text), std::end(row.text), u'\0');
+  U16Copy(row.text, text);
+}
+
+void ShowMenuEx(HWND owner, int rowHeight, int width, const POINT& pt, COLORREF clrNr, COLORREF clrOv,
+                COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count) {
+  if (!g_pfnCreateMenuEx) return;
+  g_pfnCreateMenuEx(owner, rowHeight, width, &pt, clrNr, clrOv, clrDn, g_szMenuBmp[0].c_str(),
+                    g_szMenuBmp[1].c_str(), g_szMenuBmp[2].c_str(), g_szMenuBmp[3].c_str(),
+                    g_szMenuBmp[4].c_str(), g_szMenuBmp[5].c_str(), g_szMenuBmp[6].c_str(),
+                    g_szMenuBmp[7].c_str(), kind, &kMenuBkgColor, rows, count);
+}
+
+void DestroyMenuEx() {
+  if (g_pfnDestroyMenuEx) g_pfnDestroyMenuEx();
+}
