@@ -1,1 +1,185 @@
 #include "platform/folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "core/base/strutil.h"
+
+namespace folders {
+
+namespace {
+std::string Env(const char* name) {
+  const char* v = getenv(name);
+  return v && *v ? std::string(v) : std::string();
+}
+std::string Home() {
+  std::string h = Env("HOME");
+  return h.empty() ? std::string("/tmp") : h;
+}
+std::string StripSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+}  // namespace
+
+std::string ModuleDir() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string p(buf, size_t(n));
+  size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return {};
+  return p.substr(0, slash + 1);
+}
+
+std::string LocalAppDataDir() {
+  std::string d = Env("MORVAK_DATA_HOME");
+  if (d.empty()) d = Env("XDG_DATA_HOME");
+  if (d.empty()) d = Home() + "/.local/share";
+  return StripSlash(d);
+}
+
+std::string DesktopDir() {
+  std::string d = Env("MORVAK_DESKTOP_DIR");
+  if (d.empty()) d = Env("XDG_DESKTOP_DIR");
+  if (d.empty()) {
+    // ~/.config/user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop"
+    std::string cfg = Env("XDG_CONFIG_HOME");
+    if (cfg.empty()) cfg = Home() + "/.config";
+    std::ifstream f(cfg + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(f, line)) {
+      std::string t = Trim(line);
+      if (t.rfind("XDG_DESKTOP_DIR=", 0) != 0) continue;
+      std::string v = t.substr(16);
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+      if (v.rfind("$HOME", 0) == 0) v = Home() + v.substr(5);
+      if (!v.empty() && v[0] == '/') d = v;
+      break;
+    }
+  }
+  if (d.empty()) d = Home() + "/Desktop";
+  return StripSlash(d);
+}
+
+std::string RuntimeDir() {
+  std::string d = Env("MORVAK_RUNTIME_DIR");
+  if (d.empty()) d = Env("XDG_RUNTIME_DIR");
+  if (d.empty()) d = "/tmp";
+  return StripSlash(d);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::string p = StripSlash(path);
+  if (IsDirectory(p)) return true;
+  size_t pos = 1;
+  while (true) {
+    pos = p.find('/', pos);
+    std::string part = p.substr(0, pos);
+    if (!part.empty() && !IsDirectory(part)) {
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    if (pos == std::string::npos) break;
+    ++pos;
+  }
+  return IsDirectory(p);
+}
+
+std::string ToNativeSeparators(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+std::string FindFileNoCase(const std::string& dir, const std::string& name) {
+  std::string exact = dir + name;
+  if (PathExists(exact)) return exact;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return exact;
+  std::string found = exact;
+  while (dirent* e = readdir(d)) {
+    if (IEquals(e->d_name, name)) {
+      found = dir + e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+bool ReadFileAll(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  char buf[65536];
+  while (true) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  static thread_local std::mt19937 rng{std::random_device{}()};
+  std::string tmp = dir + "/." + base + ".tmp" + std::to_string(rng() % 1000000);
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    int saved = errno;
+    unlink(tmp.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
+}  // namespace folders
