@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "support/tempdir.h"
+
+namespace {
+
+class Options : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessageBoxImpl(&boxes);
+    setenv("MORVAK_DESKTOP_DIR", desk.path().c_str(), 1);
+    setenv("MORVAK_DATA_HOME", data.path().c_str(), 1);
+    g_szModuleDir = prog.dir();
+  }
+  void TearDown() override {
+    SetMessageBoxImpl(nullptr);
+    unsetenv("MORVAK_DESKTOP_DIR");
+    unsetenv("MORVAK_DATA_HOME");
+    g_nDebugLevel = 0;
+    g_pfnLog = DbgLog;
+  }
+  void Load(const std::string& opt) {
+    prog.write("cfg.ini", "[OPT]\n" + opt + "\n");
+    ini::ClearCache();
+    ASSERT_TRUE(LoadConfiguration());
+  }
+  CRecordingMessageBox boxes;
+  TempDir prog, desk, data;
+};
+
+TEST_F(Options, MissingFileGivesEveryDefault) {
+  ini::ClearCache();
+  ASSERT_TRUE(LoadConfiguration());
+  const ST_OPT_VAR& o = gVar.Opt;
+  EXPECT_EQ(o.TrayIcon, 2);
+  EXPECT_EQ(o.ShowDevList, 1);
+  EXPECT_EQ(o.ComboRec, 1);
+  EXPECT_EQ(o.ProfileNum, 3);
+  EXPECT_EQ(o.FontSize, 14);
+  EXPECT_EQ(o.PopWndTrans, 255);
+  EXPECT_EQ(o.ClrPopWndBkg, RGB(6, 6, 7));
+  EXPECT_EQ(o.ClrPopWndFrame, RGB(35, 35, 35));
+  EXPECT_EQ(o.ProfileGpY, 430);
+  EXPECT_EQ(o.DevListGpY, 525);
+  EXPECT_EQ(o.ptKeyMsDlg, (POINT{30, 40}));
+  EXPECT_EQ(o.ptMsMarkDlg, (POINT{340, 63}));
+  EXPECT_EQ(o.ptMinBtn, (POINT{960, 12}));
+  EXPECT_EQ(o.ptDpiDlg, (POINT{743, 41}));
+  EXPECT_EQ(o.ptResetBtn, (POINT{795, 600}));
+  EXPECT_EQ(o.rcHomePageBtn, (RECT{0, 0, 0, 0}));
+  EXPECT_EQ(o.MsFw | o.KbFw | o.PadFw, 0);
+  EXPECT_EQ(gVar.UiClr.Btn_txt_clr_dn, RGB(67, 156, 200));
+  EXPECT_EQ(gVar.UiClr.Txt_clr, RGB(200, 200, 200));
+  EXPECT_EQ(o.MinDelay, 10);
+  EXPECT_EQ(o.AutoSaveMacro, 1);
+  EXPECT_EQ(o.rcMacroList, (RECT{40, 46, 230, 356}));
+  EXPECT_EQ(o.rcKeyList, (RECT{250, 46, 440, 356}));
+  EXPECT_EQ(o.Macro_Opt_X, 490);
+  // No appdir and no macro protocol: both are reported, reading goes on.
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"APPDATA=NULL", "Macro Protocol is unknown"}));
+}
+
+TEST_F(Options, EventListFollowsTheMacroTree) {
+  Load("appdir=M\nMacProtocol=2\nrcMacroList=10,10,100,200");
+  EXPECT_EQ(gVar.Opt.rcKeyList, (RECT{120, 10, 310, 200}));
+  EXPECT_EQ(gVar.Opt.Macro_Opt_X, 360);
+  EXPECT_TRUE(boxes.Texts().empty());
+  Load("appdir=M\nMacProtocol=1\nrcMacroList=10,10,100,200\nrcKeyList=1,2,3,4\nMacro_Opt_X=7");
+  EXPECT_EQ(gVar.Opt.rcKeyList, (RECT{1, 2, 3, 4}));
+  EXPECT_EQ(gVar.Opt.Macro_Opt_X, 7);
+}
+
+TEST_F(Options, BadValuesGiveMessagesAndDefaults) {
+  Load("appdir=M\nMacProtocol=3\nrcMacroList=10,20,30\nptMinBtn=5\nListTrans=65537\nFontSize=abc\n"
+       "Title=" + std::string(150, 't') + "\n"
+       "X=An overly long title that goes on and on and on and on and on and on and on and on and on and on!!\n"
+       "Ver=1.2.3.4.5.6.7");
+  EXPECT_EQ(gVar.Opt.rcMacroList, (RECT{40, 46, 230, 356}));
+  EXPECT_EQ(gVar.Opt.ptMinBtn, (POINT{960, 12}));
+  EXPECT_EQ(gVar.Opt.ListTrans, 1);
+  EXPECT_EQ(gVar.Opt.FontSize, 0);
+  EXPECT_EQ(U16Str(gVar.Opt.Ver), u"1.2.3.4.5");
+  EXPECT_EQ(U16Str(gVar.Opt.Title).size(), 99u);
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{"Wrong POINT num", "Wrong rect num", "Macro Protocol is unknown"}));
+}
+
+TEST_F(Options, DataFolderIsCreatedWithItsParents) {
+  setenv("MORVAK_DATA_HOME", (data.path() + "/deep/er").c_str(), 1);
+  Load("appdir=Morvak\nMacProtocol=1");
+  CreateAppDataFolder();
+  EXPECT_EQ(g_szAppDataDir, data.path() + "/deep/er/Morvak/");
+  std::string probe;
+  EXPECT_TRUE(std::filesystem::is_directory(g_szAppDataDir));
+}
+
+TEST_F(Options, AppDirThatLeavesTheDataFolderIsRefused) {
+  Load("appdir=../escape\nMacProtocol=1");
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"APPDATA=NULL"}));
+  CreateAppDataFolder();
+  EXPECT_EQ(g_szAppDataDir, data.path() + "/");
+}
+
+TEST_F(Options, CfgFileNameIgnoresCase) {
+  prog.write("CFG.INI", "[OPT]\nappdir=X\nMacProtocol=1\nProfileNum=9\n");
+  ini::ClearCache();
+  ASSERT_TRUE(LoadConfiguration());
+  EXPECT_EQ(gVar.Opt.ProfileNum, 9);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes to the INI parser, then as cfg.ini through the whole
+// configuration reader.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/app/gvar.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+
+namespace {
+class Silent : public IMessageBox {
+ public:
+  int Show(HWND, const std::string&, const std::string&, UINT) override { return IDOK; }
+};
+std::string g_dir;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Silent silent;
+  if (g_dir.empty()) {
+    char tmpl[] = "/tmp/morvak-fuzz-ini-XXXXXX";
+    g_dir = std::string(mkdtemp(tmpl)) + "/";
+    SetMessageBoxImpl(&silent);
+    setenv("MORVAK_DESKTOP_DIR", g_dir.c_str(), 1);
+  }
+  ini::ParseForFuzz(data, size);
+  FILE* f = fopen((g_dir + "cfg.ini").c_str(), "wb");
+  if (!f) return 0;
+  fwrite(data, 1, size, f);
+  fclose(f);
+  ini::ClearCache();
+  g_szModuleDir = g_dir;
+  LoadConfiguration();
+  return 0;
+}

@@ -1,0 +1,50 @@
+#include "platform/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono;
+
+TEST(Sync, SemaphoreCountsUpToItsMaximum) {
+  CSemaphore s(0, 3);
+  EXPECT_TRUE(s.Release());
+  EXPECT_TRUE(s.Release(2));
+  EXPECT_FALSE(s.Release());  // would pass the maximum
+  EXPECT_EQ(s.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitFor(s, 0), 0);
+  EXPECT_EQ(WaitFor(s, 0), WAIT_TIMEOUT_RESULT);
+}
+
+TEST(Sync, EventsAutoAndManual) {
+  CEvent autoEv(false), manual(true);
+  autoEv.Set();
+  EXPECT_EQ(WaitFor(autoEv, 0), 0);
+  EXPECT_EQ(WaitFor(autoEv, 0), WAIT_TIMEOUT_RESULT);
+  manual.Set();
+  EXPECT_EQ(WaitFor(manual, 0), 0);
+  EXPECT_EQ(WaitFor(manual, 0), 0);
+  manual.Reset();
+  EXPECT_FALSE(manual.IsSet());
+}
+
+TEST(Sync, WaitForAnyWakesOnTheSignalledObject) {
+  CSemaphore sem(0, 100);
+  CEvent stop(true);
+  std::thread t([&] {
+    std::this_thread::sleep_for(milliseconds(30));
+    stop.Set();
+  });
+  auto t0 = steady_clock::now();
+  EXPECT_EQ(WaitForAny({&sem, &stop}, 5000), 1);
+  EXPECT_LT(steady_clock::now() - t0, milliseconds(2000));
+  t.join();
+  // Earlier objects win when several are signalled.
+  sem.Release();
+  EXPECT_EQ(WaitForAny({&sem, &stop}, 0), 0);
+  t0 = steady_clock::now();
+  CEvent never(false);
+  EXPECT_EQ(WaitForAny({&never}, 50), WAIT_TIMEOUT_RESULT);
+  EXPECT_GE(steady_clock::now() - t0, milliseconds(45));
+}
