@@ -43,7 +43,7 @@ using PFN_DestroyMenuEx = void (*)();
 using PFN_DllPreTranslateMessage = BOOL (*)(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 }
 
-// The library includes the part above; the rest is the program's side.
+// The library uses only the declarations above; the rest is the program side.
 #ifndef MENUEX_BUILDING_LIBRARY
 
 inline constexpr const char* kMenuExLibrary = "libmenuex.so";
