@@ -2,7 +2,115 @@
 
 #include <QApplication>
 
+#include <ctime>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/messages.h"
+#include "core/base/strutil.h"
+#include "core/config/langskin.h"
+#include "core/keys/defkeys.h"
+#include "core/text/texttable.h"
+#include "platform/folders.h"
+#include "platform/msgbox.h"
+#include "platform/qt/msgwindow.h"
+#include "platform/qt/wakeserver.h"
+#include "ui/controls/menuex.h"
+#include "ui/main/appfont.h"
+#include "ui/main/morvakdlg.h"
+
+namespace {
+std::u16string g_strTitleText;  // storage behind gVar.Opt.pszTitle when the title comes from the texts
+}
+
+std::u16string GetMutexName() {
+  std::u16string name = GetUiTextByKey("tc_mutex");
+  return name.empty() ? std::u16string(u"MUTEX_SELVANX7163") : name;
+}
+
+CMorvakApp::CMorvakApp() = default;
+CMorvakApp::~CMorvakApp() = default;
+
+BOOL CMorvakApp::InitInstance() {
+  m_bStarted = FALSE;
+
+  g_szModuleDir = folders::ModuleDir();
+  if (g_szModuleDir.empty()) return FALSE;
+
+  if (!LoadConfiguration()) {
+    SysMessageBox(nullptr, "     Data Init failed.     ", "Error", MB_OK | MB_ICONERROR);
+    return FALSE;
+  }
+  CreateAppDataFolder();
+  LoadDefaultKeys();
+  LoadSkinAndLangList();
+
+  std::string textPath;
+  if (gVar.Lang.LangNum >= 1 && gVar.Lang.LangIndex >= 0 && gVar.Lang.LangIndex < 10) {
+    std::string folder = folders::ToNativeSeparators(U8Str(gVar.Lang.List[gVar.Lang.LangIndex].folder));
+    textPath = g_szModuleDir + "Text/" + folder + "/text.xml";
+  } else {
+    textPath = g_szModuleDir + "text.xml";
+  }
+  LoadUiTexts(textPath);
+
+  if (gVar.Opt.Title[0] != 0) {
+    gVar.Opt.pszTitle = gVar.Opt.Title;
+  } else {
+    g_strTitleText = GetUiTextByKey("tc_title");
+    gVar.Opt.pszTitle = g_strTitleText.c_str();
+  }
+
+  time_t now = time(nullptr);
+  tm lt{};
+  localtime_r(&now, &lt);
+  g_pfnLog("%s", std::string(50, '-').c_str());
+  g_pfnLog("Launch %04d-%d-%d:%dH, Ver=%s, Title=%s", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
+           U8Str(gVar.Opt.Ver).c_str(), ToUtf8(gVar.Opt.pszTitle).c_str());
+
+  U16Copy(gVar.Opt.szCaption, GetUiTextByKey("tc_version") + u" " + U16Str(gVar.Opt.Ver));
+
+  LoadMenuExDll();
+  // DPI awareness: Qt scales by itself, nothing to declare.
+
+  std::string lockName = instance::SanitizeName(GetMutexName());
+  if (!m_hMutex.Acquire(lockName)) {
+    m_bAlreadyRunning = true;
+    uintptr_t found = instance::SendWakeUp(lockName, gVar.Opt.pszTitle, WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
+    g_pfnLog("ALREADY_EXISTS, hWnd=%lx", (unsigned long)found);
+    return FALSE;
+  }
+  m_pWake = std::make_unique<CWakeServer>();
+  if (!m_pWake->Listen(m_hMutex.SocketPath()))
+    g_pfnLog("InitInstance: wake-up socket %s not available", m_hMutex.SocketPath().c_str());
+
+  if (!LoadAppFont()) CreateFallbackFont();
+  QApplication::setFont(g_AppFont);
+
+  m_bStarted = TRUE;
+
+  {
+    CMorvakDlg dlg;
+    dlg.DoModal();
+  }
+  return FALSE;
+}
+
+int CMorvakApp::ExitInstance() {
+  if (m_pWake) m_pWake->Close();
+  m_pWake.reset();
+  m_hMutex.Release();
+  CloseLog();
+  if (m_bStarted) UnloadAppFont();
+  g_pfnLog("Driver exit");
+  return 0;
+}
+
 int RunMorvakApp(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
+  InstallQtPlatform();
+  CMorvakApp theApp;
+  theApp.InitInstance();
+  return theApp.ExitInstance();
 }

@@ -1,0 +1,109 @@
+#include "platform/qt/msgwindow.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+#include "core/base/strutil.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+// Widget of each handle; touched on the UI thread only.
+QHash<quintptr, QPointer<QWidget>>& Widgets() {
+  static QHash<quintptr, QPointer<QWidget>> w;
+  return w;
+}
+
+class CQtDispatcher : public IUiDispatcher {
+ public:
+  void Queue(std::function<void()> task) override {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+  }
+};
+
+class CQtMessageBox : public IMessageBox {
+ public:
+  int Show(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return IDOK;
+    if (QThread::currentThread() == app->thread()) return ShowHere(owner, text, caption, type);
+    // From a worker: the box lives on the UI thread and the worker waits for it.
+    int result = IDOK;
+    QMetaObject::invokeMethod(
+        app, [&] { result = ShowHere(owner, text, caption, type); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+
+ private:
+  static int ShowHere(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    QMessageBox box(WidgetOf(owner));
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    switch (type & 0xF0) {
+      case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+    switch (type & 0x0F) {
+      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+      case QMessageBox::Cancel: return IDCANCEL;
+      case QMessageBox::Yes: return IDYES;
+      case QMessageBox::No: return IDNO;
+      default: return IDOK;
+    }
+  }
+};
+
+}  // namespace
+
+CMsgWindow::~CMsgWindow() { DetachWindow(); }
+
+HWND CMsgWindow::AttachWindow(QWidget* w, std::u16string_view title, bool topLevel) {
+  DetachWindow();
+  m_pWidget = w;
+  m_hWnd = msghub::Register(this, title, topLevel);
+  Widgets().insert(reinterpret_cast<quintptr>(m_hWnd), QPointer<QWidget>(w));
+  if (w) w->setProperty("morvak_hwnd", QVariant::fromValue(reinterpret_cast<quintptr>(m_hWnd)));
+  return m_hWnd;
+}
+
+void CMsgWindow::DetachWindow() {
+  if (!m_hWnd) return;
+  msghub::Unregister(m_hWnd);
+  Widgets().remove(reinterpret_cast<quintptr>(m_hWnd));
+  if (m_pWidget) m_pWidget->setProperty("morvak_hwnd", QVariant());
+  m_hWnd = nullptr;
+  m_pWidget = nullptr;
+}
+
+void CMsgWindow::SetWindowTitle(std::u16string_view title) {
+  if (m_hWnd) msghub::SetTitle(m_hWnd, title);
+  if (m_pWidget) m_pWidget->setWindowTitle(QString::fromUtf16(title.data(), qsizetype(title.size())));
+}
+
+HWND HwndOf(const QWidget* w) {
+  if (!w) return nullptr;
+  return reinterpret_cast<HWND>(w->property("morvak_hwnd").value<quintptr>());
+}
+
+QWidget* WidgetOf(HWND h) {
+  auto it = Widgets().find(reinterpret_cast<quintptr>(h));
+  return it == Widgets().end() ? nullptr : it->data();
+}
+
+void InstallQtPlatform() {
+  static CQtDispatcher dispatcher;
+  static CQtMessageBox boxes;
+  msghub::SetDispatcher(&dispatcher);
+  SetMessageBoxImpl(&boxes);
+}

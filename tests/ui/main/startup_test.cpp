@@ -1,0 +1,145 @@
+// Start-up and shut-down of the real program: a copy of the executable runs in
+// a temporary program folder, with its desktop, data and runtime folders
+// redirected, on the offscreen platform.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/base/messages.h"
+#include "platform/instance.h"
+#include "support/tempdir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/morvak", prog.file("morvak"));
+    std::filesystem::permissions(prog.file("morvak"), std::filesystem::perms::owner_all);
+  }
+  void WriteCfg(int debug) {
+    prog.write("cfg.ini", "[OPT]\nDebug=" + std::to_string(debug) +
+                              "\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\n");
+  }
+  pid_t Start(const std::string& stderrFile) {
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "MORVAK_DESKTOP_DIR=" + desk.path(),
+                                    "MORVAK_DATA_HOME=" + data.path(), "MORVAK_RUNTIME_DIR=" + run.path(),
+                                    "HOME=" + data.path(), "XDG_RUNTIME_DIR=" + run.path()};
+    for (char** e = environ; *e; ++e) {
+      std::string s = *e;
+      if (s.rfind("ASAN_", 0) == 0 || s.rfind("UBSAN_", 0) == 0 || s.rfind("LSAN_", 0) == 0 || s.rfind("PATH=", 0) == 0)
+        env.push_back(s);
+    }
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string exe = prog.file("morvak");
+    char* argv[] = {exe.data(), nullptr};
+    pid_t pid = -1;
+    posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+  }
+  // Waits for the process; -1 when it did not end in time (it is then killed).
+  int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      std::this_thread::sleep_for(20ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  bool WaitForText(const std::string& file, const std::string& text, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::ifstream f(file);
+      std::string all((std::istreambuf_iterator<char>(f)), {});
+      if (all.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // Closes the running instance the way a second start reaches it.
+  uintptr_t PostToRunning(UINT msg, LPARAM l) {
+    setenv("MORVAK_RUNTIME_DIR", run.path().c_str(), 1);
+    uintptr_t h = instance::SendWakeUp("MUTEX_SELVANX7163", u"Startup Test", msg, 0, l);
+    unsetenv("MORVAK_RUNTIME_DIR");
+    return h;
+  }
+  std::string ReadFile(const std::string& p) {
+    std::ifstream f(p);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+  }
+  TempDir prog, desk, data, run;
+};
+
+TEST_F(Startup, FileLogFromLaunchToExit) {
+  WriteCfg(2);
+  pid_t pid = Start(desk.file("err1.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch ", 20s));
+  std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find(std::string(50, '-')), std::string::npos);
+  EXPECT_NE(log.find(", Ver=9.9, Title=Startup Test"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(data.file("MorvakTest")));
+
+  // A second start wakes the first and ends at once.
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch", 1s));
+  std::this_thread::sleep_for(300ms);  // let the first instance open its window
+  pid_t second = Start(desk.file("err2.txt"));
+  EXPECT_EQ(WaitExit(second, 20s), 0);
+  log = ReadFile(desk.file("Log.txt"));
+  size_t at = log.find("ALREADY_EXISTS, hWnd=");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(log.substr(at + 21, 1), "0") << "the running window was found";
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first instance still runs";
+
+  EXPECT_NE(PostToRunning(WM_CLOSE, 0), 0u);
+  EXPECT_EQ(WaitExit(pid, 20s), 0);
+  log = ReadFile(desk.file("Log.txt"));
+  EXPECT_EQ(log.substr(log.size() - 11), "Driver exit");
+}
+
+TEST_F(Startup, DebuggerAndSilentLevels) {
+  for (int level : {1, 0}) {
+    WriteCfg(level);
+    std::string err = desk.file("err" + std::to_string(level) + ".txt");
+    pid_t pid = Start(err);
+    std::this_thread::sleep_for(200ms);
+    // Wait until the window exists, then close it.
+    uintptr_t h = 0;
+    for (int i = 0; i < 200 && !h; ++i) {
+      h = PostToRunning(WM_CLOSE, 0);
+      if (!h) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(WaitExit(pid, 20s), 0);
+    std::string text = ReadFile(err);
+    if (level == 1) {
+      EXPECT_NE(text.find("QZ  Launch "), std::string::npos) << text;
+      EXPECT_NE(text.find("QZ  Driver exit"), std::string::npos);
+    } else {
+      EXPECT_EQ(text.find("QZ  "), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(desk.file("Log.txt")));
+  }
+}
+
+}  // namespace
