@@ -5,5 +5,11 @@
 struct ST_PAD_VAR {
   WORD VID;
   WORD PID;
-  char16_t USBString[30];
+  POINT ptPadDlg;
+  int ShowEffect;
+  int LedParam[20];
+  POINT ptEft1;
+  POINT ptEft2;
+  int EftGridW;
+  int LedMask;
 };

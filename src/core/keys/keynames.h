@@ -1,0 +1,30 @@
+// Key codes and the texts that name keys and key functions.
+#pragma once
+#include <string>
+
+#include "core/base/types.h"
+#include "core/keys/keyinfo.h"
+
+// HID keyboard usage of a virtual-key code, 0 when the code has none.
+BYTE VkToHidUsage(DWORD vk);
+// Virtual-key code of a HID keyboard usage, 0 when the usage has none.
+BYTE HidUsageToVk(DWORD usage);
+
+// Display name of a virtual-key code (or of the program's mouse codes).
+std::u16string GetVkName(DWORD vk);
+
+// "L-Ctrl + L-Alt + A": modifiers with their side, then the key names.
+std::u16string FormatKeyCombo(BYTE modifiers, DWORD key1, DWORD key2);
+// "Ctrl + Alt + A": the same without sides.
+std::u16string FormatKeyComboShort(BYTE modifiers, DWORD key1, DWORD key2);
+
+// The modifier key a type-2 record stands for, or its key; 0 otherwise.
+BYTE GetKeyModifierVk(const KeyInfo& key);
+
+// Caption of a key record in the user interface.
+std::u16string GetKeyFunctionText(const KeyInfo& key);
+
+// Looks up the name of a macro (bullet false) or recoil macro (bullet true)
+// in its store; false when the store has no record with that identifier.
+using MacroNameLookup = bool (*)(DWORD id, bool bullet, std::u16string* name);
+void SetMacroNameLookup(MacroNameLookup fn);
