@@ -1,0 +1,384 @@
+#include "platform/mousesettings.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/folders.h"
+
+extern char** environ;
+
+namespace {
+
+std::mutex g_backendLock;
+IMouseSettingsBackend* g_installed = nullptr;
+std::unique_ptr<IMouseSettingsBackend> g_default;
+std::unique_ptr<ICommandRunner> g_defaultRunner;
+std::string g_folder;
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
+
+}  // namespace
+
+IMouseSettingsBackend* MouseSettingsBackend() {
+  std::lock_guard<std::mutex> g(g_backendLock);
+  if (g_installed) return g_installed;
+  if (!g_default) {
+    const bool testing = std::getenv("MORVAK_TEST") != nullptr;
+    if (!testing) {
+      g_defaultRunner = std::make_unique<CSpawnRunner>();
+      if (CGnomeMouseSettings::Available(g_defaultRunner.get()))
+        g_default = std::make_unique<CGnomeMouseSettings>(g_defaultRunner.get());
+    }
+    if (!g_default) {
+      g_default = std::make_unique<CFileMouseSettings>(g_folder.empty() ? std::string()
+                                                                        : g_folder + MOUSE_SETTINGS_FILE);
+    }
+  }
+  return g_default.get();
+}
+
+void SetMouseSettingsBackend(IMouseSettingsBackend* backend) {
+  std::lock_guard<std::mutex> g(g_backendLock);
+  g_installed = backend;
+}
+
+void SetMouseSettingsFolder(const std::string& dir) {
+  std::lock_guard<std::mutex> g(g_backendLock);
+  g_folder = dir;
+  // A file backend chosen before the folder was known follows it.
+  if (auto* f = dynamic_cast<CFileMouseSettings*>(g_default.get()))
+    f->SetPath(dir.empty() ? std::string() : dir + MOUSE_SETTINGS_FILE);
+}
+
+// ---------------------------------------------------------------------------
+// File backend: "[Mouse]" followed by key=value lines, rewritten whole.
+
+struct CFileMouseSettings::Values {
+  std::vector<std::pair<std::string, int32_t>> kv;
+  bool Find(const char* key, int32_t& out) const {
+    for (const auto& [k, v] : kv)
+      if (k == key) { out = v; return true; }
+    return false;
+  }
+  void Put(const char* key, int32_t value) {
+    for (auto& [k, v] : kv)
+      if (k == key) { v = value; return; }
+    kv.emplace_back(key, value);
+  }
+};
+
+CFileMouseSettings::CFileMouseSettings(std::string path) : m_path(std::move(path)) {}
+
+void CFileMouseSettings::SetPath(std::string path) {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_path = std::move(path);
+}
+
+std::string CFileMouseSettings::Path() {
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_path;
+}
+
+bool CFileMouseSettings::Load(Values& v) {
+  v.kv.clear();
+  const std::string path = Path();
+  if (path.empty()) return false;
+  std::string text;
+  if (!folders::ReadFileAll(path, text)) return false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || line.empty() || line[0] == ';' || line[0] == '[') continue;
+    std::string key = line.substr(0, eq);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+    const char* s = line.c_str() + eq + 1;
+    char* e = nullptr;
+    errno = 0;
+    long n = std::strtol(s, &e, 10);
+    if (e == s || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) continue;  // not a number: unread
+    v.Put(key.c_str(), static_cast<int32_t>(n));
+  }
+  return true;
+}
+
+bool CFileMouseSettings::Store(const Values& v) {
+  const std::string path = Path();
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string text = "[Mouse]\n";
+  for (const auto& [k, n] : v.kv) text += k + "=" + std::to_string(n) + "\n";
+  return folders::WriteFileAtomic(path, text.data(), text.size());
+}
+
+bool CFileMouseSettings::GetKey(const char* key, int32_t& out) {
+  Values v;
+  return Load(v) && v.Find(key, out);
+}
+
+bool CFileMouseSettings::SetKey(const char* key, int32_t value) {
+  Values v;
+  Load(v);  // a missing file starts empty
+  v.Put(key, value);
+  return Store(v);
+}
+
+bool CFileMouseSettings::GetDoubleClickTime(int32_t& ms) { return GetKey("DoubleClickTime", ms); }
+bool CFileMouseSettings::SetDoubleClickTime(int32_t ms) { return SetKey("DoubleClickTime", ms); }
+bool CFileMouseSettings::GetWheelLines(int32_t& lines) { return GetKey("WheelScrollLines", lines); }
+bool CFileMouseSettings::SetWheelLines(int32_t lines) { return SetKey("WheelScrollLines", lines); }
+bool CFileMouseSettings::GetSpeed(int32_t& speed) { return GetKey("MouseSpeed", speed); }
+bool CFileMouseSettings::SetSpeed(int32_t speed) { return SetKey("MouseSpeed", speed); }
+bool CFileMouseSettings::GetTrails(int32_t& trails) { return GetKey("MouseTrails", trails); }
+bool CFileMouseSettings::SetTrails(int32_t trails) { return SetKey("MouseTrails", trails); }
+
+bool CFileMouseSettings::GetAccel(MouseAccel& accel) {
+  Values v;
+  if (!Load(v)) return false;
+  return v.Find("MouseThreshold1", accel.v[0]) && v.Find("MouseThreshold2", accel.v[1]) &&
+         v.Find("MouseAccel", accel.v[2]);
+}
+
+bool CFileMouseSettings::SetAccel(const MouseAccel& accel) {
+  Values v;
+  Load(v);
+  v.Put("MouseThreshold1", accel.v[0]);
+  v.Put("MouseThreshold2", accel.v[1]);
+  v.Put("MouseAccel", accel.v[2]);
+  return Store(v);
+}
+
+// ---------------------------------------------------------------------------
+// Running gsettings.
+
+int CSpawnRunner::Run(const std::vector<std::string>& argv, std::string& out) {
+  out.clear();
+  if (argv.empty()) return -1;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    errno = rc;
+    return -1;
+  }
+  char buf[512];
+  for (;;) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n > 0) {
+      if (out.size() < 64 * 1024) out.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+CGnomeMouseSettings::CGnomeMouseSettings(ICommandRunner* runner) : m_runner(runner) {}
+
+bool CGnomeMouseSettings::Available(ICommandRunner* runner) {
+  if (!runner) return false;
+  std::string out;
+  if (runner->Run({"gsettings", "list-keys", kSchema}, out) != 0) return false;
+  // The keys this backend uses must all be there.
+  auto has = [&](const char* key) {
+    size_t pos = 0;
+    const size_t len = std::strlen(key);
+    while ((pos = out.find(key, pos)) != std::string::npos) {
+      bool start = pos == 0 || out[pos - 1] == '\n';
+      bool end = pos + len == out.size() || out[pos + len] == '\n' || out[pos + len] == '\r';
+      if (start && end) return true;
+      pos += len;
+    }
+    return false;
+  };
+  return has("double-click") && has("speed") && has("accel-profile");
+}
+
+bool CGnomeMouseSettings::Get(const char* key, std::string& value) {
+  std::string out;
+  if (m_runner->Run({"gsettings", "get", kSchema, key}, out) != 0) return false;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+  value = out;
+  return !value.empty();
+}
+
+bool CGnomeMouseSettings::Set(const char* key, const std::string& value) {
+  std::string out;
+  return m_runner->Run({"gsettings", "set", kSchema, key, value}, out) == 0;
+}
+
+namespace {
+// gsettings prints typed values such as "400", "int32 400" or "0.5".
+bool ParseGnomeNumber(std::string s, double& out) {
+  size_t sp = s.rfind(' ');
+  if (sp != std::string::npos) s = s.substr(sp + 1);
+  if (s.empty()) return false;
+  char* e = nullptr;
+  out = std::strtod(s.c_str(), &e);
+  return e && *e == 0 && std::isfinite(out);
+}
+}  // namespace
+
+bool CGnomeMouseSettings::GetDoubleClickTime(int32_t& ms) {
+  std::string v;
+  double d;
+  if (!Get("double-click", v) || !ParseGnomeNumber(v, d) || d < INT32_MIN || d > INT32_MAX) return false;
+  ms = static_cast<int32_t>(d);
+  return true;
+}
+
+bool CGnomeMouseSettings::SetDoubleClickTime(int32_t ms) { return Set("double-click", std::to_string(ms)); }
+
+double CGnomeMouseSettings::SpeedToGnome(int32_t speed) {
+  double d = (Clamp(speed, 1, 20) - 10) / 10.0;
+  return std::min(1.0, std::max(-1.0, d));
+}
+
+int32_t CGnomeMouseSettings::SpeedFromGnome(double value) {
+  value = std::min(1.0, std::max(-1.0, value));
+  return Clamp(static_cast<int32_t>(std::lround(value * 10.0 + 10.0)), 1, 20);
+}
+
+bool CGnomeMouseSettings::GetSpeed(int32_t& speed) {
+  std::string v;
+  double d;
+  if (!Get("speed", v) || !ParseGnomeNumber(v, d)) return false;
+  speed = SpeedFromGnome(d);
+  return true;
+}
+
+bool CGnomeMouseSettings::SetSpeed(int32_t speed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", SpeedToGnome(speed));
+  return Set("speed", text);
+}
+
+// Enhanced precision is pointer acceleration: "flat" is off, "default" and
+// "adaptive" are on.
+bool CGnomeMouseSettings::GetAccel(MouseAccel& accel) {
+  std::string v;
+  if (!Get("accel-profile", v)) return false;
+  if (v == "'flat'") accel = MS_ACCEL_OFF;
+  else if (v == "'default'" || v == "'adaptive'") accel = MS_ACCEL_ON;
+  else return false;
+  return true;
+}
+
+bool CGnomeMouseSettings::SetAccel(const MouseAccel& accel) {
+  return Set("accel-profile", accel.v[2] != 0 ? "adaptive" : "flat");
+}
+
+// ---------------------------------------------------------------------------
+// Recording backend.
+
+bool CRecordingMouseSettings::Rec(const std::string& call, unsigned field, bool set) {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_calls.push_back(call);
+  if (!(m_supported & field)) return false;
+  return !((set ? m_failSet : m_failGet) & field);
+}
+
+bool CRecordingMouseSettings::GetDoubleClickTime(int32_t& ms) {
+  if (!Rec("get dbclick", MSF_DBCLICK, false)) return false;
+  ms = m_dbClick;
+  return true;
+}
+bool CRecordingMouseSettings::SetDoubleClickTime(int32_t ms) {
+  if (!Rec("set dbclick " + std::to_string(ms), MSF_DBCLICK, true)) return false;
+  m_dbClick = ms;
+  return true;
+}
+bool CRecordingMouseSettings::GetWheelLines(int32_t& lines) {
+  if (!Rec("get wheel", MSF_WHEEL, false)) return false;
+  lines = m_wheel;
+  return true;
+}
+bool CRecordingMouseSettings::SetWheelLines(int32_t lines) {
+  if (!Rec("set wheel " + std::to_string(lines), MSF_WHEEL, true)) return false;
+  m_wheel = lines;
+  return true;
+}
+bool CRecordingMouseSettings::GetAccel(MouseAccel& accel) {
+  if (!Rec("get accel", MSF_PRECISION, false)) return false;
+  accel = m_accel;
+  return true;
+}
+bool CRecordingMouseSettings::SetAccel(const MouseAccel& accel) {
+  if (!Rec("set accel " + std::to_string(accel.v[0]) + "," + std::to_string(accel.v[1]) + "," +
+               std::to_string(accel.v[2]),
+           MSF_PRECISION, true))
+    return false;
+  m_accel = accel;
+  return true;
+}
+bool CRecordingMouseSettings::GetSpeed(int32_t& speed) {
+  if (!Rec("get speed", MSF_SPEED, false)) return false;
+  speed = m_speed;
+  return true;
+}
+bool CRecordingMouseSettings::SetSpeed(int32_t speed) {
+  if (!Rec("set speed " + std::to_string(speed), MSF_SPEED, true)) return false;
+  m_speed = speed;
+  return true;
+}
+bool CRecordingMouseSettings::GetTrails(int32_t& trails) {
+  if (!Rec("get trails", MSF_TRAILS, false)) return false;
+  trails = m_trails;
+  return true;
+}
+bool CRecordingMouseSettings::SetTrails(int32_t trails) {
+  if (!Rec("set trails " + std::to_string(trails), MSF_TRAILS, true)) return false;
+  m_trails = trails;
+  return true;
+}
+
+std::vector<std::string> CRecordingMouseSettings::Calls() {
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_calls;
+}
+
+std::vector<std::string> CRecordingMouseSettings::SetCalls() {
+  std::lock_guard<std::mutex> g(m_lock);
+  std::vector<std::string> out;
+  for (const auto& c : m_calls)
+    if (c.rfind("set ", 0) == 0) out.push_back(c);
+  return out;
+}
+
+void CRecordingMouseSettings::ClearCalls() {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_calls.clear();
+}
