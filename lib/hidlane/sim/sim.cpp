@@ -201,7 +201,7 @@ struct SimDevice final : DeviceHost {
     va_start(ap, fmt);
     std::vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
-    Message("%s: %s", name.c_str(), line);
+    Message("device '%s': %s", name.c_str(), line);
   }
   std::string InterfaceName() const {
     char prefix[64];
