@@ -42,6 +42,10 @@ hidlane::HandleTable<Device>& Handles() {
   return table;
 }
 
+// hidapi keeps its enumeration and open errors in one global; searches are
+// made one at a time.
+std::mutex g_openMutex;
+
 bool InitHidapi() {
   static const bool ok = hid_init() == 0;
   return ok;
@@ -139,16 +143,24 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
                         int, int, int verbose, uint32_t, uint32_t, int* found) {
   if (found) *found = 0;
   const hidlane::IdFilter f = hidlane::ParseIdFilter(filter);
+  std::vector<Candidate> candidates;
+  {
+    std::lock_guard<std::mutex> lock(g_openMutex);
+    candidates = Enumerate(usagePage, usage, f, verbose);
+  }
   int lastErr = ENODEV;
-  for (const Candidate& c : Enumerate(usagePage, usage, f, verbose)) {
+  // The callback is the caller's code: asked without the lock held.
+  for (const Candidate& c : candidates) {
     if (callback && !callback(c.caps.usage, c.caps.inputLength, c.caps.outputLength, c.caps.featureLength))
       continue;
     if (found) {
       *found = 1;
       return nullptr;
     }
+    std::unique_lock<std::mutex> lock(g_openMutex);
     errno = 0;
     hid_device* dev = hid_open_path(c.path.c_str());
+    lock.unlock();
     if (!dev) {
       lastErr = errno ? errno : EIO;
       if (verbose) std::fprintf(stderr, "hidlane: cannot open %s: %s\n", c.path.c_str(), std::strerror(lastErr));
