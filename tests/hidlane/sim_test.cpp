@@ -463,6 +463,10 @@ TEST_F(SimTest, DeviceListIsReadFromIniText) {
       "family = raw\n"
       "vid = 0x258A\n"
       "pid = 0x10000\n"  // out of range: skipped
+      "[huge]\n"
+      "family = raw\n"
+      "vid = 0x1000000000000258A\n"  // would wrap to 0x258A: skipped
+      "pid = 40\n"
       "[pad]\n"
       "family = raw\n"
       "vid = 9610\n"

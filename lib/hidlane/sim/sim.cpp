@@ -69,8 +69,8 @@ bool ParseInt(std::string_view text, long long& value) {
     else if (base == 16 && c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
     else if (base == 16 && c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
     else return false;
+    if (v > ((1ull << 62) - d) / base) return false;  // keeps the sum below 2^62
     v = v * base + d;
-    if (v > (1ull << 62)) return false;
   }
   value = negative ? -static_cast<long long>(v) : static_cast<long long>(v);
   return true;
@@ -233,13 +233,13 @@ State& S() {
 }
 
 std::once_flag g_loadOnce;
-int LoadFile(const char* path, bool quietWhenMissing);
+int LoadFile(const char* path);
 
 // Reads the default device list on the first call into the library.
 // SimReset and SimLoadDevices settle it without reading.
 void EnsureLoaded(bool load = true) {
   std::call_once(g_loadOnce, [load] {
-    if (load) LoadFile(nullptr, false);
+    if (load) LoadFile(nullptr);
   });
 }
 
@@ -388,11 +388,11 @@ std::string DefaultListPath() {
   return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/simdevices.ini";
 }
 
-int LoadFile(const char* path, bool quietWhenMissing) {
+int LoadFile(const char* path) {
   const std::string p = path ? std::string(path) : DefaultListPath();
   std::ifstream in(p, std::ios::binary);
   if (!in) {
-    if (!quietWhenMissing) Message("no device list at %s", p.c_str());
+    Message("no device list at %s", p.c_str());
     std::lock_guard<std::mutex> lock(S().mutex);
     DropDevices();
     return -1;
@@ -613,7 +613,7 @@ void SimReset(void) {
 
 int SimLoadDevices(const char* path) {
   EnsureLoaded(false);
-  return LoadFile(path, false);
+  return LoadFile(path);
 }
 
 int SimLoadDevicesText(const char* text) {
