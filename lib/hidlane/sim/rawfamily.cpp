@@ -23,7 +23,7 @@ namespace {
 
 using namespace hidsim;
 
-bool ParseCollections(std::string_view text, std::vector<CollectionSpec>& out) {
+bool ParseCollections(std::string_view text, std::vector<SimCollection>& out) {
   while (!text.empty()) {
     const size_t bar = text.find('|');
     std::string_view item = Trim(text.substr(0, bar));
@@ -40,7 +40,7 @@ bool ParseCollections(std::string_view text, std::vector<CollectionSpec>& out) {
     if (v[0] < 0 || v[0] > 0xFFFF || v[1] < 0 || v[1] > 0xFFFF) return false;
     for (size_t i = 2; i < v.size(); ++i)
       if (v[i] < 0 || v[i] > 65536) return false;
-    CollectionSpec c;
+    SimCollection c;
     c.usagePage = uint16_t(v[0]);
     c.usage = uint16_t(v[1]);
     c.inputLength = int(v[2]);
@@ -63,9 +63,9 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 class CSimRaw : public DeviceModel {
  public:
-  explicit CSimRaw(std::vector<CollectionSpec> collections) : m_collections(std::move(collections)) {}
+  explicit CSimRaw(std::vector<SimCollection> collections) : m_collections(std::move(collections)) {}
 
-  std::vector<CollectionSpec> Collections() const override { return m_collections; }
+  std::vector<SimCollection> Collections() const override { return m_collections; }
 
   bool SetFeature(int collection, const uint8_t* report, size_t length) override {
     m_features[{collection, report[0]}].assign(report, report + length);
@@ -125,14 +125,14 @@ class CSimRaw : public DeviceModel {
     return true;
   }
 
-  std::vector<CollectionSpec> m_collections;
+  std::vector<SimCollection> m_collections;
   Store m_features;
   Store m_inputs;
 };
 
 [[maybe_unused]] const bool g_registered =
     RegisterFamily("raw", [](DeviceHost& host, const DeviceParams& params) -> std::unique_ptr<DeviceModel> {
-      std::vector<CollectionSpec> collections;
+      std::vector<SimCollection> collections;
       if (!ParseCollections(params.Get("collections", "0xFF00,1,0,65"), collections)) {
         host.Log("bad collections value '%s'", params.Get("collections").c_str());
         return nullptr;

@@ -182,7 +182,7 @@ struct SimDevice final : DeviceHost {
   uint16_t vid = 0;
   uint16_t pid = 0;
   std::u16string product;
-  std::vector<CollectionSpec> collections;
+  std::vector<SimCollection> collections;
   bool plugged = true;
   bool removed = false;   // no longer in the device list
   uint64_t generation = 0;  // counts unplugs; handles of an older one are dead
@@ -335,7 +335,7 @@ std::shared_ptr<SimDevice> MakeDevice(const std::string& name, const DeviceParam
     return nullptr;
   }
   d->collections = d->model->Collections();
-  for (const CollectionSpec& c : d->collections) {
+  for (const SimCollection& c : d->collections) {
     for (int len : {c.inputLength, c.outputLength, c.featureLength}) {
       if (len < 0 || len > kMaxReportLength) {
         Message("device '%s': family '%s' gives a report length of %d, skipped", name.c_str(), family.c_str(), len);
@@ -491,7 +491,7 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
   struct Candidate {
     std::shared_ptr<SimDevice> device;
     int collection;
-    CollectionSpec spec;
+    SimCollection caps;
   };
   std::vector<Candidate> candidates;
   {
@@ -499,7 +499,7 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
     for (auto& d : S().devices) {
       if (!d->plugged || !f.Matches(d->vid, d->pid)) continue;
       for (size_t i = 0; i < d->collections.size(); ++i) {
-        const CollectionSpec& c = d->collections[i];
+        const SimCollection& c = d->collections[i];
         if (verbose)
           std::fprintf(stderr, "hidlane_sim: %s %04x:%04x collection %zu page %04x usage %04x input %d output %d feature %d\n",
                        d->name.c_str(), d->vid, d->pid, i, c.usagePage, c.usage, c.inputLength, c.outputLength,
@@ -510,7 +510,7 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
   }
   // The callback is the caller's code: asked without the lock held.
   for (const Candidate& c : candidates) {
-    if (callback && !callback(c.spec.usage, c.spec.inputLength, c.spec.outputLength, c.spec.featureLength))
+    if (callback && !callback(c.caps.usage, c.caps.inputLength, c.caps.outputLength, c.caps.featureLength))
       continue;
     if (found) {
       *found = 1;

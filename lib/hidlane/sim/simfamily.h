@@ -30,7 +30,7 @@ namespace hidsim {
 
 // One top-level collection. Lengths count the report identifier byte and are
 // 0 when the collection has no report of that kind.
-struct CollectionSpec {
+struct SimCollection {
   uint16_t usagePage = 0xFF00;
   uint16_t usage = 1;
   int inputLength = 0;
@@ -77,7 +77,7 @@ class DeviceModel {
 
   // The collections the device presents, in order; asked once, right after
   // the model is made. Collection numbers below are indexes into this list.
-  virtual std::vector<CollectionSpec> Collections() const = 0;
+  virtual std::vector<SimCollection> Collections() const = 0;
 
   // A feature report from the program: report[0] is the identifier and
   // `length` (1 to the collection's feature length) counts it. False
