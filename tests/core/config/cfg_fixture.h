@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/app/gvar.h"
+#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keycfg.h"
