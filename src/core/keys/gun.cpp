@@ -1,5 +1,7 @@
 #include "core/keys/gun.h"
 
+#include <cstring>
+
 #include "core/base/strutil.h"
 #include "core/text/texttable.h"
 
@@ -20,7 +22,31 @@ constexpr GunEntry kGuns[7] = {
 
 constexpr size_t kKeyTextMax = 49;
 
+CurrentProfileFn g_pfnCurrentProfile = nullptr;
+
+unsigned char* OptionWord() {
+  PROFILE* p = g_pfnCurrentProfile ? g_pfnCurrentProfile() : nullptr;
+  return p ? reinterpret_cast<unsigned char*>(p) + PROFILE_GAME_OPTION_OFFSET : nullptr;
+}
+
 }  // namespace
+
+void SetCurrentProfileSource(CurrentProfileFn fn) { g_pfnCurrentProfile = fn; }
+
+int GetGameModeOption() {
+  const unsigned char* word = OptionWord();
+  if (!word) return -1;
+  int32_t v;
+  std::memcpy(&v, word, sizeof v);
+  return v;
+}
+
+void SetGameModeOption(int value) {
+  unsigned char* word = OptionWord();
+  if (!word) return;
+  const int32_t v = value;
+  std::memcpy(word, &v, sizeof v);
+}
 
 void GunToKeyInfo(PROFILE* /*profile*/, KeyInfo* key, const ST_GUN* gun, BYTE option) {
   if (!key || !gun) return;

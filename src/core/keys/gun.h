@@ -18,6 +18,15 @@ struct ST_GUN {
 };
 static_assert(sizeof(ST_GUN) == 24);
 
+// Where the game-mode option word lies in a profile record (the field at
+// offset 10296 of the second mouse mode block).
+constexpr size_t PROFILE_GAME_OPTION_OFFSET = 45132;
+
+// The profile list tells which record is current; until it is connected there
+// is no current profile.
+using CurrentProfileFn = PROFILE* (*)();
+void SetCurrentProfileSource(CurrentProfileFn fn);
+
 // The current profile's game-mode option word (0 or 1); -1 without a profile.
 int GetGameModeOption();
 // Stores the option word into the current profile; nothing without a profile.

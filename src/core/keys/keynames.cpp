@@ -234,7 +234,7 @@ std::u16string GetKeyFunctionText(const KeyInfo& key) {
   }
   if (value == FUN_SHIFT) return u"Shift";
   if (value == FUN_SNIPE) {
-    OutputDebugString(StrFormat("FUN_SNIPE pKey->dwParameter=%d", static_cast<int>(key.dwParameter)).c_str());
+    g_pfnLog("FUN_SNIPE pKey->dwParameter=%d", static_cast<int>(key.dwParameter));
     const DWORD dpi = LevelIndexToDpi(get_cur_sensor(), key.dwParameter - 1);
     return Text("tc_snipe") + FromUtf8(StrFormat(" - %u", dpi));
   }

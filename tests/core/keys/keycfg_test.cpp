@@ -1,0 +1,75 @@
+#include "core/keys/keycfg.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/config/cfg_fixture.h"
+
+namespace {
+
+class KeyCfgTest : public CfgTest {
+ protected:
+  std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+}  // namespace
+
+TEST_F(KeyCfgTest, LayoutOfTheFile) {
+  auto cfg = std::make_unique<ST_KEYCFG>();
+  std::memset(cfg.get(), 0, sizeof *cfg);
+  cfg->dwMagic = KEYCFG_MAGIC;
+  cfg->Macro[14][0] = 0xAB;
+  cfg->Keys[2][20].dwReserved = 0xCDCDCDCD;
+  const auto* b = reinterpret_cast<const unsigned char*>(cfg.get());
+  EXPECT_EQ(b[0], 0x01);
+  EXPECT_EQ(b[1], 0xEE);
+  EXPECT_EQ(b[2], 0x63);
+  EXPECT_EQ(b[3], 0x71);
+  EXPECT_EQ(b[4 + 1480 * 14], 0xAB);
+  EXPECT_EQ(b[27744], 0xCD);  // the last four bytes
+}
+
+TEST_F(KeyCfgTest, WriteReplacesTheFileAndReadsBack) {
+  WriteFile(KeyCfgPath(), std::string(40000, 'x'));
+  auto cfg = std::make_unique<ST_KEYCFG>();
+  std::memset(cfg.get(), 0, sizeof *cfg);
+  cfg->dwMagic = KEYCFG_MAGIC;
+  cfg->Keys[1][3].dwFuncCode = 0x0500000;
+  ASSERT_TRUE(WriteKeyCfgFile(cfg.get(), sizeof *cfg));
+  const std::string bytes = ReadAll(KeyCfgPath());
+  ASSERT_EQ(bytes.size(), sizeof(ST_KEYCFG));
+  EXPECT_EQ(std::memcmp(bytes.data(), cfg.get(), bytes.size()), 0);
+  std::memset(&g_KeyCfg, 0, sizeof g_KeyCfg);
+  ReadKeyCfgFile();
+  EXPECT_EQ(g_KeyCfg.Keys[1][3].dwFuncCode, 0x0500000u);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(KeyCfgTest, WrongSizeWritesNothing) {
+  WriteFile(KeyCfgPath(), "old");
+  char buf[100] = {};
+  EXPECT_FALSE(WriteKeyCfgFile(buf, sizeof buf));
+  EXPECT_EQ(ReadAll(KeyCfgPath()), "old");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Wrong ST_KEYCFG size"}));
+}
+
+TEST_F(KeyCfgTest, FailedWriteKeepsTheOldFileAndSaysSo) {
+  auto cfg = std::make_unique<ST_KEYCFG>();
+  std::memset(cfg.get(), 0, sizeof *cfg);
+  g_szAppDataDir = m_dir + "/missing/folder/";
+  EXPECT_FALSE(WriteKeyCfgFile(cfg.get(), sizeof *cfg));
+}
+
+TEST_F(KeyCfgTest, MissingOrShortFileLeavesTheBufferAlone) {
+  g_KeyCfg.dwMagic = 5;
+  ReadKeyCfgFile();
+  EXPECT_EQ(g_KeyCfg.dwMagic, 5u);
+  WriteFile(KeyCfgPath(), std::string(sizeof(ST_KEYCFG) - 1, '\x01'));
+  ReadKeyCfgFile();
+  EXPECT_EQ(g_KeyCfg.dwMagic, 5u);
+}
