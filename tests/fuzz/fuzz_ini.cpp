@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/app/gvar.h"
+#include "core/config/langskin.h"
+#include "core/keys/defkeys.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 
@@ -33,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(f);
   ini::ClearCache();
   g_szModuleDir = g_dir;
+  g_szAppDataDir = g_dir;
   LoadConfiguration();
+  // The start-up steps that read [FN], [GEST] and the language and skin lists.
+  LoadDefaultKeys();
+  LoadSkinAndLangList();
   return 0;
 }
