@@ -1,0 +1,201 @@
+#include "core/store/macro.h"
+
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+
+CMyList g_MacroList;
+CMyList g_BulletList;
+
+namespace {
+
+void TraceRemove(void* element) {
+  const auto* m = static_cast<const ST_MACRO*>(element);
+  OutputDebugString(StrFormat("Remove macro(0x%08x) from list, ID= 0x%08x",
+                              static_cast<unsigned>(reinterpret_cast<uintptr_t>(m)), m->dwId)
+                        .c_str());
+}
+
+ST_MACRO* FindIn(CMyList& list, DWORD id) {
+  for (MYLIST_NODE* n = list.GetHead(); n; n = n->pNext) {
+    auto* m = static_cast<ST_MACRO*>(n->pData);
+    if (m && m->dwId == id) return m;
+  }
+  return nullptr;
+}
+
+ST_MACRO* AddTo(CMyList& list, const ST_MACRO* rec) {
+  if (!rec) return nullptr;
+  auto* copy = static_cast<ST_MACRO*>(CMyList::AllocElement(sizeof(ST_MACRO)));
+  if (!copy) return nullptr;
+  std::memcpy(copy, rec, sizeof(ST_MACRO));
+  if (!list.AddTail(copy)) {
+    std::free(copy);
+    return nullptr;
+  }
+  OutputDebugString(StrFormat("Add macro(0x%08x) to list, ID= 0x%08x",
+                              static_cast<unsigned>(reinterpret_cast<uintptr_t>(copy)), copy->dwId)
+                        .c_str());
+  return copy;
+}
+
+void RemoveFrom(CMyList& list, DWORD id) {
+  for (MYLIST_NODE* n = list.GetHead(); n; n = n->pNext) {
+    auto* m = static_cast<ST_MACRO*>(n->pData);
+    if (m && m->dwId == id) {
+      list.RemoveNode(n);
+      return;
+    }
+  }
+}
+
+ST_MACRO* FindByBuffer(CMyList& list, int number) {
+  for (MYLIST_NODE* n = list.GetHead(); n; n = n->pNext) {
+    auto* m = static_cast<ST_MACRO*>(n->pData);
+    if (m && m->BufferID == number) return m;
+  }
+  return nullptr;
+}
+
+int FreeBuffer(CMyList& list) {
+  for (int b = 1; b <= 10; ++b)
+    if (!FindByBuffer(list, b)) return b;
+  return -1;
+}
+
+void ClearBuffers(CMyList& list) {
+  ForEachMacro(list, [](ST_MACRO* m) { m->BufferID = 0; });
+}
+
+DWORD TimeId() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  tm lt{};
+  time_t secs = tv.tv_sec;
+  localtime_r(&secs, &lt);
+  const DWORD ms = static_cast<DWORD>(tv.tv_usec / 1000);
+  return ((DWORD(lt.tm_hour) << 20) | (DWORD(lt.tm_min) << 14) | (DWORD(lt.tm_sec) << 8) | (ms & 0xFF)) &
+         MACRO_ID_MASK;
+}
+
+void FillName(ST_MACRO* dest, const char16_t* name) {
+  U16Copy(dest->szName, std::u16string_view(name, U16Len(name, MACRO_NAME_CHARS)));
+}
+
+}  // namespace
+
+int MacroEventCount(const ST_MACRO* rec) {
+  if (!rec) return 0;
+  int n = 0;
+  while (n < MACRO_EVENT_SLOTS && rec->Events[n].wCode != MACRO_CODE_END) ++n;
+  return n;
+}
+
+void TerminateMacroRecord(ST_MACRO* rec) {
+  if (!rec) return;
+  rec->szName[MACRO_NAME_CHARS - 1] = 0;
+  rec->Events[MACRO_EVENT_SLOTS - 1] = MakeMacroEvent(0, 0, 0);
+}
+
+bool IsMacroIdInUse(DWORD id) { return FindIn(g_MacroList, id) || FindIn(g_BulletList, id); }
+
+DWORD NewId() {
+  for (;;) {
+    DWORD id = TimeId();
+    if (id != 0 && !IsMacroIdInUse(id)) return id;
+  }
+}
+
+int NewMacroRecord(const char16_t* name, ST_MACRO* dest) {
+  if (!name || !dest) return 0;
+  std::memset(dest, 0, sizeof *dest);
+  dest->dwMagic = MACRO_MAGIC;
+  dest->dwId = NewId();
+  dest->dwKey = 1;
+  dest->nRepeatMode = 0;
+  dest->BufferID = 0;
+  dest->LoopCount = 1;
+  FillName(dest, name);
+  return 1;
+}
+
+int NewMacroRecord(std::u16string_view name, ST_MACRO* dest) {
+  std::u16string n(name.substr(0, MACRO_NAME_CHARS - 1));
+  return NewMacroRecord(n.c_str(), dest);
+}
+
+int NewBulletRecord(const char16_t* name, ST_MACRO* dest, int count, WORD keyState, DWORD moveDelay, DWORD key,
+                    WORD moveState, int keyOnce) {
+  if (!name || !dest) return 0;
+  std::memset(dest, 0, sizeof *dest);
+  dest->dwMagic = MACRO_MAGIC;
+  dest->dwId = NewId();
+  dest->dwKey = key;
+  dest->nRepeatMode = 0;
+  dest->BufferID = 0;
+  dest->LoopCount = 1;
+  FillName(dest, name);
+  int n = 0;
+  for (int j = 0; j < count && n < MACRO_MAX_EVENTS; ++j) {
+    if (!(keyOnce && j > 0)) {
+      dest->Events[n++] = MakeMacroEvent(static_cast<WORD>(key & 0xFF), keyState, 10);
+      if (n >= MACRO_MAX_EVENTS) break;
+    }
+    dest->Events[n++] = MakeMacroEvent(MACRO_CODE_MOVE, moveState, moveDelay);
+  }
+  return 1;
+}
+
+void SetMacroLocked(ST_MACRO* rec) {
+  if (rec) rec->byLock = MACRO_LOCK_MARK;
+}
+
+int IsMacroLocked(const ST_MACRO* rec) { return rec && rec->byLock == MACRO_LOCK_MARK ? 1 : 0; }
+
+int InitMacroList() {
+  g_MacroList.Init(sizeof(ST_MACRO), TraceRemove);
+  return 1;
+}
+
+int InitBulletList() {
+  g_BulletList.Init(sizeof(ST_MACRO), TraceRemove);
+  return 1;
+}
+
+void FreeMacroList() { g_MacroList.RemoveAll(); }
+void FreeBulletList() { g_BulletList.RemoveAll(); }
+
+ST_MACRO* AddMacro(const ST_MACRO* rec) { return AddTo(g_MacroList, rec); }
+void RemoveMacro(DWORD id) { RemoveFrom(g_MacroList, id); }
+
+ST_MACRO* FindMacro(DWORD id) {
+  ST_MACRO* m = FindIn(g_MacroList, id);
+  if (!m) OutputDebugString("look for macro error");
+  return m;
+}
+
+ST_MACRO* FindMacroByBufferId(int number) { return FindByBuffer(g_MacroList, number); }
+int FindFreeBufferId() { return FreeBuffer(g_MacroList); }
+void ClearMacroBufferIds() { ClearBuffers(g_MacroList); }
+int GetMacroCount() { return static_cast<int>(g_MacroList.GetCount()); }
+
+ST_MACRO* AddBullet(const ST_MACRO* rec) { return AddTo(g_BulletList, rec); }
+void RemoveBullet(DWORD id) { RemoveFrom(g_BulletList, id); }
+
+ST_MACRO* FindBullet(DWORD id) {
+  ST_MACRO* m = FindIn(g_BulletList, id);
+  if (!m) OutputDebugString("look for macro error");
+  return m;
+}
+
+ST_MACRO* FindBulletByBufferId(int number) { return FindByBuffer(g_BulletList, number); }
+int FindFreeBulletBufferId() { return FreeBuffer(g_BulletList); }
+void ClearBulletBufferIds() { ClearBuffers(g_BulletList); }
+int GetBulletCount() { return static_cast<int>(g_BulletList.GetCount()); }

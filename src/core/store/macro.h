@@ -1,0 +1,147 @@
+// Macros and recoil macros: one fixed record of 1,480 bytes each, and the two
+// stores that hold every known record while the program runs. Key records
+// refer to a record by its identifier.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/app/mylist.h"
+#include "core/base/types.h"
+
+constexpr DWORD MACRO_MAGIC = 0xFAFB88A0;
+constexpr size_t MACRO_RECORD_SIZE = 1480;
+constexpr int MACRO_NAME_CHARS = 40;        // 39 used, then the terminator
+constexpr int MACRO_EVENT_SLOTS = 171;      // room in the record
+constexpr int MACRO_MAX_EVENTS = 170;       // what the program writes; the last slot stays 0
+constexpr DWORD MACRO_ID_MASK = 0xFFFFFF;   // identifiers are 24 bits
+
+// Change bits of dwFlags; files always carry both clear.
+constexpr DWORD MACRO_FLAG_EVENTS_CHANGED = 0x80000000;
+constexpr DWORD MACRO_FLAG_SETTINGS_CHANGED = 0x40000000;
+constexpr DWORD MACRO_FLAGS_CHANGED = MACRO_FLAG_EVENTS_CHANGED | MACRO_FLAG_SETTINGS_CHANGED;
+
+constexpr BYTE MACRO_LOCK_MARK = 199;
+
+// Event codes beside the virtual-key codes.
+constexpr WORD MACRO_CODE_END = 0;
+constexpr WORD MACRO_CODE_MS_FIRST = 240;  // 240 left ... 246
+constexpr WORD MACRO_CODE_MS_LAST = 246;
+constexpr WORD MACRO_CODE_MOVE = 252;      // a mouse movement; state holds the packed movement
+
+// One event. The list starts at offset 106, so the 32-bit delay is kept as two
+// 16-bit halves: the record needs no packing and no field is ever misaligned.
+struct MACRO_EVENT {
+  WORD wCode;      // key or mouse code; 0 ends the list
+  WORD wState;     // 1 pressed, 0 released; a movement for code 252
+  WORD wDelay[2];  // milliseconds, low half first (a little-endian u32)
+
+  DWORD Delay() const { return DWORD(wDelay[0]) | (DWORD(wDelay[1]) << 16); }
+  void SetDelay(DWORD ms) {
+    wDelay[0] = WORD(ms);
+    wDelay[1] = WORD(ms >> 16);
+  }
+};
+
+constexpr MACRO_EVENT MakeMacroEvent(WORD code, WORD state, DWORD delayMs) {
+  return MACRO_EVENT{code, state, {WORD(delayMs), WORD(delayMs >> 16)}};
+}
+
+struct ST_MACRO {
+  DWORD dwMagic;       // MACRO_MAGIC
+  DWORD dwId;          // 24-bit identifier, never 0
+  DWORD dwFlags;       // MACRO_FLAG_* change bits
+  DWORD dwKey;         // macro: insert-delays switch; recoil macro: its key code (240)
+  int32_t nRepeatMode; // 0, 1 or 2
+  char16_t szName[MACRO_NAME_CHARS];
+  BYTE BufferID;       // device buffer 1-10 during an apply, else 0; kind 5/12 in a key configuration
+  BYTE byReserved1;
+  BYTE byLock;         // MACRO_LOCK_MARK: locked
+  BYTE byReserved2;
+  WORD LoopCount;
+  MACRO_EVENT Events[MACRO_EVENT_SLOTS];
+  BYTE abyTail[6];
+};
+
+static_assert(sizeof(MACRO_EVENT) == 8 && alignof(MACRO_EVENT) == 2);
+static_assert(offsetof(MACRO_EVENT, wState) == 2);
+static_assert(offsetof(MACRO_EVENT, wDelay) == 4);
+static_assert(sizeof(ST_MACRO) == MACRO_RECORD_SIZE);
+static_assert(offsetof(ST_MACRO, dwMagic) == 0);
+static_assert(offsetof(ST_MACRO, dwId) == 4);
+static_assert(offsetof(ST_MACRO, dwFlags) == 8);
+static_assert(offsetof(ST_MACRO, dwKey) == 12);
+static_assert(offsetof(ST_MACRO, nRepeatMode) == 16);
+static_assert(offsetof(ST_MACRO, szName) == 20);
+static_assert(offsetof(ST_MACRO, BufferID) == 100);
+static_assert(offsetof(ST_MACRO, byReserved1) == 101);
+static_assert(offsetof(ST_MACRO, byLock) == 102);
+static_assert(offsetof(ST_MACRO, byReserved2) == 103);
+static_assert(offsetof(ST_MACRO, LoopCount) == 104);
+static_assert(offsetof(ST_MACRO, Events) == 106);
+static_assert(offsetof(ST_MACRO, abyTail) == 1474);
+
+// Number of events before the first code 0, at most MACRO_EVENT_SLOTS. Every
+// walk over a record's events stops here.
+int MacroEventCount(const ST_MACRO* rec);
+
+// Makes a record read from outside safe to use: the name is terminated and the
+// last event slot is cleared, so the event list always ends inside the record.
+void TerminateMacroRecord(ST_MACRO* rec);
+
+// Identifier for a new macro, recoil macro or profile: from the time of day
+// (hour << 20 | minute << 14 | second << 8 | milliseconds & 0xFF, 24 bits)
+// after a 20 ms pause, retried until it is non-zero and used by no record of
+// either store.
+DWORD NewId();
+
+// A fresh macro: magic, NewId, insert-delays on, loop count 1, no events,
+// the name cut to 39 characters. 0 when either pointer is null.
+int NewMacroRecord(const char16_t* name, ST_MACRO* dest);
+int NewMacroRecord(std::u16string_view name, ST_MACRO* dest);
+
+// A fresh recoil macro: `count` times {key, keyState, 10 ms} (only the first
+// when keyOnce is set) each followed by {252, moveState, moveDelay}, stopping
+// at 170 events. 0 when the name or the destination is null.
+int NewBulletRecord(const char16_t* name, ST_MACRO* dest, int count, WORD keyState, DWORD moveDelay, DWORD key,
+                    WORD moveState, int keyOnce);
+
+void SetMacroLocked(ST_MACRO* rec);
+int IsMacroLocked(const ST_MACRO* rec);
+
+// The stores. Each owns copies of 1,480-byte records.
+extern CMyList g_MacroList;
+extern CMyList g_BulletList;
+
+int InitMacroList();
+int InitBulletList();
+void FreeMacroList();
+void FreeBulletList();
+
+// Macro store.
+ST_MACRO* AddMacro(const ST_MACRO* rec);
+void RemoveMacro(DWORD id);
+ST_MACRO* FindMacro(DWORD id);
+ST_MACRO* FindMacroByBufferId(int number);
+int FindFreeBufferId();
+void ClearMacroBufferIds();
+int GetMacroCount();
+
+// Recoil-macro store.
+ST_MACRO* AddBullet(const ST_MACRO* rec);
+void RemoveBullet(DWORD id);
+ST_MACRO* FindBullet(DWORD id);
+ST_MACRO* FindBulletByBufferId(int number);
+int FindFreeBulletBufferId();
+void ClearBulletBufferIds();
+int GetBulletCount();
+
+// True when a record of either store carries the identifier.
+bool IsMacroIdInUse(DWORD id);
+
+// Calls fn for every record of a store, in order.
+template <typename Fn>
+void ForEachMacro(CMyList& list, Fn fn) {
+  for (MYLIST_NODE* n = list.GetHead(); n; n = n->pNext)
+    if (n->pData) fn(static_cast<ST_MACRO*>(n->pData));
+}

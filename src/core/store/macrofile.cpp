@@ -1,0 +1,566 @@
+#include "core/store/macrofile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "platform/folders.h"
+
+namespace {
+
+// The cipher key of macro files, key configurations and exported profiles.
+// It is part of the file format: files are readable only with the same key.
+constexpr uint32_t kMacroFileKey[4] = {0x3A61F05C, 0x9D27B4E8, 0x51C8063F, 0xE7B29A14};
+constexpr uint32_t kTeaDelta = 0x9E3779B9;
+
+// Folder paths longer than this are not walked.
+constexpr size_t kMaxWalkPath = 256;
+// Longest path a tree item may turn into.
+constexpr size_t kMaxItemPath = 259;
+// Deepest item chain a tree item path is built from.
+constexpr int kMaxItemChain = 20;
+
+uint32_t LoadLE(const unsigned char* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void StoreLE(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+void Log(const std::string& line) {
+  if (g_pfnLog) g_pfnLog("%s", line.c_str());
+}
+
+void Trace(const std::string& line) { OutputDebugString(line.c_str()); }
+
+size_t U16Length(const std::string& utf8) { return FromUtf8(utf8).size(); }
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+// The directory entries of an open folder, sorted by name so that a walk gives
+// the same order on every machine.
+std::vector<std::string> ListNames(int dirfd) {
+  std::vector<std::string> names;
+  int fd = dup(dirfd);
+  if (fd < 0) return names;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return names;
+  }
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Opens a folder for a walk without following a symbolic link.
+int OpenFolder(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool ReadExactAt(int dirfd, const char* name, ST_MACRO* rec) {
+  int fd = openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  unsigned char image[MACRO_RECORD_SIZE];
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(MACRO_RECORD_SIZE);
+  size_t got = 0;
+  while (ok && got < sizeof image) {
+    ssize_t n = read(fd, image + got, sizeof image - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    got += size_t(n);
+  }
+  close(fd);
+  return ok && MacroFromImage(image, sizeof image, rec);
+}
+
+// Text after the name's last '.', empty when there is none.
+std::string Extension(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+// File title: the name cut at its last '.', at most 39 characters.
+std::u16string Title(const std::string& name) {
+  size_t dot = name.rfind('.');
+  std::u16string t = FromUtf8(dot == std::string::npos ? name : name.substr(0, dot));
+  if (t.size() > MACRO_NAME_CHARS - 1) t.resize(MACRO_NAME_CHARS - 1);
+  return t;
+}
+
+// A record read from disk joins a store only with an identifier of its own and
+// no buffer number. Without `joinsStore` (a tree of records already stored) the
+// identifier is kept, so the tree's items find their records.
+void PrepareLoaded(ST_MACRO* rec, bool newId, bool joinsStore) {
+  rec->BufferID = 0;
+  if (newId || (joinsStore && (rec->dwId == 0 || IsMacroIdInUse(rec->dwId)))) {
+    rec->dwId = NewId();
+    rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;  // written back by the next flush
+  }
+}
+
+bool IsWriteError(int err) { return err == ENOSPC || err == EFBIG || err == EIO || err == EDQUOT; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Codec
+
+void TeaEncrypt(void* buffer, size_t length) { TeaEncipher(buffer, length, kMacroFileKey); }
+void TeaDecrypt(void* buffer, size_t length) { TeaDecipher(buffer, length, kMacroFileKey); }
+
+void TeaEncipher(void* buffer, size_t length, const uint32_t key[4]) {
+  if (!buffer || length % 8 != 0) return;
+  auto* p = static_cast<unsigned char*>(buffer);
+  const uint32_t k0 = key[0], k1 = key[1], k2 = key[2], k3 = key[3];
+  for (size_t off = 0; off < length; off += 8) {
+    uint32_t y = LoadLE(p + off), z = LoadLE(p + off + 4), sum = 0;
+    for (int i = 0; i < 32; ++i) {
+      sum += kTeaDelta;
+      y += ((z << 4) + k0) ^ (z + sum) ^ ((z >> 5) + k1);
+      z += ((y << 4) + k2) ^ (y + sum) ^ ((y >> 5) + k3);
+    }
+    StoreLE(p + off, y);
+    StoreLE(p + off + 4, z);
+  }
+}
+
+void TeaDecipher(void* buffer, size_t length, const uint32_t key[4]) {
+  if (!buffer || length % 8 != 0) return;
+  auto* p = static_cast<unsigned char*>(buffer);
+  const uint32_t k0 = key[0], k1 = key[1], k2 = key[2], k3 = key[3];
+  for (size_t off = 0; off < length; off += 8) {
+    uint32_t y = LoadLE(p + off), z = LoadLE(p + off + 4), sum = 0xC6EF3720;
+    for (int i = 0; i < 32; ++i) {
+      z -= ((y << 4) + k2) ^ (y + sum) ^ ((y >> 5) + k3);
+      y -= ((z << 4) + k0) ^ (z + sum) ^ ((z >> 5) + k1);
+      sum -= kTeaDelta;
+    }
+    StoreLE(p + off, y);
+    StoreLE(p + off + 4, z);
+  }
+}
+
+void RotateBytesRight2(const void* src, void* dst, size_t length) {
+  const auto* s = static_cast<const unsigned char*>(src);
+  auto* d = static_cast<unsigned char*>(dst);
+  for (size_t i = 0; i < length; ++i) d[i] = static_cast<unsigned char>((s[i] >> 2) | (s[i] << 6));
+}
+
+void RotateBytesLeft2(const void* src, void* dst, size_t length) {
+  const auto* s = static_cast<const unsigned char*>(src);
+  auto* d = static_cast<unsigned char*>(dst);
+  for (size_t i = 0; i < length; ++i) d[i] = static_cast<unsigned char>((s[i] << 2) | (s[i] >> 6));
+}
+
+void EncodeMacroFile(const ST_MACRO* rec, void* image) {
+  if (!rec || !image) return;
+  std::memcpy(image, rec, MACRO_RECORD_SIZE);
+  TeaEncrypt(image, MACRO_RECORD_SIZE);
+}
+
+void DecodeMacroFile(const void* image, ST_MACRO* rec) {
+  if (!image || !rec) return;
+  if (LoadLE(static_cast<const unsigned char*>(image)) == MACRO_LEGACY_MAGIC) {
+    RotateBytesLeft2(image, rec, MACRO_RECORD_SIZE);
+    if (rec->dwMagic == MACRO_MAGIC && rec->dwId != 0) return;
+  }
+  std::memcpy(rec, image, MACRO_RECORD_SIZE);
+  TeaDecrypt(rec, MACRO_RECORD_SIZE);
+}
+
+bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec) {
+  if (!image || !rec || size != MACRO_RECORD_SIZE) return false;
+  if (LoadLE(static_cast<const unsigned char*>(image)) == MACRO_MAGIC)
+    std::memcpy(rec, image, MACRO_RECORD_SIZE);
+  else
+    DecodeMacroFile(image, rec);
+  if (rec->dwMagic != MACRO_MAGIC) return false;
+  TerminateMacroRecord(rec);
+  return true;
+}
+
+bool ReadMacroFile(const std::string& path, ST_MACRO* rec) {
+  if (path.empty() || !rec) return false;
+  return ReadExactAt(AT_FDCWD, path.c_str(), rec);
+}
+
+// ---------------------------------------------------------------------------
+// Names and folders
+
+bool IsSafeFileName(std::u16string_view name) {
+  if (name.empty() || name.size() > MACRO_NAME_CHARS - 1) return false;
+  if (name == u"." || name == u"..") return false;
+  for (char16_t c : name)
+    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') return false;
+  return true;
+}
+
+std::string GetMacroFolder() { return g_szAppDataDir + "Mac"; }
+std::string GetBulletDir() { return g_szAppDataDir + "BMac"; }
+std::string GetOrgMacroFolder() { return g_szAppDataDir + "OrgMac"; }
+
+std::string MacroFilePath(const std::string& folder, std::u16string_view name, const char* ext) {
+  if (folder.empty() || !IsSafeFileName(name)) return {};
+  return WithSlash(folder) + ToUtf8(name) + (ext ? ext : "");
+}
+
+int MakeSureFolderExist(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return 1;
+  const std::string dir = path.substr(0, slash);
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    const std::string part = dir.substr(0, pos);
+    if (part.empty()) continue;
+    struct stat st{};
+    if (stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      Log(StrFormat("MakeSureFolderExist: create dir %s, err=0x%x", part.c_str(), unsigned(errno)));
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int MyWriteFile(const std::string& path, const void* data, size_t size) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return 0;
+  }
+  if (folders::WriteFileAtomic(path, data, size)) return 1;
+  if (errno == ENOENT && MakeSureFolderExist(path)) return folders::WriteFileAtomic(path, data, size) ? 1 : 0;
+  const int err = errno;
+  Log(StrFormat("MyCreateFile: %s, error=0x%x", path.c_str(), unsigned(err)));
+  errno = err;
+  return 0;
+}
+
+int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int lock) {
+  if (!rec) return 0;
+  ST_MACRO copy;
+  std::memcpy(&copy, rec, sizeof copy);
+  copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
+  if (lock) SetMacroLocked(&copy);
+  unsigned char image[MACRO_RECORD_SIZE];
+  EncodeMacroFile(&copy, image);
+  if (MyWriteFile(path, image, sizeof image)) return 1;
+  const int err = errno;
+  if (IsWriteError(err))
+    Log(StrFormat("save_macro_to_file_mcb: WriteFile err=0x%x", unsigned(err)));
+  else
+    Log(StrFormat("save_macro_to_file_mcb: CreateFile err=0x%x, %s", unsigned(err), path.c_str()));
+  return 0;
+}
+
+int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failIfExists) {
+  ST_MACRO rec;
+  if (!ReadMacroFile(source, &rec)) return 0;
+  struct stat st{};
+  if (failIfExists && lstat(dest.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return 0;
+  }
+  return save_macro_to_file_mcb(&rec, dest, 1) ? 1 : 0;
+}
+
+int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfExists, BOOL reEncode) {
+  if (source.empty() || dest.empty()) return 0;
+  if (reEncode) return CopyMacroFile(source, dest, failIfExists);
+  int fd = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st{};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = fd < 0 ? errno : EINVAL;
+    if (fd >= 0) close(fd);
+    Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(err)));
+    return 0;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      close(fd);
+      Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(err)));
+      return 0;
+    }
+    if (n == 0) break;
+    data.append(buf, size_t(n));
+  }
+  close(fd);
+  if (failIfExists && lstat(dest.c_str(), &st) == 0) {
+    Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(EEXIST)));
+    errno = EEXIST;
+    return 0;
+  }
+  return MyWriteFile(dest, data.data(), data.size());
+}
+
+namespace {
+
+int DeleteFolderAt(const std::string& folder) {
+  int dfd = OpenFolder(folder);
+  if (dfd < 0) return 0;
+  const std::vector<std::string> names = ListNames(dfd);
+  for (const std::string& name : names) {
+    struct stat st{};
+    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (name[0] == '.' || name[0] == '$') continue;
+      if (!DeleteFolderTree(folder + name)) {
+        close(dfd);
+        return 0;
+      }
+    } else if (unlinkat(dfd, name.c_str(), 0) != 0) {
+      int err = errno;
+      Log(StrFormat("DeleteFile %s, err=%d", (folder + name).c_str(), err));
+      close(dfd);
+      return 0;
+    }
+  }
+  close(dfd);
+  return 1;
+}
+
+}  // namespace
+
+int DeleteFolderTree(const std::string& folder) {
+  if (folder.empty()) return 0;
+  if (U16Length(folder) > kMaxWalkPath) return 1;
+  const std::string dir = WithSlash(folder);
+  struct stat st{};
+  const std::string bare = dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir;
+  if (lstat(bare.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;  // never through a link
+  if (!DeleteFolderAt(dir)) return 0;
+  return rmdir(bare.c_str()) == 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Loading folders
+
+int HasUnsupportedMouseKey(const ST_MACRO* rec, DWORD allowed) {
+  if (!rec) return 0;
+  const int n = MacroEventCount(rec);
+  for (int i = 0; i < n; ++i) {
+    const WORD code = rec->Events[i].wCode;
+    if (code < MACRO_CODE_MS_FIRST || code > MACRO_CODE_MS_LAST) continue;
+    if (!(allowed & (1u << (code - MACRO_CODE_MS_FIRST)))) return 1;
+  }
+  return 0;
+}
+
+int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* scan) {
+  if (!scan) return 1;
+  if (U16Length(folderIn) > kMaxWalkPath) return 1;
+  const std::string folder = WithSlash(folderIn);
+  int dfd = OpenFolder(folder);
+  if (dfd < 0) return 1;
+  const bool bullets = scan->nKind == MACRO_KIND_BULLET;
+  const char* wantExt = bullets ? "mcb" : "mcf";
+  const HTREEITEM parent = scan->hParent;
+  int result = 1;
+  for (const std::string& name : ListNames(dfd)) {
+    struct stat st{};
+    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    scan->hParent = parent;
+    if (S_ISREG(st.st_mode)) {
+      if (Extension(name).rfind(wantExt, 0) != 0) continue;
+      ST_MACRO rec;
+      if (!ReadExactAt(dfd, name.c_str(), &rec)) continue;
+      if (!bullets && HasUnsupportedMouseKey(&rec, DWORD(gVar.Opt.MacroHasMsKey))) continue;
+      PrepareLoaded(&rec, scan->bNewId, scan->bStore);
+      const std::u16string title = Title(name);
+      if (scan->bRename && !IEquals(U16Str(rec.szName), title)) U16Copy(rec.szName, title);
+      if (scan->bStore) {
+        if (bullets)
+          AddBullet(&rec);
+        else
+          AddMacro(&rec);
+      }
+      if (scan->pTree) scan->pTree->InsertItemFromFile(parent, FALSE, FALSE, std::string(), title, rec.dwId, 0, 5);
+    } else if (S_ISDIR(st.st_mode)) {
+      if (name[0] == '.' || name[0] == '$') continue;
+      if (!(scan->bFolder && descend)) continue;
+      const std::u16string text = FromUtf8(name);
+      if (!IsSafeFileName(text)) {
+        Log(StrFormat("EnumMacroFolder: skipped folder %s", (folder + name).c_str()));
+        continue;
+      }
+      if (scan->pTree) {
+        scan->hParent = scan->pTree->InsertItemFromFile(parent, FALSE, TRUE, folder + name + "/" + name + ".png",
+                                                        text, 0, 0, 5);
+      }
+      if (!EnumMacroFolder(folder + name + "/", descend, scan)) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  scan->hParent = parent;
+  close(dfd);
+  return result;
+}
+
+int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag) {
+  if (U16Length(folderIn) > kMaxWalkPath) return 0;
+  const std::string folder = WithSlash(folderIn);
+  int dfd = OpenFolder(folder);
+  if (dfd < 0) return 0;
+  int added = 0;
+  for (const std::string& name : ListNames(dfd)) {
+    struct stat st{};
+    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::string ext = Extension(name).substr(0, 3);
+    if (ext != "mcb" && ext != "mcf") continue;
+    ST_MACRO rec;
+    if (!ReadExactAt(dfd, name.c_str(), &rec)) continue;
+    if (!registerFlag) continue;
+    PrepareLoaded(&rec, false, true);
+    if ((ext == "mcb" ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
+  }
+  close(dfd);
+  return added;
+}
+
+int LoadMacroTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag) {
+  ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE,
+                     MACRO_KIND_MACRO};
+  return EnumMacroFolder(GetMacroFolder(), TRUE, &scan);
+}
+
+int LoadBulletTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag) {
+  ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE,
+                     MACRO_KIND_BULLET};
+  return EnumMacroFolder(GetBulletDir(), TRUE, &scan);
+}
+
+void LoadOrgMacros() {
+  LoadMacroFolder(GetOrgMacroFolder(), TRUE);
+  LoadMacroTree(nullptr, gVar.Opt.MacroDir, TRUE);
+  LoadBulletTree(nullptr, gVar.Opt.MacroDir, TRUE);
+}
+
+// ---------------------------------------------------------------------------
+// Tree helpers
+
+int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,
+                   std::string& path) {
+  if (!tree || !item || item == TVI_ROOT) return 0;
+  std::vector<HTREEITEM> chain;
+  for (HTREEITEM it = item; it && it != TVI_ROOT; it = tree->GetParentItem(it)) {
+    if (static_cast<int>(chain.size()) == kMaxItemChain) return 0;
+    chain.push_back(it);
+  }
+  std::string out = baseFolder;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    std::u16string text;
+    if (!tree->GetItemText(*it, text) || !IsSafeFileName(text)) return 0;
+    TREE_ITEM_DATA data{};
+    const bool folder = tree->GetItemData(*it, data) && data.nKind == TREE_KIND_FOLDER;
+    out += "/" + ToUtf8(text);
+    if (!folder) out += ext ? ext : "";
+  }
+  if (U16Length(out) > kMaxItemPath) return 0;
+  path = out;
+  return 1;
+}
+
+int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path) {
+  return TreeItemToPath(tree, item, GetMacroFolder(), ".mcf", path);
+}
+
+int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* treePtr) {
+  auto* tree = static_cast<IMacroTree*>(treePtr);
+  if (!tree || !record) {
+    Log(StrFormat("Flush_Dirty_Macro: pItem=0x%0x(%s) error",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(record)), ToUtf8(text).c_str()));
+    return 0;
+  }
+  if (record->nKind != TREE_KIND_LEAF) return 0;
+  std::string path;
+  if (!TreeItem_To_FilePath(tree, item, path)) {
+    Log("Flush_Dirty_Macro: TreeItem_To_FilePath failed");
+    return 0;
+  }
+  ST_MACRO* m = FindMacro(record->dwData);
+  if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) return 0;
+  Trace(StrFormat("Flush %s, ID=0x%x", U8Str(m->szName).c_str(), m->dwId));
+  ST_MACRO copy;
+  std::memcpy(&copy, m, sizeof copy);
+  copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
+  unsigned char image[MACRO_RECORD_SIZE];
+  EncodeMacroFile(&copy, image);
+  if (MyWriteFile(path, image, sizeof image)) {
+    m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds the change
+  } else {
+    Log(StrFormat("Flush_Dirty_Macro: WriteFile err=0x%x, %s", unsigned(errno), path.c_str()));
+  }
+  return 0;
+}
+
+int DeleteItem(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* treePtr) {
+  auto* tree = static_cast<IMacroTree*>(treePtr);
+  if (!item || !record || !tree) return 0;
+  if (record->nKind == TREE_KIND_LEAF) RemoveMacro(record->dwData & MACRO_ID_MASK);
+  Trace(StrFormat("DeleteItem: %s", ToUtf8(text).c_str()));
+  tree->DeleteItem(item);
+  return 0;
+}
+
+int DeleteTreeItems(IMacroTree* tree, HTREEITEM item, BOOL includeItem) {
+  if (!tree || !item) return 0;
+  tree->EnumChildren(item, DeleteItem, tree, TRUE);
+  if (includeItem) {
+    TREE_ITEM_DATA data{};
+    std::u16string text;
+    tree->GetItemText(item, text);
+    if (tree->GetItemData(item, data)) DeleteItem(item, &data, text, tree);
+  }
+  return 1;
+}
+
+int ReferenceImage_Callback(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* found) {
+  const int hasImage = record && record->bHasImage ? 1 : 0;
+  Trace(StrFormat("ReferenceImage_Callback: %s, pImageNr=%x", ToUtf8(text).c_str(), unsigned(hasImage)));
+  if (!hasImage) return 0;
+  if (found) *static_cast<int*>(found) = 1;
+  return 1;
+}
+
+int HasReferenceImage(IMacroTree* tree, HTREEITEM item) {
+  if (!tree || !item) return 0;
+  int found = 0;
+  tree->EnumChildren(item, ReferenceImage_Callback, &found, TRUE);
+  TREE_ITEM_DATA data{};
+  if (!found && tree->GetItemData(item, data) && data.bHasImage) found = 1;
+  Trace(StrFormat("bReference: %d", found));
+  return found;
+}

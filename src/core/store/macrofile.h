@@ -1,0 +1,154 @@
+// Macro files: every macro lives in a file of its own (.mcf for a macro, .mcb
+// for a recoil macro) holding one enciphered 1,480-byte record, organised in
+// folders under the user data folder: Mac (macro tree), BMac (recoil-macro
+// tree) and OrgMac (the main window's flat folder).
+//
+// Three forms are read: the current one (enciphered block by block), the legacy
+// one (every byte rotated right by 2 bits) and the plain record. Files are
+// always written in the current form with both change bits clear.
+//
+// Paths are UTF-8 with '/' separators. A name that becomes part of a path is
+// one safe component (see IsSafeFileName); walks, copies and deletes never
+// follow symbolic links; files are written through a temporary file renamed
+// into place.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/store/macro.h"
+#include "core/store/macrotree.h"
+
+// ---- Codec ----
+
+// The cipher of macro files, key configurations and exported profiles, in
+// place, block by block; a length that is not a multiple of 8 leaves the
+// buffer untouched.
+void TeaEncrypt(void* buffer, size_t length);
+void TeaDecrypt(void* buffer, size_t length);
+// The same cipher with another key (four words), as published test vectors use.
+void TeaEncipher(void* buffer, size_t length, const uint32_t key[4]);
+void TeaDecipher(void* buffer, size_t length, const uint32_t key[4]);
+
+// The legacy form: every byte rotated right (writer) or left (reader) by 2.
+void RotateBytesRight2(const void* src, void* dst, size_t length);
+void RotateBytesLeft2(const void* src, void* dst, size_t length);
+
+// First four bytes of a legacy-form image (the rotated magic).
+constexpr DWORD MACRO_LEGACY_MAGIC = 0xBEFE2228;
+
+// Copies the record into the 1,480-byte image and enciphers it.
+void EncodeMacroFile(const ST_MACRO* rec, void* image);
+// Legacy image (rotated magic first) whose rotation gives the magic and a
+// non-zero identifier: rotated; otherwise deciphered. The caller checks the
+// magic of the result.
+void DecodeMacroFile(const void* image, ST_MACRO* rec);
+
+// Turns a file image of exactly MACRO_RECORD_SIZE bytes in any of the three
+// forms into a record: plain form as it is, otherwise decoded. The result is
+// terminated (TerminateMacroRecord). False when the size or the magic is wrong.
+bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec);
+
+// Reads one macro file (a regular file, not a symbolic link, of exactly 1,480
+// bytes) into a record through MacroFromImage.
+bool ReadMacroFile(const std::string& path, ST_MACRO* rec);
+
+// ---- Names and folders ----
+
+// A name that may become one file or folder name: not empty, at most 39
+// characters, no '/' or '\', no control characters, not "." or "..".
+bool IsSafeFileName(std::u16string_view name);
+
+// "<user data folder>Mac", "<user data folder>BMac", "<user data folder>OrgMac"
+// (no trailing '/').
+std::string GetMacroFolder();
+std::string GetBulletDir();
+std::string GetOrgMacroFolder();
+
+// "<folder>/<name><ext>" when the name is safe; empty otherwise.
+std::string MacroFilePath(const std::string& folder, std::u16string_view name, const char* ext);
+
+// Creates every missing folder of the path's directory part (the last
+// component is a file name and ignored). 1 on success.
+int MakeSureFolderExist(const std::string& path);
+
+// Writes a whole file through a temporary file renamed into place, creating
+// missing folders of its directory. 1 on success, 0 with errno set.
+int MyWriteFile(const std::string& path, const void* data, size_t size);
+
+// Copies a file (never through a symbolic link), creating missing folders;
+// with reEncode the copy goes through CopyMacroFile. 1 on success.
+int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfExists, BOOL reEncode);
+
+// Reads a macro file and writes it to dest, locked. 1 on success.
+int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failIfExists);
+
+// Writes one record as a file in the current form: change bits cleared, and
+// locked when `lock` is non-zero; the caller's record is unchanged. Non-zero
+// on success; a failed write keeps the old file.
+int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int lock);
+
+// Deletes a folder with its files and sub-folders; symbolic links are removed,
+// never followed. 1 on success.
+int DeleteFolderTree(const std::string& folder);
+
+// ---- Loading folders into the stores and trees ----
+
+constexpr int MACRO_KIND_MACRO = 0;   // .mcf files, macro store
+constexpr int MACRO_KIND_BULLET = 1;  // .mcb files, recoil-macro store
+
+struct ST_MACRO_SCAN {
+  IMacroTree* pTree;      // null: no tree
+  HTREEITEM hParent;      // item the entries are added under (TVI_ROOT for the top)
+  BOOL bNewId;            // give every record a fresh identifier (and mark it changed)
+  BOOL bFolder;           // descend into sub-folders
+  BOOL bStore;            // add the records to the store
+  BOOL bRename;           // make each record's name its file title
+  int nKind = MACRO_KIND_MACRO;
+};
+
+// Loads a folder into a tree and a store (Mac and BMac, by nKind): files whose
+// extension begins "mcf" (or "mcb"), sub-folders when both descend and the
+// scan's folder flag are set. Records whose identifier is 0 or already in a
+// store get a fresh one and are marked changed. 0 when a sub-folder's walk
+// failed; 1 otherwise.
+int EnumMacroFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan);
+
+// The flat folder OrgMac: every file whose extension begins "mcb" or "mcf"
+// (sub-folders not searched) into the recoil-macro or macro store. Returns the
+// number of records added.
+int LoadMacroFolder(const std::string& folder, BOOL registerFlag);
+
+// Mac (.mcf) and BMac (.mcb) into a tree (or none) and, with registerFlag,
+// into their stores; sub-folders when subFolders is non-zero ([OPT] MacroDir).
+int LoadMacroTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag);
+int LoadBulletTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag);
+
+// What the main window loads at start: OrgMac, then Mac and BMac with
+// [OPT] MacroDir.
+void LoadOrgMacros();
+
+// ---- Tree helpers for the macro editors ----
+
+// The file or folder path of a tree item under the base folder: each item's
+// text is one path component (folders as they are, leaves with ext). 0 when an
+// item text is not a safe name, the item chain is deeper than 20 or the path
+// would exceed 259 characters.
+int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path);
+int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,
+                   std::string& path);
+
+// Walk callbacks; `user` is the IMacroTree (or the found flag for
+// ReferenceImage_Callback). All return 0 so a walk goes on, except
+// ReferenceImage_Callback at an item with an image.
+int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree);
+int DeleteItem(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree);
+int ReferenceImage_Callback(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* found);
+
+int DeleteTreeItems(IMacroTree* tree, HTREEITEM item, BOOL includeItem);
+int HasReferenceImage(IMacroTree* tree, HTREEITEM item);
+
+// 1 when the macro has a mouse event (codes 240-246, bit code - 240) that the
+// allowed mask ([OPT] MacroHasMsKey) does not allow.
+int HasUnsupportedMouseKey(const ST_MACRO* rec, DWORD allowed);

@@ -1,0 +1,50 @@
+// What the macro folder helpers need of a tree list, so that the core works
+// without widgets. The skinned tree control implements it for the macro and
+// recoil-macro editors; tests use a small in-memory tree.
+#pragma once
+#include <string>
+
+#include "core/base/types.h"
+
+struct TREEITEM_;
+using HTREEITEM = TREEITEM_*;
+// The invisible root: top-level items are its children.
+inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000));
+
+constexpr int TREE_KIND_LEAF = 1;
+constexpr int TREE_KIND_FOLDER = 2;
+
+// The tree's own record of an item, as far as the helpers read it.
+struct TREE_ITEM_DATA {
+  int nKind;       // TREE_KIND_LEAF or TREE_KIND_FOLDER
+  bool bHasImage;  // the item shows an image of its own
+  DWORD dwData;    // first data word: a macro leaf's identifier
+  DWORD dwData2;
+};
+
+class IMacroTree;
+
+// Walk callback: item, its record (null when it has none), its text and the
+// caller's pointer. A non-zero result ends the walk.
+using TREE_ITEM_CALLBACK = int (*)(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text,
+                                   void* user);
+
+class IMacroTree {
+ public:
+  virtual ~IMacroTree() = default;
+  // Parent of an item; null for a top-level item.
+  virtual HTREEITEM GetParentItem(HTREEITEM item) = 0;
+  virtual bool GetItemText(HTREEITEM item, std::u16string& text) = 0;
+  // False for an item without record.
+  virtual bool GetItemData(HTREEITEM item, TREE_ITEM_DATA& data) = 0;
+  // Adds an item last under parent (TVI_ROOT for the top); the image is loaded
+  // from the file when it exists. Folders deeper than the tree allows, a
+  // parent that is not a folder, or a failed insertion give null.
+  virtual HTREEITEM InsertItemFromFile(HTREEITEM parent, BOOL select, BOOL folder, const std::string& imagePath,
+                                       const std::u16string& text, DWORD data, DWORD data2, int textIndent) = 0;
+  virtual BOOL DeleteItem(HTREEITEM item) = 0;
+  // Calls the callback for every child of parent, a child's own children
+  // first when recursive. The callback may delete the item it is given.
+  // Returns 1 when a callback ended the walk, 0 when it completed.
+  virtual BOOL EnumChildren(HTREEITEM parent, TREE_ITEM_CALLBACK callback, void* user, BOOL recursive) = 0;
+};

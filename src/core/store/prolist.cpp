@@ -1,0 +1,224 @@
+#include "core/store/prolist.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/store/macro.h"
+#include "platform/folders.h"
+#include "platform/msgbox.h"
+
+CProList g_ProList;
+
+namespace {
+
+void TraceRemove(void* element) {
+  const auto* p = static_cast<const PROFILE*>(element);
+  OutputDebugString(StrFormat("Remove profile(0x%08x) from list, ID= 0x%08x",
+                              static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)), p->dwId)
+                        .c_str());
+}
+
+// Reads exactly `size` bytes; false on a short read or an error.
+bool ReadExact(int fd, void* buf, size_t size) {
+  auto* p = static_cast<unsigned char*>(buf);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, p + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += size_t(n);
+  }
+  return true;
+}
+
+void ReportWriteFailure(const std::string& path, int err) {
+  SysMessageBox(nullptr, StrFormat("Cannot write %s: %s", path.c_str(), std::strerror(err)), "Error",
+                MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+CProList::CProList() { m_List.Init(sizeof(PROFILE), TraceRemove); }
+
+CProList::~CProList() { RemoveAll(); }
+
+std::string CProList::ProDctPath() { return g_szAppDataDir + "pro.dct"; }
+std::string CProList::CurIdPath() { return g_szAppDataDir + "curid.dct"; }
+
+void CProList::SetCur(PROFILE* profile) {
+  if (!profile || IndexOf(profile) >= 0) m_pCur = profile;
+}
+
+void CProList::NewProfile(const char16_t* name, PROFILE* dest) {
+  if (!name || !dest) return;
+  std::memset(dest, 0, sizeof *dest);
+  dest->dwMagic = PROFILE_MAGIC;
+  DWORD id;
+  do {
+    id = NewId();
+  } while (FindById(id));
+  dest->dwId = id;
+  if (m_pMsDev) m_pMsDev->InitProfile(dest);
+  if (m_pKbDev) m_pKbDev->InitProfile(dest);
+  if (m_pPadDev) m_pPadDev->InitProfile(dest);
+  U16Copy(dest->szName, std::u16string_view(name, U16Len(name, PROFILE_NAME_CHARS)));
+}
+
+PROFILE* CProList::AddProfile(const PROFILE* profile) {
+  if (!profile || m_List.GetCount() >= MAX_PROFILES) return nullptr;
+  auto* copy = static_cast<PROFILE*>(CMyList::AllocElement(sizeof(PROFILE)));
+  if (!copy) return nullptr;
+  std::memcpy(copy, profile, sizeof(PROFILE));
+  if (!m_List.AddTail(copy)) {
+    std::free(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+void CProList::RemoveAll() {
+  m_pCur = nullptr;
+  m_List.RemoveAll();
+}
+
+PROFILE* CProList::GetAt(unsigned index) const { return static_cast<PROFILE*>(m_List.GetAt(index)); }
+
+PROFILE* CProList::FindById(DWORD id) const {
+  for (MYLIST_NODE* n = m_List.GetHead(); n; n = n->pNext) {
+    auto* p = static_cast<PROFILE*>(n->pData);
+    if (p && p->dwId == id) return p;
+  }
+  return nullptr;
+}
+
+void CProList::RemoveById(DWORD id) {
+  for (MYLIST_NODE* n = m_List.GetHead(); n; n = n->pNext) {
+    auto* p = static_cast<PROFILE*>(n->pData);
+    if (p && p->dwId == id) {
+      if (p == m_pCur) m_pCur = nullptr;
+      m_List.RemoveNode(n);
+      return;
+    }
+  }
+}
+
+int CProList::IndexOf(const PROFILE* profile) const {
+  if (!profile) return -1;
+  int i = 0;
+  for (MYLIST_NODE* n = m_List.GetHead(); n; n = n->pNext, ++i)
+    if (n->pData == profile) return i;
+  return -1;
+}
+
+void CProList::ForEach(const std::function<void(PROFILE*)>& fn) const {
+  for (MYLIST_NODE* n = m_List.GetHead(); n; n = n->pNext)
+    if (n->pData) fn(static_cast<PROFILE*>(n->pData));
+}
+
+int CProList::LoadProfiles() {
+  const std::string path = ProDctPath();
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    g_pfnLog("Open pro file err=%d", errno);
+    RemoveAll();
+    return 0;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != off_t(PRO_DCT_SIZE)) {
+    g_pfnLog("Profile has wrong size");
+    close(fd);
+    return 0;
+  }
+  std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[PRO_DCT_SIZE]);
+  if (!image) {
+    close(fd);
+    return 0;
+  }
+  const bool whole = ReadExact(fd, image.get(), PRO_DCT_SIZE);
+  close(fd);
+  if (!whole) return 0;
+  return LoadProfilesFromImage(image.get(), PRO_DCT_SIZE);
+}
+
+int CProList::LoadProfilesFromImage(const void* data, size_t size) {
+  if (!data || size != PRO_DCT_SIZE) {
+    g_pfnLog("Profile has wrong size");
+    return 0;
+  }
+  RemoveAll();
+  int loaded = 0;
+  auto* slot = static_cast<PROFILE*>(CMyList::AllocElement(sizeof(PROFILE)));
+  if (!slot) return 0;
+  for (unsigned i = 0; i < MAX_PROFILES; ++i) {
+    std::memcpy(slot, static_cast<const unsigned char*>(data) + size_t(i) * sizeof(PROFILE), sizeof(PROFILE));
+    if (!IsProfileInUse(*slot)) continue;
+    RepairProfile(slot);
+    // A repeated identifier would make the second record unreachable by id
+    // (and deleting it would delete the first): it gets a fresh one.
+    if (FindById(slot->dwId)) {
+      DWORD id;
+      do {
+        id = NewId();
+      } while (FindById(id));
+      g_pfnLog("Profile slot %u: repeated ID 0x%08x, new ID 0x%08x", i, slot->dwId, id);
+      slot->dwId = id;
+    }
+    if (AddProfile(slot)) ++loaded;
+  }
+  std::free(slot);
+  return loaded;
+}
+
+int CProList::SaveProfiles() {
+  std::unique_ptr<PROFILE[]> slots(new (std::nothrow) PROFILE[MAX_PROFILES]);
+  if (!slots) return 0;
+  std::memset(static_cast<void*>(slots.get()), 0, PRO_DCT_SIZE);
+  unsigned used = 0;
+  for (MYLIST_NODE* n = m_List.GetHead(); n && used < MAX_PROFILES; n = n->pNext) {
+    auto* p = static_cast<const PROFILE*>(n->pData);
+    if (p && p->dwId != 0) std::memcpy(&slots[used++], p, sizeof(PROFILE));
+  }
+  const std::string path = ProDctPath();
+  if (folders::WriteFileAtomic(path, slots.get(), PRO_DCT_SIZE)) return 1;
+  const int err = errno;
+  g_pfnLog("Save pro: WriteFile err=%d", err);
+  ReportWriteFailure(path, err);
+  return 0;
+}
+
+DWORD CProList::ReadCurId() {
+  int fd = open(CurIdPath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  unsigned char b[4] = {0, 0, 0, 0};
+  size_t got = 0;
+  while (got < sizeof b) {
+    ssize_t n = read(fd, b + got, sizeof b - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  return DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+}
+
+int CProList::WriteCurId() {
+  if (!m_pCur) return 1;
+  const DWORD id = m_pCur->dwId;
+  const unsigned char b[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+                              static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+  const std::string path = CurIdPath();
+  if (folders::WriteFileAtomic(path, b, sizeof b)) return 1;
+  const int err = errno;
+  g_pfnLog("Save curid: WriteFile err=%d", err);
+  ReportWriteFailure(path, err);
+  return 0;
+}

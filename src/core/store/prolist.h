@@ -1,0 +1,77 @@
+// The profile list: up to twelve profiles in memory with the current one, and
+// their files pro.dct (twelve records back to back) and curid.dct (the current
+// profile's identifier) in the user data folder.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "core/app/mylist.h"
+#include "core/base/types.h"
+#include "core/store/profile.h"
+
+constexpr unsigned MAX_PROFILES = 12;
+constexpr size_t PRO_DCT_SIZE = PROFILE_SIZE * MAX_PROFILES;  // 675,072 bytes
+
+// What the profile list asks of a device object: the defaults of its block in
+// a new profile. The device objects implement it.
+class IProfileDefaults {
+ public:
+  virtual ~IProfileDefaults() = default;
+  virtual void InitProfile(PROFILE* profile) = 0;
+};
+
+class CProList {
+ public:
+  CProList();
+  virtual ~CProList();
+  CProList(const CProList&) = delete;
+  CProList& operator=(const CProList&) = delete;
+
+  PROFILE* GetCur() const { return m_pCur; }
+  // Makes a record of the list current; null clears it, other records are ignored.
+  void SetCur(PROFILE* profile);
+
+  // Builds a new record into dest: zeros, magic, a fresh identifier, the
+  // devices' defaults (mouse, keyboard, pad), the name cut to 19 characters.
+  void NewProfile(const char16_t* name, PROFILE* dest);
+  // Appends a copy; null for a null record, a full list (twelve records) or a
+  // failed allocation.
+  PROFILE* AddProfile(const PROFILE* profile);
+  void RemoveAll();
+  PROFILE* GetAt(unsigned index) const;
+  PROFILE* FindById(DWORD id) const;
+  void RemoveById(DWORD id);
+  int IndexOf(const PROFILE* profile) const;
+  unsigned GetCount() const { return m_List.GetCount(); }
+  void ForEach(const std::function<void(PROFILE*)>& fn) const;
+
+  // Reads pro.dct; the number of records loaded. A missing file empties the
+  // list; a file of another size, or one that cannot be read whole, leaves the
+  // list as it was.
+  int LoadProfiles();
+  // The same from a pro.dct image already in memory.
+  int LoadProfilesFromImage(const void* data, size_t size);
+  // Writes pro.dct through a temporary file; 1 on success, 0 (the old file
+  // kept, the failure logged and shown) otherwise.
+  int SaveProfiles();
+  // The identifier in curid.dct; 0 when the file is missing.
+  DWORD ReadCurId();
+  // Writes the current record's identifier to curid.dct; 1 on success or when
+  // there is no current record.
+  int WriteCurId();
+
+  static std::string ProDctPath();
+  static std::string CurIdPath();
+
+  // The device objects that give new profiles their defaults; null when that
+  // device is not configured.
+  IProfileDefaults* m_pMsDev = nullptr;
+  IProfileDefaults* m_pKbDev = nullptr;
+  IProfileDefaults* m_pPadDev = nullptr;
+
+ private:
+  PROFILE* m_pCur = nullptr;
+  CMyList m_List;
+};
+
+extern CProList g_ProList;

@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/store/macrofile.h"
+#include "memtree.h"
+#include "store_fixture.h"
+
+namespace {
+
+enum class Form { Current, Legacy, Plain };
+
+std::string Image(const ST_MACRO& m, Form form) {
+  std::string b(MACRO_RECORD_SIZE, '\0');
+  if (form == Form::Current)
+    EncodeMacroFile(&m, b.data());
+  else if (form == Form::Legacy)
+    RotateBytesRight2(&m, b.data(), b.size());
+  else
+    std::memcpy(b.data(), &m, b.size());
+  return b;
+}
+
+std::vector<unsigned char> Bytes(const ST_MACRO& m) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&m);
+  return {p, p + sizeof m};
+}
+
+class MacroFileTest : public StoreTest {
+ protected:
+  // Writes a macro file below the user data folder.
+  std::string Put(const std::string& rel, const ST_MACRO& m, Form form = Form::Current) {
+    return m_dir.write(rel, Image(m, form));
+  }
+  std::vector<DWORD> MacroIds() {
+    std::vector<DWORD> ids;
+    ForEachMacro(g_MacroList, [&](ST_MACRO* m) { ids.push_back(m->dwId); });
+    return ids;
+  }
+  std::vector<std::u16string> Names(CMyList& list) {
+    std::vector<std::u16string> names;
+    ForEachMacro(list, [&](ST_MACRO* m) { names.push_back(U16Str(m->szName)); });
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST_F(MacroFileTest, SaveAndReadBack) {
+  ST_MACRO m = MakeMacro(u"Combo", 0x0102, {MakeMacroEvent('Q', 1, 10)});
+  m.dwFlags = MACRO_FLAGS_CHANGED;
+  const ST_MACRO before = m;
+  const std::string path = m_dir.file("Mac/new/folder/Combo.mcf");  // folders made on the way
+  ASSERT_EQ(save_macro_to_file_mcb(&m, path, 0), 1);
+  EXPECT_EQ(Bytes(m), Bytes(before));  // the caller's record is unchanged
+
+  ST_MACRO back;
+  ASSERT_TRUE(ReadMacroFile(path, &back));
+  EXPECT_EQ(back.dwFlags, 0u);  // files carry no change bits
+  EXPECT_EQ(IsMacroLocked(&back), 0);
+  back.dwFlags = m.dwFlags;
+  EXPECT_EQ(Bytes(back), Bytes(m));
+
+  // lock 0 keeps the record's own mark, lock 1 always locks.
+  SetMacroLocked(&m);
+  ASSERT_EQ(save_macro_to_file_mcb(&m, path, 0), 1);
+  ASSERT_TRUE(ReadMacroFile(path, &back));
+  EXPECT_EQ(IsMacroLocked(&back), 1);
+  m.byLock = 0;
+  ASSERT_EQ(save_macro_to_file_mcb(&m, path, 1), 1);
+  ASSERT_TRUE(ReadMacroFile(path, &back));
+  EXPECT_EQ(IsMacroLocked(&back), 1);
+  EXPECT_EQ(save_macro_to_file_mcb(nullptr, path, 0), 0);
+}
+
+TEST_F(MacroFileTest, FailedWriteKeepsTheOldFile) {
+  ST_MACRO m = MakeMacro(u"Old", 7);
+  const std::string path = m_dir.file("Mac/Old.mcf");
+  ASSERT_EQ(save_macro_to_file_mcb(&m, path, 0), 1);
+  const std::string old = m_dir.read("Mac/Old.mcf");
+  U16Copy(m.szName, u"New");
+  {
+    DiskFull full(1000);
+    EXPECT_EQ(save_macro_to_file_mcb(&m, path, 0), 0);
+  }
+  EXPECT_EQ(m_dir.read("Mac/Old.mcf"), old);
+  EXPECT_TRUE(Logged("save_macro_to_file_mcb: WriteFile err="));
+}
+
+TEST_F(MacroFileTest, ReaderRefusesLinksAndWrongSizes) {
+  ST_MACRO m = MakeMacro(u"m", 3);
+  const std::string good = Put("a.mcf", m);
+  ST_MACRO out;
+  EXPECT_TRUE(ReadMacroFile(good, &out));
+  ASSERT_EQ(symlink(good.c_str(), m_dir.file("link.mcf").c_str()), 0);
+  EXPECT_FALSE(ReadMacroFile(m_dir.file("link.mcf"), &out));
+  m_dir.write("short.mcf", Image(m, Form::Current).substr(0, MACRO_RECORD_SIZE - 1));
+  EXPECT_FALSE(ReadMacroFile(m_dir.file("short.mcf"), &out));
+  m_dir.write("long.mcf", Image(m, Form::Current) + "x");
+  EXPECT_FALSE(ReadMacroFile(m_dir.file("long.mcf"), &out));
+  EXPECT_FALSE(ReadMacroFile(m_dir.file("missing.mcf"), &out));
+  EXPECT_FALSE(ReadMacroFile(m_dir.path(), &out));  // a folder
+}
+
+TEST(MacroNames, OnlyOneSafeComponentBecomesAFileName) {
+  const struct {
+    std::u16string name;
+    bool safe;
+  } cases[] = {
+      {u"Reload", true},
+      {u"a.b c-d_e (2)", true},
+      {std::u16string(39, u'x'), true},
+      {std::u16string(40, u'x'), false},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"...", true},
+      {u"a/b", false},
+      {u"..\\..\\x", false},
+      {u"/etc", false},
+      {u"tab\there", false},
+      {u"nl\n", false},
+      {u"del\x7F", false},
+      {u"\u00e9t\u00e9", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSafeFileName(c.name), c.safe) << ToUtf8(c.name);
+    EXPECT_EQ(MacroFilePath("/d/Mac", c.name, ".mcf").empty(), !c.safe) << ToUtf8(c.name);
+  }
+  EXPECT_EQ(MacroFilePath("/d/Mac", u"\u00e9t\u00e9", ".mcb"), "/d/Mac/\xc3\xa9t\xc3\xa9.mcb");
+}
+
+TEST_F(MacroFileTest, FolderPathsFollowTheDataFolder) {
+  EXPECT_EQ(GetMacroFolder(), m_dir.dir() + "Mac");
+  EXPECT_EQ(GetBulletDir(), m_dir.dir() + "BMac");
+  EXPECT_EQ(GetOrgMacroFolder(), m_dir.dir() + "OrgMac");
+}
+
+TEST_F(MacroFileTest, CopyFiles) {
+  ST_MACRO m = MakeMacro(u"m", 9, {MakeMacroEvent('Z', 1, 2)});
+  const std::string plain = Put("src/plain.mcf", m, Form::Plain);
+  const std::string cur = Put("src/cur.mcf", m);
+
+  // A plain copy keeps the bytes; a re-encoded copy is the current form, locked.
+  ASSERT_EQ(MyCopyFile(plain, m_dir.file("dst/a/plain.mcf"), FALSE, FALSE), 1);
+  EXPECT_EQ(m_dir.read("dst/a/plain.mcf"), Image(m, Form::Plain));
+  ASSERT_EQ(MyCopyFile(plain, m_dir.file("dst/b/enc.mcf"), FALSE, TRUE), 1);
+  ST_MACRO locked = m;
+  SetMacroLocked(&locked);
+  EXPECT_EQ(m_dir.read("dst/b/enc.mcf"), Image(locked, Form::Current));
+
+  // Fail-if-exists is honoured, and the existing file stays.
+  EXPECT_EQ(MyCopyFile(cur, m_dir.file("dst/a/plain.mcf"), TRUE, FALSE), 0);
+  EXPECT_EQ(MyCopyFile(cur, m_dir.file("dst/a/plain.mcf"), TRUE, TRUE), 0);
+  EXPECT_EQ(m_dir.read("dst/a/plain.mcf"), Image(m, Form::Plain));
+
+  // A copy of something that is not a macro, or of a link, makes nothing.
+  m_dir.write("src/junk.mcf", std::string(MACRO_RECORD_SIZE, 'j'));
+  EXPECT_EQ(CopyMacroFile(m_dir.file("src/junk.mcf"), m_dir.file("dst/junk.mcf"), FALSE), 0);
+  ASSERT_EQ(symlink(cur.c_str(), m_dir.file("src/link.mcf").c_str()), 0);
+  EXPECT_EQ(MyCopyFile(m_dir.file("src/link.mcf"), m_dir.file("dst/link.mcf"), FALSE, FALSE), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("dst/junk.mcf")));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("dst/link.mcf")));
+  EXPECT_EQ(MyCopyFile("", m_dir.file("x"), FALSE, FALSE), 0);
+}
+
+TEST_F(MacroFileTest, DeleteFolderTreeNeverFollowsLinks) {
+  const std::string outside = m_dir.write("keep/precious.mcf", "data");
+  m_dir.write("tree/a.mcf", "a");
+  m_dir.write("tree/sub/b.mcf", "b");
+  m_dir.write("tree/sub/deeper/c.mcf", "c");
+  ASSERT_EQ(symlink(m_dir.file("keep").c_str(), m_dir.file("tree/sub/linkdir").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), m_dir.file("tree/linkfile").c_str()), 0);
+  EXPECT_EQ(DeleteFolderTree(m_dir.file("tree")), 1);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("tree")));
+  EXPECT_EQ(m_dir.read("keep/precious.mcf"), "data");
+
+  // The folder itself given as a link: nothing is deleted.
+  ASSERT_EQ(symlink(m_dir.file("keep").c_str(), m_dir.file("alias").c_str()), 0);
+  EXPECT_EQ(DeleteFolderTree(m_dir.file("alias")), 0);
+  EXPECT_EQ(m_dir.read("keep/precious.mcf"), "data");
+
+  // A hidden sub-folder is not deleted, so neither is its folder.
+  m_dir.write("tree2/.hidden/x", "x");
+  EXPECT_EQ(DeleteFolderTree(m_dir.file("tree2/")), 0);
+  EXPECT_TRUE(std::filesystem::exists(m_dir.file("tree2/.hidden/x")));
+  EXPECT_EQ(DeleteFolderTree(""), 0);
+}
+
+// The macro folder as the editors and the main window load it.
+class MacroFolderTest : public MacroFileTest {
+ protected:
+  void SetUp() override {
+    MacroFileTest::SetUp();
+    gVar.Opt.MacroHasMsKey = 0x7F;
+    Put("Mac/a.mcf", MakeMacro(u"a", 0x11));
+    Put("Mac/b.b.mcf", MakeMacro(u"other name", 0x12), Form::Legacy);
+    Put("Mac/x.MCF", MakeMacro(u"x", 0x13));                      // upper-case: not a macro file
+    Put("Mac/y.mcfx", MakeMacro(u"y", 0x14), Form::Plain);        // "mcf" begins the extension
+    Put("Mac/z.mcb", MakeMacro(u"z", 0x15));                      // a recoil macro: not here
+    Put("Mac/sub/c.mcf", MakeMacro(u"c", 0x16));
+    Put("Mac/sub/deeper/d.mcf", MakeMacro(u"d", 0x17));
+    Put("Mac/.hidden/e.mcf", MakeMacro(u"e", 0x18));
+    Put("Mac/$sys/f.mcf", MakeMacro(u"f", 0x19));
+    m_dir.write("Mac/bad.mcf", std::string(MACRO_RECORD_SIZE, 'b'));  // wrong magic
+    m_dir.write("Mac/short.mcf", Image(MakeMacro(u"s", 0x1A), Form::Current).substr(0, 100));
+    symlink(m_dir.file("Mac/a.mcf").c_str(), m_dir.file("Mac/link.mcf").c_str());
+    m_dir.write("elsewhere/g.mcf", Image(MakeMacro(u"g", 0x1B), Form::Current));
+    symlink(m_dir.file("elsewhere").c_str(), m_dir.file("Mac/linkdir").c_str());
+    m_dir.write("Mac/sub/sub.png", "not really a picture");
+
+    Put("BMac/r1.mcb", MakeMacro(u"r1", 0x21, {MakeMacroEvent(240, 1, 10), MakeMacroEvent(252, 3, 20)}));
+    Put("BMac/guns/r2.mcb", MakeMacro(u"r2", 0x22));
+    Put("BMac/m.mcf", MakeMacro(u"m", 0x23));
+  }
+};
+
+TEST_F(MacroFolderTest, WithoutSubFoldersOnlyTheTopLevelLoads) {
+  EXPECT_EQ(LoadMacroTree(nullptr, FALSE, TRUE), 1);
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"other name", u"y"}));
+  EXPECT_EQ(LoadBulletTree(nullptr, FALSE, TRUE), 1);
+  EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"r1"}));
+}
+
+TEST_F(MacroFolderTest, WithSubFoldersTheWholeTreeLoads) {
+  CMemTree tree;
+  EXPECT_EQ(LoadMacroTree(&tree, TRUE, TRUE), 1);
+  EXPECT_EQ(MacroIds(), (std::vector<DWORD>{0x11, 0x12, 0x16, 0x17, 0x14}));
+  EXPECT_EQ(tree.Dump(),
+            "a\n"
+            "b.b\n"
+            "sub/\n"
+            "  c\n"
+            "  deeper/\n"
+            "    d\n"
+            "y\n");
+  // A leaf carries its macro's identifier; a folder its picture when there is one.
+  EXPECT_EQ(tree.Get(tree.Find(u"c"))->data.dwData, 0x16u);
+  EXPECT_TRUE(tree.Get(tree.Find(u"sub"))->data.bHasImage);
+  EXPECT_FALSE(tree.Get(tree.Find(u"deeper"))->data.bHasImage);
+
+  CMemTree btree;
+  EXPECT_EQ(LoadBulletTree(&btree, TRUE, TRUE), 1);
+  EXPECT_EQ(btree.Dump(), "guns/\n  r2\nr1\n");
+  EXPECT_EQ(GetBulletCount(), 2);
+}
+
+TEST_F(MacroFolderTest, TreeWithoutStoreKeepsIdentifiers) {
+  LoadMacroTree(nullptr, TRUE, TRUE);
+  const std::vector<DWORD> stored = MacroIds();
+  CMemTree tree;
+  LoadMacroTree(&tree, TRUE, FALSE);  // the editor showing what is already stored
+  EXPECT_EQ(MacroIds(), stored);
+  EXPECT_EQ(tree.Get(tree.Find(u"d"))->data.dwData, 0x17u);
+}
+
+TEST_F(MacroFolderTest, MouseKeysTheConfigurationRefuses) {
+  Put("Mac/right.mcf", MakeMacro(u"right", 0x31, {MakeMacroEvent(241, 1, 1)}));
+  Put("BMac/left.mcb", MakeMacro(u"left", 0x32, {MakeMacroEvent(240, 1, 1)}));
+  gVar.Opt.MacroHasMsKey = 0x01;  // only the left button
+  LoadMacroTree(nullptr, FALSE, TRUE);
+  EXPECT_EQ(FindMacro(0x31), nullptr);
+  gVar.Opt.MacroHasMsKey = 0;
+  LoadBulletTree(nullptr, FALSE, TRUE);  // recoil macros are mouse macros: always loaded
+  EXPECT_NE(FindBullet(0x32), nullptr);
+}
+
+TEST_F(MacroFolderTest, RepeatedIdentifiersGetFreshOnes) {
+  Put("Mac/again.mcf", MakeMacro(u"again", 0x11));  // the identifier of a.mcf
+  Put("Mac/zero.mcf", MakeMacro(u"zero", 0));
+  Put("BMac/twin.mcb", MakeMacro(u"twin", 0x11));   // unique across both stores
+  LoadMacroTree(nullptr, FALSE, TRUE);
+  LoadBulletTree(nullptr, FALSE, TRUE);
+  std::vector<DWORD> ids = MacroIds();
+  ForEachMacro(g_BulletList, [&](ST_MACRO* m) { ids.push_back(m->dwId); });
+  std::vector<DWORD> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+  EXPECT_EQ(FindMacro(0x11)->dwFlags, 0u);  // the first keeps its identifier
+  for (const char16_t* n : {u"again", u"zero"}) {
+    ForEachMacro(g_MacroList, [&](ST_MACRO* m) {
+      if (U16Str(m->szName) == n) EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u) << ToUtf8(n);
+    });
+  }
+}
+
+TEST_F(MacroFolderTest, NewIdentifierAndRenameFlags) {
+  CMemTree tree;
+  ST_MACRO_SCAN scan{&tree, TVI_ROOT, TRUE, FALSE, TRUE, TRUE, MACRO_KIND_MACRO};
+  EXPECT_EQ(EnumMacroFolder(GetMacroFolder(), TRUE, &scan), 1);
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"b.b", u"y"}));
+  ForEachMacro(g_MacroList, [](ST_MACRO* m) {
+    EXPECT_GT(m->dwId, 0x1Fu);  // none kept its identifier
+    EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u);
+  });
+  EXPECT_EQ(scan.hParent, TVI_ROOT);
+  // A name differing only in case is kept.
+  Put("Mac2/Case.mcf", MakeMacro(u"cASE", 0x41));
+  ST_MACRO_SCAN s2{nullptr, TVI_ROOT, FALSE, FALSE, TRUE, TRUE, MACRO_KIND_MACRO};
+  EnumMacroFolder(m_dir.file("Mac2"), TRUE, &s2);
+  EXPECT_EQ(U16Str(FindMacro(0x41)->szName), u"cASE");
+}
+
+TEST_F(MacroFolderTest, OrgMacAndStartUpLoading) {
+  Put("OrgMac/o1.mcf", MakeMacro(u"o1", 0x51));
+  Put("OrgMac/o2.mcb", MakeMacro(u"o2", 0x52), Form::Legacy);
+  Put("OrgMac/o3.mcfx", MakeMacro(u"o3", 0x53));
+  Put("OrgMac/o4.MCB", MakeMacro(u"o4", 0x54));
+  Put("OrgMac/sub/o5.mcf", MakeMacro(u"o5", 0x55));
+  m_dir.write("OrgMac/bad.mcf", std::string(MACRO_RECORD_SIZE, 'b'));
+  EXPECT_EQ(LoadMacroFolder(GetOrgMacroFolder(), TRUE), 3);
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"o1", u"o3"}));
+  EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"o2"}));
+  EXPECT_EQ(LoadMacroFolder(m_dir.file("missing"), TRUE), 0);
+
+  FreeMacroList();
+  FreeBulletList();
+  gVar.Opt.MacroDir = 1;
+  LoadOrgMacros();
+  EXPECT_EQ(Names(g_MacroList),
+            (std::vector<std::u16string>{u"o1", u"o3", u"a", u"other name", u"c", u"d", u"y"}));
+  EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"o2", u"r2", u"r1"}));
+}
+
+TEST_F(MacroFolderTest, OverlongFolderPathLoadsNothing) {
+  std::string deep = GetMacroFolder();
+  while (deep.size() <= 260) deep += "/abcdefghij";
+  ASSERT_TRUE(std::filesystem::create_directories(deep));
+  Put(deep.substr(m_dir.dir().size()) + "/far.mcf", MakeMacro(u"far", 0x61));
+  ST_MACRO_SCAN scan{nullptr, TVI_ROOT, FALSE, TRUE, TRUE, FALSE, MACRO_KIND_MACRO};
+  EXPECT_EQ(EnumMacroFolder(deep, TRUE, &scan), 1);
+  EXPECT_EQ(GetMacroCount(), 0);
+}
+
+TEST_F(MacroFileTest, TreeItemPaths) {
+  CMemTree tree;
+  HTREEITEM f1 = tree.AddFolder(TVI_ROOT, u"Games");
+  HTREEITEM f2 = tree.AddFolder(f1, u"Shooter");
+  HTREEITEM leaf = tree.AddLeaf(f2, u"Reload", 5);
+  std::string path;
+  ASSERT_EQ(TreeItem_To_FilePath(&tree, leaf, path), 1);
+  EXPECT_EQ(path, m_dir.dir() + "Mac/Games/Shooter/Reload.mcf");
+  ASSERT_EQ(TreeItem_To_FilePath(&tree, f2, path), 1);
+  EXPECT_EQ(path, m_dir.dir() + "Mac/Games/Shooter");
+  ASSERT_EQ(TreeItemToPath(&tree, leaf, "/x/BMac", ".mcb", path), 1);
+  EXPECT_EQ(path, "/x/BMac/Games/Shooter/Reload.mcb");
+
+  // Texts that would leave the folder refuse the path.
+  for (const char16_t* bad : {u"..", u"../../etc", u"a/b", u"a\\b", u""}) {
+    CMemTree t;
+    HTREEITEM l = t.AddLeaf(t.AddFolder(TVI_ROOT, u"ok"), bad, 1);
+    path = "unchanged";
+    EXPECT_EQ(TreeItem_To_FilePath(&t, l, path), 0) << ToUtf8(bad);
+    EXPECT_EQ(path, "unchanged");
+    CMemTree t2;
+    HTREEITEM l2 = t2.AddLeaf(t2.AddFolder(TVI_ROOT, bad), u"ok", 1);
+    EXPECT_EQ(TreeItem_To_FilePath(&t2, l2, path), 0) << ToUtf8(bad);
+  }
+
+  // Too long a path is refused, not cut.
+  CMemTree t3;
+  HTREEITEM p = TVI_ROOT;
+  for (int i = 0; i < 5; ++i) p = t3.AddFolder(p, std::u16string(39, u'a' + i));
+  HTREEITEM l3 = t3.AddLeaf(p, std::u16string(39, u'z'), 1);
+  EXPECT_EQ(TreeItem_To_FilePath(&t3, l3, path), 0);
+  EXPECT_EQ(TreeItem_To_FilePath(nullptr, l3, path), 0);
+  EXPECT_EQ(TreeItem_To_FilePath(&t3, nullptr, path), 0);
+}
+
+TEST_F(MacroFileTest, FlushWritesOnlyChangedMacrosAndKeepsBitsOnFailure) {
+  CMemTree tree;
+  HTREEITEM folder = tree.AddFolder(TVI_ROOT, u"Set");
+  ST_MACRO m = MakeMacro(u"Jump", 0x77, {MakeMacroEvent(' ', 1, 15)});
+  ST_MACRO* stored = AddMacro(&m);
+  HTREEITEM leaf = tree.AddLeaf(folder, u"Jump", 0x77);
+  const std::string rel = "Mac/Set/Jump.mcf";
+
+  // Clean: nothing is written.
+  EXPECT_EQ(tree.EnumChildren(TVI_ROOT, Flush_Dirty_Macro, &tree, TRUE), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file(rel)));
+
+  // Changed: written, bits cleared.
+  stored->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+  EXPECT_EQ(tree.EnumChildren(TVI_ROOT, Flush_Dirty_Macro, &tree, TRUE), 0);
+  ST_MACRO back;
+  ASSERT_TRUE(ReadMacroFile(m_dir.file(rel), &back));
+  EXPECT_EQ(Bytes(back), Bytes(m));
+  EXPECT_EQ(stored->dwFlags, 0u);
+
+  // A write that fails keeps the bits and the old file.
+  const std::string old = m_dir.read(rel);
+  stored->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
+  stored->LoopCount = 9;
+  {
+    DiskFull full(1000);
+    TREE_ITEM_DATA d{};
+    tree.GetItemData(leaf, d);
+    EXPECT_EQ(Flush_Dirty_Macro(leaf, &d, u"Jump", &tree), 0);
+  }
+  EXPECT_EQ(stored->dwFlags, MACRO_FLAG_SETTINGS_CHANGED);
+  EXPECT_EQ(m_dir.read(rel), old);
+  EXPECT_TRUE(Logged("Flush_Dirty_Macro: WriteFile err="));
+
+  // Null tree or record: logged, nothing else.
+  EXPECT_EQ(Flush_Dirty_Macro(leaf, nullptr, u"Jump", &tree), 0);
+  EXPECT_TRUE(Logged("Flush_Dirty_Macro: pItem=0x0(Jump) error"));
+}
+
+TEST_F(MacroFileTest, DeleteTreeItemsRemovesMacrosAndItems) {
+  CMemTree tree;
+  HTREEITEM top = tree.AddFolder(TVI_ROOT, u"top");
+  HTREEITEM sub = tree.AddFolder(top, u"sub");
+  for (DWORD id : {0x81u, 0x82u, 0x83u}) {
+    ST_MACRO m = MakeMacro(u"m", id);
+    AddMacro(&m);
+  }
+  tree.AddLeaf(top, u"one", 0x81);
+  tree.AddLeaf(sub, u"two", 0x82);
+  tree.AddLeaf(TVI_ROOT, u"three", 0x83);
+  EXPECT_EQ(DeleteTreeItems(&tree, top, FALSE), 1);
+  EXPECT_EQ(tree.Dump(), "top/\nthree\n");
+  EXPECT_EQ(GetMacroCount(), 1);
+  EXPECT_NE(FindMacro(0x83), nullptr);
+  EXPECT_EQ(DeleteTreeItems(&tree, top, TRUE), 1);
+  EXPECT_EQ(tree.Dump(), "three\n");
+  EXPECT_EQ(DeleteTreeItems(nullptr, top, TRUE), 0);
+}
+
+TEST_F(MacroFileTest, ReferenceImages) {
+  m_dir.write("pic.png", "x");
+  CMemTree tree;
+  HTREEITEM a = tree.AddFolder(TVI_ROOT, u"a");
+  HTREEITEM b = tree.AddFolder(a, u"b");
+  tree.AddLeaf(b, u"leaf", 1);
+  EXPECT_EQ(HasReferenceImage(&tree, a), 0);
+  tree.InsertItemFromFile(b, 0, 0, m_dir.file("pic.png"), u"with picture", 2, 0, 5);
+  EXPECT_EQ(HasReferenceImage(&tree, a), 1);
+  HTREEITEM c = tree.InsertItemFromFile(TVI_ROOT, 0, 1, m_dir.file("pic.png"), u"c", 0, 0, 5);
+  EXPECT_EQ(HasReferenceImage(&tree, c), 1);  // its own picture
+  EXPECT_EQ(HasReferenceImage(nullptr, c), 0);
+}

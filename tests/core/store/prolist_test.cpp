@@ -1,0 +1,231 @@
+#include "core/store/prolist.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace {
+
+class CTestMouse : public IProfileDefaults {
+ public:
+  void InitProfile(PROFILE* p) override {
+    InitMsProfile(p);
+    ++calls;
+  }
+  int calls = 0;
+};
+
+class CTestKeyboard : public IProfileDefaults {
+ public:
+  void InitProfile(PROFILE* p) override { p->Kb.abyData[0] = 0x4B; }
+};
+
+std::string Image(const PROFILE& p) { return std::string(reinterpret_cast<const char*>(&p), sizeof p); }
+
+class ProListTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    g_ProList.m_pMsDev = &m_mouse;
+  }
+  // Adds a new profile named after its position.
+  PROFILE* Add(int i) {
+    PROFILE tmp;
+    g_ProList.NewProfile(FromUtf8("Profile " + std::to_string(i)).c_str(), &tmp);
+    return g_ProList.AddProfile(&tmp);
+  }
+  // A pro.dct of twelve slots from records (fewer: zero slots follow).
+  std::string Dct(const std::vector<PROFILE>& slots) {
+    std::string b(PRO_DCT_SIZE, '\0');
+    for (size_t i = 0; i < slots.size(); ++i) std::memcpy(b.data() + i * PROFILE_SIZE, &slots[i], PROFILE_SIZE);
+    return b;
+  }
+  PROFILE Rec(DWORD id, const char16_t* name) {
+    PROFILE p{};
+    p.dwMagic = PROFILE_MAGIC;
+    p.dwId = id;
+    U16Copy(p.szName, name);
+    return p;
+  }
+  std::vector<std::u16string> Names() {
+    std::vector<std::u16string> n;
+    g_ProList.ForEach([&](PROFILE* p) { n.push_back(U16Str(p->szName)); });
+    return n;
+  }
+  CTestMouse m_mouse;
+};
+
+}  // namespace
+
+TEST_F(ProListTest, TwelveProfilesSaveAndReloadByteForByte) {
+  for (int i = 0; i < 12; ++i) ASSERT_NE(Add(i), nullptr);
+  EXPECT_EQ(m_mouse.calls, 12);
+  std::vector<std::string> before;
+  g_ProList.ForEach([&](PROFILE* p) { before.push_back(Image(*p)); });
+
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string file = m_dir.read("pro.dct");
+  ASSERT_EQ(file.size(), 675072u);
+  EXPECT_EQ(file.substr(0, PROFILE_SIZE), before[0]);
+  EXPECT_EQ(file.substr(11 * PROFILE_SIZE), before[11]);
+
+  g_ProList.RemoveAll();
+  ASSERT_EQ(g_ProList.LoadProfiles(), 12);
+  std::vector<std::string> after;
+  g_ProList.ForEach([&](PROFILE* p) { after.push_back(Image(*p)); });
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(g_ProList.GetCur(), nullptr);  // the caller selects one
+}
+
+TEST_F(ProListTest, NoThirteenthProfile) {
+  for (int i = 0; i < 12; ++i) ASSERT_NE(Add(i), nullptr);
+  EXPECT_EQ(Add(12), nullptr);
+  EXPECT_EQ(g_ProList.GetCount(), 12u);
+  EXPECT_EQ(g_ProList.AddProfile(nullptr), nullptr);
+}
+
+TEST_F(ProListTest, EmptyListSavesTwelveFreeSlots) {
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  EXPECT_EQ(m_dir.read("pro.dct"), std::string(PRO_DCT_SIZE, '\0'));
+}
+
+TEST_F(ProListTest, SlotsInUseLoadInFileOrder) {
+  std::vector<PROFILE> slots = {Rec(1, u"s0"), Rec(2, u"s1"), Rec(3, u"s2"), Rec(0, u"free"), Rec(5, u"s4"),
+                                Rec(6, u"foreign")};
+  slots[5].dwMagic = 0x12345678;  // not a profile
+  m_dir.write("pro.dct", Dct(slots));
+  EXPECT_EQ(g_ProList.LoadProfiles(), 4);
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"s0", u"s1", u"s2", u"s4"}));
+  EXPECT_EQ(g_ProList.GetAt(3)->dwId, 5u);
+  EXPECT_EQ(g_ProList.GetAt(4), nullptr);
+}
+
+TEST_F(ProListTest, WrongSizesLeaveTheListAsItWas) {
+  Add(0);
+  Add(1);
+  g_ProList.SetCur(g_ProList.GetAt(1));
+  for (size_t size : {PRO_DCT_SIZE - 1, PRO_DCT_SIZE + 1, size_t(100), size_t(0)}) {
+    g_captured.clear();
+    m_dir.write("pro.dct", Dct({Rec(9, u"x")}).substr(0, std::min(size, PRO_DCT_SIZE)) +
+                               std::string(size > PRO_DCT_SIZE ? size - PRO_DCT_SIZE : 0, '\0'));
+    EXPECT_EQ(g_ProList.LoadProfiles(), 0) << size;
+    EXPECT_EQ(g_ProList.GetCount(), 2u) << size;
+    EXPECT_EQ(g_ProList.GetCur(), g_ProList.GetAt(1));
+    EXPECT_TRUE(Logged("Profile has wrong size")) << size;
+  }
+  EXPECT_EQ(g_ProList.LoadProfilesFromImage(nullptr, PRO_DCT_SIZE), 0);
+  EXPECT_EQ(g_ProList.GetCount(), 2u);
+}
+
+TEST_F(ProListTest, MissingFileEmptiesTheList) {
+  Add(0);
+  EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+  EXPECT_EQ(g_ProList.GetCount(), 0u);
+  EXPECT_TRUE(Logged("Open pro file err=2"));
+}
+
+// Damaged content from a file is made safe before anyone indexes with it.
+TEST_F(ProListTest, LoadedRecordsAreRepaired) {
+  PROFILE a = Rec(1, u"a"), b = Rec(1, u"same id");
+  for (auto& c : a.szName) c = u'z';
+  a.Ms.nMode = 0xFFFFFFFF;
+  a.Ms.Mode[1].nKeySet = 77;
+  m_dir.write("pro.dct", Dct({a, b}));
+  ASSERT_EQ(g_ProList.LoadProfiles(), 2);
+  PROFILE* p = g_ProList.GetAt(0);
+  EXPECT_EQ(U16Str(p->szName).size(), 19u);
+  EXPECT_EQ(p->Ms.nMode, 0u);
+  EXPECT_EQ(p->Ms.Mode[1].nKeySet, 0u);
+  // A repeated identifier gets a fresh one, so each record can be found and deleted alone.
+  EXPECT_EQ(g_ProList.GetAt(0)->dwId, 1u);
+  EXPECT_NE(g_ProList.GetAt(1)->dwId, 1u);
+  g_ProList.RemoveById(g_ProList.GetAt(1)->dwId);
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{std::u16string(19, u'z')}));
+}
+
+TEST_F(ProListTest, FailedSaveKeepsThePreviousFile) {
+  Add(0);
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string old = m_dir.read("pro.dct");
+  Add(1);
+  {
+    DiskFull full(4096);
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+  }
+  EXPECT_EQ(m_dir.read("pro.dct"), old);
+  EXPECT_TRUE(Logged("Save pro: WriteFile err="));
+  ASSERT_EQ(m_box.Entries().size(), 1u);
+  EXPECT_EQ(m_box.Entries()[0].caption, "Error");
+  EXPECT_NE(m_box.Entries()[0].text.find("pro.dct"), std::string::npos);
+
+  if (geteuid() != 0) {  // a read-only folder stops only ordinary users
+    chmod(m_dir.path().c_str(), 0500);
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+    chmod(m_dir.path().c_str(), 0700);
+    EXPECT_EQ(m_dir.read("pro.dct"), old);
+  }
+}
+
+TEST_F(ProListTest, CurrentIdentifierFile) {
+  EXPECT_EQ(g_ProList.ReadCurId(), 0u);  // missing
+  EXPECT_EQ(g_ProList.WriteCurId(), 1);  // no current record: nothing written
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("curid.dct")));
+
+  PROFILE* p = Add(0);
+  p->dwId = 0x00ABCDEF;
+  g_ProList.SetCur(p);
+  ASSERT_EQ(g_ProList.WriteCurId(), 1);
+  EXPECT_EQ(m_dir.read("curid.dct"), std::string("\xEF\xCD\xAB\x00", 4));
+  EXPECT_EQ(g_ProList.ReadCurId(), 0x00ABCDEFu);
+
+  m_dir.write("curid.dct", "\x34\x12");
+  EXPECT_EQ(g_ProList.ReadCurId(), 0x1234u);  // missing bytes count as 0
+  m_dir.write("curid.dct", "\x01\x02\x03\x04\x05");
+  EXPECT_EQ(g_ProList.ReadCurId(), 0x04030201u);
+
+  {
+    DiskFull full(2);
+    EXPECT_EQ(g_ProList.WriteCurId(), 0);
+  }
+  EXPECT_EQ(g_ProList.ReadCurId(), 0x04030201u);
+}
+
+TEST_F(ProListTest, ListOperations) {
+  CTestKeyboard kb;
+  g_ProList.m_pKbDev = &kb;
+  PROFILE* a = Add(0);
+  PROFILE* b = Add(1);
+  PROFILE* c = Add(2);
+  EXPECT_EQ(a->Kb.abyData[0], 0x4B);  // the keyboard's defaults after the mouse's
+  EXPECT_EQ(g_ProList.IndexOf(c), 2);
+  EXPECT_EQ(g_ProList.IndexOf(nullptr), -1);
+  PROFILE outside{};
+  EXPECT_EQ(g_ProList.IndexOf(&outside), -1);
+  EXPECT_EQ(g_ProList.FindById(b->dwId), b);
+  EXPECT_EQ(g_ProList.FindById(0xFFFFFFFF), nullptr);
+
+  g_ProList.SetCur(b);
+  g_ProList.SetCur(&outside);  // not in the list: ignored
+  EXPECT_EQ(g_ProList.GetCur(), b);
+
+  const DWORD bid = b->dwId;
+  g_captured.clear();
+  g_ProList.RemoveById(bid);
+  EXPECT_EQ(g_ProList.GetCur(), nullptr);
+  EXPECT_EQ(g_ProList.GetCount(), 2u);
+  EXPECT_TRUE(Logged(StrFormat("ID= 0x%08x", bid)));
+  EXPECT_TRUE(Logged("Remove profile("));
+
+  g_ProList.SetCur(a);
+  g_ProList.RemoveById(c->dwId);
+  EXPECT_EQ(g_ProList.GetCur(), a);
+  g_ProList.RemoveAll();
+  EXPECT_EQ(g_ProList.GetCur(), nullptr);
+  EXPECT_EQ(g_ProList.GetCount(), 0u);
+}

@@ -1,0 +1,106 @@
+// A user data folder in a temporary directory, empty stores and profile list,
+// recorded message boxes and captured log and debugger lines.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/config/sensor.h"
+#include "core/keys/defkeys.h"
+#include "core/store/macro.h"
+#include "core/store/prolist.h"
+#include "platform/msgbox.h"
+#include "support/tempdir.h"
+
+inline std::mutex g_capLock;
+inline std::vector<std::string> g_captured;
+inline void CaptureLine(const char* line) {
+  std::lock_guard<std::mutex> g(g_capLock);
+  g_captured.emplace_back(line);
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_szAppDataDir = m_dir.dir();
+    gVar = ST_GVAR{};
+    pSensorCfg = nullptr;
+    std::memset(g_defMsKEY, 0, sizeof g_defMsKEY);
+    SetMessageBoxImpl(&m_box);
+    g_captured.clear();
+    SetDebugSink(CaptureLine);
+    m_savedLevel = g_nDebugLevel;
+    g_nDebugLevel = 1;  // log lines reach the sink
+    InitMacroList();
+    InitBulletList();
+    g_ProList.RemoveAll();
+    g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
+  }
+  void TearDown() override {
+    FreeMacroList();
+    FreeBulletList();
+    g_ProList.RemoveAll();
+    g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
+    g_nDebugLevel = m_savedLevel;
+    SetDebugSink(nullptr);
+    SetMessageBoxImpl(nullptr);
+    pSensorCfg = nullptr;
+    g_szAppDataDir.clear();
+  }
+
+  // True when a captured log or debugger line contains the text.
+  static bool Logged(const std::string& text) {
+    std::lock_guard<std::mutex> g(g_capLock);
+    for (const auto& l : g_captured)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  TempDir m_dir;
+  CRecordingMessageBox m_box;
+  int m_savedLevel = 0;
+};
+
+// While it lives, writing a file beyond `bytes` fails as on a full disk
+// (works for root too, unlike a read-only folder).
+class DiskFull {
+ public:
+  explicit DiskFull(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = m_old;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~DiskFull() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+
+ private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+};
+
+// A macro record with a name, an identifier and a few events.
+inline ST_MACRO MakeMacro(const char16_t* name, DWORD id, std::initializer_list<MACRO_EVENT> events = {}) {
+  ST_MACRO m{};
+  m.dwMagic = MACRO_MAGIC;
+  m.dwId = id;
+  m.dwKey = 1;
+  m.LoopCount = 1;
+  U16Copy(m.szName, name);
+  int i = 0;
+  for (const auto& e : events) m.Events[i++] = e;
+  return m;
+}
