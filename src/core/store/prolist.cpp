@@ -12,6 +12,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
+#include "core/keys/gun.h"
 #include "core/store/macro.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
@@ -47,7 +48,13 @@ void ReportWriteFailure(const std::string& path, int err) {
 
 }  // namespace
 
-CProList::CProList() { m_List.Init(sizeof(PROFILE), TraceRemove); }
+CProList::CProList() {
+  m_List.Init(sizeof(PROFILE), TraceRemove);
+  // The game-mode option lives in the current profile.
+  if (this == &g_ProList) SetCurrentProfileSource(GetCurProfile);
+}
+
+PROFILE* GetCurProfile() { return g_ProList.GetCur(); }
 
 CProList::~CProList() { RemoveAll(); }
 

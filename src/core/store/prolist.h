@@ -75,3 +75,5 @@ class CProList {
 };
 
 extern CProList g_ProList;
+// The current profile of g_ProList, possibly null.
+PROFILE* GetCurProfile();

@@ -285,7 +285,9 @@ TEST_F(MacroFolderTest, RepeatedIdentifiersGetFreshOnes) {
   EXPECT_EQ(FindMacro(0x11)->dwFlags, 0u);  // the first keeps its identifier
   for (const char16_t* n : {u"again", u"zero"}) {
     ForEachMacro(g_MacroList, [&](ST_MACRO* m) {
-      if (U16Str(m->szName) == n) EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u) << ToUtf8(n);
+      if (U16Str(m->szName) == n) {
+        EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u) << ToUtf8(n);
+      }
     });
   }
 }

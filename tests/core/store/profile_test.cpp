@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/keys/gun.h"
 #include "store_fixture.h"
 
 namespace {
@@ -261,4 +262,19 @@ TEST_F(ProfileTest, NoSensorConfiguration) {
   EXPECT_EQ(p->Ms.nSensor, 0u);
   EXPECT_EQ(p->Ms.Mode[0].dwRate, MS_RATE_500);
   EXPECT_EQ(p->Ms.Mode[2].Dpi[0].dwX, 0u);
+}
+
+// The game-mode option word is the gun value of the second mode, and it
+// follows the list's current profile.
+TEST_F(ProfileTest, GameModeOptionOfTheCurrentProfile) {
+  static_assert(PROFILE_GAME_OPTION_OFFSET == offsetof(PROFILE, Ms.Mode[1].dwGun));
+  SetCurrentProfileSource(GetCurProfile);  // as the list connects itself at start-up
+  EXPECT_EQ(GetGameModeOption(), -1);
+  PROFILE tmp;
+  g_ProList.NewProfile(u"g", &tmp);
+  PROFILE* p = g_ProList.AddProfile(&tmp);
+  g_ProList.SetCur(p);
+  SetGameModeOption(1);
+  EXPECT_EQ(p->Ms.Mode[1].dwGun, 1u);
+  EXPECT_EQ(GetGameModeOption(), 1);
 }
