@@ -7,6 +7,7 @@
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/keys/gun.h"
+#include "core/store/macro.h"
 #include "core/text/texttable.h"
 
 namespace {
@@ -60,8 +61,6 @@ constexpr std::pair<BYTE, char> kLayoutChars[] = {
     {186, ';'}, {187, '='}, {188, ','}, {189, '-'}, {190, '.'}, {191, '/'},
     {192, '`'}, {219, '['}, {220, '\\'}, {221, ']'}, {222, '\''},
 };
-
-MacroNameLookup g_pfnMacroName = nullptr;
 
 std::u16string Text(const char* key) { return GetUiTextByKey(key); }
 
@@ -140,8 +139,6 @@ constexpr ValueText kValueTexts[] = {
 
 }  // namespace
 
-void SetMacroNameLookup(MacroNameLookup fn) { g_pfnMacroName = fn; }
-
 BYTE VkToHidUsage(DWORD vk) {
   for (const UsageVk& p : kUsageVk)
     if (p.vk == vk) return p.usage;
@@ -215,9 +212,9 @@ std::u16string GetKeyFunctionText(const KeyInfo& key) {
 
   if (type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) {
     const bool bullet = type == FUN_TYPE_BULLET;
-    std::u16string name;
-    if (!g_pfnMacroName || !g_pfnMacroName(key.dwMacroId, bullet, &name)) return {};
-    return JoinParts(Text(bullet ? "tc_bullet14" : "tc_mac_def"), " - ", name);
+    const ST_MACRO* rec = bullet ? FindBullet(key.dwMacroId) : FindMacro(key.dwMacroId);
+    if (!rec) return {};
+    return JoinParts(Text(bullet ? "tc_bullet14" : "tc_mac_def"), " - ", U16Str(rec->szName));
   }
   if (type == FUN_TYPE_KEY) {
     if (key.byModifiers == 0 && key.byVk == VK_FN) return u"Fn";

@@ -23,8 +23,3 @@ BYTE GetKeyModifierVk(const KeyInfo& key);
 
 // Caption of a key record in the user interface.
 std::u16string GetKeyFunctionText(const KeyInfo& key);
-
-// Looks up the name of a macro (bullet false) or recoil macro (bullet true)
-// in its store; false when the store has no record with that identifier.
-using MacroNameLookup = bool (*)(DWORD id, bool bullet, std::u16string* name);
-void SetMacroNameLookup(MacroNameLookup fn);

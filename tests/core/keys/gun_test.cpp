@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/store/prolist.h"
 #include "core/text/texttable.h"
 
 namespace {
@@ -132,6 +133,6 @@ TEST(GameModeOption, LivesInTheCurrentProfile) {
   ST_GUN out{};
   KeyInfoToGun(CurrentProfile(), &k, &out, &option);
   EXPECT_EQ(option, 1);
-  SetCurrentProfileSource(nullptr);
+  SetCurrentProfileSource(GetCurProfile);  // as the profile list connects itself
   g_profile.clear();
 }

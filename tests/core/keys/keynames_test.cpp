@@ -4,6 +4,7 @@
 
 #include "core/config/sensor.h"
 #include "core/keys/gun.h"
+#include "core/store/macro.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 
@@ -114,24 +115,24 @@ TEST(KeyFunctionText, Rules) {
   EXPECT_EQ(GetKeyFunctionText(gun), GetGunKeyText(gun));
 }
 
-namespace {
-bool FakeStore(DWORD id, bool bullet, std::u16string* name) {
-  if (id != 7) return false;
-  *name = bullet ? u"Spray" : u"Combo";
-  return true;
-}
-}  // namespace
-
 TEST(KeyFunctionText, MacrosByTheirStoreNames) {
+  InitMacroList();
+  InitBulletList();
+  ST_MACRO rec{};
+  NewMacroRecord(u"Combo", &rec);
+  const ST_MACRO* macro = AddMacro(&rec);
+  NewMacroRecord(u"Spray", &rec);
+  rec.dwId = macro->dwId;  // the two stores number apart
+  AddBullet(&rec);
   KeyInfo m = Key(5, 0);
-  m.dwMacroId = 7;
+  m.dwMacroId = macro->dwId;
   KeyInfo b = Key(12, 0);
-  b.dwMacroId = 7;
-  EXPECT_EQ(GetKeyFunctionText(m), u"");  // no store yet
-  SetMacroNameLookup(FakeStore);
+  b.dwMacroId = macro->dwId;
   EXPECT_EQ(GetKeyFunctionText(m), T("tc_mac_def") + u" - Combo");
   EXPECT_EQ(GetKeyFunctionText(b), T("tc_bullet14") + u" - Spray");
-  m.dwMacroId = 8;
-  EXPECT_EQ(GetKeyFunctionText(m), u"");
-  SetMacroNameLookup(nullptr);
+  m.dwMacroId += 1;
+  EXPECT_EQ(GetKeyFunctionText(m), u"");  // no longer in the store
+  FreeMacroList();
+  FreeBulletList();
+  EXPECT_EQ(GetKeyFunctionText(b), u"");
 }
