@@ -119,6 +119,8 @@ class CMarkupDoc {
   // and `flags` the encoding bits of the file. False when it could not be read.
   static bool ReadTextFile(const std::string& path, std::u16string& doc, std::u16string* result,
                            uint32_t* flags);
+  // The decoding part of ReadTextFile, over the bytes of a whole file.
+  static void DecodeText(std::string_view data, std::u16string& doc, std::u16string* result, uint32_t* flags);
 
  private:
   bool ParseDocument();

@@ -200,7 +200,6 @@ bool IsValidUtf8(const char* bytes, size_t count) {
 
 bool CMarkupDoc::ReadTextFile(const std::string& path, std::u16string& doc, std::u16string* result,
                               uint32_t* pFlags) {
-  uint32_t flags = (pFlags ? *pFlags : 0) | MDF_READFILE;
   std::string data;
   if (!ReadAll(path, data)) {
     const int err = errno;
@@ -208,6 +207,12 @@ bool CMarkupDoc::ReadTextFile(const std::string& path, std::u16string& doc, std:
     if (result) *result = ErrorText(err);
     return false;
   }
+  DecodeText(data, doc, result, pFlags);
+  return true;
+}
+
+void CMarkupDoc::DecodeText(std::string_view data, std::u16string& doc, std::u16string* result, uint32_t* pFlags) {
+  uint32_t flags = (pFlags ? *pFlags : 0) | MDF_READFILE;
 
   // Byte-order mark.
   flags &= ~(MDF_UTF16LEFILE | MDF_UTF8PREAMBLE | MDF_UTF16BEFILE);
@@ -256,7 +261,7 @@ bool CMarkupDoc::ReadTextFile(const std::string& path, std::u16string& doc, std:
     if (nulls) messages += u"(" + U16(std::to_string(nulls)) + u" nulls removed) ";
     if (bigEndian) messages += u"endian swap ";
   } else {
-    std::string bytes = data.substr(offset);
+    std::string bytes(data.substr(offset));
     messages = u"length " + U16(std::to_string(left)) + u" ";
     // Zero bytes are dropped, except in UTF-32 where they are part of the
     // code points.
@@ -281,7 +286,6 @@ bool CMarkupDoc::ReadTextFile(const std::string& path, std::u16string& doc, std:
   text += messages;
   if (result) *result = std::move(text);
   if (pFlags) *pFlags = flags;
-  return true;
 }
 
 bool CMarkupDoc::LoadFile(const std::string& path) {
