@@ -1,0 +1,103 @@
+#include "core/device/dev.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "platform/dynlib.h"
+
+void SleepMs(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int CHidDrv::LoadDll(HWND /*wnd*/) {
+  // Always the copy in the program folder, never one found on the search path.
+  m_hModule = dynlib::Load(g_szModuleDir + HIDLANE_LIBRARY);
+  if (m_hModule) {
+    m_pfnOpenHidDevice = reinterpret_cast<PFN_OpenHidDevice>(dynlib::Symbol(m_hModule, "OpenHidDevice"));
+    m_pfnSetFeature = reinterpret_cast<PFN_SetFeature>(dynlib::Symbol(m_hModule, "SetFeature"));
+    m_pfnGetFeature = reinterpret_cast<PFN_GetFeature>(dynlib::Symbol(m_hModule, "GetFeature"));
+    m_pfnGetProductString = reinterpret_cast<PFN_GetProductString>(dynlib::Symbol(m_hModule, "GetProductString"));
+    m_pfnGetInputReport = reinterpret_cast<PFN_GetInputReport>(dynlib::Symbol(m_hModule, "GetInputReport"));
+    m_pfnReadInputReport = reinterpret_cast<PFN_ReadInputReport>(dynlib::Symbol(m_hModule, "ReadInputReport"));
+    m_pfnCloseHidDevice = reinterpret_cast<PFN_CloseHidDevice>(dynlib::Symbol(m_hModule, "CloseHidDevice"));
+  }
+  if (m_hModule && IsLoaded()) return 1;
+  g_pfnLog("load dll failed.");
+  if (m_hModule) g_pfnLog("%s", dynlib::LastError().c_str());
+  // A library without the calls the transport needs counts as no library:
+  // every later operation fails as if no device were present.
+  m_pfnOpenHidDevice = nullptr;
+  m_pfnSetFeature = nullptr;
+  m_pfnGetFeature = nullptr;
+  m_pfnGetProductString = nullptr;
+  m_pfnGetInputReport = nullptr;
+  m_pfnReadInputReport = nullptr;
+  m_pfnCloseHidDevice = nullptr;
+  return 0;
+}
+
+HidHandle CHidDrv::OpenCollection(WORD usagePage, WORD usage, const char16_t* filter, HidCapsCallback callback,
+                                  int verbose, uint32_t access) {
+  if (!m_pfnOpenHidDevice) return nullptr;
+  return m_pfnOpenHidDevice(usagePage, usage, filter, callback, 0, 0, verbose, access,
+                            HIDLANE_FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+bool CHidDrv::CollectionExists(WORD usagePage, WORD usage, const char16_t* filter, HidCapsCallback callback) {
+  if (!m_pfnOpenHidDevice) return false;
+  int found = 0;
+  m_pfnOpenHidDevice(usagePage, usage, filter, callback, 0, 0, 0, 0, HIDLANE_FILE_FLAG_OVERLAPPED, &found);
+  return found != 0;
+}
+
+void CHidDrv::CloseCollection(HidHandle& h) {
+  if (h && m_pfnCloseHidDevice) m_pfnCloseHidDevice(h);
+  h = nullptr;
+}
+
+int CHidDrv::SetFeatureRetry(HidHandle h, const BYTE* report, size_t length, const char* errFormat) {
+  if (!h || !m_pfnSetFeature) return 0;
+  for (int attempt = 0; attempt < HID_TRIES; ++attempt) {
+    if (m_pfnSetFeature(h, report, static_cast<uint32_t>(length))) return 1;
+    const int err = errno;
+    SleepMs(HID_RETRY_MS);
+    if (attempt == HID_TRIES - 1 && errFormat) g_pfnLog(errFormat, err);
+  }
+  return 0;
+}
+
+int CHidDrv::GetFeatureRetry(HidHandle h, BYTE* report, size_t length, const char* errFormat) {
+  if (!h || !m_pfnGetFeature) return 0;
+  const BYTE id = report[0];
+  for (int attempt = 0; attempt < HID_TRIES; ++attempt) {
+    std::memset(report, 0, length);
+    report[0] = id;
+    if (m_pfnGetFeature(h, report, static_cast<uint32_t>(length))) return 1;
+    const int err = errno;
+    SleepMs(HID_RETRY_MS);
+    if (attempt == HID_TRIES - 1 && errFormat) g_pfnLog(errFormat, err);
+  }
+  return 0;
+}
+
+int CHidDrv::SendReport(HidHandle h, BYTE reportId, const void* payload, size_t length, const char* errFormat) {
+  if (!payload || length > HID_MAX_PAYLOAD) return 0;
+  std::vector<BYTE> buffer(HID_MAX_PAYLOAD + 1, 0);
+  buffer[0] = reportId;
+  std::memcpy(buffer.data() + 1, payload, length);
+  return SetFeatureRetry(h, buffer.data(), length + 1, errFormat);
+}
+
+int CHidDrv::GetReport(HidHandle h, BYTE reportId, void* dest, size_t length, const char* errFormat) {
+  if (!dest || length > HID_MAX_PAYLOAD) return 0;
+  std::vector<BYTE> buffer(HID_MAX_PAYLOAD + 1, 0);
+  buffer[0] = reportId;
+  if (!GetFeatureRetry(h, buffer.data(), length + 1, errFormat)) return 0;
+  std::memcpy(dest, buffer.data() + 1, length);
+  return 1;
+}

@@ -1,0 +1,124 @@
+// Device transports and device-logic objects: the base classes every device
+// family derives from.
+//
+// A transport (CHidDrv) holds the calls of the device-access library and the
+// handles of one device's HID collections, and moves feature reports. A
+// device-logic object (CHidDev) turns a profile into that family's reports
+// and writes them through its transport.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "../../../lib/hidlane/hidlane.h"
+#include "core/base/types.h"
+
+struct PROFILE;
+struct ST_MACRO;
+struct KeyInfo;
+class CMacroSet;
+
+// The device-access library, loaded from the program folder.
+constexpr const char* HIDLANE_LIBRARY = "libhidlane.so";
+
+// Every feature-report exchange: at most this many payload bytes, tried this
+// many times, with this pause after each failed try.
+constexpr size_t HID_MAX_PAYLOAD = 2048;
+constexpr int HID_TRIES = 3;
+constexpr int HID_RETRY_MS = 200;
+
+// Sleeps the calling thread.
+void SleepMs(int ms);
+
+class CHidDrv {
+ public:
+  CHidDrv() = default;
+  virtual ~CHidDrv() = default;
+  CHidDrv(const CHidDrv&) = delete;
+  CHidDrv& operator=(const CHidDrv&) = delete;
+
+  // Opens the device's collections: 1 found, 0 not found (the mouse also -1).
+  virtual int FindDev() { return 1; }
+  // Asks the library whether the device is present, opening nothing.
+  virtual int ProbeDev() { return 0; }
+  // Loads the device-access library from the program folder; 1 when every
+  // call the transport needs is there.
+  virtual int LoadDll(HWND wnd);
+  virtual int UnloadDll() { return 1; }
+  // The family's main handle; non-null means "connected".
+  virtual HidHandle GetHandle() { return nullptr; }
+  // Closes every open collection.
+  virtual void ClearHandle() {}
+  virtual int SetMode(int mode, int reserved1, int reserved2) { return 1; }
+
+  bool IsLoaded() const { return m_pfnOpenHidDevice && m_pfnSetFeature && m_pfnGetProductString; }
+
+  // Sends `length` payload bytes (at most HID_MAX_PAYLOAD) as feature report
+  // `reportId`; 1 on success. After the last failed try `errFormat` (one %d,
+  // the system error) is logged when given.
+  int SendReport(HidHandle h, BYTE reportId, const void* payload, size_t length, const char* errFormat = nullptr);
+  // Reads feature report `reportId` and copies the `length` bytes after the
+  // identifier to `dest`; 1 on success.
+  int GetReport(HidHandle h, BYTE reportId, void* dest, size_t length, const char* errFormat = nullptr);
+
+  // Exchanges a whole report (identifier in byte 0, `length` counts it) with
+  // the retry rule; used by the primitives above and by the families' own.
+  int SetFeatureRetry(HidHandle h, const BYTE* report, size_t length, const char* errFormat);
+  int GetFeatureRetry(HidHandle h, BYTE* report, size_t length, const char* errFormat);
+
+ protected:
+  // Opens the first collection of the device named by `filter` that has the
+  // page and usage and that `callback` accepts; null when none (or no library).
+  HidHandle OpenCollection(WORD usagePage, WORD usage, const char16_t* filter, HidCapsCallback callback,
+                           int verbose, uint32_t access);
+  // Asks only whether such a collection exists.
+  bool CollectionExists(WORD usagePage, WORD usage, const char16_t* filter, HidCapsCallback callback);
+  void CloseCollection(HidHandle& h);
+
+  void* m_hModule = nullptr;
+  PFN_OpenHidDevice m_pfnOpenHidDevice = nullptr;
+  PFN_SetFeature m_pfnSetFeature = nullptr;
+  PFN_GetFeature m_pfnGetFeature = nullptr;
+  PFN_GetProductString m_pfnGetProductString = nullptr;
+  PFN_GetInputReport m_pfnGetInputReport = nullptr;
+  PFN_ReadInputReport m_pfnReadInputReport = nullptr;
+  PFN_CloseHidDevice m_pfnCloseHidDevice = nullptr;
+};
+
+class CHidDev {
+ public:
+  CHidDev() = default;
+  virtual ~CHidDev() = default;
+  CHidDev(const CHidDev&) = delete;
+  CHidDev& operator=(const CHidDev&) = delete;
+
+  // Number of keys of the device.
+  virtual int GetKeyCount() { return 1; }
+  // Matrix index of the device's keypad Enter key.
+  virtual int GetKeypadEnterIndex() { return 1; }
+  // Fills the device's block of a new profile with its defaults.
+  virtual void InitProfile(PROFILE* profile) {}
+  // The device's code of a key assignment; 0xFFFFFFFF when it has none.
+  virtual DWORD keyinfo_to_hardware_code(const KeyInfo* key) { return 1; }
+  // A macro's hardware form; the number of bytes written.
+  virtual int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) { return 1; }
+  // Writes the profile to the device: 1 success, 0 failure. `flags` are the
+  // family's bits of what changed; progress goes to `wnd` as `msg`.
+  virtual int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) { return 1; }
+  virtual void SetProfileSensor(PROFILE* profile, DWORD sensor) {}
+  // The 21 key records of a mouse key set; null for other families.
+  virtual KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) { return nullptr; }
+  virtual int UpdateMatrix(int mode) { return 0; }
+
+  int m_nFwCode = 0;
+  CHidDrv* m_pDrv = nullptr;
+  // Set by the Reset command before it queues a full apply; the apply clears it.
+  std::atomic<int> m_bReset{0};
+
+  // The macros and recoil macros the current apply encodes (a copy taken with
+  // the profile); null outside an apply. Only the apply's own thread uses it.
+  CMacroSet* m_pMacros = nullptr;
+  // Set by the apply worker when it is asked to stop: an apply in progress
+  // ends at its next report.
+  std::atomic<bool> m_bCancel{false};
+};

@@ -1,0 +1,99 @@
+// The mouse controller family: its transport (three HID collections, the
+// command and data reports, the notification thread) and its device logic
+// (key, macro and general-data encodings, the apply).
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "core/base/types.h"
+#include "core/device/dev.h"
+
+struct ST_MS_MODE;
+struct ST_MS_BLOCK;
+
+// The mode (1-3) the mouse reported when its transport last opened it; 255
+// when unreadable, -1 before any search.
+extern std::atomic<int> g_nCurMode;
+// Per mouse mode, the index of the DPI level the device is on.
+extern std::atomic<int> g_nCurDpiLevel[3];
+// The window an apply was given (the progress window) or null; owner of the
+// encoders' message boxes.
+extern std::atomic<HWND> g_hApplyWnd;
+
+// Report identifiers and sizes of the family.
+constexpr BYTE MS_CMD_REPORT_ID = 5;
+constexpr size_t MS_CMD_LEN = 5;             // command bytes after the identifier
+constexpr BYTE MS_DATA_REPORT_ID = 4;
+constexpr size_t MS_DATA_PAYLOAD = 519;      // data report bytes after the identifier
+constexpr size_t MS_DATA_OFFSET = 7;         // first data byte in the payload
+constexpr size_t MS_DATA_READ_OFFSET = 8;    // first data byte of a read report
+constexpr size_t MS_DATA_READ_LEN = 500;
+constexpr size_t MS_GENERAL_LEN = 140;
+constexpr size_t MS_MATRIX_LEN = 80;
+constexpr size_t MS_MACRO_BLOCK = 512;
+constexpr size_t MS_MACRO_DATA = 506;        // bytes of a macro block that carry data
+constexpr size_t MS_MACRO_SEND = 510;        // bytes of a macro block sent
+constexpr size_t MS_GUN_LEN = 63;
+constexpr int MS_MATRIX_KEYS = 20;
+constexpr int MS_MAX_BLOCKS = 10;            // macro blocks and recoil blocks per mode
+constexpr DWORD MS_KEY_NONE = 0x150;         // matrix code of a key without function
+constexpr DWORD HW_CODE_NONE = 0xFFFFFFFF;
+
+class CDrv7163 : public CHidDrv {
+ public:
+  CDrv7163();
+  ~CDrv7163() override;
+
+  int FindDev() override;
+  int ProbeDev() override;
+  int LoadDll(HWND wnd) override;
+  int UnloadDll() override;
+  HidHandle GetHandle() override { return m_hCmd.load(); }
+  void ClearHandle() override;
+  // Switches the mouse to mode 0-2.
+  int SetMode(int mode, int reserved1 = 0, int reserved2 = 0) override;
+
+  // 1-3, or 255 when the mouse gives no mode.
+  int GetMode();
+  // The 500 data bytes of mode 1-3's general data, then zeros up to `length`.
+  int GetProfile(int mode, BYTE* dest, size_t length);
+  int SetProfile(int mode, const BYTE* data, size_t length);
+  int GetMatrix(int mode, BYTE* dest, size_t length);
+  int SetMatrix(int mode, const BYTE* data, size_t length);
+  int SetMacro(int bufferNumber, const BYTE* data, size_t length);
+  int SetGunData(const BYTE* data, size_t length, DWORD value);
+  // Command 0x41 0x01 0xB0 and the data block that follows it.
+  int SetExtra(const BYTE* data, size_t length);
+
+  // The five bytes of a command; 1 when sent.
+  int SendCmd(const BYTE* cmd);
+  // The five answer bytes of the command report.
+  int GetCmd(BYTE* answer);
+  // A data report of MS_DATA_PAYLOAD bytes.
+  int SendData(const BYTE* payload);
+  // A data report into `report` (MS_DATA_PAYLOAD + 1 bytes, identifier first).
+  int GetData(BYTE* report);
+
+  // The notification collection's handle (the notification thread reads it).
+  HidHandle GetNotifyHandle() const { return m_hNotify.load(); }
+  HWND GetOwnerWindow() const { return m_hWnd.load(); }
+
+  int m_nDevMode = -1;
+  int m_nCmdDelay = 20;
+
+ private:
+  // A data report: the header bytes, then the data, the rest zero.
+  int SendBlock(const BYTE* header, size_t headerLength, const BYTE* data, size_t length);
+  void ServiceThread();
+  void StopServiceThread();
+  int ReadCurrentLevel(int mode, const BYTE* general, size_t length);
+
+  std::atomic<HWND> m_hWnd{nullptr};
+  std::atomic<bool> m_bStop{false};
+  std::thread m_thread;
+  std::atomic<HidHandle> m_hCmd{nullptr};
+  std::atomic<HidHandle> m_hData{nullptr};
+  std::atomic<HidHandle> m_hNotify{nullptr};
+};
