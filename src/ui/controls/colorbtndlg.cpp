@@ -1,0 +1,140 @@
+#include "ui/controls/colorbtndlg.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/base/messages.h"
+#include "core/base/strutil.h"
+#include "core/text/texttable.h"
+#include "platform/msghub.h"
+#include "ui/controls/uidraw.h"
+#include "ui/panels/colorpaneldlg.h"
+#include "ui/panels/pickclrdlg.h"
+
+HWND g_hMainWnd = nullptr;
+
+CColorBtnDlg::CColorBtnDlg(QWidget* parent) : QWidget(parent), m_hNotify(g_hMainWnd) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  AttachWindow(this);
+}
+
+BOOL CColorBtnDlg::Create(QWidget* parent, const RECT& rc) {
+  if (parent != parentWidget()) setParent(parent);
+  MoveWindow(rc);
+  show();
+  return TRUE;
+}
+
+void CColorBtnDlg::MoveWindow(const RECT& rc) { setGeometry(QRectFromRECT(rc)); }
+
+void CColorBtnDlg::SetColor(COLORREF clr) {
+  m_clr = clr;
+  update();
+}
+
+void CColorBtnDlg::SetSelected(BOOL selected) {
+  m_bSelected = selected;
+  update();
+}
+
+void CColorBtnDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const int w = width(), h = height();
+  if (!m_bFramed) {
+    p.fillRect(rect(), QColorFromRef(m_clr));
+    return;
+  }
+  p.fillRect(rect(), QColorFromRef(m_clrBk));
+  if (m_bNoColor) {
+    p.setPen(QPen(QColorFromRef(0x0000FF), 1));
+    p.drawLine(1, h - 1, w - 1, 1);
+  } else if (w > 6 && h > 6) {
+    p.fillRect(QRect(3, 3, w - 6, h - 6), QColorFromRef(m_clr));
+  }
+  if (m_bSelected) {
+    p.setPen(QColorFromRef(m_clrFrame));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(0, 0, w - 1, h - 1));
+  }
+}
+
+void CColorBtnDlg::OpenColorDialog() {
+  QPointer<CColorBtnDlg> self(this);
+  const HWND notify = m_hNotify;
+  if (notify) SendMessage(notify, WM_PAUSE_PREVIEW, 1, 0);
+  bool ok = false;
+  COLORREF chosen = 0;
+  if (m_bFullDialog) {
+    CColorPanelDlg dlg(nullptr);
+    dlg.m_clr = m_clr;
+    if (dlg.DoModal() == IDOK) {
+      ok = true;
+      chosen = dlg.m_clr;
+    }
+  } else {
+    CPickClrDlg dlg(nullptr);
+    dlg.m_strTitle = GetUiTextByKey("tc_ms8");
+    if (dlg.DoModal() == IDOK) {
+      ok = true;
+      chosen = dlg.m_clr;
+    }
+  }
+  if (ok && self) {
+    SetColor(chosen);
+    PostMessage(OwnerHwnd(this), WM_SWATCH_COLOR, chosen, m_nId);
+  }
+  if (notify) SendMessage(notify, WM_PAUSE_PREVIEW, 0, 0);
+}
+
+void CColorBtnDlg::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && m_nClickMode == 1) OpenColorDialog();
+  e->accept();
+}
+
+void CColorBtnDlg::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && m_nClickMode == 2) OpenColorDialog();
+  e->accept();
+}
+
+void CColorBtnDlg::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) PostMessage(OwnerHwnd(this), WM_SWATCH_CLICK, m_bSelected ? 0 : 1, m_nId);
+  e->accept();
+}
+
+BOOL ReadUIntText(const std::u16string& text, UINT* result, int radix) {
+  if (!result) return FALSE;
+  std::u16string t = text.substr(0, 39);
+  if (t.empty()) return FALSE;
+  std::string s;
+  for (char16_t c : t) {
+    if (c > 0x7F) return FALSE;  // no digit of any radix
+    s.push_back(static_cast<char>(c));
+  }
+  // The standard unsigned conversion on a 32-bit unsigned long: leading
+  // blanks, a sign, "0x" in radix 16; too large gives the largest value.
+  const char* p = s.c_str();
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool neg = false;
+  if (*p == '+' || *p == '-') neg = (*p++ == '-');
+  if (*p == '\0') return FALSE;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(p, &end, radix);
+  if (end == p || *end != '\0' || *p == '+' || *p == '-' || *p == ' ') return FALSE;
+  UINT value;
+  if (errno == ERANGE || v > 0xFFFFFFFFull)
+    value = 0xFFFFFFFFu;
+  else
+    value = neg ? static_cast<UINT>(0u - static_cast<UINT>(v)) : static_cast<UINT>(v);
+  *result = value;
+  return TRUE;
+}
+
+BOOL ReadDlgItemUInt(const QLineEdit* item, UINT* result, int radix) {
+  if (!item || !result) return FALSE;
+  return ReadUIntText(U16FromQ(item->text()), result, radix);
+}

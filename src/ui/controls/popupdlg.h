@@ -1,0 +1,35 @@
+// A borderless modal pop-up on an empty template: DoModal runs OnInitDialog
+// and then the dialog until EndDialog; WM_CLOSE cancels; button clicks
+// arrive as WM_COMMAND in OnCommand; with m_bDragOnPress a press on the
+// background drags the window. The pop-ups are found by their title
+// (FindWindow).
+#pragma once
+#include <QDialog>
+#include <string_view>
+
+#include "core/base/types.h"
+#include "platform/qt/msgwindow.h"
+
+class CPopupDlg : public QDialog, public CMsgWindow {
+  Q_OBJECT
+ public:
+  explicit CPopupDlg(QWidget* parent, std::u16string_view title);
+
+  // IDOK or IDCANCEL.
+  int DoModal();
+  void EndDialog(int result);
+  void OnOK() { EndDialog(1); }
+  void OnCancel() { EndDialog(2); }
+
+ protected:
+  virtual BOOL OnInitDialog() { return TRUE; }
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam) { return FALSE; }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Places the window with the given size centred over the parent's window
+  // (or the main window, or the screen when there is neither).
+  void CenterOverOwner(int width, int height);
+  void mousePressEvent(QMouseEvent* e) override;
+  void reject() override;
+
+  bool m_bDragOnPress = false;
+};

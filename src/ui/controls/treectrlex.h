@@ -1,0 +1,150 @@
+// The skinned list of the program: a tree whose rows are painted entirely by
+// the program (a background crop, fill colours, folder images, item images)
+// and whose mouse and key input reaches the owner as four posted messages,
+// each with the control's id in wParam:
+//   WM_LIST_ITEM_CLICK  (item or 0)  left press on another item than the selected one
+//   WM_LIST_ITEM_DBLCLK (item)       left double click on an item
+//   WM_LIST_ITEM_RCLICK (item or 0)  right button release
+//   WM_LIST_ITEM_DELETE (0)          Delete released while the list has the focus
+// Each item has a TREE_ITEM_INFO record (kind, image, data words).
+#pragma once
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <string>
+
+#include "core/base/types.h"
+#include "platform/qt/msgwindow.h"
+#include "ui/controls/treemodel.h"
+
+class QPainter;
+
+class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
+  Q_OBJECT
+ public:
+  explicit CTreeCtrlEx(QWidget* parent = nullptr);
+  ~CTreeCtrlEx() override;
+
+  // Creates the list as a visible child of `parent` at `rect`.
+  virtual BOOL Create(DWORD style, const RECT& rect, QWidget* parent, UINT id);
+  UINT GetDlgCtrlID() const { return m_nCtrlId; }
+
+  void SetItemHeight(short height);
+  int GetItemHeight() const { return m_nItemHeight; }
+  // The background: a copy of `crop` of `source`; none when the crop lies
+  // outside the image. Nothing for a null source.
+  void SetBackImage(const QImage* source, const QRect* crop);
+  void SetIconSize(int width, int height);
+  void EnableItemTips(BOOL enable, int length);
+  // Folder images from two files; nothing unless both paths are given.
+  void LoadStateImages(const char* expandedPath, const char* collapsedPath);
+  void SetFillColors(const QColor* background, const QColor* hover, const QColor* selected);
+  void SetTextColors(COLORREF normal, COLORREF selected);
+  void EnableMouse(BOOL enable) { m_bMouseEnabled = enable; }
+
+  HTREEITEM InsertItem(HTREEITEM parent, BOOL select, BOOL folder, const QImage* image, BOOL owns,
+                       std::u16string_view text, DWORD data, DWORD data2, int textIndent);
+  HTREEITEM InsertItemFromFile(HTREEITEM parent, BOOL select, BOOL folder, const char* imagePath,
+                               std::u16string_view text, DWORD data, DWORD data2, int textIndent);
+  HTREEITEM InsertItemAt(HTREEITEM item, BOOL select, BOOL before, BOOL folder, const QImage* image, BOOL owns,
+                         std::u16string_view text, DWORD data, DWORD data2, int textIndent);
+  // Removes the item, its descendants and all their records.
+  BOOL DeleteItem(HTREEITEM h);
+  BOOL DeleteAllItems();
+  void SetItemInfo(HTREEITEM h, const char16_t* text, const DWORD* data, const DWORD* data2);
+  TREE_ITEM_INFO* GetItemInfo(HTREEITEM h) const { return m_items.GetItemInfo(h); }
+  BOOL Expand(HTREEITEM h, UINT code);
+  HTREEITEM FindChildByData(DWORD data, HTREEITEM parent) const { return m_items.FindChildByData(data, parent); }
+  BOOL EnumChildren(HTREEITEM parent, TREE_ITEM_CALLBACK callback, void* user, BOOL recursive);
+  TREE_ITEM_INFO* SelectByData(DWORD data);
+  int GetItemDepth(HTREEITEM h) const { return m_items.GetItemDepth(h); }
+
+  // The tree operations owners use as they are.
+  HTREEITEM GetSelectedItem() const { return m_items.Model().GetSelectedItem(); }
+  BOOL SelectItem(HTREEITEM h);
+  HTREEITEM GetParentItem(HTREEITEM h) const { return m_items.Model().GetParentItem(h); }
+  HTREEITEM GetChildItem(HTREEITEM h) const { return m_items.Model().GetChildItem(h); }
+  HTREEITEM GetRootItem() const { return m_items.Model().GetRootItem(); }
+  HTREEITEM GetNextSiblingItem(HTREEITEM h) const { return m_items.Model().GetNextSiblingItem(h); }
+  HTREEITEM GetPrevSiblingItem(HTREEITEM h) const { return m_items.Model().GetPrevSiblingItem(h); }
+  BOOL ItemHasChildren(HTREEITEM h) const { return m_items.Model().ItemHasChildren(h); }
+  std::u16string GetItemText(HTREEITEM h) const { return m_items.Model().GetItemText(h); }
+  BOOL SetItemText(HTREEITEM h, std::u16string_view text);
+  unsigned GetCount() const { return m_items.Model().GetCount(); }
+  BOOL EnsureVisible(HTREEITEM h);
+  int GetIndent() const { return m_nIndent; }
+  // Row of an item in client coordinates: the text part (from the text's
+  // left edge) or the whole line. FALSE for an item that is not shown.
+  BOOL GetItemRect(HTREEITEM h, RECT* rect, BOOL textOnly) const;
+  HTREEITEM HitTest(QPoint pt, UINT* flags) const;
+  HTREEITEM GetFirstVisibleItem() const;
+  HTREEITEM GetNextVisibleItem(HTREEITEM h) const;
+  HTREEITEM HoverItem() const { return m_hHover; }
+  bool TipActive() const { return m_bTipActive; }
+  const std::u16string& TipText() const { return m_strTip; }
+
+  CTreeItemList& Items() { return m_items; }
+
+  // Settings owners write directly after creation.
+  int m_bHoverHighlight = 0;
+  COLORREF m_clrBorder = RGB(100, 100, 100);  // 0: no frame
+  int m_bNotifyEmptyClicks = 1;
+  int m_nDimAlpha = 0;
+  const QFont* m_pSelFont;
+  const QFont* m_pNormalFont;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* e) override;
+
+  // Paints the background (image or colour, and the veil).
+  virtual void PaintBackground(QPainter& p);
+  virtual void DrawItems(QPainter& p);
+  void Changed();
+  void UpdateScrollRange();
+  static QRect CenterIn(const QRect& cell, int w, int h);
+  void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam);
+  QColor TextColor(bool selected) const;
+  const QFont& TextFont(bool selected) const;
+
+  CTreeItemList m_items;
+  int m_bMouseEnabled = 1;
+  QImage m_imgBack;
+  QColor m_clrBack{0, 0, 0};
+  QColor m_clrSelFill{255, 255, 255, 150};
+  QColor m_clrHoverFill{0, 0, 0};
+  int m_nItemHeight = 20;
+  COLORREF m_clrTextSel = 0;
+  COLORREF m_clrTextNormal = 0;
+  bool m_bTips = false;
+  bool m_bTipActive = false;
+  std::u16string m_strTip;
+  int m_nTipLength = 0;
+  HTREEITEM m_hHover = nullptr;
+  int m_bTrackLeave = 0;
+  int m_nIconW = 0, m_nIconH = 0;
+  QImage m_imgExpanded, m_imgCollapsed;
+  int m_nItemGap = 2;
+  QFont m_ownFont;
+  int m_nIndent = 19;
+  UINT m_nCtrlId = 0;
+};
+
+// Creates a list: the platform control at `rect`, item height 20, the
+// background crop, icons of 18 x 18, tips for texts over 20 characters, the
+// two folder images; a given font becomes both text fonts. Returns 1.
+int CreateTreeCtrlEx(QWidget* parent, const RECT& rect, const QImage* background, const RECT& crop,
+                     const char* expandedPath, const char* collapsedPath, CTreeCtrlEx* tree, UINT id,
+                     const QFont* font);

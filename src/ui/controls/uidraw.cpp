@@ -1,0 +1,67 @@
+#include "ui/controls/uidraw.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/qt/msgwindow.h"
+
+void DrawTextDT(QPainter& p, const QString& text, const QRect& rect, UINT format) {
+  if (text.isEmpty()) return;
+  int flags = 0;
+  if (format & DT_CENTER)
+    flags |= Qt::AlignHCenter;
+  else if (format & DT_RIGHT)
+    flags |= Qt::AlignRight;
+  else
+    flags |= Qt::AlignLeft;
+  QString shown = text;
+  if (format & DT_SINGLELINE) {
+    // Line breaks do not break a single line.
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    if (format & DT_VCENTER)
+      flags |= Qt::AlignVCenter;
+    else if (format & DT_BOTTOM)
+      flags |= Qt::AlignBottom;
+    else
+      flags |= Qt::AlignTop;
+    if (format & DT_END_ELLIPSIS) shown = QFontMetrics(p.font()).elidedText(shown, Qt::ElideRight, rect.width());
+  } else {
+    flags |= Qt::AlignTop;
+    if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+  }
+  if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
+  p.drawText(rect, flags, shown);
+}
+
+QFont MakeShellDlgFont(int height, int weight) {
+  QFont f(QStringLiteral("Sans Serif"));
+  f.setStyleHint(QFont::SansSerif);
+  f.setPixelSize(height < 0 ? -height : (height > 0 ? height : 13));
+  // Windows weights 100..900 map onto Qt's weights of the same scale.
+  f.setWeight(static_cast<QFont::Weight>(qBound(100, weight, 900)));
+  return f;
+}
+
+namespace {
+const QFont* g_pAppFont = nullptr;
+}
+
+const QFont* GetAppFont() { return g_pAppFont; }
+void SetAppFont(const QFont* font) { g_pAppFont = font; }
+
+HWND OwnerHwnd(const QWidget* control) {
+  for (const QWidget* w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (HWND h = HwndOf(w)) return h;
+  }
+  return nullptr;
+}
+
+int UsableScreenBottom(const QWidget* near) {
+  QScreen* s = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+  if (!s) return 0x7FFFFFFF;
+  QRect a = s->availableGeometry();
+  return a.y() + a.height();
+}
