@@ -10,6 +10,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/text/texttable.h"
+#include "platform/msgbox.h"
 #include "platform/msghub.h"
 #include "ui/controls/uidraw.h"
 #include "ui/panels/colorpaneldlg.h"

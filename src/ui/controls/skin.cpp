@@ -12,6 +12,7 @@
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
 #include "ui/controls/uidraw.h"
+#include "ui/main/appfont.h"
 
 std::string ResolveSkinPath(const std::string& dir, const std::string& name) {
   std::string path = dir;
@@ -91,7 +92,7 @@ void MakeFileButton(QWidget* parent, const QImage* background, const POINT* bgOr
     button->SetBackImage(background, o.x, o.y, o.x + button->width(), o.y + button->height());
   }
   button->SetFrameFlag(gVar.Opt.FrameDebug);
-  if (const QFont* f = GetAppFont()) button->SetExternalFont(f);
+  button->SetExternalFont(&g_AppFont);
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ void CreateImageButtonEx(QWidget* parent, const QImage* normal, const QImage* ov
   SetTextAndTip(button, tooltip, text);
   button->SetPressOffset(pressOffset);
   button->SetFrameFlag(gVar.Opt.FrameDebug);
-  if (const QFont* f = GetAppFont()) button->SetExternalFont(f);
+  button->SetExternalFont(&g_AppFont);
 }
 
 void CreateSkinButton(QWidget* parent, const QImage* background, const POINT* bgOrigin, const char* normal,
@@ -155,7 +156,7 @@ void CreateSkinButtonStr(QWidget* parent, const QImage*, const std::string& norm
   button->setGeometry(left, top, RectWidth(s), RectHeight(s));
   button->update();
   button->SetFrameFlag(gVar.Opt.FrameDebug);
-  if (const QFont* f = GetAppFont()) button->SetExternalFont(f);
+  button->SetExternalFont(&g_AppFont);
 }
 
 namespace {

@@ -45,13 +45,6 @@ QFont MakeShellDlgFont(int height, int weight) {
   return f;
 }
 
-namespace {
-const QFont* g_pAppFont = nullptr;
-}
-
-const QFont* GetAppFont() { return g_pAppFont; }
-void SetAppFont(const QFont* font) { g_pAppFont = font; }
-
 HWND OwnerHwnd(const QWidget* control) {
   for (const QWidget* w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget()) {
     if (HWND h = HwndOf(w)) return h;

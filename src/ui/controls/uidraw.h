@@ -48,12 +48,6 @@ void DrawTextDT(QPainter& p, const QString& text, const QRect& rect, UINT format
 // at that pixel height.
 QFont MakeShellDlgFont(int height, int weight);
 
-// The application font (appfont.ttf with [OPT] FontName and FontSize) once the
-// application object has created it; null before. Controls that take "the UI
-// font" use it when set.
-const QFont* GetAppFont();
-void SetAppFont(const QFont* font);
-
 // The window that receives a control's notifications: the nearest ancestor
 // widget that has a window handle; null when there is none.
 HWND OwnerHwnd(const QWidget* control);

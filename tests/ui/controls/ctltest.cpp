@@ -1,0 +1,38 @@
+#include "ctltest.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+
+#include "core/app/gvar.h"
+
+CTestSkin::CTestSkin() {
+  m_savedModuleDir = g_szModuleDir;
+  m_savedSkinsNum = gVar.Skins.SkinsNum;
+  gVar.Skins.SkinsNum = 0;  // the skin folder is "skins" of the program folder
+  QDir(m_dir.path()).mkpath(QStringLiteral("skins"));
+  g_szModuleDir = m_dir.path().toStdString() + "/";
+}
+
+CTestSkin::~CTestSkin() {
+  g_szModuleDir = m_savedModuleDir;
+  gVar.Skins.SkinsNum = m_savedSkinsNum;
+}
+
+std::string CTestSkin::Dir() const { return m_dir.path().toStdString() + "/skins/"; }
+
+void CTestSkin::Write(const std::string& name, int w, int h, QRgb fill) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(fill);
+  WriteImage(name, img);
+}
+
+void CTestSkin::WriteImage(const std::string& name, const QImage& img) {
+  QString path = QString::fromStdString(Dir() + name);
+  QDir().mkpath(QFileInfo(path).path());
+  img.save(path, "PNG");
+}
+
+QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+QRgb PixelAt(QWidget* w, int x, int y) { return Grab(w).pixel(x, y) & 0xFFFFFF; }
