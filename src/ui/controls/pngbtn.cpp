@@ -166,14 +166,6 @@ void CPngBtn::mouseMoveEvent(QMouseEvent* e) {
   QAbstractButton::mouseMoveEvent(e);
 }
 
-void CPngBtn::enterEvent(QEnterEvent* e) {
-  if (!m_bHover) {
-    m_bHover = true;
-    update();
-  }
-  QAbstractButton::enterEvent(e);
-}
-
 void CPngBtn::leaveEvent(QEvent* e) {
   m_bHover = false;
   update();

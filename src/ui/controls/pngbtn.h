@@ -64,7 +64,6 @@ class CPngBtn : public QAbstractButton, public CMsgWindow {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* e) override;
-  void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
   // Tells the owner about a click.
   virtual void NotifyClick();
