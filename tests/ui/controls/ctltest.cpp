@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTest>
 
 #include "core/app/gvar.h"
 
@@ -36,3 +37,10 @@ void CTestSkin::WriteImage(const std::string& name, const QImage& img) {
 QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 QRgb PixelAt(QWidget* w, int x, int y) { return Grab(w).pixel(x, y) & 0xFFFFFF; }
+
+void DoubleClick(QWidget* w, QPoint pos, Qt::MouseButton button) {
+  QTest::mousePress(w, button, {}, pos);
+  QTest::mouseRelease(w, button, {}, pos);
+  QTest::mouseDClick(w, button, {}, pos);
+  QTest::mouseRelease(w, button, {}, pos);
+}

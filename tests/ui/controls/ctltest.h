@@ -42,6 +42,10 @@ class COwner : public QWidget, public CMsgWindow {
   std::function<LRESULT(UINT, WPARAM, LPARAM)> m_onMessage;
 };
 
+// A double click as the window system delivers it: press, release, double
+// click, release.
+void DoubleClick(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
+
 // Runs posted messages and other pending events.
 inline void Pump() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -1,0 +1,215 @@
+// The skinned list driven with mouse and keys: the messages its owner
+// receives and what it paints.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/base/messages.h"
+#include "ctltest.h"
+#include "ui/controls/treectrlex.h"
+
+namespace {
+
+constexpr UINT kId = 256;
+
+class Tree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    CreateTreeCtrlEx(&owner, RECT{10, 10, 210, 150}, nullptr, RECT{}, nullptr, nullptr, &tree, kId, nullptr);
+    tree.SetTextColors(RGB(200, 200, 200), RGB(0, 0, 0));
+    a = tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"Mouse", 1, 0, 5);
+    b = tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"Keyboard", 2, 0, 5);
+    f = tree.InsertItem(TVI_ROOT, FALSE, TRUE, nullptr, FALSE, u"Folder", 3, 0, 0);
+    c = tree.InsertItem(f, FALSE, FALSE, nullptr, FALSE, u"Inside", 4, 0, 0);
+    Pump();
+  }
+  // The middle of row i, a point on the text.
+  QPoint Row(int i) const { return QPoint(60, i * 20 + 10); }
+  QWidget* View() { return tree.viewport(); }
+  std::vector<Msg> Posted(UINT msg) {
+    Pump();
+    return owner.Of(msg);
+  }
+  static LPARAM L(HTREEITEM h) { return reinterpret_cast<LPARAM>(h); }
+
+  CQtMsgFixture qt;
+  COwner owner;
+  CTreeCtrlEx tree;
+  HTREEITEM a{}, b{}, f{}, c{};
+};
+
+TEST_F(Tree, ClickPostsOnlyForAnotherItem) {
+  QTest::mouseClick(View(), Qt::LeftButton, {}, Row(1));
+  auto clicks = Posted(WM_LIST_ITEM_CLICK);
+  ASSERT_EQ(1u, clicks.size());
+  EXPECT_EQ(kId, clicks[0].wParam);
+  EXPECT_EQ(L(b), clicks[0].lParam);
+  EXPECT_EQ(b, tree.GetSelectedItem());
+  EXPECT_TRUE(tree.hasFocus() || QApplication::focusWidget() == &tree);
+  QTest::mouseClick(View(), Qt::LeftButton, {}, Row(1));
+  EXPECT_EQ(1u, Posted(WM_LIST_ITEM_CLICK).size());
+  QTest::mouseClick(View(), Qt::LeftButton, {}, Row(0));
+  clicks = Posted(WM_LIST_ITEM_CLICK);
+  ASSERT_EQ(2u, clicks.size());
+  EXPECT_EQ(L(a), clicks[1].lParam);
+}
+
+TEST_F(Tree, DoubleClickRightClickAndDelete) {
+  DoubleClick(View(), Row(0));
+  auto clicks = Posted(WM_LIST_ITEM_CLICK);
+  auto dbl = Posted(WM_LIST_ITEM_DBLCLK);
+  ASSERT_EQ(1u, clicks.size());  // the first press is a click
+  ASSERT_EQ(1u, dbl.size());
+  EXPECT_EQ(kId, dbl[0].wParam);
+  EXPECT_EQ(L(a), dbl[0].lParam);
+
+  QTest::mouseClick(View(), Qt::RightButton, {}, Row(1));
+  auto rc = Posted(WM_LIST_ITEM_RCLICK);
+  ASSERT_EQ(1u, rc.size());
+  EXPECT_EQ(L(b), rc[0].lParam);
+  EXPECT_EQ(b, tree.GetSelectedItem());  // selected first
+  QTest::mouseClick(View(), Qt::RightButton, {}, QPoint(60, 130));
+  rc = Posted(WM_LIST_ITEM_RCLICK);
+  ASSERT_EQ(2u, rc.size());
+  EXPECT_EQ(0, rc[1].lParam);
+
+  QTest::keyClick(&tree, Qt::Key_Delete);
+  auto del = Posted(WM_LIST_ITEM_DELETE);
+  ASSERT_EQ(1u, del.size());
+  EXPECT_EQ(kId, del[0].wParam);
+  EXPECT_EQ(0, del[0].lParam);
+}
+
+TEST_F(Tree, DeleteIsReportedWithNothingSelectedAndOtherKeysDoNothing) {
+  ASSERT_EQ(nullptr, tree.GetSelectedItem());
+  QTest::keyClick(&tree, Qt::Key_Delete);
+  EXPECT_EQ(1u, Posted(WM_LIST_ITEM_DELETE).size());
+  tree.SelectItem(a);
+  owner.m_msgs.clear();
+  QTest::keyClick(&tree, Qt::Key_Down);
+  QTest::keyClick(&tree, Qt::Key_End);
+  Pump();
+  EXPECT_EQ(a, tree.GetSelectedItem());
+  EXPECT_TRUE(owner.m_msgs.empty());
+}
+
+TEST_F(Tree, EmptySpaceClicks) {
+  tree.SelectItem(b);
+  QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(60, 130));
+  auto clicks = Posted(WM_LIST_ITEM_CLICK);
+  ASSERT_EQ(1u, clicks.size());
+  EXPECT_EQ(0, clicks[0].lParam);
+  EXPECT_EQ(nullptr, tree.GetSelectedItem());
+  // Nothing selected any more: a second empty click posts nothing.
+  QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(60, 130));
+  EXPECT_EQ(1u, Posted(WM_LIST_ITEM_CLICK).size());
+
+  tree.m_bNotifyEmptyClicks = 0;
+  tree.SelectItem(b);
+  owner.m_msgs.clear();
+  QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(60, 130));
+  QTest::mouseClick(View(), Qt::RightButton, {}, QPoint(60, 130));
+  Pump();
+  EXPECT_TRUE(owner.m_msgs.empty());
+  EXPECT_EQ(b, tree.GetSelectedItem());
+}
+
+TEST_F(Tree, DisabledMouseIgnoresClicksButHovers) {
+  tree.EnableMouse(FALSE);
+  QTest::mouseClick(View(), Qt::LeftButton, {}, Row(1));
+  DoubleClick(View(), Row(1));
+  QTest::mouseClick(View(), Qt::RightButton, {}, Row(1));
+  Pump();
+  EXPECT_TRUE(owner.m_msgs.empty());
+  EXPECT_EQ(nullptr, tree.GetSelectedItem());
+  QTest::mouseMove(View(), Row(1));
+  EXPECT_EQ(b, tree.HoverItem());
+}
+
+TEST_F(Tree, FolderButtonTogglesChildren) {
+  // The folder's button column lies left of its text.
+  EXPECT_EQ(3u, tree.Items().Model().VisibleItems().size());
+  QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(5, 2 * 20 + 10));
+  EXPECT_EQ(4u, tree.Items().Model().VisibleItems().size());
+  EXPECT_EQ(1, tree.GetItemInfo(f)->bExpanded);
+  EXPECT_EQ(1u, Posted(WM_LIST_ITEM_CLICK).size());
+  // A click on the text only selects.
+  QTest::mouseClick(View(), Qt::LeftButton, {}, Row(3));
+  EXPECT_EQ(c, tree.GetSelectedItem());
+  EXPECT_EQ(4u, tree.Items().Model().VisibleItems().size());
+}
+
+TEST_F(Tree, TooltipForTextsLongerThanTwenty) {
+  HTREEITEM l21 = tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"123456789012345678901", 0, 0, 0);
+  HTREEITEM l20 = tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"12345678901234567890", 0, 0, 0);
+  ASSERT_TRUE(l21 && l20);
+  QTest::mouseMove(View(), Row(3));
+  EXPECT_TRUE(tree.TipActive());
+  EXPECT_EQ(u"123456789012345678901", tree.TipText());
+  QTest::mouseMove(View(), Row(4));
+  EXPECT_EQ(l20, tree.HoverItem());
+  EXPECT_FALSE(tree.TipActive());
+}
+
+TEST_F(Tree, PaintsSelectionAndHoverFills) {
+  const QColor bk(10, 20, 30), hover(40, 50, 60), sel(200, 100, 0);
+  tree.SetFillColors(&bk, &hover, &sel);
+  tree.m_clrBorder = 0;
+  tree.SelectItem(b);
+  QImage img = Grab(View());
+  EXPECT_EQ(qRgb(200, 100, 0), img.pixel(195, 30));  // row 1, right of the text
+  EXPECT_EQ(qRgb(10, 20, 30), img.pixel(195, 10));
+  tree.m_bHoverHighlight = 1;
+  QTest::mouseMove(View(), Row(0));
+  img = Grab(View());
+  EXPECT_EQ(qRgb(40, 50, 60), img.pixel(195, 10));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(View(), &leave);
+  EXPECT_EQ(nullptr, tree.HoverItem());
+  EXPECT_EQ(qRgb(10, 20, 30), Grab(View()).pixel(195, 10));
+}
+
+TEST_F(Tree, BorderAndBackgroundCrop) {
+  tree.m_clrBorder = RGB(100, 100, 100);
+  EXPECT_EQ(qRgb(100, 100, 100), Grab(View()).pixel(0, 0));
+  QImage bg(300, 300, QImage::Format_ARGB32);
+  bg.fill(0xFF336699);
+  QRect inside(0, 0, 200, 140), outside(250, 250, 200, 140);
+  tree.SetBackImage(&bg, &inside);
+  EXPECT_EQ(qRgb(0x33, 0x66, 0x99), Grab(View()).pixel(190, 130));
+  tree.SetBackImage(&bg, &outside);  // not inside the picture: the background colour
+  EXPECT_EQ(qRgb(0, 0, 0), Grab(View()).pixel(190, 130));
+  tree.SetBackImage(&bg, &inside);
+  tree.m_nDimAlpha = 255;
+  EXPECT_EQ(qRgb(30, 30, 30), Grab(View()).pixel(190, 130));
+}
+
+TEST_F(Tree, DoubleClickOnEmptyFolderSwapsItsFolderImage) {
+  CTestSkin skin;
+  skin.Write("open.png", 12, 12, 0xFF00FF00);
+  skin.Write("closed.png", 12, 12, 0xFFFF0000);
+  tree.LoadStateImages((skin.Dir() + "open.png").c_str(), (skin.Dir() + "closed.png").c_str());
+  HTREEITEM empty = tree.InsertItem(TVI_ROOT, FALSE, TRUE, nullptr, FALSE, u"Empty", 0, 0, 0);
+  ASSERT_TRUE(empty);
+  // Row 3 (the folder Inside is hidden); its folder cell is left of the text.
+  const QPoint cell(9, 3 * 20 + 10);
+  EXPECT_EQ(qRgb(255, 0, 0), Grab(View()).pixel(cell));
+  DoubleClick(View(), Row(3));
+  Pump();
+  EXPECT_EQ(1, tree.GetItemInfo(empty)->bExpanded);
+  EXPECT_EQ(qRgb(0, 255, 0), Grab(View()).pixel(cell));
+}
+
+TEST_F(Tree, DeleteItemForgetsDescendantsAndHover) {
+  tree.SelectItem(c);
+  QTest::mouseMove(View(), Row(3));
+  EXPECT_EQ(c, tree.HoverItem());
+  EXPECT_TRUE(tree.DeleteItem(f));
+  EXPECT_EQ(nullptr, tree.GetItemInfo(c));
+  EXPECT_EQ(nullptr, tree.HoverItem());
+  EXPECT_EQ(2u, tree.GetCount());
+  Grab(View());  // paints without the deleted items
+}
+
+}  // namespace
