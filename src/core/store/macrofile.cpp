@@ -54,8 +54,8 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-// The directory entries of an open folder, sorted by name so that a walk gives
-// the same order on every machine.
+// The directory entries of an open folder, sorted by name without regard to
+// case (ties by bytes), so that a walk gives the same order on every machine.
 std::vector<std::string> ListNames(int dirfd) {
   std::vector<std::string> names;
   int fd = dup(dirfd);
@@ -70,7 +70,16 @@ std::vector<std::string> ListNames(int dirfd) {
     names.emplace_back(e->d_name);
   }
   closedir(d);
-  std::sort(names.begin(), names.end());
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    const bool less = std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [&](char x, char y) { return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y)); });
+    const bool greater = std::lexicographical_compare(
+        b.begin(), b.end(), a.begin(), a.end(),
+        [&](char x, char y) { return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y)); });
+    return less || (!greater && a < b);
+  });
   return names;
 }
 

@@ -201,6 +201,7 @@ class MacroFolderTest : public MacroFileTest {
     Put("Mac/a.mcf", MakeMacro(u"a", 0x11));
     Put("Mac/b.b.mcf", MakeMacro(u"other name", 0x12), Form::Legacy);
     Put("Mac/x.MCF", MakeMacro(u"x", 0x13));                      // upper-case: not a macro file
+    Put("Mac/Beta.mcf", MakeMacro(u"Beta", 0x1C));                // sorted without regard to case
     Put("Mac/y.mcfx", MakeMacro(u"y", 0x14), Form::Plain);        // "mcf" begins the extension
     Put("Mac/z.mcb", MakeMacro(u"z", 0x15));                      // a recoil macro: not here
     Put("Mac/sub/c.mcf", MakeMacro(u"c", 0x16));
@@ -222,7 +223,7 @@ class MacroFolderTest : public MacroFileTest {
 
 TEST_F(MacroFolderTest, WithoutSubFoldersOnlyTheTopLevelLoads) {
   EXPECT_EQ(LoadMacroTree(nullptr, FALSE, TRUE), 1);
-  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"other name", u"y"}));
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"other name", u"Beta", u"y"}));
   EXPECT_EQ(LoadBulletTree(nullptr, FALSE, TRUE), 1);
   EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"r1"}));
 }
@@ -230,10 +231,11 @@ TEST_F(MacroFolderTest, WithoutSubFoldersOnlyTheTopLevelLoads) {
 TEST_F(MacroFolderTest, WithSubFoldersTheWholeTreeLoads) {
   CMemTree tree;
   EXPECT_EQ(LoadMacroTree(&tree, TRUE, TRUE), 1);
-  EXPECT_EQ(MacroIds(), (std::vector<DWORD>{0x11, 0x12, 0x16, 0x17, 0x14}));
+  EXPECT_EQ(MacroIds(), (std::vector<DWORD>{0x11, 0x12, 0x1C, 0x16, 0x17, 0x14}));
   EXPECT_EQ(tree.Dump(),
             "a\n"
             "b.b\n"
+            "Beta\n"
             "sub/\n"
             "  c\n"
             "  deeper/\n"
@@ -296,7 +298,7 @@ TEST_F(MacroFolderTest, NewIdentifierAndRenameFlags) {
   CMemTree tree;
   ST_MACRO_SCAN scan{&tree, TVI_ROOT, TRUE, FALSE, TRUE, TRUE, MACRO_KIND_MACRO};
   EXPECT_EQ(EnumMacroFolder(GetMacroFolder(), TRUE, &scan), 1);
-  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"b.b", u"y"}));
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"b.b", u"Beta", u"y"}));
   ForEachMacro(g_MacroList, [](ST_MACRO* m) {
     EXPECT_GT(m->dwId, 0x1Fu);  // none kept its identifier
     EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u);
@@ -326,7 +328,7 @@ TEST_F(MacroFolderTest, OrgMacAndStartUpLoading) {
   gVar.Opt.MacroDir = 1;
   LoadOrgMacros();
   EXPECT_EQ(Names(g_MacroList),
-            (std::vector<std::u16string>{u"o1", u"o3", u"a", u"other name", u"c", u"d", u"y"}));
+            (std::vector<std::u16string>{u"o1", u"o3", u"a", u"other name", u"Beta", u"c", u"d", u"y"}));
   EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"o2", u"r2", u"r1"}));
 }
 
