@@ -26,6 +26,8 @@
 //   "press dpi"    next enabled DPI level of the current mode, then the report
 //   "press rate"   next report rate of the current mode, then the report
 //   "sensor N"     the sensor number the mouse reports from now on
+//   "refuse K N"   refuses the next N writes of block kind K (general,
+//                  matrix, macro, gun, mode), as a mouse that is busy would
 //   "clear"        forgets macros, matrices and gun data
 // Queries: "mode"; "general M" (140 bytes of mode M, hex); "matrix M" (80
 // bytes); "macro N" (510 bytes of buffer N, empty when never written);
@@ -134,6 +136,13 @@ class CSimMouse : public DeviceModel {
       m_sensor = static_cast<uint8_t>(n);
       return 1;
     }
+    if (verb == "refuse") {
+      int n = -1;
+      in >> what >> n;
+      if (n < 0 || !m_refuse.count(what)) return 0;
+      m_refuse[what] = n;
+      return 1;
+    }
     if (verb == "clear") {
       m_macros.clear();
       for (auto& m : m_matrix) m.fill(0);
@@ -174,9 +183,19 @@ class CSimMouse : public DeviceModel {
  private:
   static int ModeOf(uint8_t b) { return (b >> 4) >= 1 && (b >> 4) <= 3 ? b >> 4 : 0; }
 
+  // True when the next write of this kind is to be refused.
+  bool Refused(const char* kind) {
+    int& n = m_refuse[kind];
+    if (n <= 0) return false;
+    --n;
+    m_host.Log("%s write refused", kind);
+    return true;
+  }
+
   bool Command(const uint8_t* report, size_t length) {
     if (report[0] != 5 || length != kCmdReport) return false;
     const uint8_t* c = report + 1;
+    if (c[0] == 0x02 && c[1] != 0 && Refused("mode")) return false;
     std::copy(c, c + 5, m_lastCmd.begin());
     m_lastCmd[5] = m_lastCmd[6] = 0;
     m_answer.fill(0);
@@ -218,21 +237,25 @@ class CSimMouse : public DeviceModel {
     }
     const int mode = ModeOf(p[0]);
     if (mode && (p[0] & 0x0F) == 1 && p[1] == 0x00 && p[2] == 0x7B) {
+      if (Refused("general")) return false;
       auto& g = m_general[size_t(mode - 1)];
       std::copy(data, data + kDataBytes, g.begin());
       g[1] &= 0xC0;  // the sensor number is the device's own
       return true;
     }
     if (mode && (p[0] & 0x0F) == 2 && p[1] == 0x00 && p[2] == 0x50) {
+      if (Refused("matrix")) return false;
       std::copy(data, data + 80, m_matrix[size_t(mode - 1)].begin());
       return true;
     }
     if (p[0] == 0x32 && p[1] == 0x00 && p[2] == 0x25) {
+      if (Refused("gun")) return false;
       std::copy(data, data + m_gun.size(), m_gun.begin());
       m_gunWritten = true;
       return true;
     }
     if (p[0] == 0x30 && p[1] == 0x02 && p[2] == 0x00 && p[7] != 0) {
+      if (Refused("macro")) return false;
       m_macros[p[7]].assign(p + 8, p + 8 + kMacroBytes);
       return true;
     }
@@ -263,6 +286,7 @@ class CSimMouse : public DeviceModel {
   std::array<uint8_t, 7> m_lastCmd{};
   std::array<uint8_t, 5> m_answer{};
   std::array<uint8_t, kDataBytes> m_read{};
+  std::map<std::string, int> m_refuse{{"general", 0}, {"matrix", 0}, {"macro", 0}, {"gun", 0}, {"mode", 0}};
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "../../../lib/hidlane/hidlane.h"
 #include "core/base/types.h"
+#include "core/store/prolist.h"
 
 struct PROFILE;
 struct ST_MACRO;
@@ -85,7 +86,7 @@ class CHidDrv {
   PFN_CloseHidDevice m_pfnCloseHidDevice = nullptr;
 };
 
-class CHidDev {
+class CHidDev : public IProfileDefaults {
  public:
   CHidDev() = default;
   virtual ~CHidDev() = default;
@@ -97,7 +98,7 @@ class CHidDev {
   // Matrix index of the device's keypad Enter key.
   virtual int GetKeypadEnterIndex() { return 1; }
   // Fills the device's block of a new profile with its defaults.
-  virtual void InitProfile(PROFILE* profile) {}
+  void InitProfile(PROFILE* profile) override {}
   // The device's code of a key assignment; 0xFFFFFFFF when it has none.
   virtual DWORD keyinfo_to_hardware_code(const KeyInfo* key) { return 1; }
   // A macro's hardware form; the number of bytes written.

@@ -10,8 +10,8 @@
 #include "core/base/types.h"
 #include "core/device/dev.h"
 
-struct ST_MS_MODE;
-struct ST_MS_BLOCK;
+struct MS_MODE_BLOCK;
+struct MS_LED_ENTRY;
 
 // The mode (1-3) the mouse reported when its transport last opened it; 255
 // when unreadable, -1 before any search.
@@ -97,3 +97,58 @@ class CDrv7163 : public CHidDrv {
   std::atomic<HidHandle> m_hData{nullptr};
   std::atomic<HidHandle> m_hNotify{nullptr};
 };
+
+// What HdData produces for one key set: the key matrix, and the macro and
+// recoil-macro blocks newly numbered in this apply with their numbers.
+struct MS_HD_DATA {
+  BYTE matrix[MS_MATRIX_LEN];
+  BYTE macro[MS_MAX_BLOCKS][MS_MACRO_BLOCK];
+  int macroNumber[MS_MAX_BLOCKS];
+  int macroCount;
+  BYTE bullet[MS_MAX_BLOCKS][MS_MACRO_BLOCK];
+  int bulletNumber[MS_MAX_BLOCKS];
+  int bulletCount;
+};
+
+class CDev7163 : public CHidDev {
+ public:
+  CDev7163() = default;
+
+  int GetKeyCount() override { return 10; }
+  void InitProfile(PROFILE* profile) override;
+  DWORD keyinfo_to_hardware_code(const KeyInfo* key) override;
+  int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override;
+  int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) override;
+  void SetProfileSensor(PROFILE* profile, DWORD sensor) override;
+  KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) override;
+
+  // A recoil macro's hardware form into `dest` (MS_MACRO_DATA bytes).
+  int StMacro_To_HdMacro_Bullet(const ST_MACRO* macro, BYTE* dest);
+  // The 80-byte key matrix of the first 20 of a key set's records.
+  void KeysToMatrix(const KeyInfo* keys, BYTE* dest);
+  // Matrix, macro and recoil blocks of one key set (21 records). Macros get
+  // buffer numbers that no other macro of this apply has. Returns macro
+  // blocks + 65536 x recoil blocks.
+  int HdData(const KeyInfo* keys, MS_HD_DATA* out);
+
+  // The general data block of one mode (1-3) from the profile's mode block.
+  void FillGeneral(BYTE* general, const MS_MODE_BLOCK& mode, int modeNumber);
+  // The lighting part of the general data, in the layout [OPT] MsFw selects.
+  void FillLed(BYTE* general, const MS_MODE_BLOCK& mode);
+
+ private:
+  int Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD flags);
+  ST_MACRO* LookupMacro(DWORD id);
+  ST_MACRO* LookupBullet(DWORD id);
+  // Next free buffer number of this apply, -1 when none is left.
+  int NextMacroNumber();
+  int NextBulletNumber();
+  CDrv7163* Drv() const;
+};
+
+// Lighting layouts of the general data (the mouse's firmware variants).
+void FillLedStandard(BYTE* general, const MS_MODE_BLOCK& mode);
+void FillLedType3(BYTE* general, const MS_MODE_BLOCK& mode);
+void FillLedSimple(BYTE* general, const MS_MODE_BLOCK& mode);
+void FillLedFamily2(BYTE* general, const MS_MODE_BLOCK& mode);
+void FillLedTwoLight(BYTE* general, const MS_MODE_BLOCK& mode);

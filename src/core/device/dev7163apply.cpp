@@ -1,0 +1,478 @@
+// The mouse family's apply: per mode the general data (report rate, DPI
+// levels, lighting), the macro and recoil-macro blocks, the key matrix and
+// the gun data, and the desktop mouse settings.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/app/public.h"
+#include "core/base/strutil.h"
+#include "core/config/sensor.h"
+#include "core/device/dev7163.h"
+#include "core/device/macroset.h"
+#include "core/device/msreport.h"
+#include "core/keys/gun.h"
+#include "core/store/mousesys.h"
+#include "core/store/profile.h"
+#include "platform/msgbox.h"
+#include "platform/msghub.h"
+
+namespace {
+
+constexpr int kMsFwType3 = 3;
+
+int MsFwType() { return gVar.Opt.MsFw & 0xF; }
+
+BYTE Nibbles(DWORD high, DWORD low) { return static_cast<BYTE>((high & 0xF) << 4 | (low & 0xF)); }
+
+// The configured order of the colour components in lighting triples; the
+// natural order when the configuration holds no permutation of 0, 1, 2.
+void ColourOrder(int order[3]) {
+  const BYTE* idx = gVar.Ms.RGBIndex;
+  const bool valid = idx[0] <= 2 && idx[1] <= 2 && idx[2] <= 2 && idx[0] != idx[1] && idx[0] != idx[2] &&
+                     idx[1] != idx[2];
+  for (int i = 0; i < 3; ++i) order[i] = valid ? idx[i] : i;
+}
+
+// A lighting colour as a triple at `p`, components placed by RGBIndex.
+void PutColour(BYTE* p, COLORREF c) {
+  int order[3];
+  ColourOrder(order);
+  p[order[0]] = static_cast<BYTE>(c);
+  p[order[1]] = static_cast<BYTE>(c >> 8);
+  p[order[2]] = static_cast<BYTE>(c >> 16);
+}
+
+// The colours of an entry whose mask bit is set, in order.
+int ColoursInUse(const MS_LED_ENTRY& e, COLORREF out[MS_LED_ENTRY_COLORS], int among = MS_LED_ENTRY_COLORS) {
+  int n = 0;
+  for (int i = 0; i < among && i < MS_LED_ENTRY_COLORS; ++i)
+    if (e.dwColorMask >> i & 1) out[n++] = e.clr[i];
+  return n;
+}
+
+// Up to `slots` colours in use from `first`, the slots after them zero.
+void PutColoursInUse(BYTE* general, size_t first, const MS_LED_ENTRY& e, int slots, int among = 8) {
+  COLORREF c[MS_LED_ENTRY_COLORS];
+  const int n = ColoursInUse(e, c, among);
+  for (int i = 0; i < slots; ++i) {
+    if (first + size_t(i) * 3 + 3 > MS_GENERAL_LEN) break;
+    if (i < n) PutColour(general + first + i * 3, c[i]);
+    else std::memset(general + first + i * 3, 0, 3);
+  }
+}
+
+void SetHighNibble(BYTE& b, DWORD v) { b = static_cast<BYTE>((b & 0x0F) | (v & 0xF) << 4); }
+void SetLowNibble(BYTE& b, DWORD v) { b = static_cast<BYTE>((b & 0xF0) | (v & 0xF)); }
+
+// The selected effect's entry, or null when the selected effect is no entry.
+const MS_LED_ENTRY* SelectedEntry(const MS_MODE_BLOCK& mode) {
+  return mode.Led.dwEffect < MS_LED_EFFECTS ? &mode.Led.Entry[mode.Led.dwEffect] : nullptr;
+}
+
+// Standard and type-3 layouts share all but the positions of effects 7 to 10.
+void FillLedCoded(BYTE* g, const MS_MODE_BLOCK& mode, bool type3) {
+  const MS_LED_ENTRY* e = SelectedEntry(mode);
+  if (!e) {
+    g_pfnLog("FillLed: selected effect %u is out of range", mode.Led.dwEffect);
+    return;
+  }
+  const DWORD selected = mode.Led.dwEffect;
+  const DWORD code = selected == 10 ? 0 : selected + 1;
+  g[45] = static_cast<BYTE>(code);
+  if (!type3) g[122] = code == 0 ? static_cast<BYTE>(gVar.Ms.LedOffVal) : 0;
+  const BYTE l21 = Nibbles(e->nLevel2, e->nLevel1);
+  switch (code) {
+    case 1:
+      g[46] = l21;
+      g[47] = e->nStyle == 3 ? 1 : 0;
+      break;
+    case 2:
+      SetHighNibble(g[48], e->nLevel2);
+      PutColoursInUse(g, 49, *e, 1);
+      break;
+    case 3: {
+      COLORREF c[MS_LED_ENTRY_COLORS];
+      g[52] = l21;
+      g[53] = static_cast<BYTE>(ColoursInUse(*e, c));
+      PutColoursInUse(g, 54, *e, 7);
+      break;
+    }
+    case 4: g[75] = l21; break;
+    case 5: g[76] = l21; break;
+    case 6:
+      SetHighNibble(g[77], e->nLevel2);
+      PutColoursInUse(g, 78, *e, 8);
+      break;
+    case 7:
+      g[type3 ? 102 : 108] = l21;
+      PutColoursInUse(g, type3 ? 103 : 109, *e, 2);
+      break;
+    case 8: g[type3 ? 109 : 115] = l21; break;
+    case 9: g[type3 ? 110 : 116] = l21; break;
+    case 10:
+      SetLowNibble(g[type3 ? 111 : 117], e->nLevel1);
+      if (type3 && gVar.Ms.ShowReaction == 2) {
+        COLORREF c[MS_LED_ENTRY_COLORS];
+        g[112] = static_cast<BYTE>(ColoursInUse(*e, c) + (e->nOption ? 0x80 : 0));
+        PutColoursInUse(g, 113, *e, 8);
+      }
+      break;
+    default:
+      break;  // codes 11 to 14 and 0 have only byte 45
+  }
+}
+
+// Hardware mode of the simple layouts; -1 for an effect they do not have.
+int SimpleHardwareMode(DWORD selected) {
+  switch (selected) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2:
+    case 3: return 2;
+    case 4: return 3;
+    default: return -1;
+  }
+}
+
+void FillLedSimpleOrFamily2(BYTE* g, const MS_MODE_BLOCK& mode, bool family2) {
+  const DWORD selected = mode.Led.dwEffect;
+  const int hw = SimpleHardwareMode(selected);
+  const MS_LED_ENTRY* e = SelectedEntry(mode);
+  if (hw < 0 || !e) {
+    g_pfnLog("FillLed: effect %u has no lighting mode here; lighting left as it is", selected);
+    return;
+  }
+  SetHighNibble(g[45], static_cast<DWORD>(hw));
+  if (hw == 0) {
+    g[122] = 1;
+    SetLowNibble(g[45], 0);
+  } else {
+    g[122] = 0;
+    const DWORD w0 = e->dwPacked & 0xFF, w1 = (e->dwPacked >> 8) & 0xFF, w2 = (e->dwPacked >> 16) & 0xFF;
+    if (!family2) {
+      if (hw == 1) {
+        g[46] = 2;
+        g[48] = static_cast<BYTE>(e->nLevel2);
+        SetLowNibble(g[45], 1);
+      } else {
+        g[46] = hw == 2 && selected == 3 ? 3 : 2;
+        g[hw == 2 ? 52 : 76] = static_cast<BYTE>(e->nLevel1);
+        SetLowNibble(g[45], w0);
+        if (w0 == 2 || w0 == 3) g[77] = static_cast<BYTE>(w1);
+        if (w0 == 3) g[78] = static_cast<BYTE>(w2);
+      }
+    } else {
+      if (hw == 1) {
+        g[46] = 1;
+        g[48] = static_cast<BYTE>(e->nLevel2);
+        PutColour(g + 49, e->clr[0]);
+      } else if (hw == 2) {
+        g[52] = static_cast<BYTE>(e->nLevel1);
+        if (selected == 3) {
+          g[46] = 3;
+        } else {
+          g[46] = 1;
+          PutColour(g + 49, e->clr[0]);
+        }
+      } else {
+        g[76] = static_cast<BYTE>(e->nLevel1);
+      }
+    }
+  }
+  if (family2 && gVar.Ms.ShowDpiColor == 0) SetLowNibble(g[45], 0);
+}
+
+// One light of the two-light layout, from its entry.
+struct LightPlace {
+  size_t effect;       // high nibble: effect + 1, 0 for effect 4
+  size_t kind;         // 1 for effects 0 and 1, else 2
+  size_t firstColour;  // written for effect 0
+  size_t level2;
+  size_t level1[3];
+  size_t count;        // colours in use among the first seven
+  size_t colours;
+};
+
+void FillLight(BYTE* g, DWORD light, const MS_LED_ENTRY& e, const LightPlace& at) {
+  SetHighNibble(g[at.effect], light == 4 ? 0 : light + 1);
+  g[at.kind] = light <= 1 ? 1 : 2;
+  if (light == 0) PutColour(g + at.firstColour, e.clr[0]);
+  g[at.level2] = static_cast<BYTE>(e.nLevel2);
+  for (size_t p : at.level1) g[p] = static_cast<BYTE>(e.nLevel1);
+  COLORREF c[MS_LED_ENTRY_COLORS];
+  g[at.count] = static_cast<BYTE>(ColoursInUse(e, c, 7));
+  PutColoursInUse(g, at.colours, e, 7, 7);
+}
+
+}  // namespace
+
+void FillLedStandard(BYTE* general, const MS_MODE_BLOCK& mode) { FillLedCoded(general, mode, false); }
+void FillLedType3(BYTE* general, const MS_MODE_BLOCK& mode) { FillLedCoded(general, mode, true); }
+void FillLedSimple(BYTE* general, const MS_MODE_BLOCK& mode) { FillLedSimpleOrFamily2(general, mode, false); }
+void FillLedFamily2(BYTE* general, const MS_MODE_BLOCK& mode) { FillLedSimpleOrFamily2(general, mode, true); }
+
+void FillLedTwoLight(BYTE* g, const MS_MODE_BLOCK& mode) {
+  const DWORD light1 = mode.Led.dwEffect & 0xFF;
+  const DWORD light2 = (mode.Led.dwEffect >> 16) & 0xFF;
+  FillLight(g, light1, mode.Led.Entry[0], {79, 80, 82, 81, {85, 108, 109}, 86, 87});
+  FillLight(g, light2, mode.Led.Entry[1], {45, 46, 49, 48, {52, 75, 76}, 53, 54});
+}
+
+void CDev7163::FillLed(BYTE* general, const MS_MODE_BLOCK& mode) {
+  const DWORD fw = static_cast<DWORD>(gVar.Opt.MsFw);
+  if ((fw & 0xF) == kMsFwType3)
+    FillLedType3(general, mode);
+  else if ((fw >> 8) == 3)
+    FillLedTwoLight(general, mode);
+  else if (fw < 256)
+    FillLedStandard(general, mode);
+  else if ((fw >> 8) == 2)
+    FillLedFamily2(general, mode);
+  else
+    FillLedSimple(general, mode);
+}
+
+void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber) {
+  if (modeNumber < 1 || modeNumber > 3) return;
+  g[0] = 0x64;
+  if (m_bReset) g[MsFwType() == kMsFwType3 ? 114 : 122] = 0;
+
+  BYTE rate = 3;
+  switch (mode.dwRate) {
+    case MS_RATE_125: rate = 1; break;
+    case MS_RATE_250: rate = 2; break;
+    case MS_RATE_500: rate = 3; break;
+    case MS_RATE_1000: rate = 4; break;
+    default: rate = 3; break;
+  }
+  SetLowNibble(g[2], rate);
+
+  const DWORD sensor = get_cur_sensor();
+  const bool separate = mode.bXYSeparate != 0;
+  std::memset(g + 5, 0, 16);
+  int enabled = 0;
+  BYTE offMask = 0;
+  size_t p = 5;
+  for (int i = 0; i < 8; ++i) {
+    const ST_DPI_LEVEL& level = mode.Dpi[i];
+    g[p++] = DpiToHwCode(sensor, level.dwX);
+    if (separate) g[p++] = DpiToHwCode(sensor, level.dwY);
+    if (level.bOff) offMask = static_cast<BYTE>(offMask | 1 << i);
+    else ++enabled;
+  }
+  g[4] = offMask;
+
+  int current = g_nCurDpiLevel[modeNumber - 1];
+  if (current < 0) {
+    const ST_SENSOR_CFG* cfg = pSensorCfg;
+    current = cfg ? cfg->DEFLEVEL : -1;
+  }
+  int position = enabled;
+  if (current >= 0 && current < 8 && !mode.Dpi[current].bOff) {
+    position = 0;
+    for (int i = 0; i <= current; ++i)
+      if (!mode.Dpi[i].bOff) ++position;
+  }
+  g[3] = Nibbles(static_cast<DWORD>(position), static_cast<DWORD>(enabled));
+  g[2] = static_cast<BYTE>(separate ? g[2] | 0x80 : g[2] & 0x7F);
+
+  for (int i = 0; i < 8; ++i) {
+    const COLORREF c = mode.Dpi[i].clr;
+    g[21 + i * 3] = static_cast<BYTE>(c);
+    g[22 + i * 3] = static_cast<BYTE>(c >> 8);
+    g[23 + i * 3] = static_cast<BYTE>(c >> 16);
+  }
+}
+
+CDrv7163* CDev7163::Drv() const { return dynamic_cast<CDrv7163*>(m_pDrv); }
+
+int CDev7163::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+  CDrv7163* drv = Drv();
+  if (!drv || !profile || profile->dwId == 0) return 0;
+  if (!drv->GetHandle() && !gVar.Opt.GoWithNoDev) return 0;
+  CMacroScope scope(this);
+  return Apply_M_STD_7163_1(profile, wnd, msg, flags);
+}
+
+int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+  CDrv7163* drv = Drv();
+  const bool goNoDev = gVar.Opt.GoWithNoDev != 0;
+  g_pfnLog("Apply_M_STD_7163_1");
+  if (!wnd || !msghub::IsWindow(wnd)) {
+    g_pfnLog("hWnd=0");
+    wnd = nullptr;
+  }
+  g_hApplyWnd = wnd;
+
+  // Buffer numbers and the reset request last only as long as this apply,
+  // whichever way it ends.
+  struct Cleanup {
+    CDev7163* dev;
+    bool active = true;
+    ~Cleanup() {
+      if (!active) return;
+      dev->m_bReset = 0;
+      if (dev->m_pMacros) dev->m_pMacros->ClearBufferIds();
+    }
+  } cleanup{this};
+
+  int first = static_cast<int>(profile->Ms.nMode);
+  if (first < 0 || first > 2) first = 0;
+  int last = first;
+  if (m_bReset) {
+    first = 0;
+    last = std::clamp(GetModeCount(), 1, 3) - 1;
+    g_pfnLog("Apply Reset...");
+  }
+  const int modes = last - first + 1;
+  const int step = (90 / modes) / 3;
+  int position = step;
+  auto progress = [&] {
+    if (wnd) PostMessage(wnd, msg, static_cast<WPARAM>(position), 0);
+    position += step;
+  };
+  // A failed command ends the apply unless the configuration says to go on.
+  auto failed = [&](const char* what) {
+    g_pfnLog("%s, err=0x%x", what, errno);
+    return !goNoDev;
+  };
+  auto cancelled = [&] { return m_bCancel.load(); };
+
+  for (int m = first; m <= last; ++m) {
+    if (cancelled()) return 0;
+    const MS_MODE_BLOCK& mode = profile->Ms.Mode[m];
+    g_pfnLog("Writing Mode %x -----------", m + 1);
+    if (flags & 8) {
+      ApplyMouseSettings(&mode.SysSet);
+      if (flags == 8) {
+        cleanup.active = false;
+        return 1;
+      }
+    }
+
+    BYTE general[MS_DATA_PAYLOAD] = {};
+    bool haveGeneral = true;
+    if (!drv->GetProfile(m + 1, general, sizeof general)) {
+      g_pfnLog("Get general data error, err=0x%x", errno);
+      if (!goNoDev) return 0;
+      // Without the mouse's own block nothing is written over a connected
+      // mouse; without a mouse the apply goes on with a zeroed block.
+      haveGeneral = drv->GetHandle() == nullptr;
+      std::memset(general, 0, sizeof general);
+    }
+    g_pfnLog("General(Load):-------------");
+    HexDump(general, MS_GENERAL_LEN, 16, nullptr);
+    const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, sizeof general));
+    if (sensor != get_cur_sensor() && !goNoDev) {
+      const std::string text = StrFormat("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, get_cur_sensor());
+      SysMessageBox(wnd, text, "Error", MB_OK | MB_ICONWARNING);
+      return 0;
+    }
+    progress();
+
+    if (flags & 2) {
+      FillGeneral(general, mode, m + 1);
+      FillLed(general, mode);
+    }
+
+    if (flags & 1) {
+      auto data = std::make_unique<MS_HD_DATA>();
+      const KeyInfo* keys = mode.Keys[mode.nKeySet < MS_KEYSET_COUNT ? mode.nKeySet : 0];
+      HdData(keys, data.get());
+      for (int i = 0; i < data->macroCount; ++i) {
+        if (cancelled()) return 0;
+        g_pfnLog("Macro_Data[%d]:", data->macroNumber[i]);
+        HexDump(data->macro[i], 64, 16, nullptr);
+        if (!drv->SetMacro(data->macroNumber[i], data->macro[i], MS_MACRO_SEND) && failed("SetMacro")) return 0;
+        SleepMs(22);
+      }
+      const int bulletBase = MsFwType() == 2 ? 10 : 0;
+      for (int i = 0; i < data->bulletCount; ++i) {
+        if (cancelled()) return 0;
+        const int number = bulletBase + data->bulletNumber[i];
+        g_pfnLog("Macro_Data[%d](Bullet):", number);
+        HexDump(data->bullet[i], 64, 16, nullptr);
+        if (!drv->SetMacro(number, data->bullet[i], MS_MACRO_SEND) && failed("SetMacro")) return 0;
+        SleepMs(22);
+      }
+      if (cancelled()) return 0;
+      g_pfnLog("Matrix_Data:");
+      HexDump(data->matrix, MS_MATRIX_LEN, 16, nullptr);
+      if (!drv->SetMatrix(m + 1, data->matrix, MS_MATRIX_LEN) && failed("SetMatrix")) return 0;
+      SleepMs(22);
+      progress();
+
+      BYTE gun[MS_GUN_LEN] = {};
+      bool sendGun = false;
+      if (MsFwHasGun()) {
+        bool any = false;
+        for (int j = 0; j < MS_KEY_COUNT; ++j) {
+          const KeyInfo& k = keys[j];
+          const bool gunKey = FuncType(k) == FUN_TYPE_SPECIAL && FuncValue(k) == FUN_GAME_GUN;
+          if (!gunKey && FuncType(k) != FUN_TYPE_BULLET) continue;
+          ST_GUN g{};
+          KeyInfoToGun(nullptr, &k, &g, nullptr);
+          // The slot is the running number the key matrix gave the key.
+          const int index = k.dwMatrixInx - 1;
+          const BYTE low = index >= 0 && index < MS_MATRIX_KEYS ? data->matrix[index * 4] : 0;
+          const int slot = (low & 0xF0) == 0x60 ? (low & 0x0F) - 1 : -1;
+          if (slot < 0 || slot >= static_cast<int>(MS_GUN_LEN / 3)) {
+            g_pfnLog("SetGunData: key %d has no gun slot, skipped", j);
+            continue;
+          }
+          gun[slot * 3] = static_cast<BYTE>(g.clrGun);
+          gun[slot * 3 + 1] = static_cast<BYTE>(g.clrGun >> 8);
+          gun[slot * 3 + 2] = static_cast<BYTE>(g.clrGun >> 16);
+          any = true;
+        }
+        if (m == 1 && any) sendGun = true;
+      }
+      for (int j = 0; j < MS_KEY_COUNT; ++j) {
+        const KeyInfo& k = keys[j];
+        if (FuncType(k) == FUN_TYPE_SPECIAL && FuncValue(k) == FUN_KEY_SNIPE) {
+          gun[33] = static_cast<BYTE>(k.dwParameter);
+          gun[34] = static_cast<BYTE>(k.dwParameter >> 8);
+          gun[35] = static_cast<BYTE>(k.dwParameter >> 16);
+          sendGun = true;
+        }
+      }
+      if (sendGun) {
+        if (cancelled()) return 0;
+        g_pfnLog("SetGunData------");
+        HexDump(gun, sizeof gun, 16, nullptr);
+        if (!drv->SetGunData(gun, sizeof gun, mode.dwGun) && failed("SetGunData")) return 0;
+        SleepMs(20);
+      }
+    }
+
+    if (flags & 2) {
+      if (MsFwHasGun() && m == 1 && gVar.Ms.ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
+      if (haveGeneral) {
+        if (cancelled()) return 0;
+        g_pfnLog("General(Save):-------------");
+        HexDump(general, MS_GENERAL_LEN, 16, nullptr);
+        if (!drv->SetProfile(m + 1, general, MS_GENERAL_LEN) && failed("SetProfile")) return 0;
+        SleepMs(20);
+      } else {
+        g_pfnLog("General data of mode %d not read: not written", m + 1);
+      }
+    }
+    progress();
+  }
+
+  if (gVar.Ms.ApplyMode && m_bReset) {
+    int mode = static_cast<int>(profile->Ms.nMode);
+    if (mode < 0 || mode > 2) mode = 0;
+    g_pfnLog("SetMode nCurMd=0x%x", mode);
+    if (!drv->SetMode(mode, 0, 0) && failed("SetMode")) return 0;
+  }
+  if (wnd) {
+    PostMessage(wnd, msg, 100, 0);
+    SleepMs(500);
+  }
+  return 1;
+}

@@ -1,0 +1,51 @@
+#include "core/device/macroset.h"
+
+#include "core/device/dev.h"
+#include "core/device/profilelock.h"
+
+void CMacroSet::CopyStores() {
+  m_macros.clear();
+  m_bullets.clear();
+  ForEachMacro(g_MacroList, [this](ST_MACRO* m) { m_macros.push_back(*m); });
+  ForEachMacro(g_BulletList, [this](ST_MACRO* m) { m_bullets.push_back(*m); });
+  ClearBufferIds();
+}
+
+namespace {
+ST_MACRO* Find(std::vector<ST_MACRO>& list, DWORD id) {
+  if (id == 0) return nullptr;
+  for (ST_MACRO& m : list)
+    if (m.dwId == id) return &m;
+  return nullptr;
+}
+}  // namespace
+
+ST_MACRO* CMacroSet::FindMacro(DWORD id) { return Find(m_macros, id); }
+ST_MACRO* CMacroSet::FindBullet(DWORD id) { return Find(m_bullets, id); }
+
+void CMacroSet::ClearBufferIds() {
+  for (ST_MACRO& m : m_macros) m.BufferID = 0;
+  for (ST_MACRO& m : m_bullets) m.BufferID = 0;
+}
+
+bool CMacroSet::HasBufferIds() const {
+  for (const ST_MACRO& m : m_macros)
+    if (m.BufferID) return true;
+  for (const ST_MACRO& m : m_bullets)
+    if (m.BufferID) return true;
+  return false;
+}
+
+CMacroScope::CMacroScope(CHidDev* device) : m_pDevice(device) {
+  if (!m_pDevice || m_pDevice->m_pMacros) return;
+  {
+    CProfileLock lock;
+    m_local.CopyStores();
+  }
+  m_pDevice->m_pMacros = &m_local;
+  m_bOwn = true;
+}
+
+CMacroScope::~CMacroScope() {
+  if (m_bOwn) m_pDevice->m_pMacros = nullptr;
+}

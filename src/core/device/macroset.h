@@ -1,0 +1,44 @@
+// The macros and recoil macros an apply encodes: copies of the two stores
+// taken together with the profile, so the apply never reads a record the
+// user-interface thread is changing, and the device buffer numbers it gives
+// out live only in these copies.
+#pragma once
+#include <vector>
+
+#include "core/base/types.h"
+#include "core/store/macro.h"
+
+class CMacroSet {
+ public:
+  // Copies every record of both stores, buffer numbers cleared. The caller
+  // holds the profile lock.
+  void CopyStores();
+
+  ST_MACRO* FindMacro(DWORD id);
+  ST_MACRO* FindBullet(DWORD id);
+  // Sets every buffer number of both lists back to 0.
+  void ClearBufferIds();
+  // True when some record of either list carries a buffer number.
+  bool HasBufferIds() const;
+
+  std::vector<ST_MACRO> m_macros;
+  std::vector<ST_MACRO> m_bullets;
+};
+
+class CHidDev;
+
+// Gives a device the copies an encoding needs when no apply worker has
+// given it any: copies of the stores, taken under the profile lock, for as
+// long as the scope lasts.
+class CMacroScope {
+ public:
+  explicit CMacroScope(CHidDev* device);
+  ~CMacroScope();
+  CMacroScope(const CMacroScope&) = delete;
+  CMacroScope& operator=(const CMacroScope&) = delete;
+
+ private:
+  CHidDev* m_pDevice;
+  CMacroSet m_local;
+  bool m_bOwn = false;
+};

@@ -1,0 +1,122 @@
+#include "core/device/worker.h"
+
+#include <memory>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/messages.h"
+#include "core/device/dev.h"
+#include "core/device/macroset.h"
+#include "core/store/prolist.h"
+#include "platform/msgbox.h"
+#include "platform/msghub.h"
+
+std::recursive_mutex& ProfileMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+CApplyWorker g_KbWorker;
+CApplyWorker g_MsWorker;
+CApplyWorker g_PadWorker;
+
+CApplyWorker::~CApplyWorker() { Stop(); }
+
+void CApplyWorker::Start(std::u16string title, UINT progressMsg, CHidDev* device) {
+  Stop();
+  m_title = std::move(title);
+  m_nProgressMsg = progressMsg;
+  m_pDevice = device;
+  if (m_pDevice) m_pDevice->m_bCancel = false;
+  m_flags = 0;
+  m_bBusy = 0;
+  while (m_sem.Count() > 0) WaitFor(m_sem, 0);
+  m_stop.Reset();
+  m_thread = std::thread([this] { Run(); });
+}
+
+void CApplyWorker::Request(DWORD flags) {
+  if (!IsRunning()) return;
+  m_flags.fetch_or(flags);
+  // A full semaphore already has wake-ups enough to serve the flags.
+  m_sem.Release(1);
+}
+
+void CApplyWorker::Stop() {
+  if (!m_thread.joinable()) return;
+  if (m_pDevice) m_pDevice->m_bCancel = true;
+  m_stop.Set();
+  if (m_thread.get_id() == std::this_thread::get_id()) {
+    m_thread.detach();
+    return;
+  }
+  m_thread.join();
+}
+
+HWND CApplyWorker::WaitForProgressWindow() {
+  // The progress window opens on the user-interface thread after the request.
+  for (int i = 0; i < 20; ++i) {
+    SleepMs(50);
+    if (m_pDevice && m_pDevice->m_bCancel) return nullptr;
+    if (HWND h = msghub::FindWindow(m_title)) return h;
+  }
+  return nullptr;
+}
+
+void CApplyWorker::Run() {
+  g_pfnLog("ApplyThread Start");
+  for (;;) {
+    // The semaphore is listed first, so pending requests win over the stop.
+    if (WaitForAny({&m_sem, &m_stop}, WAIT_INFINITE) != 0) break;
+    if (m_pDevice && m_pDevice->m_bCancel) break;
+    const DWORD flags = m_flags.exchange(0);
+    if (flags == 0) continue;  // served together with an earlier request
+
+    CHidDrv* drv = m_pDevice ? m_pDevice->m_pDrv : nullptr;
+    HidHandle device = drv ? drv->GetHandle() : nullptr;
+    const HWND wnd = (flags & APPLY_WITH_PROGRESS) ? WaitForProgressWindow() : nullptr;
+    g_pfnLog("Start Apply: hDevice=0x%zx, nFlag=0x%x, hWnd=0x%zx, bGoNoDev=%x", reinterpret_cast<size_t>(device),
+             flags, reinterpret_cast<size_t>(wnd), gVar.Opt.GoWithNoDev);
+
+    if (m_pDevice && (device || gVar.Opt.GoWithNoDev)) {
+      m_bBusy = 1;
+      std::unique_ptr<PROFILE> profile;
+      CMacroSet macros;
+      {
+        CProfileLock lock;
+        if (PROFILE* cur = GetCurProfile()) profile = std::make_unique<PROFILE>(*cur);
+        macros.CopyStores();
+      }
+      m_pDevice->m_pMacros = &macros;
+      const int ok = m_pDevice->ApplySetting(profile.get(), wnd, m_nProgressMsg, flags);
+      m_pDevice->m_pMacros = nullptr;
+      if (!ok && !m_pDevice->m_bCancel)
+        SysMessageBox(wnd, "   Update settings failed!      ", "Error", MB_OK | MB_ICONWARNING);
+      if (wnd) {
+        PostMessage(wnd, WM_CLOSE, 0, 0);
+        SleepMs(20);
+        PostMessage(wnd, WM_CLOSE, 0, 0);
+      }
+      g_pfnLog("Apply Over");
+      m_bBusy = 0;
+    } else if (wnd) {
+      PostMessage(wnd, WM_CLOSE, 0, 0);
+    }
+  }
+  g_pfnLog("thread exit");
+}
+
+void StartKbApplyThread(const char16_t* title, UINT msg, CHidDev* dev) { g_KbWorker.Start(title ? title : u"", msg, dev); }
+void StartMsApplyThread(const char16_t* title, UINT msg, CHidDev* dev) { g_MsWorker.Start(title ? title : u"", msg, dev); }
+void StartPadApplyThread(const char16_t* title, UINT msg, CHidDev* dev) { g_PadWorker.Start(title ? title : u"", msg, dev); }
+
+void ApplyKb(DWORD flags) { g_KbWorker.Request(flags & ~APPLY_WITH_PROGRESS); }
+void ApplyMs(DWORD flags) { g_MsWorker.Request(flags & ~APPLY_WITH_PROGRESS); }
+void ApplyPad(DWORD flags) { g_PadWorker.Request(flags & ~APPLY_WITH_PROGRESS); }
+void ApplyKbWithProgress(DWORD flags) { g_KbWorker.Request(flags | APPLY_WITH_PROGRESS); }
+void ApplyMsWithProgress(DWORD flags) { g_MsWorker.Request(flags | APPLY_WITH_PROGRESS); }
+void ApplyPadWithProgress(DWORD flags) { g_PadWorker.Request(flags | APPLY_WITH_PROGRESS); }
+
+void StopKbApplyThread() { g_KbWorker.Stop(); }
+void StopMsApplyThread() { g_MsWorker.Stop(); }
+void StopPadApplyThread() { g_PadWorker.Stop(); }

@@ -1,0 +1,158 @@
+// The mouse's apply worker against the simulated mouse: requests that add
+// up, the progress window, failures, copies of the profile, and stopping.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "apply_fixture.h"
+#include "core/device/worker.h"
+
+namespace mousetest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class MsWorkerTest : public MouseApplyTest {
+ protected:
+  void SetUp() override {
+    MouseApplyTest::SetUp();
+    g_ProList.RemoveAll();
+    PROFILE* p = g_ProList.AddProfile(profile.get());
+    ASSERT_NE(p, nullptr);
+    g_ProList.SetCur(p);
+    StartMsApplyThread(PROGRESS_WINDOW_TITLE, WM_PROGRESS_SETPOS, &dev);
+  }
+  void TearDown() override {
+    StopMsApplyThread();
+    g_ProList.RemoveAll();
+    MouseApplyTest::TearDown();
+  }
+
+  // Waits until the worker has served every request.
+  bool WaitIdle(int ms = 10000) {
+    return PumpUntil([] { return !g_MsWorker.IsBusy() && g_MsWorker.PendingFlags() == 0; }, ms) &&
+           PumpUntil([] { return !g_MsWorker.IsBusy() && g_MsWorker.PendingFlags() == 0; }, ms);
+  }
+
+  int CountLogged(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : LogLines()) n += l.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(MsWorkerTest, KeysThenLightingBothReachTheMouse) {
+  ApplyMs(1);
+  ApplyMs(2);
+  ASSERT_TRUE(PumpUntil([] { return Logged("Apply Over"); }));
+  ASSERT_TRUE(WaitIdle());
+  const std::vector<Bytes> heads = DataHeads();
+  auto sent = [&](const Bytes& head) { return std::find(heads.begin(), heads.end(), head) != heads.end(); };
+  EXPECT_TRUE(sent({0x12, 0x00, 0x50}));  // the key matrix of mode 1
+  EXPECT_TRUE(sent({0x11, 0x00, 0x7B}));  // its general data
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(MsWorkerTest, RequestsMadeDuringAnApplyAddUp) {
+  sim.SimSetLatency("mouse", 20);
+  ApplyMs(8 | 2);  // keeps the worker busy for a while
+  ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
+  ApplyMs(1);
+  ApplyMs(2);
+  ASSERT_TRUE(WaitIdle());
+  // The two requests were served together, neither replacing the other.
+  EXPECT_TRUE(Logged("nFlag=0x3,"));
+  EXPECT_EQ(CountLogged("Start Apply"), 2);
+  EXPECT_EQ(g_MsWorker.PendingFlags(), 0u);
+}
+
+TEST_F(MsWorkerTest, ProgressWindowGetsPercentagesThenCloses) {
+  CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
+  ApplyMsWithProgress(3);
+  ASSERT_TRUE(PumpUntil([&] { return progressWindow.Params(WM_CLOSE).size() == 2; }));
+  EXPECT_EQ(progressWindow.Params(WM_PROGRESS_SETPOS), (std::vector<WPARAM>{30, 60, 90, 100}));
+  EXPECT_TRUE(Logged("nFlag=0x8003"));
+}
+
+TEST_F(MsWorkerTest, ProgressWindowThatNeverOpens) {
+  const auto t0 = Clock::now();
+  ApplyMsWithProgress(2);
+  ASSERT_TRUE(PumpUntil([] { return Logged("Apply Over"); }));
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 950);
+  EXPECT_TRUE(Logged("hWnd=0x0"));
+  EXPECT_FALSE(DataHeads().empty());
+}
+
+TEST_F(MsWorkerTest, UnpluggedMouseOnlyClosesTheProgressWindow) {
+  drv.ClearHandle();
+  CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
+  ApplyMsWithProgress(3);
+  ASSERT_TRUE(PumpUntil([&] { return !progressWindow.Params(WM_CLOSE).empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ui.Drain();
+  EXPECT_EQ(progressWindow.Params(WM_CLOSE).size(), 1u);
+  EXPECT_TRUE(progressWindow.Params(WM_PROGRESS_SETPOS).empty());
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_FALSE(Logged("Apply Over"));
+}
+
+TEST_F(MsWorkerTest, FailedApplyIsReported) {
+  sim.SimDeviceCommand("mouse", "refuse general 100");
+  CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
+  ApplyMsWithProgress(2);
+  ASSERT_TRUE(PumpUntil([&] { return progressWindow.Params(WM_CLOSE).size() == 2; }));
+  ASSERT_EQ(boxes.Entries().size(), 1u);
+  EXPECT_EQ(boxes.Entries()[0].text, "   Update settings failed!      ");
+  EXPECT_EQ(boxes.Entries()[0].caption, "Error");
+  EXPECT_FALSE(StoresHaveBufferIds());
+}
+
+TEST_F(MsWorkerTest, AppliesTheProfileAsItWasWhenTaken) {
+  sim.SimSetLatency("mouse", 30);
+  ApplyMs(3);
+  ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
+  {
+    // The user-interface thread edits the profile while the mouse is written.
+    CProfileLock lock;
+    g_ProList.GetCur()->Ms.Mode[0].dwRate = MS_RATE_125;
+    g_ProList.GetCur()->Ms.Mode[0].Keys[0][0].dwFuncCode = MakeFuncCode(FUN_TYPE_MOUSE, FUN_MS_MIDDLE);
+  }
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(General(1).at(2) & 0x0F, 4);
+  EXPECT_EQ(Code(Matrix(1), 0), 0x111u);
+
+  ApplyMs(3);
+  ASSERT_TRUE(PumpUntil([this] { return CountLogged("Apply Over") == 2; }));
+  EXPECT_EQ(General(1).at(2) & 0x0F, 1);
+  EXPECT_EQ(Code(Matrix(1), 0), 0x411u);
+}
+
+TEST_F(MsWorkerTest, StoppingDuringAnApplyJoinsTheWorker) {
+  sim.SimSetLatency("mouse", 50);
+  ApplyMsWithProgress(3);
+  ApplyMs(2);
+  ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
+  const auto t0 = Clock::now();
+  StopMsApplyThread();
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 1500);
+  EXPECT_FALSE(g_MsWorker.IsRunning());
+  EXPECT_TRUE(Logged("thread exit"));
+  EXPECT_TRUE(boxes.Texts().empty());  // a stopped apply is no failure
+  // Nothing runs on: the device can go.
+  const int count = sim.SimTranscriptCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(sim.SimTranscriptCount(), count);
+  ApplyMs(3);  // a stopped worker takes no requests
+  EXPECT_EQ(g_MsWorker.PendingFlags(), 0u);
+}
+
+TEST(MsWorkerIdle, RequestsToAWorkerNeverStartedDoNothing) {
+  CApplyWorker worker;
+  worker.Request(3);
+  EXPECT_FALSE(worker.IsRunning());
+  EXPECT_EQ(worker.PendingFlags(), 0u);
+  worker.Stop();
+}
+
+}  // namespace
+}  // namespace mousetest
