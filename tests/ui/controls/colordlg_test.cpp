@@ -22,20 +22,21 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog that opens (within a second); gives up
-// and closes whatever is modal afterwards so a test never hangs.
-void OnModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
+// Runs `act` on the first modal dialog that opens within a second. The
+// returned timer stops the watch when the test's scope ends.
+std::unique_ptr<QTimer> OnModal(std::function<void(QWidget*)> act) {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* t = timer.get();
   auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+  QObject::connect(t, &QTimer::timeout, [t, tries, act] {
     QWidget* w = QApplication::activeModalWidget();
     if (w || ++*tries >= 100) {
-      timer->stop();
-      timer->deleteLater();
+      t->stop();
       if (w) act(w);
     }
   });
-  timer->start(10);
+  t->start(10);
+  return timer;
 }
 
 void Click(QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, {}, p); }
@@ -69,7 +70,7 @@ TEST_F(ColourPanel, OpensOnTheColourAndPicksFromThePalette) {
   CColorPanelDlg dlg(nullptr);
   dlg.m_clr = 0x00FF00;
   std::vector<QString> shown;
-  OnModal([&](QWidget*) {
+  auto modal = OnModal([&](QWidget*) {
     for (int i = 0; i < 3; ++i) shown.push_back(dlg.Edit(i)->text());
     Click(&dlg, Centre(CColorPanelDlg::PaletteRect(2, 7)));
     for (int i = 0; i < 3; ++i) shown.push_back(dlg.Edit(i)->text());
@@ -88,7 +89,7 @@ TEST_F(ColourPanel, ValueAbove255WarnsAndOkStaysRefused) {
   std::vector<std::string> afterTyping, afterOk;
   bool stillOpen = false;
   COLORREF typed = 0;
-  OnModal([&](QWidget*) {
+  auto modal = OnModal([&](QWidget*) {
     dlg.Edit(0)->selectAll();
     QTest::keyClicks(dlg.Edit(0), "256");
     afterTyping = qt.m_boxes.Texts();
@@ -116,7 +117,7 @@ TEST_F(ColourPanel, TypedValuesAndNonDigitsAndRainbow) {
   dlg.m_clr = 0;
   COLORREF afterTyping = 0, left = 0, right = 0;
   QString rejected;
-  OnModal([&](QWidget*) {
+  auto modal = OnModal([&](QWidget*) {
     dlg.Edit(2)->selectAll();
     QTest::keyClicks(dlg.Edit(2), "12x");  // digits only
     rejected = dlg.Edit(2)->text();
@@ -145,7 +146,7 @@ TEST_F(ColourPanel, ReleaseWithoutPressPicksNothing) {
   CColorPanelDlg dlg(nullptr);
   dlg.m_clr = 0x00FF00;
   QString red;
-  OnModal([&](QWidget*) {
+  auto modal = OnModal([&](QWidget*) {
     QTest::mouseRelease(&dlg, Qt::LeftButton, {}, Centre(CColorPanelDlg::PaletteRect(2, 1)));
     red = dlg.Edit(0)->text();
     Click(&dlg.CloseButton(), QPoint(5, 5));
@@ -161,7 +162,7 @@ using PickClr = ColourSkin;
 
 TEST_F(PickClr, SevenDefaultSwatchesFirstSelected) {
   CPickClrDlg dlg(nullptr);
-  OnModal([&](QWidget*) { dlg.OnCancel(); });
+  auto modal = OnModal([&](QWidget*) { dlg.OnCancel(); });
   EXPECT_EQ(IDCANCEL, dlg.DoModal());
   EXPECT_EQ(QSize(525, 200), dlg.size());
   const int first = (525 - 48 * 7) / 2;
@@ -187,7 +188,7 @@ TEST(PickClrLayout, GapsAndFirstLeft) {
 TEST_F(PickClr, ClickingASwatchThenOkReturnsItsColour) {
   CPickClrDlg dlg(nullptr);
   std::vector<int> selected;
-  OnModal([&](QWidget*) {
+  auto modal = OnModal([&](QWidget*) {
     Click(dlg.Swatch(3), QPoint(14, 14));
     Pump();
     for (int i = 0; i < 7; ++i)
@@ -203,7 +204,7 @@ TEST_F(PickClr, FifteenColoursAndNoColours) {
   for (int i = 0; i < 15; ++i) gVar.Ms.PickColor[i] = {RGB(10 + i, 20, 30), DWORD(i)};
   {
     CPickClrDlg dlg(nullptr);
-    OnModal([&](QWidget*) { dlg.OnCancel(); });
+    auto modal = OnModal([&](QWidget*) { dlg.OnCancel(); });
     dlg.DoModal();
     ASSERT_NE(nullptr, dlg.Swatch(14));
     EXPECT_EQ((525 - 510) / 2, dlg.Swatch(0)->x());
@@ -211,7 +212,7 @@ TEST_F(PickClr, FifteenColoursAndNoColours) {
   }
   std::memset(gVar.Ms.PickColor, 0, sizeof gVar.Ms.PickColor);
   CPickClrDlg none(nullptr);
-  OnModal([&](QWidget*) { Click(&none.OkButton(), QPoint(5, 5)); });
+  auto modal = OnModal([&](QWidget*) { Click(&none.OkButton(), QPoint(5, 5)); });
   EXPECT_EQ(IDOK, none.DoModal());
   EXPECT_EQ(nullptr, none.Swatch(0));
   EXPECT_EQ(0x0000FFu, none.m_clr);
@@ -225,7 +226,6 @@ TEST_F(PickClr, MissingBackgroundClosesAsCancelled) {
   g_trace.clear();
   SetDebugSink(TraceSink);
   CPickClrDlg dlg(nullptr);
-  OnModal([&](QWidget*) {});
   int r = dlg.DoModal();
   SetDebugSink(nullptr);
   EXPECT_EQ(IDCANCEL, r);
@@ -295,7 +295,7 @@ TEST_F(Swatch, ClickAsksForTheOtherStateAndChangesNothing) {
 
 TEST_F(Swatch, DoubleClickOpensThePanelAndReportsTheColour) {
   COLORREF opened = 0;
-  OnModal([&](QWidget* w) {
+  auto modal = OnModal([&](QWidget* w) {
     auto* dlg = qobject_cast<CColorPanelDlg*>(w);
     ASSERT_NE(nullptr, dlg);
     opened = dlg->m_clr;
@@ -315,7 +315,7 @@ TEST_F(Swatch, DoubleClickOpensThePanelAndReportsTheColour) {
 
 TEST_F(Swatch, CancelledDialogStillPausesAndResumes) {
   sw->m_nClickMode = 1;
-  OnModal([&](QWidget* w) { static_cast<CPopupDlg*>(w)->OnCancel(); });
+  auto modal = OnModal([&](QWidget* w) { static_cast<CPopupDlg*>(w)->OnCancel(); });
   QTest::mousePress(sw, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseRelease(sw, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(Posted(WM_SWATCH_COLOR).empty());
@@ -328,7 +328,7 @@ TEST_F(Swatch, PickerKindOpensThePickerWithItsTitle) {
   sw->m_bFullDialog = FALSE;
   std::u16string title;
   bool isPicker = false;
-  OnModal([&](QWidget* w) {
+  auto modal = OnModal([&](QWidget* w) {
     auto* dlg = qobject_cast<CPickClrDlg*>(w);
     isPicker = dlg != nullptr;
     if (!dlg) return;
@@ -347,7 +347,7 @@ TEST_F(Swatch, WithoutNotifyWindowNothingIsSent) {
   g_hMainWnd = nullptr;
   CColorBtnDlg quiet(nullptr);
   quiet.Create(&owner, RECT{50, 10, 78, 38});
-  OnModal([&](QWidget* w) { static_cast<CPopupDlg*>(w)->OnCancel(); });
+  auto modal = OnModal([&](QWidget* w) { static_cast<CPopupDlg*>(w)->OnCancel(); });
   DoubleClick(&quiet, QPoint(5, 5));
   EXPECT_TRUE(pauses.empty());
 }
