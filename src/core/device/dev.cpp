@@ -60,6 +60,11 @@ void CHidDrv::CloseCollection(HidHandle& h) {
   h = nullptr;
 }
 
+int CHidDrv::ReadInput(HidHandle h, void* buffer, size_t length, int timeoutMs) {
+  if (!h || !buffer || !m_pfnReadInputReport) return -1;
+  return m_pfnReadInputReport(h, buffer, static_cast<uint32_t>(length), timeoutMs);
+}
+
 int CHidDrv::SetFeatureRetry(HidHandle h, const BYTE* report, size_t length, const char* errFormat) {
   if (!h || !m_pfnSetFeature) return 0;
   for (int attempt = 0; attempt < HID_TRIES; ++attempt) {

@@ -67,14 +67,20 @@ class CHidDrv {
   int SetFeatureRetry(HidHandle h, const BYTE* report, size_t length, const char* errFormat);
   int GetFeatureRetry(HidHandle h, BYTE* report, size_t length, const char* errFormat);
 
- protected:
   // Opens the first collection of the device named by `filter` that has the
   // page and usage and that `callback` accepts; null when none (or no library).
+  // The key-switch keyboard's monitor opens its collection this way too.
   HidHandle OpenCollection(WORD usagePage, WORD usage, const char16_t* filter, HidCapsCallback callback,
                            int verbose, uint32_t access);
   // Asks only whether such a collection exists.
   bool CollectionExists(WORD usagePage, WORD usage, const char16_t* filter, HidCapsCallback callback);
+  // Closes a handle opened above and sets it to null.
   void CloseCollection(HidHandle& h);
+  // Waits up to `timeoutMs` for the collection's next input report; the bytes
+  // read, 0 on timeout, -1 on error, a closed handle or no library.
+  int ReadInput(HidHandle h, void* buffer, size_t length, int timeoutMs);
+
+ protected:
 
   void* m_hModule = nullptr;
   PFN_OpenHidDevice m_pfnOpenHidDevice = nullptr;

@@ -311,7 +311,7 @@ void CDrv7163::ServiceThread() {
     }
     BYTE buffer[10] = {MS_NOTIFY_REPORT_ID};
     // A bounded wait, so that a stop request is seen within a tenth of a second.
-    const int n = m_pfnReadInputReport(h, buffer, MS_NOTIFY_REPORT_LEN, kNotifyReadTimeoutMs);
+    const int n = ReadInput(h, buffer, MS_NOTIFY_REPORT_LEN, kNotifyReadTimeoutMs);
     if (n == 0) continue;
     if (n < 0) {
       // Closed or unplugged: the handle is cleared by the removal; wait for it.

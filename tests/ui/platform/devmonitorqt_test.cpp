@@ -1,0 +1,54 @@
+// The device plug notifications on the Qt event loop: the simulator's plug
+// events, raised on another thread, reach the callback on the UI thread.
+#include "platform/qt/devmonitorqt.h"
+
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <thread>
+
+#include "platform/qt/msgwindow.h"
+
+namespace {
+
+TEST(QtDeviceMonitor, SimulatorEventsArriveOnTheUiThread) {
+  const std::string lib = MORVAK_BINARY_DIR "/sim/libhidlane_sim.so";
+  if (access(lib.c_str(), F_OK) != 0) GTEST_SKIP() << "simulator not built";
+  void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr);
+  auto simReset = reinterpret_cast<void (*)()>(dlsym(h, "SimReset"));
+  auto simAdd = reinterpret_cast<int (*)(const char*, const char*, uint16_t, uint16_t, const char*)>(
+      dlsym(h, "SimAddDevice"));
+  auto simUnplug = reinterpret_cast<int (*)(const char*)>(dlsym(h, "SimUnplug"));
+  ASSERT_TRUE(simReset && simAdd && simUnplug);
+  simReset();
+  ASSERT_EQ(simAdd("pad", "raw", 0x258A, 0x0061, nullptr), 1);
+
+  InstallQtPlatform();
+  std::vector<std::pair<UINT, std::string>> seen;
+  bool onUiThread = true;
+  {
+    CQtDeviceMonitor monitor;
+    ASSERT_TRUE(monitor.Start(
+        [&](UINT event, const std::string& name) {
+          onUiThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+          seen.emplace_back(event, name);
+        },
+        lib));
+    std::thread([&] { simUnplug("pad"); }).join();
+    QElapsedTimer t;
+    t.start();
+    while (seen.empty() && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_NE(seen[0].second.find("USB#VID_258A&PID_0061"), std::string::npos);
+    EXPECT_TRUE(onUiThread);
+  }
+  simReset();
+}
+
+}  // namespace
