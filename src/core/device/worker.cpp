@@ -11,11 +11,6 @@
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
 
-std::recursive_mutex& ProfileMutex() {
-  static std::recursive_mutex m;
-  return m;
-}
-
 CApplyWorker g_KbWorker;
 CApplyWorker g_MsWorker;
 CApplyWorker g_PadWorker;

@@ -1,0 +1,6 @@
+#include "core/device/profilelock.h"
+
+std::recursive_mutex& ProfileMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
