@@ -392,3 +392,18 @@ TEST(ReadUInt, Conversions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main window closes message-type pop-ups at exit by their title.
+TEST_F(ColourPanel, ClosedByTitleAsCancelled) {
+  CColorPanelDlg dlg(nullptr);
+  auto modal = OnModal([&](QWidget*) {
+    HWND h = msghub::FindWindow(u"MorvakMsgTopWindow");
+    EXPECT_EQ(dlg.GetSafeHwnd(), h);
+    PostMessage(h, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
+}  // namespace

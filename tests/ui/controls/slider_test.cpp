@@ -188,3 +188,31 @@ TEST_F(Slider, ReskinKeepsTheBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VerticalSlider, PositionsRunDownTheBar) {
+  CQtMsgFixture qt;
+  CTestSkin skin;
+  skin.Write("vbar.png", 10, 100, 0xFF303030);
+  QImage thumb(10, 10, QImage::Format_ARGB32);
+  thumb.fill(0xFFFFFFFF);
+  COwner owner;
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  CPngSliderBar bar;
+  ASSERT_EQ(TRUE, CreateSkinSliderBar(&owner, nullptr, RECT{}, &thumb, nullptr, &bar, RECT{20, 20, 30, 120}, 0, 10,
+                                      2, 7, "vbar.png", nullptr, nullptr, FALSE, TRUE));
+  bar.SetPos(3);
+  EXPECT_EQ(QPoint(0, 30 - 5), bar.Thumb().pos());
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(5, 71));
+  EXPECT_EQ(7, bar.GetPos());
+  EXPECT_EQ(65, bar.Thumb().y());
+  Pump();
+  auto pos = owner.Of(WM_SLIDER_POS);
+  ASSERT_EQ(1u, pos.size());
+  EXPECT_EQ(7u, pos[0].wParam);
+  EXPECT_EQ(7, pos[0].lParam);
+}
+
+}  // namespace
