@@ -1,0 +1,333 @@
+#include "ui/main/mainrules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/app/public.h"
+#include "core/base/strutil.h"
+#include "core/config/sensor.h"
+#include "core/keys/gun.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+
+// ---- Layout ----
+
+int CalcKeyPanelHeight() {
+  if (gVar.Opt.MsFw == 0) return 290;
+  const ST_SENSOR_CFG* s = pSensorCfg.get();
+  if (!s) return 290;
+  return static_cast<int>((s->KEYH + 25) * s->KM + s->KEYY + 2);
+}
+
+MAIN_LAYOUT CalcMainLayout() {
+  const ST_OPT_VAR& o = gVar.Opt;
+  MAIN_LAYOUT l{};
+  l.rcMin = {o.ptMinBtn.x, o.ptMinBtn.y, o.ptMinBtn.x + 16, o.ptMinBtn.y + 16};
+  l.rcClose = {l.rcMin.right + 6, l.rcMin.top, l.rcMin.right + 22, l.rcMin.bottom};
+  const int kx = o.ptKeyMsDlg.x, ky = o.ptKeyMsDlg.y;
+  l.rcKeyArea = {kx, ky, kx + 240, ky + 290};
+  l.rcKeyPanel = {kx, ky, kx + 240, ky + CalcKeyPanelHeight()};
+  l.rcEditorBtn = {l.rcKeyArea.left + 80, l.rcKeyArea.bottom + 20, l.rcKeyArea.left + 180, l.rcKeyArea.bottom + 44};
+  const int sl = l.rcKeyPanel.left + 12;
+  l.rcProfileSel = {sl, o.ProfileGpY, l.rcKeyPanel.left + 201, o.ProfileGpY + 25};
+  l.rcAdd = {sl, l.rcProfileSel.bottom + 10, sl + 46, l.rcProfileSel.bottom + 30};
+  l.rcDel = {l.rcAdd.right + 24, l.rcAdd.top, l.rcAdd.right + 70, l.rcAdd.bottom};
+  l.rcProMenu = {l.rcDel.right + 24, l.rcDel.top, l.rcDel.right + 70, l.rcDel.bottom};
+  l.rcEdit = {l.rcAdd.left, l.rcAdd.bottom + 40, l.rcAdd.left + 189, l.rcAdd.bottom + 60};
+  l.rcDevList = {sl, o.DevListGpY, sl + 180, o.DevListGpY + 55};
+  const int y = o.DrvGpY != 0 ? o.DrvGpY : l.rcDevList.bottom + 10;
+  l.rcOptions = {l.rcDevList.left, y, l.rcDevList.right, y + 20};
+  l.rcHomeLink = {l.rcEdit.left, l.rcOptions.bottom, l.rcEdit.right + 30, l.rcOptions.bottom + 20};
+  l.rcCaption = {l.rcEdit.left, l.rcHomeLink.bottom, l.rcEdit.right + 30, l.rcHomeLink.bottom + 20};
+  l.ptSectionOrigin = o.ptDpiDlg;
+  l.rcReset = {o.ptResetBtn.x, o.ptResetBtn.y, o.ptResetBtn.x + 92, o.ptResetBtn.y + 27};
+  l.rcApply = {l.rcReset.right + 8, l.rcReset.top, l.rcReset.right + 97, l.rcReset.bottom};
+  return l;
+}
+
+RECT EditorButtonRect(int page, const MAIN_LAYOUT& lay) {
+  if (page == DEV_MOUSE)
+    return {lay.rcKeyPanel.left + 80, lay.rcKeyPanel.bottom + 20, lay.rcKeyPanel.left + 180,
+            lay.rcKeyPanel.bottom + 44};
+  return {lay.rcKeyArea.left + 70, lay.rcKeyArea.bottom + 20, lay.rcKeyArea.left + 170, lay.rcKeyArea.bottom + 44};
+}
+
+RECT BulletButtonRect(const RECT& e) { return {e.left, e.bottom + 5, e.right, e.bottom + 5 + 24}; }
+
+int CenterCoord(int screen, int image) {
+  const uint32_t diff = static_cast<uint32_t>(screen) - static_cast<uint32_t>(image);
+  const uint32_t half = diff / 2;
+  // Positions beyond the screen (an image larger than the screen wraps to a
+  // huge value) and 0 become 10.
+  if (half == 0 || half >= static_cast<uint32_t>(screen)) return 10;
+  return static_cast<int>(half);
+}
+
+int ModeButtonWidth(int modes) { return modes == 2 ? 87 : 59; }
+
+RECT ModeButtonRect(int i, int modes, const RECT& keyPanel) {
+  const int w = ModeButtonWidth(modes);
+  const int left = 76 + i * (w + 2);
+  return {left, keyPanel.top - 20, left + w, keyPanel.top - 2};
+}
+
+RECT GetSectionPanelRect(POINT origin, int n, const RECT& panel) {
+  const int left = origin.x;
+  const int top = origin.y + n * SECTION_STEP + SECTION_H;
+  return {left, top, left + RectWidth(panel), top + RectHeight(panel)};
+}
+
+bool IsSectionHidden(int n) {
+  if (n == 1) {
+    const int v = gVar.Ms.ShowLED[0];
+    return (v & 0xFF) == 0 || ((v >> 8) & 0xFF) != 0;
+  }
+  if (n == 3) return gVar.Ms.ShowUsbRate == 0;
+  return false;
+}
+
+SECTION_PLACE PlaceSections(POINT origin, int open, const bool exists[SECTION_COUNT], int panelHeight) {
+  SECTION_PLACE p{};
+  p.panelTop = -1;
+  int y = origin.y;
+  for (int i = 0; i < SECTION_COUNT; ++i) {
+    p.buttonTop[i] = -1;
+    if (!exists[i] || IsSectionHidden(i)) continue;
+    p.shown[i] = true;
+    p.buttonTop[i] = y;
+    if (i == open && panelHeight >= 0) {
+      p.panelTop = y + SECTION_H;
+      y += panelHeight + SECTION_STEP;
+    } else {
+      y += SECTION_STEP;
+    }
+  }
+  return p;
+}
+
+// ---- Devices ----
+
+std::string MakeDevicePattern(WORD vid, WORD pid) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "USB#VID_%04x&PID_%04x", vid, pid);
+  return buf;
+}
+
+std::vector<std::pair<int, std::string>> DevicePatterns() {
+  std::vector<std::pair<int, std::string>> v;
+  const WORD pid = gVar.Ms.PID;
+  v.emplace_back(DEV_MOUSE,
+                 (pid == 0 || pid == 0x1007 || pid == 0x0028) ? std::string() : MakeDevicePattern(gVar.Ms.VID, pid));
+  v.emplace_back(DEV_MOUSE, MakeDevicePattern(gVar.Ms.VID, 0x1007));
+  v.emplace_back(DEV_MOUSE, MakeDevicePattern(gVar.Ms.VID, 0x0028));
+  v.emplace_back(DEV_KEYBOARD, MakeDevicePattern(gVar.Kb.VID, gVar.Kb.PID));
+  v.emplace_back(DEV_PAD, MakeDevicePattern(gVar.Pad.VID, gVar.Pad.PID));
+  return v;
+}
+
+namespace {
+bool IContains(std::string_view hay, std::string_view needle) {
+  if (needle.empty()) return false;
+  auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+  return it != hay.end();
+}
+}  // namespace
+
+int MatchDeviceKind(std::string_view name) {
+  for (const auto& [kind, pattern] : DevicePatterns())
+    if (IContains(name, pattern)) return kind;
+  return DEV_NONE;
+}
+
+int ArrivalWaitMs(int kind) {
+  switch (kind) {
+    case DEV_MOUSE: return 200;
+    case DEV_KEYBOARD: return 1000;
+    case DEV_PAD: return 100;
+    default: return 0;
+  }
+}
+
+// ---- Behaviour reports ----
+
+int FindNthEnabledLevel(int n, const ST_DPI_LEVEL* table, int count) {
+  if (n <= 0 || !table) return -1;
+  int seen = 0;
+  for (int i = 0; i < count; ++i) {
+    if (table[i].bOff == 0 && ++seen == n) return i;
+  }
+  return count;
+}
+
+BEHAVIOR_TEXT BuildBehaviorLines(int b0, int level, const ST_DPI_LEVEL& e, DWORD sensor) {
+  BEHAVIOR_TEXT t;
+  auto fmt = [](const char* f, long v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, f, v);
+    return FromUtf8(buf);
+  };
+  t.line4 = fmt("DPI-%ld", level + 1);
+  if (gVar.Ms.ShowXY && (sensor == 0x9800 || sensor == 0x3360)) {
+    t.line3 = fmt("X %ld", static_cast<long>(e.dwX));
+    t.line2 = fmt("Y %ld", static_cast<long>(e.dwY));
+  } else {
+    t.line3 = fmt("%ld", static_cast<long>(e.dwX));
+  }
+  if (gVar.Ms.PopByte1 == 1) {
+    if (MsFwHasGun()) {
+      if (b0 == 1) t.line1 = g_Text.tc_chiji(17);
+      else if (b0 == 2) t.line1 = g_Text.tc_chiji(19);
+    } else {
+      t.line1 = g_Text.tc_ms(7) + u" " + fmt("%ld", b0);
+    }
+  }
+  // Each line holds at most 29 characters.
+  for (auto* s : {&t.line1, &t.line2, &t.line3, &t.line4})
+    if (s->size() > 29) s->resize(29);
+  return t;
+}
+
+// ---- Message dialog ----
+
+size_t FindForbiddenChar(std::u16string_view text) {
+  static constexpr std::u16string_view kForbidden =
+      u"&%$#@*!()+=<>[]{}|.,?;:\"'/\\\uFF01\uFFE5";
+  static_assert(kForbidden.size() == 29);
+  return text.find_first_of(kForbidden);
+}
+
+bool FilterEntryText(std::u16string& text) {
+  const std::u16string_view head(text.data(), std::min<size_t>(text.size(), 49));
+  const size_t at = FindForbiddenChar(head);
+  if (at == std::u16string_view::npos) return false;
+  text.resize(at);
+  return true;
+}
+
+POINT MsgDlgPosition(const RECT& p, bool hasParent, int w, int h, int screenW, int screenH) {
+  int x = p.left + (RectWidth(p) - w) / 2;
+  int y = p.top + (RectHeight(p) - h) / 2;
+  if (!hasParent || w > RectWidth(p) || h > RectHeight(p) || x < 0 || x > screenW || y < 0 || y > screenH) {
+    x = (screenW - w) / 2;
+    y = (screenH - h) / 2;
+    if (x <= 0 || x >= screenW) x = 10;
+    if (y <= 0 || y >= screenH) y = 10;
+  }
+  return {x, y};
+}
+
+// ---- Progress window ----
+
+int ClampProgressPos(int pos, int minimum, int maximum) {
+  return (pos < minimum || pos > maximum) ? minimum : pos;
+}
+
+int ProgressFillRight(const RECT& bar, int pos, int minimum, int maximum) {
+  // An empty range would divide by zero: nothing of the bar is filled.
+  if (maximum <= minimum) return bar.left;
+  const long long span = static_cast<long long>(maximum) - minimum;
+  const long long done = static_cast<long long>(ClampProgressPos(pos, minimum, maximum)) - minimum;
+  return bar.left + static_cast<int>(RectWidth(bar) * done / span);
+}
+
+// ---- Notification popup ----
+
+int NotifyBandHeight(int height, bool hasLine3) { return hasLine3 ? height / 4 : height / 3; }
+
+// ---- Profiles and commands ----
+
+int CheckGameModeKeys() {
+  PROFILE* p = GetCurProfile();
+  if (!p) return 0;
+  if (GetGameModeOption() == 0) return 1;
+  const KeyInfo* keys = GetKeyTable(p, 1, -1);
+  if (!keys) return 1;
+  bool hasGame = false, hasC2 = false;
+  for (int i = 0; i < MS_KEY_COUNT; ++i) {
+    if (keys[i].dwFuncCode == 0x080000C0) hasGame = true;
+    if (keys[i].dwFuncCode == 0x080000C2) hasC2 = true;
+  }
+  return !hasGame || hasC2 ? 1 : 0;
+}
+
+KeyInfo GetKbProfileKey(const PROFILE* profile, int slot) {
+  KeyInfo k{};
+  if (!profile || slot < 0 || slot >= KB_PROFILE_KEYS) return k;
+  // The key table starts 8 bytes into the keyboard block (after the current
+  // layer and a reserved word).
+  std::memcpy(&k, profile->Kb.abyData + 8 + sizeof(KeyInfo) * static_cast<size_t>(slot), sizeof k);
+  return k;
+}
+
+int IsMacroFree(DWORD id, bool bullet) {
+  PROFILE* p = GetCurProfile();
+  if (!p) return 1;
+  const DWORD type = bullet ? 12 : 5;
+  if (gVar.Opt.MsFw != 0) {
+    for (int m = 0; m < MS_MODE_COUNT; ++m)
+      for (int s = 0; s < MS_KEYSET_COUNT; ++s) {
+        const KeyInfo* keys = GetKeyTable(p, m, s);
+        if (!keys) continue;
+        for (int i = 0; i < MS_KEY_COUNT; ++i)
+          if (FuncType(keys[i]) == type && keys[i].dwMacroId == id) return 0;
+      }
+  }
+  if (!bullet && gVar.Opt.KbFw != 0) {
+    const int n = std::clamp(gVar.Kb.KeyNum, 0, KB_PROFILE_KEYS);
+    for (int i = 0; i < n; ++i) {
+      const KeyInfo k = GetKbProfileKey(p, i);
+      if (FuncType(k) == type && k.dwMacroId == id) return 0;
+    }
+  }
+  return 1;
+}
+
+std::vector<MENU_ROW> BuildProfileMenu(int kind) {
+  std::vector<MENU_ROW> rows;
+  if (kind == 1) {
+    g_ProList.ForEach([&](PROFILE* p) {
+      if (rows.size() < 50) rows.push_back({static_cast<int>(p->dwId), U16Str(p->szName)});
+    });
+  } else if (kind == 2) {
+    rows.push_back({3, g_Text.tc_msg(4)});
+    rows.push_back({4, g_Text.tc_msg(5)});
+    if (MsFwHasGun()) {
+      if (!g_Text.tc_ms(19).empty()) rows.push_back({5, g_Text.tc_ms(19)});
+      if (!g_Text.tc_ms(20).empty()) rows.push_back({6, g_Text.tc_ms(20)});
+    }
+    rows.push_back({7, g_Text.tc_macro_msg20()});
+  }
+  return rows;
+}
+
+std::u16string DefaultSoundPath() { return FromUtf8(g_szModuleDir + "DrvSound.wav"); }
+
+PROFILE* LoadProfileList() {
+  g_ProList.RemoveAll();
+  const int n = g_ProList.LoadProfiles();
+  const DWORD id = g_ProList.ReadCurId();
+  if (id == 0 || n == 0) {
+    std::error_code ec;
+    const bool hasSound = std::filesystem::is_regular_file(g_szModuleDir + "DrvSound.wav", ec);
+    for (int i = 1; i <= gVar.Opt.ProfileNum; ++i) {
+      // pro.dct holds twelve records: fresh profiles stop there.
+      if (g_ProList.GetCount() >= MAX_PROFILES) break;
+      char16_t name[PROFILE_NAME_CHARS];
+      U16Copy(name, g_Text.tc_proname() + FromUtf8(std::to_string(i)));
+      PROFILE rec;
+      g_ProList.NewProfile(name, &rec);
+      U16Copy(rec.szSound, hasSound ? DefaultSoundPath() : std::u16string());
+      g_ProList.AddProfile(&rec);
+    }
+  }
+  PROFILE* cur = id != 0 ? g_ProList.FindById(id) : nullptr;
+  if (!cur) cur = g_ProList.GetAt(0);
+  g_ProList.SetCur(cur);
+  return cur;
+}

@@ -1,0 +1,159 @@
+// The main window's rules that need no window: layout rectangles, section
+// placement, device-name matching, behaviour-report texts, the entry filter of
+// the message dialog, progress and notification geometry, and the profile and
+// macro checks behind the main window's commands.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/types.h"
+
+struct PROFILE;
+struct ST_DPI_LEVEL;
+struct KeyInfo;
+
+// ---- Layout of the main window (client coordinates) ----
+
+struct MAIN_LAYOUT {
+  RECT rcMin, rcClose;
+  RECT rcKeyArea, rcKeyPanel;
+  RECT rcEditorBtn;
+  RECT rcProfileSel, rcAdd, rcDel, rcProMenu;
+  RECT rcEdit;
+  RECT rcDevList;
+  RECT rcOptions;
+  RECT rcHomeLink;
+  RECT rcCaption;
+  POINT ptSectionOrigin;
+  RECT rcReset, rcApply;
+};
+
+constexpr int SECTION_COUNT = 4;
+constexpr int SECTION_W = 245;
+constexpr int SECTION_H = 25;
+constexpr int SECTION_STEP = 30;
+
+// 290 without a mouse; otherwise (KEYH + 25) x key count + KEYY + 2 of the
+// current sensor configuration (290 when there is none).
+int CalcKeyPanelHeight();
+MAIN_LAYOUT CalcMainLayout();
+
+// The editor button of a page: under the key panel on the mouse page, under
+// the key area otherwise.
+RECT EditorButtonRect(int page, const MAIN_LAYOUT& lay);
+// The recoil-macro editor button: 5 pixels below the editor button, height 24.
+RECT BulletButtonRect(const RECT& editor);
+
+// Window position on the screen: (screen - image) / 2 taken as unsigned
+// 32-bit before halving; 0 or a position past the screen becomes 10.
+int CenterCoord(int screen, int image);
+
+// Mode buttons: the width for a mode count, and the rectangle of button i (0-2).
+int ModeButtonWidth(int modes);
+RECT ModeButtonRect(int i, int modes, const RECT& keyPanel);
+
+// The slot of section n's panel: its top-left corner is the bottom-left of
+// section button n's 245 x 25 slot, walking from the origin in steps of 30.
+RECT GetSectionPanelRect(POINT origin, int n, const RECT& panel);
+
+// Where OpenSection puts things: for each section whether it shows, its
+// button's top, and the panel's top (the open section only).
+struct SECTION_PLACE {
+  bool shown[SECTION_COUNT];
+  int buttonTop[SECTION_COUNT];
+  int panelTop;  // -1 when no panel is shown
+};
+// exists: the section's button exists; panelHeight: client height of the
+// open section's panel, -1 when it has none.
+SECTION_PLACE PlaceSections(POINT origin, int open, const bool exists[SECTION_COUNT], int panelHeight);
+// Section 1 is hidden when the low byte of [MS] ShowLED is 0 or its second
+// byte is not 0; section 3 when [MS] ShowUsbRate is 0.
+bool IsSectionHidden(int n);
+
+// ---- Device arrival and removal ----
+
+constexpr int DEV_NONE = 0;
+constexpr int DEV_MOUSE = 1;
+constexpr int DEV_KEYBOARD = 2;
+constexpr int DEV_PAD = 3;
+
+// "USB#VID_%04x&PID_%04x".
+std::string MakeDevicePattern(WORD vid, WORD pid);
+// The patterns in matching order: mouse A, B, C, keyboard, pad. Mouse A is
+// empty when [MS] PID is 0, 0x1007 or 0x0028.
+std::vector<std::pair<int, std::string>> DevicePatterns();
+// The kind of the first pattern found in the interface name, ignoring case.
+int MatchDeviceKind(std::string_view interfaceName);
+
+// Tries and the wait before each try, per kind.
+constexpr int ARRIVAL_TRIES = 6;
+int ArrivalWaitMs(int kind);
+
+// ---- Behaviour reports ----
+
+// Index of the n-th (from 1) enabled entry among the first count; -1 for
+// n <= 0 or no table; count when there are fewer than n.
+int FindNthEnabledLevel(int n, const ST_DPI_LEVEL* table, int count);
+
+struct BEHAVIOR_TEXT {
+  std::u16string line1, line2, line3, line4;
+};
+// The four notification lines of a report in mode b0 (1-3) at DPI level
+// `level` (0-based) of the sensor `sensor`.
+BEHAVIOR_TEXT BuildBehaviorLines(int b0, int level, const ST_DPI_LEVEL& entry, DWORD sensor);
+
+// ---- Message dialog ----
+
+// Position of the first of the 29 characters that may not be typed into a
+// name; npos when there is none.
+size_t FindForbiddenChar(std::u16string_view text);
+// The text mode's rule: at most the first 49 characters are looked at; the
+// text is cut before the first forbidden one. Returns true when it was cut.
+bool FilterEntryText(std::u16string& text);
+
+// Placement of a dialog of w x h over its parent's window rectangle, or on
+// the screen when it does not fit or leaves the screen.
+POINT MsgDlgPosition(const RECT& parent, bool hasParent, int w, int h, int screenW, int screenH);
+
+// ---- Progress window ----
+
+// A position outside minimum..maximum becomes the minimum.
+int ClampProgressPos(int pos, int minimum, int maximum);
+// The right edge of the revealed fill: bar left + bar width x (pos - min) /
+// (max - min); the bar's left edge when the range is empty.
+int ProgressFillRight(const RECT& bar, int pos, int minimum, int maximum);
+
+// ---- Notification popup ----
+
+// Band height: a third of the height, a quarter when line 3 is shown.
+int NotifyBandHeight(int height, bool hasLine3);
+
+// ---- Profiles and commands ----
+
+// The game-mode check before an Apply on the current profile: 1 = the Apply
+// may go on.
+int CheckGameModeKeys();
+// 1 when no key of the current profile refers to the macro (type 5, mouse and
+// keyboard keys) or the recoil macro (type 12, mouse keys) with this
+// identifier; 1 without a current profile.
+int IsMacroFree(DWORD id, bool bullet);
+// The keyboard key table of a profile (150 records in the keyboard block);
+// copies of one record.
+constexpr int KB_PROFILE_KEYS = 150;
+KeyInfo GetKbProfileKey(const PROFILE* profile, int slot);
+
+struct MENU_ROW {
+  int id;
+  std::u16string text;
+};
+// The profile menu (kind 1): one row per profile, at most 50; the command
+// menu (kind 2): export, import, [key configuration export, import], rename.
+std::vector<MENU_ROW> BuildProfileMenu(int kind);
+
+// The profile list from pro.dct and curid.dct, with [OPT] ProfileNum fresh
+// profiles (never past twelve) when either is missing; makes and returns the
+// current profile. Saves nothing.
+PROFILE* LoadProfileList();
+// The default sound path: DrvSound.wav of the program folder.
+std::u16string DefaultSoundPath();

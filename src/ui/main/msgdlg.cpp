@@ -1,0 +1,327 @@
+#include "ui/main/msgdlg.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QThread>
+
+#include <cstdarg>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/messages.h"
+#include "core/base/strutil.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "ui/controls/colorbtndlg.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/appfont.h"
+#include "core/keys/keynames.h"
+#include "ui/main/keytranslate.h"
+#include "ui/main/mainrules.h"
+
+CMsgDlg::CMsgDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE), m_pTextFont(&g_AppFont) {
+  m_editFont = MakeShellDlgFont(16, 600);
+  m_bDragOnPress = true;
+}
+
+CMsgDlg::~CMsgDlg() {
+  delete m_pEdit;
+  m_pEdit = nullptr;
+}
+
+BOOL CMsgDlg::OnInitDialog() {
+  const std::string backPath = ProgramSkinFilePath("msg_nr.png");
+  m_imgBack = LoadImageFile(backPath);
+  if (m_imgBack.width() == 0) {
+    OutputDebugString(StrFormat("Load Png Err: %s", backPath.c_str()).c_str());
+    m_bInitFailed = true;
+    PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+    return TRUE;
+  }
+  m_imgIcon = LoadProgramSkinImage("msgico.png");
+  if (m_imgIcon.width() == 0) m_imgIcon = QImage();
+  SetWindowTitle(MSG_WINDOW_TITLE);
+
+  // Placement over the parent (the main window when none is given), or on
+  // the screen.
+  const int w = m_imgBack.width(), h = m_imgBack.height();
+  QWidget* owner = parentWidget() ? parentWidget()->window() : WidgetOf(g_hMainWnd);
+  RECT p{};
+  if (owner) p = RECTFromQRect(owner->frameGeometry());
+  QRect screen(0, 0, 1024, 768);
+  if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
+  const POINT pt = MsgDlgPosition(p, owner != nullptr, w, h, screen.width(), screen.height());
+  setFixedSize(w, h);
+  move(pt.x, pt.y);
+
+  const BOOL tips = gVar.Opt.BtnTips;
+  const bool message = m_nMode == MSGDLG_MESSAGE;
+  CreateSkinButton(this, &m_imgBack, nullptr, "exit_nr.png", "exit_ov.png", "exit_ov.png", nullptr, &m_btnClose,
+                   RECT{w - 36, 10, w - 36, 10}, FALSE, tips, nullptr);
+  const RECT okAt = message ? RECT{w - 142, h - 42, 0, 0} : RECT{w - 244, h - 42, 0, 0};
+  CreateSkinButton(this, &m_imgBack, nullptr, "button3_nr.png", "button3_ov.png", "button3_nr.png", nullptr,
+                   &m_btnOk, RECT{okAt.left, okAt.top, okAt.left, okAt.top}, FALSE, tips, g_Text.tc_ok().c_str());
+  CreateSkinButton(this, &m_imgBack, nullptr, "button3_nr.png", "button3_ov.png", "button3_nr.png", nullptr,
+                   &m_btnCancel, RECT{w - 142, h - 42, w - 142, h - 42}, FALSE, tips, g_Text.tc_cancel().c_str());
+  // The buttons paint over the background at their places.
+  for (CPngBtn* b : {&m_btnClose, &m_btnOk, &m_btnCancel}) {
+    if (b->parentWidget()) b->SetBackImage(&m_imgBack, b->x(), b->y(), b->x() + b->width(), b->y() + b->height());
+    b->setFocusPolicy(Qt::NoFocus);
+  }
+  if (message) m_btnCancel.hide();
+
+  if (m_nMode == MSGDLG_TEXT || m_nMode == MSGDLG_NUMBER || m_nMode == MSGDLG_KEYCOMBO) {
+    const int x0 = (w - 400) / 2;
+    m_pEdit = new QLineEdit(this);
+    m_pEdit->setObjectName("msgEdit");
+    m_pEdit->setProperty("ctrlId", IDC_MSG_EDIT);
+    m_pEdit->setGeometry(x0, 95, 400, 24);
+    m_pEdit->setFont(m_editFont);
+    m_pEdit->setAlignment(Qt::AlignCenter);
+    if (m_nMode == MSGDLG_NUMBER)
+      m_pEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pEdit));
+    connect(m_pEdit, &QLineEdit::textEdited, this, [this] { OnEditChanged(); });
+    m_pEdit->show();
+    if (m_nMode == MSGDLG_KEYCOMBO) {
+      m_pEdit->setReadOnly(true);
+      // Shift, Ctrl, Alt, Win from left to right; the members are Ctrl, Shift, Alt, Win.
+      static const int order[4] = {1, 0, 2, 3};
+      for (int i = 0; i < 4; ++i) {
+        CPngBtn& b = m_btnMod[order[i]];
+        const int x = x0 + 2 + 57 * i;
+        CreateSkinButton(this, &m_imgBack, nullptr, "Check_nr.png", "Check_nr.png", "Check_dn.png", nullptr, &b,
+                         RECT{x, 134, x, 134}, TRUE, tips, nullptr);
+        if (b.parentWidget()) b.SetBackImage(&m_imgBack, b.x(), b.y(), b.x() + b.width(), b.y() + b.height());
+        b.setFocusPolicy(Qt::NoFocus);
+        if (!m_bModifierChecks) b.hide();
+      }
+      ShowCombo();
+    }
+    CreateImageButtonEx(this, &m_imgBack, &m_imgBack, &m_imgBack, &m_btnHint, RECT{x0, 149, x0 + 120, 164}, FALSE,
+                        FALSE, FALSE, nullptr);
+    m_btnHint.SetTextColors(0x0000FF, 0x0000FF, 0x0000FF);
+    m_btnHint.setFocusPolicy(Qt::NoFocus);
+    m_btnHint.setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pEdit->setFocus();
+  }
+
+  // Every key reaches the filter first, whichever control has the focus.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  return TRUE;
+}
+
+void CMsgDlg::OnEditChanged() {
+  if (!m_pEdit || (m_nMode != MSGDLG_TEXT && m_nMode != MSGDLG_NUMBER)) return;
+  std::u16string text = U16FromQ(m_pEdit->text());
+  if (FilterEntryText(text)) {
+    m_pEdit->setText(QStr(text));
+    m_pEdit->setCursorPosition(static_cast<int>(m_pEdit->text().size()));
+    m_btnHint.SetText(g_Text.tc_tips2(), 1);
+  } else {
+    m_btnHint.SetText(u"", 1);
+  }
+}
+
+BOOL CMsgDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const HWND from = reinterpret_cast<HWND>(lParam);
+  if (from && from == m_btnClose.GetSafeHwnd()) {
+    m_nInput = 0;
+    OnCancel();
+    return TRUE;
+  }
+  if (from && from == m_btnCancel.GetSafeHwnd()) {
+    m_nInput = 0;
+    OnCancel();
+    return TRUE;
+  }
+  if (from && from == m_btnOk.GetSafeHwnd()) {
+    if (m_nMode == MSGDLG_NUMBER) {
+      m_nInput = m_pEdit ? m_pEdit->text().toInt() : 0;
+    } else if (m_nMode == MSGDLG_TEXT) {
+      m_strInput = m_pEdit ? U16FromQ(m_pEdit->text()) : std::u16string();
+      if (m_strInput.empty()) {
+        OnCancel();
+        return TRUE;
+      }
+    } else if (m_nMode == MSGDLG_KEYCOMBO && m_bModifierChecks) {
+      if (m_btnMod[0].GetChecked()) m_KeyCombo.byModifiers |= 0x01;
+      if (m_btnMod[1].GetChecked()) m_KeyCombo.byModifiers |= 0x02;
+      if (m_btnMod[2].GetChecked()) m_KeyCombo.byModifiers |= 0x04;
+      if (m_btnMod[3].GetChecked()) m_KeyCombo.byModifiers |= 0x08;
+    }
+    OnOK();
+    return TRUE;
+  }
+  for (CPngBtn& b : m_btnMod) {
+    if (from && from == b.GetSafeHwnd() && b.isVisible()) {
+      b.SetChecked(!b.GetChecked());
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+LRESULT CMsgDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CPopupDlg::WindowProc(msg, wParam, lParam);
+}
+
+bool CMsgDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::ShortcutOverride)
+    return CPopupDlg::eventFilter(watched, e);
+  auto* k = static_cast<QKeyEvent*>(e);
+  if (m_nMode == MSGDLG_KEYCOMBO) {
+    if (e->type() == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    if (!k->isAutoRepeat())
+      OnKeyEvent(QtKeyToVk(k), e->type() == QEvent::KeyRelease ? 0x80 : 0);
+    return true;
+  }
+  switch (k->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_F1:
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (e->type() == QEvent::KeyPress && m_btnOk.GetSafeHwnd())
+        OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
+      return true;
+    default:
+      return CPopupDlg::eventFilter(watched, e);
+  }
+}
+
+void CMsgDlg::paintEvent(QPaintEvent*) {
+  if (m_imgBack.isNull()) return;
+  QPainter p(this);
+  p.drawImage(rect(), m_imgBack);
+  if (m_nMode == MSGDLG_MESSAGE && !m_imgIcon.isNull()) p.drawImage(QPoint(45, 85), m_imgIcon);
+  p.setFont(*m_pTextFont);
+  p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
+  const UINT fmt = DT_WORDBREAK | DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS;
+  if (!m_strText.empty()) {
+    const bool input = m_nMode == MSGDLG_TEXT || m_nMode == MSGDLG_NUMBER || m_nMode == MSGDLG_KEYCOMBO;
+    const QRect r = input ? QRect(65, 70, 400, 20) : QRect(100, 90, 370, 30);
+    DrawTextDT(p, QStr(m_strText), r, fmt);
+    if (m_nMode == MSGDLG_KEYCOMBO && m_btnMod[0].parentWidget() && m_btnMod[0].isVisible()) {
+      static const char16_t* names[4] = {u"Ctrl", u"Shift", u"Alt", u"Win"};
+      for (int i = 0; i < 4; ++i) {
+        const QRect b = m_btnMod[i].geometry();
+        DrawTextDT(p, QStr(names[i]), QRect(b.right() + 1 + 5, b.top(), 35, b.height()), fmt);
+      }
+    }
+  }
+}
+
+// Key-combination capture: a key-down adds the key to the combination, a
+// modifier sets its bit; the edit box shows the result.
+int CMsgDlg::OnKeyEvent(UINT vk, UINT flags) {
+  static UINT lastVk = 0, lastFlags = 0;
+  if (vk == lastVk && flags == lastFlags) return 0;
+  lastVk = vk;
+  lastFlags = flags;
+  if (flags & 0x80) return 1;
+  switch (vk) {
+    case 16: case 160: m_KeyCombo.byModifiers |= 0x02; break;
+    case 17: case 162: m_KeyCombo.byModifiers |= 0x01; break;
+    case 18: case 164: m_KeyCombo.byModifiers |= 0x04; break;
+    case 91: m_KeyCombo.byModifiers |= 0x08; break;
+    case 92: m_KeyCombo.byModifiers |= 0x80; break;
+    case 161: m_KeyCombo.byModifiers |= 0x20; break;
+    case 163: m_KeyCombo.byModifiers |= 0x10; break;
+    case 165: m_KeyCombo.byModifiers |= 0x40; break;
+    default:
+      if (m_bSingleKey) m_KeyCombo = KEY_COMBO{};
+      m_KeyCombo.byKey1 = static_cast<BYTE>(vk);
+      break;
+  }
+  ShowCombo();
+  return 1;
+}
+
+void CMsgDlg::ShowCombo() {
+  if (!m_pEdit) return;
+  m_pEdit->setText(QStr(FormatKeyCombo(m_KeyCombo.byModifiers, m_KeyCombo.byKey1, m_KeyCombo.byKey2)));
+}
+
+// ---- Show helpers ----
+
+void RunOnUiThread(const std::function<void()>& fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+}
+
+namespace {
+
+int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* input, int* number) {
+  int result = IDCANCEL;
+  RunOnUiThread([&] {
+    CMsgDlg dlg(WidgetOf(parent));
+    dlg.m_nMode = mode;
+    dlg.m_strText = std::u16string(text);
+    result = dlg.DoModal();
+    if (result == IDOK) {
+      if (input) *input = dlg.m_strInput;
+      if (number) *number = dlg.m_nInput;
+    }
+  });
+  return result;
+}
+
+}  // namespace
+
+int MsgBox(HWND parent, std::u16string_view text) { return RunMsgDlg(parent, MSGDLG_MESSAGE, text, nullptr, nullptr); }
+
+int MsgBox(HWND parent, const char16_t* text) {
+  return MsgBox(parent, text ? std::u16string_view(text) : std::u16string_view());
+}
+
+int ConfirmBox(HWND parent, std::u16string_view text) {
+  return RunMsgDlg(parent, MSGDLG_CONFIRM, text, nullptr, nullptr);
+}
+
+int AskYesNo(HWND parent, std::u16string_view text) { return ConfirmBox(parent, text) == IDOK ? 1 : 0; }
+
+int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out) {
+  std::u16string entry;
+  if (RunMsgDlg(parent, MSGDLG_TEXT, prompt, &entry, nullptr) != IDOK) return 0;
+  out = entry;
+  return 1;
+}
+
+int InputTextBox(HWND parent, std::u16string_view prompt, char16_t (&out)[260]) {
+  std::u16string entry;
+  if (!InputTextBox(parent, prompt, entry)) return 0;
+  U16Copy(out, entry);
+  return 1;
+}
+
+int InputNumberBox(HWND parent, std::u16string_view prompt, int* value) {
+  int n = 0;
+  if (RunMsgDlg(parent, MSGDLG_NUMBER, prompt, nullptr, &n) != IDOK) return 0;
+  if (value) *value = n;
+  return 1;
+}
+
+void InfoBox(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string text = StrFormatV(fmt, ap);
+  va_end(ap);
+  std::u16string wide = FromUtf8(text);
+  if (wide.size() > 259) wide.resize(259);
+  SysMessageBox(nullptr, ToUtf8(wide), "Info", MB_OK | MB_ICONINFORMATION);
+}

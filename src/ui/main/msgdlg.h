@@ -1,0 +1,100 @@
+// The program's own skinned modal message box, titled "MorvakMsgTopWindow" so
+// that the exit can close an open one. One class, five uses chosen by
+// m_nMode: a message (OK), text entry, number entry, key-combination capture
+// and a confirmation (OK and Cancel). The show helpers run it from any
+// thread: off the UI thread they wait for the UI thread's dialog.
+#pragma once
+#include <QFont>
+#include <QImage>
+#include <string>
+#include <string_view>
+
+#include "core/base/types.h"
+#include "ui/controls/pngbtn.h"
+#include "ui/controls/popupdlg.h"
+
+class QLineEdit;
+
+enum MSGDLG_MODE : int {
+  MSGDLG_MESSAGE = 1,
+  MSGDLG_TEXT = 2,
+  MSGDLG_NUMBER = 3,
+  MSGDLG_KEYCOMBO = 4,
+  MSGDLG_CONFIRM = 5,
+};
+
+inline constexpr const char16_t* MSG_WINDOW_TITLE = u"MorvakMsgTopWindow";
+constexpr UINT IDC_MSG_EDIT = 513;
+
+// One key with its modifiers: modifier bits (HID order), key1, key2, 0.
+struct KEY_COMBO {
+  BYTE byModifiers;
+  BYTE byKey1;
+  BYTE byKey2;
+  BYTE byReserved;
+};
+static_assert(sizeof(KEY_COMBO) == 4);
+
+class CMsgDlg : public CPopupDlg {
+  Q_OBJECT
+ public:
+  explicit CMsgDlg(QWidget* parent = nullptr);
+  ~CMsgDlg() override;
+
+  int m_nMode = -1;
+  std::u16string m_strText;
+  int m_bSingleKey = 0;
+  int m_bModifierChecks = 0;
+  std::u16string m_strInput;
+  int m_nInput = 0;
+  KEY_COMBO m_KeyCombo{};
+
+  // The capture step of key-combination mode: virtual-key code, 0x80 for a
+  // release. 0 for a repeated event, else 1.
+  int OnKeyEvent(UINT vk, UINT flags);
+
+  // For tests and the key capture: the entry control, the hint label, the
+  // buttons (null until created).
+  QLineEdit* Edit() const { return m_pEdit; }
+  CPngBtn& CloseButton() { return m_btnClose; }
+  CPngBtn& OkButton() { return m_btnOk; }
+  CPngBtn& CancelButton() { return m_btnCancel; }
+  CPngBtn& HintLabel() { return m_btnHint; }
+  CPngBtn& ModifierCheck(int i) { return m_btnMod[i]; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void OnEditChanged();
+  void ShowCombo();
+
+  QImage m_imgBack;
+  QImage m_imgIcon;
+  CPngBtn m_btnClose, m_btnOk, m_btnCancel;
+  CPngBtn m_btnMod[4];  // Ctrl, Shift, Alt, Win
+  CPngBtn m_btnHint;
+  const QFont* m_pTextFont;
+  QLineEdit* m_pEdit = nullptr;
+  QFont m_editFont;
+  bool m_bInitFailed = false;
+};
+
+// Runs `fn` on the UI thread and waits for it (at once when already there).
+void RunOnUiThread(const std::function<void()>& fn);
+
+int MsgBox(HWND parent, std::u16string_view text);
+int MsgBox(HWND parent, const char16_t* text);
+int ConfirmBox(HWND parent, std::u16string_view text);
+int AskYesNo(HWND parent, std::u16string_view text);
+// On OK the entry is copied into out (at most 259 characters and the
+// terminator) and 1 is returned; otherwise 0, out untouched.
+int InputTextBox(HWND parent, std::u16string_view prompt, char16_t (&out)[260]);
+int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out);
+int InputNumberBox(HWND parent, std::u16string_view prompt, int* value);
+// A system box "Info" with the formatted text (at most 259 characters).
+void InfoBox(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,128 @@
+#include "ui/main/notifydlg.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimerEvent>
+
+#include "core/base/messages.h"
+#include "ui/controls/imageprocess.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/mainrules.h"
+
+namespace {
+std::u16string Cut259(const char16_t* s) {
+  if (!s) return {};
+  std::u16string t(s);
+  if (t.size() > 259) t.resize(259);
+  return t;
+}
+}  // namespace
+
+CNotifyDlg::CNotifyDlg()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
+  AttachWindow(this, u"", true);
+}
+
+CNotifyDlg::~CNotifyDlg() { DetachWindow(); }
+
+BOOL CNotifyDlg::Create() {
+  m_img = LoadProgramSkinImage("notify.png");
+  if (m_img.width() == 0) m_img = QImage();
+  const int w = m_img.isNull() ? 180 : m_img.width();
+  const int h = m_img.isNull() ? 180 : m_img.height();
+  setFixedSize(w, h);
+  if (m_nPresetX != 0 && m_nPresetY != 0) {
+    move(m_nPresetX, m_nPresetY);
+  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+    // Created without a parent: centred on the screen.
+    const QRect r = s->geometry();
+    move(r.left() + (r.width() - w) / 2, r.top() + (r.height() - h) / 2);
+  }
+  if (!m_img.isNull()) {
+    // Parts of the picture in the key colour are cut out of the window.
+    QImage flat(m_img.size(), QImage::Format_ARGB32);
+    flat.fill(QColor(0x22, 0x20, 0x20));
+    QPainter fp(&flat);
+    fp.drawImage(0, 0, m_img);
+    fp.end();
+    if (auto region = BitmapToRegion(flat, SwapRedBlue(RGB(0x22, 0x20, 0x20)), 0)) setMask(*region);
+  }
+  hide();
+  return TRUE;
+}
+
+void CNotifyDlg::ShowNotify(const char16_t* l1, const char16_t* l2, const char16_t* l3, const char16_t* l4) {
+  m_strLine[0] = Cut259(l1);
+  m_strLine[1] = Cut259(l2);
+  m_strLine[2] = Cut259(l3);
+  m_strLine[3] = Cut259(l4);
+  m_fadeTimer.stop();
+  m_byAlpha = m_byStartAlpha;
+  show();
+  update();
+  setWindowOpacity(m_byAlpha / 255.0);
+  m_showTimer.start(m_nShowTime, this);
+}
+
+void CNotifyDlg::FadeStep() {
+  setWindowOpacity(m_byAlpha / 255.0);
+  m_byAlpha = static_cast<BYTE>(m_byAlpha - 10);
+  if (m_byAlpha <= 10) {
+    hide();
+    m_fadeTimer.stop();
+  }
+}
+
+void CNotifyDlg::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == m_showTimer.timerId()) {
+    m_showTimer.stop();
+    m_fadeTimer.start(20, this);
+  } else if (e->timerId() == m_fadeTimer.timerId()) {
+    FadeStep();
+  } else {
+    QWidget::timerEvent(e);
+  }
+}
+
+LRESULT CNotifyDlg::WindowProc(UINT msg, WPARAM, LPARAM) {
+  // Every other message (the DPI grid's click among them) is answered with 1.
+  if (msg == WM_CLOSE) {
+    hide();
+    return 0;
+  }
+  return 1;
+}
+
+void CNotifyDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const int W = width(), H = height();
+  if (!m_img.isNull()) p.drawImage(QRect(0, 0, W, H), m_img);
+  const QFont small = MakeShellDlgFont(30, 800);
+  const QFont large = MakeShellDlgFont(48, 800);
+  p.setPen(QColorFromRef(m_clrText));
+  const bool has3 = !m_strLine[2].empty();
+  const int b = NotifyBandHeight(H, has3);
+  const UINT fmt = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS;
+  auto line = [&](int i, const QFont& f, int band) {
+    p.setFont(f);
+    DrawTextDT(p, QStr(m_strLine[i]), QRect(0, band * b, W, b), fmt);
+  };
+  line(0, small, 0);
+  line(1, large, 1);
+  if (has3) line(2, large, 2);
+  line(3, small, has3 ? 3 : 2);
+}
+
+void CNotifyDlg::keyPressEvent(QKeyEvent* e) { e->accept(); }
+void CNotifyDlg::keyReleaseEvent(QKeyEvent* e) { e->accept(); }
+
+void CNotifyDlg::mouseReleaseEvent(QMouseEvent* e) {
+  // Like a dialog's OK on a modeless window: it hides; the timers run on.
+  if (e->button() == Qt::LeftButton) hide();
+}

@@ -1,0 +1,52 @@
+// The on-screen notification of the mouse's own mode, DPI-stage and
+// report-rate changes: a topmost, shaped, semi-transparent window of up to
+// four centred lines that stays for a moment and then fades out.
+#pragma once
+#include <QBasicTimer>
+#include <QImage>
+#include <QWidget>
+#include <string>
+
+#include "core/base/types.h"
+#include "platform/qt/msgwindow.h"
+
+constexpr int IDT_NOTIFY_SHOW = 1204;
+constexpr int IDT_NOTIFY_FADE = 1205;
+
+class CNotifyDlg : public QWidget, public CMsgWindow {
+  Q_OBJECT
+ public:
+  CNotifyDlg();
+  ~CNotifyDlg() override;
+
+  // Loads the picture, sizes, places and shapes the window; leaves it hidden.
+  BOOL Create();
+  // Replaces the texts (null or empty: an empty line) and shows the window at
+  // the start alpha; the fade starts after the display time.
+  void ShowNotify(const char16_t* line1, const char16_t* line2, const char16_t* line3, const char16_t* line4);
+
+  int m_nPresetX = 0, m_nPresetY = 0;
+  BYTE m_byAlpha = 200;
+  BYTE m_byStartAlpha = 200;
+  COLORREF m_clrText = 0xC09D00;
+  int m_nShowTime = 400;
+
+  const std::u16string& Line(int i) const { return m_strLine[i]; }
+  bool ShowTimerActive() const { return m_showTimer.isActive(); }
+  bool FadeTimerActive() const { return m_fadeTimer.isActive(); }
+  // One fade step, as the timer runs it.
+  void FadeStep();
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void timerEvent(QTimerEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  QImage m_img;
+  std::u16string m_strLine[4];
+  QBasicTimer m_showTimer, m_fadeTimer;
+};
