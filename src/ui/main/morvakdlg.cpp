@@ -1,82 +1,730 @@
+// Creation, initialisation and shut-down of the main window, its message
+// handling, the tray icon, showing and hiding, and the profile view.
 #include "ui/main/morvakdlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "core/config/sensor.h"
+#include "core/device/dev.h"
+#include "core/store/macro.h"
+#include "core/keys/defkeys.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "platform/qt/devmonitorqt.h"
+#include "ui/controls/colorbtndlg.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
 #include "ui/main/appfont.h"
+#include "ui/main/devices.h"
+#include "ui/main/keytranslate.h"
+#include "ui/main/msgdlg.h"
+#include "ui/main/notifydlg.h"
+#include "ui/main/panelstubs.h"
+#include "ui/main/sound.h"
 
 namespace {
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
-}  // namespace
+CMorvakDlg* g_pMainDlg = nullptr;
+int g_nTrayAvailable = -1;
 
-CMorvakDlg::CMorvakDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
-  std::u16string title = gVar.Opt.pszTitle ? std::u16string(gVar.Opt.pszTitle) : std::u16string();
-  setWindowTitle(Q(title));
-  setFont(g_AppFont);
-  resize(1000, 660);
-  auto* close = new QPushButton(QStringLiteral("\u2715"), this);
-  close->setObjectName("closeButton");
-  close->setFlat(true);
-  close->setGeometry(width() - 44, 8, 36, 28);
-  close->setStyleSheet("QPushButton{color:#c8c8c8;border:none;font-size:16px}"
-                       "QPushButton:hover{color:#ffffff;background:#a03030}");
-  connect(close, &QPushButton::clicked, this, &QWidget::close);
-  AttachWindow(this, title, true);
+bool TrayAvailable() {
+  if (g_nTrayAvailable >= 0) return g_nTrayAvailable != 0;
+  return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-CMorvakDlg::~CMorvakDlg() { DetachWindow(); }
+QIcon LoadAppIcon() {
+  const std::string path = g_szModuleDir + "appico.ico";
+  QIcon icon(QString::fromStdString(path));
+  if (icon.isNull() || icon.availableSizes().isEmpty()) {
+    g_pfnLog("Load Icon err=%x", static_cast<unsigned>(errno));
+    // The built-in icon: a small dark tile.
+    QPixmap pm(32, 32);
+    pm.fill(QColor(24, 24, 28));
+    QPainter p(&pm);
+    p.setPen(QColor(0, 157, 192));
+    p.setBrush(QColor(0, 157, 192));
+    p.drawEllipse(8, 8, 16, 16);
+    p.end();
+    icon = QIcon(pm);
+  }
+  return icon;
+}
+}  // namespace
+
+CMorvakDlg* MainDlg() { return g_pMainDlg; }
+
+void CMorvakDlg::SetTrayAvailable(int available) { g_nTrayAvailable = available; }
+
+CMorvakDlg::CMorvakDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFont(g_AppFont);
+  m_bStartVisible = gVar.Opt.TrayIcon != 1;
+  std::u16string title = gVar.Opt.pszTitle ? std::u16string(gVar.Opt.pszTitle) : std::u16string();
+  AttachWindow(this, title, true);
+  setWindowTitle(QStr(title));
+  m_pollTimer.setInterval(1300);  // its ticks do nothing
+  for (int k = 1; k <= 3; ++k) {
+    m_arrivalTimer[k].setSingleShot(true);
+    connect(&m_arrivalTimer[k], &QTimer::timeout, this, [this, k] { ArrivalTry(k); });
+  }
+  g_pMainDlg = this;
+}
+
+CMorvakDlg::~CMorvakDlg() {
+  DestroyWindow();
+  if (g_pMainDlg == this) g_pMainDlg = nullptr;
+  DetachWindow();
+}
+
+bool CMorvakDlg::Exists(const CPngBtn& b) const { return b.parentWidget() == this; }
+
+CHidDev* CMorvakDlg::Device(int kind) const {
+  switch (kind) {
+    case DEV_MOUSE: return m_pDevMs;
+    case DEV_KEYBOARD: return m_pDevKb;
+    case DEV_PAD: return m_pDevPad;
+    case 4: return m_pDevKs;
+    default: return nullptr;
+  }
+}
+
+QWidget* CMorvakDlg::SectionPanel(int n) const {
+  if (n < 0 || n >= SECTION_COUNT) return nullptr;
+  return reinterpret_cast<QWidget*>(m_btnSection[n].GetUserData());
+}
+
+QWidget* CMorvakDlg::PagePicture(int kind) const {
+  switch (kind) {
+    case DEV_MOUSE: return reinterpret_cast<QWidget*>(m_pMsPic);
+    case DEV_KEYBOARD: return reinterpret_cast<QWidget*>(m_pKbPic);
+    case DEV_PAD: return reinterpret_cast<QWidget*>(m_pPadPic);
+    default: return nullptr;
+  }
+}
+
+CPngBtn& CMorvakDlg::Button(const char* n) {
+  const std::string s = n;
+  if (s == "min") return m_btnMin;
+  if (s == "close") return m_btnClose;
+  if (s == "apply") return m_btnApply;
+  if (s == "reset") return m_btnReset;
+  if (s == "macro") return m_btnMacro;
+  if (s == "bullet") return m_btnBullet;
+  if (s == "home") return m_btnLink[0];
+  if (s == "social1") return m_btnLink[1];
+  if (s == "social2") return m_btnLink[2];
+  if (s == "options") return m_btnOptions;
+  if (s == "status") return m_btnDevStatus;
+  if (s == "mode1") return m_btnMode[0];
+  if (s == "mode2") return m_btnMode[1];
+  if (s == "mode3") return m_btnMode[2];
+  if (s == "profile") return m_btnProfile;
+  if (s == "add") return m_btnAdd;
+  if (s == "del") return m_btnDel;
+  if (s == "menu") return m_btnProMenu;
+  if (s == "section0") return m_btnSection[0];
+  if (s == "section1") return m_btnSection[1];
+  if (s == "section2") return m_btnSection[2];
+  return m_btnSection[3];
+}
 
 int CMorvakDlg::DoModal() {
   QEventLoop loop;
   m_pLoop = &loop;
-  show();
-  loop.exec();
+  OnInitDialog();
+  if (!m_bClosed) loop.exec();
   m_pLoop = nullptr;
-  return 1;
+  DestroyWindow();
+  return IDCANCEL;
 }
+
+// ---- Initialisation ----
+
+BOOL CMorvakDlg::OnInitDialog() {
+  m_icon = LoadAppIcon();
+  setWindowIcon(m_icon);
+
+  InitMacroList();
+  InitBulletList();
+  g_hMainWnd = Self();
+
+  CreateDevices();
+  static const char* const kUnassigned[3] = {"No Mouse Assigned", "No Keyboard Assigned", "No Mouse Pad Assigned"};
+  const int fw[3] = {gVar.Opt.MsFw, gVar.Opt.KbFw, gVar.Opt.PadFw};
+  CHidDev* devs[3] = {m_pDevMs, m_pDevKb, m_pDevPad};
+  for (int i = 0; i < 3; ++i) {
+    if (fw[i] != 0 && !devs[i]) {
+      const std::string app = gVar.Opt.pszTitle ? ToUtf8(gVar.Opt.pszTitle) : std::string();
+      SysMessageBox(Self(), kUnassigned[i], app, MB_OK);
+      PostMessage(Self(), WM_CLOSE, 0, 0);
+      return TRUE;
+    }
+  }
+
+  CreateKeySwitchDevice();
+  if (gVar.Opt.pszTitle) SetWindowTitle(gVar.Opt.pszTitle);
+
+  const int mask = GetConnectedMask(7);
+  if (mask == 0 && gVar.Opt.Suwnd == 0) {
+    MsgBox(Self(), g_Text.tc_msg(13));
+    PostMessage(Self(), WM_CLOSE, 0, 0);
+    return TRUE;
+  }
+
+  if (!CreateMainLayout()) return TRUE;
+
+  if (Exists(m_btnDevStatus)) UpdateDevStatus((mask & 1) != 0);
+
+  if (m_pDevMs) {
+    m_pNotify = new CNotifyDlg();
+    m_pNotify->m_nPresetX = 50;
+    m_pNotify->m_nPresetY = 50;
+    m_pNotify->Create();
+    m_pNotify->hide();
+  }
+
+  mwdev::StartApplyWorkers(m_pDevMs, m_pDevKb, m_pDevPad);
+
+  mwdev::LoadStartMacros();
+
+  // Device plug and unplug: udev, and the simulator when it is the library.
+  m_pDevMon = new CQtDeviceMonitor(this);
+  if (!m_pDevMon->Start([this](UINT ev, const std::string& name) { OnDeviceChange(ev, name); },
+                        g_szModuleDir + HIDLANE_LIBRARY))
+    g_pfnLog("RegisterDeviceNotify: no device notifications");
+
+  m_pollTimer.start();
+
+  if (gVar.Ms.KeySwVk[0] != 0) {
+    LoadProfileList();
+    m_bProfilesLoaded = true;
+    mwdev::OpenKbMonitor();
+    mwdev::StartKbMonitor(Self());
+  }
+
+  if (gVar.Opt.TrayIcon == 1 || gVar.Opt.TrayIcon == 3) AddTrayIcon();
+  // Without a tray the window could not be reached: it starts visible.
+  if (!m_pTray) m_bStartVisible = 1;
+  if (m_bStartVisible) OnConfig();
+
+  SyncMode();
+
+  // At the end of the session the profiles are saved as Exit saves them.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    SaveProfileFiles();
+    CloseLog();
+  });
+  qApp->installEventFilter(this);
+  return TRUE;
+}
+
+void CMorvakDlg::CreateDevices() {
+  if (gVar.Opt.MsFw != 0) m_pDevMs = mwdev::CreateDeviceOf(DEV_MOUSE);
+  if (gVar.Opt.KbFw != 0) m_pDevKb = mwdev::CreateDeviceOf(DEV_KEYBOARD);
+  if (gVar.Opt.PadFw != 0) m_pDevPad = mwdev::CreateDeviceOf(DEV_PAD);
+  for (CHidDev* d : {m_pDevMs, m_pDevKb, m_pDevPad})
+    if (d && d->m_pDrv) d->m_pDrv->LoadDll(Self());
+  mwdev::PublishDevices(m_pDevMs, m_pDevKb, m_pDevPad);
+}
+
+BOOL CMorvakDlg::CreateKeySwitchDevice() {
+  if (gVar.Ms.KeySwVk[0] == 0) return FALSE;
+  if (m_pDevKs && m_pDevKs->m_pDrv && m_pDevKs->m_pDrv->GetHandle()) return TRUE;
+  if (m_pDevKs) return TRUE;
+  m_pDevKs = mwdev::CreateKeySwitchOf(gVar.Ms.KbIC);
+  if (!m_pDevKs) return FALSE;
+  if (m_pDevKs->m_pDrv) m_pDevKs->m_pDrv->LoadDll(Self());
+  return TRUE;
+}
+
+int CMorvakDlg::IsAnyDeviceConnected() {
+  for (CHidDev* d : {m_pDevMs, m_pDevKb, m_pDevPad})
+    if (d && d->m_pDrv && d->m_pDrv->GetHandle()) return 1;
+  return 0;
+}
+
+int CMorvakDlg::GetConnectedMask(int mask) {
+  int result = 0;
+  if ((mask & 1) && m_pDevMs && m_pDevMs->m_pDrv && m_pDevMs->m_pDrv->FindDev() == 1) result |= 1;
+  if ((mask & 2) && m_pDevKb && m_pDevKb->m_pDrv && m_pDevKb->m_pDrv->FindDev() != 0) result |= 2;
+  if ((mask & 4) && m_pDevPad && m_pDevPad->m_pDrv && m_pDevPad->m_pDrv->FindDev() != 0) result |= 4;
+  return result;
+}
+
+CHidDev* CMorvakDlg::GetSelectedDevice(int* kind) {
+  if (kind) *kind = 0;
+  HTREEITEM h = m_DevList.GetSelectedItem();
+  TREE_ITEM_INFO* info = h ? m_DevList.GetItemInfo(h) : nullptr;
+  if (!info) return nullptr;
+  CHidDev* dev = nullptr;
+  switch (info->dwData) {
+    case 1: dev = m_pDevMs; break;
+    case 2: dev = m_pDevKb; break;
+    case 3: dev = m_pDevPad; break;
+    default: return nullptr;
+  }
+  if (kind) *kind = static_cast<int>(info->dwData);
+  return dev;
+}
+
+void CMorvakDlg::SaveProfileFiles() {
+  // A list that was never loaded holds nothing of the user's: writing it
+  // would empty pro.dct.
+  if (!m_bProfilesLoaded) return;
+  g_ProList.SaveProfiles();
+  g_ProList.WriteCurId();
+}
+
+void CMorvakDlg::ExitApp() {
+  mwdev::SetKbSwitchMode(0);
+  SaveProfileFiles();
+  if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
+  if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
+  PostMessage(Self(), WM_CLOSE, 0, 0);
+}
+
+void CMorvakDlg::OnClose() {
+  if (m_bClosed) return;
+  m_bClosed = true;
+  hide();
+  if (m_pLoop) m_pLoop->quit();
+}
+
+void CMorvakDlg::DestroyWindow() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  g_pfnLog("DestroyWindow START");
+  qApp->removeEventFilter(this);
+  for (QTimer& t : m_arrivalTimer) t.stop();
+  m_pollTimer.stop();
+  // Every thread that uses the devices, the profiles or this window stops
+  // and is waited for before anything it uses is freed: the keyboard
+  // monitor, the plug notifications, the apply workers, then the mouse's
+  // notification thread with each transport's library.
+  mwdev::StopKbMonitor();
+  if (m_pDevMon) {
+    m_pDevMon->Stop();
+    delete m_pDevMon;
+    m_pDevMon = nullptr;
+  }
+  mwdev::StopApplyWorkers();
+  for (CHidDev* d : {m_pDevMs, m_pDevKb, m_pDevPad, m_pDevKs}) mwdev::UnloadDevice(d);
+
+  StopSound();
+  g_ProList.SetCur(nullptr);
+  g_ProList.RemoveAll();
+  FreeMacroList();
+  FreeBulletList();
+  RemoveTrayIcon();
+  m_imgMain = QImage();
+  for (QImage& i : m_imgDev) i = QImage();
+  delete m_pNotify;
+  m_pNotify = nullptr;
+  auto del = [](auto*& p) {
+    delete p;
+    p = nullptr;
+  };
+  del(m_pPadPic);
+  del(m_pLedPadDlg);
+  del(m_pKbPic);
+  del(m_pLedKbDlg);
+  del(m_pMsPic);
+  del(m_pDpiDlg);
+  del(m_pSysDlg);
+  del(m_pLedMsDlg);
+  del(m_pRateDlg);
+  del(m_pKeyMsDlg);
+  for (CPngBtn& b : m_btnSection) b.SetUserData(0);
+  mwdev::PublishDevices(nullptr, nullptr, nullptr);
+  mwdev::DeleteDevice(m_pDevMs);
+  mwdev::DeleteDevice(m_pDevKb);
+  mwdev::DeleteDevice(m_pDevPad);
+  mwdev::DeleteDevice(m_pDevKs);
+  if (g_hMainWnd == Self()) g_hMainWnd = nullptr;
+  g_pfnLog("DestroyWindow END");
+}
+
+// ---- Messages ----
 
 LRESULT CMorvakDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_TRAYICON_NOTIFY:
-      if (lParam == LPARAM(WM_LBUTTONDBLCLK)) {
-        showNormal();
-        raise();
-        activateWindow();
-      }
-      return 0;
     case WM_CLOSE:
-      close();
+      OnClose();
       return 0;
+    case WM_COMMAND:
+      return OnCommand(wParam, lParam);
+    case WM_TRAYICON_NOTIFY:
+      return OnTrayNotify(wParam, lParam);
+    case WM_MENU_PICK:
+      return OnMenuPick(wParam, lParam);
+    case WM_LIST_ITEM_CLICK:
+      return OnListItemClick(wParam, lParam);
+    case WM_DEVICE_BEHAVIOR:
+      return OnDeviceBehavior(wParam, lParam);
+    case WM_MONITOR_NOTIFY:
+      return OnMonitorNotify(wParam, lParam);
+    case WM_KB_HOTKEY:
+      return OnKbHotkey(wParam, lParam);
+    case WM_PAUSE_PREVIEW:
+      PausePreview(static_cast<int>(wParam));
+      return 1;
+    case WM_KB_KEY_CLICK:
+    case WM_KB_KEYS_SELECTED:
+    case WM_KB_PANEL_MODE:
+      // Key assignment from the keyboard picture comes with the picture.
+      return 1;
     default:
       return 0;
   }
 }
 
 void CMorvakDlg::closeEvent(QCloseEvent* e) {
-  e->accept();
-  if (m_pLoop) m_pLoop->quit();
+  // A close from the desktop ends the window as WM_CLOSE does.
+  e->ignore();
+  PostMessage(Self(), WM_CLOSE, 0, 0);
 }
 
 void CMorvakDlg::mousePressEvent(QMouseEvent* e) {
-  // The free surface drags the window.
-  if (e->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+  if (e->button() != Qt::LeftButton) return;
+  DestroyMenuEx();
+  setFocus();
+  if (windowHandle()) windowHandle()->startSystemMove();
+}
+
+bool CMorvakDlg::eventFilter(QObject* watched, QEvent* e) {
+  const QEvent::Type t = e->type();
+  if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return QWidget::eventFilter(watched, e);
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != this) return QWidget::eventFilter(watched, e);
+  auto* k = static_cast<QKeyEvent*>(e);
+  if (m_pKbPic && m_pKbPic->m_bKeyCapture) {
+    if (!k->isAutoRepeat()) m_pKbPic->OnEffectKey(QtKeyToVk(k), t == QEvent::KeyRelease ? 0x80 : 0);
+    return true;
+  }
+  switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_F1:
+      return true;
+    default:
+      return QWidget::eventFilter(watched, e);
+  }
 }
 
 void CMorvakDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(18, 18, 20));
-  p.setPen(QColor(40, 40, 44));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.setPen(QColor(GetRValue(gVar.UiClr.Txt_clr), GetGValue(gVar.UiClr.Txt_clr), GetBValue(gVar.UiClr.Txt_clr)));
+  if (gVar.Opt.clrMask != 0) p.fillRect(rect(), QColor(255, 255, 255, 200));
+  else p.fillRect(rect(), Qt::black);
+  if (!m_imgMain.isNull()) p.drawImage(0, 0, m_imgMain);
+  if (Exists(m_btnMode[0]) && m_btnMode[0].isVisible()) {
+    p.setPen(QColorFromRef(0x969696));
+    auto vline = [&](int x, const QRect& r) { p.drawLine(x, r.top(), x, r.bottom()); };
+    const QRect r0 = m_btnMode[0].geometry(), r1 = m_btnMode[1].geometry(), r2 = m_btnMode[2].geometry();
+    vline(r0.left() - 1, r0);
+    vline(r0.right() + 1, r0);
+    vline(r1.right() + 1, r1);
+    if (m_btnMode[2].isVisible()) vline(r2.right() + 1, r2);
+  }
   p.setFont(g_AppFont);
-  p.drawText(QRect(20, 10, width() - 80, 30), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
-  p.drawText(QRect(20, height() - 34, width() - 40, 24), Qt::AlignVCenter | Qt::AlignRight,
-             Q(U16Str(gVar.Opt.szCaption)));
+  p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
+  const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS;
+  if (Exists(m_btnProfile) && m_btnProfile.isVisible()) {
+    const RECT& s = m_lay.rcProfileSel;
+    DrawTextDT(p, QStr(g_Text.tc_protitle()), QRect(s.left, s.top - 25, RectWidth(s), 20), fmt);
+  }
+  DrawTextDT(p, QStr(U16Str(gVar.Opt.szCaption)), QRectFromRECT(m_lay.rcCaption), fmt);
+  if (m_DevList.parentWidget() == this && m_DevList.isVisible()) {
+    const RECT& l = m_lay.rcDevList;
+    DrawTextDT(p, QStr(g_Text.tc_msg(22)), QRect(l.left + 2, l.top - 25, RectWidth(l) - 2, 20), fmt);
+  }
+}
+
+// ---- Tray icon, showing and hiding ----
+
+void CMorvakDlg::AddTrayIcon() {
+  if (m_pTray || !TrayAvailable()) return;
+  m_pTray = new QSystemTrayIcon(m_icon, this);
+  const QString title = gVar.Opt.pszTitle ? QStr(gVar.Opt.pszTitle) : QString();
+  m_pTray->setToolTip(title);
+  connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    if (r == QSystemTrayIcon::DoubleClick) PostMessage(Self(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
+    else if (r == QSystemTrayIcon::Context) PostMessage(Self(), WM_TRAYICON_NOTIFY, 0, WM_RBUTTONUP);
+  });
+  m_pTray->show();
+}
+
+void CMorvakDlg::RemoveTrayIcon() {
+  if (!m_pTray) return;
+  m_pTray->hide();
+  delete m_pTray;
+  m_pTray = nullptr;
+  delete m_pTrayMenu;
+  m_pTrayMenu = nullptr;
+}
+
+LRESULT CMorvakDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
+  if (lParam == WM_LBUTTONDBLCLK) {
+    OnConfig();
+  } else if (lParam == WM_RBUTTONUP) {
+    delete m_pTrayMenu;
+    m_pTrayMenu = new QMenu();
+    m_pTrayMenu->addAction(QStr(g_Text.tc_config()), this, [this] { OnConfig(); });
+    m_pTrayMenu->addSeparator();
+    m_pTrayMenu->addAction(QStr(g_Text.tc_exit()), this, [this] { ExitApp(); });
+    m_pTrayMenu->popup(QCursor::pos());
+  }
+  return 1;
+}
+
+void CMorvakDlg::PlayProfileSound(bool report) {
+  PROFILE* p = GetCurProfile();
+  if (!p || !gVar.Opt.PlaySound) return;
+  const std::u16string path = U16Str(p->szSound);
+  if (path.empty()) return;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(ToUtf8(path), ec)) {
+    PlaySoundLoop(path);
+  } else if (report) {
+    MsgBox(Self(), FromUtf8(StrFormat("Open file failed, %s", ToUtf8(path).c_str())));
+  }
+}
+
+void CMorvakDlg::OnConfig() {
+  g_pfnLog("OnConfig hWnd=%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(Self())));
+  if (isVisible()) {
+    showNormal();
+    raise();
+    activateWindow();
+    return;
+  }
+  EnsureProfilesLoaded();
+  PlayProfileSound(true);
+  m_bStartVisible = 1;
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void CMorvakDlg::EnsureProfilesLoaded() {
+  if (g_ProList.GetCount() == 0) {
+    LoadProfileList();
+    m_bProfilesLoaded = true;
+  }
+  if (PROFILE* p = GetCurProfile()) SelectProfileById(p->dwId);
+}
+
+// ---- Profile view ----
+
+void CMorvakDlg::SelectProfileById(DWORD id) {
+  PROFILE* p = g_ProList.FindById(id);
+  if (!p) return;
+  m_btnProfile.SetText(U16Str(p->szName), 10);
+  m_btnProfile.SetUserData(static_cast<intptr_t>(id));
+  g_ProList.SetCur(p);
+  InitUiLayout();
+}
+
+void CMorvakDlg::InitUiLayout() {
+  const ST_SENSOR_CFG* s = pSensorCfg.get();
+  g_pfnLog("Init UI Layout for 0x%x", s ? s->Sensor : 0u);
+  RefreshProfileView(nullptr);
+  LoadMousePanels();
+  LoadKbPanels();
+  LoadPadPanels();
+}
+
+void CMorvakDlg::LoadMousePanels() {
+  if (m_pDpiDlg) m_pDpiDlg->LoadFromProfile(nullptr);
+  if (m_pSysDlg) m_pSysDlg->LoadFromProfile(nullptr);
+  if (m_pLedMsDlg) m_pLedMsDlg->LoadFromProfile(nullptr);
+  if (m_pRateDlg) m_pRateDlg->LoadFromProfile(nullptr);
+  if (m_pKeyMsDlg) m_pKeyMsDlg->Reload(nullptr);
+}
+
+void CMorvakDlg::LoadKbPanels() {
+  if (m_pLedKbDlg) m_pLedKbDlg->LoadFromProfile(nullptr);
+}
+
+void CMorvakDlg::LoadPadPanels() {
+  if (m_pLedPadDlg) m_pLedPadDlg->LoadFromProfile(nullptr);
+}
+
+void CMorvakDlg::RefreshProfileView(PROFILE* profile) {
+  PROFILE* p = profile ? profile : GetCurProfile();
+  if (!p) return;
+  DWORD layer = 0;
+  std::memcpy(&layer, p->Kb.abyData, sizeof layer);
+  ShowKbKeyMarks(static_cast<int>(layer));
+  for (CPngBtn& b : m_btnMode) b.SetChecked(FALSE);
+  const DWORD mode = p->Ms.nMode;
+  if (mode < 3 && Exists(m_btnMode[mode])) m_btnMode[mode].SetChecked(TRUE);
+  if (MsFwHasGun()) {
+    if (gVar.Ms.ShowUsbRateForPUBG[0] != 0 && mode == 1) {
+      if (m_pRateDlg) m_pRateDlg->SetList(1);
+    } else {
+      if (m_pRateDlg) m_pRateDlg->SetList(0);
+      gVar.Ms.ShowUsbRate = mode == 0 ? 1 : 0;
+      ReopenSection();
+    }
+  }
+}
+
+void CMorvakDlg::ShowKbKeyMarks(int layer) {
+  PROFILE* p = GetCurProfile();
+  if (!p || !m_pKbPic) return;
+  (void)layer;  // the keyboard has one layer, 0
+  const int n = std::clamp(gVar.Kb.KeyNum, 0, KB_PROFILE_KEYS);
+  for (int i = 0; i < n; ++i) {
+    const KeyInfo k = GetKbProfileKey(p, i);
+    const KeyInfo& d = g_defKEY[i];
+    const bool isDefault = k.dwFuncCode == d.dwFuncCode && k.byModifiers == d.byModifiers && k.byVk == d.byVk &&
+                           k.byVk2 == d.byVk2;
+    m_pKbPic->SetKeyState(i, isDefault ? 0 : 1);
+  }
+  COLORREF colors[KB_PROFILE_KEYS] = {};
+  // The lighting block: selected entry at its start, the current colour
+  // group at 1016, the groups' per-key colours from 1036.
+  const BYTE* led = p->Kb.abyData + (13824 - 616);
+  DWORD selected = 0;
+  std::memcpy(&selected, led, sizeof selected);
+  if (selected == gVar.Kb.EffectNum) {
+    WORD group = 0;
+    std::memcpy(&group, led + 1016, sizeof group);
+    if (group < 15) {
+      for (int i = 0; i < n; ++i) {
+        const int li = g_defKEY[i].dwLedInx;
+        if (li < 0 || li >= KB_PROFILE_KEYS) continue;
+        std::memcpy(&colors[i], led + 1036 + 600 * group + 4 * li, sizeof(COLORREF));
+      }
+    }
+  }
+  m_pKbPic->SetKeyColors(colors, KB_PROFILE_KEYS);
+}
+
+void CMorvakDlg::PausePreview(int pause) {
+  int kind = 0;
+  GetSelectedDevice(&kind);
+  switch (kind) {
+    case DEV_MOUSE: if (m_pMsPic) m_pMsPic->m_bPausePreview = pause; break;
+    case DEV_KEYBOARD: if (m_pKbPic) m_pKbPic->m_bPausePreview = pause; break;
+    case DEV_PAD: if (m_pPadPic) m_pPadPic->m_bPausePreview = pause; break;
+    default: break;
+  }
+}
+
+void CMorvakDlg::ReskinMainWindow() {
+  QImage img = LoadSkinImage("main_nr.png");
+  if (img.width() > 0) {
+    m_imgMain = img;
+    auto cut = [&](CPngBtn& b) {
+      if (!Exists(b)) return;
+      const QRect g = b.geometry();
+      b.SetImages(g.x(), g.y(), g.width(), g.height(), &m_imgMain, &m_imgMain, &m_imgMain, nullptr);
+    };
+    cut(m_btnLink[0]);
+    cut(m_btnOptions);
+    CPngBtn* sections[SECTION_COUNT];
+    int n = 0;
+    while (n < SECTION_COUNT && Exists(m_btnSection[n])) {
+      sections[n] = &m_btnSection[n];
+      ++n;
+    }
+    SetButtonArrayImages(sections, n, this, &m_imgMain, "header_nr.png", "header_nr.png", "header_ov.png");
+    CPngBtn* rr[2] = {&m_btnReset, &m_btnApply};
+    SetButtonArrayImages(rr, 2, this, &m_imgMain, "button3_nr.png", "button3_ov.png", "button3_nr.png");
+    CPngBtn* sel[1] = {&m_btnProfile};
+    SetButtonArrayImages(sel, 1, this, &m_imgMain, "combo_nr.png", "combo_ov.png", "combo_nr.png");
+    CPngBtn* add[1] = {&m_btnAdd};
+    SetButtonArrayImages(add, 1, this, &m_imgMain, "add_nr.png", "add_ov.png", "add_nr.png");
+    CPngBtn* del[1] = {&m_btnDel};
+    SetButtonArrayImages(del, 1, this, &m_imgMain, "del_nr.png", "del_ov.png", "del_nr.png");
+    CPngBtn* menu[1] = {&m_btnProMenu};
+    SetButtonArrayImages(menu, 1, this, &m_imgMain, "dot_nr.png", "dot_ov.png", "dot_nr.png");
+    CPngBtn* mac[1] = {&m_btnMacro};
+    SetButtonArrayImages(mac, 1, this, &m_imgMain, "btn_nr.png", "btn_ov.png", "btn_nr.png");
+    if (m_DevList.parentWidget() == this) {
+      const QRect c = m_DevList.geometry();
+      m_DevList.SetBackImage(&m_imgMain, &c);
+    }
+  }
+  if (m_pDevMs) {
+    if (m_pDpiDlg) m_pDpiDlg->UpdateSkin();
+    if (m_pLedMsDlg) m_pLedMsDlg->UpdateSkin();
+    if (m_pKeyMsDlg) m_pKeyMsDlg->LoadSkin();
+    if (m_pSysDlg) m_pSysDlg->UpdateSkin();
+    if (m_pRateDlg) m_pRateDlg->UpdateSkin();
+    if (m_pMsPic) m_pMsPic->UpdateSkin();
+  }
+  if (m_pDevKb) {
+    if (m_pLedKbDlg) m_pLedKbDlg->UpdateSkin();
+    if (m_pKbPic) m_pKbPic->SetBackground(&m_imgMain, RECTFromQRect(m_pKbPic->geometry()));
+  }
+  if (m_pDevPad) {
+    if (m_pLedPadDlg) m_pLedPadDlg->UpdateSkin();
+    if (m_pPadPic) {
+      m_pPadPic->SetBackground(&m_imgMain, RECTFromQRect(m_pPadPic->geometry()));
+      m_pPadPic->UpdateSkin();
+    }
+  }
+  SetMenuSkinPaths();
+  update();
+}
+
+void CMorvakDlg::RetextMainWindow() {
+  m_btnApply.SetText(g_Text.tc_apply());
+  m_btnMacro.SetText(g_Text.tc_macro());
+  m_btnReset.SetText(g_Text.tc_restore());
+  m_btnOptions.SetText(g_Text.tc_ms(16), 1);
+  for (int i = 0; i < SECTION_COUNT; ++i) m_btnSection[i].SetText(g_Text.tc_ms(2 + i), 10);
+  std::u16string cap = g_Text.tc_version() + u" " + U16Str(gVar.Opt.Ver);
+  if (cap.size() > 49) cap.resize(49);
+  U16Copy(gVar.Opt.szCaption, cap);
+  auto itemText = [&](DWORD data, const std::u16string& text) {
+    if (m_DevList.parentWidget() != this) return;
+    for (HTREEITEM h = m_DevList.GetRootItem(); h; h = m_DevList.GetNextSiblingItem(h)) {
+      TREE_ITEM_INFO* info = m_DevList.GetItemInfo(h);
+      if (info && info->dwData == data) m_DevList.SetItemText(h, text);
+    }
+  };
+  if (m_pDevMs) {
+    if (m_pDpiDlg) m_pDpiDlg->UpdateTexts();
+    if (m_pSysDlg) m_pSysDlg->update();
+    if (m_pLedMsDlg) m_pLedMsDlg->UpdateTexts();
+    if (m_pKeyMsDlg) m_pKeyMsDlg->ShowCurrentKeys();
+    itemText(1, g_Text.tc_msg(24));
+  }
+  if (m_pDevKb) {
+    if (m_pLedKbDlg) m_pLedKbDlg->UpdateTexts();
+    itemText(2, g_Text.tc_msg(25));
+  }
+  if (m_pDevPad) {
+    if (m_pLedPadDlg) m_pLedPadDlg->UpdateTexts();
+    itemText(3, g_Text.tc_msg(1));
+  }
+  update();
+  if (m_pRateDlg) m_pRateDlg->UpdateTexts();
 }

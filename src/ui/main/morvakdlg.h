@@ -1,25 +1,188 @@
-// The main window. For now a plain frameless window titled with the program's
-// title and a close button, so that start-up and shut-down run whole.
+// The program's only top-level window: the device list and one page per
+// configured device, the profile selector, the mode buttons, Apply and
+// Reset, the tray icon, and the handling of devices being plugged in and out
+// and of the mouse's own mode, DPI-stage and rate changes. The application
+// object runs it modally; the program ends when it closes.
 #pragma once
+#include <QIcon>
+#include <QImage>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
+#include <string>
 
+#include "core/base/types.h"
 #include "platform/qt/msgwindow.h"
+#include "ui/controls/pngbtn.h"
+#include "ui/controls/treectrlex.h"
+#include "ui/main/mainrules.h"
 
 class QEventLoop;
+class QSystemTrayIcon;
+class QMenu;
+class CHidDev;
+class CNotifyDlg;
+class CQtDeviceMonitor;
+class CKBColorDlg;
+class CKeyMarkDlg;
+class CPadMarkDlg;
+class CKeyMsDlg;
+class CDpiDlg;
+class CSysDlg;
+class CRateDlg;
+class CLedDlg;
+struct PROFILE;
+
+constexpr UINT IDC_DEVICE_LIST = 256;
+constexpr UINT IDT_MAIN_POLL = 576;
+constexpr UINT ID_TRAY_OPEN = 0x6000;
+constexpr UINT ID_TRAY_EXIT = 0x6001;
+constexpr UINT WM_MONITOR_NOTIFY = 0x7EC;
+constexpr UINT WM_NULL_MSG = 0;
+inline constexpr const char16_t* MACRO_WINDOW_TITLE = u"MorvakMacroTopWindow";
 
 class CMorvakDlg : public QWidget, public CMsgWindow {
+  Q_OBJECT
  public:
   explicit CMorvakDlg(QWidget* parent = nullptr);
   ~CMorvakDlg() override;
-  // Shows the window and runs until it closes.
+
+  // Initialises the window and runs until it closes; then tears it down.
   int DoModal();
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // ---- Creation, initialisation and shut-down ----
+  BOOL OnInitDialog();
+  void CreateDevices();
+  BOOL CreateKeySwitchDevice();
+  int IsAnyDeviceConnected();
+  int GetConnectedMask(int mask);
+  void ExitApp();
+  void DestroyWindow();
+  CHidDev* GetSelectedDevice(int* kind);
+
+  // ---- Layout and pages ----
+  BOOL CreateMainLayout();
+  void ShowDevicePage(int page);
+  void ShowModeButtons(int show);
+  void OpenSection(int n);
+  void ReopenSection();
+  LRESULT OnListItemClick(WPARAM wParam, LPARAM lParam);
+
+  // ---- Commands ----
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMenuPick(WPARAM wParam, LPARAM lParam);
+  void ShowPopupMenu(POINT pt, int kind);
+  void OpenMacroEditor(int kind);
+  void OnApply();
+  void OnReset();
+  void OnAddProfile();
+  void OnDeleteProfile();
+  void RenameProfile();
+
+  // ---- Devices ----
+  LRESULT OnDeviceChange(UINT event, const std::string& interfaceName);
+  void SyncMode();
+  void SwitchMode(int mode, int write);
+  void RefreshMode();
+  LRESULT OnDeviceBehavior(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMonitorNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnKbHotkey(WPARAM wParam, LPARAM lParam);
+
+  // ---- Tray, showing and hiding ----
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+  void OnConfig();
+  void EnsureProfilesLoaded();
+
+  // ---- Profile view ----
+  void SelectProfileById(DWORD id);
+  void InitUiLayout();
+  void LoadMousePanels();
+  void LoadKbPanels();
+  void LoadPadPanels();
+  void RefreshProfileView(PROFILE* profile);
+  void ShowKbKeyMarks(int layer);
+  void PausePreview(int pause);
+  void ReskinMainWindow();
+  void RetextMainWindow();
+
+  // Whether a tray exists on this desktop; tests may say so.
+  static void SetTrayAvailable(int available);  // -1: ask the desktop
+  bool HasTrayIcon() const { return m_pTray != nullptr; }
+  bool IsClosed() const { return m_bClosed; }
+  int OpenSectionIndex() const { return m_nOpenSection; }
+  int StartVisible() const { return m_bStartVisible; }
+  CHidDev* Device(int kind) const;
+  CNotifyDlg* NotifyDlg() const { return m_pNotify; }
+  CTreeCtrlEx& DevList() { return m_DevList; }
+  CPngBtn& Button(const char* name);
+  QWidget* SectionPanel(int n) const;
+  QWidget* PagePicture(int kind) const;
+  int PendingArrivalTries(int kind) const { return m_nArrivalLeft[kind & 3]; }
+
  protected:
-  void closeEvent(QCloseEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  bool Exists(const CPngBtn& b) const;
+  void OnClose();
+  void ArrivalTry(int kind);
+  void PlayProfileSound(bool report);
+  void SaveProfileFiles();
+  void MoveEditorButtons(int page);
+  void UpdateDevStatus(bool connected);
+  HWND Self() const { return GetSafeHwnd(); }
+
   QEventLoop* m_pLoop = nullptr;
+  bool m_bClosed = false;
+  bool m_bDestroyed = false;
+  bool m_bProfilesLoaded = false;
+
+  QSystemTrayIcon* m_pTray = nullptr;
+  QMenu* m_pTrayMenu = nullptr;
+  CPngBtn m_btnMin, m_btnClose, m_btnApply, m_btnReset;
+  CPngBtn m_btnMacro, m_btnBullet;
+  CPngBtn m_btnLink[3];
+  CPngBtn m_btnOptions, m_btnDevStatus;
+  CPngBtn m_btnMode[3];
+  CPngBtn m_btnProfile, m_btnAdd, m_btnDel, m_btnProMenu;
+  CTreeCtrlEx m_DevList;
+  CPngBtn m_btnSection[SECTION_COUNT];
+  QImage m_imgMain;
+  CKBColorDlg* m_pKbPic = nullptr;
+  CKeyMarkDlg* m_pMsPic = nullptr;
+  CPadMarkDlg* m_pPadPic = nullptr;
+  CNotifyDlg* m_pNotify = nullptr;
+  QImage m_imgDev[3];
+  int m_bStartVisible = 0;
+  CHidDev* m_pDevMs = nullptr;
+  CHidDev* m_pDevKb = nullptr;
+  CHidDev* m_pDevPad = nullptr;
+  CHidDev* m_pDevKs = nullptr;
+  CDpiDlg* m_pDpiDlg = nullptr;
+  CSysDlg* m_pSysDlg = nullptr;
+  CLedDlg* m_pLedMsDlg = nullptr;
+  CKeyMsDlg* m_pKeyMsDlg = nullptr;
+  CRateDlg* m_pRateDlg = nullptr;
+  CLedDlg* m_pLedKbDlg = nullptr;
+  CLedDlg* m_pLedPadDlg = nullptr;
+  int m_nOpenSection = -1;
+  QIcon m_icon;
+
+  MAIN_LAYOUT m_lay{};
+  RECT m_rcEditor{};
+  RECT m_rcKbTitle{};
+  std::u16string m_strCaption;
+  CQtDeviceMonitor* m_pDevMon = nullptr;
+  QTimer m_pollTimer;
+  QTimer m_arrivalTimer[4];
+  int m_nArrivalLeft[4] = {0, 0, 0, 0};
 };
+
+// The main window while it runs; null otherwise.
+CMorvakDlg* MainDlg();

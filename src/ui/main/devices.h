@@ -1,0 +1,63 @@
+// The device objects of the configured kinds with their transports, the
+// apply workers and the key-switch keyboard's monitor, as the main window
+// creates, drives and frees them. A family that is not part of this build
+// gives no device object (the main window then reports it as unassigned).
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/base/types.h"
+
+class CHidDev;
+
+namespace mwdev {
+
+// The device object with its transport of a kind (1 mouse, 2 keyboard, 3 pad)
+// for the configured firmware code; null when there is no class for it.
+CHidDev* CreateDeviceOf(int kind);
+// The key-switch keyboard for [MS] KbIC (1141 or 1593); null otherwise.
+CHidDev* CreateKeySwitchOf(int kbic);
+// Frees a device object with its transport (the transport unloaded first).
+void UnloadDevice(CHidDev* dev);
+void DeleteDevice(CHidDev*& dev);
+// The profile list's device pointers.
+void PublishDevices(CHidDev* ms, CHidDev* kb, CHidDev* pad);
+
+// The macro and recoil-macro files loaded at start: OrgMac, then Mac and
+// BMac ([OPT] MacroDir says whether sub-folders count).
+void LoadStartMacros();
+
+// Apply workers.
+void StartApplyWorkers(CHidDev* ms, CHidDev* kb, CHidDev* pad);
+// Stops the three workers and waits for them.
+void StopApplyWorkers();
+// Queues an apply of a kind's worker; with progress the worker drives the
+// progress window. False when that worker does not exist in this build.
+bool QueueApply(int kind, DWORD flags, bool withProgress);
+
+// Key-switch keyboard monitor and the switch keys' mode.
+int OpenKbMonitor();
+void StartKbMonitor(HWND wnd);
+void StopKbMonitor();
+void SetKbSwitchMode(int mode);
+
+// Held while the user-interface thread edits the profiles or the macro
+// stores, so that an apply worker never copies a half-edited record.
+class CProfileEdit {
+ public:
+  CProfileEdit();
+  ~CProfileEdit();
+  CProfileEdit(const CProfileEdit&) = delete;
+  CProfileEdit& operator=(const CProfileEdit&) = delete;
+
+ private:
+  std::recursive_mutex* m_pMutex = nullptr;
+};
+
+// The mouse's current mode as the device reports it (1-3), 0 when unknown.
+int ReadMouseMode(CHidDev* ms);
+// Writes mode 0-2 to the mouse; 1 on success.
+int WriteMouseMode(CHidDev* ms, int mode);
+
+}  // namespace mwdev

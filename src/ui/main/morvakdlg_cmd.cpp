@@ -1,0 +1,337 @@
+// The main window's commands: Apply, Reset, the profile buttons and menus,
+// the links, the options dialog, the macro editors, the mode buttons and the
+// mouse-page sections.
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/app/public.h"
+#include "core/base/strutil.h"
+#include "core/config/sensor.h"
+#include "core/device/dev.h"
+#include "core/device/dev7163.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/devices.h"
+#include "ui/main/morvakdlg.h"
+#include "ui/main/msgdlg.h"
+#include "ui/main/panelstubs.h"
+#include "ui/main/progressdlg.h"
+#include "ui/main/sound.h"
+
+namespace {
+
+int CanDeleteMacro(DWORD id) {
+  if (IsMacroFree(id, false)) return 1;
+  MsgBox(nullptr, g_Text.tc_macro_msg18());
+  return 0;
+}
+
+int CanDeleteBullet(DWORD id) {
+  if (IsMacroFree(id, true)) return 1;
+  MsgBox(nullptr, g_Text.tc_macro_msg18());
+  return 0;
+}
+
+// Link addresses come from the text file: only web addresses are opened.
+void OpenLink(const std::u16string& text) {
+  const QUrl url(QStr(text).trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) {
+    g_pfnLog("OpenLink: not a web address: %s", ToUtf8(text).c_str());
+    return;
+  }
+  QDesktopServices::openUrl(url);
+}
+
+// Pauses the picture of the open page while a modal window runs.
+class CPreviewPause {
+ public:
+  explicit CPreviewPause(CMorvakDlg* d) : m_d(d) { m_d->PausePreview(1); }
+  ~CPreviewPause() { m_d->PausePreview(0); }
+
+ private:
+  CMorvakDlg* m_d;
+};
+
+void SetupProgress(CProgressDlg& dlg) {
+  dlg.SetSkin(ProgramSkinFilePath("progress_nr.png"), ProgramSkinFilePath("progress_ov.png"));
+  dlg.SetBarRect(RECT{45, 101, 486, 123});
+  const RECT text{15, 12, 455, 32};
+  dlg.SetText(g_Text.tc_msg(12), &text);
+  dlg.SetRange(0, 100);
+}
+
+}  // namespace
+
+BOOL CMorvakDlg::OnCommand(WPARAM, LPARAM lParam) {
+  const HWND from = reinterpret_cast<HWND>(lParam);
+  if (!from) return FALSE;
+  DestroyMenuEx();
+  auto is = [&](const CPngBtn& b) { return Exists(b) && from == b.GetSafeHwnd(); };
+
+  if (is(m_btnClose)) {
+    PROFILE* p = GetCurProfile();
+    if (p && p->szSound[0] && gVar.Opt.PlaySound) StopSound();
+    if ((gVar.Opt.TrayIcon == 1 || gVar.Opt.TrayIcon == 3) && m_pTray) hide();
+    else ExitApp();
+    return TRUE;
+  }
+  if (is(m_btnApply)) {
+    OnApply();
+    return TRUE;
+  }
+  if (is(m_btnMin)) {
+    showMinimized();
+    return TRUE;
+  }
+  if (is(m_btnMacro) || is(m_btnBullet)) {
+    CPreviewPause pause(this);
+    OpenMacroEditor(is(m_btnMacro) ? 0 : 1);
+    return TRUE;
+  }
+  const std::u16string* links[3] = {&g_Text.tc_web(), &g_Text.tc_facebook(), &g_Text.tc_twitter()};
+  for (int i = 0; i < 3; ++i) {
+    if (is(m_btnLink[i])) {
+      if (!links[i]->empty()) OpenLink(*links[i]);
+      return TRUE;
+    }
+  }
+  if (is(m_btnReset)) {
+    OnReset();
+    return TRUE;
+  }
+  if (is(m_btnProfile) || is(m_btnProMenu)) {
+    CPngBtn& b = is(m_btnProfile) ? m_btnProfile : m_btnProMenu;
+    const QPoint bl = b.mapToGlobal(QPoint(0, b.height()));
+    ShowPopupMenu(POINT{bl.x(), bl.y()}, is(m_btnProfile) ? 1 : 2);
+    return TRUE;
+  }
+  if (is(m_btnAdd)) {
+    OnAddProfile();
+    return TRUE;
+  }
+  if (is(m_btnDel)) {
+    OnDeleteProfile();
+    return TRUE;
+  }
+  if (is(m_btnOptions)) {
+    CPreviewPause pause(this);
+    CDrvcfgDlg dlg;
+    if (dlg.DoModal() == IDOK) {
+      if (PROFILE* p = GetCurProfile()) {
+        if (!gVar.Opt.PlaySound) {
+          StopSound();
+        } else if (p->szSound[0]) {
+          std::error_code ec;
+          const std::u16string path = U16Str(p->szSound);
+          if (std::filesystem::is_regular_file(ToUtf8(path), ec)) PlaySoundLoop(path);
+        }
+      }
+    }
+    return TRUE;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (is(m_btnMode[i])) {
+      if (gVar.Ms.ShowOnlyModeString) return TRUE;
+      for (int j = 0; j < 3; ++j)
+        if (Exists(m_btnMode[j])) m_btnMode[j].SetChecked(j == i);
+      SwitchMode(i, 1);
+      return TRUE;
+    }
+  }
+  for (int i = 0; i < SECTION_COUNT; ++i) {
+    if (is(m_btnSection[i])) {
+      OpenSection(i);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void CMorvakDlg::ShowPopupMenu(POINT pt, int kind) {
+  const std::vector<MENU_ROW> rows = BuildProfileMenu(kind);
+  std::vector<MENU_ITEM_EX> items(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    SetMenuItemEx(items.data(), static_cast<int>(i), MENU_PARENT_TOP, rows[i].id, rows[i].text);
+  ShowMenuEx(Self(), 0, kind == 1 ? 187 : 160, pt, gVar.UiClr.Menu_txt_clr_nr, gVar.UiClr.Menu_txt_clr_ov,
+             gVar.UiClr.Menu_txt_clr_dn, kind, items.data(), static_cast<int>(items.size()));
+}
+
+LRESULT CMorvakDlg::OnMenuPick(WPARAM wParam, LPARAM lParam) {
+  DestroyMenuEx();
+  if (lParam == 2) {
+    switch (wParam) {
+      case 3: ExportCurrentProfile(this); break;
+      case 4: ImportProfile(this); break;
+      case 5: ExportKeyConfig(this); break;
+      case 6: ImportKeyConfig(this); break;
+      case 7: RenameProfile(); break;
+      default: break;
+    }
+  } else if (lParam == 1) {
+    const DWORD id = static_cast<DWORD>(wParam);
+    if (g_ProList.FindById(id) && static_cast<intptr_t>(id) != m_btnProfile.GetUserData()) SelectProfileById(id);
+  }
+  return 1;
+}
+
+void CMorvakDlg::OpenMacroEditor(int kind) {
+  CMacroDlg macro;
+  CBulletDlg bullet;
+  CMacroDlg& dlg = kind == 0 ? macro : bullet;
+  dlg.m_pfnCanDelete = kind == 0 ? CanDeleteMacro : CanDeleteBullet;
+  dlg.m_pKeyPanel = m_pKeyMsDlg;
+  if (gVar.Opt.MsFw != 0 && gVar.Opt.KbFw == 0) dlg.m_bKeyboard = 0;
+  dlg.DoModal();
+}
+
+void CMorvakDlg::OnApply() {
+  if (MsFwHasGun() && !CheckGameModeKeys()) {
+    MsgBox(Self(), g_Text.tc_chiji(7));
+    return;
+  }
+  CPreviewPause pause(this);
+  int kind = 0;
+  CHidDev* dev = GetSelectedDevice(&kind);
+  // Without a device on the page nothing would close the progress window.
+  if (!dev) return;
+  if (dev->m_pDrv && dev->m_pDrv->GetHandle() == nullptr && gVar.Opt.GoWithNoDev == 0) {
+    MsgBox(Self(), g_Text.tc_msg(13));
+    return;
+  }
+  {
+    mwdev::CProfileEdit edit;
+    if (kind == DEV_MOUSE) {
+      if (m_pDpiDlg) m_pDpiDlg->SaveToProfile(nullptr);
+      if (m_pSysDlg) m_pSysDlg->SaveToProfile(nullptr);
+      if (m_pLedMsDlg) m_pLedMsDlg->SaveToProfile(nullptr);
+      if (m_pRateDlg) m_pRateDlg->SaveToProfile(nullptr);
+    } else if (kind == DEV_KEYBOARD) {
+      if (m_pLedKbDlg) m_pLedKbDlg->SaveToProfile(nullptr);
+    } else if (kind == DEV_PAD) {
+      if (m_pLedPadDlg) m_pLedPadDlg->SaveToProfile(nullptr);
+    }
+  }
+  CProgressDlg dlg;
+  SetupProgress(dlg);
+  if (mwdev::QueueApply(kind, kind == DEV_MOUSE ? 15 : 7, true)) dlg.DoModal();
+  if (gVar.Ms.SyncModeAfterApply && kind == DEV_MOUSE) {
+    const int m = mwdev::ReadMouseMode(m_pDevMs);
+    if (m >= 1 && m <= 3) SwitchMode(m - 1, 0);
+  }
+  SaveProfileFiles();
+}
+
+void CMorvakDlg::OnReset() {
+  CPreviewPause pause(this);
+  if (ConfirmBox(Self(), g_Text.tc_msg(7)) != IDOK) return;
+  int kind = 0;
+  CHidDev* dev = GetSelectedDevice(&kind);
+  if (!dev) return;
+  PROFILE* p = GetCurProfile();
+  if (!p) return;
+  CProgressDlg dlg;
+  SetupProgress(dlg);
+  bool connected = false;
+  {
+    mwdev::CProfileEdit edit;
+    U16Copy(p->szSound, DefaultSoundPath());
+    dev->InitProfile(p);
+    connected = dev->m_pDrv && dev->m_pDrv->GetHandle() != nullptr;
+    dev->m_bReset = 1;
+  }
+  RefreshProfileView(p);
+  bool queued = false;
+  const bool go = connected || gVar.Opt.ApplyNow != 0;
+  if (kind == DEV_MOUSE) {
+    LoadMousePanels();
+    if (go) queued = mwdev::QueueApply(DEV_MOUSE, 15, true);
+    if (m_pDpiDlg) {
+      const ST_SENSOR_CFG* s = pSensorCfg.get();
+      const int level = s ? s->DEFLEVEL : 0;
+      m_pDpiDlg->EditLevel(level);
+      m_pDpiDlg->SelectLevel(level);
+      for (auto& l : g_nCurDpiLevel) l = level;
+    }
+  } else if (kind == DEV_KEYBOARD) {
+    LoadKbPanels();
+    if (go) queued = mwdev::QueueApply(DEV_KEYBOARD, 7, true);
+  } else if (kind == DEV_PAD) {
+    LoadPadPanels();
+    if (go) queued = mwdev::QueueApply(DEV_PAD, 7, true);
+  }
+  if (queued) {
+    dlg.DoModal();
+    SaveProfileFiles();
+  }
+}
+
+void CMorvakDlg::OnAddProfile() {
+  if (g_ProList.GetCount() >= MAX_PROFILES) {
+    MsgBox(Self(), u"The number of profile has reached it's maximum");
+    return;
+  }
+  CPreviewPause pause(this);
+  CMsgDlg dlg(this);
+  dlg.m_nMode = MSGDLG_TEXT;
+  dlg.m_strText = g_Text.tc_msg(3);
+  if (dlg.DoModal() != IDOK) return;
+  const QString entry = QStr(dlg.m_strInput);
+  bool exists = false;
+  g_ProList.ForEach([&](PROFILE* p) {
+    if (QStr(U16Str(p->szName)).compare(entry, Qt::CaseInsensitive) == 0) exists = true;
+  });
+  if (exists) {
+    MsgBox(Self(), g_Text.tc_msg(20));
+    return;
+  }
+  PROFILE* added = nullptr;
+  {
+    mwdev::CProfileEdit edit;
+    PROFILE rec;
+    g_ProList.NewProfile(dlg.m_strInput.c_str(), &rec);
+    added = g_ProList.AddProfile(&rec);
+  }
+  if (added) {
+    m_bProfilesLoaded = true;
+    SelectProfileById(added->dwId);
+    SaveProfileFiles();
+  }
+}
+
+void CMorvakDlg::OnDeleteProfile() {
+  CPreviewPause pause(this);
+  if (g_ProList.GetCount() <= 1) {
+    MsgBox(Self(), g_Text.tc_msg(8));
+    return;
+  }
+  if (ConfirmBox(Self(), g_Text.tc_msg(6)) != IDOK) return;
+  PROFILE* p = GetCurProfile();
+  if (!p) return;
+  {
+    mwdev::CProfileEdit edit;
+    g_ProList.RemoveById(p->dwId);
+  }
+  if (PROFILE* first = g_ProList.GetAt(0)) SelectProfileById(first->dwId);
+  SaveProfileFiles();
+}
+
+void CMorvakDlg::RenameProfile() {
+  PROFILE* p = GetCurProfile();
+  if (!p) return;
+  char16_t entry[260] = {};
+  if (!InputTextBox(Self(), g_Text.tc_msg(3), entry)) return;
+  {
+    mwdev::CProfileEdit edit;
+    U16Copy(p->szName, std::u16string_view(entry, U16Len(entry, 260)));
+  }
+  m_btnProfile.SetText(U16Str(p->szName), 10);
+}

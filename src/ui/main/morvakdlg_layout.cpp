@@ -1,0 +1,413 @@
+// The main window's layout: controls and panels built from the skin and the
+// configured positions, the device list, the device pages and the sections
+// of the mouse page.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "core/app/gvar.h"
+#include "core/base/messages.h"
+#include "core/app/log.h"
+#include "core/app/public.h"
+#include "core/base/strutil.h"
+#include "core/config/sensor.h"
+#include "core/device/dev.h"
+#include "core/keys/defkeys.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "ui/controls/imageprocess.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/appfont.h"
+#include "ui/main/morvakdlg.h"
+#include "ui/main/msgdlg.h"
+#include "ui/main/panelstubs.h"
+
+namespace {
+
+RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
+
+bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// A panel of the page: background cut from the main background at its place.
+template <class Panel>
+void PlacePanel(Panel* panel, QWidget* parent, const QImage& back, const RECT& rc, bool show) {
+  panel->SetBackground(&back, rc);
+  panel->Create(103, parent);
+  panel->MoveTo(rc);
+  panel->setVisible(show);
+}
+
+}  // namespace
+
+BOOL CMorvakDlg::CreateMainLayout() {
+  // 1. The background.
+  m_imgMain = LoadSkinImage("main_nr.png");
+  if (m_imgMain.width() == 0) {
+    m_imgMain = QImage();
+    SysMessageBox(Self(), "Load skins failed.", "Error", MB_OK | MB_ICONERROR);
+    PostMessage(Self(), WM_CLOSE, 0, 0);
+    return FALSE;
+  }
+  const int W = m_imgMain.width(), H = m_imgMain.height();
+  // 2. The window region keyed by clrMask.
+  if (gVar.Opt.clrMask != 0) {
+    if (auto region = BitmapToRegion(m_imgMain, SwapRedBlue(gVar.Opt.clrMask), 0x0A0A0A)) setMask(*region);
+  }
+  // 3. Centred on the screen.
+  QRect screen(0, 0, 1920, 1080);
+  if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
+  setFixedSize(W, H);
+  move(screen.left() + CenterCoord(screen.width(), W), screen.top() + CenterCoord(screen.height(), H));
+
+  // 4. Rectangles.
+  m_lay = CalcMainLayout();
+  const BOOL tips = gVar.Opt.BtnTips;
+  auto skinBtn = [&](CPngBtn& b, const char* nr, const char* ov, const char* dn, const RECT& rc,
+                     const std::u16string* text) {
+    const POINT at{rc.left, rc.top};
+    CreateSkinButton(this, &m_imgMain, &at, nr, ov, dn, nullptr, &b, rc, FALSE, tips, text ? text->c_str() : nullptr);
+    b.setFocusPolicy(Qt::NoFocus);
+  };
+  auto imageBtn = [&](CPngBtn& b, const RECT& rc, const std::u16string* text) {
+    CreateImageButtonEx(this, &m_imgMain, &m_imgMain, &m_imgMain, &b, rc, FALSE, FALSE, tips,
+                        text ? text->c_str() : nullptr);
+    b.setFocusPolicy(Qt::NoFocus);
+  };
+
+  // 5. Buttons from skin images.
+  skinBtn(m_btnMin, "min_nr.png", "min_ov.png", "min_ov.png", m_lay.rcMin, nullptr);
+  skinBtn(m_btnClose, "exit_nr.png", "exit_ov.png", "exit_ov.png", m_lay.rcClose, nullptr);
+  std::u16string t = g_Text.tc_restore();
+  skinBtn(m_btnReset, "button3_nr.png", "button3_ov.png", "button3_nr.png", m_lay.rcReset, &t);
+  t = g_Text.tc_apply();
+  skinBtn(m_btnApply, "button3_nr.png", "button3_ov.png", "button3_nr.png", m_lay.rcApply, &t);
+  m_rcEditor = m_lay.rcEditorBtn;
+  t = g_Text.tc_macro();
+  skinBtn(m_btnMacro, "btn_nr.png", "btn_ov.png", "btn_ov.png", m_rcEditor, &t);
+  t = g_Text.tc_bullet(4);
+  skinBtn(m_btnBullet, "btn_nr.png", "btn_ov.png", "btn_ov.png", BulletButtonRect(m_rcEditor), &t);
+  if (!MsFwHasGun()) m_btnBullet.hide();
+
+  // 6. Hot areas cut from the background.
+  if (!IsEmptyRect(gVar.Opt.rcHomePageBtn)) {
+    imageBtn(m_btnLink[0], gVar.Opt.rcHomePageBtn, nullptr);
+  } else {
+    t = g_Text.tc_web();
+    imageBtn(m_btnLink[0], m_lay.rcHomeLink, &t);
+    if (t.empty()) m_btnLink[0].hide();
+  }
+  if (!IsEmptyRect(gVar.Opt.rcWebFacebook)) imageBtn(m_btnLink[1], gVar.Opt.rcWebFacebook, nullptr);
+  if (!IsEmptyRect(gVar.Opt.rcWebTwitter)) imageBtn(m_btnLink[2], gVar.Opt.rcWebTwitter, nullptr);
+  for (CPngBtn& b : m_btnLink)
+    if (Exists(b)) b.setCursor(Qt::PointingHandCursor);
+  if (!IsEmptyRect(gVar.Opt.rcDevStatusBtn)) {
+    imageBtn(m_btnDevStatus, gVar.Opt.rcDevStatusBtn, nullptr);
+    m_btnDevStatus.SetTextColors(0x00FF00, 0x00FF00, 0x09CCF9);
+  }
+  t = g_Text.tc_ms(16);
+  imageBtn(m_btnOptions, m_lay.rcOptions, &t);
+  m_btnOptions.SetText(t, 1);
+  if (gVar.Opt.HideDrvOpt & 1) m_btnOptions.hide();
+
+  // 7. Mode buttons.
+  const ST_SENSOR_CFG* sensor = pSensorCfg.get();
+  const int modes = sensor ? static_cast<int>(sensor->MDNUM) : 3;
+  for (int i = 0; i < 3; ++i) {
+    std::u16string text;
+    if (MsFwHasGun()) {
+      text = i == 0 ? g_Text.tc_chiji(17) : i == 1 ? g_Text.tc_chiji(19) : std::u16string();
+    } else if (gVar.Ms.PopByte1 == 3) {
+      text = i == 0 ? g_Text.tc_ms(18) : i == 1 ? g_Text.tc_ms(17) : std::u16string();
+    } else {
+      text = g_Text.tc_ms(7) + FromUtf8(std::to_string(i + 1));
+    }
+    imageBtn(m_btnMode[i], ModeButtonRect(i, modes, m_lay.rcKeyPanel), &text);
+    m_btnMode[i].SetToggle(TRUE);
+  }
+  if (gVar.Ms.ShowOnlyModeString) {
+    const COLORREF nr = gVar.UiClr.Btn_txt_clr_nr, dn = gVar.UiClr.Btn_txt_clr_dn;
+    for (CPngBtn& b : m_btnMode) b.SetTextColors(nr, nr, dn);
+  }
+  if (modes <= 1 || gVar.Opt.MsFw == 0) {
+    for (CPngBtn& b : m_btnMode) b.hide();
+  } else if (modes == 2) {
+    m_btnMode[2].hide();
+  }
+
+  // 8. Profile controls.
+  skinBtn(m_btnProfile, "combo_nr.png", "combo_ov.png", "combo_ov.png", m_lay.rcProfileSel, nullptr);
+  skinBtn(m_btnAdd, "add_nr.png", "add_ov.png", "add_nr.png", m_lay.rcAdd, nullptr);
+  skinBtn(m_btnDel, "del_nr.png", "del_ov.png", "del_nr.png", m_lay.rcDel, nullptr);
+  skinBtn(m_btnProMenu, "dot_nr.png", "dot_ov.png", "dot_nr.png", m_lay.rcProMenu, nullptr);
+  if (gVar.Opt.HideDrvOpt & 2)
+    for (CPngBtn* b : {&m_btnProfile, &m_btnAdd, &m_btnDel, &m_btnProMenu}) b->hide();
+  // 9. The hidden edit control is not needed: nothing shows or reads it.
+
+  // 10. Mouse page.
+  if (m_pDevMs) {
+    const QImage mouse = LoadSkinImage("mouse\\mouse_nr.png");
+    if (mouse.width() > 0) {
+      m_pMsPic = new CKeyMarkDlg();
+      const RECT rc = Rect(gVar.Opt.ptMsMarkDlg.x, gVar.Opt.ptMsMarkDlg.y, gVar.Opt.ptMsMarkDlg.x + mouse.width(),
+                           gVar.Opt.ptMsMarkDlg.y + mouse.height());
+      PlacePanel(m_pMsPic, this, m_imgMain, rc, true);
+    }
+    const QImage header = LoadSkinImage("header_nr.png");
+    const int headerW = header.width() > 0 ? header.width() : SECTION_W;
+    m_pKeyMsDlg = new CKeyMsDlg();
+    m_pKeyMsDlg->m_pMark = m_pMsPic;
+    PlacePanel(m_pKeyMsDlg, this, m_imgMain, m_lay.rcKeyPanel, false);
+    const POINT o = m_lay.ptSectionOrigin;
+    static const int kSectionText[SECTION_COUNT] = {2, 3, 4, 5};
+    for (int i = 0; i < SECTION_COUNT; ++i) {
+      const int top = o.y + i * (SECTION_H + 6);
+      const RECT rc = Rect(o.x, top, o.x + SECTION_W, top + SECTION_H);
+      const std::u16string text = g_Text.tc_ms(kSectionText[i]);
+      skinBtn(m_btnSection[i], "header_nr.png", "header_nr.png", "header_ov.png", rc, &text);
+      m_btnSection[i].SetText(text, 10);
+      m_btnSection[i].SetToggle(TRUE);
+    }
+    auto section = [&](auto* panel, int n) {
+      panel->m_nHeaderW = headerW;
+      panel->LayoutControls();
+      const RECT rc = GetSectionPanelRect(o, n, panel->m_rcPanel);
+      PlacePanel(panel, this, m_imgMain, rc, false);
+      m_btnSection[n].SetUserData(reinterpret_cast<intptr_t>(static_cast<QWidget*>(panel)));
+    };
+    m_pDpiDlg = new CDpiDlg();
+    section(m_pDpiDlg, 0);
+    m_pSysDlg = new CSysDlg();
+    section(m_pSysDlg, 2);
+    m_pRateDlg = new CRateDlg();
+    section(m_pRateDlg, 3);
+    if (MsFwIsSingleByte()) m_pLedMsDlg = new CLedMsDlg_7163Std();
+    else if (MsFwFamilyIs3()) m_pLedMsDlg = new CLedMsDlg_2Light();
+    else m_pLedMsDlg = new CLedMsDlg_7163Sig();
+    m_pLedMsDlg->m_pPicture = m_pMsPic;
+    section(m_pLedMsDlg, 1);
+  }
+
+  // 11. Keyboard page.
+  if (m_pDevKb) {
+    m_pKbPic = new CKBColorDlg();
+    m_pKbPic->m_nMode = 2;
+    m_pKbPic->m_clrKeyOv = gVar.Kb.ClrKeyOv;
+    m_pKbPic->m_clrKeyDn = gVar.Kb.ClrKeyDn;
+    m_pKbPic->m_nMaxEftKeyIndex = gVar.Kb.MaxEftKeyIndex;
+    m_pKbPic->m_nKbDrawType = gVar.Kb.KbDrawType;
+    if (gVar.Opt.KbFw == 20) {
+      m_pLedKbDlg = new CLedKbDlg_475Std();
+      m_pLedKbDlg->m_pPicture = m_pKbPic;
+      PlacePanel(m_pLedKbDlg, this, m_imgMain, m_lay.rcKeyArea, true);
+    }
+    std::vector<CKBColorDlg::KEY_SLOT> keySlots(150);
+    const int keys = std::clamp(gVar.Kb.KeyNum, 0, 150);
+    const int enterIndex = m_pDevKb->GetKeypadEnterIndex();
+    for (int i = 0; i < keys; ++i) {
+      keySlots[i].rc = g_defKEY[i].rcRow;
+      keySlots[i].vk = g_defKEY[i].byVk;
+      keySlots[i].level = 200;
+      if (keySlots[i].vk == 0x0D && g_defKEY[i].dwMatrixInx == enterIndex) keySlots[i].vk = 0xFD;
+    }
+    m_pKbPic->SetKeys(keySlots.data(), 150);
+    PlacePanel(m_pKbPic, this, m_imgMain, gVar.Kb.rcKB, true);
+    if (gVar.Kb.UnRectKey >= 0) {
+      std::vector<POINT> pts;
+      for (int i = 0; i < 20 && i < KB_UNRECT_POINTS && gVar.Kb.UnRectPt[i].x != 0; ++i)
+        pts.push_back(gVar.Kb.UnRectPt[i]);
+      for (int i = 0; i < keys; ++i)
+        if (g_defKEY[i].dwMatrixInx == gVar.Kb.UnRectKey)
+          m_pKbPic->SetKeyPolygon(i, pts.data(), static_cast<int>(pts.size()));
+    }
+    const RECT& k = gVar.Kb.rcKB;
+    m_rcKbTitle = Rect(k.left + 4, k.top + 5, k.left + 500, k.top + 45);
+  }
+
+  // 12. Pad page.
+  if (m_pDevPad) {
+    const QImage pad = LoadSkinImage("pad_nr.png");
+    if (pad.width() > 0) {
+      m_pPadPic = new CPadMarkDlg();
+      const POINT pp = gVar.Pad.ptPadDlg;
+      PlacePanel(m_pPadPic, this, m_imgMain, Rect(pp.x, pp.y, pp.x + pad.width(), pp.y + pad.height()), true);
+    }
+    if (gVar.Opt.PadFw == 40) {
+      m_pLedPadDlg = new CLedPadDlg_Std();
+      m_pLedPadDlg->m_pPicture = m_pPadPic;
+      PlacePanel(m_pLedPadDlg, this, m_imgMain, m_lay.rcKeyArea, false);
+    }
+  }
+
+  // 13. Device list.
+  const RECT& dl = m_lay.rcDevList;
+  CreateTreeCtrlEx(this, dl, &m_imgMain, dl, nullptr, nullptr, &m_DevList, IDC_DEVICE_LIST, &g_AppFont);
+  m_DevList.SetTextColors(gVar.UiClr.LstBox_txt_clr_nr, gVar.UiClr.LstBox_txt_clr_dn);
+  const QColor back = QColorFromRef(gVar.UiClr.LstBox_bkg_clr, 200);
+  const QColor item = QColorFromRef(gVar.UiClr.LstBox_item_clr, 0);
+  m_DevList.SetFillColors(&back, nullptr, &item);
+  m_DevList.SetItemHeight(26);
+  m_DevList.SetIconSize(20, 20);
+  m_DevList.m_clrBorder = 0x167079;
+  m_DevList.m_bNotifyEmptyClicks = 0;
+  m_DevList.setFocusPolicy(Qt::NoFocus);
+  static const char* const kImages[3] = {"ms.png", "kb.png", "pad.png"};
+  for (int i = 0; i < 3; ++i) {
+    m_imgDev[i] = LoadSkinImage(kImages[i]);
+    if (m_imgDev[i].width() == 0) m_imgDev[i] = QImage();
+  }
+  HTREEITEM first = nullptr;
+  const std::u16string texts[3] = {g_Text.tc_msg(24), g_Text.tc_msg(25), g_Text.tc_msg(1)};
+  CHidDev* devs[3] = {m_pDevMs, m_pDevKb, m_pDevPad};
+  for (int i = 0; i < 3; ++i) {
+    if (!devs[i]) continue;
+    HTREEITEM h = m_DevList.InsertItem(TVI_ROOT, FALSE, FALSE, m_imgDev[i].isNull() ? nullptr : &m_imgDev[i], FALSE,
+                                       texts[i], static_cast<DWORD>(i + 1), 0, 0);
+    if (!first) first = h;
+  }
+  if (first) m_DevList.SelectItem(first);
+
+  // 14. The first page.
+  ShowDevicePage(m_pDevMs ? DEV_MOUSE : m_pDevKb ? DEV_KEYBOARD : DEV_PAD);
+  if (gVar.Opt.ShowDevList == 0) m_DevList.hide();
+  return TRUE;
+}
+
+void CMorvakDlg::MoveEditorButtons(int page) {
+  const RECT r = EditorButtonRect(page, m_lay);
+  if (!(r == m_rcEditor)) {
+    m_rcEditor = r;
+    const RECT b = BulletButtonRect(r);
+    if (Exists(m_btnMacro)) {
+      m_btnMacro.SetBackImage(&m_imgMain, r.left, r.top, r.left + m_btnMacro.width(), r.top + m_btnMacro.height());
+      m_btnMacro.move(r.left, r.top);
+    }
+    if (Exists(m_btnBullet)) {
+      m_btnBullet.SetBackImage(&m_imgMain, b.left, b.top, b.left + m_btnBullet.width(), b.top + m_btnBullet.height());
+      m_btnBullet.move(b.left, b.top);
+    }
+  }
+  if (Exists(m_btnMacro)) m_btnMacro.setVisible(page != DEV_PAD);
+}
+
+void CMorvakDlg::ShowDevicePage(int page) {
+  auto vis = [](QWidget* w, bool v) {
+    if (w) w->setVisible(v);
+  };
+  switch (page) {
+    case DEV_MOUSE: {
+      vis(m_pPadPic, false);
+      vis(m_pLedPadDlg, false);
+      vis(m_pLedKbDlg, false);
+      vis(m_pKbPic, false);
+      vis(m_pMsPic, true);
+      vis(m_pKeyMsDlg, true);
+      int open = 0;
+      for (int i = 0; i < SECTION_COUNT; ++i) {
+        if (Exists(m_btnSection[i]) && m_btnSection[i].GetChecked()) {
+          m_btnSection[i].SetChecked(FALSE);
+          open = i;
+          break;
+        }
+      }
+      OpenSection(open);
+      ShowModeButtons(1);
+      break;
+    }
+    case DEV_KEYBOARD:
+      vis(m_pPadPic, false);
+      vis(m_pLedPadDlg, false);
+      vis(m_pLedKbDlg, true);
+      vis(m_pKbPic, true);
+      vis(m_pMsPic, false);
+      vis(m_pKeyMsDlg, false);
+      for (int i = 0; i < SECTION_COUNT; ++i) {
+        if (Exists(m_btnSection[i])) m_btnSection[i].hide();
+        vis(SectionPanel(i), false);
+      }
+      ShowModeButtons(0);
+      break;
+    case DEV_PAD:
+      vis(m_pPadPic, true);
+      vis(m_pLedPadDlg, true);
+      vis(m_pLedKbDlg, false);
+      vis(m_pKbPic, false);
+      vis(m_pMsPic, false);
+      vis(m_pKeyMsDlg, false);
+      for (int i = 0; i < SECTION_COUNT; ++i) {
+        if (Exists(m_btnSection[i])) m_btnSection[i].hide();
+        vis(SectionPanel(i), false);
+      }
+      break;
+    default:
+      return;
+  }
+  MoveEditorButtons(page);
+  update();
+}
+
+void CMorvakDlg::ShowModeButtons(int show) {
+  const ST_SENSOR_CFG* s = pSensorCfg.get();
+  if (!s) return;
+  const int modes = static_cast<int>(s->MDNUM);
+  const bool on = show != 0 && gVar.Opt.MsFw != 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!Exists(m_btnMode[i])) continue;
+    const bool v = on && modes >= 2 && (i < 2 || modes >= 3);
+    m_btnMode[i].setVisible(v);
+  }
+  update();
+}
+
+void CMorvakDlg::OpenSection(int n) {
+  DestroyMenuEx();
+  for (int i = 0; i < SECTION_COUNT; ++i) {
+    if (!Exists(m_btnSection[i])) continue;
+    m_btnSection[i].SetChecked(FALSE);
+    if (QWidget* p = SectionPanel(i)) p->hide();
+  }
+  m_nOpenSection = -1;
+  if (n >= 0 && n < SECTION_COUNT && Exists(m_btnSection[n])) m_btnSection[n].SetChecked(TRUE);
+  bool exists[SECTION_COUNT];
+  for (int i = 0; i < SECTION_COUNT; ++i) exists[i] = Exists(m_btnSection[i]);
+  QWidget* panel = (n >= 0 && n < SECTION_COUNT) ? SectionPanel(n) : nullptr;
+  const SECTION_PLACE place = PlaceSections(m_lay.ptSectionOrigin, n, exists, panel ? panel->height() : -1);
+  for (int i = 0; i < SECTION_COUNT; ++i) {
+    if (!exists[i]) continue;
+    CPngBtn& b = m_btnSection[i];
+    if (!place.shown[i]) {
+      b.hide();
+      continue;
+    }
+    const int x = m_lay.ptSectionOrigin.x, y = place.buttonTop[i];
+    if (b.pos() != QPoint(x, y)) {
+      b.SetBackImage(&m_imgMain, x, y, x + SECTION_W, y + SECTION_H);
+      b.setGeometry(x, y, SECTION_W, SECTION_H);
+    }
+    b.show();
+    b.update();
+    if (i == n && panel) {
+      panel->move(x, place.panelTop);
+      if (auto* stub = dynamic_cast<CPanelStub*>(panel))
+        stub->SetBackground(&m_imgMain, RECT{x, place.panelTop, x + panel->width(), place.panelTop + panel->height()});
+      panel->show();
+      m_nOpenSection = n;
+    }
+  }
+}
+
+void CMorvakDlg::ReopenSection() {
+  if (m_nOpenSection == 1 || m_nOpenSection == 3) OpenSection(0);
+  else OpenSection(m_nOpenSection);
+}
+
+LRESULT CMorvakDlg::OnListItemClick(WPARAM wParam, LPARAM lParam) {
+  if (wParam != IDC_DEVICE_LIST || lParam == 0) return 1;
+  TREE_ITEM_INFO* info = m_DevList.GetItemInfo(reinterpret_cast<HTREEITEM>(lParam));
+  if (!info || info->dwData == 0) {
+    MsgBox(Self(), u"OnListItemClick: pItem=0");
+    return 1;
+  }
+  ShowDevicePage(static_cast<int>(info->dwData));
+  return 1;
+}
