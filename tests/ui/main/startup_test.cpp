@@ -1,6 +1,7 @@
 // Start-up and shut-down of the real program: a copy of the executable runs in
 // a temporary program folder, with its desktop, data and runtime folders
 // redirected, on the offscreen platform.
+#include <QImage>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -29,9 +30,15 @@ class Startup : public ::testing::Test {
     std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/morvak", prog.file("morvak"));
     std::filesystem::permissions(prog.file("morvak"), std::filesystem::perms::owner_all);
   }
+  // No device is configured; Suwnd keeps the window up without one. The
+  // window needs its background image.
   void WriteCfg(int debug) {
     prog.write("cfg.ini", "[OPT]\nDebug=" + std::to_string(debug) +
-                              "\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\n");
+                              "\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\n");
+    std::filesystem::create_directories(prog.file("skins"));
+    QImage back(400, 300, QImage::Format_ARGB32);
+    back.fill(QColor(20, 20, 24));
+    ASSERT_TRUE(back.save(QString::fromStdString(prog.file("skins/main_nr.png"))));
   }
   pid_t Start(const std::string& stderrFile) {
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "MORVAK_DESKTOP_DIR=" + desk.path(),
