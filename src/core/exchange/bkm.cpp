@@ -1,0 +1,270 @@
+#include "core/exchange/bkm.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/keys/defkeys.h"
+#include "core/store/macrofile.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+#include "platform/folders.h"
+
+namespace {
+
+bool IsRecordKey(DWORD type) { return type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET; }
+
+// Copies a stored record into the next free slot unless the image already
+// holds it or is full.
+struct SlotFiller {
+  ST_BKM* img;
+  int used = 0;
+  std::array<DWORD, BKM_SLOTS> ids{};
+
+  void Add(DWORD type, DWORD id) {
+    if (used >= BKM_SLOTS) return;
+    const ST_MACRO* rec = type == FUN_TYPE_BULLET ? FindBullet(id) : FindMacro(id);
+    if (!rec) return;
+    for (int i = 0; i < used; ++i)
+      if (ids[i] == rec->dwId) return;
+    ST_MACRO copy = *rec;
+    copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
+    copy.BufferID = static_cast<BYTE>(type);
+    EncodeMacroFile(&copy, img->Slot[used]);
+    ids[used++] = rec->dwId;
+  }
+};
+
+// A fresh identifier that no profile of the list carries either.
+DWORD NewProfileId() {
+  for (;;) {
+    const DWORD id = NewId();
+    if (!g_ProList.FindById(id)) return id;
+  }
+}
+
+bool NameInUse(std::u16string_view name) {
+  bool found = false;
+  g_ProList.ForEach([&](PROFILE* p) {
+    if (IEquals(U16Str(p->szName), name)) found = true;
+  });
+  return found;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+template <typename Fn>
+void CBkmKeyMapper::ForKeysOf(DWORD id, bool bullet, Fn fn) {
+  int i = 0;
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    for (int s = 0; s < MS_KEYSET_COUNT; ++s)
+      for (int k = 0; k < MS_KEY_COUNT; ++k, ++i) {
+        KeyInfo& key = m_p.Ms.Mode[m].Keys[s][k];
+        if (!m_msDone[i] && IsRecordKey(FuncType(key)) && key.dwMacroId == id) {
+          fn(key, m, k);
+          m_msDone[i] = true;
+        }
+      }
+  if (bullet) return;
+  for (int s = 0; s < KB_KEY_SLOTS; ++s) {
+    KeyInfo key = GetKbKey(m_p, s);
+    if (!m_kbDone[s] && FuncType(key) == FUN_TYPE_MACRO && key.dwMacroId == id) {
+      fn(key, -1, s);
+      SetKbKey(m_p, s, key);
+      m_kbDone[s] = true;
+    }
+  }
+}
+
+void CBkmKeyMapper::Remap(DWORD oldId, DWORD newId, bool bullet) {
+  ForKeysOf(oldId, bullet, [&](KeyInfo& k, int, int) { k.dwMacroId = newId; });
+}
+
+void CBkmKeyMapper::Reset(DWORD oldId, bool bullet) {
+  ForKeysOf(oldId, bullet, [&](KeyInfo& k, int mode, int key) {
+    k = mode >= 0 ? g_defMsKEY[mode][key] : g_defKEY[key];
+  });
+}
+
+void CBkmKeyMapper::ResetDangling() {
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    for (int s = 0; s < MS_KEYSET_COUNT; ++s)
+      for (int k = 0; k < MS_KEY_COUNT; ++k) {
+        KeyInfo& key = m_p.Ms.Mode[m].Keys[s][k];
+        if (IsRecordKey(FuncType(key)) && !StoreHasRecord(FuncType(key), key.dwMacroId)) {
+          g_pfnLog("ImportProfileBkm: mode %d key %d names no record (0x%x), default set", m, k, key.dwMacroId);
+          key = g_defMsKEY[m][k];
+        }
+      }
+  for (int s = 0; s < KB_KEY_SLOTS; ++s) {
+    const KeyInfo key = GetKbKey(m_p, s);
+    if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
+      g_pfnLog("ImportProfileBkm: keyboard key %d names no macro (0x%x), default set", s, key.dwMacroId);
+      SetKbKey(m_p, s, g_defKEY[s]);
+    }
+  }
+}
+
+std::u16string CheckBkmImage(const void* data, size_t size, ST_BKM* out) {
+  if (!data || size != sizeof(ST_BKM)) return BKM_MSG_CHECK_FAILED;
+  if (data != out) std::memcpy(out, data, sizeof *out);
+  if (out->Profile.dwMagic != PROFILE_MAGIC || out->Profile.dwId == 0) return BKM_MSG_INVALID;
+  RepairImportedProfile(&out->Profile);
+  return {};
+}
+
+std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img) {
+  std::vector<BKM_RECORD> out;
+  for (int i = 0; i < BKM_SLOTS; ++i) {
+    DWORD first;
+    std::memcpy(&first, img.Slot[i], sizeof first);
+    if (first == 0) continue;
+    BKM_RECORD r{i, false, {}, {}};
+    if (!MacroFromImage(img.Slot[i], MACRO_RECORD_SIZE, &r.rec)) {
+      g_pfnLog("ImportProfileBkm: slot %d does not decode, skipped", i);
+      continue;
+    }
+    r.bullet = r.rec.BufferID == EXPORT_KIND_BULLET;
+    r.rec.BufferID = 0;
+    r.rec.dwFlags &= ~MACRO_FLAGS_CHANGED;
+    r.fileName = SafeFileComponent(U16Str(r.rec.szName), u"macro");
+    U16Copy(r.rec.szName, r.fileName);
+    out.push_back(r);
+  }
+  return out;
+}
+
+int BuildBkmImage(const PROFILE& profile, ST_BKM* out) {
+  if (!out) return 0;
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(&out->Profile, &profile, sizeof profile);
+  SlotFiller f{out};
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    for (int s = 0; s < MS_KEYSET_COUNT; ++s)
+      for (const KeyInfo& k : profile.Ms.Mode[m].Keys[s])
+        if (IsRecordKey(FuncType(k))) f.Add(FuncType(k), k.dwMacroId);
+  for (int s = 0; s < KB_KEY_SLOTS; ++s) {
+    const KeyInfo k = GetKbKey(profile, s);
+    if (FuncType(k) == FUN_TYPE_MACRO) f.Add(FUN_TYPE_MACRO, k.dwMacroId);
+  }
+  return f.used;
+}
+
+std::u16string BkmDefaultFileName(const PROFILE& profile) {
+  constexpr size_t kMax = 19;
+  const std::u16string ext = u".bkm";
+  std::u16string name = SafeFileComponent(U16Str(profile.szName), u"profile");
+  name.resize(std::min(name.size(), kMax - ext.size()));
+  return name + ext;
+}
+
+int ExportProfileBkm(IExchangeUi& ui) {
+  const PROFILE* cur = g_ProList.GetCur();
+  if (!cur) return 0;
+  const std::string path = ui.ChooseSaveFile(BkmDefaultFileName(*cur), ".bkm");
+  if (path.empty()) return 0;
+  return ExportProfileBkmTo(*cur, path, ui);
+}
+
+int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui) {
+  auto img = std::make_unique<ST_BKM>();
+  BuildBkmImage(profile, img.get());
+  if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
+    g_pfnLog("ExportProfileBkm: cannot write %s", path.c_str());
+    ui.MsgBox(BKM_MSG_CREATE_FAILED);
+    return 0;
+  }
+  return 1;
+}
+
+DWORD ImportProfileBkm(IExchangeUi& ui) {
+  if (g_ProList.GetCount() >= MAX_PROFILES) {
+    ui.MsgBox(MSG_PROFILES_FULL);
+    return 0;
+  }
+  const std::string path = ui.ChooseOpenFile(".bkm");
+  if (path.empty()) return 0;
+  return ImportProfileBkmFrom(path, ui);
+}
+
+DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
+  if (g_ProList.GetCount() >= MAX_PROFILES) {
+    ui.MsgBox(MSG_PROFILES_FULL);
+    return 0;
+  }
+  const std::u16string title = FromUtf8(FileTitle(path));
+  const std::u16string name = title.substr(0, PROFILE_NAME_CHARS - 1);
+  if (NameInUse(name)) {
+    ui.MsgBox(g_Text.tc_msg(20));
+    return 0;
+  }
+
+  auto img = std::make_unique<ST_BKM>();
+  switch (ReadExactFile(path, img.get(), sizeof *img)) {
+    case ReadResult::Ok:
+      break;
+    case ReadResult::CannotOpen:
+      ui.MsgBox(BKM_MSG_OPEN_FAILED);
+      return 0;
+    case ReadResult::WrongSize:
+      ui.MsgBox(BKM_MSG_CHECK_FAILED);
+      return 0;
+    case ReadResult::Empty:
+      ui.MsgBox(BKM_MSG_READ_FAILED);
+      return 0;
+  }
+  const std::u16string bad = CheckBkmImage(img.get(), sizeof *img, img.get());
+  if (!bad.empty()) {
+    ui.MsgBox(bad);
+    return 0;
+  }
+  PROFILE& p = img->Profile;
+  const std::string folder = ToUtf8(SafeFileComponent(title, u"import"));
+  CBkmKeyMapper keys(p);
+  for (BKM_RECORD& r : DecodeBkmSlots(*img)) {
+    const std::string base = (r.bullet ? GetBulletDir() : GetMacroFolder()) + "/" + folder;
+    const std::string target = MacroFilePath(base, r.fileName, r.bullet ? ".mcb" : ".mcf");
+    if (FileExists(target)) {
+      const std::u16string ask = g_Text.tc_macro_msg8() + u"  " + r.fileName + u",  " + g_Text.tc_macro_msg35();
+      if (!ui.AskYesNo(ask)) {
+        keys.Reset(r.rec.dwId, r.bullet);
+        continue;
+      }
+    }
+    const DWORD id = NewId();
+    keys.Remap(r.rec.dwId, id, r.bullet);
+    r.rec.dwId = id;
+    if (!save_macro_to_file_mcb(&r.rec, target, IsMacroLocked(&r.rec))) {
+      g_pfnLog("ImportProfileBkm: cannot write %s", target.c_str());
+      continue;
+    }
+    if (r.bullet)
+      AddBullet(&r.rec);
+    else
+      AddMacro(&r.rec);
+  }
+  keys.ResetDangling();
+
+  p.dwId = NewProfileId();
+  U16Copy(p.szName, name);
+  U16Copy(p.szSound, FromUtf8(g_szModuleDir + "DrvSound.wav"));
+  PROFILE* added = g_ProList.AddProfile(&p);
+  if (!added) {
+    ui.MsgBox(MSG_PROFILES_FULL);
+    return 0;
+  }
+  g_ProList.SetCur(added);
+  g_ProList.SaveProfiles();
+  g_ProList.WriteCurId();
+  return added->dwId;
+}

@@ -1,0 +1,110 @@
+// Exported profiles (.bkm): one profile with the macros and recoil macros its
+// keys use, 85,856 bytes, little-endian, no header. Importing one adds it as
+// a new profile and writes its macros into the macro folders and stores.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/base/types.h"
+#include "core/exchange/exchange.h"
+#include "core/store/macro.h"
+#include "core/store/profile.h"
+
+constexpr size_t BKM_FILE_SIZE = 85856;
+constexpr int BKM_SLOTS = 20;
+
+// Slot i holds one macro-file image (EncodeMacroFile) whose BufferID byte
+// carries the kind (EXPORT_KIND_*), or zeros when unused. Used slots come
+// first.
+struct ST_BKM {
+  PROFILE Profile;
+  BYTE Slot[BKM_SLOTS][MACRO_RECORD_SIZE];
+};
+static_assert(sizeof(ST_BKM) == BKM_FILE_SIZE);
+static_assert(offsetof(ST_BKM, Profile) == 0);
+static_assert(offsetof(ST_BKM, Slot) == 56256);
+static_assert(offsetof(ST_BKM, Slot[1]) == 56256 + 1480);
+static_assert(offsetof(ST_BKM, Slot[19]) == 56256 + 1480 * 19);
+
+// The image of a profile: the record as it is, then one slot per distinct
+// record that its keys name, in key order (mouse modes 0-2, key sets 0-4,
+// keys 0-20 with macros and recoil macros, then keyboard layer 0 with macros
+// only), at most 20; records missing from their store get no slot. Change
+// bits are cleared and BufferID holds the kind. Returns the slots used.
+int BuildBkmImage(const PROFILE& profile, ST_BKM* out);
+
+// The default file name the save dialog offers: "<name>.bkm", at most 19
+// characters, the name made one safe file-name component.
+std::u16string BkmDefaultFileName(const PROFILE& profile);
+
+// The current profile to a file the user chooses. 1 when written; a file that
+// cannot be written gives "Create profile failed." and keeps any old file.
+int ExportProfileBkm(IExchangeUi& ui);
+// The same to a known file, without the save dialog.
+int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui);
+
+// The steps of an import that need no files, in the order the import takes
+// them.
+//
+// Checks an image read from a file (size, magic, identifier) and makes its
+// profile safe to use (RepairImportedProfile). Returns the message to show,
+// empty when the image is good.
+std::u16string CheckBkmImage(const void* data, size_t size, ST_BKM* out);
+
+// One record of a slot that decodes: kind, and the one safe file-name
+// component its name becomes (the record's name is set to it too). BufferID
+// and the change bits are cleared.
+struct BKM_RECORD {
+  int slot;
+  bool bullet;
+  ST_MACRO rec;
+  std::u16string fileName;
+};
+// The records of the slots whose first word is not 0 and that decode.
+std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img);
+
+// The keys of an imported profile that name records: mouse keys with
+// macros and recoil macros, keyboard keys of layer 0 with macros. Each key is
+// handled for the first record that names it only.
+class CBkmKeyMapper {
+ public:
+  explicit CBkmKeyMapper(PROFILE& profile) : m_p(profile) {}
+  // The keys that named `oldId` name `newId`.
+  void Remap(DWORD oldId, DWORD newId, bool bullet);
+  // The keys that named `oldId` get their default functions.
+  void Reset(DWORD oldId, bool bullet);
+  // Keys naming a record their store does not hold get their defaults.
+  void ResetDangling();
+
+ private:
+  template <typename Fn>
+  void ForKeysOf(DWORD id, bool bullet, Fn fn);
+  PROFILE& m_p;
+  bool m_msDone[MS_MODE_COUNT * MS_KEYSET_COUNT * MS_KEY_COUNT] = {};
+  bool m_kbDone[KB_KEY_SLOTS] = {};
+};
+
+// A file the user chooses, as a new current profile; pro.dct and curid.dct
+// are written. Returns the new profile's identifier, which the caller selects
+// (SelectProfileById), or 0 when nothing was imported.
+//
+// A file from outside is handled with care: the list is never given a 13th
+// profile; the size and magic must be exact; a slot that does not decode is
+// skipped; a macro whose file exists is replaced only after "yes" and is
+// skipped after "no"; a macro name becomes one safe file name inside the
+// folder named after the file; the profile gets the default sound; indexes
+// out of range are set to 0; mouse and keyboard keys that name an imported
+// record get its new identifier, and keys that name a record which is
+// neither imported nor known here get their default function.
+DWORD ImportProfileBkm(IExchangeUi& ui);
+// The same from a known file, without the open dialog.
+DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);
+
+// Texts of the messages (shown through IExchangeUi::MsgBox).
+constexpr const char16_t* BKM_MSG_CREATE_FAILED = u"Create profile failed.";
+constexpr const char16_t* BKM_MSG_OPEN_FAILED = u"Open profile failed";
+constexpr const char16_t* BKM_MSG_CHECK_FAILED = u"Check profile failed.";
+constexpr const char16_t* BKM_MSG_READ_FAILED = u"Open profile failed.";
+constexpr const char16_t* BKM_MSG_INVALID = u"This is not a valid profile";
+constexpr const char16_t* MSG_PROFILES_FULL = u"The number of profile has reached it's maximum";

@@ -1,0 +1,112 @@
+#include "core/exchange/exchange.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/app/gvar.h"
+
+std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view fallback) {
+  std::u16string out(name.substr(0, MACRO_NAME_CHARS - 1));
+  for (char16_t& c : out)
+    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') c = u'_';
+  if (out == u".") out = u"_";
+  if (out == u"..") out = u"__";
+  if (out.empty()) out = std::u16string(fallback.substr(0, MACRO_NAME_CHARS - 1));
+  return out;
+}
+
+std::string FileTitle(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+ReadResult ReadExactFile(const std::string& path, void* out, size_t size) {
+  // O_NONBLOCK: a FIFO chosen by mistake must not hang the program; it is
+  // refused below as not being a regular file.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return ReadResult::CannotOpen;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return ReadResult::CannotOpen;
+  }
+  if (st.st_size != static_cast<off_t>(size)) {
+    close(fd);
+    return ReadResult::WrongSize;
+  }
+  size_t got = 0;
+  auto* dst = static_cast<unsigned char*>(out);
+  while (got < size) {
+    const ssize_t n = read(fd, dst + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got == 0) return ReadResult::Empty;
+  // A file that shrank while it was read is as wrong as a short one.
+  return got == size ? ReadResult::Ok : ReadResult::WrongSize;
+}
+
+KeyInfo GetKbKey(const PROFILE& profile, int slot) {
+  KeyInfo k{};
+  if (slot >= 0 && slot < KB_KEY_SLOTS)
+    std::memcpy(&k, profile.Kb.abyData + KB_KEYS_OFFSET + sizeof(KeyInfo) * slot, sizeof k);
+  return k;
+}
+
+void SetKbKey(PROFILE& profile, int slot, const KeyInfo& key) {
+  if (slot >= 0 && slot < KB_KEY_SLOTS)
+    std::memcpy(profile.Kb.abyData + KB_KEYS_OFFSET + sizeof(KeyInfo) * slot, &key, sizeof key);
+}
+
+namespace {
+
+DWORD LoadU32(const BYTE* p) {
+  DWORD v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void StoreU32(BYTE* p, DWORD v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
+void RepairImportedProfile(PROFILE* profile) {
+  if (!profile) return;
+  RepairProfile(profile);
+  for (MS_MODE_BLOCK& m : profile->Ms.Mode) {
+    // Standard layout: the effect number; two-light layout: bytes 0 and 2.
+    const DWORD e = m.Led.dwEffect;
+    const bool ok = (e & 0xFF) < DWORD(MS_LED_EFFECTS) && ((e >> 16) & 0xFF) < DWORD(MS_LED_EFFECTS) &&
+                    (e & 0xFF00FF00) == 0;
+    if (!ok) m.Led.dwEffect = 0;
+  }
+  BYTE* kb = profile->Kb.abyData;
+  if (LoadU32(kb + KB_LAYER_OFFSET) != 0) StoreU32(kb + KB_LAYER_OFFSET, 0);
+  if (LoadU32(kb + KB_LED_OFFSET) > gVar.Kb.EffectNum) StoreU32(kb + KB_LED_OFFSET, 0);
+  WORD group;
+  std::memcpy(&group, kb + KB_LED_GROUP_OFFSET, sizeof group);
+  if (group >= KB_LED_GROUPS) {
+    group = 0;
+    std::memcpy(kb + KB_LED_GROUP_OFFSET, &group, sizeof group);
+  }
+  BYTE* pad = profile->Pad.abyData;
+  if (LoadU32(pad + PAD_SELECTED_OFFSET) > PAD_LAST_ENTRY) StoreU32(pad + PAD_SELECTED_OFFSET, 0);
+}
+
+bool StoreHasRecord(DWORD type, DWORD id) {
+  if (id == 0) return false;
+  CMyList& list = type == FUN_TYPE_BULLET ? g_BulletList : g_MacroList;
+  bool found = false;
+  ForEachMacro(list, [&](ST_MACRO* r) {
+    if (r->dwId == id) found = true;
+  });
+  return found;
+}

@@ -1,0 +1,70 @@
+// What profile and key-configuration exports and imports share: the questions
+// they put to the user, the file-name rules for names read from a file, and
+// the checks that make a record read from outside safe to use.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/base/types.h"
+#include "core/keys/keyinfo.h"
+#include "core/store/macro.h"
+#include "core/store/profile.h"
+
+// The kinds an exported macro slot carries in its BufferID byte.
+constexpr BYTE EXPORT_KIND_MACRO = 5;   // FUN_TYPE_MACRO
+constexpr BYTE EXPORT_KIND_BULLET = 12; // FUN_TYPE_BULLET
+
+// What an export or import asks of the user. The main window answers with its
+// file dialogs and its skinned message dialog; tests answer from a script.
+class IExchangeUi {
+ public:
+  virtual ~IExchangeUi() = default;
+  // The file to write, chosen in a save dialog that starts on `defaultName`
+  // and asks before replacing a file; empty when cancelled. `ext` is the
+  // extension with its dot (".bkm").
+  virtual std::string ChooseSaveFile(const std::u16string& defaultName, const char* ext) = 0;
+  // The file to read, chosen in an open dialog; empty when cancelled.
+  virtual std::string ChooseOpenFile(const char* ext) = 0;
+  // The message dialog with an OK button.
+  virtual void MsgBox(const std::u16string& text) = 0;
+  // The confirmation dialog: true for OK.
+  virtual bool AskYesNo(const std::u16string& text) = 0;
+};
+
+// One file-name component made from a name read from a file: separators and
+// control characters become '_', the name is cut to 39 characters, and "."
+// and ".." become "_" and "__". An empty name gives `fallback`.
+std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view fallback);
+
+// The title of a path: its last component without the extension.
+std::string FileTitle(const std::string& path);
+
+// Reads a whole regular file of exactly `size` bytes. The result tells the
+// caller which message to show.
+enum class ReadResult { Ok, CannotOpen, WrongSize, Empty };
+ReadResult ReadExactFile(const std::string& path, void* out, size_t size);
+
+// Keyboard layer 0 of a profile (150 key records at profile offset 624).
+// Read and written by copy, since the keyboard block is kept as bytes.
+constexpr size_t KB_LAYER_OFFSET = 0;      // u32 current layer
+constexpr size_t KB_KEYS_OFFSET = 8;       // 150 KeyInfo records
+constexpr size_t KB_LED_OFFSET = 13208;    // lighting block: u32 selected entry
+constexpr size_t KB_LED_GROUP_OFFSET = 13208 + 1016;  // u16 current colour group
+constexpr int KB_LED_GROUPS = 15;
+constexpr size_t PAD_SELECTED_OFFSET = 0;  // u32 selected entry, 0 to 10
+constexpr DWORD PAD_LAST_ENTRY = 10;
+static_assert(KB_KEYS_OFFSET + sizeof(KeyInfo) * KB_KEY_SLOTS <= KB_LED_OFFSET);
+static_assert(KB_LED_GROUP_OFFSET + 2 <= sizeof(KB_PROFILE_BLOCK));
+
+KeyInfo GetKbKey(const PROFILE& profile, int slot);
+void SetKbKey(PROFILE& profile, int slot, const KeyInfo& key);
+
+// Makes a profile read from an exported file safe to use: texts terminated,
+// and every index out of its range (mouse mode, key sets, the mouse modes'
+// selected effects, the keyboard's layer, lighting entry and colour group,
+// the pad's lighting entry) set to 0.
+void RepairImportedProfile(PROFILE* profile);
+
+// True when the store of the key type (5 macros, 12 recoil macros) holds a
+// record with the identifier. No trace line when it does not.
+bool StoreHasRecord(DWORD type, DWORD id);

@@ -1,0 +1,229 @@
+#include "core/exchange/kyg.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/keys/defkeys.h"
+#include "core/store/macrofile.h"
+#include "core/store/prolist.h"
+#include "platform/folders.h"
+
+namespace {
+
+bool IsRecordKey(DWORD type) { return type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET; }
+
+ST_MACRO* FindInStore(DWORD type, DWORD id) {
+  ST_MACRO* found = nullptr;
+  ForEachMacro(type == FUN_TYPE_BULLET ? g_BulletList : g_MacroList, [&](ST_MACRO* r) {
+    if (!found && r->dwId == id) found = r;
+  });
+  return found;
+}
+
+// True when two records hold the same macro, whatever their change bits and
+// buffer numbers.
+bool SameRecord(const ST_MACRO& a, const ST_MACRO& b) {
+  ST_MACRO x = a, y = b;
+  x.dwFlags &= ~MACRO_FLAGS_CHANGED;
+  y.dwFlags &= ~MACRO_FLAGS_CHANGED;
+  x.BufferID = y.BufferID = 0;
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// A path in `folder` for a record named `name` that no file there has and
+// that this import has not given out yet: "<name><ext>", else
+// "<name>_2<ext>", "<name>_3<ext>", ... Empty when none is found.
+std::string UniquePath(const std::string& folder, const std::u16string& name, const char* ext,
+                       std::vector<std::string>& taken) {
+  for (int n = 1; n < 1000; ++n) {
+    std::u16string candidate = name;
+    if (n > 1) {
+      const std::u16string suffix = FromUtf8("_" + std::to_string(n));
+      candidate.resize(std::min(candidate.size(), size_t(MACRO_NAME_CHARS - 1) - suffix.size()));
+      candidate += suffix;
+    }
+    const std::string path = MacroFilePath(folder, candidate, ext);
+    if (path.empty()) return {};
+    if (FileExists(path) || std::find(taken.begin(), taken.end(), path) != taken.end()) continue;
+    taken.push_back(path);
+    return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out) {
+  if (!out) return 0;
+  std::memset(out, 0, sizeof *out);
+  out->dwMagic = KEYCFG_MAGIC;
+  for (int m = 0; m < MS_MODE_COUNT; ++m) std::memcpy(out->Keys[m], profile.Ms.Mode[m].Keys[0], sizeof out->Keys[m]);
+  int used = 0;
+  std::array<DWORD, KEYCFG_MACRO_SLOTS> given{};
+  for (int m = 0; m < MS_MODE_COUNT; ++m) {
+    for (KeyInfo& key : out->Keys[m]) {
+      const DWORD type = FuncType(key);
+      if (!IsRecordKey(type) || used >= KEYCFG_MACRO_SLOTS) continue;
+      const ST_MACRO* rec = type == FUN_TYPE_BULLET ? FindBullet(key.dwMacroId) : FindMacro(key.dwMacroId);
+      if (!rec) continue;
+      ST_MACRO copy = *rec;
+      // Identifiers a few hundred milliseconds apart can repeat; every slot
+      // needs its own.
+      DWORD id;
+      do id = NewId();
+      while (std::find(given.begin(), given.begin() + used, id) != given.begin() + used);
+      copy.dwId = id;
+      copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
+      copy.BufferID = static_cast<BYTE>(type);
+      key.dwMacroId = id;
+      EncodeMacroFile(&copy, out->Macro[used]);
+      given[used++] = id;
+    }
+  }
+  return used;
+}
+
+int ExportKeyCfg(IExchangeUi& ui) {
+  const PROFILE* cur = g_ProList.GetCur();
+  if (!cur) return 0;
+  const std::string path = ui.ChooseSaveFile(u"keycfg.kyg", ".kyg");
+  if (path.empty()) return 0;
+  return ExportKeyCfgTo(*cur, path, ui);
+}
+
+int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui) {
+  auto img = std::make_unique<ST_KEYCFG>();
+  BuildKeyCfgImage(profile, img.get());
+  if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
+    g_pfnLog("ExportKeyCfg: cannot write %s", path.c_str());
+    ui.MsgBox(KYG_MSG_CREATE_FAILED);
+    return 0;
+  }
+  return 1;
+}
+
+std::u16string CheckKeyCfgImage(const void* data, size_t size, ST_KEYCFG* out) {
+  if (!data || size != sizeof(ST_KEYCFG)) return KYG_MSG_READ_FAILED;
+  if (data != out) std::memcpy(out, data, sizeof *out);
+  if (out->dwMagic != KEYCFG_MAGIC) return KYG_MSG_INVALID;
+  return {};
+}
+
+std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img) {
+  std::vector<KYG_RECORD> out;
+  for (int i = 0; i < KEYCFG_MACRO_SLOTS; ++i) {
+    KYG_RECORD r{i, 0, {}, {}};
+    if (!MacroFromImage(img.Macro[i], KEYCFG_MACRO_SIZE, &r.rec)) continue;
+    r.kind = r.rec.BufferID;
+    r.rec.BufferID = 0;
+    r.rec.dwFlags &= ~MACRO_FLAGS_CHANGED;
+    if (r.kind != EXPORT_KIND_MACRO && r.kind != EXPORT_KIND_BULLET) continue;
+    r.fileName = SafeFileComponent(U16Str(r.rec.szName), u"macro");
+    U16Copy(r.rec.szName, r.fileName);
+    out.push_back(r);
+  }
+  return out;
+}
+
+int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse) {
+  if (!g_ProList.GetCur()) return 0;
+  const std::string path = ui.ChooseOpenFile(".kyg");
+  if (path.empty()) return 0;
+  return ImportKeyCfgFrom(path, ui, mouse);
+}
+
+int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse) {
+  PROFILE* cur = g_ProList.GetCur();
+  if (!cur) return 0;
+  auto img = std::make_unique<ST_KEYCFG>();
+  switch (ReadExactFile(path, img.get(), sizeof *img)) {
+    case ReadResult::Ok:
+      break;
+    case ReadResult::CannotOpen:
+      ui.MsgBox(KYG_MSG_OPEN_FAILED);
+      return 0;
+    case ReadResult::WrongSize:
+    case ReadResult::Empty:
+      ui.MsgBox(KYG_MSG_READ_FAILED);
+      return 0;
+  }
+  const std::u16string bad = CheckKeyCfgImage(img.get(), sizeof *img, img.get());
+  if (!bad.empty()) {
+    ui.MsgBox(bad);
+    return 0;
+  }
+
+  const std::string folder = GetOrgMacroFolder();
+  std::vector<DWORD> seen;
+  std::vector<std::string> taken;
+  std::array<std::array<bool, MS_KEY_COUNT>, MS_MODE_COUNT> moved{};
+  for (KYG_RECORD& r : DecodeKeyCfgSlots(*img)) {
+    ST_MACRO& rec = r.rec;
+    const DWORD oldId = rec.dwId;
+    const bool repeated = std::find(seen.begin(), seen.end(), oldId) != seen.end();
+    if (oldId == 0 || repeated) {
+      rec.dwId = NewId();  // its keys stay with the first record of that identifier
+    } else if (IsMacroIdInUse(oldId)) {
+      const ST_MACRO* have = FindInStore(r.kind, oldId);
+      if (have && SameRecord(*have, rec)) {  // imported before: nothing to add
+        seen.push_back(oldId);
+        continue;
+      }
+      rec.dwId = NewId();
+      for (int m = 0; m < MS_MODE_COUNT; ++m)
+        for (int k = 0; k < MS_KEY_COUNT; ++k) {
+          KeyInfo& key = img->Keys[m][k];
+          if (!moved[m][k] && FuncType(key) == r.kind && key.dwMacroId == oldId) {
+            key.dwMacroId = rec.dwId;
+            moved[m][k] = true;
+          }
+        }
+    }
+    seen.push_back(oldId);
+    if (rec.dwId != oldId) {
+      ST_MACRO slot = rec;
+      slot.BufferID = r.kind;
+      EncodeMacroFile(&slot, img->Macro[r.slot]);
+    }
+
+    const std::string target = UniquePath(folder, r.fileName, r.kind == EXPORT_KIND_BULLET ? ".mcb" : ".mcf", taken);
+    if (target.empty() || !save_macro_to_file_mcb(&rec, target, IsMacroLocked(&rec))) {
+      g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
+      continue;
+    }
+    if (r.kind == EXPORT_KIND_BULLET)
+      AddBullet(&rec);
+    else
+      AddMacro(&rec);
+  }
+
+  if (!WriteKeyCfgFile(img.get(), sizeof *img)) {
+    ui.MsgBox(KYG_MSG_CREATE_FAILED);
+    return 0;
+  }
+  // The functions come from the file; the rows and matrix indexes stay those
+  // of the sensor configuration, as when keycfg.kyg is read at start-up.
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    for (int k = 0; k < MS_KEY_COUNT; ++k) {
+      KeyInfo key = img->Keys[m][k];
+      key.rcRow = g_defMsKEY[m][k].rcRow;
+      key.dwMatrixInx = g_defMsKEY[m][k].dwMatrixInx;
+      g_defMsKEY[m][k] = key;
+    }
+  if (mouse) mouse->InitProfile(cur);
+  g_ProList.SaveProfiles();
+  return 1;
+}

@@ -1,0 +1,58 @@
+// Key-configuration export and import (.kyg, the layout of keycfg.kyg): the
+// mouse's key set 0 of each mode with the macros and recoil macros its keys
+// run. Importing one makes its key tables the installation's default mouse
+// keys and resets the current profile's mouse to them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/base/types.h"
+#include "core/exchange/exchange.h"
+#include "core/keys/keycfg.h"
+#include "core/store/profile.h"
+#include "core/store/prolist.h"
+
+// The image of a profile: key set 0 of modes 0-2; each key of modes 0-2 that
+// names a stored macro or recoil macro gets a slot of its own (at most 15)
+// holding a copy with a fresh identifier, which the copied key names. The
+// profile is not changed. Returns the slots used.
+int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out);
+
+// The current profile's mouse keys to a file the user chooses. 1 when
+// written; a file that cannot be written gives "Create keycfg failed.".
+int ExportKeyCfg(IExchangeUi& ui);
+int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui);
+
+// The steps of an import that need no files.
+//
+// Checks an image read from a file: size and magic. Returns the message to
+// show, empty when the image is good.
+std::u16string CheckKeyCfgImage(const void* data, size_t size, ST_KEYCFG* out);
+
+// One record of a slot that decodes with a known kind (5 macro, 12 recoil
+// macro), BufferID and change bits cleared, and the one safe file-name
+// component its name gives (the record's name is set to it too).
+struct KYG_RECORD {
+  int slot;
+  BYTE kind;
+  ST_MACRO rec;
+  std::u16string fileName;
+};
+std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img);
+
+// A file the user chooses into keycfg.kyg, the default mouse key tables and
+// the current profile's mouse block (through `mouse`, the mouse device's
+// defaults); pro.dct is written. 1 when imported; the caller then refreshes
+// the window (InitUiLayout). The caller checks that the mouse page is shown.
+//
+// The file must be exactly 27,748 bytes with the magic. Its macros go to the
+// folder OrgMac, each under a file name no other file there has; a record
+// whose identifier is already in use here gets a fresh one and the keys
+// follow it, unless the same record is already stored.
+int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse);
+int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse);
+
+constexpr const char16_t* KYG_MSG_CREATE_FAILED = u"Create keycfg failed.";
+constexpr const char16_t* KYG_MSG_OPEN_FAILED = u"Open keycfg failed";
+constexpr const char16_t* KYG_MSG_READ_FAILED = u"Read keycfg failed.";
+constexpr const char16_t* KYG_MSG_INVALID = u"This is not a valid keycfg";

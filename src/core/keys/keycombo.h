@@ -1,0 +1,69 @@
+// Capturing one key with its modifiers from the keyboard, as the key-function
+// picker, the rapid-fire dialog and the macro editors let the user press the
+// key a button or an event is to send. The keys arrive as virtual-key codes
+// (left and right modifiers apart: 160/161 Shift, 162/163 Ctrl, 164/165 Alt,
+// 91/92 Win; the generic 16, 17 and 18 count as left-hand keys).
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "core/base/types.h"
+#include "core/keys/keyinfo.h"
+
+// One key with its modifiers, 4 bytes. All zero is the empty combination.
+struct KEY_COMBO {
+  BYTE byModifiers;  // KEYMOD_* bits, in the order of the HID modifier byte
+  BYTE byKey1;       // virtual-key code, 0 none
+  BYTE byKey2;       // a second code a caller may preset; the capture never fills it
+  BYTE byReserved;   // 0
+  friend bool operator==(const KEY_COMBO&, const KEY_COMBO&) = default;
+};
+static_assert(sizeof(KEY_COMBO) == 4);
+static_assert(offsetof(KEY_COMBO, byKey1) == 1);
+static_assert(offsetof(KEY_COMBO, byKey2) == 2);
+
+// Flag of a key event: the key was released.
+constexpr DWORD KEYEVENT_UP = 0x80;
+
+// Shift, Ctrl, Alt (generic or sided) and the two Win keys.
+bool IsModifierKey(DWORD vk);
+// Whether the combination holds the key: a modifier's group on either side,
+// any other key as key1 or key2.
+bool ComboHasKey(const KEY_COMBO& combo, DWORD vk);
+// Keys (key1, key2 that are not 0) plus modifier groups present (Ctrl, Win,
+// Alt, Shift, each once whichever side); both counts go to the caller.
+int CountComboKeys(const KEY_COMBO& combo, int* keys, int* groups);
+
+// The capture. Each dialog has its combination and options; the memory of the
+// last key event and of the time of the last counted key-down is shared by
+// every capture of the program and outlives the dialogs, so a key held while
+// one dialog closed is dropped once in the next.
+class CKeyComboCapture {
+ public:
+  // One capture step for a key event (flags KEYEVENT_UP on release). Returns
+  // 0 for a repeated event (auto-repeat), 1 otherwise. `nowMs` is a
+  // millisecond tick; the overload without it reads the monotonic clock.
+  int OnKeyEvent(DWORD vk, DWORD flags, DWORD nowMs);
+  int OnKeyEvent(DWORD vk, DWORD flags);
+
+  // OK with the modifier check boxes on: the ticked boxes are added to the
+  // combination's left-hand bits.
+  void AddCheckedModifiers(bool shift, bool ctrl, bool alt, bool win);
+
+  // What the read-only box shows: FormatKeyCombo of the combination.
+  std::u16string Text() const;
+
+  KEY_COMBO m_KeyCombo{};
+  BOOL m_bSingleKey = FALSE;       // each key starts a new combination
+  BOOL m_bModifierChecks = FALSE;  // modifiers come from the check boxes only
+
+  // Called after each step that changed what the box shows.
+  virtual void OnComboChanged() {}
+  virtual ~CKeyComboCapture() = default;
+
+  // Forgets the shared memory (program start, tests).
+  static void ResetSharedState();
+};
+
+// The monotonic millisecond tick (GetTickCount).
+DWORD TickCountMs();

@@ -1,0 +1,423 @@
+#include "core/exchange/bkm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "exchange_fixture.h"
+
+namespace {
+
+DWORD U32At(const std::string& b, size_t off) {
+  DWORD v;
+  std::memcpy(&v, b.data() + off, 4);
+  return v;
+}
+
+ST_MACRO DecodeSlot(const std::string& file, int i) {
+  ST_MACRO r{};
+  DecodeMacroFile(file.data() + 56256 + 1480 * i, &r);
+  return r;
+}
+
+class BkmTest : public ExchangeTest {
+ protected:
+  // The profile "Game" with a macro on mouse keys in two modes, a recoil
+  // macro in key set 3, and a keyboard-only macro; the current profile.
+  void MakeGameProfile() {
+    m_game = NewCurrent(u"Game");
+    m_a = *Stored(u"Alpha");
+    m_b = *Stored(u"Bravo", true);
+    m_c = *Stored(u"Charlie");
+    SetMsKey(m_game, 0, 0, 2, FUN_TYPE_MACRO, m_a.dwId);
+    SetMsKey(m_game, 2, 4, 20, FUN_TYPE_MACRO, m_a.dwId);  // the same macro again: one slot
+    SetMsKey(m_game, 1, 3, 5, FUN_TYPE_BULLET, m_b.dwId);
+    SetKbMacro(m_game, 7, m_c.dwId);
+    SetKbMacro(m_game, 149, m_a.dwId);
+    m_game->Ms.nMode = 2;
+    m_game->Ms.Mode[1].nKeySet = 3;
+    m_game->Ms.Mode[0].SysSet.nSpeed = 17;
+    U16Copy(m_game->szSound, u"/home/someone/sounds/game.wav");
+  }
+  std::string Export(const std::string& name = "Game.bkm") {
+    m_ui.savePath = m_dir.file(name);
+    EXPECT_EQ(ExportProfileBkm(m_ui), 1);
+    return m_dir.read(name);
+  }
+  DWORD Import(const std::string& file) {
+    m_ui.openPath = m_dir.file(file);
+    return ImportProfileBkm(m_ui);
+  }
+
+  PROFILE* m_game = nullptr;
+  ST_MACRO m_a{}, m_b{}, m_c{};
+};
+
+}  // namespace
+
+// The bytes of the file: profile at 0 as it lies in memory, then the slots in
+// key order, enciphered, with the kind in byte 100 and the change bits clear.
+TEST_F(BkmTest, ExportedFileLayout) {
+  MakeGameProfile();
+  const std::string file = Export();
+  EXPECT_EQ(m_ui.offeredName, u"Game.bkm");
+  EXPECT_EQ(m_ui.offeredExt, ".bkm");
+  ASSERT_EQ(file.size(), 85856u);
+  EXPECT_EQ(file.substr(0, PROFILE_SIZE), std::string(reinterpret_cast<const char*>(m_game), PROFILE_SIZE));
+  EXPECT_EQ(U32At(file, 4), 0xFCFB7797u);
+
+  const struct {
+    const ST_MACRO* rec;
+    BYTE kind;
+  } expected[] = {{&m_a, 5}, {&m_b, 12}, {&m_c, 5}};
+  for (int i = 0; i < 3; ++i) {
+    ST_MACRO got = DecodeSlot(file, i);
+    EXPECT_EQ(got.BufferID, expected[i].kind) << i;
+    EXPECT_EQ(got.dwFlags, 0u) << i;
+    got.BufferID = 0;
+    got.dwFlags = expected[i].rec->dwFlags;
+    EXPECT_EQ(std::memcmp(&got, expected[i].rec, sizeof got), 0) << i;
+  }
+  // Slot 0 is enciphered, not plain; unused slots are zero.
+  EXPECT_NE(U32At(file, 56256), MACRO_MAGIC);
+  EXPECT_EQ(file.substr(56256 + 3 * 1480), std::string(17 * 1480, '\0'));
+  // The stored records keep their change bits and buffer numbers.
+  EXPECT_EQ(FindMacro(m_a.dwId)->dwFlags, MACRO_FLAGS_CHANGED);
+  EXPECT_EQ(FindBullet(m_b.dwId)->BufferID, 0);
+}
+
+TEST_F(BkmTest, AtMostTwentySlotsInKeyOrder) {
+  PROFILE* p = NewCurrent(u"Many");
+  std::vector<DWORD> ids;
+  for (int i = 0; i < 25; ++i) ids.push_back(Stored(FromUtf8("M" + std::to_string(i)).c_str())->dwId);
+  for (int i = 0; i < 21; ++i) SetMsKey(p, 1, 0, i, FUN_TYPE_MACRO, ids[size_t(i)]);
+  for (int i = 21; i < 25; ++i) SetMsKey(p, 0, 4, i - 21, FUN_TYPE_MACRO, ids[size_t(i)]);  // mode 0 comes first
+  SetMsKey(p, 2, 0, 0, FUN_TYPE_MACRO, 0xABCDEF);  // not in the store: no slot
+  ST_BKM img;
+  EXPECT_EQ(BuildBkmImage(*p, &img), 20);
+  for (int s = 0; s < 20; ++s) {
+    ST_MACRO r;
+    DecodeMacroFile(img.Slot[s], &r);
+    EXPECT_EQ(r.dwId, s < 4 ? ids[size_t(21 + s)] : ids[size_t(s - 4)]) << s;
+  }
+}
+
+TEST_F(BkmTest, DefaultFileNameIsOneShortComponent) {
+  PROFILE p{};
+  const struct {
+    const char16_t* name;
+    const char16_t* offered;
+  } cases[] = {{u"Game", u"Game.bkm"},
+               {u"A very long name 19", u"A very long nam.bkm"},
+               {u"../up", u".._up.bkm"},
+               {u"", u"profile.bkm"}};
+  for (const auto& c : cases) {
+    U16Copy(p.szName, c.name);
+    EXPECT_EQ(BkmDefaultFileName(p), c.offered);
+  }
+}
+
+TEST_F(BkmTest, ExportNeedsAProfileAndReportsAFailedWrite) {
+  m_ui.savePath = m_dir.file("x.bkm");
+  EXPECT_EQ(ExportProfileBkm(m_ui), 0);  // no current profile: no dialog
+  EXPECT_TRUE(m_ui.offeredExt.empty());
+
+  MakeGameProfile();
+  m_ui.savePath.clear();  // cancelled
+  EXPECT_EQ(ExportProfileBkm(m_ui), 0);
+
+  m_dir.write("old.bkm", "previous");
+  m_ui.savePath = m_dir.file("old.bkm");
+  {
+    DiskFull full(4096);
+    EXPECT_EQ(ExportProfileBkm(m_ui), 0);
+  }
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Create profile failed."});
+  EXPECT_EQ(m_dir.read("old.bkm"), "previous");
+}
+
+// Exported here and imported on another installation: the same profile with
+// new identifiers, named after the file, with the default sound; its macros
+// in folders named after the file and in the stores.
+TEST_F(BkmTest, RoundTripToAnotherInstallation) {
+  MakeGameProfile();
+  const PROFILE original = *m_game;
+  const std::string file = Export("Shared Game.bkm");
+  FreshInstallation();
+  NewCurrent(u"Other");
+
+  const DWORD id = Import("Shared Game.bkm");
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_TRUE(m_ui.questions.empty());
+  PROFILE* p = g_ProList.GetCur();
+  ASSERT_EQ(p, g_ProList.FindById(id));
+  EXPECT_EQ(g_ProList.GetCount(), 2u);
+  EXPECT_NE(id, original.dwId);
+  EXPECT_EQ(U16Str(p->szName), u"Shared Game");
+  EXPECT_EQ(ToUtf8(U16Str(p->szSound)), m_prog.file("DrvSound.wav"));
+
+  const auto macros = Records(g_MacroList), bullets = Records(g_BulletList);
+  ASSERT_EQ(macros.size(), 2u);
+  ASSERT_EQ(bullets.size(), 1u);
+  const ST_MACRO &a = macros[0], &c = macros[1], &b = bullets[0];
+  for (const auto& [got, want] : {std::pair{&a, &m_a}, {&b, &m_b}, {&c, &m_c}}) {
+    EXPECT_NE(got->dwId, want->dwId);
+    ST_MACRO w = *want;
+    w.dwId = got->dwId;
+    w.dwFlags = 0;
+    EXPECT_EQ(std::memcmp(got, &w, sizeof w), 0) << ToUtf8(U16Str(w.szName));
+  }
+  EXPECT_EQ(FilesBelow("Mac"), (std::vector<std::string>{"Shared Game/Alpha.mcf", "Shared Game/Charlie.mcf"}));
+  EXPECT_EQ(FilesBelow("BMac"), std::vector<std::string>{"Shared Game/Bravo.mcb"});
+  EXPECT_EQ(FileRecord(m_dir.file("BMac/Shared Game/Bravo.mcb")).dwId, b.dwId);
+
+  // Equal but for the identifiers, the name and the sound.
+  PROFILE want = original;
+  want.dwId = p->dwId;
+  std::memcpy(want.szName, p->szName, sizeof want.szName);
+  std::memcpy(want.szSound, p->szSound, sizeof want.szSound);
+  want.Ms.Mode[0].Keys[0][2].dwMacroId = a.dwId;
+  want.Ms.Mode[2].Keys[4][20].dwMacroId = a.dwId;
+  want.Ms.Mode[1].Keys[3][5].dwMacroId = b.dwId;
+  KeyInfo k = GetKbKey(want, 7);
+  k.dwMacroId = c.dwId;
+  SetKbKey(want, 7, k);
+  k = GetKbKey(want, 149);
+  k.dwMacroId = a.dwId;
+  SetKbKey(want, 149, k);
+  EXPECT_EQ(std::memcmp(p, &want, sizeof want), 0);
+
+  // pro.dct and curid.dct hold the new state.
+  EXPECT_EQ(m_dir.read("pro.dct").size(), PRO_DCT_SIZE);
+  EXPECT_EQ(U32At(m_dir.read("curid.dct"), 0), id);
+}
+
+TEST_F(BkmTest, ProfileNameThatExistsIsRefused) {
+  MakeGameProfile();
+  Export("gAmE.bkm");
+  EXPECT_EQ(Import("gAmE.bkm"), 0u);
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Name exists"});
+  EXPECT_EQ(g_ProList.GetCount(), 1u);
+  // The name the profile would get counts: a long title is cut to 19 first.
+  NewCurrent(u"ABCDEFGHIJKLMNOPQRS");
+  Export("ABCDEFGHIJKLMNOPQRSTUV.bkm");
+  m_ui.messages.clear();
+  EXPECT_EQ(Import("ABCDEFGHIJKLMNOPQRSTUV.bkm"), 0u);
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Name exists"});
+}
+
+// A macro whose file exists: "yes" replaces it under a new identifier, "no"
+// writes nothing, adds nothing and gives its keys their defaults.
+TEST_F(BkmTest, ExistingMacroFileAsksFirst) {
+  MakeGameProfile();
+  Export("Copy.bkm");
+  m_dir.write("Mac/Copy/Alpha.mcf", "keep me");
+
+  m_ui.answer = false;
+  const DWORD id = Import("Copy.bkm");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(m_ui.questions, std::vector<std::u16string>{u"Already there:  Alpha,  Replace?"});
+  EXPECT_EQ(m_dir.read("Mac/Copy/Alpha.mcf"), "keep me");
+  EXPECT_EQ(Records(g_MacroList).size(), 3u);  // Alpha, Charlie and the imported Charlie; no second Alpha
+  const PROFILE* p = g_ProList.FindById(id);
+  EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[0][2], &g_defMsKEY[0][2], sizeof(KeyInfo)), 0);
+  EXPECT_EQ(std::memcmp(&p->Ms.Mode[2].Keys[4][20], &g_defMsKEY[2][20], sizeof(KeyInfo)), 0);
+  const KeyInfo kb = GetKbKey(*p, 149);
+  EXPECT_EQ(std::memcmp(&kb, &g_defKEY[149], sizeof kb), 0);
+  EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);  // the others are imported
+
+  g_ProList.RemoveById(id);
+  m_ui.answer = true;
+  m_ui.questions.clear();
+  const DWORD id2 = Import("Copy.bkm");
+  ASSERT_NE(id2, 0u);
+  EXPECT_EQ(m_ui.questions.size(), 3u);  // every file exists now
+  const ST_MACRO rewritten = FileRecord(m_dir.file("Mac/Copy/Alpha.mcf"));
+  EXPECT_EQ(g_ProList.FindById(id2)->Ms.Mode[0].Keys[0][2].dwMacroId, rewritten.dwId);
+  EXPECT_NE(rewritten.dwId, m_a.dwId);
+}
+
+// Keys that name a record the file does not carry keep it when this
+// installation knows it, and get their defaults otherwise.
+TEST_F(BkmTest, KeysNamingUnknownRecordsGetDefaults) {
+  MakeGameProfile();
+  SetMsKey(m_game, 0, 1, 0, FUN_TYPE_MACRO, 0x0A0B0C);  // nowhere
+  ST_BKM img;
+  BuildBkmImage(*m_game, &img);
+  const DWORD alphaId = m_a.dwId;
+  // The file also names Alpha, which exists here; remove it from the file.
+  std::memset(img.Slot[0], 0, sizeof img.Slot[0]);
+  m_dir.write("NoAlpha.bkm", std::string(reinterpret_cast<const char*>(&img), sizeof img));
+
+  const DWORD id = Import("NoAlpha.bkm");
+  ASSERT_NE(id, 0u);
+  const PROFILE* p = g_ProList.FindById(id);
+  EXPECT_EQ(p->Ms.Mode[0].Keys[0][2].dwMacroId, alphaId);
+  EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[1][0], &g_defMsKEY[0][0], sizeof(KeyInfo)), 0);
+}
+
+// Hostile and damaged files: what each one gives and what it leaves.
+namespace {
+
+}  // namespace
+class BkmHostileTest;
+namespace {
+
+struct HostileCase {
+  const char* what;
+  // Changes the exported image (and may rename the file or prepare the folder).
+  std::function<void(std::string& bytes, std::string& fileName, BkmHostileTest* t)> make;
+  std::u16string message;  // empty: imported
+  std::function<void(const PROFILE* imported, BkmHostileTest* t)> check;
+};
+
+void PutU32(std::string& b, size_t off, DWORD v) { std::memcpy(b.data() + off, &v, 4); }
+
+}  // namespace
+
+class BkmHostileTest : public BkmTest {
+ public:
+  void Run(const HostileCase& c) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove_all(e.path());
+    MakeGameProfile();
+    std::string bytes = Export("Game.bkm");
+    std::string name = "Hostile.bkm";
+    c.make(bytes, name, this);
+    m_dir.write(name, bytes);
+    const auto macrosBefore = Records(g_MacroList).size();
+    const std::string proBefore = m_dir.read("pro.dct");
+    m_ui.messages.clear();
+    const DWORD id = Import(name);
+    if (!c.message.empty()) {
+      EXPECT_EQ(id, 0u);
+      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.message});
+      EXPECT_EQ(Records(g_MacroList).size(), macrosBefore);
+      EXPECT_EQ(m_dir.read("pro.dct"), proBefore);
+      EXPECT_TRUE(FilesBelow("Mac").empty());
+      EXPECT_TRUE(FilesBelow("BMac").empty());
+    } else {
+      ASSERT_NE(id, 0u);
+      EXPECT_TRUE(m_ui.messages.empty());
+    }
+    if (c.check) c.check(id ? g_ProList.FindById(id) : nullptr, this);
+  }
+  using BkmTest::FilesBelow;
+  using BkmTest::m_a;
+  using BkmTest::m_dir;
+  using BkmTest::m_prog;
+};
+
+TEST_F(BkmHostileTest, Table) {
+  const HostileCase cases[] = {
+      {"one byte short", [](std::string& b, std::string&, BkmHostileTest*) { b.pop_back(); }, u"Check profile failed.", {}},
+      {"one byte long", [](std::string& b, std::string&, BkmHostileTest*) { b.push_back('\0'); }, u"Check profile failed.",
+       {}},
+      {"empty", [](std::string& b, std::string&, BkmHostileTest*) { b.clear(); }, u"Check profile failed.", {}},
+      {"wrong magic", [](std::string& b, std::string&, BkmHostileTest*) { PutU32(b, 4, 0xFCFB7796); },
+       u"This is not a valid profile", {}},
+      {"identifier 0", [](std::string& b, std::string&, BkmHostileTest*) { PutU32(b, 8, 0); },
+       u"This is not a valid profile", {}},
+      {"a folder, not a file",
+       [](std::string&, std::string& name, BkmHostileTest* t) {
+         name = "Dir.bkm";
+         std::filesystem::create_directories(t->m_dir.file("Dir.bkm"));
+       },
+       u"Open profile failed", {}},
+      {"a 13th profile",
+       [](std::string&, std::string&, BkmHostileTest*) {
+         for (int i = 1; i < 12; ++i) {
+           PROFILE p;
+           g_ProList.NewProfile(FromUtf8("P" + std::to_string(i)).c_str(), &p);
+           g_ProList.AddProfile(&p);
+         }
+       },
+       u"The number of profile has reached it's maximum",
+       [](const PROFILE*, BkmHostileTest*) { EXPECT_EQ(g_ProList.GetCount(), 12u); }},
+      {"an undecodable slot",
+       [](std::string& b, std::string&, BkmHostileTest* t) {
+         for (size_t i = 0; i < 1480; ++i) b[56256 + i] = char(i * 7 + 1);  // slot 0, Alpha
+         RemoveMacro(t->m_a.dwId);  // as on another installation
+       },
+       u"",
+       [](const PROFILE* p, BkmHostileTest* t) {
+         EXPECT_EQ(t->FilesBelow("Mac"), std::vector<std::string>{"Hostile/Charlie.mcf"});
+         EXPECT_EQ(t->FilesBelow("BMac"), std::vector<std::string>{"Hostile/Bravo.mcb"});
+         // The keys that named it, mouse and keyboard, are back to their defaults.
+         EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[0][2], &g_defMsKEY[0][2], sizeof(KeyInfo)), 0);
+         const KeyInfo kb = GetKbKey(*p, 149);
+         EXPECT_EQ(std::memcmp(&kb, &g_defKEY[149], sizeof kb), 0);
+       }},
+      {"a macro named with ../",
+       [](std::string& b, std::string&, BkmHostileTest* t) {
+         ST_MACRO r;
+         DecodeMacroFile(b.data() + 56256, &r);
+         U16Copy(r.szName, u"../../../escaped");
+         EncodeMacroFile(&r, b.data() + 56256);
+       },
+       u"",
+       [](const PROFILE* p, BkmHostileTest* t) {
+         EXPECT_EQ(t->FilesBelow("Mac"),
+                   (std::vector<std::string>{"Hostile/.._.._.._escaped.mcf", "Hostile/Charlie.mcf"}));
+         EXPECT_FALSE(std::filesystem::exists(t->m_dir.file("escaped.mcf")));
+         EXPECT_TRUE(StoreHasRecord(FUN_TYPE_MACRO, p->Ms.Mode[0].Keys[0][2].dwMacroId));
+       }},
+      {"a file called ...bkm",
+       [](std::string&, std::string& name, BkmHostileTest*) { name = "...bkm"; },
+       u"",
+       [](const PROFILE* p, BkmHostileTest* t) {
+         EXPECT_EQ(U16Str(p->szName), u"..");
+         EXPECT_EQ(t->FilesBelow("Mac"), (std::vector<std::string>{"__/Alpha.mcf", "__/Charlie.mcf"}));
+       }},
+      {"a foreign sound path and indexes out of range",
+       [](std::string& b, std::string&, BkmHostileTest*) {
+         PROFILE p;
+         std::memcpy(&p, b.data(), sizeof p);
+         U16Copy(p.szSound, u"/etc/shadow");
+         p.Ms.nMode = 3;
+         p.Ms.Mode[1].nKeySet = 5;
+         p.Ms.Mode[2].Led.dwEffect = 14;
+         p.Ms.Mode[0].Led.dwEffect = 0x000D0003;  // two lights: valid
+         std::memset(p.Kb.abyData, 0xFF, 4);      // layer
+         std::memset(p.Pad.abyData, 0x7F, 4);
+         std::memcpy(b.data(), &p, sizeof p);
+       },
+       u"",
+       [](const PROFILE* p, BkmHostileTest* t) {
+         EXPECT_EQ(ToUtf8(U16Str(p->szSound)), t->m_prog.file("DrvSound.wav"));
+         EXPECT_EQ(p->Ms.nMode, 0u);
+         EXPECT_EQ(p->Ms.Mode[1].nKeySet, 0u);
+         EXPECT_EQ(p->Ms.Mode[2].Led.dwEffect, 0u);
+         EXPECT_EQ(p->Ms.Mode[0].Led.dwEffect, 0x000D0003u);
+         EXPECT_EQ(p->Kb.abyData[0], 0);
+         EXPECT_EQ(p->Pad.abyData[0], 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    Run(c);
+  }
+}
+
+TEST_F(BkmTest, CancelledOrMissingFile) {
+  MakeGameProfile();
+  m_ui.openPath.clear();
+  EXPECT_EQ(ImportProfileBkm(m_ui), 0u);
+  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_EQ(Import("nowhere.bkm"), 0u);
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Open profile failed"});
+}
+
+TEST_F(BkmTest, FullListAsksForNoFile) {
+  for (int i = 0; i < 12; ++i) NewCurrent(FromUtf8("P" + std::to_string(i)).c_str());
+  m_ui.openPath = m_dir.file("x.bkm");
+  EXPECT_EQ(ImportProfileBkm(m_ui), 0u);
+  EXPECT_EQ(m_ui.opens, 0);
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"The number of profile has reached it's maximum"});
+}

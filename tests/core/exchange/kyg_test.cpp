@@ -1,0 +1,250 @@
+#include "core/exchange/kyg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "exchange_fixture.h"
+
+namespace {
+
+class KygTest : public ExchangeTest {
+ protected:
+  // Key set 0 of each mode names macros; key set 2 of mode 0 a recoil macro
+  // that the export does not see.
+  void MakeProfile() {
+    m_p = NewCurrent(u"Keys");
+    m_a = *Stored(u"Alpha");
+    m_b = *Stored(u"Bravo", true);
+    m_hidden = *Stored(u"Hidden", true);
+    SetMsKey(m_p, 0, 0, 1, FUN_TYPE_MACRO, m_a.dwId);
+    SetMsKey(m_p, 1, 0, 4, FUN_TYPE_BULLET, m_b.dwId);
+    SetMsKey(m_p, 2, 0, 20, FUN_TYPE_MACRO, m_a.dwId);  // a second key: a second slot
+    SetMsKey(m_p, 0, 2, 3, FUN_TYPE_BULLET, m_hidden.dwId);
+    m_p->Ms.Mode[0].nKeySet = 2;  // whatever set is current, set 0 is exported
+  }
+  std::string Export(const std::string& name = "keys.kyg") {
+    m_ui.savePath = m_dir.file(name);
+    EXPECT_EQ(ExportKeyCfg(m_ui), 1);
+    return m_dir.read(name);
+  }
+  int Import(const std::string& name) {
+    m_ui.openPath = m_dir.file(name);
+    return ImportKeyCfg(m_ui, &m_mouse);
+  }
+  static ST_MACRO Slot(const ST_KEYCFG& img, int i) {
+    ST_MACRO r{};
+    DecodeMacroFile(img.Macro[i], &r);
+    return r;
+  }
+
+  PROFILE* m_p = nullptr;
+  ST_MACRO m_a{}, m_b{}, m_hidden{};
+};
+
+}  // namespace
+
+TEST_F(KygTest, ExportedFileLayout) {
+  MakeProfile();
+  const PROFILE before = *m_p;
+  const std::string file = Export();
+  EXPECT_EQ(m_ui.offeredName, u"keycfg.kyg");
+  ASSERT_EQ(file.size(), 27748u);
+  ST_KEYCFG img;
+  std::memcpy(&img, file.data(), sizeof img);
+  EXPECT_EQ(std::string(file.data(), 4), std::string("\x01\xEE\x63\x71", 4));
+
+  const struct {
+    int mode, key;
+    const ST_MACRO* rec;
+    BYTE kind;
+  } slots[] = {{0, 1, &m_a, 5}, {1, 4, &m_b, 12}, {2, 20, &m_a, 5}};
+  std::set<DWORD> ids;
+  for (int i = 0; i < 3; ++i) {
+    const ST_MACRO r = Slot(img, i);
+    EXPECT_EQ(r.dwMagic, MACRO_MAGIC);
+    EXPECT_EQ(r.BufferID, slots[i].kind);
+    EXPECT_EQ(r.dwFlags, 0u);
+    EXPECT_EQ(U16Str(r.szName), U16Str(slots[i].rec->szName));
+    EXPECT_NE(r.dwId, slots[i].rec->dwId);  // a copy with its own identifier
+    EXPECT_EQ(img.Keys[slots[i].mode][slots[i].key].dwMacroId, r.dwId);
+    ids.insert(r.dwId);
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_EQ(std::memcmp(img.Macro[3], std::string(1480, '\0').data(), 1480), 0);
+  // The tables are key set 0 of each mode; the recoil macro of set 2 is absent.
+  KeyInfo k = img.Keys[0][1];
+  k.dwMacroId = m_a.dwId;
+  EXPECT_EQ(std::memcmp(&k, &m_p->Ms.Mode[0].Keys[0][1], sizeof k), 0);
+  // The profile itself is unchanged.
+  EXPECT_EQ(std::memcmp(m_p, &before, sizeof before), 0);
+}
+
+TEST_F(KygTest, AtMostFifteenSlots) {
+  PROFILE* p = NewCurrent(u"Busy");
+  const DWORD id = Stored(u"Everywhere")->dwId;
+  for (int k = 0; k < 16; ++k) SetMsKey(p, k / MS_KEY_COUNT, 0, k % MS_KEY_COUNT, FUN_TYPE_MACRO, id);
+  ST_KEYCFG img;
+  EXPECT_EQ(BuildKeyCfgImage(*p, &img), 15);
+  EXPECT_EQ(img.Keys[0][15].dwMacroId, id);  // the 16th key keeps its old identifier
+  EXPECT_NE(img.Keys[0][14].dwMacroId, id);
+}
+
+TEST_F(KygTest, ExportFailureKeepsTheOldFile) {
+  MakeProfile();
+  m_dir.write("old.kyg", "previous");
+  m_ui.savePath = m_dir.file("old.kyg");
+  {
+    DiskFull full(4096);
+    EXPECT_EQ(ExportKeyCfg(m_ui), 0);
+  }
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Create keycfg failed."});
+  EXPECT_EQ(m_dir.read("old.kyg"), "previous");
+}
+
+// Imported on another installation: keycfg.kyg, the default mouse keys and
+// every key set of the current profile's mouse follow the file; the macros
+// land in OrgMac and the stores.
+TEST_F(KygTest, RoundTripToAnotherInstallation) {
+  MakeProfile();
+  const std::string file = Export();
+  ST_KEYCFG img;
+  std::memcpy(&img, file.data(), sizeof img);
+  FreshInstallation();
+  PROFILE* cur = NewCurrent(u"Target");
+  KeyInfo rows[MS_MODE_COUNT][MS_KEY_COUNT];
+  std::memcpy(rows, g_defMsKEY, sizeof rows);
+
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_EQ(m_dir.read("keycfg.kyg"), file);
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    for (int k = 0; k < MS_KEY_COUNT; ++k) {
+      KeyInfo want = img.Keys[m][k];
+      want.rcRow = rows[m][k].rcRow;  // rows and matrix indexes stay those of this installation
+      want.dwMatrixInx = rows[m][k].dwMatrixInx;
+      EXPECT_EQ(std::memcmp(&g_defMsKEY[m][k], &want, sizeof want), 0) << m << "," << k;
+      for (int s = 0; s < MS_KEYSET_COUNT; ++s)
+        EXPECT_EQ(std::memcmp(&cur->Ms.Mode[m].Keys[s][k], &want, sizeof want), 0) << m << "," << s << "," << k;
+    }
+  EXPECT_EQ(FilesBelow("OrgMac"), (std::vector<std::string>{"Alpha.mcf", "Alpha_2.mcf", "Bravo.mcb"}));
+  ASSERT_EQ(Records(g_MacroList).size(), 2u);
+  ASSERT_EQ(Records(g_BulletList).size(), 1u);
+  EXPECT_EQ(Records(g_BulletList)[0].dwId, img.Keys[1][4].dwMacroId);
+  EXPECT_EQ(FileRecord(m_dir.file("OrgMac/Alpha_2.mcf")).dwId, img.Keys[2][20].dwMacroId);
+  EXPECT_EQ(m_dir.read("pro.dct").size(), PRO_DCT_SIZE);
+}
+
+// Importing the same file again adds nothing twice; a foreign record whose
+// identifier is already used here gets a fresh one and the keys follow it.
+TEST_F(KygTest, IdentifiersInUseHere) {
+  MakeProfile();
+  const std::string file = Export();
+  ST_KEYCFG img;
+  std::memcpy(&img, file.data(), sizeof img);
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  const auto files = FilesBelow("OrgMac");
+  const size_t macros = Records(g_MacroList).size();
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  EXPECT_EQ(FilesBelow("OrgMac"), files);
+  EXPECT_EQ(Records(g_MacroList).size(), macros);
+
+  // Another record under Bravo's exported identifier.
+  FreshInstallation();
+  NewCurrent(u"Other");
+  const DWORD taken = img.Keys[1][4].dwMacroId;
+  ST_MACRO other;
+  NewMacroRecord(u"Mine", &other);
+  other.dwId = taken;
+  AddBullet(&other);
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  const DWORD moved = g_defMsKEY[1][4].dwMacroId;
+  EXPECT_NE(moved, taken);
+  ASSERT_NE(FindBullet(moved), nullptr);
+  EXPECT_EQ(U16Str(FindBullet(moved)->szName), u"Bravo");
+  EXPECT_EQ(U16Str(FindBullet(taken)->szName), u"Mine");
+  ST_KEYCFG written;
+  std::memcpy(&written, m_dir.read("keycfg.kyg").data(), sizeof written);
+  EXPECT_EQ(written.Keys[1][4].dwMacroId, moved);
+}
+
+TEST_F(KygTest, ExistingFilesAreNeverOverwritten) {
+  MakeProfile();
+  Export();
+  m_dir.write("OrgMac/Alpha.mcf", "someone else's");
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  EXPECT_EQ(m_dir.read("OrgMac/Alpha.mcf"), "someone else's");
+  EXPECT_EQ(FilesBelow("OrgMac"), (std::vector<std::string>{"Alpha.mcf", "Alpha_2.mcf", "Alpha_3.mcf", "Bravo.mcb"}));
+}
+
+TEST_F(KygTest, HostileFiles) {
+  MakeProfile();
+  const std::string good = Export();
+  auto withMagic = [&](DWORD magic) {
+    std::string b = good;
+    std::memcpy(b.data(), &magic, 4);
+    return b;
+  };
+  std::string badSlots = good;
+  for (int i = 0; i < 1480; ++i) badSlots[4 + size_t(i)] = char(i * 13 + 5);  // slot 0 garbage
+  {
+    ST_MACRO r;
+    DecodeMacroFile(good.data() + 4 + 1480, &r);  // slot 1: a kind nobody knows
+    r.BufferID = 7;
+    EncodeMacroFile(&r, badSlots.data() + 4 + 1480);
+    DecodeMacroFile(good.data() + 4 + 2 * 1480, &r);  // slot 2: a name that climbs out
+    r.BufferID = 5;
+    U16Copy(r.szName, u"../../x");
+    EncodeMacroFile(&r, badSlots.data() + 4 + 2 * 1480);
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::u16string message;
+    std::vector<std::string> orgMac;
+  } cases[] = {
+      {"one byte short", good.substr(0, 27747), u"Read keycfg failed.", {}},
+      {"one byte long", good + std::string(1, '\0'), u"Read keycfg failed.", {}},
+      {"empty", "", u"Read keycfg failed.", {}},
+      {"wrong magic", withMagic(0x7163EE02), u"This is not a valid keycfg", {}},
+      {"damaged slots", badSlots, u"", {".._.._x.mcf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(m_dir.file("OrgMac"));
+    std::filesystem::remove(m_dir.file("keycfg.kyg"));
+    std::memcpy(g_defMsKEY[0], g_defMsKEY[1], sizeof g_defMsKEY[0]);  // something to compare with
+    KeyInfo before[MS_MODE_COUNT][MS_KEY_COUNT];
+    std::memcpy(before, g_defMsKEY, sizeof before);
+    m_ui.messages.clear();
+    m_dir.write("h.kyg", c.bytes);
+    const int r = Import("h.kyg");
+    EXPECT_EQ(FilesBelow("OrgMac"), c.orgMac);
+    if (c.message.empty()) {
+      EXPECT_EQ(r, 1);
+      EXPECT_TRUE(m_ui.messages.empty());
+      continue;
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.message});
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("keycfg.kyg")));
+    EXPECT_EQ(std::memcmp(before, g_defMsKEY, sizeof before), 0);
+  }
+  m_ui.messages.clear();
+  EXPECT_EQ(Import("missing.kyg"), 0);
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Open keycfg failed"});
+}
+
+TEST_F(KygTest, NeedsACurrentProfile) {
+  m_dir.write("k.kyg", std::string(27748, '\0'));
+  m_ui.openPath = m_dir.file("k.kyg");
+  EXPECT_EQ(ImportKeyCfg(m_ui, &m_mouse), 0);
+  EXPECT_EQ(m_ui.opens, 0);
+  m_ui.savePath = m_dir.file("out.kyg");
+  EXPECT_EQ(ExportKeyCfg(m_ui), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("out.kyg")));
+}
