@@ -9,6 +9,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
+#include "core/device/profilelock.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macrofile.h"
 #include "core/store/prolist.h"
@@ -178,7 +179,10 @@ int ExportProfileBkm(IExchangeUi& ui) {
 
 int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui) {
   auto img = std::make_unique<ST_BKM>();
-  BuildBkmImage(profile, img.get());
+  {
+    CProfileLock lock;
+    BuildBkmImage(profile, img.get());
+  }
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
     g_pfnLog("ExportProfileBkm: cannot write %s", path.c_str());
     ui.MsgBox(BKM_MSG_CREATE_FAILED);
@@ -248,6 +252,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
       g_pfnLog("ImportProfileBkm: cannot write %s", target.c_str());
       continue;
     }
+    CProfileLock lock;
     if (r.bullet)
       AddBullet(&r.rec);
     else
@@ -258,12 +263,16 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   p.dwId = NewProfileId();
   U16Copy(p.szName, name);
   U16Copy(p.szSound, FromUtf8(g_szModuleDir + "DrvSound.wav"));
-  PROFILE* added = g_ProList.AddProfile(&p);
+  PROFILE* added;
+  {
+    CProfileLock lock;
+    added = g_ProList.AddProfile(&p);
+    if (added) g_ProList.SetCur(added);
+  }
   if (!added) {
     ui.MsgBox(MSG_PROFILES_FULL);
     return 0;
   }
-  g_ProList.SetCur(added);
   g_ProList.SaveProfiles();
   g_ProList.WriteCurId();
   return added->dwId;

@@ -11,6 +11,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
+#include "core/device/profilelock.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macrofile.h"
 #include "core/store/prolist.h"
@@ -106,7 +107,10 @@ int ExportKeyCfg(IExchangeUi& ui) {
 
 int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui) {
   auto img = std::make_unique<ST_KEYCFG>();
-  BuildKeyCfgImage(profile, img.get());
+  {
+    CProfileLock lock;
+    BuildKeyCfgImage(profile, img.get());
+  }
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
     g_pfnLog("ExportKeyCfg: cannot write %s", path.c_str());
     ui.MsgBox(KYG_MSG_CREATE_FAILED);
@@ -204,6 +208,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
       continue;
     }
+    CProfileLock lock;
     if (r.kind == EXPORT_KIND_BULLET)
       AddBullet(&rec);
     else
@@ -216,14 +221,17 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   }
   // The functions come from the file; the rows and matrix indexes stay those
   // of the sensor configuration, as when keycfg.kyg is read at start-up.
-  for (int m = 0; m < MS_MODE_COUNT; ++m)
-    for (int k = 0; k < MS_KEY_COUNT; ++k) {
-      KeyInfo key = img->Keys[m][k];
-      key.rcRow = g_defMsKEY[m][k].rcRow;
-      key.dwMatrixInx = g_defMsKEY[m][k].dwMatrixInx;
-      g_defMsKEY[m][k] = key;
-    }
-  if (mouse) mouse->InitProfile(cur);
+  {
+    CProfileLock lock;
+    for (int m = 0; m < MS_MODE_COUNT; ++m)
+      for (int k = 0; k < MS_KEY_COUNT; ++k) {
+        KeyInfo key = img->Keys[m][k];
+        key.rcRow = g_defMsKEY[m][k].rcRow;
+        key.dwMatrixInx = g_defMsKEY[m][k].dwMatrixInx;
+        g_defMsKEY[m][k] = key;
+      }
+    if (mouse) mouse->InitProfile(cur);
+  }
   g_ProList.SaveProfiles();
   return 1;
 }
