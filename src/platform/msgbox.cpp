@@ -5,7 +5,11 @@
 
 namespace {
 std::atomic<IMessageBox*> g_impl{nullptr};
-}
+std::atomic<bool> g_cancelWorkerBoxes{false};
+}  // namespace
+
+void SetWorkerBoxesCancelled(bool cancelled) { g_cancelWorkerBoxes.store(cancelled); }
+bool WorkerBoxesCancelled() { return g_cancelWorkerBoxes.load(); }
 
 void SetMessageBoxImpl(IMessageBox* impl) { g_impl.store(impl); }
 

@@ -32,6 +32,11 @@ class IMessageBox {
 int SysMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type = MB_OK);
 void SetMessageBoxImpl(IMessageBox* impl);
 
+// Set while the program shuts down: a worker thread asking for a box gets
+// IDCANCEL at once instead of waiting for a UI thread that is joining it.
+void SetWorkerBoxesCancelled(bool cancelled);
+bool WorkerBoxesCancelled();
+
 // Records every box and answers with a fixed result.
 class CRecordingMessageBox : public IMessageBox {
  public:

@@ -5,6 +5,10 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "core/base/strutil.h"
 #include "platform/msgbox.h"
@@ -31,11 +35,34 @@ class CQtMessageBox : public IMessageBox {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return IDOK;
     if (QThread::currentThread() == app->thread()) return ShowHere(owner, text, caption, type);
-    // From a worker: the box lives on the UI thread and the worker waits for it.
-    int result = IDOK;
+    // From a worker: the box lives on the UI thread and the worker waits for
+    // it, unless the program shuts down meanwhile (the UI thread may then be
+    // joining this very worker).
+    struct Pending {
+      std::mutex lock;
+      std::condition_variable done;
+      bool finished = false;
+      int result = IDCANCEL;
+    };
+    auto pending = std::make_shared<Pending>();
+    if (WorkerBoxesCancelled()) return IDCANCEL;
     QMetaObject::invokeMethod(
-        app, [&] { result = ShowHere(owner, text, caption, type); }, Qt::BlockingQueuedConnection);
-    return result;
+        app,
+        [pending, owner, text, caption, type] {
+          int r = WorkerBoxesCancelled() ? IDCANCEL : ShowHere(owner, text, caption, type);
+          std::lock_guard<std::mutex> g(pending->lock);
+          pending->result = r;
+          pending->finished = true;
+          pending->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> g(pending->lock);
+    while (!pending->finished) {
+      if (pending->done.wait_for(g, std::chrono::milliseconds(50)) == std::cv_status::timeout &&
+          WorkerBoxesCancelled())
+        return IDCANCEL;
+    }
+    return pending->result;
   }
 
  private:

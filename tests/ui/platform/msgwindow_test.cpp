@@ -92,3 +92,23 @@ TEST(MsgWindow, WorkerMessageBoxBlocksUntilClosedOnTheUiThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MsgWindow, WorkerBoxGivesUpWhenTheProgramShutsDown) {
+  InstallQtPlatform();
+  std::atomic<int> result{-1};
+  std::thread worker([&] { result = SysMessageBox(nullptr, "late failure", "Error", MB_OK); });
+  // The UI thread does not serve the box: it is busy shutting down.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(result.load(), -1);
+  SetWorkerBoxesCancelled(true);
+  worker.join();
+  EXPECT_EQ(result.load(), IDCANCEL);
+  QCoreApplication::processEvents();  // the queued box now sees the shut-down and shows nothing
+  for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMessageBox*>(top) && top->isVisible());
+  SetWorkerBoxesCancelled(false);
+  SetMessageBoxImpl(nullptr);
+}
+
+}  // namespace
