@@ -23,7 +23,7 @@ class CTestMouse : public IProfileDefaults {
 
 class CTestKeyboard : public IProfileDefaults {
  public:
-  void InitProfile(PROFILE* p) override { p->Kb.abyData[0] = 0x4B; }
+  void InitProfile(PROFILE* p) override { p->Kb.nLayer = 0x4B; }
 };
 
 std::string Image(const PROFILE& p) { return std::string(reinterpret_cast<const char*>(&p), sizeof p); }
@@ -202,7 +202,7 @@ TEST_F(ProListTest, ListOperations) {
   PROFILE* a = Add(0);
   PROFILE* b = Add(1);
   PROFILE* c = Add(2);
-  EXPECT_EQ(a->Kb.abyData[0], 0x4B);  // the keyboard's defaults after the mouse's
+  EXPECT_EQ(a->Kb.nLayer, 0x4Bu);  // the keyboard's defaults after the mouse's
   EXPECT_EQ(g_ProList.IndexOf(c), 2);
   EXPECT_EQ(g_ProList.IndexOf(nullptr), -1);
   PROFILE outside{};

@@ -1,0 +1,865 @@
+// The 475 keyboard family: transport, key and macro encodings, the keyboard
+// block's defaults, lighting and the apply.
+#include "core/device/dev475.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/app/public.h"
+#include "core/base/messages.h"
+#include "core/base/strutil.h"
+#include "core/keys/defkeys.h"
+#include "core/keys/keynames.h"
+#include "core/store/macro.h"
+#include "core/store/profile.h"
+#include "core/store/prolist.h"
+#include "platform/msgbox.h"
+#include "platform/msghub.h"
+
+namespace {
+
+constexpr WORD kVendorPage = 0xFF00;
+constexpr WORD kUsage = 1;
+// Feature report lengths of the two collections, identifier included.
+constexpr int kDataFeatureLength = int(KB475_DATA_PAYLOAD) + 1;
+constexpr int kCmdFeatureLength = int(KB475_CMD_LEN) + 1;
+
+int IsDataCollection(int /*usage*/, int /*input*/, int /*output*/, int feature) {
+  return feature == kDataFeatureLength;
+}
+int IsCmdCollection(int /*usage*/, int /*input*/, int /*output*/, int feature) {
+  return feature == kCmdFeatureLength;
+}
+
+std::string KbFilter() { return StrFormat("VID_%04X&PID_%04X", gVar.Kb.VID, gVar.Kb.PID); }
+
+constexpr BYTE kMacroBankIds[KB_MACRO_BANKS] = {0xCC, 0xD0, 0xD4, 0xD8};
+
+// The three LED indexes that light one key.
+constexpr int kSharedLeds[3] = {35, 57, 100};
+
+// Words 75 and 80 (and 79 in the apply) are one key in several positions.
+constexpr int kWordA = 75, kWordB = 80, kWordC = 79;
+
+int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+void DumpWords(const DWORD* words, int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) {
+    line += StrFormat("%08x ", words[i]);
+    if ((i + 1) % 8 == 0 || i + 1 == count) {
+      g_pfnLog("%s", line.c_str());
+      line.clear();
+    }
+  }
+}
+
+// HID usage a macro event sends: right-hand modifiers become the left ones,
+// the three mouse buttons keep their codes.
+BYTE MacroUsage(WORD code) {
+  switch (code) {
+    case 16: case 160: case 161: return 0xE1;
+    case 17: case 162: case 163: return 0xE0;
+    case 18: case 164: case 165: return 0xE2;
+    case 91: case 92: return 0xE3;
+    case 240: case 241: case 242: return BYTE(code);
+    default: return VkToHidUsage(code);
+  }
+}
+
+// HID usage of the key a rapid-fire function repeats.
+BYTE FireKeyUsage(DWORD key) {
+  switch (key) {
+    case 91: return 0xE3;
+    case 92: return 0xE7;
+    case 160: return 0xE1;
+    case 161: return 0xE5;
+    case 162: return 0xE0;
+    case 163: return 0xE4;
+    case 164: return 0xE2;
+    case 165: return 0xE6;
+    default:
+      if (key >= 240 && key <= 246) return BYTE(key);
+      return VkToHidUsage(key);
+  }
+}
+
+// Component positions of the colour table; a configuration that is not an
+// arrangement of 0, 1 and 2 falls back to the default order.
+void RgbPositions(int pos[3]) {
+  const BYTE* idx = gVar.Kb.RGBIndex;
+  bool seen[3] = {};
+  bool ok = true;
+  for (int k = 0; k < 3; ++k) {
+    if (idx[k] > 2 || seen[idx[k]]) ok = false;
+    else seen[idx[k]] = true;
+  }
+  for (int k = 0; k < 3; ++k) pos[k] = ok ? idx[k] : 2 - k;
+}
+
+// Number of effect entries the configuration steers, cut to the block's entries.
+int EffectCount() { return std::min<int>(gVar.Kb.EffectNum, KB_LED_EFFECTS); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Transport
+
+CDrv475::~CDrv475() { ClearHandle(); }
+
+void CDrv475::ClearHandle() {
+  g_pfnLog("CDrv475::ClearHandle");
+  for (std::atomic<HidHandle>* slot : {&m_hDevice, &m_hCmd}) {
+    HidHandle h = slot->exchange(nullptr);
+    CloseCollection(h);
+  }
+}
+
+int CDrv475::ProbeDev() {
+  const std::u16string filter = FromUtf8(KbFilter());
+  return CollectionExists(kVendorPage, kUsage, filter.c_str(), IsDataCollection) ? 1 : 0;
+}
+
+int CDrv475::FindDev() {
+  ClearHandle();
+  const std::string filter8 = KbFilter();
+  const std::u16string filter = FromUtf8(filter8);
+  g_pfnLog("FindDev: looking for %s", filter8.c_str());
+  m_hDevice = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsDataCollection, g_nDebugLevel, 0);
+  m_hCmd = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsCmdCollection, 0, 0);
+  g_pfnLog("m_hDevice=0x%zx, m_hCmd=0x%zx", reinterpret_cast<size_t>(m_hDevice.load()),
+           reinterpret_cast<size_t>(m_hCmd.load()));
+  if (!m_hDevice.load() || !m_hCmd.load()) {
+    ClearHandle();
+    return 0;
+  }
+  return 1;
+}
+
+int CDrv475::SendData(const BYTE* payload, size_t length) {
+  return SendReport(m_hDevice.load(), KB475_DATA_REPORT_ID, payload, length);
+}
+
+int CDrv475::SendBlock(const BYTE* header, const BYTE* data, size_t length) {
+  if (!data || length > KB475_DATA_MAX) return 0;
+  BYTE payload[KB475_DATA_PAYLOAD] = {};
+  std::memcpy(payload, header, KB475_DATA_HEADER);
+  std::memcpy(payload + KB475_DATA_HEADER, data, length);
+  return SendData(payload, sizeof payload);
+}
+
+int CDrv475::ReadBlock(const BYTE* command, BYTE* payload) {
+  if (!SendReport(m_hCmd.load(), KB475_CMD_REPORT_ID, command, KB475_CMD_LEN)) return 0;
+  SleepMs(10);
+  return GetReport(m_hDevice.load(), KB475_DATA_REPORT_ID, payload, KB475_DATA_PAYLOAD);
+}
+
+int CDrv475::GetProfile(BYTE* block) {
+  if (!block) return 0;
+  static const BYTE cmd[KB475_CMD_LEN] = {0x83, 0, 0, 0, 0, 0};
+  BYTE payload[KB475_DATA_PAYLOAD] = {};
+  if (!ReadBlock(cmd, payload) || payload[0] != 0x83) return 0;
+  std::memcpy(block, payload + KB475_DATA_HEADER, KB_CFG_BLOCK_LEN);
+  return 1;
+}
+
+int CDrv475::SetProfile(const BYTE* block) {
+  static const BYTE header[KB475_DATA_HEADER] = {0x03, 0, 0, 0, 0, 0, 0};
+  return SendBlock(header, block, KB_CFG_BLOCK_LEN);
+}
+
+int CDrv475::GetKeyMatrix(BYTE* matrix) {
+  if (!matrix) return 0;
+  static const BYTE cmd[KB475_CMD_LEN] = {0x84, 0xC8, 0, 0, 0, 0};
+  BYTE payload[KB475_DATA_PAYLOAD] = {};
+  if (!ReadBlock(cmd, payload)) return 0;
+  std::memcpy(matrix, payload + KB475_DATA_HEADER, KB475_DATA_MAX);
+  return 1;
+}
+
+int CDrv475::SetKeyMatrix(const BYTE* matrix) {
+  static const BYTE header[KB475_DATA_HEADER] = {0x04, 0xC8, 0, 0x40, 0, 0, 0};
+  return SendBlock(header, matrix, KB475_DATA_MAX);
+}
+
+int CDrv475::SetMacroData(BYTE bank, const BYTE* data) {
+  const BYTE header[KB475_DATA_HEADER] = {0x05, bank, 0, 0x40, 0, 0, 0};
+  return SendBlock(header, data, KB_MACRO_BANK);
+}
+
+int CDrv475::SetRgbTab(const BYTE* table) {
+  if (!table) return 0;
+  static const BYTE header[KB475_DATA_HEADER] = {0x08, 0xA8, 0, 0x40, 0, 0, 0};
+  BYTE data[KB_RGB_TAB_PAD + KB_RGB_TAB_LEN] = {};
+  std::memcpy(data + KB_RGB_TAB_PAD, table, KB_RGB_TAB_LEN);
+  return SendBlock(header, data, sizeof data);
+}
+
+int CDrv475::SetLedMatrix(BYTE address, const BYTE* data, size_t length) {
+  const BYTE header[KB475_DATA_HEADER] = {0x09, address, 0, 0x40, 0, 0, 0};
+  return SendBlock(header, data, length);
+}
+
+// ---------------------------------------------------------------------------
+// Encodings
+
+void SwapMatrixBytes(DWORD* words, size_t count) {
+  if (!words) return;
+  for (size_t i = 0; i < count; ++i) {
+    const DWORD w = words[i];
+    words[i] = (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24);
+  }
+}
+
+int GetKbKeyLedIndex(int slot) {
+  const PROFILE* p = GetCurProfile();
+  if (!p || slot < 0 || slot >= KB_KEY_SLOTS) return -1;
+  return p->Kb.Keys[slot].dwLedInx;
+}
+
+CDrv475* CDev475::Drv() const { return dynamic_cast<CDrv475*>(m_pDrv); }
+
+const ST_MACRO* CDev475::LookupMacro(DWORD id) const { return FindMacro(id); }
+
+DWORD CDev475::CoreToHardwareCode(const KeyInfoCore& core) {
+  KeyInfo key{};
+  static_assert(offsetof(KeyInfo, dwParameter) == offsetof(KeyInfoCore, dwParameter));
+  std::memcpy(&key, &core, sizeof core);
+  return keyinfo_to_hardware_code(&key);
+}
+
+DWORD CDev475::keyinfo_to_hardware_code(const KeyInfo* key) {
+  if (!key) return KB_CODE_NONE;
+  const DWORD type = FuncType(key->dwFuncCode);
+  const DWORD value = FuncValue(key->dwFuncCode);
+  switch (type) {
+    case FUN_TYPE_MOUSE:
+      switch (value) {
+        case FUN_MS_LEFT: return 0x070000F0;
+        case FUN_MS_RIGHT: return 0x070000F1;
+        case FUN_MS_MIDDLE: return 0x070000F2;
+        case FUN_MS_FORWARD: return 0x070000F3;
+        case FUN_MS_BACK: return 0x070000F4;
+        case FUN_MS_TCLICK: return 0x00000130;
+        default: return KB_CODE_NONE;
+      }
+    case FUN_TYPE_KEY: {
+      const BYTE mods = key->byModifiers;
+      const BYTE vk = key->byVk;
+      if (mods == 0 && vk == VK_FN) return 0x20000000;
+      if (mods != 0 && vk == 0) {
+        // A modifier alone; the right Windows key is sent as the left one.
+        switch (mods) {
+          case KEYMOD_LCTRL: return 0x060000E0;
+          case KEYMOD_LSHIFT: return 0x060000E1;
+          case KEYMOD_LALT: return 0x060000E2;
+          case KEYMOD_LWIN: return 0x060000E3;
+          case KEYMOD_RCTRL: return 0x060000E4;
+          case KEYMOD_RSHIFT: return 0x060000E5;
+          case KEYMOD_RALT: return 0x060000E6;
+          case KEYMOD_RWIN: return 0x060000E3;
+          default: return 0;
+        }
+      }
+      const BYTE usage = (vk == 13 && key->dwMatrixInx == 130) ? 0x58 : VkToHidUsage(vk);
+      return DWORD(mods) << 8 | usage;
+    }
+    case FUN_TYPE_MEDIA:
+    case FUN_TYPE_APP: {
+      static const DWORD media[] = {0x183, 0xCD, 0xB7, 0xB6, 0xB5, 0xE9, 0xEA, 0xE2};
+      static const DWORD apps[] = {0x18A, 0x192, 0x194, 0x221, 0x223, 0x224, 0x225, 0x226, 0x227, 0x22A};
+      if (value >= 0x21 && value <= 0x28) return 0x04000000 | media[value - 0x21];
+      if (value >= 0x30 && value <= 0x39) return 0x04000000 | apps[value - 0x30];
+      return KB_CODE_NONE;
+    }
+    case FUN_TYPE_MACRO: {
+      const ST_MACRO* macro = LookupMacro(key->dwMacroId);
+      if (!macro) {
+        g_pfnLog("keyinfo_to_hardware_code can't find macro id 0x%x", key->dwMacroId);
+        return KB_CODE_NONE;
+      }
+      DWORD r = 0;
+      switch (macro->nRepeatMode) {
+        case 0: r = 1; break;
+        case 1: r = 5; break;
+        case 2: r = 4; break;
+        default: r = 0; break;
+      }
+      return 0x10000000 | r << 8;
+    }
+    case FUN_TYPE_SPECIAL:
+      switch (value) {
+        case FUN_TRIPLE_CLICK: return 0x00000130;
+        case FUN_KEY_OFF: return 0;
+        case FUN_FIRE: {
+          const DWORD p = key->dwParameter;
+          const DWORD count = p & 0xFF, speed = (p >> 8) & 0xFF, fireKey = (p >> 16) & 0xFF;
+          return count << 24 | speed << 16 | DWORD(FireKeyUsage(fireKey)) << 8 | 0x20;
+        }
+        case FUN_SNIPE: return 0x8140;
+        case FUN_RGB: return 0x0250;
+        case FUN_DPI_UP: return 0x2040;
+        case FUN_DPI_DOWN: return 0x4040;
+        case FUN_DPI_LOOP: return 0x0040;
+        case FUN_MODE_SWITCH: return 0x0650;
+        case FUN_KB_LIGHT_B0: return 0x0B000300;
+        case FUN_KB_LIGHT_B1: return 0x12000300;
+        case FUN_SPEED_UP: return 0x0D000100;
+        case FUN_SPEED_DOWN: return 0x0D000200;
+        case FUN_KB_LIGHT_B4: return 0x0D000300;
+        case FUN_BRIGHT_UP: return 0x0C000100;
+        case FUN_BRIGHT_DOWN: return 0x0C000200;
+        case FUN_KB_LIGHT_B7: return 0x0C000300;
+        default: return KB_CODE_NONE;
+      }
+    case FUN_TYPE_HARDWARE:
+      return key->dwParameter;
+    default:
+      return KB_CODE_NONE;
+  }
+}
+
+int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
+  if (!macro || !dest) return 0;
+  const int maxBytes = ClampInt(g_nMacroMaxBytes, 0, int(KB_MACRO_BUILD));
+  BYTE buf[KB_MACRO_BUILD] = {};
+  const WORD loops = macro->LoopCount;
+  if (loops == 0) {
+    buf[0] = 0;
+    buf[1] = 1;
+  } else {
+    buf[0] = BYTE(loops >> 8);
+    buf[1] = BYTE(loops);
+  }
+  int p = 2;
+  const int events = MacroEventCount(macro);
+  for (int i = 0; i < events; ++i) {
+    const MACRO_EVENT& ev = macro->Events[i];
+    const DWORD delay = ev.Delay();
+    const int room = delay > 127 ? 7 : 3;
+    if (p >= maxBytes - room) break;
+    buf[p] = ev.wState != 0 ? 0x00 : 0x80;
+    const BYTE usage = MacroUsage(ev.wCode);
+    if (usage == 0) {
+      g_pfnLog("StMacro_To_HdMacro: get wrong hid");
+      buf[p] = 0;  // the next event takes this place
+      continue;
+    }
+    if (delay <= 127) {
+      buf[p] |= BYTE(std::max<DWORD>(delay, 3));
+      buf[p + 1] = usage;
+      p += 2;
+    } else {
+      const DWORD hundreds = delay / 100;
+      buf[p] |= BYTE(std::max<DWORD>(delay % 100, 3) & 0x7F);
+      buf[p + 1] = usage;
+      buf[p + 2] = 0;
+      buf[p + 3] = 3;
+      buf[p + 4] = BYTE(hundreds >> 8);
+      buf[p + 5] = BYTE(hundreds);
+      p += 6;
+    }
+  }
+  std::memcpy(dest, buf, size_t(maxBytes));
+  return p + 2;
+}
+
+void CDev475::BuildKeyMatrix(const KeyInfo* keys, DWORD* dest) {
+  if (!keys || !dest) return;
+  std::fill(dest, dest + KB_FN_COMBO + KB_FN_COUNT, 0u);
+  for (int i = 0; i < KB_MATRIX_KEYS; ++i) {
+    const KeyInfo& key = keys[i];
+    if (key.dwFuncCode == 0) continue;
+    const DWORD code = keyinfo_to_hardware_code(&key);
+    const int m = g_defKEY[i].dwMatrixInx;
+    if (code == KB_CODE_NONE) {
+      WarningBox("Get Invaild keycode, key index=%d, MatrixInx=%d", i, m);
+      continue;
+    }
+    if (m < 0 || m >= KB_MATRIX_KEYS) {
+      g_pfnLog("Error: nMatrixInx=%d", m);
+      continue;
+    }
+    if (dest[m] != 0) {
+      g_pfnLog("Error: Matrix[ %d ]=0x%x", m, dest[m]);
+      continue;
+    }
+    if (key.nFnInx == -1) {
+      dest[m] = code;
+      continue;
+    }
+    if (key.nFnInx < 0 || key.nFnInx >= KB_FN_COUNT) {
+      g_pfnLog("Error: key %d has Fn index %d, outside 0-%d; key skipped", i, key.nFnInx, KB_FN_COUNT - 1);
+      continue;
+    }
+    const DWORD fnCode = CoreToHardwareCode(key.fnKey);
+    if (fnCode == KB_CODE_NONE) continue;
+    dest[m] = 0x02000000 | DWORD(key.nFnInx & 0xFF);
+    dest[KB_FN_SINGLE + key.nFnInx] = code;
+    dest[KB_FN_COMBO + key.nFnInx] = fnCode;
+  }
+  if (dest[kWordA] != dest[kWordB]) {
+    if (dest[kWordB] != 0) dest[kWordA] = dest[kWordB];
+    else if (dest[kWordA] != 0) dest[kWordB] = dest[kWordA];
+  }
+}
+
+int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count) {
+  if (!kb || !matrix || !macroArea) return 0;
+  g_pfnLog("FillMatrix 0x%08X---------------------------------------",
+           unsigned(reinterpret_cast<uintptr_t>(kb) & 0xFFFFFFFFu));
+  std::fill(matrix, matrix + KB_MATRIX_WORDS, 0u);
+  BuildKeyMatrix(kb->Keys, matrix);
+
+  for (const KeyInfo& g : kb->GestKeys) {
+    const DWORD code = keyinfo_to_hardware_code(&g);
+    if (code != KB_CODE_NONE && g.dwMatrixInx >= 0 && g.dwMatrixInx < KB_MATRIX_KEYS) matrix[g.dwMatrixInx] = code;
+  }
+
+  std::memset(macroArea, 0, KB_MACRO_AREA);
+  const int maxBytes = ClampInt(g_nMacroMaxBytes, 0, int(KB_MACRO_BUILD));
+  // Buffer numbers of this call: macro identifier -> number from 1.
+  std::map<DWORD, int> numbers;
+  int keys = 0;
+  const int total = KB_MATRIX_KEYS + KB_GESTURE_KEYS;
+  for (int k = 0; k < total; ++k) {
+    const KeyInfo& rec = k < KB_MATRIX_KEYS ? kb->Keys[k] : kb->GestKeys[k - KB_MATRIX_KEYS];
+    if (FuncType(rec) != FUN_TYPE_MACRO) continue;
+    const ST_MACRO* macro = LookupMacro(rec.dwMacroId);
+    if (!macro) {
+      g_pfnLog("Key[%d][%d] Set To Macro NULL", 0, k);
+      continue;
+    }
+    auto found = numbers.find(macro->dwId);
+    int buffer = found == numbers.end() ? 0 : found->second;
+    g_pfnLog("Key[%d][%d] Set To Macro %s(0x%08x), Macro_Buffer_ID=%d", 0, k, U8Str(macro->szName).c_str(),
+             macro->dwId, buffer);
+    if (rec.dwMatrixInx < 0 || rec.dwMatrixInx >= KB_MATRIX_KEYS) {
+      SysMessageBox(nullptr, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+      continue;
+    }
+    int target = rec.dwMatrixInx;
+    if (k < KB_MATRIX_KEYS && rec.nFnInx != -1) {
+      if (rec.nFnInx < 0 || rec.nFnInx >= KB_FN_COUNT) {
+        g_pfnLog("Key[%d][%d]: Fn index %d outside 0-%d, no macro", 0, k, rec.nFnInx, KB_FN_COUNT - 1);
+        continue;
+      }
+      target = KB_FN_SINGLE + rec.nFnInx;
+    }
+    if (buffer == 0) {
+      const int next = int(numbers.size()) + 1;
+      const size_t position = size_t(next - 1) * size_t(maxBytes);
+      if (next > KB_MAX_MACROS || position + size_t(maxBytes) > KB_MACRO_AREA) {
+        // No buffer left: the key must not play the macro of buffer 1, which a
+        // macro word with the low byte 0 would.
+        g_pfnLog("Key[%d][%d]: more than %d macros on the keyboard, macro %s refused", 0, k, KB_MAX_MACROS,
+                 U8Str(macro->szName).c_str());
+        if ((matrix[target] >> 24) == 0x10) matrix[target] = 0;
+        continue;
+      }
+      buffer = next;
+      numbers[macro->dwId] = buffer;
+      g_pfnLog("New Assign Buffer_ID= %d", buffer);
+      StMacro_To_HdMacro(macro, macroArea + position);
+    }
+    matrix[target] = (matrix[target] & 0xFFFFFF00u) | DWORD(buffer - 1);
+    g_pfnLog("Matrix[%d][%d] = 0x%08x", 0, target, matrix[target]);
+    ++keys;
+  }
+
+  g_pfnLog("Gest------");
+  for (const KeyInfo& g : kb->GestKeys)
+    if (g.dwMatrixInx >= 0 && g.dwMatrixInx < KB_MATRIX_KEYS)
+      g_pfnLog("Matrix[%d] = 0x%08x", g.dwMatrixInx, matrix[g.dwMatrixInx]);
+  if (count) *count = keys;
+  return 1;
+}
+
+void CDev475::DumpKeyMatrix(const DWORD* matrix) {
+  if (g_nDebugLevel == 0 || !matrix) return;
+  g_pfnLog("Key Matrix----------------------------");
+  DumpWords(matrix, KB_MATRIX_KEYS);
+  g_pfnLog("Fn Matrix (Single key func)----------------------------");
+  DumpWords(matrix + KB_FN_SINGLE, KB_FN_COUNT);
+  g_pfnLog("Fn Matrix (Fn Combo key func)----------------------------");
+  DumpWords(matrix + KB_FN_COMBO, KB_FN_COUNT);
+}
+
+int CDev475::UpdateMatrix(int mode) {
+  CDrv475* drv = Drv();
+  BYTE raw[KB475_DATA_MAX] = {};
+  if (!drv || !drv->GetKeyMatrix(raw)) {
+    g_pfnLog("UpdateMatrix GetCommand Err.");
+    return 0;
+  }
+  DWORD words[KB_MATRIX_WORDS];
+  std::memcpy(words, raw, sizeof words);
+  SwapMatrixBytes(words, KB_MATRIX_WORDS);
+  bool changed = false;
+  for (int i = 0; i < 3; ++i) {
+    const BYTE code = gVar.Ms.KeySwVk[i];
+    if (code == 0) continue;
+    const int index = gVar.Ms.KeySwVkMatrix[i];  // a byte: always inside the 256 words
+    const DWORD word = mode == 1 ? 0x04000000u | (0x3000u + code) : DWORD(VkToHidUsage(code));
+    if (words[index] != word) {
+      words[index] = word;
+      changed = true;
+    }
+  }
+  if (!changed) return 1;
+  g_pfnLog("UpdateMatrix SendCommand.");
+  SleepMs(15);
+  DumpKeyMatrix(words);
+  SwapMatrixBytes(words, KB_MATRIX_WORDS);
+  std::memcpy(raw, words, sizeof raw);
+  if (!drv->SetKeyMatrix(raw)) {
+    g_pfnLog("UpdateMatrix SendCommand Err.");
+    return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Defaults
+
+void CDev475::InitProfile(PROFILE* profile) {
+  if (!profile) return;
+  KB_PROFILE_BLOCK& kb = profile->Kb;
+  std::memset(&kb, 0, sizeof kb);
+  std::memcpy(kb.Keys, g_defKEY, sizeof(KeyInfo) * KB_MATRIX_KEYS);
+
+  static const COLORREF colours[KB_LED_ENTRY_COLORS] = {0x0000FF, 0xFF0000, 0x00FF00, 0x00FFFF,
+                                                        0xFF00FF, 0xFFFF00, 0xFFFFFF};
+  const ST_KB_VAR& cfg = gVar.Kb;
+  const int effects = EffectCount();
+  for (int i = 0; i < effects; ++i) {
+    KB_LED_ENTRY& e = kb.Led.Entry[i];
+    const BYTE a = 2 * i + 1 < int(sizeof cfg.LEDParam) ? cfg.LEDParam[2 * i] : 0;
+    const BYTE b = 2 * i + 1 < int(sizeof cfg.LEDParam) ? cfg.LEDParam[2 * i + 1] : 0;
+    e.nDirection = (a >> 4) == 8 ? 2 : 1;
+    if ((a & 0x0F) == 7) {
+      e.bColorful = 1;
+    } else {
+      e.bColorful = 0;
+      e.nColorIndex = a & 0x0F;
+    }
+    e.nSpeed = (b >> 4) + 1;
+    e.nBright = (b & 0x0F) + 1;
+    std::memcpy(e.clr, colours, sizeof colours);
+  }
+
+  const int* d = cfg.DefLed;
+  if (d[0] || d[1] || d[2] || d[3]) {
+    if (d[0] >= 0 && d[0] < KB_LED_EFFECTS) {
+      kb.Led.nSelected = DWORD(d[0]);
+      KB_LED_ENTRY& e = kb.Led.Entry[d[0]];
+      e.nSpeed = DWORD(d[1]);
+      e.nBright = DWORD(d[2]);
+      e.nDirection = d[3] == 0 ? 1 : DWORD(d[3]);
+      e.bColorful = DWORD(d[4]);
+    } else {
+      g_pfnLog("InitProfile: DefLed entry %d outside 0-%d, ignored", d[0], KB_LED_EFFECTS - 1);
+    }
+  }
+
+  kb.Led.nCurGameGroup = 0;
+  const int groups = std::min<int>(cfg.GaoshouGroupNum, KB_GAOSHOU_GROUPS);
+  for (int g = 0; g < groups; ++g) kb.Led.byGroupFlag[g] = 1;
+  for (int g = 0; g < groups; ++g) {
+    bool first = true;
+    for (int l = 0; l < KB_MATRIX_KEYS; ++l) {
+      const BYTE vk = cfg.GaoshouKey[g][l];
+      if (vk == 0) continue;
+      if (first) {
+        std::memset(kb.Led.clrKey[g], 0, sizeof kb.Led.clrKey[g]);
+        first = false;
+      }
+      const int m = VkToMatrixIndex(vk);
+      if (m < 0 || m >= KB_KEY_SLOTS) {
+        g_pfnLog("Error Value: GaoshouKey[%d][%d]=0x%x", g, l, vk);
+        continue;
+      }
+      kb.Led.clrKey[g][m] = cfg.clrGaoshou;
+    }
+  }
+
+  std::memcpy(kb.GestKeys, g_defGestKEY, sizeof kb.GestKeys);
+}
+
+// ---------------------------------------------------------------------------
+// Lighting
+
+int CDev475::BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg) {
+  if (!kb || !ledCfg) return 0;
+  const ST_KB_VAR& cfg = gVar.Kb;
+  bool reported = false;
+  auto put = [&](int index, int value) {
+    if (index >= 0 && index < int(KB_LED_CFG_LEN)) {
+      ledCfg[index] = BYTE(value);
+    } else if (!reported) {
+      g_pfnLog("BuildLedConfig: position %d outside the %d-byte block, not written", index, int(KB_LED_CFG_LEN));
+      reported = true;
+    }
+  };
+  const KbLedBlock& led = kb->Led;
+  const int q = cfg.LedModeSelectOffset;
+  put(q, led.nSelected == cfg.EffectNum ? 1 : 0);
+  put(q + 1, int(led.nSelected + cfg.EffectBase));
+  put(q + 2, (led.nCurGameGroup & 0xFF) + cfg.StartGp);
+
+  const int effects = EffectCount();
+  if (effects < cfg.EffectNum)
+    g_pfnLog("BuildLedConfig: %d effects configured, the block holds %d", cfg.EffectNum, KB_LED_EFFECTS);
+  for (int i = 0; i < effects; ++i) {
+    const KB_LED_ENTRY& e = led.Entry[i];
+    int first = e.bColorful ? 7 : int(e.nColorIndex & 0x0F);
+    if (e.nDirection == 2) first += 0x80;
+    const int second = int(((e.nSpeed - 1) & 0x0F) << 4 | ((e.nBright - 1) & 0x0F));
+    put(cfg.EffectOffset + 2 * i, first);
+    put(cfg.EffectOffset + 2 * i + 1, second);
+  }
+  ledCfg[62] = 0x5A;
+  ledCfg[63] = 0xA5;
+  return 1;
+}
+
+void CDev475::BuildRgbTab(const KB_PROFILE_BLOCK* kb, BYTE* table) {
+  if (!table) return;
+  std::memset(table, 0, KB_RGB_TAB_LEN);
+  if (!kb) return;
+  int pos[3];
+  RgbPositions(pos);
+  const int effects = EffectCount();
+  for (int i = 0; i < effects; ++i) {
+    for (int j = 0; j < KB_LED_ENTRY_COLORS; ++j) {
+      const size_t at = size_t(3 * (7 * i + j));
+      if (at + 3 > KB_RGB_TAB_LEN) return;  // a longer table is cut
+      const COLORREF c = kb->Led.Entry[i].clr[j];
+      table[at + pos[0]] = GetRValue(c);
+      table[at + pos[1]] = GetGValue(c);
+      table[at + pos[2]] = GetBValue(c);
+    }
+  }
+}
+
+void CDev475::BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packet) {
+  if (!packet) return;
+  std::memset(packet, 0, KB_LED_PACKET);
+  if (!profile) return;
+  const int keyCount = ClampInt(gVar.Kb.KeyNum, 0, KB_KEY_SLOTS);
+  for (int half = 0; half < 2; ++half) {
+    const int group = firstGroup + half;
+    if (group < 0 || group >= KB_COLOR_GROUPS) continue;  // no such group: left dark
+    BYTE* base = packet + half * KB_LED_GROUP;
+    for (int n = 0; n < keyCount; ++n) {
+      const KeyInfo& def = g_defKEY[n];
+      if (def.dwFuncCode == 0) continue;
+      const int h = profile->Kb.Keys[n].dwLedInx;
+      const int m = def.dwMatrixInx;
+      if (h < 0 || h >= int(KB_LED_PLANE) || m < 0 || m >= KB_KEY_SLOTS) {
+        g_pfnLog("ERROR: GET Key(Func=%s, MatrixInx=%d)", ToUtf8(GetKeyFunctionText(profile->Kb.Keys[n])).c_str(),
+                 m);
+        continue;
+      }
+      const COLORREF c = profile->Kb.Led.clrKey[group][m];
+      const BYTE b = GetBValue(c), gr = GetGValue(c), r = GetRValue(c);
+      auto set = [&](int at) {
+        base[at] = b;
+        base[KB_LED_PLANE + at] = gr;
+        base[2 * KB_LED_PLANE + at] = r;
+      };
+      set(h);
+      if (c != 0 && std::find(std::begin(kSharedLeds), std::end(kSharedLeds), h) != std::end(kSharedLeds))
+        for (int other : kSharedLeds) set(other);
+      if (c != 0 && m == 0)
+        g_pfnLog("Led[%d][0~2][%03d] = RGB(%d, %d, %d), dwMatrixInx=%d", group, h, r, gr, b, m);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Apply
+
+int CDev475::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+  return Apply475(profile, wnd, msg, flags);
+}
+
+int CDev475::Apply475(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+  if (!profile || profile->dwId == 0) return 0;
+  CDrv475* drv = Drv();
+  if (!drv) {
+    g_pfnLog("ApplySetting: no keyboard transport");
+    return 0;
+  }
+  const bool hasWnd = wnd && msghub::IsWindow(wnd);
+  if (!hasWnd) g_pfnLog("ApplySetting: hWnd=0");
+  auto progress = [&](int percent) {
+    if (hasWnd) PostMessage(wnd, msg, WPARAM(percent), 0);
+  };
+
+  const bool goOn = gVar.Opt.GoWithNoDev != 0;
+  const ST_KB_VAR& cfgVar = gVar.Kb;
+  progress(20);
+
+  const KB_PROFILE_BLOCK* kb = &profile->Kb;
+  const DWORD n = cfgVar.EffectNum;
+  const bool perKey = kb->Led.nSelected == n;
+  BYTE cfg[KB_CFG_BLOCK_LEN] = {};
+  // False when the device is connected but its block could not be read: the
+  // block is then left as it is rather than overwritten with zeros.
+  bool cfgUsable = true;
+  int result = 1;
+
+  auto cancelled = [&] { return m_bCancel.load(); };
+  auto run = [&]() -> int {
+    if (flags & KB_APPLY_CONFIG) {
+      if (cancelled()) return 0;
+      if (drv->GetProfile(cfg)) {
+        HexDump(cfg, KB_LED_CFG_OFFSET, 0, "Cfg(Load-Global): ");
+        HexDump(cfg + KB_LED_CFG_OFFSET, KB_LED_CFG_LEN, 0, "Cfg(Load-Pro1): ");
+      } else {
+        g_pfnLog("GetProfile error, err=0x%x", errno);
+        if (!goOn) return 0;
+        if (drv->GetHandle()) {
+          cfgUsable = false;
+          g_pfnLog("Configuration block not read from the connected keyboard: not written");
+        }
+      }
+      SleepMs(10);
+      if (cfgUsable) {
+        cfg[13] = 0;
+        cfg[14] = 0;
+        drv->SetProfile(cfg);
+      }
+      SleepMs(10);
+      cfg[0] = m_bReset.load() ? cfgVar.DefCfg : cfgVar.OurCfg;
+      BuildLedConfig(kb, cfg + KB_LED_CFG_OFFSET);
+      if (!perKey) {
+        BYTE table[KB_RGB_TAB_LEN];
+        BuildRgbTab(kb, table);
+        HexDump(table, sizeof table, 21, "rgbTab: ");
+        if (cancelled()) return 0;
+        if (!drv->SetRgbTab(table)) {
+          g_pfnLog("SetProfile error, err=0x%x", errno);
+          if (!goOn) return 0;
+        }
+        SleepMs(10);
+      }
+      progress(40);
+    }
+
+    if ((flags & (KB_APPLY_LED_ALL | KB_APPLY_LED_GROUP)) && perKey) {
+      int address = cfgVar.GaoshouAddr;
+      int pairs = (std::min<int>(cfgVar.GaoshouGroupNum, KB_GAOSHOU_GROUPS) + 1) / 2;
+      int firstGroup = 0;
+      if (flags & KB_APPLY_LED_GROUP) {
+        int g = kb->Led.nCurGameGroup;
+        if (g >= KB_COLOR_GROUPS) {
+          g_pfnLog("ApplySetting: colour group %d outside 0-%d, group 0 taken", g, KB_COLOR_GROUPS - 1);
+          g = 0;
+        }
+        pairs = 1;
+        firstGroup = g - (g & 1);
+        address += 4 * (g / 2);
+      }
+      for (int p = 0; p < pairs; ++p) {
+        const int group = firstGroup + 2 * p;
+        if (address > 0xFF) {
+          g_pfnLog("SetLedMatrix(0x%X): address outside the device's range, groups %d and %d not sent", address,
+                   group, group + 1);
+          break;
+        }
+        BYTE packet[KB_LED_PACKET];
+        BuildLedPacket(profile, group, packet);
+        if (g_nDebugLevel != 0) {
+          for (int half = 0; half < 2; ++half) {
+            g_pfnLog("ColorGroup[%d]: Addr=%x", group + half, address);
+            HexDump(packet + half * KB_LED_GROUP, KB_LED_GROUP, 33, nullptr);
+          }
+        }
+        if (cancelled()) return 0;
+        if (!drv->SetLedMatrix(BYTE(address), packet, sizeof packet)) {
+          g_pfnLog("SetLedMatrix(0x%X), err=0x%x", address, errno);
+          if (!goOn) return 0;
+        }
+        address += 4;
+        SleepMs(15);
+      }
+    }
+
+    if (flags & KB_APPLY_KEYS) {
+      DWORD matrix[KB_MATRIX_WORDS];
+      BYTE macros[KB_MACRO_AREA];
+      int keys = 0;
+      FillMatrix(kb, matrix, macros, &keys);
+      if (keys > 0) {
+        const int banks = std::min((keys + 7) / 8, KB_MACRO_BANKS);
+        for (int b = 0; b < banks; ++b) {
+          g_pfnLog("Macro(0x%X):", kMacroBankIds[b]);
+          HexDump(macros + KB_MACRO_BANK * b, KB_MACRO_BANK, 32, nullptr);
+          if (cancelled()) return 0;
+          if (!drv->SetMacroData(kMacroBankIds[b], macros + KB_MACRO_BANK * b)) {
+            g_pfnLog("SetMacroData(%x) error, err=0x%x", kMacroBankIds[b], errno);
+            if (!goOn) return 0;
+          }
+          SleepMs(15);
+        }
+      }
+      for (BYTE code : gVar.Ms.KeySwVk) {
+        if (code == 0) continue;
+        const int index = VkToMatrixIndex(code);
+        if (index >= 0 && index < KB_MATRIX_KEYS) matrix[index] = 0x04000000u | (0x3000u + code);
+      }
+      DumpKeyMatrix(matrix);
+      if (matrix[kWordC] != 0) {
+        matrix[kWordB] = matrix[kWordA] = matrix[kWordC];
+      } else if (matrix[kWordA] != 0) {
+        matrix[kWordB] = matrix[kWordC] = matrix[kWordA];
+      } else if (matrix[kWordB] != 0) {
+        matrix[kWordC] = matrix[kWordA] = matrix[kWordB];
+      }
+      g_pfnLog("Matrix[79]=0x%08x(|), Matrix[88]=0x%08x(<>)", matrix[79], matrix[88]);
+      g_pfnLog("Matrix[%d]=0x%08x, Matrix[%d]=0x%08x", 81, matrix[81], 130, matrix[130]);
+      g_pfnLog("LCtrl=0x%08x, LWin=0x%08x, LAlt=0x%08x, LShift=0x%08x", matrix[5], matrix[11], matrix[17], matrix[4]);
+      SwapMatrixBytes(matrix, KB_MATRIX_WORDS);
+      BYTE raw[KB475_DATA_MAX];
+      std::memcpy(raw, matrix, sizeof raw);
+      if (cancelled()) return 0;
+      if (!drv->SetKeyMatrix(raw)) {
+        g_pfnLog("SetKeyMatrix error, err=0x%x", errno);
+        if (!goOn) return 0;
+      }
+      SleepMs(10);
+    }
+
+    if (flags & KB_APPLY_CONFIG) {
+      HexDump(cfg, KB_LED_CFG_OFFSET, 0, "Cfg(Save-Global): ");
+      HexDump(cfg + KB_LED_CFG_OFFSET, KB_LED_CFG_LEN, 0, "Cfg(Save-Pro1): ");
+      if (!cfgUsable) return 1;
+      if (cancelled()) return 0;
+      if (drv->SetProfile(cfg)) {
+        SleepMs(10);
+        return 1;
+      }
+      g_pfnLog("SetProfile error, err=0x%x", errno);
+      if (!goOn) return 0;
+      SleepMs(10);
+    }
+    return 1;
+  };
+  result = run();
+
+  m_bReset = 0;
+  if (!cancelled()) {
+    if (hasWnd) {
+      progress(100);
+      SleepMs(500);
+    }
+    SleepMs(20);
+  }
+  return result;
+}

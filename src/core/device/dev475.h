@@ -1,0 +1,126 @@
+// The 475 keyboard controller family: its transport (a command collection
+// and a data collection moving 1-KB blocks) and its device logic (the
+// keyboard block of a profile, key and macro encodings, lighting, the apply).
+#pragma once
+#include <atomic>
+#include <cstddef>
+
+#include "core/base/types.h"
+#include "core/device/dev.h"
+
+struct KB_PROFILE_BLOCK;
+struct KeyInfoCore;
+
+// Reports of the family.
+constexpr BYTE KB475_CMD_REPORT_ID = 5;
+constexpr size_t KB475_CMD_LEN = 6;          // command bytes after the identifier
+constexpr BYTE KB475_DATA_REPORT_ID = 6;
+constexpr size_t KB475_DATA_PAYLOAD = 1031;  // data report bytes after the identifier
+constexpr size_t KB475_DATA_HEADER = 7;      // header bytes before the data
+constexpr size_t KB475_DATA_MAX = 1024;      // data bytes of one report
+
+// Blocks the reports carry.
+constexpr size_t KB_CFG_BLOCK_LEN = 136;     // the device's configuration block
+constexpr size_t KB_LED_CFG_OFFSET = 8;      // lighting configuration inside it
+constexpr size_t KB_LED_CFG_LEN = 64;
+constexpr int KB_MATRIX_WORDS = 256;         // key matrix: 256 words, 1,024 bytes
+constexpr int KB_MATRIX_KEYS = 132;          // words 0-131: keys by matrix index
+constexpr int KB_FN_SINGLE = 132;            // words 132-179: Fn single-key table
+constexpr int KB_FN_COMBO = 180;             // words 180-227: Fn combination table
+constexpr size_t KB_MACRO_AREA = 4096;       // four banks of 1,024 bytes
+constexpr size_t KB_MACRO_BANK = 1024;
+constexpr int KB_MACRO_BANKS = 4;
+constexpr int KB_MAX_MACROS = 10;            // device buffer numbers 1-10
+constexpr size_t KB_MACRO_BUILD = 512;       // a macro is built in this many bytes
+constexpr size_t KB_RGB_TAB_LEN = 273;       // colour table sent
+constexpr size_t KB_RGB_TAB_PAD = 21;        // zero bytes before it in the report
+constexpr size_t KB_LED_PLANE = 132;         // one colour component of a group
+constexpr size_t KB_LED_GROUP = 3 * KB_LED_PLANE;
+constexpr size_t KB_LED_PACKET = 2 * KB_LED_GROUP;  // two colour groups
+
+constexpr DWORD KB_CODE_NONE = 0xFFFFFFFF;   // a key without a hardware code
+
+// Request bits of the apply.
+constexpr DWORD KB_APPLY_KEYS = 0x01;        // macro banks and key matrix
+constexpr DWORD KB_APPLY_CONFIG = 0x02;      // configuration block and colour table
+constexpr DWORD KB_APPLY_LED_ALL = 0x04;     // per-key colours of every colour group
+constexpr DWORD KB_APPLY_LED_GROUP = 0x10;   // per-key colours of the current group
+
+class CDrv475 : public CHidDrv {
+ public:
+  CDrv475() = default;
+  ~CDrv475() override;
+
+  int FindDev() override;
+  int ProbeDev() override;
+  HidHandle GetHandle() override { return m_hDevice.load(); }
+  void ClearHandle() override;
+
+  // A data report: `length` bytes of payload (identifier 6 added).
+  int SendData(const BYTE* payload, size_t length);
+
+  // The 136-byte configuration block.
+  int GetProfile(BYTE* block);
+  int SetProfile(const BYTE* block);
+  // The 1,024-byte key matrix, words most significant byte first.
+  int GetKeyMatrix(BYTE* matrix);
+  int SetKeyMatrix(const BYTE* matrix);
+  // 1,024 bytes of macro buffers to bank 0xCC, 0xD0, 0xD4 or 0xD8.
+  int SetMacroData(BYTE bank, const BYTE* data);
+  // The 273-byte colour table.
+  int SetRgbTab(const BYTE* table);
+  // `length` (at most 1,024) bytes of per-key colours to a device address.
+  int SetLedMatrix(BYTE address, const BYTE* data, size_t length);
+
+ private:
+  // A data report of the 7 header bytes and `length` data bytes, zero-filled.
+  int SendBlock(const BYTE* header, const BYTE* data, size_t length);
+  // The read command, then the data report that answers it.
+  int ReadBlock(const BYTE* command, BYTE* payload);
+
+  std::atomic<HidHandle> m_hDevice{nullptr};
+  std::atomic<HidHandle> m_hCmd{nullptr};
+};
+
+class CDev475 : public CHidDev {
+ public:
+  CDev475() = default;
+
+  int GetKeyCount() override { return 130; }
+  int GetKeypadEnterIndex() override { return 130; }
+  void InitProfile(PROFILE* profile) override;
+  DWORD keyinfo_to_hardware_code(const KeyInfo* key) override;
+  int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override;
+  int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) override;
+  // Switch keys of the key-switch keyboard on (mode 1) or off.
+  int UpdateMatrix(int mode) override;
+
+  // The 132 key words and the two Fn tables (words 0-227) from a key table of
+  // 132 records; the words are host order.
+  void BuildKeyMatrix(const KeyInfo* keys, DWORD* dest);
+  // The whole key matrix (256 words, host order) and the 4,096-byte macro
+  // area; `count` gets the number of keys that play a macro. Buffer numbers
+  // are kept for this call only, so the shared macro records are never
+  // written and no other apply can see or take them.
+  int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count);
+  void DumpKeyMatrix(const DWORD* matrix);
+  // The 64-byte lighting configuration of the configuration block.
+  int BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg);
+  // The colour table of the effects (KB_RGB_TAB_LEN bytes).
+  void BuildRgbTab(const KB_PROFILE_BLOCK* kb, BYTE* table);
+  // One lighting packet: colour groups `firstGroup` and `firstGroup` + 1.
+  void BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packet);
+
+ private:
+  int Apply475(PROFILE* profile, HWND wnd, UINT msg, DWORD flags);
+  CDrv475* Drv() const;
+  const ST_MACRO* LookupMacro(DWORD id) const;
+  DWORD CoreToHardwareCode(const KeyInfoCore& core);
+};
+
+// Reverses the byte order of each of `count` words in place.
+void SwapMatrixBytes(DWORD* words, size_t count);
+
+// dwLedInx of a key slot of the current profile; -1 without a current
+// profile or for a slot outside 0-149.
+int GetKbKeyLedIndex(int slot);

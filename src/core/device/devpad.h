@@ -1,0 +1,51 @@
+// The mouse-pad family: one 26-byte general-data report holds the pad's whole
+// setting (lighting only).
+#pragma once
+#include <atomic>
+#include <cstddef>
+
+#include "core/base/types.h"
+#include "core/device/dev.h"
+
+struct PROFILE;
+
+constexpr BYTE PAD_GENERAL_REPORT_ID = 0x30;
+constexpr size_t PAD_GENERAL_LEN = 26;       // report bytes after the identifier
+constexpr int PAD_MAX_COLORS = 7;
+
+class CDrvPad : public CHidDrv {
+ public:
+  CDrvPad() = default;
+  ~CDrvPad() override;
+
+  int FindDev() override;
+  int ProbeDev() override { return 1; }
+  int LoadDll(HWND wnd) override;
+  int UnloadDll() override;
+  HidHandle GetHandle() override { return m_hGeneral.load(); }
+  void ClearHandle() override;
+
+  // The 26 bytes of the general data.
+  int GetGeneral(BYTE* data);
+  int SetGeneral(const BYTE* data);
+
+ private:
+  std::atomic<HidHandle> m_hGeneral{nullptr};
+};
+
+class CDevPad : public CHidDev {
+ public:
+  CDevPad() = default;
+
+  void InitProfile(PROFILE* profile) override;
+  // Apply_PAD_STD when [OPT] PadFw is 40, otherwise 0. The flags are not used.
+  int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) override;
+  int Apply_PAD_STD(PROFILE* profile, HWND wnd, UINT msg);
+
+ private:
+  CDrvPad* Drv() const;
+};
+
+// Patches the general data with the selected effect of the pad block: bytes
+// 2 to 25; bytes 0 and 1 are the pad's own and stay as they are.
+void BuildPadGeneral(const PROFILE* profile, BYTE* general);
