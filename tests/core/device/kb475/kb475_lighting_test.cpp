@@ -1,0 +1,255 @@
+// The 475 keyboard block's defaults and its lighting encodings: the lighting
+// configuration, the colour table and the per-key colour packets, with
+// configurations and profiles that point outside their buffers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/app/public.h"
+#include "core/device/dev475.h"
+#include "core/device/kbshared/kbsetup.h"
+
+namespace kbtest {
+namespace {
+
+class Kb475LightingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { env.Setup(); }
+  void TearDown() override { env.Restore(); }
+
+  // The 64-byte lighting configuration inside guard bytes.
+  Bytes LedConfig() {
+    Bytes buf(KB_LED_CFG_LEN + 16, 0xEE);
+    std::fill(buf.begin() + 8, buf.end() - 8, 0);
+    EXPECT_EQ(dev.BuildLedConfig(&profile->Kb, buf.data() + 8), 1);
+    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 8), Bytes(8, 0xEE));
+    EXPECT_EQ(Bytes(buf.end() - 8, buf.end()), Bytes(8, 0xEE));
+    return Bytes(buf.begin() + 8, buf.end() - 8);
+  }
+
+  KbEnvironment env;
+  CDev475 dev;
+  TestProfile profile;
+};
+
+TEST_F(Kb475LightingTest, NewProfileDefaults) {
+  gVar.Kb.GaoshouKey[0][0] = 'W';
+  gVar.Kb.GaoshouKey[0][7] = 'A';
+  gVar.Kb.GaoshouKey[0][8] = 0xFE;  // no key has it
+  gVar.Kb.GaoshouKey[2][140] = 'Z';
+  g_defGestKEY[0] = FuncKey(FUN_TYPE_MEDIA, 0x26, 13);
+  g_defGestKEY[6] = FuncKey(FUN_TYPE_APP, 0x31, 79);
+  g_defGestKEY[7] = FuncKey(FUN_TYPE_MEDIA, 0x27, 14);  // only seven are kept
+  std::memset(&profile->Kb, 0x5A, sizeof profile->Kb);
+  dev.InitProfile(profile.get());
+
+  const KB_PROFILE_BLOCK& kb = profile->Kb;
+  EXPECT_EQ(kb.nLayer, 0u);
+  EXPECT_EQ(std::memcmp(kb.Keys, g_defKEY, sizeof(KeyInfo) * KB_MATRIX_KEYS), 0);
+  for (int s = KB_MATRIX_KEYS; s < KB_KEY_SLOTS; ++s) EXPECT_EQ(kb.Keys[s].dwFuncCode, 0u) << s;
+
+  // LEDParam pairs (7,35) and (0,35): colourful or colour 0, speed 3, brightness 4.
+  const KB_LED_ENTRY& e0 = kb.Led.Entry[0];
+  EXPECT_EQ(e0.bColorful, 1u);
+  EXPECT_EQ(e0.nColorIndex, 0u);
+  EXPECT_EQ(e0.nDirection, 1u);
+  EXPECT_EQ(e0.nSpeed, 3u);
+  EXPECT_EQ(e0.nBright, 4u);
+  const COLORREF colours[7] = {0x0000FF, 0xFF0000, 0x00FF00, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+  EXPECT_EQ(std::memcmp(e0.clr, colours, sizeof colours), 0);
+  EXPECT_EQ(kb.Led.Entry[5].bColorful, 0u);
+  EXPECT_EQ(kb.Led.Entry[11].bColorful, 1u);
+  EXPECT_EQ(kb.Led.Entry[12].bColorful, 0u);
+  EXPECT_EQ(kb.Led.Entry[13].nSpeed, 0u) << "entries past EffectNum stay zero";
+  EXPECT_EQ(kb.Led.nSelected, 0u);
+
+  EXPECT_EQ(kb.Led.nCurGameGroup, 0);
+  for (int g = 0; g < KB_COLOR_GROUPS; ++g) EXPECT_EQ(kb.Led.byGroupFlag[g], g < 5 ? 1 : 0) << g;
+  const int w = VkToMatrixIndex('W'), a = VkToMatrixIndex('A'), z = VkToMatrixIndex('Z');
+  for (int m = 0; m < KB_KEY_SLOTS; ++m) {
+    EXPECT_EQ(kb.Led.clrKey[0][m], m == w || m == a ? 0xFFFFFFu : 0u) << m;
+    EXPECT_EQ(kb.Led.clrKey[1][m], 0u) << m;
+  }
+  EXPECT_EQ(kb.Led.clrKey[2][z], 0u) << "key positions from 132 on are not read";
+  EXPECT_TRUE(Logged("Error Value: GaoshouKey[0][8]=0xfe"));
+
+  EXPECT_EQ(std::memcmp(kb.GestKeys, g_defGestKEY, sizeof kb.GestKeys), 0);
+  dev.InitProfile(nullptr);
+}
+
+TEST_F(Kb475LightingTest, DefaultEffectsFromTheConfiguration) {
+  struct Case {
+    std::vector<int> defLed;
+    std::vector<BYTE> ledParam;  // pairs for the first effects
+    DWORD selected;
+    int entry;
+    KB_LED_ENTRY expect;  // speed, brightness, direction, colourful, ..., colour index
+  };
+  const Case cases[] = {
+      {{3, 2, 4, 0, 1}, {}, 3, 3, {2, 4, 1, 1, {}, 0, 0, 0}},
+      {{0, 1, 1, 2, 0}, {}, 0, 0, {1, 1, 2, 0, {}, 0, 0, 0}},
+      {{}, {0x82, 0x13}, 0, 0, {2, 4, 2, 0, {}, 0, 2, 0}},
+      {{}, {0x87, 0xF0}, 0, 0, {16, 1, 2, 1, {}, 0, 0, 0}},
+      // An entry past the block is ignored, the rest of the defaults stand.
+      {{25, 1, 1, 1, 1}, {}, 0, 0, {3, 4, 1, 1, {}, 0, 0, 0}},
+      {{-4, 1, 1, 1, 1}, {}, 0, 0, {3, 4, 1, 1, {}, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    DefaultKbConfig();
+    std::memset(gVar.Kb.DefLed, 0, sizeof gVar.Kb.DefLed);
+    for (size_t i = 0; i < c.defLed.size(); ++i) gVar.Kb.DefLed[i] = c.defLed[i];
+    for (size_t i = 0; i < c.ledParam.size(); ++i) gVar.Kb.LEDParam[i] = c.ledParam[i];
+    dev.InitProfile(profile.get());
+    const KB_LED_ENTRY& e = profile->Kb.Led.Entry[c.entry];
+    EXPECT_EQ(profile->Kb.Led.nSelected, c.selected) << c.defLed.size();
+    EXPECT_EQ(e.nSpeed, c.expect.nSpeed);
+    EXPECT_EQ(e.nBright, c.expect.nBright);
+    EXPECT_EQ(e.nDirection, c.expect.nDirection);
+    EXPECT_EQ(e.bColorful, c.expect.bColorful);
+    EXPECT_EQ(e.nColorIndex, c.expect.nColorIndex);
+  }
+  EXPECT_TRUE(Logged("InitProfile: DefLed entry 25 outside 0-17, ignored"));
+}
+
+TEST_F(Kb475LightingTest, OutOfRangeConfigurationStaysInsideTheBlock) {
+  // More effects than the block holds, more groups than exist, a LEDParam
+  // list shorter than the effects.
+  gVar.Kb.EffectNum = 255;
+  gVar.Kb.GaoshouGroupNum = 200;
+  for (int g = 0; g < KB_GAOSHOU_GROUPS; ++g) gVar.Kb.GaoshouKey[g][0] = 'A';
+  dev.InitProfile(profile.get());
+  for (int i = 0; i < KB_LED_EFFECTS; ++i) EXPECT_NE(profile->Kb.Led.Entry[i].nSpeed, 0u) << i;
+  for (int g = 0; g < KB_COLOR_GROUPS; ++g) EXPECT_EQ(profile->Kb.Led.byGroupFlag[g], g < 10 ? 1 : 0) << g;
+  EXPECT_EQ(profile->Kb.Led.clrKey[9][VkToMatrixIndex('A')], 0xFFFFFFu);
+  EXPECT_EQ(profile->Kb.Led.clrKey[10][VkToMatrixIndex('A')], 0u);
+}
+
+TEST_F(Kb475LightingTest, LightingConfiguration) {
+  dev.InitProfile(profile.get());
+  KbLedBlock& led = profile->Kb.Led;
+  led.nSelected = 2;
+  led.Entry[1].bColorful = 0;
+  led.Entry[1].nColorIndex = 3;
+  led.Entry[1].nDirection = 2;
+  led.Entry[2].nSpeed = 1;
+  led.Entry[2].nBright = 16;
+  led.Entry[3].nColorIndex = 0x1F;  // only the low four bits are sent
+  led.Entry[3].bColorful = 0;
+  Bytes expect(KB_LED_CFG_LEN, 0);
+  expect[4] = 0, expect[5] = 3, expect[6] = 32;
+  const Bytes effects = FromHex(
+      "07 23 83 23 07 0F 0F 23 07 23 00 23 07 23 00 23 07 23 07 23 07 23 07 23 00 23");
+  std::copy(effects.begin(), effects.end(), expect.begin() + 18);
+  expect[62] = 0x5A, expect[63] = 0xA5;
+  EXPECT_EQ(LedConfig(), expect);
+
+  // Per-key colours in group 3.
+  led.nSelected = 13;
+  led.nCurGameGroup = 3;
+  Bytes perKey = LedConfig();
+  EXPECT_EQ(perKey[4], 1);
+  EXPECT_EQ(perKey[5], 14);
+  EXPECT_EQ(perKey[6], 35);
+  // Bytes the builder does not own keep what they held.
+  Bytes held(KB_LED_CFG_LEN, 0x77);
+  dev.BuildLedConfig(&profile->Kb, held.data());
+  EXPECT_EQ(held[0], 0x77);
+  EXPECT_EQ(held[44], 0x77);
+  EXPECT_EQ(held[61], 0x77);
+}
+
+TEST_F(Kb475LightingTest, LightingConfigurationOffsetsOutsideTheBlock) {
+  dev.InitProfile(profile.get());
+  struct Case {
+    BYTE selectOffset, effectOffset, effectNum;
+  };
+  const Case cases[] = {{63, 18, 13}, {62, 60, 17}, {250, 255, 255}, {4, 40, 18}, {61, 0, 200}};
+  for (const Case& c : cases) {
+    gVar.Kb.LedModeSelectOffset = c.selectOffset;
+    gVar.Kb.EffectOffset = c.effectOffset;
+    gVar.Kb.EffectNum = c.effectNum;
+    const Bytes cfg = LedConfig();  // guard bytes checked inside
+    EXPECT_EQ(cfg[62], 0x5A);
+    EXPECT_EQ(cfg[63], 0xA5);
+  }
+  EXPECT_TRUE(Logged("BuildLedConfig: position 64 outside the 64-byte block, not written"));
+  EXPECT_EQ(dev.BuildLedConfig(nullptr, nullptr), 0);
+}
+
+TEST_F(Kb475LightingTest, ColourTable) {
+  dev.InitProfile(profile.get());
+  profile->Kb.Led.Entry[1].clr[0] = RGB(0x11, 0x22, 0x33);
+  Bytes table(KB_RGB_TAB_LEN + 4, 0xEE);
+  dev.BuildRgbTab(&profile->Kb, table.data());
+  // RGBIndex 2,1,0: red in the third byte of each colour.
+  EXPECT_EQ(Bytes(table.begin(), table.begin() + 21),
+            FromHex("00 00 FF FF 00 00 00 FF 00 00 FF FF FF 00 FF FF FF 00 FF FF FF"));
+  EXPECT_EQ(Bytes(table.begin() + 21, table.begin() + 24), FromHex("33 22 11"));
+  EXPECT_EQ(Bytes(table.begin() + KB_RGB_TAB_LEN, table.end()), Bytes(4, 0xEE));
+
+  gVar.Kb.RGBIndex[0] = 0, gVar.Kb.RGBIndex[1] = 1, gVar.Kb.RGBIndex[2] = 2;
+  dev.BuildRgbTab(&profile->Kb, table.data());
+  EXPECT_EQ(Bytes(table.begin() + 21, table.begin() + 24), FromHex("11 22 33"));
+  // An order that is no arrangement of 0, 1, 2 never writes past a colour.
+  gVar.Kb.RGBIndex[0] = 9, gVar.Kb.RGBIndex[1] = 1, gVar.Kb.RGBIndex[2] = 1;
+  dev.BuildRgbTab(&profile->Kb, table.data());
+  EXPECT_EQ(Bytes(table.begin() + 21, table.begin() + 24), FromHex("33 22 11"));
+
+  // Fewer effects leave the rest zero; more are cut at 273 bytes.
+  gVar.Kb.EffectNum = 2;
+  dev.BuildRgbTab(&profile->Kb, table.data());
+  EXPECT_EQ(Bytes(table.begin() + 42, table.begin() + KB_RGB_TAB_LEN), Bytes(KB_RGB_TAB_LEN - 42, 0));
+  gVar.Kb.EffectNum = 255;
+  dev.BuildRgbTab(&profile->Kb, table.data());
+  EXPECT_EQ(Bytes(table.begin() + KB_RGB_TAB_LEN, table.end()), Bytes(4, 0xEE));
+}
+
+TEST_F(Kb475LightingTest, LightingPacketPlanes) {
+  dev.InitProfile(profile.get());
+  const int a = VkToMatrixIndex('A'), b = VkToMatrixIndex('B'), c = VkToMatrixIndex('C');
+  KbLedBlock& led = profile->Kb.Led;
+  std::memset(led.clrKey, 0, sizeof led.clrKey);
+  // LED indexes from 101 on belong to no key of the synthetic keyboard.
+  profile->Kb.Keys[a].dwLedInx = 120;
+  led.clrKey[4][a] = RGB(1, 2, 3);
+  led.clrKey[5][a] = RGB(4, 5, 6);
+  // LED 57 lights one key shown in three places.
+  profile->Kb.Keys[b].dwLedInx = 57;
+  led.clrKey[4][b] = RGB(7, 8, 9);
+  for (int slot : {35, 57, 100}) profile->Kb.Keys[slot].dwLedInx = 125;  // the LEDs belong to B here
+  // A key whose LED index is past the planes stays dark.
+  profile->Kb.Keys[c].dwLedInx = 132;
+  led.clrKey[4][c] = RGB(10, 11, 12);
+
+  Bytes packet(KB_LED_PACKET + 4, 0xEE);
+  dev.BuildLedPacket(profile.get(), 4, packet.data());
+  Bytes expect(KB_LED_PACKET, 0);
+  auto put = [&](int group, int h, BYTE r, BYTE g, BYTE bl) {
+    expect[group * 396 + h] = bl;
+    expect[group * 396 + 132 + h] = g;
+    expect[group * 396 + 264 + h] = r;
+  };
+  put(0, 120, 1, 2, 3);
+  put(1, 120, 4, 5, 6);
+  put(0, 35, 7, 8, 9);
+  put(0, 57, 7, 8, 9);
+  put(0, 100, 7, 8, 9);
+  EXPECT_EQ(Bytes(packet.begin(), packet.begin() + KB_LED_PACKET), expect);
+  EXPECT_EQ(Bytes(packet.begin() + KB_LED_PACKET, packet.end()), Bytes(4, 0xEE));
+  EXPECT_TRUE(Logged("ERROR: GET Key(Func="));
+  EXPECT_TRUE(Logged(StrFormat(", MatrixInx=%d)", c)));
+
+  // Groups past the last one, keys past the table and LED indexes below 0.
+  profile->Kb.Keys[a].dwLedInx = -7;
+  led.clrKey[14][b] = RGB(1, 1, 1);
+  gVar.Kb.KeyNum = 5000;
+  dev.BuildLedPacket(profile.get(), 14, packet.data());
+  EXPECT_EQ(packet[57], 1);
+  EXPECT_EQ(Bytes(packet.begin() + 396, packet.begin() + KB_LED_PACKET), Bytes(396, 0));
+  EXPECT_EQ(Bytes(packet.begin() + KB_LED_PACKET, packet.end()), Bytes(4, 0xEE));
+  dev.BuildLedPacket(profile.get(), -9, packet.data());
+  EXPECT_EQ(Bytes(packet.begin(), packet.begin() + KB_LED_PACKET), Bytes(KB_LED_PACKET, 0));
+}
+
+}  // namespace
+}  // namespace kbtest
