@@ -456,7 +456,7 @@ TEST_F(SimTest, DeviceListIsReadFromIniText) {
       "product = \"Quoted Mouse\"\r\n"
       "product = second value is ignored\r\n"
       "[keyboard]\n"
-      "family = kb475\n"  // not built: skipped
+      "family = nosuchfamily\n"  // not built: skipped
       "vid = 0x258A\n"
       "pid = 0x0049\n"
       "[broken]\n"
