@@ -78,10 +78,9 @@ void CBkmKeyMapper::ForKeysOf(DWORD id, bool bullet, Fn fn) {
       }
   if (bullet) return;
   for (int s = 0; s < KB_KEY_SLOTS; ++s) {
-    KeyInfo key = GetKbKey(m_p, s);
+    KeyInfo& key = m_p.Kb.Keys[s];
     if (!m_kbDone[s] && FuncType(key) == FUN_TYPE_MACRO && key.dwMacroId == id) {
       fn(key, -1, s);
-      SetKbKey(m_p, s, key);
       m_kbDone[s] = true;
     }
   }
@@ -108,10 +107,10 @@ void CBkmKeyMapper::ResetDangling() {
         }
       }
   for (int s = 0; s < KB_KEY_SLOTS; ++s) {
-    const KeyInfo key = GetKbKey(m_p, s);
+    KeyInfo& key = m_p.Kb.Keys[s];
     if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
       g_pfnLog("ImportProfileBkm: keyboard key %d names no macro (0x%x), default set", s, key.dwMacroId);
-      SetKbKey(m_p, s, g_defKEY[s]);
+      key = g_defKEY[s];
     }
   }
 }
@@ -154,10 +153,8 @@ int BuildBkmImage(const PROFILE& profile, ST_BKM* out) {
     for (int s = 0; s < MS_KEYSET_COUNT; ++s)
       for (const KeyInfo& k : profile.Ms.Mode[m].Keys[s])
         if (IsRecordKey(FuncType(k))) f.Add(FuncType(k), k.dwMacroId);
-  for (int s = 0; s < KB_KEY_SLOTS; ++s) {
-    const KeyInfo k = GetKbKey(profile, s);
+  for (const KeyInfo& k : profile.Kb.Keys)
     if (FuncType(k) == FUN_TYPE_MACRO) f.Add(FUN_TYPE_MACRO, k.dwMacroId);
-  }
   return f.used;
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/app/gvar.h"
 
@@ -55,29 +54,6 @@ ReadResult ReadExactFile(const std::string& path, void* out, size_t size) {
   return got == size ? ReadResult::Ok : ReadResult::WrongSize;
 }
 
-KeyInfo GetKbKey(const PROFILE& profile, int slot) {
-  KeyInfo k{};
-  if (slot >= 0 && slot < KB_KEY_SLOTS)
-    std::memcpy(&k, profile.Kb.abyData + KB_KEYS_OFFSET + sizeof(KeyInfo) * slot, sizeof k);
-  return k;
-}
-
-void SetKbKey(PROFILE& profile, int slot, const KeyInfo& key) {
-  if (slot >= 0 && slot < KB_KEY_SLOTS)
-    std::memcpy(profile.Kb.abyData + KB_KEYS_OFFSET + sizeof(KeyInfo) * slot, &key, sizeof key);
-}
-
-namespace {
-
-DWORD LoadU32(const BYTE* p) {
-  DWORD v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-void StoreU32(BYTE* p, DWORD v) { std::memcpy(p, &v, sizeof v); }
-
-}  // namespace
-
 void RepairImportedProfile(PROFILE* profile) {
   if (!profile) return;
   RepairProfile(profile);
@@ -88,17 +64,11 @@ void RepairImportedProfile(PROFILE* profile) {
                     (e & 0xFF00FF00) == 0;
     if (!ok) m.Led.dwEffect = 0;
   }
-  BYTE* kb = profile->Kb.abyData;
-  if (LoadU32(kb + KB_LAYER_OFFSET) != 0) StoreU32(kb + KB_LAYER_OFFSET, 0);
-  if (LoadU32(kb + KB_LED_OFFSET) > gVar.Kb.EffectNum) StoreU32(kb + KB_LED_OFFSET, 0);
-  WORD group;
-  std::memcpy(&group, kb + KB_LED_GROUP_OFFSET, sizeof group);
-  if (group >= KB_LED_GROUPS) {
-    group = 0;
-    std::memcpy(kb + KB_LED_GROUP_OFFSET, &group, sizeof group);
-  }
-  BYTE* pad = profile->Pad.abyData;
-  if (LoadU32(pad + PAD_SELECTED_OFFSET) > PAD_LAST_ENTRY) StoreU32(pad + PAD_SELECTED_OFFSET, 0);
+  KB_PROFILE_BLOCK& kb = profile->Kb;
+  kb.nLayer = 0;
+  if (kb.Led.nSelected > gVar.Kb.EffectNum) kb.Led.nSelected = 0;
+  if (kb.Led.nCurGameGroup >= KB_COLOR_GROUPS) kb.Led.nCurGameGroup = 0;
+  if (profile->Pad.Led.nSelected >= DWORD(PAD_LED_EFFECTS)) profile->Pad.Led.nSelected = 0;
 }
 
 bool StoreHasRecord(DWORD type, DWORD id) {

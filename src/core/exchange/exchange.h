@@ -44,21 +44,6 @@ std::string FileTitle(const std::string& path);
 enum class ReadResult { Ok, CannotOpen, WrongSize, Empty };
 ReadResult ReadExactFile(const std::string& path, void* out, size_t size);
 
-// Keyboard layer 0 of a profile (150 key records at profile offset 624).
-// Read and written by copy, since the keyboard block is kept as bytes.
-constexpr size_t KB_LAYER_OFFSET = 0;      // u32 current layer
-constexpr size_t KB_KEYS_OFFSET = 8;       // 150 KeyInfo records
-constexpr size_t KB_LED_OFFSET = 13208;    // lighting block: u32 selected entry
-constexpr size_t KB_LED_GROUP_OFFSET = 13208 + 1016;  // u16 current colour group
-constexpr int KB_LED_GROUPS = 15;
-constexpr size_t PAD_SELECTED_OFFSET = 0;  // u32 selected entry, 0 to 10
-constexpr DWORD PAD_LAST_ENTRY = 10;
-static_assert(KB_KEYS_OFFSET + sizeof(KeyInfo) * KB_KEY_SLOTS <= KB_LED_OFFSET);
-static_assert(KB_LED_GROUP_OFFSET + 2 <= sizeof(KB_PROFILE_BLOCK));
-
-KeyInfo GetKbKey(const PROFILE& profile, int slot);
-void SetKbKey(PROFILE& profile, int slot, const KeyInfo& key);
-
 // Makes a profile read from an exported file safe to use: texts terminated,
 // and every index out of its range (mouse mode, key sets, the mouse modes'
 // selected effects, the keyboard's layer, lighting entry and colour group,

@@ -184,12 +184,8 @@ TEST_F(BkmTest, RoundTripToAnotherInstallation) {
   want.Ms.Mode[0].Keys[0][2].dwMacroId = a.dwId;
   want.Ms.Mode[2].Keys[4][20].dwMacroId = a.dwId;
   want.Ms.Mode[1].Keys[3][5].dwMacroId = b.dwId;
-  KeyInfo k = GetKbKey(want, 7);
-  k.dwMacroId = c.dwId;
-  SetKbKey(want, 7, k);
-  k = GetKbKey(want, 149);
-  k.dwMacroId = a.dwId;
-  SetKbKey(want, 149, k);
+  want.Kb.Keys[7].dwMacroId = c.dwId;
+  want.Kb.Keys[149].dwMacroId = a.dwId;
   EXPECT_EQ(std::memcmp(p, &want, sizeof want), 0);
 
   // pro.dct and curid.dct hold the new state.
@@ -227,7 +223,7 @@ TEST_F(BkmTest, ExistingMacroFileAsksFirst) {
   const PROFILE* p = g_ProList.FindById(id);
   EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[0][2], &g_defMsKEY[0][2], sizeof(KeyInfo)), 0);
   EXPECT_EQ(std::memcmp(&p->Ms.Mode[2].Keys[4][20], &g_defMsKEY[2][20], sizeof(KeyInfo)), 0);
-  const KeyInfo kb = GetKbKey(*p, 149);
+  const KeyInfo& kb = p->Kb.Keys[149];
   EXPECT_EQ(std::memcmp(&kb, &g_defKEY[149], sizeof kb), 0);
   EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);  // the others are imported
 
@@ -350,7 +346,7 @@ TEST_F(BkmHostileTest, Table) {
          EXPECT_EQ(t->FilesBelow("BMac"), std::vector<std::string>{"Hostile/Bravo.mcb"});
          // The keys that named it, mouse and keyboard, are back to their defaults.
          EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[0][2], &g_defMsKEY[0][2], sizeof(KeyInfo)), 0);
-         const KeyInfo kb = GetKbKey(*p, 149);
+         const KeyInfo& kb = p->Kb.Keys[149];
          EXPECT_EQ(std::memcmp(&kb, &g_defKEY[149], sizeof kb), 0);
        }},
       {"a macro named with ../",
@@ -383,8 +379,10 @@ TEST_F(BkmHostileTest, Table) {
          p.Ms.Mode[1].nKeySet = 5;
          p.Ms.Mode[2].Led.dwEffect = 14;
          p.Ms.Mode[0].Led.dwEffect = 0x000D0003;  // two lights: valid
-         std::memset(p.Kb.abyData, 0xFF, 4);      // layer
-         std::memset(p.Pad.abyData, 0x7F, 4);
+         p.Kb.nLayer = 0xFFFFFFFF;
+         p.Kb.Led.nSelected = 200;
+         p.Kb.Led.nCurGameGroup = 15;
+         p.Pad.Led.nSelected = 11;
          std::memcpy(b.data(), &p, sizeof p);
        },
        u"",
@@ -394,8 +392,10 @@ TEST_F(BkmHostileTest, Table) {
          EXPECT_EQ(p->Ms.Mode[1].nKeySet, 0u);
          EXPECT_EQ(p->Ms.Mode[2].Led.dwEffect, 0u);
          EXPECT_EQ(p->Ms.Mode[0].Led.dwEffect, 0x000D0003u);
-         EXPECT_EQ(p->Kb.abyData[0], 0);
-         EXPECT_EQ(p->Pad.abyData[0], 0);
+         EXPECT_EQ(p->Kb.nLayer, 0u);
+         EXPECT_EQ(p->Kb.Led.nSelected, 0u);
+         EXPECT_EQ(p->Kb.Led.nCurGameGroup, 0);
+         EXPECT_EQ(p->Pad.Led.nSelected, 0u);
        }},
   };
   for (const auto& c : cases) {

@@ -110,7 +110,7 @@ class ExchangeTest : public StoreTest {
     KeyInfo k = g_defKEY[slot];
     k.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
     k.dwMacroId = id;
-    SetKbKey(*p, slot, k);
+    p->Kb.Keys[slot] = k;
   }
   // Another installation: empty stores, no profiles, no macro files.
   void FreshInstallation() {
