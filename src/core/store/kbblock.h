@@ -53,12 +53,18 @@ static_assert(offsetof(KbLedBlock, clrKey) == 1036);
 static_assert(offsetof(KbLedBlock, clrKey[1]) == 1036 + 600);
 
 struct KB_PROFILE_BLOCK {
-  DWORD nLayer;      // current layer, always 0
-  DWORD dwReserved;
-  KeyInfo Keys[KB_KEY_SLOTS];  // slot n is the key of g_defKEY slot n
-  KbLedBlock Led;
-  // The first seven gesture keys; each overrides the key at its matrix index.
-  KeyInfo GestKeys[KB_GESTURE_KEYS];
+  union {
+    struct {
+      DWORD nLayer;      // current layer, always 0
+      DWORD dwReserved;
+      KeyInfo Keys[KB_KEY_SLOTS];  // slot n is the key of g_defKEY slot n
+      KbLedBlock Led;
+      // The first seven gesture keys; each overrides the key at its matrix index.
+      KeyInfo GestKeys[KB_GESTURE_KEYS];
+    };
+    // The same block as bytes, for code that copies or patches it by offset.
+    BYTE abyData[23860];
+  };
 };
 static_assert(sizeof(KB_PROFILE_BLOCK) == 23860);
 // Offsets inside the block; the profile adds 616.

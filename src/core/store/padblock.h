@@ -36,8 +36,14 @@ static_assert(sizeof(PadLedBlock) == 620);
 static_assert(offsetof(PadLedBlock, Entry) == 4);
 
 struct PAD_PROFILE_BLOCK {
-  PadLedBlock Led;
-  BYTE abyReserved[120];
+  union {
+    struct {
+      PadLedBlock Led;
+      BYTE abyReserved[120];
+    };
+    // The same block as bytes, for code that copies or patches it by offset.
+    BYTE abyData[740];
+  };
 };
 static_assert(sizeof(PAD_PROFILE_BLOCK) == 740);
 static_assert(offsetof(PAD_PROFILE_BLOCK, abyReserved) == 620);
