@@ -4,15 +4,8 @@
 #pragma once
 #include <string>
 
+#include "core/base/treeitem.h"
 #include "core/base/types.h"
-
-struct TREEITEM_;
-using HTREEITEM = TREEITEM_*;
-// The invisible root: top-level items are its children.
-inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000));
-
-constexpr int TREE_KIND_LEAF = 1;
-constexpr int TREE_KIND_FOLDER = 2;
 
 // The tree's own record of an item, as far as the helpers read it.
 struct TREE_ITEM_DATA {
@@ -26,7 +19,7 @@ class IMacroTree;
 
 // Walk callback: item, its record (null when it has none), its text and the
 // caller's pointer. A non-zero result ends the walk.
-using TREE_ITEM_CALLBACK = int (*)(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text,
+using MACRO_TREE_CALLBACK = int (*)(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text,
                                    void* user);
 
 class IMacroTree {
@@ -46,5 +39,5 @@ class IMacroTree {
   // Calls the callback for every child of parent, a child's own children
   // first when recursive. The callback may delete the item it is given.
   // Returns 1 when a callback ended the walk, 0 when it completed.
-  virtual BOOL EnumChildren(HTREEITEM parent, TREE_ITEM_CALLBACK callback, void* user, BOOL recursive) = 0;
+  virtual BOOL EnumChildren(HTREEITEM parent, MACRO_TREE_CALLBACK callback, void* user, BOOL recursive) = 0;
 };

@@ -14,14 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/treeitem.h"
 #include "core/base/types.h"
-
-struct _TREEITEM;
-using HTREEITEM = _TREEITEM*;
-
-inline HTREEITEM const TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000));
-inline HTREEITEM const TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFF));
-inline HTREEITEM const TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x0FFFE));
 
 constexpr UINT TVE_COLLAPSE = 1;
 constexpr UINT TVE_EXPAND = 2;
@@ -36,8 +30,6 @@ constexpr UINT TVHT_ONITEMBUTTON = 0x10;
 constexpr UINT TVHT_ONITEMRIGHT = 0x20;
 constexpr UINT TVHT_BELOW = 0x200;
 
-constexpr int TREE_KIND_LEAF = 1;
-constexpr int TREE_KIND_FOLDER = 2;
 
 class CTreeModel {
  public:

@@ -65,7 +65,7 @@ class CMemTree : public IMacroTree {
     Kill(item);
     return TRUE;
   }
-  BOOL EnumChildren(HTREEITEM parent, TREE_ITEM_CALLBACK cb, void* user, BOOL recursive) override {
+  BOOL EnumChildren(HTREEITEM parent, MACRO_TREE_CALLBACK cb, void* user, BOOL recursive) override {
     if (!parent || !cb) return FALSE;
     std::vector<HTREEITEM> kids;
     if (parent == TVI_ROOT)
