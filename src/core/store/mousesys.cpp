@@ -36,6 +36,7 @@ MOUSE_SYS_SETTINGS ClampMouseSettings(const MOUSE_SYS_SETTINGS& rec) {
 // Compare, then set: the desktop is written only when its value differs or
 // cannot be read.
 bool SetDbClickTime(int32_t ms) {
+  ms = Clamp(ms, MS_SYS_DBCLICK_MIN, MS_SYS_DBCLICK_MAX);
   IMouseSettingsBackend* b = MouseSettingsBackend();
   if (!(b->Supported() & MSF_DBCLICK)) return false;
   int32_t cur = 0;
@@ -48,6 +49,7 @@ bool SetDbClickTime(int32_t ms) {
 }
 
 bool SetMouseScrollLine(int32_t lines) {
+  lines = Clamp(lines, MS_SYS_WHEEL_PAGE, MS_SYS_WHEEL_MAX);
   IMouseSettingsBackend* b = MouseSettingsBackend();
   if (!(b->Supported() & MSF_WHEEL)) return false;
   int32_t cur = 0;
@@ -59,8 +61,10 @@ bool SetMouseScrollLine(int32_t lines) {
   return true;
 }
 
-unsigned SetMouseSensitivity(const MOUSE_SYS_SETTINGS* rec) {
-  if (!rec) return 0;
+unsigned SetMouseSensitivity(const MOUSE_SYS_SETTINGS* in) {
+  if (!in) return 0;
+  const MOUSE_SYS_SETTINGS clamped = ClampMouseSettings(*in);
+  const MOUSE_SYS_SETTINGS* rec = &clamped;
   IMouseSettingsBackend* b = MouseSettingsBackend();
   const unsigned supported = b->Supported();
   unsigned ok = 0;
@@ -83,6 +87,7 @@ unsigned SetMouseSensitivity(const MOUSE_SYS_SETTINGS* rec) {
 }
 
 bool SetMouseTrails(int32_t trails) {
+  trails = Clamp(trails, 0, MS_SYS_TRAILS_MAX);
   IMouseSettingsBackend* b = MouseSettingsBackend();
   if (!(b->Supported() & MSF_TRAILS)) return false;
   int32_t cur = 0;

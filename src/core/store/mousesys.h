@@ -45,9 +45,9 @@ void SetDefaultMouseSettings(MOUSE_SYS_SETTINGS* rec);
 // The record with every value inside its range.
 MOUSE_SYS_SETTINGS ClampMouseSettings(const MOUSE_SYS_SETTINGS& rec);
 
-// Each setter changes the value only when it differs from the current one (a
-// failed read counts as a difference) and returns true when the desktop holds
-// the wanted value afterwards.
+// Each setter clamps its value to the range, changes the desktop's value only
+// when it differs from the current one (a failed read counts as a difference)
+// and returns true when the desktop holds the wanted value afterwards.
 bool SetDbClickTime(int32_t ms);
 bool SetMouseScrollLine(int32_t lines);
 // Returns the MSF_PRECISION and MSF_SPEED bits of the fields that hold.

@@ -86,6 +86,15 @@ TEST_F(MouseSysTest, ValuesAreClampedBeforeTheyReachTheDesktop) {
   SetMouseSettingsBackend(&desk);
   MOUSE_SYS_SETTINGS r = ClampMouseSettings({-1, 550, 10, 1, 0});
   EXPECT_EQ(r.nWheelLines, -1);
+  // The single setters clamp as well.
+  desk.ClearCalls();
+  EXPECT_TRUE(SetDbClickTime(-5));
+  EXPECT_TRUE(SetMouseScrollLine(-9));
+  EXPECT_TRUE(SetMouseTrails(1000));
+  MOUSE_SYS_SETTINGS fast{3, 500, 400, 1, 0};
+  EXPECT_EQ(SetMouseSensitivity(&fast), MSF_SPEED | MSF_PRECISION);
+  EXPECT_EQ(desk.SetCalls(), (std::vector<std::string>{"set dbclick 100", "set wheel -1", "set trails 16",
+                                                        "set speed 20"}));
 }
 
 // Only what the desktop really holds counts as applied.
