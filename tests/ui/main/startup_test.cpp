@@ -27,8 +27,9 @@ using namespace std::chrono_literals;
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/morvak", prog.file("morvak"));
-    std::filesystem::permissions(prog.file("morvak"), std::filesystem::perms::owner_all);
+    // A whole program folder: executable, libraries, skins and texts; each test writes its own cfg.ini.
+    std::filesystem::copy(MORVAK_BINARY_DIR "/bin", prog.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(prog.file("cfg.ini"));
   }
   // No device is configured; Suwnd keeps the window up without one. The
   // window needs its background image.
@@ -85,9 +86,10 @@ class Startup : public ::testing::Test {
     return false;
   }
   // Closes the running instance the way a second start reaches it.
-  uintptr_t PostToRunning(UINT msg, LPARAM l) {
+  uintptr_t PostToRunning(UINT msg, LPARAM l, const char* lock = "MUTEX_SELVANX7163",
+                          const std::u16string& title = u"Startup Test") {
     setenv("MORVAK_RUNTIME_DIR", run.path().c_str(), 1);
-    uintptr_t h = instance::SendWakeUp("MUTEX_SELVANX7163", u"Startup Test", msg, 0, l);
+    uintptr_t h = instance::SendWakeUp(lock, title, msg, 0, l);
     unsetenv("MORVAK_RUNTIME_DIR");
     return h;
   }
@@ -147,6 +149,24 @@ TEST_F(Startup, DebuggerAndSilentLevels) {
     }
     EXPECT_FALSE(std::filesystem::exists(desk.file("Log.txt")));
   }
+}
+
+TEST_F(Startup, EnglishTextsAndTheTitleFromThem) {
+  // Without [OPT] Title the window takes its title from the chosen language's texts.
+  prog.write("cfg.ini", "[OPT]\nDebug=2\nVer=2.0\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\nHideDrvOpt=0\n"
+                        "Lang1=English,English\nLang2=Deutsch,German\n");
+  pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch ", 20s));
+  std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("Ver=2.0, Title=Morvak Gaming Center"), std::string::npos) << log;
+  // The instance lock is named from the texts too.
+  uintptr_t h = 0;
+  for (int i = 0; i < 200 && !h; ++i) {
+    h = PostToRunning(WM_CLOSE, 0, "MorvakGamingCenterInstance", u"Morvak Gaming Center");
+    if (!h) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(h, 0u) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
 }
 
 }  // namespace
