@@ -7,6 +7,7 @@
 #include "core/config/mscfg.h"
 #include "core/config/sensor.h"
 #include "platform/folders.h"
+#include "platform/mousesettings.h"
 #include "platform/msgbox.h"
 
 ST_GVAR gVar;
@@ -127,4 +128,5 @@ void CreateAppDataFolder() {
   g_szAppDataDir = appdir.empty() ? base + "/" : base + "/" + appdir + "/";
   if (!folders::IsDirectory(g_szAppDataDir) && !folders::CreateDirectories(g_szAppDataDir))
     g_pfnLog("CreateAppDataFolder: cannot create %s", g_szAppDataDir.c_str());
+  SetMouseSettingsFolder(g_szAppDataDir);  // where the file backend keeps the desktop mouse settings
 }
