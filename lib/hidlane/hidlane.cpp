@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,6 +138,22 @@ constexpr size_t kReadBuffer = 8193;
 
 }  // namespace
 
+// One report exchange on an open handle, under its lock; errno tells why it failed.
+template <class Buf, class Call>
+static uint8_t Exchange(HidHandle handle, Buf* buffer, uint32_t length, Call call) {
+  auto d = Lookup(handle);
+  if (!d || !ValidBuffer(buffer, length)) return 0;
+  std::lock_guard<std::mutex> lock(d->mutex);
+  if (!d->dev) return errno = EBADF, 0;
+  errno = 0;
+  if (call(d->dev, static_cast<std::conditional_t<std::is_const_v<Buf>, const unsigned char*, unsigned char*>>(buffer),
+           size_t(length)) < 0) {
+    KeepErrno();
+    return 0;
+  }
+  return 1;
+}
+
 extern "C" {
 
 HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filter, HidCapsCallback callback,
@@ -179,42 +196,15 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
 }
 
 uint8_t SetFeature(HidHandle handle, const void* buffer, uint32_t length) {
-  auto d = Lookup(handle);
-  if (!d || !ValidBuffer(buffer, length)) return 0;
-  std::lock_guard<std::mutex> lock(d->mutex);
-  if (!d->dev) return errno = EBADF, 0;
-  errno = 0;
-  if (hid_send_feature_report(d->dev, static_cast<const unsigned char*>(buffer), length) < 0) {
-    KeepErrno();
-    return 0;
-  }
-  return 1;
+  return Exchange(handle, buffer, length, hid_send_feature_report);
 }
 
 uint8_t GetFeature(HidHandle handle, void* buffer, uint32_t length) {
-  auto d = Lookup(handle);
-  if (!d || !ValidBuffer(buffer, length)) return 0;
-  std::lock_guard<std::mutex> lock(d->mutex);
-  if (!d->dev) return errno = EBADF, 0;
-  errno = 0;
-  if (hid_get_feature_report(d->dev, static_cast<unsigned char*>(buffer), length) < 0) {
-    KeepErrno();
-    return 0;
-  }
-  return 1;
+  return Exchange(handle, buffer, length, hid_get_feature_report);
 }
 
 uint8_t GetInputReport(HidHandle handle, void* buffer, uint32_t length) {
-  auto d = Lookup(handle);
-  if (!d || !ValidBuffer(buffer, length)) return 0;
-  std::lock_guard<std::mutex> lock(d->mutex);
-  if (!d->dev) return errno = EBADF, 0;
-  errno = 0;
-  if (hid_get_input_report(d->dev, static_cast<unsigned char*>(buffer), length) < 0) {
-    KeepErrno();
-    return 0;
-  }
-  return 1;
+  return Exchange(handle, buffer, length, hid_get_input_report);
 }
 
 uint8_t GetProductString(HidHandle handle, char16_t* buffer, uint32_t length) {
