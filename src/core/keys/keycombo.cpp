@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "core/keys/keynames.h"
-
 namespace {
 
 // The last key event seen and the time of the last counted key-down, shared
@@ -49,26 +47,26 @@ int CountComboKeys(const KEY_COMBO& c, int* keys, int* groups) {
   return k + g;
 }
 
-int CKeyComboCapture::OnKeyEvent(DWORD vk, DWORD flags) { return OnKeyEvent(vk, flags, TickCountMs()); }
-
-int CKeyComboCapture::OnKeyEvent(DWORD vk, DWORD flags, DWORD nowMs) {
+int KeyComboStep(KEY_COMBO& combo, BOOL singleKey, BOOL modifierChecks, DWORD vk, DWORD flags, DWORD nowMs,
+                 bool* changed) {
+  if (changed) *changed = false;
   if (vk == g_state.lastVk && flags == g_state.lastFlags) return 0;
   if (!(flags & KEYEVENT_UP)) {
     int keys = 0;
-    CountComboKeys(m_KeyCombo, &keys, nullptr);
+    CountComboKeys(combo, &keys, nullptr);
     if (IsModifierKey(vk)) {
       // With the check boxes the modifiers come from them alone; the key is
       // not even remembered as the last event.
-      if (m_bModifierChecks) return 1;
-      if (ComboHasKey(m_KeyCombo, vk)) Clear(m_KeyCombo);
+      if (modifierChecks) return 1;
+      if (ComboHasKey(combo, vk)) Clear(combo);
     } else if (keys >= 2) {
-      Clear(m_KeyCombo);
+      Clear(combo);
     }
-    if (static_cast<int32_t>(nowMs - g_state.lastDownMs) / 1000 >= 1) Clear(m_KeyCombo);
+    if (static_cast<int32_t>(nowMs - g_state.lastDownMs) / 1000 >= 1) Clear(combo);
     g_state.lastDownMs = nowMs;
-    if (m_bSingleKey) Clear(m_KeyCombo);
+    if (singleKey) Clear(combo);
 
-    BYTE& mods = m_KeyCombo.byModifiers;
+    BYTE& mods = combo.byModifiers;
     switch (vk) {
       case 16: case 160: mods |= KEYMOD_LSHIFT; break;
       case 17: case 162: mods |= KEYMOD_LCTRL; break;
@@ -78,24 +76,20 @@ int CKeyComboCapture::OnKeyEvent(DWORD vk, DWORD flags, DWORD nowMs) {
       case 161: mods |= KEYMOD_RSHIFT; break;
       case 163: mods |= KEYMOD_RCTRL; break;
       case 165: mods |= KEYMOD_RALT; break;
-      default: m_KeyCombo.byKey1 = static_cast<BYTE>(vk); break;
+      default: combo.byKey1 = static_cast<BYTE>(vk); break;
     }
-    OnComboChanged();
+    if (changed) *changed = true;
   }
   g_state.lastVk = vk;
   g_state.lastFlags = flags;
   return 1;
 }
 
-void CKeyComboCapture::AddCheckedModifiers(bool shift, bool ctrl, bool alt, bool win) {
-  if (ctrl) m_KeyCombo.byModifiers |= KEYMOD_LCTRL;
-  if (shift) m_KeyCombo.byModifiers |= KEYMOD_LSHIFT;
-  if (alt) m_KeyCombo.byModifiers |= KEYMOD_LALT;
-  if (win) m_KeyCombo.byModifiers |= KEYMOD_LWIN;
+void AddCheckedModifiers(KEY_COMBO& combo, bool shift, bool ctrl, bool alt, bool win) {
+  if (ctrl) combo.byModifiers |= KEYMOD_LCTRL;
+  if (shift) combo.byModifiers |= KEYMOD_LSHIFT;
+  if (alt) combo.byModifiers |= KEYMOD_LALT;
+  if (win) combo.byModifiers |= KEYMOD_LWIN;
 }
 
-std::u16string CKeyComboCapture::Text() const {
-  return FormatKeyCombo(m_KeyCombo.byModifiers, m_KeyCombo.byKey1, m_KeyCombo.byKey2);
-}
-
-void CKeyComboCapture::ResetSharedState() { g_state = SharedState{}; }
+void ResetKeyComboMemory() { g_state = SharedState{}; }

@@ -5,7 +5,6 @@
 // 91/92 Win; the generic 16, 17 and 18 count as left-hand keys).
 #pragma once
 #include <cstddef>
-#include <string>
 
 #include "core/base/types.h"
 #include "core/keys/keyinfo.h"
@@ -34,36 +33,25 @@ bool ComboHasKey(const KEY_COMBO& combo, DWORD vk);
 // Alt, Shift, each once whichever side); both counts go to the caller.
 int CountComboKeys(const KEY_COMBO& combo, int* keys, int* groups);
 
-// The capture. Each dialog has its combination and options; the memory of the
-// last key event and of the time of the last counted key-down is shared by
-// every capture of the program and outlives the dialogs, so a key held while
-// one dialog closed is dropped once in the next.
-class CKeyComboCapture {
- public:
-  // One capture step for a key event (flags KEYEVENT_UP on release). Returns
-  // 0 for a repeated event (auto-repeat), 1 otherwise. `nowMs` is a
-  // millisecond tick; the overload without it reads the monotonic clock.
-  int OnKeyEvent(DWORD vk, DWORD flags, DWORD nowMs);
-  int OnKeyEvent(DWORD vk, DWORD flags);
+// One capture step for a key event of a dialog's combination (flags
+// KEYEVENT_UP on release): auto-repeat is dropped (result 0, else 1), a
+// modifier sets its bit (or, with modifier check boxes, is ignored), any
+// other key becomes key1; a repeated modifier group, a third key, a pause of
+// a second or more since the last counted key-down, or single-key mode start
+// a new combination. `changed` tells whether what the box shows may have
+// changed. The memory of the last key event and of the last counted key-down
+// is shared by every dialog of the program and outlives them, so a key held
+// while one dialog closed is dropped once in the next. `nowMs` is a
+// millisecond tick (TickCountMs).
+int KeyComboStep(KEY_COMBO& combo, BOOL singleKey, BOOL modifierChecks, DWORD vk, DWORD flags, DWORD nowMs,
+                 bool* changed = nullptr);
 
-  // OK with the modifier check boxes on: the ticked boxes are added to the
-  // combination's left-hand bits.
-  void AddCheckedModifiers(bool shift, bool ctrl, bool alt, bool win);
+// OK with the modifier check boxes shown: the ticked boxes are added to the
+// combination's left-hand bits.
+void AddCheckedModifiers(KEY_COMBO& combo, bool shift, bool ctrl, bool alt, bool win);
 
-  // What the read-only box shows: FormatKeyCombo of the combination.
-  std::u16string Text() const;
-
-  KEY_COMBO m_KeyCombo{};
-  BOOL m_bSingleKey = FALSE;       // each key starts a new combination
-  BOOL m_bModifierChecks = FALSE;  // modifiers come from the check boxes only
-
-  // Called after each step that changed what the box shows.
-  virtual void OnComboChanged() {}
-  virtual ~CKeyComboCapture() = default;
-
-  // Forgets the shared memory (program start, tests).
-  static void ResetSharedState();
-};
+// Forgets the shared memory of KeyComboStep (tests).
+void ResetKeyComboMemory();
 
 // The monotonic millisecond tick (GetTickCount).
 DWORD TickCountMs();

@@ -1,6 +1,6 @@
 // Turns a Qt key event into the program's key code (Windows virtual-key
 // numbers), telling the left and right Shift, Ctrl, Alt and Super keys apart
-// by the native scan code.
+// by the native scan code: the translator of platform/qt/keytranslate.h.
 #pragma once
 #include "core/base/types.h"
 

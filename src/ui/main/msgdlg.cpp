@@ -151,10 +151,8 @@ BOOL CMsgDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
     } else if (m_nMode == MSGDLG_KEYCOMBO && m_bModifierChecks) {
-      if (m_btnMod[0].GetChecked()) m_KeyCombo.byModifiers |= 0x01;
-      if (m_btnMod[1].GetChecked()) m_KeyCombo.byModifiers |= 0x02;
-      if (m_btnMod[2].GetChecked()) m_KeyCombo.byModifiers |= 0x04;
-      if (m_btnMod[3].GetChecked()) m_KeyCombo.byModifiers |= 0x08;
+      AddCheckedModifiers(m_KeyCombo, m_btnMod[1].GetChecked(), m_btnMod[0].GetChecked(), m_btnMod[2].GetChecked(),
+                          m_btnMod[3].GetChecked());
     }
     OnOK();
     return TRUE;
@@ -222,30 +220,13 @@ void CMsgDlg::paintEvent(QPaintEvent*) {
   }
 }
 
-// Key-combination capture: a key-down adds the key to the combination, a
-// modifier sets its bit; the edit box shows the result.
+// Key-combination capture: the rules of KeyComboStep; the edit box shows the
+// result.
 int CMsgDlg::OnKeyEvent(UINT vk, UINT flags) {
-  static UINT lastVk = 0, lastFlags = 0;
-  if (vk == lastVk && flags == lastFlags) return 0;
-  lastVk = vk;
-  lastFlags = flags;
-  if (flags & 0x80) return 1;
-  switch (vk) {
-    case 16: case 160: m_KeyCombo.byModifiers |= 0x02; break;
-    case 17: case 162: m_KeyCombo.byModifiers |= 0x01; break;
-    case 18: case 164: m_KeyCombo.byModifiers |= 0x04; break;
-    case 91: m_KeyCombo.byModifiers |= 0x08; break;
-    case 92: m_KeyCombo.byModifiers |= 0x80; break;
-    case 161: m_KeyCombo.byModifiers |= 0x20; break;
-    case 163: m_KeyCombo.byModifiers |= 0x10; break;
-    case 165: m_KeyCombo.byModifiers |= 0x40; break;
-    default:
-      if (m_bSingleKey) m_KeyCombo = KEY_COMBO{};
-      m_KeyCombo.byKey1 = static_cast<BYTE>(vk);
-      break;
-  }
-  ShowCombo();
-  return 1;
+  bool changed = false;
+  const int r = KeyComboStep(m_KeyCombo, m_bSingleKey, m_bModifierChecks, vk, flags, TickCountMs(), &changed);
+  if (changed) ShowCombo();
+  return r;
 }
 
 void CMsgDlg::ShowCombo() {

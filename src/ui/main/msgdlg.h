@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/base/types.h"
+#include "core/keys/keycombo.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 
@@ -26,14 +27,6 @@ enum MSGDLG_MODE : int {
 inline constexpr const char16_t* MSG_WINDOW_TITLE = u"MorvakMsgTopWindow";
 constexpr UINT IDC_MSG_EDIT = 513;
 
-// One key with its modifiers: modifier bits (HID order), key1, key2, 0.
-struct KEY_COMBO {
-  BYTE byModifiers;
-  BYTE byKey1;
-  BYTE byKey2;
-  BYTE byReserved;
-};
-static_assert(sizeof(KEY_COMBO) == 4);
 
 class CMsgDlg : public CPopupDlg {
   Q_OBJECT

@@ -34,9 +34,3 @@ void CSectionPanel::LayoutControls() { m_rcPanel = RECT{0, 0, m_nHeaderW, StubHe
 
 int CMacroDlg::DoModal() { return IDCANCEL; }
 
-int CDrvcfgDlg::DoModal() { return IDCANCEL; }
-
-void ExportCurrentProfile(CMorvakDlg*) {}
-void ImportProfile(CMorvakDlg*) {}
-void ExportKeyConfig(CMorvakDlg*) {}
-void ImportKeyConfig(CMorvakDlg*) {}

@@ -11,6 +11,9 @@
 
 #include "core/base/types.h"
 #include "platform/qt/msgwindow.h"
+#include "ui/main/drvcfgdlg.h"
+#include "ui/main/exchangeui.h"
+#include "ui/main/sysdlg.h"
 
 struct PROFILE;
 
@@ -114,14 +117,6 @@ class CRateDlg : public CSectionPanel {
   void UpdateTexts() {}
 };
 
-class CSysDlg : public CSectionPanel {
- public:
-  int StubHeight() const override { return 150; }
-  void LoadFromProfile(PROFILE*) {}
-  void SaveToProfile(PROFILE*) {}
-  void UpdateSkin() {}
-};
-
 class CLedDlg : public CSectionPanel {
  public:
   virtual void LoadFromProfile(PROFILE*) {}
@@ -151,15 +146,3 @@ class CMacroDlg {
 
 class CBulletDlg : public CMacroDlg {};
 
-class CDrvcfgDlg {
- public:
-  int DoModal();
-};
-
-// ---- Profile and key-configuration exchange ----
-
-class CMorvakDlg;
-void ExportCurrentProfile(CMorvakDlg* owner);
-void ImportProfile(CMorvakDlg* owner);
-void ExportKeyConfig(CMorvakDlg* owner);
-void ImportKeyConfig(CMorvakDlg* owner);

@@ -1,5 +1,7 @@
 #include "core/keys/keycombo.h"
 
+#include "core/keys/keynames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,13 +18,21 @@ struct Step {
 Step Down(DWORD vk, DWORD ms) { return {vk, false, ms}; }
 Step Up(DWORD vk, DWORD ms) { return {vk, true, ms}; }
 
+// A dialog's side of a capture.
+struct Capture {
+  KEY_COMBO combo{};
+  BOOL single = FALSE;
+  BOOL checks = FALSE;
+};
+
 class KeyComboTest : public ::testing::Test {
  protected:
-  void SetUp() override { CKeyComboCapture::ResetSharedState(); }
-  // Runs the steps; returns the results of OnKeyEvent.
-  std::vector<int> Play(CKeyComboCapture& c, const std::vector<Step>& steps) {
+  void SetUp() override { ResetKeyComboMemory(); }
+  // Runs the steps; returns the results of KeyComboStep.
+  std::vector<int> Play(Capture& c, const std::vector<Step>& steps) {
     std::vector<int> r;
-    for (const Step& s : steps) r.push_back(c.OnKeyEvent(s.vk, s.up ? KEYEVENT_UP : 0, s.ms));
+    for (const Step& s : steps)
+      r.push_back(KeyComboStep(c.combo, c.single, c.checks, s.vk, s.up ? KEYEVENT_UP : 0, s.ms));
     return r;
   }
 };
@@ -61,10 +71,10 @@ TEST(KeyComboRecord, ModifierKeysAndGroups) {
 }
 
 TEST_F(KeyComboTest, RightCtrlRightAltAndF5) {
-  CKeyComboCapture c;
+  Capture c;
   EXPECT_EQ(Play(c, {Down(163, kT), Down(165, kT + 100), Down(VK_F5, kT + 200)}), (std::vector<int>{1, 1, 1}));
-  EXPECT_EQ(c.m_KeyCombo, (KEY_COMBO{0x50, VK_F5, 0, 0}));
-  EXPECT_EQ(c.Text(), u"R-Ctrl + R-Alt + F5");
+  EXPECT_EQ(c.combo, (KEY_COMBO{0x50, VK_F5, 0, 0}));
+  EXPECT_EQ(FormatKeyCombo(c.combo.byModifiers, c.combo.byKey1, c.combo.byKey2), u"R-Ctrl + R-Alt + F5");
 }
 
 // What each sequence leaves in the combination.
@@ -94,42 +104,39 @@ TEST_F(KeyComboTest, Sequences) {
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.what);
-    CKeyComboCapture::ResetSharedState();
-    CKeyComboCapture c;
-    c.m_bSingleKey = t.single;
-    c.m_bModifierChecks = t.checks;
-    c.m_KeyCombo = t.preset;
+    ResetKeyComboMemory();
+    Capture c{t.preset, t.single, t.checks};
     Play(c, t.steps);
-    EXPECT_EQ(c.m_KeyCombo.byModifiers, t.result.byModifiers);
-    EXPECT_EQ(c.m_KeyCombo.byKey1, t.result.byKey1);
-    EXPECT_EQ(c.m_KeyCombo.byKey2, t.result.byKey2);
+    EXPECT_EQ(c.combo.byModifiers, t.result.byModifiers);
+    EXPECT_EQ(c.combo.byKey1, t.result.byKey1);
+    EXPECT_EQ(c.combo.byKey2, t.result.byKey2);
   }
 }
 
 TEST_F(KeyComboTest, RepeatsAreDroppedAcrossDialogs) {
-  CKeyComboCapture first;
+  Capture first;
   EXPECT_EQ(Play(first, {Down('A', kT), Down('A', kT + 30), Down('A', kT + 60)}), (std::vector<int>{1, 0, 0}));
   // The key is still held when the next dialog opens: its first event there
   // repeats the remembered one and is dropped once.
-  CKeyComboCapture second;
+  Capture second;
   EXPECT_EQ(Play(second, {Down('A', kT + 90), Up('A', kT + 100), Down('A', kT + 110)}),
             (std::vector<int>{0, 1, 1}));
-  EXPECT_EQ(second.m_KeyCombo, (KEY_COMBO{0, 'A', 0, 0}));
+  EXPECT_EQ(second.combo, (KEY_COMBO{0, 'A', 0, 0}));
 }
 
 TEST_F(KeyComboTest, CheckBoxesGiveLeftHandBits) {
-  CKeyComboCapture c;
-  c.m_bModifierChecks = TRUE;
+  Capture c;
+  c.checks = TRUE;
   Play(c, {Down(162, kT), Down(164, kT + 1), Down('A', kT + 2)});
-  c.AddCheckedModifiers(/*shift*/ false, /*ctrl*/ true, /*alt*/ true, /*win*/ false);
-  EXPECT_EQ(c.m_KeyCombo, (KEY_COMBO{0x05, 'A', 0, 0}));
-  c.AddCheckedModifiers(true, false, false, true);
-  EXPECT_EQ(c.m_KeyCombo.byModifiers, 0x0F);
+  AddCheckedModifiers(c.combo, /*shift*/ false, /*ctrl*/ true, /*alt*/ true, /*win*/ false);
+  EXPECT_EQ(c.combo, (KEY_COMBO{0x05, 'A', 0, 0}));
+  AddCheckedModifiers(c.combo, true, false, false, true);
+  EXPECT_EQ(c.combo.byModifiers, 0x0F);
 }
 
 // The tick wraps after 49 days; the pause rule takes the signed difference.
 TEST_F(KeyComboTest, TickWrap) {
-  CKeyComboCapture c;
+  Capture c;
   Play(c, {Down(162, 0xFFFFFF00u), Down('A', 0x00000010u)});  // 272 ms later
-  EXPECT_EQ(c.m_KeyCombo, (KEY_COMBO{0x01, 'A', 0, 0}));
+  EXPECT_EQ(c.combo, (KEY_COMBO{0x01, 'A', 0, 0}));
 }

@@ -1,0 +1,118 @@
+#include "ui/main/skinpopup.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QScreen>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/messages.h"
+#include "core/base/strutil.h"
+#include "platform/msghub.h"
+#include "ui/controls/colorbtndlg.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/mainrules.h"
+#include "ui/main/msgdlg.h"
+
+CSkinPopupDlg::CSkinPopupDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE) { m_bDragOnPress = true; }
+
+CSkinPopupDlg::~CSkinPopupDlg() = default;
+
+bool CSkinPopupDlg::LoadBackground(const char* name) {
+  const std::string path = ProgramSkinFilePath(name);
+  m_imgBack = LoadImageFile(path);
+  if (m_imgBack.width() > 0) return true;
+  m_imgBack = QImage();
+  OutputDebugString(StrFormat("Load Png Err: %s", path.c_str()).c_str());
+  PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+  return false;
+}
+
+void CSkinPopupDlg::PlaceWindow() {
+  SetWindowTitle(MSG_WINDOW_TITLE);
+  const int w = m_imgBack.width(), h = m_imgBack.height();
+  QWidget* owner = parentWidget() ? parentWidget()->window() : WidgetOf(g_hMainWnd);
+  RECT p{};
+  if (owner) p = RECTFromQRect(owner->frameGeometry());
+  QRect screen(0, 0, 1024, 768);
+  if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
+  const POINT pt = MsgDlgPosition(p, owner != nullptr, w, h, screen.width(), screen.height());
+  setFixedSize(w, h);
+  move(pt.x, pt.y);
+  update();
+}
+
+void CSkinPopupDlg::CreateCloseButton() {
+  const int w = m_imgBack.width();
+  CreateSkinButton(this, &m_imgBack, nullptr, "exit_nr.png", "exit_ov.png", "exit_ov.png", nullptr, &m_btnClose,
+                   RECT{w - 36, 10, w - 36, 10}, FALSE, gVar.Opt.BtnTips, nullptr);
+  if (m_btnClose.parentWidget())
+    m_btnClose.SetBackImage(&m_imgBack, m_btnClose.x(), m_btnClose.y(), m_btnClose.x() + m_btnClose.width(),
+                            m_btnClose.y() + m_btnClose.height());
+  m_btnClose.setFocusPolicy(Qt::NoFocus);
+}
+
+void CSkinPopupDlg::CreateTextButton(CPngBtn& b, int x, int y, const std::u16string& text) {
+  CreateSkinButton(this, &m_imgBack, nullptr, "button3_nr.png", "button3_ov.png", "button3_nr.png", nullptr, &b,
+                   RECT{x, y, x, y}, FALSE, gVar.Opt.BtnTips, text.c_str());
+  if (b.parentWidget()) b.SetBackImage(&m_imgBack, b.x(), b.y(), b.x() + b.width(), b.y() + b.height());
+  b.setFocusPolicy(Qt::NoFocus);
+}
+
+QLineEdit* CSkinPopupDlg::CreateEdit(const QRect& rc, UINT id, const QFont& font) {
+  auto* edit = new QLineEdit(this);
+  edit->setProperty("ctrlId", id);
+  edit->setGeometry(rc);
+  edit->setFont(font);
+  edit->setAlignment(Qt::AlignCenter);
+  QPalette pal = edit->palette();
+  pal.setColor(QPalette::Base, Qt::black);
+  pal.setColor(QPalette::Text, QColorFromRef(0xC8C8C8));
+  edit->setPalette(pal);
+  edit->show();
+  return edit;
+}
+
+void CSkinPopupDlg::FilterAllKeys() {
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+bool CSkinPopupDlg::IsFrom(LPARAM lParam, const CPngBtn& button) {
+  const HWND from = reinterpret_cast<HWND>(lParam);
+  return from && from == button.GetSafeHwnd();
+}
+
+bool CSkinPopupDlg::eventFilter(QObject* watched, QEvent* e) {
+  const QEvent::Type t = e->type();
+  if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+    return CPopupDlg::eventFilter(watched, e);
+  const int key = static_cast<QKeyEvent*>(e)->key();
+  switch (key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_F1:
+      if (t == QEvent::ShortcutOverride) e->accept();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (t == QEvent::ShortcutOverride) {
+        e->accept();
+        return true;
+      }
+      if (m_bEnterIsOk && t == QEvent::KeyPress && m_btnOk.GetSafeHwnd())
+        OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
+      return true;
+    default:
+      return CPopupDlg::eventFilter(watched, e);
+  }
+}
+
+void CSkinPopupDlg::mousePressEvent(QMouseEvent* e) {
+  DestroyMenuEx();
+  CPopupDlg::mousePressEvent(e);
+}

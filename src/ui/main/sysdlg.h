@@ -1,0 +1,99 @@
+// The system settings panel of the mouse page: the desktop mouse settings of
+// the current mouse mode (pointer speed with enhanced precision, wheel lines
+// with page-wise scrolling, double-click time), kept per mode in the current
+// profile and applied at once through the mouse's apply worker when [OPT]
+// ApplyNow is set. Fields the desktop's settings backend cannot carry are
+// shown disabled, never as applied.
+#pragma once
+#include <QImage>
+#include <QWidget>
+#include <string>
+
+#include "core/base/types.h"
+#include "core/store/mousesys.h"
+#include "platform/qt/msgwindow.h"
+#include "ui/controls/pngbtn.h"
+#include "ui/controls/pngslider.h"
+
+struct PROFILE;
+
+constexpr UINT IDC_SYS_SPEED = 129;
+constexpr UINT IDC_SYS_DBCLICK = 130;
+constexpr UINT IDC_SYS_WHEEL = 131;
+constexpr int SYS_PANEL_HEIGHT = 300;
+// The apply worker's flag of the desktop mouse settings.
+constexpr DWORD APPLY_MS_SYSTEM = 8;
+
+// The sliders' values: pointer speed over 11 positions, double-click time
+// over 10; the wheel slider's 10 positions are the lines themselves (1-10).
+inline constexpr int kSysSpeedValues[11] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20};
+inline constexpr int kSysDbClickValues[10] = {200, 270, 340, 410, 480, 550, 620, 690, 760, 830};
+
+// What the panel's controls hold.
+struct SYS_PANEL_VALUES {
+  int speed;
+  int wheel;
+  int dbClick;
+  bool precision;
+  bool pageScroll;
+};
+// A mode's settings as the panel shows them, and the controls back into the
+// settings: page-wise scrolling stores -1 whatever the wheel slider shows.
+SYS_PANEL_VALUES SysPanelFromSettings(const MOUSE_SYS_SETTINGS& s);
+void SysPanelToSettings(const SYS_PANEL_VALUES& v, MOUSE_SYS_SETTINGS* s);
+
+class CSysDlg : public QWidget, public CMsgWindow {
+  Q_OBJECT
+ public:
+  CSysDlg();
+  ~CSysDlg() override;
+
+  // As the main window places its section panels: the background first (the
+  // main background and the panel's place in it), then the panel becomes a
+  // child and builds its controls, then it is moved into place.
+  void SetBackground(const QImage* background, const RECT& rc);
+  BOOL Create(int templateId, QWidget* parent);
+  void MoveTo(const RECT& rc);
+  // The panel's own rectangle: the width by 300.
+  void LayoutControls();
+
+  // The current mode's settings of a profile (null: the current one) into
+  // the controls, and the controls back into it.
+  void LoadFromProfile(PROFILE* profile);
+  void SaveToProfile(PROFILE* profile);
+  // A new skin: the background cut again from main_nr.png, the controls
+  // re-imaged.
+  void UpdateSkin();
+  void UpdateTexts() { update(); }
+
+  RECT m_rcPanel{};
+  int m_nHeaderW = 245;
+
+  CPngSliderBar& SpeedBar() { return m_barSpeed; }
+  CPngSliderBar& WheelBar() { return m_barWheel; }
+  CPngSliderBar& DbClickBar() { return m_barDbClick; }
+  CPngBtn& PrecisionCheck() { return m_btnPrecision; }
+  CPngBtn& PageCheck() { return m_btnPage; }
+  const std::u16string& ValueText(int i) const { return m_strValue[i]; }
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void InitControls();
+  void ReloadSkin();
+  SYS_PANEL_VALUES Controls() const;
+  void OnChanged();
+  // Disables the controls of fields the settings backend cannot carry.
+  void ShowSupport();
+
+  QImage m_imgBack;  // the panel's background, tinted
+  QImage m_imgThumb, m_imgDot;
+  RECT m_rcInParent{};
+  std::u16string m_strValue[3];  // speed, wheel lines, double-click time
+  CPngSliderBar m_barSpeed, m_barWheel, m_barDbClick;
+  CPngBtn m_btnPrecision, m_btnPage;
+  bool m_bCreated = false;
+};

@@ -1,0 +1,75 @@
+#include "platform/qt/keytranslate.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+
+#include "core/keys/keyinfo.h"
+
+namespace {
+
+// XKB keycodes (the kernel's key number + 8) of a PC keyboard.
+constexpr uint32_t kLShift = 50, kRShift = 62, kLCtrl = 37, kRCtrl = 105, kLAlt = 64, kRAlt = 108, kLSuper = 133,
+                   kRSuper = 134, kA = 38, kQ = 24, k1 = 10, kF5 = 71, kKp7 = 79, kKpEnter = 104, kHome = 110,
+                   kEsc = 9, kReturn = 36;
+
+DWORD Vk(int key, uint32_t scan, uint32_t sym = 0, Qt::KeyboardModifiers mods = Qt::NoModifier, bool* ext = nullptr) {
+  return KeyToVk(key, mods, scan, sym, ext);
+}
+
+}  // namespace
+
+TEST(KeyTranslate, SidesOfTheModifiers) {
+  const struct {
+    int key;
+    uint32_t scan, sym;
+    DWORD vk;
+  } cases[] = {
+      {Qt::Key_Shift, kLShift, 0, 160},    {Qt::Key_Shift, kRShift, 0, 161},  {Qt::Key_Control, kLCtrl, 0, 162},
+      {Qt::Key_Control, kRCtrl, 0, 163},   {Qt::Key_Alt, kLAlt, 0, 164},      {Qt::Key_AltGr, kRAlt, 0, 165},
+      {Qt::Key_Alt, kRAlt, 0, 165},        {Qt::Key_Meta, kLSuper, 0, 91},    {Qt::Key_Meta, kRSuper, 0, 92},
+      // No scan code: the keysym tells the side.
+      {Qt::Key_Control, 0, 0xffe4, 163},   {Qt::Key_Shift, 0, 0xffe1, 160},   {Qt::Key_Super_R, 0, 0xffec, 92},
+      // Neither: the generic codes, which count as left-hand keys.
+      {Qt::Key_Shift, 0, 0, 16},           {Qt::Key_Control, 0, 0, 17},       {Qt::Key_Alt, 0, 0, 18},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Vk(c.key, c.scan, c.sym), c.vk) << c.key << " " << c.scan;
+}
+
+TEST(KeyTranslate, KeysByPlaceAndLayout) {
+  EXPECT_EQ(Vk(Qt::Key_A, kA), DWORD('A'));
+  EXPECT_EQ(Vk(Qt::Key_A, kQ), DWORD('A'));                  // a French layout's A sits where Q is
+  EXPECT_EQ(Vk(0x0424, kA), DWORD('A'));        // non-Latin letters: the key's place
+  EXPECT_EQ(Vk(Qt::Key_Exclam, k1, 0, Qt::ShiftModifier), DWORD('1'));
+  EXPECT_EQ(Vk(Qt::Key_Exclam, 0, 0, Qt::ShiftModifier), DWORD('1'));  // without a scan code too
+  EXPECT_EQ(Vk(Qt::Key_F5, kF5), 116u);
+  EXPECT_EQ(Vk(Qt::Key_Escape, kEsc), 27u);
+  EXPECT_EQ(Vk(Qt::Key_Return, kReturn), 13u);
+  bool ext = false;
+  EXPECT_EQ(Vk(Qt::Key_Home, kHome, 0, Qt::NoModifier, &ext), 36u);
+  EXPECT_TRUE(ext);
+  // The keypad: Num Lock decides, and its Enter is the program's own code.
+  EXPECT_EQ(Vk(Qt::Key_7, kKp7, 0, Qt::KeypadModifier), 103u);
+  EXPECT_EQ(Vk(Qt::Key_Home, kKp7, 0, Qt::KeypadModifier, &ext), 36u);
+  EXPECT_FALSE(ext);
+  EXPECT_EQ(Vk(Qt::Key_Enter, kKpEnter, 0, Qt::KeypadModifier), DWORD(VK_NUMPAD_ENTER));
+  EXPECT_EQ(Vk(Qt::Key_Enter, 0, 0, Qt::KeypadModifier), DWORD(VK_NUMPAD_ENTER));
+  EXPECT_EQ(Vk(Qt::Key_unknown, 0), 0u);
+}
+
+TEST(KeyTranslate, EventsAndAutoRepeat) {
+  CAPTURED_KEY k{};
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, kRCtrl, 0xffe4, 0);
+  ASSERT_TRUE(TranslateKeyEvent(&down, &k));
+  EXPECT_EQ(k.vk, 163u);
+  EXPECT_FALSE(k.up);
+  EXPECT_TRUE(k.extended);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, kA, 0x61, 0, "a", /*autorep*/ true);
+  EXPECT_FALSE(TranslateKeyEvent(&repeat, &k));
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, kA, 0x61, 0, "a");
+  ASSERT_TRUE(TranslateKeyEvent(&up, &k));
+  EXPECT_EQ(k.vk, DWORD('A'));
+  EXPECT_TRUE(k.up);
+  QEvent other(QEvent::FocusIn);
+  EXPECT_FALSE(TranslateKeyEvent(&other, &k));
+}
