@@ -152,6 +152,7 @@ BOOL CMorvakDlg::CreateMainLayout() {
       const RECT rc = Rect(gVar.Opt.ptMsMarkDlg.x, gVar.Opt.ptMsMarkDlg.y, gVar.Opt.ptMsMarkDlg.x + mouse.width(),
                            gVar.Opt.ptMsMarkDlg.y + mouse.height());
       PlacePanel(m_pMsPic, this, m_imgMain, rc, true);
+      m_pMsPic->SetPicture(mouse);
     }
     const QImage header = LoadSkinImage("header_nr.png");
     const int headerW = header.width() > 0 ? header.width() : SECTION_W;
@@ -231,6 +232,7 @@ BOOL CMorvakDlg::CreateMainLayout() {
       m_pPadPic = new CPadMarkDlg();
       const POINT pp = gVar.Pad.ptPadDlg;
       PlacePanel(m_pPadPic, this, m_imgMain, Rect(pp.x, pp.y, pp.x + pad.width(), pp.y + pad.height()), true);
+      m_pPadPic->SetPicture(pad);
     }
     if (gVar.Opt.PadFw == 40) {
       m_pLedPadDlg = new CLedPadDlg_Std();
@@ -245,7 +247,7 @@ BOOL CMorvakDlg::CreateMainLayout() {
   m_DevList.SetTextColors(gVar.UiClr.LstBox_txt_clr_nr, gVar.UiClr.LstBox_txt_clr_dn);
   const QColor back = QColorFromRef(gVar.UiClr.LstBox_bkg_clr, 200);
   const QColor item = QColorFromRef(gVar.UiClr.LstBox_item_clr, 0);
-  m_DevList.SetFillColors(&back, nullptr, &item);
+  m_DevList.SetFillColors(&back, &item, nullptr);
   m_DevList.SetItemHeight(26);
   m_DevList.SetIconSize(20, 20);
   m_DevList.m_clrBorder = 0x167079;

@@ -23,9 +23,9 @@ void CPanelStub::SetBackground(const QImage* background, const RECT& rc) {
 void CPanelStub::MoveTo(const RECT& rc) { setGeometry(QRectFromRECT(rc)); }
 
 void CPanelStub::paintEvent(QPaintEvent*) {
-  if (m_imgBack.isNull()) return;
   QPainter p(this);
-  p.drawImage(0, 0, m_imgBack);
+  if (!m_imgBack.isNull()) p.drawImage(0, 0, m_imgBack);
+  if (!m_imgPicture.isNull()) p.drawImage(0, 0, m_imgPicture);
 }
 
 void SwitchKeyMode(CKeyMsDlg*, int, int) {}

@@ -27,6 +27,13 @@ class CPanelStub : public QWidget, public CMsgWindow {
   void SetBackground(const QImage* background, const RECT& rc);
   void MoveTo(const RECT& rc);
 
+  // A picture drawn over the background (the device pictures show their
+  // device).
+  void SetPicture(const QImage& picture) {
+    m_imgPicture = picture;
+    update();
+  }
+
   RECT m_rcPanel{};     // the panel's rectangle in the main window
   int m_nHeaderW = 245;  // section width given by the main window
   int m_bPausePreview = 0;
@@ -34,6 +41,7 @@ class CPanelStub : public QWidget, public CMsgWindow {
  protected:
   void paintEvent(QPaintEvent* e) override;
   QImage m_imgBack;
+  QImage m_imgPicture;
 };
 
 // ---- Pictures ----

@@ -1,0 +1,320 @@
+// The main window against the simulated mouse: start, pages and sections,
+// profiles, Apply with its progress window, unplugging and replugging, and
+// the mouse's behaviour reports.
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/base/messages.h"
+#include "ui/controls/colorbtndlg.h"
+
+#include "core/device/dev.h"
+#include "core/store/prolist.h"
+#include "mwfixture.h"
+#include "ui/main/morvakdlg.h"
+#include "ui/main/notifydlg.h"
+#include "ui/main/progressdlg.h"
+#include "ui/controls/skin.h"
+#include "ui/main/mainrules.h"
+
+namespace mwtest {
+namespace {
+
+class MainWnd : public MainWndTest {
+ protected:
+  void Start(const std::string& extra = "") {
+    Configure(extra);
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump(50);
+  }
+  void TearDown() override {
+    dlg.reset();
+    MainWndTest::TearDown();
+  }
+  void Press(const char* button) {
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button(button).GetSafeHwnd()));
+  }
+  std::unique_ptr<CMorvakDlg> dlg;
+  CMsgDlgWatch watch;
+};
+
+TEST_F(MainWnd, StartsWithTheMousePageAndItsSections) {
+  Start();
+  ASSERT_FALSE(dlg->IsClosed());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(msghub::FindWindow(gVar.Opt.Title), dlg->GetSafeHwnd());
+  EXPECT_EQ(g_hMainWnd, dlg->GetSafeHwnd());
+  QImage back = LoadSkinImage("main_nr.png");
+  EXPECT_EQ(dlg->size(), back.size());
+  // One item for the mouse, selected; the DPI section open.
+  EXPECT_EQ(dlg->DevList().GetCount(), 1u);
+  int kind = 0;
+  EXPECT_EQ(dlg->GetSelectedDevice(&kind), dlg->Device(DEV_MOUSE));
+  EXPECT_EQ(kind, DEV_MOUSE);
+  EXPECT_EQ(dlg->OpenSectionIndex(), 0);
+  EXPECT_TRUE(dlg->SectionPanel(0)->isVisible());
+  // Profiles loaded by the first showing: ProfileNum of them, the first current.
+  EXPECT_EQ(g_ProList.GetCount(), static_cast<unsigned>(gVar.Opt.ProfileNum));
+  ASSERT_NE(GetCurProfile(), nullptr);
+  EXPECT_EQ(dlg->Button("profile").GetText(), U16Str(GetCurProfile()->szName));
+  EXPECT_NE(dlg->NotifyDlg(), nullptr);
+  EXPECT_FALSE(dlg->NotifyDlg()->isVisible());
+
+  // Each section button opens its section and closes the one before.
+  for (int n : {2, 3, 1, 0}) {
+    Press(("section" + std::to_string(n)).c_str());
+    EXPECT_EQ(dlg->OpenSectionIndex(), n);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg->SectionPanel(i)->isVisible(), i == n) << n << " " << i;
+    // Buttons below the open one sit under its panel.
+    if (n < 3)
+      EXPECT_EQ(dlg->Button(("section" + std::to_string(n + 1)).c_str()).y(),
+                dlg->SectionPanel(n)->geometry().bottom() + 1 + 5);
+  }
+}
+
+TEST_F(MainWnd, NoDeviceConnectedShowsTheMessageAndCloses) {
+  sim.SimUnplug("mouse");
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Start("Suwnd=0");
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  ASSERT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_EQ(watch.m_texts[0], g_Text.tc_msg(13));
+  EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct"))) << "a failed start saves nothing";
+}
+
+TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
+  Start("ProfileNum=2");
+  ASSERT_EQ(g_ProList.GetCount(), 2u);
+  const DWORD first = g_ProList.GetAt(0)->dwId, second = g_ProList.GetAt(1)->dwId;
+
+  // Choosing from the menu writes nothing.
+  SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, second, 1);
+  EXPECT_EQ(GetCurProfile()->dwId, second);
+  EXPECT_EQ(dlg->Button("profile").GetText(), U16Str(GetCurProfile()->szName));
+  EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct")));
+  SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 0xDEAD, 1);
+  EXPECT_EQ(GetCurProfile()->dwId, second) << "an unknown identifier changes nothing";
+
+  // Adding writes both files and selects the new profile.
+  watch.Next([](CMsgDlg* d) {
+    d->Edit()->setText("Racing");
+    Click(d->OkButton());
+  });
+  Press("add");
+  ASSERT_EQ(g_ProList.GetCount(), 3u);
+  EXPECT_EQ(U16Str(GetCurProfile()->szName), u"Racing");
+  EXPECT_TRUE(std::filesystem::exists(AppData("pro.dct")));
+  EXPECT_TRUE(std::filesystem::exists(AppData("curid.dct")));
+
+  // A name that differs only in case is refused.
+  watch.Next([](CMsgDlg* d) {
+    d->Edit()->setText("RACING");
+    Click(d->OkButton());
+  });
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Press("add");
+  EXPECT_EQ(g_ProList.GetCount(), 3u);
+  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(20));
+
+  // Renaming changes the record and the selector; nothing is written.
+  const auto stamp = std::filesystem::last_write_time(AppData("pro.dct"));
+  watch.Next([](CMsgDlg* d) {
+    d->Edit()->setText("Night");
+    Click(d->OkButton());
+  });
+  SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 7, 2);
+  EXPECT_EQ(U16Str(GetCurProfile()->szName), u"Night");
+  EXPECT_EQ(dlg->Button("profile").GetText(), u"Night");
+  EXPECT_EQ(std::filesystem::last_write_time(AppData("pro.dct")), stamp);
+
+  // Up to twelve, then the maximum message without an entry dialog.
+  while (g_ProList.GetCount() < MAX_PROFILES) {
+    PROFILE rec;
+    g_ProList.NewProfile(u"x", &rec);
+    g_ProList.AddProfile(&rec);
+  }
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Press("add");
+  EXPECT_EQ(watch.m_texts.back(), u"The number of profile has reached it's maximum");
+  EXPECT_EQ(g_ProList.GetCount(), MAX_PROFILES);
+
+  // Deleting asks, removes the current one, selects the first and saves.
+  const DWORD victim = GetCurProfile()->dwId;
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Press("del");
+  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(6));
+  EXPECT_EQ(g_ProList.FindById(victim), nullptr);
+  EXPECT_EQ(GetCurProfile()->dwId, first);
+  CProList reread;
+  EXPECT_EQ(reread.LoadProfiles(), static_cast<int>(MAX_PROFILES) - 1);
+  EXPECT_EQ(reread.ReadCurId(), first);
+
+  // Cancel keeps it; with one profile left the last-profile message.
+  watch.Next([](CMsgDlg* d) { Click(d->CancelButton()); });
+  Press("del");
+  EXPECT_EQ(g_ProList.GetCount(), MAX_PROFILES - 1);
+  while (g_ProList.GetCount() > 1) g_ProList.RemoveById(g_ProList.GetAt(1)->dwId);
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Press("del");
+  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(8));
+  EXPECT_EQ(g_ProList.GetCount(), 1u);
+}
+
+TEST_F(MainWnd, ApplyRunsTheProgressWindowToTheEnd) {
+  Start();
+  std::vector<int> positions;
+  QTimer spy;
+  QObject::connect(&spy, &QTimer::timeout, [&] {
+    auto* p = dynamic_cast<CProgressDlg*>(WidgetOf(msghub::FindWindow(PROGRESS_TITLE)));
+    if (p && (positions.empty() || positions.back() != p->GetPos())) positions.push_back(p->GetPos());
+  });
+  spy.start(1);
+  sim.SimClearTranscript();
+  Press("apply");
+  spy.stop();
+  EXPECT_EQ(msghub::FindWindow(PROGRESS_TITLE), nullptr) << "the worker closed it";
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.back(), 100);
+  EXPECT_GT(sim.SimTranscriptCount(), 0) << "the profile went to the simulated mouse";
+  EXPECT_TRUE(std::filesystem::exists(AppData("pro.dct")));
+  EXPECT_TRUE(std::filesystem::exists(AppData("curid.dct")));
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(MainWnd, ApplyWithoutTheDeviceRefuses) {
+  Start();
+  sim.SimUnplug("mouse");
+  ASSERT_TRUE(PumpUntil([&] { return Logged("Device MS OUT"); }));
+  EXPECT_EQ(dlg->Device(DEV_MOUSE)->m_pDrv->GetHandle(), nullptr);
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  sim.SimClearTranscript();
+  Press("apply");
+  ASSERT_FALSE(watch.m_texts.empty());
+  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(13));
+  EXPECT_EQ(sim.SimTranscriptCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct")));
+
+  // Reset without the device and without ApplyNow: reset in memory only.
+  PROFILE* p = GetCurProfile();
+  p->Ms.Mode[0].Dpi[0].dwX = 12345;
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Press("reset");
+  EXPECT_NE(p->Ms.Mode[0].Dpi[0].dwX, 12345u);
+  EXPECT_EQ(U16Str(p->szSound), DefaultSoundPath());
+  EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct")));
+
+  // Replugged, the mouse is found again.
+  sim.SimPlug("mouse");
+  EXPECT_TRUE(PumpUntil([&] { return dlg->Device(DEV_MOUSE)->m_pDrv->GetHandle() != nullptr; }, 3000));
+}
+
+TEST_F(MainWnd, LastRemovalClosesWithTheMessageAndSaves) {
+  Start("ExitOnPlugOut=1");
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  sim.SimUnplug("mouse");
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  ASSERT_FALSE(watch.m_texts.empty());
+  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(13));
+  EXPECT_TRUE(std::filesystem::exists(AppData("pro.dct"))) << "closing keeps what the user changed";
+}
+
+TEST_F(MainWnd, LastRemovalWithATrayHidesTheWindow) {
+  CMorvakDlg::SetTrayAvailable(1);
+  Start("TrayIcon=3");
+  CMorvakDlg::SetTrayAvailable(-1);
+  ASSERT_TRUE(dlg->HasTrayIcon());
+  ASSERT_TRUE(dlg->isVisible());
+  // TrayIcon 3 starts visible but only 1 hides on the last removal.
+  sim.SimUnplug("mouse");
+  ASSERT_TRUE(PumpUntil([&] { return Logged("Device MS OUT"); }));
+  EXPECT_TRUE(dlg->isVisible());
+  // The close button hides while a tray icon exists; a double click shows.
+  Press("close");
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(dlg->IsClosed());
+  PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(PumpUntil([&] { return dlg->isVisible(); }));
+}
+
+TEST_F(MainWnd, TrayStartsHiddenAndShowsOnDoubleClick) {
+  CMorvakDlg::SetTrayAvailable(1);
+  Start("TrayIcon=1");
+  CMorvakDlg::SetTrayAvailable(-1);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(g_ProList.GetCount(), 0u) << "profiles are loaded by the first showing";
+  PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(PumpUntil([&] { return dlg->isVisible(); }));
+  EXPECT_GT(g_ProList.GetCount(), 0u);
+  // Exit saves the profiles and closes.
+  dlg->ExitApp();
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  EXPECT_TRUE(std::filesystem::exists(AppData("pro.dct")));
+}
+
+TEST_F(MainWnd, NoTrayStartsVisible) {
+  CMorvakDlg::SetTrayAvailable(0);
+  Start("TrayIcon=1");
+  CMorvakDlg::SetTrayAvailable(-1);
+  EXPECT_FALSE(dlg->HasTrayIcon());
+  EXPECT_TRUE(dlg->isVisible()) << "without a tray the window must be reachable";
+  // Exit before a save of a never-loaded list never empties pro.dct.
+}
+
+TEST_F(MainWnd, ExitWithoutShowingKeepsTheSavedProfiles) {
+  data.write("Morvak/pro.dct", std::string(PRO_DCT_SIZE, '\x5A'));
+  CMorvakDlg::SetTrayAvailable(1);
+  Start("TrayIcon=1");
+  CMorvakDlg::SetTrayAvailable(-1);
+  dlg->ExitApp();
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  EXPECT_EQ(data.read("Morvak/pro.dct"), std::string(PRO_DCT_SIZE, '\x5A'));
+}
+
+TEST_F(MainWnd, BehaviourReportShowsThePopupAndSwitchesTheMode) {
+  Start("");
+  PROFILE* p = GetCurProfile();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->Ms.nMode, 0u);
+  gVar.Ms.Pop = 1;
+  // Mode 2, first enabled DPI level, report-rate code 0.
+  const uint8_t report[8] = {7, 2, 1, 0, 0, 0, 0, 0};
+  sim.SimClearTranscript();
+  ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->NotifyDlg()->isVisible(); }));
+  EXPECT_EQ(dlg->NotifyDlg()->Line(0), u"DPI-1");
+  EXPECT_EQ(p->Ms.nMode, 1u);
+  EXPECT_TRUE(dlg->Button("mode2").GetChecked());
+  EXPECT_FALSE(dlg->Button("mode1").GetChecked());
+  EXPECT_EQ(g_nCurDpiLevel[1].load(), 0);
+  // A report in the profile's mode does not switch; b1 = 0 only logs.
+  const uint8_t same[8] = {7, 2, 0, 0, 0, 0, 0, 0};
+  sim.SimRaiseInputReport("mouse", 3, same, sizeof same);
+  EXPECT_TRUE(PumpUntil([&] { return Logged("OnDeviceBehavior  Buffer= 2 0 0 0"); }));
+  EXPECT_EQ(p->Ms.nMode, 1u);
+  // The popup fades away by itself.
+  EXPECT_TRUE(PumpUntil([&] { return !dlg->NotifyDlg()->isVisible(); }, 3000));
+}
+
+TEST_F(MainWnd, ModeButtonsSwitchAndWriteTheMode) {
+  Start();
+  PROFILE* p = GetCurProfile();
+  Press("mode3");
+  EXPECT_EQ(p->Ms.nMode, 2u);
+  EXPECT_TRUE(dlg->Button("mode3").GetChecked());
+  EXPECT_TRUE(Logged("SwitchMode to 2"));
+  gVar.Ms.ShowOnlyModeString = 1;
+  Press("mode1");
+  EXPECT_EQ(p->Ms.nMode, 2u) << "ShowOnlyModeString: the buttons do nothing";
+}
+
+TEST_F(MainWnd, KeysThatWouldCloseADialogDoNothing) {
+  Start();
+  for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space, Qt::Key_F1})
+    QTest::keyClick(dlg.get(), static_cast<Qt::Key>(key));
+  Pump(20);
+  EXPECT_FALSE(dlg->IsClosed());
+  EXPECT_TRUE(dlg->isVisible());
+}
+
+}  // namespace
+}  // namespace mwtest

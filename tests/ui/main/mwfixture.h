@@ -1,0 +1,168 @@
+// A program folder for the main window in the test program: the demo
+// configuration with only the mouse, the default skin, the English texts,
+// the simulator as the device library with a simulated mouse, a user data
+// folder of its own, posted messages through the Qt event loop and recorded
+// system message boxes.
+#pragma once
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/config/langskin.h"
+#include "core/config/sensor.h"
+#include "core/device/dev7163.h"
+#include "core/keys/defkeys.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+#include "hidlane/hidlane_api.h"
+#include "platform/msgbox.h"
+#include "platform/msghub.h"
+#include "platform/qt/msgwindow.h"
+#include "support/tempdir.h"
+#include "ui/main/msgdlg.h"
+
+namespace mwtest {
+
+inline std::mutex g_logLock;
+inline std::vector<std::string> g_log;
+
+inline void CaptureLog(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string line = StrFormatV(fmt, ap);
+  va_end(ap);
+  std::lock_guard<std::mutex> lock(g_logLock);
+  g_log.push_back(std::move(line));
+}
+
+inline bool Logged(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  for (const std::string& l : g_log)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+inline void Pump(int ms = 0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+// The message dialog that opens next: `act` runs on it once it is shown
+// (within `ms`). The texts of every dialog seen are kept.
+class CMsgDlgWatch {
+ public:
+  using Act = std::function<void(CMsgDlg*)>;
+  void Next(Act act) {
+    m_acts.push_back(std::move(act));
+    if (!m_timer.isActive()) {
+      QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+      m_timer.start(10);
+    }
+  }
+  std::vector<std::u16string> m_texts;
+  ~CMsgDlgWatch() { m_timer.stop(); }
+
+ private:
+  void Poll() {
+    HWND h = msghub::FindWindow(MSG_WINDOW_TITLE);
+    auto* dlg = dynamic_cast<CMsgDlg*>(WidgetOf(h));
+    if (!dlg || !dlg->isVisible() || h == m_last) return;
+    m_last = h;
+    m_texts.push_back(dlg->m_strText);
+    if (m_acts.empty()) return;
+    Act a = std::move(m_acts.front());
+    m_acts.erase(m_acts.begin());
+    a(dlg);
+  }
+  QTimer m_timer;
+  std::vector<Act> m_acts;
+  HWND m_last = nullptr;  // dialogs live on the stack: told apart by handle
+};
+
+// Clicks a dialog's button as the user does.
+inline void Click(CPngBtn& b) { b.click(); }
+
+class MainWndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.Ok()) << sim.error;
+    {
+      std::lock_guard<std::mutex> lock(g_logLock);
+      g_log.clear();
+    }
+    g_pfnLog = CaptureLog;
+    InstallQtPlatform();
+    SetMessageBoxImpl(&boxes);
+    ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/sim/libhidlane_sim.so", prog.file("libhidlane.so").c_str()), 0);
+    ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/skins", prog.file("skins").c_str()), 0);
+    setenv("MORVAK_DATA_HOME", data.path().c_str(), 1);
+    sim.SimReset();
+    sim.SimClearTranscript();
+    ASSERT_EQ(sim.SimAddDevice("mouse", "mouse", 0x258A, 0x0028, ""), 1);
+  }
+  void TearDown() override {
+    sim.SimReset();
+    SetMessageBoxImpl(nullptr);
+    g_ProList.SetCur(nullptr);
+    g_ProList.RemoveAll();
+    pSensorCfg = nullptr;
+    g_nCurMode = -1;
+    unsetenv("MORVAK_DATA_HOME");
+    g_pfnLog = DbgLog;
+  }
+
+  // The demo configuration with only the mouse, and `extra` [OPT] lines.
+  void Configure(const std::string& extra = "") {
+    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+    std::string cfg((std::istreambuf_iterator<char>(f)), {});
+    cfg = std::regex_replace(cfg, std::regex("\nKbFw=20"), "\nKbFw=0");
+    cfg = std::regex_replace(cfg, std::regex("\nPadFw=40"), "\nPadFw=0");
+    cfg = std::regex_replace(cfg, std::regex("\n\\[OPT\\]\n"), "\n[OPT]\n" + extra + "\n");
+    if (cfg.rfind("[OPT]\n", 0) == 0) cfg = "[OPT]\n" + extra + "\n" + cfg.substr(6);
+    prog.write("cfg.ini", cfg);
+    g_szModuleDir = prog.dir();
+    ASSERT_TRUE(LoadConfiguration());
+    CreateAppDataFolder();
+    LoadDefaultKeys();
+    LoadSkinAndLangList();
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+    gVar.Opt.pszTitle = gVar.Opt.Title;
+    g_pfnLog = CaptureLog;
+  }
+
+  std::string AppData(const std::string& name) const { return g_szAppDataDir + name; }
+
+  SimApi& sim = Sim();
+  TempDir prog, data;
+  CRecordingMessageBox boxes;
+};
+
+}  // namespace mwtest
