@@ -1,0 +1,212 @@
+// The message dialog and its helpers, the progress window driven from a
+// worker thread, and the notification popup, on the default skin.
+#include <QLineEdit>
+#include <QTest>
+
+#include <thread>
+
+#include "core/base/messages.h"
+#include "mwfixture.h"
+#include "ui/controls/skin.h"
+#include "ui/main/notifydlg.h"
+#include "ui/main/progressdlg.h"
+
+namespace mwtest {
+namespace {
+
+class Dialogs : public MainWndTest {
+ protected:
+  void SetUp() override {
+    MainWndTest::SetUp();
+    Configure();
+  }
+  CMsgDlgWatch watch;
+};
+
+TEST_F(Dialogs, MessageModeKeysAndButtons) {
+  struct {
+    const char* what;
+    std::function<void(CMsgDlg*)> act;
+    int result;
+  } cases[] = {
+      {"Enter acts as OK", [](CMsgDlg* d) { QTest::keyClick(d, Qt::Key_Return); }, IDOK},
+      {"the close button cancels", [](CMsgDlg* d) { Click(d->CloseButton()); }, IDCANCEL},
+      {"Esc, Space and F1 do nothing, then OK",
+       [](CMsgDlg* d) {
+         for (auto k : {Qt::Key_Escape, Qt::Key_Space, Qt::Key_F1}) QTest::keyClick(d, k);
+         QTest::qWait(20);
+         EXPECT_TRUE(d->isVisible());
+         Click(d->OkButton());
+       },
+       IDOK},
+      {"WM_CLOSE cancels", [](CMsgDlg* d) { PostMessage(d->GetSafeHwnd(), WM_CLOSE, 0, 0); }, IDCANCEL},
+  };
+  for (auto& c : cases) {
+    bool seen = false;
+    watch.Next([&](CMsgDlg* d) {
+      seen = true;
+      EXPECT_EQ(d->windowTitle(), QString("MorvakMsgTopWindow"));
+      EXPECT_EQ(d->size(), LoadProgramSkinImage("msg_nr.png").size());
+      EXPECT_FALSE(d->CancelButton().isVisible()) << "message mode has no Cancel";
+      c.act(d);
+    });
+    EXPECT_EQ(MsgBox(nullptr, u"Hello"), c.result) << c.what;
+    EXPECT_TRUE(seen) << c.what;
+  }
+  watch.Next([](CMsgDlg* d) {
+    EXPECT_TRUE(d->CancelButton().isVisible());
+    Click(d->CancelButton());
+  });
+  EXPECT_EQ(AskYesNo(nullptr, u"Sure?"), 0);
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  EXPECT_EQ(ConfirmBox(nullptr, u"Sure?"), IDOK);
+}
+
+TEST_F(Dialogs, TextEntryFilterAndEmptyText) {
+  watch.Next([](CMsgDlg* d) {
+    QLineEdit* e = d->Edit();
+    ASSERT_NE(e, nullptr);
+    QTest::keyClicks(e, "ab/");
+    EXPECT_EQ(e->text(), "ab");
+    EXPECT_EQ(d->HintLabel().GetText(), g_Text.tc_tips2());
+    QTest::keyClicks(e, "c");
+    EXPECT_EQ(e->text(), "abc");
+    EXPECT_EQ(d->HintLabel().GetText(), u"");
+    // Pasted text with a separator in the middle keeps the part before it.
+    e->selectAll();
+    e->insert("left/right");
+    emit e->textEdited(e->text());
+    EXPECT_EQ(e->text(), "left");
+    Click(d->OkButton());
+  });
+  char16_t out[260] = u"untouched";
+  EXPECT_EQ(InputTextBox(nullptr, u"Name", out), 1);
+  EXPECT_EQ(std::u16string(out), u"left");
+
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  std::u16string s = u"same";
+  EXPECT_EQ(InputTextBox(nullptr, u"Name", s), 0) << "OK on an empty text cancels";
+  EXPECT_EQ(s, u"same");
+
+  // Number entry takes digits only; an empty number is 0.
+  watch.Next([](CMsgDlg* d) {
+    QTest::keyClicks(d->Edit(), "4x2-");
+    EXPECT_EQ(d->Edit()->text(), "42");
+    QTest::keyClick(d->Edit(), Qt::Key_Return);
+  });
+  int n = -1;
+  EXPECT_EQ(InputNumberBox(nullptr, u"Number", &n), 1);
+  EXPECT_EQ(n, 42);
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  EXPECT_EQ(InputNumberBox(nullptr, u"Number", &n), 1);
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(Dialogs, MissingBackgroundCancelsAtOnce) {
+  std::filesystem::remove(prog.file("skins"));
+  std::filesystem::create_directories(prog.file("skins"));
+  EXPECT_EQ(MsgBox(nullptr, u"x"), IDCANCEL);
+  EXPECT_EQ(AskYesNo(nullptr, u"x"), 0);
+}
+
+TEST_F(Dialogs, HelpersFromAWorkerThreadWaitForTheUiThread) {
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  int result = 0;
+  std::thread worker([&] { result = MsgBox(nullptr, u"From the worker"); });
+  EXPECT_TRUE(PumpUntil([&] { return result != 0; }));
+  worker.join();
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_EQ(watch.m_texts[0], u"From the worker");
+}
+
+// The progress window as the apply worker drives it: found by its title,
+// moved by WM_PROGRESS_SETPOS, closed by WM_CLOSE.
+TEST_F(Dialogs, ProgressWindowDrivenByAWorker) {
+  CProgressDlg dlg;
+  dlg.SetSkin(ProgramSkinFilePath("progress_nr.png"), ProgramSkinFilePath("progress_ov.png"));
+  dlg.SetBarRect(RECT{45, 101, 486, 123});
+  const RECT text{15, 12, 455, 32};
+  dlg.SetText(u"Writing", &text);
+  dlg.SetRange(0, 100);
+  EXPECT_EQ(msghub::FindWindow(PROGRESS_TITLE), nullptr) << "no title before it is shown";
+  std::vector<int> seen;
+  std::thread worker([&] {
+    HWND h = nullptr;
+    for (int i = 0; i < 100 && !h; ++i) {
+      h = msghub::FindWindow(PROGRESS_TITLE);
+      if (!h) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int pos : {30, 150, 60, 100}) {
+      PostMessage(h, WM_PROGRESS_SETPOS, pos, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PostMessage(h, WM_CLOSE, 0, 0);
+    PostMessage(h, WM_CLOSE, 0, 0);
+  });
+  QTimer spy;
+  QObject::connect(&spy, &QTimer::timeout, [&] {
+    if (seen.empty() || seen.back() != dlg.GetPos()) seen.push_back(dlg.GetPos());
+    // Keys that would close a dialog do nothing here.
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QTest::keyClick(&dlg, Qt::Key_Return);
+  });
+  spy.start(5);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  spy.stop();
+  worker.join();
+  EXPECT_EQ(seen, (std::vector<int>{0, 30, 0, 60, 100})) << "150 shows as the minimum";
+  EXPECT_EQ(dlg.FillRight(), 486);
+  EXPECT_EQ(dlg.size(), LoadProgramSkinImage("progress_nr.png").size());
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(Dialogs, ProgressWindowWithoutItsSkinClosesItself) {
+  CProgressDlg dlg;
+  dlg.SetSkin(prog.file("none.png"), ProgramSkinFilePath("progress_ov.png"));
+  dlg.SetRange(0, 100);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"ProgressDlg skin loss"}));
+}
+
+TEST_F(Dialogs, NotificationShowsFadesAndRestarts) {
+  CNotifyDlg n;
+  n.m_nPresetX = 50;
+  n.m_nPresetY = 50;
+  n.Create();
+  EXPECT_FALSE(n.isVisible());
+  EXPECT_EQ(n.pos(), QPoint(50, 50));
+  EXPECT_EQ(n.size(), LoadProgramSkinImage("notify.png").size());
+  n.ShowNotify(u"DPI-2", u"X 800", nullptr, u"Mode 1");
+  EXPECT_TRUE(n.isVisible());
+  EXPECT_TRUE(n.ShowTimerActive());
+  EXPECT_EQ(n.Line(2), u"");
+  EXPECT_EQ(n.m_byAlpha, 200);
+  // Keys never reach it.
+  QTest::keyClick(&n, Qt::Key_Escape);
+  EXPECT_TRUE(n.isVisible());
+  // After the display time the fade runs at 20 ms steps.
+  EXPECT_TRUE(PumpUntil([&] { return n.FadeTimerActive(); }, 1000));
+  EXPECT_TRUE(PumpUntil([&] { return n.m_byAlpha < 150; }, 1000));
+  // A second notification during the fade starts over at full alpha.
+  n.ShowNotify(u"DPI-3", u"X 1600", u"Y 1600", u"");
+  EXPECT_EQ(n.m_byAlpha, 200);
+  EXPECT_FALSE(n.FadeTimerActive());
+  EXPECT_TRUE(n.ShowTimerActive());
+  EXPECT_EQ(n.Line(2), u"Y 1600");
+  EXPECT_TRUE(PumpUntil([&] { return !n.isVisible(); }, 2000));
+  EXPECT_FALSE(n.FadeTimerActive());
+  EXPECT_FALSE(n.ShowTimerActive());
+  // 19 steps from 200 to 20, then hidden.
+  n.ShowNotify(u"a", u"b", nullptr, nullptr);
+  int steps = 0;
+  while (n.isVisible() && steps < 40) {
+    n.FadeStep();
+    ++steps;
+  }
+  EXPECT_EQ(steps, 19);
+}
+
+}  // namespace
+}  // namespace mwtest
