@@ -18,6 +18,7 @@
 // Keys: keys ("N:U,..." plain keys of the factory matrix, usage in hex).
 //
 // Commands: "key N U" makes matrix word N the plain key of usage U (hex);
+// "garble" makes the next configuration answer start with 00 instead of 83;
 // "clear" forgets banks, colour table and colour packets.
 // Queries: "config" (136 bytes, hex); "matrix" (1,024 bytes); "word N" (the
 // matrix word N as 8 hex digits); "bank XX" (1,024 bytes, empty when never
@@ -119,7 +120,8 @@ class CSimKb475 : public KeyMatrixModel {
   bool GetFeature(int collection, uint8_t* report, size_t length) override {
     if (collection != kData || report[0] != 6 || length != kDataReport) return false;
     if (m_pending == 0x83) {
-      report[1] = 0x83;
+      report[1] = m_garble ? 0x00 : 0x83;
+      m_garble = false;
       std::memcpy(report + kData0, m_config.data(), kCfgLen);
       return true;
     }
@@ -148,6 +150,10 @@ class CSimKb475 : public KeyMatrixModel {
       in >> index >> std::hex >> usage;
       if (in.fail() || index < 0 || size_t(index) * 4 + 4 > kBlock) return 0;
       SetWord(index, usage);
+      return 1;
+    }
+    if (verb == "garble") {
+      m_garble = true;
       return 1;
     }
     if (verb == "clear") {
@@ -210,6 +216,7 @@ class CSimKb475 : public KeyMatrixModel {
   std::vector<uint8_t> m_bankOrder, m_ledOrder, m_rgb;
   int m_pending = 0;
   int m_configWrites = 0;
+  bool m_garble = false;
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 //
 // Keys: fw (the two own bytes as one number, first byte high; 0x1A2B by
 // default).
+// Commands: "writable 0" makes the pad refuse writes, "writable 1" takes
+// them again.
 // Queries: "general" (26 bytes, hex); "writes" (number of writes).
 #include <array>
 #include <cstring>
@@ -34,7 +36,7 @@ class CSimPad : public DeviceModel {
   std::vector<SimCollection> Collections() const override { return {{0xFF00, 1, 0, 0, int(kGeneralReport)}}; }
 
   bool SetFeature(int collection, const uint8_t* report, size_t length) override {
-    if (collection != 0 || report[0] != 0x30 || length != kGeneralReport) return false;
+    if (collection != 0 || report[0] != 0x30 || length != kGeneralReport || !m_writable) return false;
     std::memcpy(m_general.data(), report + 1, m_general.size());
     ++m_writes;
     return true;
@@ -46,6 +48,14 @@ class CSimPad : public DeviceModel {
     return true;
   }
 
+  int Command(const std::string& command) override {
+    if (command == "writable 0" || command == "writable 1") {
+      m_writable = command.back() == '1';
+      return 1;
+    }
+    return 0;
+  }
+
   std::string Query(const std::string& key) const override {
     if (key == "general") return KbHex(m_general.data(), m_general.size());
     if (key == "writes") return std::to_string(m_writes);
@@ -55,6 +65,7 @@ class CSimPad : public DeviceModel {
  private:
   std::array<uint8_t, kGeneralReport - 1> m_general{};
   int m_writes = 0;
+  bool m_writable = true;
 };
 
 }  // namespace

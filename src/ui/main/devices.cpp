@@ -53,7 +53,13 @@ CHidDev* CreateDeviceOf(int kind) {
   switch (kind) {
     case 1:
 #ifdef MORVAK_HAVE_MOUSE
-      if (gVar.Opt.MsFw != 0) return MakePair<CDev7163, CDrv7163>(gVar.Opt.MsFw);
+      if (gVar.Opt.MsFw != 0) {
+        CHidDev* ms = MakePair<CDev7163, CDrv7163>(gVar.Opt.MsFw);
+#ifdef MORVAK_HAVE_KBMONITOR
+        SetKbMonitorMouse(ms);
+#endif
+        return ms;
+      }
 #endif
       return nullptr;
     case 2:
@@ -72,14 +78,18 @@ CHidDev* CreateDeviceOf(int kind) {
 }
 
 CHidDev* CreateKeySwitchOf(int kbic) {
+  CHidDev* ks = nullptr;
 #ifdef MORVAK_HAVE_KB475
-  if (kbic == 1141) return MakePair<CDev475, CDrv475>(0);
+  if (kbic == 1141) ks = MakePair<CDev475, CDrv475>(0);
 #endif
 #ifdef MORVAK_HAVE_KB639
-  if (kbic == 1593) return MakePair<CDev639, CDrv639>(0);
+  if (kbic == 1593) ks = MakePair<CDev639, CDrv639>(0);
+#endif
+#ifdef MORVAK_HAVE_KBMONITOR
+  if (ks) SetKbMonitorKeySwitch(ks);
 #endif
   (void)kbic;
-  return nullptr;
+  return ks;
 }
 
 void UnloadDevice(CHidDev* dev) {
@@ -88,6 +98,9 @@ void UnloadDevice(CHidDev* dev) {
 
 void DeleteDevice(CHidDev*& dev) {
   if (!dev) return;
+#ifdef MORVAK_HAVE_KBMONITOR
+  KbMonitorForget(dev);
+#endif
   if (dev->m_pDrv) {
     delete dev->m_pDrv;
     dev->m_pDrv = nullptr;

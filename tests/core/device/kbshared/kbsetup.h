@@ -151,6 +151,25 @@ inline ST_MACRO MakeMacro(DWORD id, const char16_t* name, std::initializer_list<
   return m;
 }
 
+// The keyboard's configuration, its default keys and empty stores; the rest
+// of gVar is left as it is.
+inline void SetUpKeyboardConfig() {
+  DefaultKbConfig();
+  SyntheticKeyboard();
+  g_nMacroMaxBytes = 128;
+  InitMacroList();
+  InitBulletList();
+  g_ProList.RemoveAll();
+}
+
+inline void TearDownKeyboardConfig() {
+  g_ProList.RemoveAll();
+  FreeMacroList();
+  FreeBulletList();
+  ClearDefKeyTable();
+  std::memset(g_defGestKEY, 0, sizeof g_defGestKEY);
+}
+
 // Settings every keyboard test starts from; undone in Restore.
 class KbEnvironment {
  public:
@@ -162,22 +181,13 @@ class KbEnvironment {
     g_nDebugLevel = 0;
     SetMessageBoxImpl(&boxes);
     gVar = ST_GVAR{};
-    DefaultKbConfig();
-    SyntheticKeyboard();
-    g_nMacroMaxBytes = 128;
-    InitMacroList();
-    InitBulletList();
-    g_ProList.RemoveAll();
+    SetUpKeyboardConfig();
   }
   void Restore() {
-    g_ProList.RemoveAll();
-    FreeMacroList();
-    FreeBulletList();
+    TearDownKeyboardConfig();
     SetMessageBoxImpl(nullptr);
     g_nDebugLevel = m_savedLevel;
     g_pfnLog = m_savedLog;
-    ClearDefKeyTable();
-    std::memset(g_defGestKEY, 0, sizeof g_defGestKEY);
   }
 
   CRecordingMessageBox boxes;
