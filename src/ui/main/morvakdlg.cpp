@@ -329,8 +329,12 @@ void CMorvakDlg::DestroyWindow() {
     delete m_pDevMon;
     m_pDevMon = nullptr;
   }
+  // A worker that fails right now must not wait for a message box that this
+  // thread, busy joining it, would never show.
+  SetWorkerBoxesCancelled(true);
   mwdev::StopApplyWorkers();
   for (CHidDev* d : {m_pDevMs, m_pDevKb, m_pDevPad, m_pDevKs}) mwdev::UnloadDevice(d);
+  SetWorkerBoxesCancelled(false);
 
   StopSound();
   g_ProList.SetCur(nullptr);
