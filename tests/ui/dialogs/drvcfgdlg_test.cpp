@@ -1,0 +1,244 @@
+#include "ui/main/drvcfgdlg.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/messages.h"
+#include "core/config/langskin.h"
+#include "core/store/prolist.h"
+#include "dlgfixture.h"
+#include "platform/ini.h"
+#include "support/tempdir.h"
+#include "ui/main/sound.h"
+
+using namespace dlgtest;
+
+namespace {
+
+class DrvcfgTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    m_savedLang = gVar.Lang;
+    m_savedSkins = gVar.Skins;
+    m_savedPlay = gVar.Opt.PlaySound;
+    m_savedData = g_szAppDataDir;
+    g_szAppDataDir = data.dir();
+    // The texts of both languages in the program folder.
+    const std::string prog = skin.Dir() + "../";
+    for (const char* lang : {"English", "German"}) {
+      std::filesystem::create_directories(prog + "Text/" + lang);
+      std::filesystem::copy_file(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang + "/text.xml",
+                                 prog + "Text/" + lang + "/text.xml");
+    }
+    gVar.Lang = ST_LANG_LIST{};
+    U16Copy(gVar.Lang.List[0].name, u"English");
+    U16Copy(gVar.Lang.List[0].folder, u"English");
+    U16Copy(gVar.Lang.List[1].name, u"Deutsch");
+    U16Copy(gVar.Lang.List[1].folder, u"German");
+    gVar.Lang.LangNum = 2;
+    gVar.Skins = ST_SKIN_LIST{};
+    U16Copy(gVar.Skins.List[0].name, u"Dark");
+    U16Copy(gVar.Skins.List[0].folder, u"skins");
+    U16Copy(gVar.Skins.List[1].name, u"Dark too");
+    U16Copy(gVar.Skins.List[1].folder, u"skins");
+    gVar.Skins.SkinsNum = 2;
+    gVar.Opt.PlaySound = 0;
+    LoadUiTexts(prog + "Text/English/text.xml");
+    sound = data.write("chime.wav", "RIFF");
+    PROFILE tmp{};
+    tmp.dwMagic = PROFILE_MAGIC;
+    tmp.dwId = 0x777;
+    U16Copy(tmp.szSound, u"/old/sound.wav");
+    g_ProList.SetCur(g_ProList.AddProfile(&tmp));
+    ini::ClearCache();
+  }
+  void TearDown() override {
+    StopSound();
+    CDrvcfgDlg::s_chooseSound = nullptr;
+    g_ProList.SetCur(nullptr);
+    g_ProList.RemoveAll();
+    gVar.Lang = m_savedLang;
+    gVar.Skins = m_savedSkins;
+    gVar.Opt.PlaySound = m_savedPlay;
+    g_szAppDataDir = m_savedData;
+    DialogTest::TearDown();
+  }
+  int Run(std::function<void(CDrvcfgDlg*)> act) {
+    CDrvcfgDlg dlg;
+    auto watch = OnModal([&](QWidget*) { act(&dlg); });
+    return dlg.DoModal();
+  }
+  // A pick in a drop-down's list, as the popup menu delivers it.
+  static void Pick(CComboBtn& combo, int value) {
+    PostMessage(combo.GetSafeHwnd(), WM_MENU_PICK, static_cast<WPARAM>(value), 0);
+    Pump();
+  }
+  std::string LangIni() { return data.read("lang.ini"); }
+  std::u16string Sound() { return U16Str(GetCurProfile()->szSound); }
+
+  TempDir data;
+  std::string sound;
+  ST_LANG_LIST m_savedLang;
+  ST_SKIN_LIST m_savedSkins;
+  int m_savedPlay = 0;
+  std::string m_savedData;
+};
+
+}  // namespace
+
+TEST_F(DrvcfgTest, StartsFromTheChoicesAndTheProfile) {
+  gVar.Lang.LangIndex = 1;
+  gVar.Opt.PlaySound = 1;
+  EXPECT_EQ(Run([](CDrvcfgDlg* d) {
+              EXPECT_EQ(d->size(), QSize(480, 310));
+              EXPECT_EQ(d->windowTitle(), "MorvakMsgTopWindow");
+              EXPECT_EQ(d->LangDropDown().GetCount(), 2);
+              EXPECT_EQ(d->LangDropDown().GetUserData(), 1);
+              EXPECT_EQ(d->SkinDropDown().GetUserData(), 0);
+              EXPECT_EQ(d->LangDropDown().pos(), QPoint(40, 161));
+              EXPECT_EQ(d->SkinDropDown().pos(), QPoint(40, 236));
+              EXPECT_EQ(d->LangDropDown().m_nPopupWidth, 184);
+              EXPECT_EQ(d->SoundEdit()->geometry(), QRect(40, 70, 350, 20));
+              EXPECT_EQ(Text(d->SoundEdit()), "/old/sound.wav");
+              EXPECT_TRUE(d->PlayCheck().GetChecked());
+              EXPECT_EQ(d->PlayCheck().pos(), QPoint(40, 100));
+              EXPECT_EQ(d->BrowseButton().pos(), QPoint(400, 70));
+              EXPECT_FALSE(d->CancelButton().isVisible());
+              // Enter and Esc do nothing.
+              QTest::keyClick(d->SoundEdit(), Qt::Key_Return);
+              QTest::keyClick(d->SoundEdit(), Qt::Key_Escape);
+              EXPECT_TRUE(d->isVisible());
+              Click(d->CloseButton());
+            }),
+            IDCANCEL);
+}
+
+TEST_F(DrvcfgTest, NoListsNoDropDowns) {
+  gVar.Lang.LangNum = 0;
+  gVar.Skins.SkinsNum = 0;
+  EXPECT_EQ(Run([](CDrvcfgDlg* d) {
+              EXPECT_FALSE(d->LangDropDown().isVisible());
+              EXPECT_FALSE(d->SkinDropDown().isVisible());
+              Click(d->CloseButton());
+            }),
+            IDCANCEL);
+}
+
+// A language acts at once; closing keeps it for this run but writes nothing.
+TEST_F(DrvcfgTest, LanguageActsAtOnceAndCloseWritesNothing) {
+  EXPECT_EQ(Run([](CDrvcfgDlg* d) {
+              Pick(d->LangDropDown(), 1);
+              EXPECT_EQ(g_Text.tc_msg(27), u"Sprache");
+              EXPECT_EQ(g_Text.tc_apply(), u"Übernehmen");
+              Pick(d->SkinDropDown(), 1);
+              Click(d->CloseButton());
+            }),
+            IDCANCEL);
+  EXPECT_EQ(gVar.Lang.LangIndex, 1);
+  EXPECT_EQ(gVar.Skins.SkinsIndex, 1);
+  EXPECT_FALSE(std::filesystem::exists(g_szAppDataDir + "lang.ini"));
+  EXPECT_EQ(Sound(), u"/old/sound.wav");
+}
+
+// OK stores the choices in lang.ini, where the next start reads them.
+TEST_F(DrvcfgTest, OkWritesLangIniThatTheNextStartReads) {
+  data.write("lang.ini", "; the user's choices\n[OPT]\nLangIndex=0\nOther=keep\n");
+  EXPECT_EQ(Run([&](CDrvcfgDlg* d) {
+              Pick(d->LangDropDown(), 1);
+              Pick(d->SkinDropDown(), 1);
+              TypeInto(d->SoundEdit(), QString::fromStdString(sound));
+              Click(d->PlayCheck());
+              Click(d->OkButton());
+            }),
+            IDOK);
+  EXPECT_EQ(LangIni(), "; the user's choices\n[OPT]\nLangIndex=1\nOther=keep\nSkinsIndex=1\nPlaySound=1\n");
+  EXPECT_EQ(ToUtf8(Sound()), sound);
+  EXPECT_EQ(gVar.Opt.PlaySound, 1);
+
+  // The next start.
+  gVar.Lang.LangIndex = gVar.Skins.SkinsIndex = gVar.Opt.PlaySound = 0;
+  ini::ClearCache();
+  const std::string cfg = g_szModuleDir + "cfg.ini";
+  std::ofstream(cfg) << "[OPT]\nHideDrvOpt=0\nLang1=English,English\nLang2=Deutsch,German\nSkins1=Dark,skins\n"
+                        "Skins2=Dark too,skins\n";
+  LoadSkinAndLangList();
+  EXPECT_EQ(gVar.Lang.LangIndex, 1);
+  EXPECT_EQ(gVar.Skins.SkinsIndex, 1);
+  EXPECT_EQ(gVar.Opt.PlaySound, 1);
+}
+
+TEST_F(DrvcfgTest, PlaySoundIsWrittenOnlyWhenItChanged) {
+  U16Copy(GetCurProfile()->szSound, FromUtf8(sound));
+  EXPECT_EQ(Run([](CDrvcfgDlg* d) { Click(d->OkButton()); }), IDOK);
+  EXPECT_EQ(LangIni(), "[OPT]\r\nLangIndex=0\r\nSkinsIndex=0\r\n");  // a new file gets CRLF lines
+  EXPECT_EQ(ToUtf8(Sound()), sound);
+}
+
+TEST_F(DrvcfgTest, SoundPathRules) {
+  // An empty path keeps the profile's sound.
+  EXPECT_EQ(Run([](CDrvcfgDlg* d) {
+              TypeInto(d->SoundEdit(), "");
+              Click(d->OkButton());
+            }),
+            IDOK);
+  EXPECT_EQ(Sound(), u"/old/sound.wav");
+
+  // A path that is no file: the message, the dialog stays, nothing is written.
+  std::filesystem::remove(g_szAppDataDir + "lang.ini");
+  std::u16string shown;
+  std::unique_ptr<QTimer> answer;
+  EXPECT_EQ(Run([&](CDrvcfgDlg* d) {
+              TypeInto(d->SoundEdit(), "/no/such/file.wav");
+              answer = AnswerMessage(&shown, d);
+              Click(d->OkButton());
+              EXPECT_EQ(shown, u"Invalid File Path.");
+              EXPECT_TRUE(d->isVisible());
+              EXPECT_FALSE(std::filesystem::exists(g_szAppDataDir + "lang.ini"));
+              Click(d->CloseButton());
+            }),
+            IDCANCEL);
+  EXPECT_EQ(Sound(), u"/old/sound.wav");
+}
+
+TEST_F(DrvcfgTest, BrowseTicksAndPlayLoops) {
+  CDrvcfgDlg::s_chooseSound = [&](QWidget*) { return FromUtf8(sound); };
+  EXPECT_EQ(Run([&](CDrvcfgDlg* d) {
+              Click(d->BrowseButton());
+              EXPECT_EQ(Text(d->SoundEdit()).toStdString(), sound);
+              EXPECT_TRUE(d->PlayCheck().GetChecked());
+              EXPECT_TRUE(PlayingSound().empty());  // choosing only ticks the box
+              Click(d->PlayCheck());                // off: stops
+              EXPECT_TRUE(PlayingSound().empty());
+              Click(d->PlayCheck());                // on: loops the file
+              EXPECT_EQ(ToUtf8(PlayingSound()), sound);
+              Click(d->PlayCheck());
+              EXPECT_TRUE(PlayingSound().empty());
+              TypeInto(d->SoundEdit(), "/no/such.wav");
+              Click(d->PlayCheck());                // a missing file plays nothing, says nothing
+              EXPECT_TRUE(PlayingSound().empty());
+              Click(d->CloseButton());
+            }),
+            IDCANCEL);
+  EXPECT_TRUE(qt.m_boxes.Texts().empty());
+}
+
+TEST_F(DrvcfgTest, WithoutAProfileOkWritesNothing) {
+  g_ProList.SetCur(nullptr);
+  EXPECT_EQ(Run([](CDrvcfgDlg* d) {
+              EXPECT_TRUE(Text(d->SoundEdit()).isEmpty());
+              Pick(d->LangDropDown(), 1);
+              Click(d->OkButton());
+            }),
+            IDOK);
+  EXPECT_FALSE(std::filesystem::exists(g_szAppDataDir + "lang.ini"));
+}
+
+TEST_F(DrvcfgTest, MissingBackgroundCancels) {
+  std::filesystem::remove(skin.Dir() + "pickfundlg.png");
+  CDrvcfgDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
