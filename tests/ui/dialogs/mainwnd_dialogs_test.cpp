@@ -1,0 +1,171 @@
+// The options dialog, the system settings panel and the profile menu's
+// exports and imports in the running main window, against the simulated
+// mouse of the demo configuration.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+
+#include "core/base/messages.h"
+#include "core/exchange/bkm.h"
+#include "core/store/macro.h"
+#include "core/store/prolist.h"
+#include "ui/main/mwfixture.h"
+#include "platform/ini.h"
+#include "ui/controls/skin.h"
+#include "ui/main/drvcfgdlg.h"
+#include "ui/main/morvakdlg.h"
+#include "ui/main/sysdlg.h"
+
+namespace mwtest {
+namespace {
+
+// Runs `act` on the next modal window of type T once it shows.
+template <typename T>
+void OnNextModal(std::function<void(T*)> act, QTimer& timer) {
+  QObject::connect(&timer, &QTimer::timeout, [&timer, act] {
+    if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+      timer.stop();
+      timer.disconnect();
+      act(w);
+    }
+  });
+  timer.start(10);
+}
+
+class MainWndDialogs : public MainWndTest {
+ protected:
+  void Start(const std::string& extra = "") {
+    Configure(extra);
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump(50);
+    ASSERT_FALSE(dlg->IsClosed());
+  }
+  void TearDown() override {
+    dlg.reset();
+    MainWndTest::TearDown();
+  }
+  void Press(CPngBtn& b) {
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(b.GetSafeHwnd()));
+  }
+  void MenuPick(int item) { SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, WPARAM(item), 2); }
+  QRgb MainPixel(int x, int y) { return dlg->grab().toImage().pixel(x, y) & 0xFFFFFF; }
+
+  std::unique_ptr<CMorvakDlg> dlg;
+  QTimer modal;
+  CMsgDlgWatch watch;
+};
+
+}  // namespace
+
+// A language re-texts and a skin re-skins the open main window at once; OK
+// keeps both in lang.ini, where the next start finds them.
+TEST_F(MainWndDialogs, OptionsActAtOnceAndSurviveARestart) {
+  // A second skin: the default one with another main background.
+  std::filesystem::create_directories(prog.file("skins2"));
+  for (const auto& e : std::filesystem::directory_iterator(MORVAK_BINARY_DIR "/bin/skins"))
+    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), prog.file("skins2/" + e.path().filename().string()));
+  const std::string texts = prog.file("Text");
+  std::filesystem::create_directories(texts);
+  std::filesystem::copy(MORVAK_SOURCE_DIR "/data/Text", texts, std::filesystem::copy_options::recursive);
+  Start("Skins2=Light,skins2");
+  ASSERT_EQ(gVar.Skins.SkinsNum, 2);
+  QImage light = LoadImageFile(prog.file("skins2/main_nr.png"));
+  light.fill(QColor(200, 40, 40));
+  ASSERT_TRUE(light.save(QString::fromStdString(prog.file("skins2/main_nr.png"))));
+  ASSERT_EQ(dlg->Button("apply").GetText(), u"Apply");
+  const QRgb before = MainPixel(3, dlg->height() / 2);
+
+  OnNextModal<CDrvcfgDlg>(
+      [&](CDrvcfgDlg* d) {
+        PostMessage(d->LangDropDown().GetSafeHwnd(), WM_MENU_PICK, 1, 0);
+        Pump(20);
+        EXPECT_EQ(dlg->Button("apply").GetText(), u"Übernehmen");
+        PostMessage(d->SkinDropDown().GetSafeHwnd(), WM_MENU_PICK, 1, 0);
+        Pump(20);
+        EXPECT_EQ(MainPixel(3, dlg->height() / 2), qRgb(200, 40, 40) & 0xFFFFFF);
+        EXPECT_NE(MainPixel(3, dlg->height() / 2), before);
+        Click(d->OkButton());
+      },
+      modal);
+  Press(dlg->Button("options"));
+  EXPECT_EQ(gVar.Lang.LangIndex, 1);
+  EXPECT_EQ(gVar.Skins.SkinsIndex, 1);
+
+  // The next start reads lang.ini.
+  dlg.reset();
+  gVar.Lang.LangIndex = gVar.Skins.SkinsIndex = 0;
+  ini::ClearCache();
+  Start("Skins2=Light,skins2");
+  EXPECT_EQ(gVar.Lang.LangIndex, 1);
+  EXPECT_EQ(gVar.Skins.SkinsIndex, 1);
+  EXPECT_EQ(GetSkinFolder(), prog.file("skins2") + "/");
+}
+
+// The system section shows the current mode's settings and stores the
+// controls per mode.
+TEST_F(MainWndDialogs, SystemSectionFollowsTheMode) {
+  Start();
+  auto* sys = dynamic_cast<CSysDlg*>(dlg->SectionPanel(2));
+  ASSERT_NE(sys, nullptr);
+  PROFILE* p = GetCurProfile();
+  ASSERT_NE(p, nullptr);
+  p->Ms.Mode[1].SysSet.nSpeed = 16;
+  Press(dlg->Button("section2"));
+  EXPECT_TRUE(sys->isVisible());
+  EXPECT_EQ(sys->SpeedBar().GetPos(), p->Ms.Mode[0].SysSet.nSpeed);
+  Press(dlg->Button("mode2"));
+  EXPECT_EQ(sys->SpeedBar().GetPos(), 16);
+  int scale[11];
+  CPngSlider::average_scale_on_bar(18, 185, 11, scale);
+  QTest::mouseClick(&sys->SpeedBar(), Qt::LeftButton, {}, QPoint(scale[2], 9));
+  Pump(20);
+  EXPECT_EQ(p->Ms.Mode[1].SysSet.nSpeed, 4);
+  EXPECT_NE(p->Ms.Mode[0].SysSet.nSpeed, 4);
+}
+
+// Exported from the profile menu and imported again: a new profile named
+// after the file, selected, with its macro under a new identifier.
+TEST_F(MainWndDialogs, ProfileMenuExportAndImport) {
+  Start();
+  PROFILE* p = GetCurProfile();
+  ST_MACRO m;
+  NewMacroRecord(u"Burst", &m);
+  m.Events[0] = MakeMacroEvent('Q', 1, 20);
+  const DWORD id = AddMacro(&m)->dwId;
+  p->Ms.Mode[0].Keys[0][3].dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+  p->Ms.Mode[0].Keys[0][3].dwMacroId = id;
+  const std::string file = data.file("Shared.bkm");
+
+  OnNextModal<QFileDialog>(
+      [&](QFileDialog* fd) {
+        fd->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(fd)->accept();
+      },
+      modal);
+  MenuPick(3);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file), BKM_FILE_SIZE);
+
+  const unsigned count = g_ProList.GetCount();
+  OnNextModal<QFileDialog>(
+      [&](QFileDialog* fd) {
+        fd->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(fd)->accept();
+      },
+      modal);
+  MenuPick(4);
+  ASSERT_EQ(g_ProList.GetCount(), count + 1);
+  PROFILE* imported = GetCurProfile();
+  EXPECT_EQ(U16Str(imported->szName), u"Shared");
+  EXPECT_EQ(dlg->Button("profile").GetText(), u"Shared");
+  const DWORD newId = imported->Ms.Mode[0].Keys[0][3].dwMacroId;
+  EXPECT_NE(newId, id);
+  ASSERT_NE(FindMacro(newId), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(AppData("Mac/Shared/Burst.mcf")));
+  EXPECT_TRUE(watch.m_texts.empty());
+}
+
+}  // namespace mwtest
