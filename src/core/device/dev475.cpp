@@ -12,6 +12,7 @@
 #include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "core/device/macroset.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"
@@ -223,7 +224,8 @@ int GetKbKeyLedIndex(int slot) {
 
 CDrv475* CDev475::Drv() const { return dynamic_cast<CDrv475*>(m_pDrv); }
 
-const ST_MACRO* CDev475::LookupMacro(DWORD id) const { return FindMacro(id); }
+// The apply's copies of the stores when it has them, else the store itself.
+const ST_MACRO* CDev475::LookupMacro(DWORD id) { return m_pMacros ? m_pMacros->FindMacro(id) : FindMacro(id); }
 
 DWORD CDev475::CoreToHardwareCode(const KeyInfoCore& core) {
   KeyInfo key{};
@@ -685,6 +687,8 @@ void CDev475::BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packe
 // Apply
 
 int CDev475::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+  // The macros are encoded from copies taken under the profile lock.
+  CMacroScope scope(this);
   return Apply475(profile, wnd, msg, flags);
 }
 

@@ -114,7 +114,7 @@ class CDev475 : public CHidDev {
  private:
   int Apply475(PROFILE* profile, HWND wnd, UINT msg, DWORD flags);
   CDrv475* Drv() const;
-  const ST_MACRO* LookupMacro(DWORD id) const;
+  const ST_MACRO* LookupMacro(DWORD id);
   DWORD CoreToHardwareCode(const KeyInfoCore& core);
 };
 
