@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 
 #include "core/base/messages.h"
@@ -131,23 +132,28 @@ TEST_F(Dialogs, ProgressWindowDrivenByAWorker) {
   dlg.SetRange(0, 100);
   EXPECT_EQ(msghub::FindWindow(PROGRESS_TITLE), nullptr) << "no title before it is shown";
   std::vector<int> seen;
+  std::atomic<int> shown{-1};
   std::thread worker([&] {
     HWND h = nullptr;
     for (int i = 0; i < 100 && !h; ++i) {
       h = msghub::FindWindow(PROGRESS_TITLE);
       if (!h) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    for (int pos : {30, 150, 60, 100}) {
+    // Each position is posted once the window shows the one before, so a busy
+    // machine cannot merge two steps between looks.
+    for (int i = 0; i < 500 && shown.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::pair<int, int> steps[] = {{30, 30}, {150, 0}, {60, 60}, {100, 100}};
+    for (auto [pos, expect] : steps) {
       PostMessage(h, WM_PROGRESS_SETPOS, pos, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      for (int i = 0; i < 500 && shown.load() != expect; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     PostMessage(h, WM_CLOSE, 0, 0);
     PostMessage(h, WM_CLOSE, 0, 0);
   });
   QTimer spy;
   QObject::connect(&spy, &QTimer::timeout, [&] {
     if (seen.empty() || seen.back() != dlg.GetPos()) seen.push_back(dlg.GetPos());
+    shown = dlg.GetPos();
     // Keys that would close a dialog do nothing here.
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QTest::keyClick(&dlg, Qt::Key_Return);
