@@ -13,6 +13,7 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 
+constexpr UINT WM_RECORD_KEY = 0x40A;  // wParam virtual-key code, lParam 0x80 on release
 constexpr UINT WM_PROGRESS_SETPOS = 0x42B;
 constexpr UINT WM_SWATCH_CLICK = 0x43E;
 constexpr UINT WM_SWATCH_COLOR = 0x461;

@@ -167,6 +167,7 @@ BOOL CMsgDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMsgDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_RECORD_KEY) return OnKeyEvent(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
   return CPopupDlg::WindowProc(msg, wParam, lParam);
 }
 

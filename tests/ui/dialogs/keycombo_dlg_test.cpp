@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "core/base/messages.h"
 #include "core/keys/keycombo.h"
 #include "dlgfixture.h"
 
@@ -72,6 +73,21 @@ TEST_F(KeyComboDlgTest, CheckBoxesGiveTheModifiers) {
                 }),
             IDOK);
   EXPECT_EQ(dlg.m_KeyCombo, (KEY_COMBO{0x05, 'A', 0, 0}));
+}
+
+// The capture step also comes as a message, with the same rules.
+TEST_F(KeyComboDlgTest, RecordKeyMessage) {
+  CMsgDlg dlg;
+  EXPECT_EQ(Run(dlg,
+                [](CMsgDlg* d) {
+                  EXPECT_EQ(SendMessage(d->GetSafeHwnd(), WM_RECORD_KEY, 160, 0), 1);
+                  EXPECT_EQ(SendMessage(d->GetSafeHwnd(), WM_RECORD_KEY, 160, 0), 0);  // a repeat
+                  EXPECT_EQ(SendMessage(d->GetSafeHwnd(), WM_RECORD_KEY, 'Z', 0), 1);
+                  EXPECT_EQ(Text(d->Edit()), "L-Shift + Z");
+                  Click(d->OkButton());
+                }),
+            IDOK);
+  EXPECT_EQ(dlg.m_KeyCombo, (KEY_COMBO{0x02, 'Z', 0, 0}));
 }
 
 TEST_F(KeyComboDlgTest, SingleKeyAndAutoRepeat) {
