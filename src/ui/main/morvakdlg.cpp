@@ -465,6 +465,12 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
     const RECT& l = m_lay.rcDevList;
     DrawTextDT(p, QStr(g_Text.tc_msg(22)), QRect(l.left + 2, l.top - 25, RectWidth(l) - 2, 20), fmt);
   }
+  // Marks in the log when the window has first been drawn (start-up timing).
+  static bool painted = false;
+  if (!painted) {
+    painted = true;
+    g_pfnLog("OnPaint: first");
+  }
 }
 
 // ---- Tray icon, showing and hiding ----

@@ -1,0 +1,349 @@
+// Start-up of the real program, from spawn to the first paint of its main
+// window, with a user data folder holding 12 profiles and 200 macros, against
+// the same program started with an empty user data folder. The program runs
+// from a copy of the demo program folder (the simulator with its mouse,
+// keyboard and pad attached) on the offscreen platform, logging to Log.txt on
+// a redirected desktop; the first paint is the line "OnPaint: first" there.
+// The two kinds of start alternate; the medians and their ratio are printed,
+// with whether the ratio stays under the target of 1.5.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/messages.h"
+#include "core/base/strutil.h"
+#include "core/device/dev475.h"
+#include "core/device/dev7163.h"
+#include "core/device/devpad.h"
+#include "core/keys/defkeys.h"
+#include "core/keys/keyinfo.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+#include "platform/instance.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kProfiles = 12;
+constexpr int kMacros = 200;
+constexpr double kTarget = 1.5;
+constexpr auto kPaintLimit = 60s;
+constexpr auto kExitLimit = 30s;
+
+struct Setup {
+  std::string root;      // everything of this run of the benchmark
+  std::string prog;      // the program folder, a copy of the demo folder
+  std::string tmpl;      // the user data folder with the profiles and macros
+  std::string home;      // HOME of every start, kept so caches stay warm
+  std::string appdir;    // [OPT] appdir: the program's folder in the data folder
+  std::string lockName;  // the instance lock, sanitised
+  std::u16string title;  // the window title the wake-up looks for
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void Fail(const std::string& why) {
+  std::fprintf(stderr, "bench_startup: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// A keyboard macro of `events` key presses and releases.
+void MakeMacro(const std::u16string& name, int events, ST_MACRO* rec) {
+  NewMacroRecord(name, rec);
+  for (int i = 0; i < events && i < MACRO_MAX_EVENTS; ++i)
+    rec->Events[i] = MakeMacroEvent(WORD('A' + (i / 2) % 26), WORD((i & 1) ? 0 : 1), 20 + i % 7);
+}
+
+std::u16string Numbered(const char* stem, int n) { return FromUtf8(StrFormat("%s %03d", stem, n)); }
+
+// Writes the 200 macros the way the program keeps them: OrgMac (flat, both
+// kinds), Mac (macros, with sub-folders) and BMac (recoil macros, with
+// sub-folders). Every record also joins its store, so identifiers stay unique.
+// Returns the identifiers of the macros and of the recoil macros.
+void WriteMacros(std::vector<DWORD>& macros, std::vector<DWORD>& bullets) {
+  int n = 0;
+  auto save = [&](const ST_MACRO& rec, const std::string& folder, const char* ext) {
+    const std::string path = MacroFilePath(folder, U16Str(rec.szName), ext);
+    if (path.empty() || !save_macro_to_file_mcb(&rec, path, 0)) Fail("cannot write " + path);
+    ++n;
+  };
+  auto macro = [&](const std::string& folder) {
+    ST_MACRO rec;
+    MakeMacro(Numbered("Macro", n), 40 + (n * 13) % 120, &rec);
+    AddMacro(&rec);
+    macros.push_back(rec.dwId);
+    save(rec, folder, ".mcf");
+  };
+  auto bullet = [&](const std::string& folder) {
+    ST_MACRO rec;
+    NewBulletRecord(Numbered("Recoil", n).c_str(), &rec, 20 + n % 40, 20, 30, 240, 0x0302, 0);
+    AddBullet(&rec);
+    bullets.push_back(rec.dwId);
+    save(rec, folder, ".mcb");
+  };
+  const std::string org = GetOrgMacroFolder(), mac = GetMacroFolder(), bmac = GetBulletDir();
+  for (int i = 0; i < 30; ++i) macro(org);
+  for (int i = 0; i < 10; ++i) bullet(org);
+  for (int i = 0; i < 30; ++i) macro(mac);
+  for (int f = 1; f <= 4; ++f)
+    for (int i = 0; i < 20; ++i) macro(mac + StrFormat("/Game %d", f));
+  for (int i = 0; i < 20; ++i) bullet(bmac);
+  for (int f = 1; f <= 2; ++f)
+    for (int i = 0; i < 15; ++i) bullet(bmac + StrFormat("/Weapon %d", f));
+  if (n != kMacros) Fail("macro count");
+}
+
+// Twelve profiles made as the program makes them (the configured devices'
+// defaults, the default sound), some mouse keys on macros, the fifth current.
+void WriteProfiles(const std::vector<DWORD>& macros, const std::vector<DWORD>& bullets) {
+  CDev7163 ms;
+  CDev475 kb;
+  CDevPad pad;
+  g_ProList.m_pMsDev = gVar.Opt.MsFw ? &ms : nullptr;
+  g_ProList.m_pKbDev = gVar.Opt.KbFw ? &kb : nullptr;
+  g_ProList.m_pPadDev = gVar.Opt.PadFw ? &pad : nullptr;
+  const std::u16string sound =
+      fs::is_regular_file(g_szModuleDir + "DrvSound.wav") ? FromUtf8(g_szModuleDir + "DrvSound.wav") : u"";
+  for (int i = 0; i < kProfiles; ++i) {
+    PROFILE rec;
+    g_ProList.NewProfile(FromUtf8(StrFormat("Game %d", i + 1)).c_str(), &rec);
+    U16Copy(rec.szSound, sound);
+    for (int m = 0; m < 3; ++m) {
+      KeyInfo* keys = rec.Ms.Mode[m].Keys[0];
+      keys[3].dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+      keys[3].dwMacroId = macros[size_t(i * 3 + m) % macros.size()];
+      keys[4].dwFuncCode = MakeFuncCode(FUN_TYPE_BULLET, 0);
+      keys[4].dwMacroId = bullets[size_t(i * 3 + m) % bullets.size()];
+    }
+    if (!g_ProList.AddProfile(&rec)) Fail("cannot add a profile");
+  }
+  g_ProList.SetCur(g_ProList.GetAt(4));
+  if (!g_ProList.SaveProfiles() || !g_ProList.WriteCurId()) Fail("cannot write the profiles");
+  g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
+  g_ProList.RemoveAll();
+}
+
+std::string g_root;  // removed at the end
+
+// The program folder, the user data folder with the profiles and macros, and
+// the names the running program is reached by.
+const Setup& Prepare() {
+  static Setup s;
+  if (!s.root.empty()) return s;
+  char dirTemplate[] = "/tmp/morvak-bench-startup-XXXXXX";
+  if (!mkdtemp(dirTemplate)) Fail("no temporary folder");
+  s.root = dirTemplate;
+  g_root = s.root;
+  s.prog = s.root + "/prog/";
+  s.tmpl = s.root + "/data";
+  s.home = s.root + "/home";
+  fs::create_directories(s.home);
+  fs::copy(MORVAK_BINARY_DIR "/demo", s.prog, fs::copy_options::recursive);
+  if (!fs::is_regular_file(s.prog + "simdevices.ini")) Fail("the demo folder has no simdevices.ini");
+
+  // The configuration as the program reads it, quiet in this process.
+  SetDebugSink([](const char*) {});
+  g_szModuleDir = s.prog;
+  if (!LoadConfiguration()) Fail("cannot read cfg.ini");
+  g_nDebugLevel = 0;
+  g_pfnLog = DbgLog;
+  LoadDefaultKeys();
+  s.appdir = ToUtf8(U16Str(gVar.Opt.appdir));
+  s.title = U16Str(gVar.Opt.Title);
+  LoadUiTexts(s.prog + "Text/English/text.xml");
+  const std::u16string mutex = GetUiTextByKey("tc_mutex");
+  s.lockName = instance::SanitizeName(mutex.empty() ? u"MUTEX_SELVANX7163" : mutex);
+
+  g_szAppDataDir = s.tmpl + "/" + s.appdir + "/";
+  fs::create_directories(g_szAppDataDir);
+  InitMacroList();
+  InitBulletList();
+  std::vector<DWORD> macros, bullets;
+  WriteMacros(macros, bullets);
+  WriteProfiles(macros, bullets);
+  FreeMacroList();
+  FreeBulletList();
+
+  // The program logs to Log.txt on its desktop.
+  const std::string cfgPath = s.prog + "cfg.ini";
+  std::string cfg = ReadAll(cfgPath);
+  const size_t at = cfg.find("\nDebug=");
+  if (at == std::string::npos) Fail("cfg.ini has no [OPT] Debug");
+  cfg.replace(at, cfg.find('\n', at + 1) - at, "\nDebug=2");
+  std::ofstream(cfgPath, std::ios::binary | std::ios::trunc) << cfg;
+  return s;
+}
+
+// Closes the running program as a second start reaches it: WM_CLOSE to its window.
+bool PostClose(const Setup& s, const std::string& runDir) {
+  setenv("MORVAK_RUNTIME_DIR", runDir.c_str(), 1);
+  uintptr_t h = 0;
+  for (int i = 0; i < 100 && !h; ++i) {
+    h = instance::SendWakeUp(s.lockName, s.title, WM_CLOSE, 0, 0);
+    if (!h) std::this_thread::sleep_for(50ms);
+  }
+  unsetenv("MORVAK_RUNTIME_DIR");
+  return h != 0;
+}
+
+// Exit status; -1 when the program did not end in time (it is then killed).
+int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(10ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// One start: a fresh desktop, runtime and data folder (a copy of the template
+// when `loaded`), spawn, wait for the first paint, close. Milliseconds from
+// spawn to the first paint.
+double StartOnce(const Setup& s, bool loaded, int serial) {
+  const std::string run = s.root + StrFormat("/run%d", serial);
+  const std::string desk = run + "/desk", rt = run + "/rt", data = run + "/data";
+  fs::create_directories(desk);
+  fs::create_directories(rt);
+  fs::permissions(rt, fs::perms::owner_all);  // a runtime folder is private
+  if (loaded)
+    fs::copy(s.tmpl, data, fs::copy_options::recursive);
+  else
+    fs::create_directories(data);
+  const std::string logPath = desk + "/Log.txt";
+
+  int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (in < 0 || inotify_add_watch(in, desk.c_str(), IN_CLOSE_WRITE | IN_MODIFY) < 0) Fail("inotify");
+
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "MORVAK_DESKTOP_DIR=" + desk,
+                                  "MORVAK_DATA_HOME=" + data,   "MORVAK_RUNTIME_DIR=" + rt,
+                                  "XDG_RUNTIME_DIR=" + rt,      "HOME=" + s.home};
+  if (const char* p = getenv("PATH")) env.push_back(std::string("PATH=") + p);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, (run + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string exe = s.prog + "morvak";
+  char* argv[] = {exe.data(), nullptr};
+
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data()) != 0) Fail("cannot start " + exe);
+  posix_spawn_file_actions_destroy(&fa);
+
+  bool painted = false;
+  auto t1 = t0;
+  while (!painted) {
+    pollfd p{in, POLLIN, 0};
+    poll(&p, 1, 50);
+    char buf[4096];
+    while (read(in, buf, sizeof buf) > 0) {
+    }
+    if (ReadAll(logPath).find("OnPaint: first") != std::string::npos) {
+      t1 = std::chrono::steady_clock::now();
+      painted = true;
+    } else if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      Fail("the program ended before its first paint; see " + run);
+    } else if (std::chrono::steady_clock::now() - t0 > kPaintLimit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      Fail("no first paint in time; see " + run);
+    }
+  }
+  close(in);
+
+  if (!PostClose(s, rt)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    Fail("the running program was not found to close; see " + run);
+  }
+  if (WaitExit(pid, kExitLimit) != 0) Fail("the program did not end cleanly; see " + run);
+  const std::string log = ReadAll(logPath);
+  if (loaded && log.find("Open pro file err") != std::string::npos) Fail("the profiles were not read; see " + run);
+  fs::remove_all(run);
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+double g_emptyMs = 0, g_loadedMs = 0;
+
+// Each iteration starts the program once with each data folder, the order
+// alternating; the iteration's time is the start with the profiles and macros.
+void BM_StartupToFirstPaint(benchmark::State& state) {
+  const Setup& s = Prepare();
+  int serial = 0;
+  StartOnce(s, false, serial++);  // warms the page cache for both kinds
+  StartOnce(s, true, serial++);
+  std::vector<double> empty, loaded;
+  for (auto _ : state) {
+    const bool loadedFirst = serial % 4 == 0;
+    double e = 0, l = 0;
+    if (loadedFirst) l = StartOnce(s, true, serial++);
+    e = StartOnce(s, false, serial++);
+    if (!loadedFirst) l = StartOnce(s, true, serial++);
+    empty.push_back(e);
+    loaded.push_back(l);
+    state.SetIterationTime(l / 1000);
+  }
+  g_emptyMs = Median(empty);
+  g_loadedMs = Median(loaded);
+  state.counters["empty_ms"] = g_emptyMs;
+  state.counters["loaded_ms"] = g_loadedMs;
+  state.counters["ratio"] = g_emptyMs > 0 ? g_loadedMs / g_emptyMs : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartupToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_emptyMs > 0) {
+    const double ratio = g_loadedMs / g_emptyMs;
+    std::printf("start-up to first paint, medians: empty data folder %.1f ms, %d profiles and %d macros %.1f ms\n",
+                g_emptyMs, kProfiles, kMacros, g_loadedMs);
+    std::printf("ratio %.2f, target < %.1f: %s\n", ratio, kTarget, ratio < kTarget ? "met" : "NOT met");
+  }
+  if (!g_root.empty()) fs::remove_all(g_root);
+  return 0;
+}
