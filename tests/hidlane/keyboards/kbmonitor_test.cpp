@@ -65,10 +65,7 @@ class KbMonitorTest : public mousetest::MouseApplyTest {
 
   // Presses a key and waits until the monitor has read what it sent.
   void Press(int index, const std::string& read) {
-    {
-      std::lock_guard<std::mutex> lock(mousetest::g_logLock);
-      mousetest::g_logLines.clear();
-    }
+    mousetest::ClearLog();
     ASSERT_EQ(sim.SimDeviceCommand("ks", ("press " + std::to_string(index)).c_str()), 1);
     ASSERT_TRUE(PumpUntil([&] { return Logged(read); })) << read;
     // The report is handed over right after it is logged.

@@ -95,10 +95,7 @@ TEST_F(Drv7163Test, ProductIdsAreTriedInOrder) {
     sim.SimReset();
     ASSERT_TRUE(AddMouse("", c.devicePid));
     gVar.Ms.PID = c.configured;
-    {
-      std::lock_guard<std::mutex> lock(g_logLock);
-      g_logLines.clear();
-    }
+    ClearLog();
     drv.LoadDll(nullptr);
     EXPECT_EQ(drv.FindDev(), c.found) << std::hex << c.configured << " " << c.devicePid;
     std::vector<std::string> looked;

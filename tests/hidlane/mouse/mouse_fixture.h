@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdarg>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -22,34 +21,17 @@
 #include "hidlane/hidlane_api.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
+#include "support/logcapture.h"
 #include "support/tempdir.h"
 
 namespace mousetest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline std::mutex g_logLock;
-inline std::vector<std::string> g_logLines;
-
-inline void CaptureLog(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string line = StrFormatV(fmt, ap);
-  va_end(ap);
-  std::lock_guard<std::mutex> lock(g_logLock);
-  g_logLines.push_back(std::move(line));
-}
-
-inline std::vector<std::string> LogLines() {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  return g_logLines;
-}
-
-inline bool Logged(const std::string& text) {
-  for (const std::string& l : LogLines())
-    if (l.find(text) != std::string::npos) return true;
-  return false;
-}
+using testlog::CaptureLog;
+using testlog::ClearLog;
+using testlog::LogLines;
+using testlog::Logged;
 
 // Bytes from "01 02 AB".
 inline Bytes FromHex(const std::string& hex) {
@@ -99,10 +81,7 @@ class MouseSimTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.Ok()) << sim.error;
-    {
-      std::lock_guard<std::mutex> lock(g_logLock);
-      g_logLines.clear();
-    }
+    ClearLog();
     g_pfnLog = CaptureLog;
     g_nDebugLevel = 0;
     // The program folder holds the simulator under the library's name.

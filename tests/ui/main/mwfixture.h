@@ -10,11 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -33,29 +31,15 @@
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
+#include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "ui/main/msgdlg.h"
 
 namespace mwtest {
 
-inline std::mutex g_logLock;
-inline std::vector<std::string> g_log;
-
-inline void CaptureLog(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string line = StrFormatV(fmt, ap);
-  va_end(ap);
-  std::lock_guard<std::mutex> lock(g_logLock);
-  g_log.push_back(std::move(line));
-}
-
-inline bool Logged(const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  for (const std::string& l : g_log)
-    if (l.find(text) != std::string::npos) return true;
-  return false;
-}
+using testlog::CaptureLog;
+using testlog::ClearLog;
+using testlog::Logged;
 
 inline void Pump(int ms = 0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -114,10 +98,7 @@ class MainWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.Ok()) << sim.error;
-    {
-      std::lock_guard<std::mutex> lock(g_logLock);
-      g_log.clear();
-    }
+    ClearLog();
     g_pfnLog = CaptureLog;
     InstallQtPlatform();
     SetMessageBoxImpl(&boxes);

@@ -5,10 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,38 +20,16 @@
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
 #include "platform/msgbox.h"
+#include "support/logcapture.h"
 
 namespace kbtest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline std::mutex g_logLock;
-inline std::vector<std::string> g_logLines;
-
-inline void CaptureLog(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string line = StrFormatV(fmt, ap);
-  va_end(ap);
-  std::lock_guard<std::mutex> lock(g_logLock);
-  g_logLines.push_back(std::move(line));
-}
-
-inline std::vector<std::string> LogLines() {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  return g_logLines;
-}
-
-inline void ClearLog() {
-  std::lock_guard<std::mutex> lock(g_logLock);
-  g_logLines.clear();
-}
-
-inline bool Logged(const std::string& text) {
-  for (const std::string& l : LogLines())
-    if (l.find(text) != std::string::npos) return true;
-  return false;
-}
+using testlog::CaptureLog;
+using testlog::ClearLog;
+using testlog::LogLines;
+using testlog::Logged;
 
 // Bytes from "01 02 AB".
 inline Bytes FromHex(const std::string& hex) {
