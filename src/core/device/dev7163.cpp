@@ -229,8 +229,7 @@ int CDrv7163::SetMode(int mode, int, int) {
   return SendCmd(cmd);
 }
 
-int CDrv7163::GetProfile(int mode, BYTE* dest, size_t length) {
-  const BYTE first = ModeByte(mode, 1);
+int CDrv7163::ReadBlock(BYTE first, BYTE* dest, size_t length) {
   if (!first || !dest) return 0;
   const BYTE cmd[MS_CMD_LEN] = {first, 0, 0, 0, 0};
   if (!SendCmd(cmd)) return 0;
@@ -242,18 +241,9 @@ int CDrv7163::GetProfile(int mode, BYTE* dest, size_t length) {
   return 1;
 }
 
-int CDrv7163::GetMatrix(int mode, BYTE* dest, size_t length) {
-  const BYTE first = ModeByte(mode, 2);
-  if (!first || !dest) return 0;
-  const BYTE cmd[MS_CMD_LEN] = {first, 0, 0, 0, 0};
-  if (!SendCmd(cmd)) return 0;
-  SleepMs(m_nCmdDelay);
-  BYTE report[MS_DATA_PAYLOAD + 1] = {};
-  if (!GetData(report)) return 0;
-  std::memset(dest, 0, length);
-  std::memcpy(dest, report + MS_DATA_READ_OFFSET, length < MS_DATA_READ_LEN ? length : MS_DATA_READ_LEN);
-  return 1;
-}
+int CDrv7163::GetProfile(int mode, BYTE* dest, size_t length) { return ReadBlock(ModeByte(mode, 1), dest, length); }
+
+int CDrv7163::GetMatrix(int mode, BYTE* dest, size_t length) { return ReadBlock(ModeByte(mode, 2), dest, length); }
 
 int CDrv7163::SendBlock(const BYTE* header, size_t headerLength, const BYTE* data, size_t length) {
   if (headerLength + length > MS_DATA_PAYLOAD - 1) return 0;  // the report's last byte stays 0

@@ -86,6 +86,9 @@ class CDrv7163 : public CHidDrv {
  private:
   // A data report: the header bytes, then the data, the rest zero.
   int SendBlock(const BYTE* header, size_t headerLength, const BYTE* data, size_t length);
+  // Sends the read command whose first byte is `first` (0: no such mode) and
+  // copies the data report's block into `dest`, then zeros up to `length`.
+  int ReadBlock(BYTE first, BYTE* dest, size_t length);
   void ServiceThread();
   void StopServiceThread();
   int ReadCurrentLevel(int mode, const BYTE* general, size_t length);
