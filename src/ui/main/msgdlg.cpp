@@ -1,12 +1,10 @@
 #include "ui/main/msgdlg.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QThread>
 
 #include <cstdarg>
@@ -24,6 +22,7 @@
 #include "core/keys/keynames.h"
 #include "ui/main/keytranslate.h"
 #include "ui/main/mainrules.h"
+#include "ui/main/skinpopup.h"
 
 CMsgDlg::CMsgDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE), m_pTextFont(&g_AppFont) {
   m_editFont = MakeShellDlgFont(16, 600);
@@ -48,17 +47,8 @@ BOOL CMsgDlg::OnInitDialog() {
   if (m_imgIcon.width() == 0) m_imgIcon = QImage();
   SetWindowTitle(MSG_WINDOW_TITLE);
 
-  // Placement over the parent (the main window when none is given), or on
-  // the screen.
   const int w = m_imgBack.width(), h = m_imgBack.height();
-  QWidget* owner = parentWidget() ? parentWidget()->window() : WidgetOf(g_hMainWnd);
-  RECT p{};
-  if (owner) p = RECTFromQRect(owner->frameGeometry());
-  QRect screen(0, 0, 1024, 768);
-  if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
-  const POINT pt = MsgDlgPosition(p, owner != nullptr, w, h, screen.width(), screen.height());
-  setFixedSize(w, h);
-  move(pt.x, pt.y);
+  PlaceOverOwner(this, w, h);
 
   const BOOL tips = gVar.Opt.BtnTips;
   const bool message = m_nMode == MSGDLG_MESSAGE;

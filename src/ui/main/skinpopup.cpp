@@ -32,17 +32,20 @@ bool CSkinPopupDlg::LoadBackground(const char* name) {
   return false;
 }
 
-void CSkinPopupDlg::PlaceWindow() {
-  SetWindowTitle(MSG_WINDOW_TITLE);
-  const int w = m_imgBack.width(), h = m_imgBack.height();
-  QWidget* owner = parentWidget() ? parentWidget()->window() : WidgetOf(g_hMainWnd);
+void PlaceOverOwner(QWidget* dlg, int w, int h) {
+  QWidget* owner = dlg->parentWidget() ? dlg->parentWidget()->window() : WidgetOf(g_hMainWnd);
   RECT p{};
   if (owner) p = RECTFromQRect(owner->frameGeometry());
   QRect screen(0, 0, 1024, 768);
   if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
   const POINT pt = MsgDlgPosition(p, owner != nullptr, w, h, screen.width(), screen.height());
-  setFixedSize(w, h);
-  move(pt.x, pt.y);
+  dlg->setFixedSize(w, h);
+  dlg->move(pt.x, pt.y);
+}
+
+void CSkinPopupDlg::PlaceWindow() {
+  SetWindowTitle(MSG_WINDOW_TITLE);
+  PlaceOverOwner(this, m_imgBack.width(), m_imgBack.height());
   update();
 }
 

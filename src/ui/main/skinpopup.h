@@ -17,6 +17,10 @@
 
 class QLineEdit;
 
+// Gives `dlg` the size w x h and places it over its parent's window (the
+// main window when it has none), or on the screen when there is neither.
+void PlaceOverOwner(QWidget* dlg, int w, int h);
+
 class CSkinPopupDlg : public CPopupDlg {
   Q_OBJECT
  public:
