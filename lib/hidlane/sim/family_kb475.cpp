@@ -171,9 +171,9 @@ class CSimKb475 : public KeyMatrixModel {
     std::istringstream in(key);
     std::string verb;
     in >> verb;
-    if (verb == "config") return KbHex(m_config.data(), kCfgLen);
+    if (verb == "config") return Hex(m_config.data(), kCfgLen);
     if (verb == "configwrites") return std::to_string(m_configWrites);
-    if (verb == "matrix") return KbHex(m_matrix.data(), kBlock);
+    if (verb == "matrix") return Hex(m_matrix.data(), kBlock);
     if (verb == "word") {
       int index = -1;
       in >> index;
@@ -187,12 +187,12 @@ class CSimKb475 : public KeyMatrixModel {
       in >> std::hex >> id;
       const auto& map = verb == "bank" ? m_banks : m_leds;
       auto it = map.find(uint8_t(id));
-      return in.fail() || it == map.end() ? std::string() : KbHex(it->second.data(), it->second.size());
+      return in.fail() || it == map.end() ? std::string() : Hex(it->second.data(), it->second.size());
     }
-    if (verb == "banks") return KbHex(m_bankOrder.data(), m_bankOrder.size());
-    if (verb == "leds") return KbHex(m_ledOrder.data(), m_ledOrder.size());
-    if (verb == "rgbtab") return m_rgb.empty() ? std::string() : KbHex(m_rgb.data() + kRgbPad, kRgbLen);
-    if (verb == "rgbpad") return m_rgb.empty() ? std::string() : KbHex(m_rgb.data(), kRgbPad);
+    if (verb == "banks") return Hex(m_bankOrder.data(), m_bankOrder.size());
+    if (verb == "leds") return Hex(m_ledOrder.data(), m_ledOrder.size());
+    if (verb == "rgbtab") return m_rgb.empty() ? std::string() : Hex(m_rgb.data() + kRgbPad, kRgbLen);
+    if (verb == "rgbpad") return m_rgb.empty() ? std::string() : Hex(m_rgb.data(), kRgbPad);
     return {};
   }
 
@@ -227,6 +227,4 @@ std::unique_ptr<KeyMatrixModel> MakeKb475(DeviceHost& host, const DeviceParams& 
 
 }  // namespace hidsim
 
-[[maybe_unused]] static const bool g_hidsimRegisteredKb475 =
-    hidsim::RegisterFamily("kb475", [](hidsim::DeviceHost& host, const hidsim::DeviceParams& params)
-                                        -> std::unique_ptr<hidsim::DeviceModel> { return hidsim::MakeKb475(host, params); });
+[[maybe_unused]] static const bool g_hidsimRegisteredKb475 = hidsim::RegisterFamily("kb475", hidsim::MakeKb475);

@@ -76,7 +76,7 @@ class CSimKb639 : public KeyMatrixModel {
     std::istringstream in(key);
     std::string verb;
     in >> verb;
-    if (verb == "matrix") return KbHex(m_matrix.data(), m_matrix.size());
+    if (verb == "matrix") return Hex(m_matrix.data(), m_matrix.size());
     if (verb == "matrixwrites") return std::to_string(m_writes);
     if (verb == "word") {
       int index = -1;
@@ -110,6 +110,4 @@ std::unique_ptr<KeyMatrixModel> MakeKb639(DeviceHost& host, const DeviceParams& 
 
 }  // namespace hidsim
 
-[[maybe_unused]] static const bool g_hidsimRegisteredKb639 =
-    hidsim::RegisterFamily("kb639", [](hidsim::DeviceHost& host, const hidsim::DeviceParams& params)
-                                        -> std::unique_ptr<hidsim::DeviceModel> { return hidsim::MakeKb639(host, params); });
+[[maybe_unused]] static const bool g_hidsimRegisteredKb639 = hidsim::RegisterFamily("kb639", hidsim::MakeKb639);

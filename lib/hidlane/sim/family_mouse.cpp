@@ -53,16 +53,6 @@ constexpr size_t kDataBytes = 500;     // read back from byte 8
 constexpr size_t kWriteBytes = 511;    // written from payload byte 7
 constexpr size_t kMacroBytes = 510;
 
-std::string Hex(const uint8_t* bytes, size_t n) {
-  std::string s;
-  char b[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
-    s += b;
-  }
-  return s;
-}
-
 class CSimMouse : public DeviceModel {
  public:
   CSimMouse(DeviceHost& host, const DeviceParams& params) : m_host(host) {

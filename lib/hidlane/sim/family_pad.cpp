@@ -57,7 +57,7 @@ class CSimPad : public DeviceModel {
   }
 
   std::string Query(const std::string& key) const override {
-    if (key == "general") return KbHex(m_general.data(), m_general.size());
+    if (key == "general") return Hex(m_general.data(), m_general.size());
     if (key == "writes") return std::to_string(m_writes);
     return {};
   }

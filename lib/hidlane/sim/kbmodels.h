@@ -14,17 +14,6 @@
 
 namespace hidsim {
 
-// "01 02 AB" for a byte sequence.
-inline std::string KbHex(const uint8_t* bytes, size_t n) {
-  std::string s;
-  char b[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
-    s += b;
-  }
-  return s;
-}
-
 // A keyboard whose key matrix can say what one of its keys sends.
 class KeyMatrixModel : public DeviceModel {
  public:

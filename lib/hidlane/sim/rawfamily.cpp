@@ -51,16 +51,6 @@ bool ParseCollections(std::string_view text, std::vector<SimCollection>& out) {
   return !out.empty();
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string s;
-  char b[4];
-  for (uint8_t x : bytes) {
-    std::snprintf(b, sizeof b, s.empty() ? "%02X" : " %02X", x);
-    s += b;
-  }
-  return s;
-}
-
 class CSimRaw : public DeviceModel {
  public:
   explicit CSimRaw(std::vector<SimCollection> collections) : m_collections(std::move(collections)) {}
@@ -113,7 +103,7 @@ class CSimRaw : public DeviceModel {
     in >> verb >> collection >> id;
     if (verb != "feature") return {};
     auto it = m_features.find({collection, id});
-    return it == m_features.end() ? std::string() : Hex(it->second);
+    return it == m_features.end() ? std::string() : Hex(it->second.data(), it->second.size());
   }
 
  private:

@@ -19,6 +19,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,17 @@ class DeviceParams {
 
 // Parses an integer as GetInt does; false when `text` is not one.
 bool ParseInt(std::string_view text, long long& value);
+
+// "01 02 AB" for a byte sequence, as the families answer queries.
+inline std::string Hex(const uint8_t* bytes, size_t n) {
+  std::string s;
+  char b[4];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
+    s += b;
+  }
+  return s;
+}
 
 // What a model may ask of the simulator.
 class DeviceHost {
