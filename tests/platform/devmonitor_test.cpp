@@ -3,12 +3,12 @@
 // the callback through the UI queue.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "hidlane/hidlane_api.h"
 #include "platform/devmonitor.h"
 #include "platform/msghub.h"
 
@@ -55,16 +55,10 @@ TEST(DevMonitorTest, StartsAndStopsWithoutEvents) {
 TEST(DevMonitorTest, SimulatorPlugEventsReachTheCallbackOnTheUiQueue) {
   const std::string lib = MORVAK_BINARY_DIR "/sim/libhidlane_sim.so";
   if (access(lib.c_str(), F_OK) != 0) GTEST_SKIP() << "simulator not built";
-  void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(h, nullptr);
-  auto simReset = reinterpret_cast<void (*)()>(dlsym(h, "SimReset"));
-  auto simAdd = reinterpret_cast<int (*)(const char*, const char*, uint16_t, uint16_t, const char*)>(
-      dlsym(h, "SimAddDevice"));
-  auto simUnplug = reinterpret_cast<int (*)(const char*)>(dlsym(h, "SimUnplug"));
-  auto simPlug = reinterpret_cast<int (*)(const char*)>(dlsym(h, "SimPlug"));
-  ASSERT_TRUE(simReset && simAdd && simUnplug && simPlug);
-  simReset();
-  ASSERT_EQ(simAdd("dev", "raw", 0x258A, 0x1007, nullptr), 1);
+  SimApi& sim = Sim();
+  ASSERT_TRUE(sim.Ok()) << sim.error;
+  sim.SimReset();
+  ASSERT_EQ(sim.SimAddDevice("dev", "raw", 0x258A, 0x1007, nullptr), 1);
 
   CQueueDispatcher ui;
   msghub::SetDispatcher(&ui);
@@ -73,8 +67,8 @@ TEST(DevMonitorTest, SimulatorPlugEventsReachTheCallbackOnTheUiQueue) {
     CDeviceMonitor monitor;
     monitor.Start([&](UINT event, const std::string& name) { seen.emplace_back(event, name); });
     ASSERT_TRUE(monitor.AttachSimulator(lib));
-    simUnplug("dev");
-    simPlug("dev");
+    sim.SimUnplug("dev");
+    sim.SimPlug("dev");
     EXPECT_TRUE(seen.empty());  // handed to the UI thread, not called on the plugging one
     ui.Drain();
     ASSERT_EQ(seen.size(), 2u);
@@ -83,16 +77,16 @@ TEST(DevMonitorTest, SimulatorPlugEventsReachTheCallbackOnTheUiQueue) {
     EXPECT_NE(seen[1].second.find("USB#VID_258A&PID_1007"), std::string::npos) << seen[1].second;
 
     // Events still queued when the monitor goes are dropped.
-    simUnplug("dev");
+    sim.SimUnplug("dev");
   }
   ui.Drain();
   EXPECT_EQ(seen.size(), 2u);
-  simPlug("dev");  // no callback any more
+  sim.SimPlug("dev");  // no callback any more
   ui.Drain();
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_FALSE(CDeviceMonitor().AttachSimulator(MORVAK_BINARY_DIR "/no-such-library.so"));
   msghub::SetDispatcher(nullptr);
-  simReset();
+  sim.SimReset();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "platform/qt/devmonitorqt.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -11,6 +10,7 @@
 #include <QThread>
 #include <thread>
 
+#include "hidlane/hidlane_api.h"
 #include "platform/qt/msgwindow.h"
 
 namespace {
@@ -18,15 +18,10 @@ namespace {
 TEST(QtDeviceMonitor, SimulatorEventsArriveOnTheUiThread) {
   const std::string lib = MORVAK_BINARY_DIR "/sim/libhidlane_sim.so";
   if (access(lib.c_str(), F_OK) != 0) GTEST_SKIP() << "simulator not built";
-  void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(h, nullptr);
-  auto simReset = reinterpret_cast<void (*)()>(dlsym(h, "SimReset"));
-  auto simAdd = reinterpret_cast<int (*)(const char*, const char*, uint16_t, uint16_t, const char*)>(
-      dlsym(h, "SimAddDevice"));
-  auto simUnplug = reinterpret_cast<int (*)(const char*)>(dlsym(h, "SimUnplug"));
-  ASSERT_TRUE(simReset && simAdd && simUnplug);
-  simReset();
-  ASSERT_EQ(simAdd("pad", "raw", 0x258A, 0x0061, nullptr), 1);
+  SimApi& sim = Sim();
+  ASSERT_TRUE(sim.Ok()) << sim.error;
+  sim.SimReset();
+  ASSERT_EQ(sim.SimAddDevice("pad", "raw", 0x258A, 0x0061, nullptr), 1);
 
   InstallQtPlatform();
   std::vector<std::pair<UINT, std::string>> seen;
@@ -39,7 +34,7 @@ TEST(QtDeviceMonitor, SimulatorEventsArriveOnTheUiThread) {
           seen.emplace_back(event, name);
         },
         lib));
-    std::thread([&] { simUnplug("pad"); }).join();
+    std::thread([&] { sim.SimUnplug("pad"); }).join();
     QElapsedTimer t;
     t.start();
     while (seen.empty() && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -48,7 +43,7 @@ TEST(QtDeviceMonitor, SimulatorEventsArriveOnTheUiThread) {
     EXPECT_NE(seen[0].second.find("USB#VID_258A&PID_0061"), std::string::npos);
     EXPECT_TRUE(onUiThread);
   }
-  simReset();
+  sim.SimReset();
 }
 
 }  // namespace
