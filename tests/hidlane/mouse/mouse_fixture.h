@@ -21,24 +21,18 @@
 #include "hidlane/hidlane_api.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
+#include "support/hexbytes.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 
 namespace mousetest {
 
-using Bytes = std::vector<uint8_t>;
-
+using testhex::Bytes;
+using testhex::FromHex;
 using testlog::CaptureLog;
 using testlog::ClearLog;
 using testlog::LogLines;
 using testlog::Logged;
-
-// Bytes from "01 02 AB".
-inline Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 2 <= hex.size(); i += 3) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 // A window that keeps every message it receives.
 class CRecordingWindow : public IMsgReceiver {

@@ -20,23 +20,17 @@
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
 #include "platform/msgbox.h"
+#include "support/hexbytes.h"
 #include "support/logcapture.h"
 
 namespace kbtest {
 
-using Bytes = std::vector<uint8_t>;
-
+using testhex::Bytes;
+using testhex::FromHex;
 using testlog::CaptureLog;
 using testlog::ClearLog;
 using testlog::LogLines;
 using testlog::Logged;
-
-// Bytes from "01 02 AB".
-inline Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 2 <= hex.size(); i += 3) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 // Matrix indexes the synthetic keyboard leaves free: the three positions of
 // the one key the firmware shows in several places.
