@@ -25,10 +25,15 @@ namespace {
 template <typename T>
 void OnNextModal(std::function<void(T*)> act, QTimer& timer) {
   QObject::connect(&timer, &QTimer::timeout, [&timer, act] {
-    if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+    // Any visible window of that type: the active modal widget can lag behind
+    // a dialog that has just started its own loop.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* w = dynamic_cast<T*>(top);
+      if (!w || !w->isVisible()) continue;
       timer.stop();
       timer.disconnect();
       act(w);
+      return;
     }
   });
   timer.start(10);
