@@ -1,5 +1,8 @@
 #include "platform/mousesettings.h"
 
+#include "core/base/strutil.h"
+#include "platform/ini.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -60,21 +63,8 @@ void SetMouseSettingsFolder(const std::string& dir) {
 }
 
 // ---------------------------------------------------------------------------
-// File backend: "[Mouse]" followed by key=value lines, rewritten whole.
-
-struct CFileMouseSettings::Values {
-  std::vector<std::pair<std::string, int32_t>> kv;
-  bool Find(const char* key, int32_t& out) const {
-    for (const auto& [k, v] : kv)
-      if (k == key) { out = v; return true; }
-    return false;
-  }
-  void Put(const char* key, int32_t value) {
-    for (auto& [k, v] : kv)
-      if (k == key) { v = value; return; }
-    kv.emplace_back(key, value);
-  }
-};
+// File backend: section [Mouse] of an INI file, read and written through the
+// program's INI reader and writer.
 
 CFileMouseSettings::CFileMouseSettings(std::string path) : m_path(std::move(path)) {}
 
@@ -88,53 +78,27 @@ std::string CFileMouseSettings::Path() {
   return m_path;
 }
 
-bool CFileMouseSettings::Load(Values& v) {
-  v.kv.clear();
+bool CFileMouseSettings::GetKey(const char* key, int32_t& out) {
   const std::string path = Path();
   if (path.empty()) return false;
-  std::string text;
-  if (!folders::ReadFileAll(path, text)) return false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || line.empty() || line[0] == ';' || line[0] == '[') continue;
-    std::string key = line.substr(0, eq);
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-    const char* s = line.c_str() + eq + 1;
-    char* e = nullptr;
-    errno = 0;
-    long n = std::strtol(s, &e, 10);
-    if (e == s || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) continue;  // not a number: unread
-    v.Put(key.c_str(), static_cast<int32_t>(n));
-  }
+  const std::u16string text = ini::ReadString(path, "Mouse", key, u"", 32);
+  // A value that is not a number of 32 bits counts as unread.
+  std::string s = ToUtf8(text);
+  errno = 0;
+  char* end = nullptr;
+  long long n = std::strtoll(s.c_str(), &end, 10);
+  if (end == s.c_str() || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) return false;
+  out = static_cast<int32_t>(n);
   return true;
 }
 
-bool CFileMouseSettings::Store(const Values& v) {
+bool CFileMouseSettings::SetKey(const char* key, int32_t value) {
   const std::string path = Path();
   if (path.empty()) {
     errno = ENOENT;
     return false;
   }
-  std::string text = "[Mouse]\n";
-  for (const auto& [k, n] : v.kv) text += k + "=" + std::to_string(n) + "\n";
-  return folders::WriteFileAtomic(path, text.data(), text.size());
-}
-
-bool CFileMouseSettings::GetKey(const char* key, int32_t& out) {
-  Values v;
-  return Load(v) && v.Find(key, out);
-}
-
-bool CFileMouseSettings::SetKey(const char* key, int32_t value) {
-  Values v;
-  Load(v);  // a missing file starts empty
-  v.Put(key, value);
-  return Store(v);
+  return ini::WriteString(path, "Mouse", key, FromUtf8(std::to_string(value)));
 }
 
 bool CFileMouseSettings::GetDoubleClickTime(int32_t& ms) { return GetKey("DoubleClickTime", ms); }
@@ -147,19 +111,13 @@ bool CFileMouseSettings::GetTrails(int32_t& trails) { return GetKey("MouseTrails
 bool CFileMouseSettings::SetTrails(int32_t trails) { return SetKey("MouseTrails", trails); }
 
 bool CFileMouseSettings::GetAccel(MouseAccel& accel) {
-  Values v;
-  if (!Load(v)) return false;
-  return v.Find("MouseThreshold1", accel.v[0]) && v.Find("MouseThreshold2", accel.v[1]) &&
-         v.Find("MouseAccel", accel.v[2]);
+  return GetKey("MouseThreshold1", accel.v[0]) && GetKey("MouseThreshold2", accel.v[1]) &&
+         GetKey("MouseAccel", accel.v[2]);
 }
 
 bool CFileMouseSettings::SetAccel(const MouseAccel& accel) {
-  Values v;
-  Load(v);
-  v.Put("MouseThreshold1", accel.v[0]);
-  v.Put("MouseThreshold2", accel.v[1]);
-  v.Put("MouseAccel", accel.v[2]);
-  return Store(v);
+  return SetKey("MouseThreshold1", accel.v[0]) && SetKey("MouseThreshold2", accel.v[1]) &&
+         SetKey("MouseAccel", accel.v[2]);
 }
 
 // ---------------------------------------------------------------------------

@@ -81,9 +81,6 @@ class CFileMouseSettings : public IMouseSettingsBackend {
   std::string Path();
 
  private:
-  struct Values;
-  bool Load(Values& v);
-  bool Store(const Values& v);
   bool GetKey(const char* key, int32_t& out);
   bool SetKey(const char* key, int32_t value);
   std::mutex m_lock;

@@ -163,8 +163,8 @@ TEST(FileMouseSettings, KeepsValuesAcrossInstances) {
   ASSERT_TRUE(g.GetAccel(a));
   EXPECT_EQ(a, MS_ACCEL_ON);
   EXPECT_EQ(d.read("mousesys.ini"),
-            "[Mouse]\nDoubleClickTime=620\nWheelScrollLines=-1\nMouseThreshold1=6\nMouseThreshold2=10\n"
-            "MouseAccel=1\nMouseSpeed=12\nMouseTrails=5\n");
+            "[Mouse]\r\nDoubleClickTime=620\r\nWheelScrollLines=-1\r\nMouseThreshold1=6\r\nMouseThreshold2=10\r\n"
+            "MouseAccel=1\r\nMouseSpeed=12\r\nMouseTrails=5\r\n");
 }
 
 TEST(FileMouseSettings, DamagedFileAndMissingFolder) {
