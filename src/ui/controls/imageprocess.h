@@ -1,22 +1,12 @@
-// Colour arithmetic of the lighting previews and the window region of a
-// keyed picture.
+// The window region of a keyed picture. The colour arithmetic of the
+// lighting previews lives in core/lighting/colormath.h.
 #pragma once
 #include <QImage>
 #include <QRegion>
 #include <optional>
 
 #include "core/base/types.h"
-
-// Linear blend from `from` to `to` in `steps` steps, at `step`: per channel
-// trunc(from + step * ((to - from) / steps)), the increment kept in single
-// precision, the low 8 bits kept. Step 0 gives `from`; steps of 0 or less
-// give `from` as well (there is nothing to blend over).
-COLORREF BlendColor(COLORREF from, COLORREF to, int steps, int step);
-
-// The colour at `position` of `count` stops spread evenly over `length`
-// positions. Positions at or past the end give the last stop, negative ones
-// the first; a table of one stop gives that stop, an empty one black.
-COLORREF GradientColorAt(const COLORREF* stops, int count, int length, int position);
+#include "core/lighting/colormath.h"  // BlendColor, GradientColorAt
 
 // The region of every pixel that is not "transparent": a pixel is transparent
 // when each of its bytes 0-7, 8-15 and 16-23 (blue, green, red as the pixel

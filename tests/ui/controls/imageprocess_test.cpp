@@ -1,74 +1,10 @@
-// Colour blending, gradients and the region of a keyed picture.
+// The region of a keyed picture.
 #include "ui/controls/imageprocess.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(BlendColor, EndsAndMiddle) {
-  const COLORREF from = RGB(10, 20, 30), to = RGB(110, 20, 0);
-  EXPECT_EQ(from, BlendColor(from, to, 10, 0));
-  EXPECT_EQ(RGB(60, 20, 15), BlendColor(from, to, 10, 5));
-  EXPECT_EQ(to, BlendColor(from, to, 10, 10));
-  // The increment is kept in single precision: 255 / 7 * 7 truncates to 254.
-  EXPECT_EQ(RGB(254, 0, 0), BlendColor(RGB(0, 0, 0), RGB(255, 0, 0), 7, 7));
-  // Falling channels truncate toward zero as well.
-  EXPECT_EQ(RGB(0, 0, 127), BlendColor(RGB(0, 0, 255), RGB(0, 0, 0), 2, 1));
-}
-
-TEST(BlendColor, SameColourAtEveryStep) {
-  for (int step = 0; step <= 12; ++step) EXPECT_EQ(0x123456u, BlendColor(0x123456, 0x123456, 12, step)) << step;
-}
-
-TEST(BlendColor, ZeroOrNegativeStepsGiveFrom) {
-  EXPECT_EQ(0x102030u, BlendColor(0x102030, 0xFFFFFF, 0, 0));
-  EXPECT_EQ(0x102030u, BlendColor(0x102030, 0xFFFFFF, 0, 5));
-  EXPECT_EQ(0x102030u, BlendColor(0x102030, 0xFFFFFF, -3, 1));
-  // The high byte of the inputs never reaches the result.
-  EXPECT_EQ(0x102030u, BlendColor(0xFF102030, 0xFF102030, 4, 2));
-}
-
-class Gradient : public ::testing::Test {
- protected:
-  // Nine stops over 200 positions: segments of 25.
-  const COLORREF stops[9] = {RGB(255, 0, 0),   RGB(255, 128, 0), RGB(255, 255, 0), RGB(0, 255, 0),  RGB(0, 255, 255),
-                             RGB(0, 0, 255),   RGB(128, 0, 255), RGB(255, 0, 255), RGB(255, 255, 255)};
-};
-
-TEST_F(Gradient, NineStopsOverTwoHundredPositions) {
-  struct Case {
-    int position;
-    COLORREF expected;
-  } cases[] = {
-      {0, stops[0]},
-      {25, stops[1]},
-      {50, stops[2]},
-      {12, BlendColor(stops[0], stops[1], 25, 12)},
-      {100, stops[4]},
-      {199, BlendColor(stops[7], stops[8], 25, 24)},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.expected, GradientColorAt(stops, 9, 200, c.position)) << c.position;
-  EXPECT_EQ(RGB(255, 244, 255), GradientColorAt(stops, 9, 200, 199));
-}
-
-TEST_F(Gradient, OutsideTheRangeGivesTheEndStops) {
-  EXPECT_EQ(stops[8], GradientColorAt(stops, 9, 200, 200));
-  EXPECT_EQ(stops[8], GradientColorAt(stops, 9, 200, 5000));
-  EXPECT_EQ(stops[0], GradientColorAt(stops, 9, 200, -1));
-  EXPECT_EQ(stops[3], GradientColorAt(stops, 1 + 3, 0, 0));  // no positions at all: the last stop
-  EXPECT_EQ(stops[0], GradientColorAt(stops, 1, 200, 100));
-  EXPECT_EQ(0u, GradientColorAt(nullptr, 9, 200, 10));
-  EXPECT_EQ(0u, GradientColorAt(stops, 0, 200, 10));
-}
-
-TEST_F(Gradient, FewerPositionsThanStopsDoesNotDivideByZero) {
-  // Segments shorter than a pixel blend over zero steps: the stop itself.
-  EXPECT_EQ(stops[5], GradientColorAt(stops, 9, 3, 2));
-  EXPECT_EQ(stops[0], GradientColorAt(stops, 9, 3, 0));
-}
-
-// ---------------------------------------------------------------------------
 
 QImage Keyed(int w, int h, QRgb key) {
   QImage img(w, h, QImage::Format_ARGB32);

@@ -1,0 +1,62 @@
+#include "core/lighting/colormath.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+int ChannelAt(uint32_t from, uint32_t to, int steps, int step) {
+  float inc = (static_cast<float>(to) - static_cast<float>(from)) / static_cast<float>(steps);
+  long double v = static_cast<long double>(step) * inc + static_cast<long double>(from);
+  // Truncation toward zero, then the low 8 bits. Far out-of-range steps are
+  // the caller's error; keep the conversion defined.
+  if (!std::isfinite(static_cast<double>(v))) return 0;
+  if (v > 9.0e18L) v = 9.0e18L;
+  if (v < -9.0e18L) v = -9.0e18L;
+  int64_t t = static_cast<int64_t>(v);
+  return static_cast<int>(static_cast<uint64_t>(t) & 0xFF);
+}
+
+// Each channel times num / den in integer arithmetic (64-bit, so no level
+// overflows), the low 8 bits kept.
+COLORREF Scale(COLORREF c, int num, int den) {
+  auto ch = [&](uint32_t v) { return static_cast<uint32_t>((static_cast<int64_t>(v) * num / den) & 0xFF); };
+  return ch(GetRValue(c)) | (ch(GetGValue(c)) << 8) | (ch(GetBValue(c)) << 16);
+}
+
+}  // namespace
+
+COLORREF BlendColor(COLORREF from, COLORREF to, int steps, int step) {
+  if (steps <= 0) return from & 0xFFFFFF;
+  int r = ChannelAt(GetRValue(from), GetRValue(to), steps, step);
+  int g = ChannelAt(GetGValue(from), GetGValue(to), steps, step);
+  int b = ChannelAt(GetBValue(from), GetBValue(to), steps, step);
+  return static_cast<COLORREF>(r | (g << 8) | (b << 16));
+}
+
+COLORREF GradientColorAt(const COLORREF* stops, int count, int length, int position) {
+  if (!stops || count <= 0) return 0;
+  if (count == 1) return stops[0];
+  if (position >= length) return stops[count - 1];
+  if (position < 0) return stops[0];
+  float segment = static_cast<float>(length) / static_cast<float>(count - 1);
+  int k = static_cast<int>(static_cast<float>(position) / segment);
+  if (k >= count - 1) return stops[count - 1];
+  if (k < 0) return stops[0];
+  int offset = static_cast<int>(static_cast<float>(position) - static_cast<float>(k) * segment);
+  return BlendColor(stops[k], stops[k + 1], static_cast<int>(segment), offset);
+}
+
+COLORREF ScaleColor10(COLORREF colour, int level) { return Scale(colour, level, 10); }
+
+COLORREF ScaleColor255(COLORREF colour, int value) { return Scale(colour, value, 255); }
+
+COLORREF MixColorAlpha(COLORREF picture, COLORREF effect, int alpha) {
+  const float t = static_cast<float>(alpha) / 255.0f;
+  auto ch = [&](uint32_t p, uint32_t e) {
+    return static_cast<uint32_t>(static_cast<int>(static_cast<float>(p) * (1.0f - t) + static_cast<float>(e) * t)) &
+           0xFF;
+  };
+  return ch(GetRValue(picture), GetRValue(effect)) | (ch(GetGValue(picture), GetGValue(effect)) << 8) |
+         (ch(GetBValue(picture), GetBValue(effect)) << 16);
+}

@@ -1,0 +1,136 @@
+// Colour arithmetic of the previews: blends, gradients, brightness scaling,
+// the alpha mix of a lit pixel, and the previews' random source.
+#include "core/lighting/colormath.h"
+
+#include <gtest/gtest.h>
+
+#include "core/lighting/fxrandom.h"
+
+namespace {
+
+TEST(BlendColor, EndsAndMiddle) {
+  const COLORREF from = RGB(10, 20, 30), to = RGB(110, 20, 0);
+  EXPECT_EQ(from, BlendColor(from, to, 10, 0));
+  EXPECT_EQ(RGB(60, 20, 15), BlendColor(from, to, 10, 5));
+  EXPECT_EQ(to, BlendColor(from, to, 10, 10));
+  // The increment is kept in single precision: 255 / 7 * 7 truncates to 254.
+  EXPECT_EQ(RGB(254, 0, 0), BlendColor(RGB(0, 0, 0), RGB(255, 0, 0), 7, 7));
+  // Falling channels truncate toward zero as well.
+  EXPECT_EQ(RGB(0, 0, 127), BlendColor(RGB(0, 0, 255), RGB(0, 0, 0), 2, 1));
+}
+
+TEST(BlendColor, SameColourAtEveryStep) {
+  for (int step = 0; step <= 12; ++step) EXPECT_EQ(0x123456u, BlendColor(0x123456, 0x123456, 12, step)) << step;
+}
+
+TEST(BlendColor, ZeroOrNegativeStepsGiveFrom) {
+  EXPECT_EQ(0x102030u, BlendColor(0x102030, 0xFFFFFF, 0, 0));
+  EXPECT_EQ(0x102030u, BlendColor(0x102030, 0xFFFFFF, 0, 5));
+  EXPECT_EQ(0x102030u, BlendColor(0x102030, 0xFFFFFF, -3, 1));
+  // The high byte of the inputs never reaches the result.
+  EXPECT_EQ(0x102030u, BlendColor(0xFF102030, 0xFF102030, 4, 2));
+}
+
+class Gradient : public ::testing::Test {
+ protected:
+  // Nine stops over 200 positions: segments of 25.
+  const COLORREF stops[9] = {RGB(255, 0, 0),   RGB(255, 128, 0), RGB(255, 255, 0), RGB(0, 255, 0),  RGB(0, 255, 255),
+                             RGB(0, 0, 255),   RGB(128, 0, 255), RGB(255, 0, 255), RGB(255, 255, 255)};
+};
+
+TEST_F(Gradient, NineStopsOverTwoHundredPositions) {
+  struct Case {
+    int position;
+    COLORREF expected;
+  } cases[] = {
+      {0, stops[0]},
+      {25, stops[1]},
+      {50, stops[2]},
+      {12, BlendColor(stops[0], stops[1], 25, 12)},
+      {100, stops[4]},
+      {199, BlendColor(stops[7], stops[8], 25, 24)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, GradientColorAt(stops, 9, 200, c.position)) << c.position;
+  EXPECT_EQ(RGB(255, 244, 255), GradientColorAt(stops, 9, 200, 199));
+}
+
+TEST_F(Gradient, OutsideTheRangeGivesTheEndStops) {
+  EXPECT_EQ(stops[8], GradientColorAt(stops, 9, 200, 200));
+  EXPECT_EQ(stops[8], GradientColorAt(stops, 9, 200, 5000));
+  EXPECT_EQ(stops[0], GradientColorAt(stops, 9, 200, -1));
+  EXPECT_EQ(stops[3], GradientColorAt(stops, 1 + 3, 0, 0));  // no positions at all: the last stop
+  EXPECT_EQ(stops[0], GradientColorAt(stops, 1, 200, 100));
+  EXPECT_EQ(0u, GradientColorAt(nullptr, 9, 200, 10));
+  EXPECT_EQ(0u, GradientColorAt(stops, 0, 200, 10));
+}
+
+TEST_F(Gradient, FewerPositionsThanStopsDoesNotDivideByZero) {
+  // Segments shorter than a pixel blend over zero steps: the stop itself.
+  EXPECT_EQ(stops[5], GradientColorAt(stops, 9, 3, 2));
+  EXPECT_EQ(stops[0], GradientColorAt(stops, 9, 3, 0));
+}
+
+TEST(ScaleColor, TenthsAndTwoHundredFiftyFifthsTruncate) {
+  struct Case {
+    COLORREF colour;
+    int level;
+    COLORREF tenths, of255;
+  } cases[] = {
+      {0x0000FF, 10, 0x0000FF, 0x00000A},  // level 10 keeps the colour
+      {0x0000FF, 5, 0x00007F, 0x000005},   // halves, rounding down
+      {0xFFFFFF, 0, 0x000000, 0x000000},
+      {0x123456, 1, 0x010508, 0x000000},
+      {0xFFFFFF, 255, 0x666666, 0xFFFFFF},  // 255 * 255 / 10 = 6502: its low 8 bits
+      {0x804020, 128, 0x663399, 0x402010},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.tenths, ScaleColor10(c.colour, c.level)) << c.level;
+    EXPECT_EQ(c.of255, ScaleColor255(c.colour, c.level)) << c.level;
+  }
+  EXPECT_EQ(0x00FFFFu, ScaleColor255(0xFF00FFFF, 255)) << "the high byte never reaches the result";
+}
+
+TEST(MixColorAlpha, AlphaIsTheWeightOfTheEffectColour) {
+  const COLORREF picture = RGB(40, 80, 120), effect = RGB(255, 0, 10);
+  EXPECT_EQ(picture, MixColorAlpha(picture, effect, 0));
+  EXPECT_EQ(effect, MixColorAlpha(picture, effect, 255));
+  // 128 / 255 of the effect: 40 + (255 - 40) * 0.50196 = 147.9, 80 * 0.498 = 39.8, 120 * 0.498 + 5.02 = 64.8.
+  EXPECT_EQ(RGB(147, 39, 64), MixColorAlpha(picture, effect, 128));
+}
+
+TEST(FxRandom, SameSeedGivesTheSameDrawsInRange) {
+  FxRandom a(7), b(7);
+  for (int i = 0; i < 1000; ++i) {
+    const int v = a.Next();
+    EXPECT_EQ(v, b.Next());
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 32767);
+  }
+  // The classic generator: seed 1 starts 41, 18467, 6334.
+  FxRandom c(1);
+  EXPECT_EQ(41, c.Next());
+  EXPECT_EQ(18467, c.Next());
+  EXPECT_EQ(6334, c.Next());
+  EXPECT_EQ(0, c.Below(0));
+}
+
+TEST(FxRandom, ReseedTakesTheClockInWholeSeconds) {
+  FxRandom r, s(1234);
+  r.SetClock([] { return int64_t{1234}; });
+  r.Next();
+  r.Reseed();
+  EXPECT_EQ(s.Next(), r.Next());
+}
+
+TEST(PickRandomOther, NeverGivesThePreviousColourAndEndsWithoutOne) {
+  FxRandom rng(3);
+  const COLORREF list[] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (int i = 0; i < 200; ++i) EXPECT_NE(0x00FF00u, PickRandomOther(rng, list, 3, 0x00FF00));
+  const COLORREF same[] = {0x0000FF, 0x0000FF};
+  EXPECT_EQ(0x0000FFu, PickRandomOther(rng, same, 2, 0x0000FF)) << "no other colour: the first one";
+  EXPECT_EQ(0x0000FFu, PickRandomOther(rng, same, 1, 0x0000FF));
+  EXPECT_EQ(0u, PickRandomOther(rng, list, 0, 0x0000FF)) << "no colours: black";
+  EXPECT_EQ(0u, PickRandomOther(rng, nullptr, 3, 0x0000FF));
+}
+
+}  // namespace
