@@ -406,9 +406,12 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
       SleepMs(22);
       progress();
 
+      // The gun keys' colours reach the mouse only in the game mode; the
+      // key-sniper bytes go in every mode.
       BYTE gun[MS_GUN_LEN] = {};
       bool sendGun = false;
       if (MsFwHasGun()) {
+        BYTE slots[MS_GUN_LEN] = {};
         bool any = false;
         for (int j = 0; j < MS_KEY_COUNT; ++j) {
           const KeyInfo& k = keys[j];
@@ -424,12 +427,15 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
             g_pfnLog("SetGunData: key %d has no gun slot, skipped", j);
             continue;
           }
-          gun[slot * 3] = static_cast<BYTE>(g.clrGun);
-          gun[slot * 3 + 1] = static_cast<BYTE>(g.clrGun >> 8);
-          gun[slot * 3 + 2] = static_cast<BYTE>(g.clrGun >> 16);
+          slots[slot * 3] = static_cast<BYTE>(g.clrGun);
+          slots[slot * 3 + 1] = static_cast<BYTE>(g.clrGun >> 8);
+          slots[slot * 3 + 2] = static_cast<BYTE>(g.clrGun >> 16);
           any = true;
         }
-        if (m == 1 && any) sendGun = true;
+        if (m == 1 && any) {
+          std::memcpy(gun, slots, sizeof gun);
+          sendGun = true;
+        }
       }
       for (int j = 0; j < MS_KEY_COUNT; ++j) {
         const KeyInfo& k = keys[j];

@@ -52,6 +52,37 @@ TEST_F(MouseApplyTest, FullApplyLeavesTheMouseHoldingTheProfile) {
   EXPECT_TRUE(boxes.Texts().empty());
 }
 
+TEST_F(MouseApplyTest, GunColoursGoOnlyInTheGameModeAndTheKeySniperInEveryMode) {
+  // Every mode of the sample profile holds a recoil-macro key (slot 0,
+  // colour 01 02 03), a gun key (slot 1, colour 04 05 06) and a key-sniper
+  // key (01 02 03 into bytes 33 to 35); the mode's gun value 0x5A replaces
+  // byte 36.
+  Bytes colours(63, 0), sniperOnly(63, 0), both(63, 0);
+  colours[36] = sniperOnly[36] = both[36] = 0x5A;
+  for (Bytes* b : {&sniperOnly, &both}) (*b)[33] = 1, (*b)[34] = 2, (*b)[35] = 3;
+  for (Bytes* b : {&colours, &both})
+    for (int i = 0; i < 6; ++i) (*b)[size_t(i)] = BYTE(i + 1);
+  struct Case {
+    int mode;
+    bool sniper;
+    Bytes gun;  // empty: no gun data sent
+  };
+  const Case cases[] = {
+      {0, true, sniperOnly}, {1, true, both}, {2, true, sniperOnly},
+      {0, false, {}},        {1, false, colours}, {2, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.sniper ? " with" : " without") << " key sniper");
+    sim.SimDeviceCommand("mouse", "clear");
+    MakeProfile();
+    profile->Ms.nMode = c.mode;
+    if (!c.sniper)
+      for (MS_MODE_BLOCK& mode : profile->Ms.Mode) mode.Keys[0][6].dwFuncCode = MakeFuncCode(FUN_TYPE_MOUSE, FUN_MS_LEFT);
+    ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 1), 1);
+    EXPECT_EQ(QueryBytes("gun"), c.gun);
+  }
+}
+
 TEST_F(MouseApplyTest, GeneralDataOnlyWritesNoKeys) {
   CRecordingWindow progressWindow(u"MyProgressDlg");
   profile->Ms.nMode = 0;
