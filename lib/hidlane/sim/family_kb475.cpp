@@ -1,10 +1,14 @@
 // The "kb475" family: a keyboard of the 475 controller family.
 //
 // Collections, in order:
-//   0  page 0xFF00 usage 1, feature 7: commands (report 5)
+//   0  page 0xFF00 usage 1, feature 7 (or 6, see cmdlen): commands (report 5)
 //   1  page 0xFF00 usage 1, feature 1032: data blocks (report 6)
 //
-// Commands (report 5, bytes 1-6): 83 asks the configuration block, 84 C8 the
+// Keyboards of the family declare their command collection with a feature
+// report of 7 bytes (identifier and 6 command bytes) or of 6 bytes
+// (identifier and 5); a command is taken only at the declared length.
+//
+// Commands (report 5, bytes 1-6 or 1-5): 83 asks the configuration block, 84 C8 the
 // key matrix; each is read back as the next data report (report 6): the
 // configuration answer starts with 83, its 136 bytes from byte 8; the matrix
 // answer carries its 1,024 bytes from byte 8.
@@ -15,7 +19,8 @@
 // D8; 08 A8 00 40 colour table (21 zero bytes, then 273 bytes); 09 address
 // 00 40 per-key colours to an address. Any other block is refused.
 //
-// Keys: keys ("N:U,..." plain keys of the factory matrix, usage in hex).
+// Keys: keys ("N:U,..." plain keys of the factory matrix, usage in hex);
+// cmdlen (6 or 7, the command collection's feature length; 7 by default).
 //
 // Commands: "key N U" makes matrix word N the plain key of usage U (hex);
 // "garble" makes the next configuration answer start with 00 instead of 83;
@@ -57,7 +62,6 @@ std::vector<std::pair<int, int>> ParseKeyList(const std::string& text) {
 namespace {
 
 constexpr int kCommand = 0, kData = 1;
-constexpr size_t kCmdReport = 7;
 constexpr size_t kDataReport = 1032;
 constexpr size_t kData0 = 8;  // first data byte of a data report
 constexpr size_t kCfgLen = 136;
@@ -66,7 +70,8 @@ constexpr size_t kRgbPad = 21, kRgbLen = 273;
 
 class CSimKb475 : public KeyMatrixModel {
  public:
-  CSimKb475(DeviceHost& /*host*/, const DeviceParams& params) {
+  CSimKb475(DeviceHost& /*host*/, const DeviceParams& params)
+      : m_cmdLen(params.GetInt("cmdlen", 7) == 6 ? 6 : 7) {
     // A factory block: every byte distinct from its neighbours, so that a
     // test sees which bytes the program kept.
     for (size_t i = 0; i < kCfgLen; ++i) m_config[i] = uint8_t(i * 7 + 3);
@@ -75,12 +80,12 @@ class CSimKb475 : public KeyMatrixModel {
   }
 
   std::vector<SimCollection> Collections() const override {
-    return {{0xFF00, 1, 0, 0, int(kCmdReport)}, {0xFF00, 1, 0, 0, int(kDataReport)}};
+    return {{0xFF00, 1, 0, 0, int(m_cmdLen)}, {0xFF00, 1, 0, 0, int(kDataReport)}};
   }
 
   bool SetFeature(int collection, const uint8_t* report, size_t length) override {
     if (collection == kCommand) {
-      if (report[0] != 5 || length != kCmdReport) return false;
+      if (report[0] != 5 || length != m_cmdLen) return false;
       if (report[1] == 0x83) m_pending = 0x83;
       else if (report[1] == 0x84 && report[2] == 0xC8) m_pending = 0x84;
       else return false;
@@ -210,6 +215,7 @@ class CSimKb475 : public KeyMatrixModel {
     p[3] = uint8_t(w);
   }
 
+  const size_t m_cmdLen;
   std::array<uint8_t, kCfgLen> m_config{};
   std::array<uint8_t, kBlock> m_matrix{};
   std::map<uint8_t, std::vector<uint8_t>> m_banks, m_leds;

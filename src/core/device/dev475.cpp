@@ -27,14 +27,25 @@ constexpr WORD kVendorPage = 0xFF00;
 constexpr WORD kUsage = 1;
 // Feature report lengths of the two collections, identifier included.
 constexpr int kDataFeatureLength = int(KB475_DATA_PAYLOAD) + 1;
-constexpr int kCmdFeatureLength = int(KB475_CMD_LEN) + 1;
 
 int IsDataCollection(int /*usage*/, int /*input*/, int /*output*/, int feature) {
   return feature == kDataFeatureLength;
 }
+
+// Keyboards of the family declare the command collection with a feature
+// report of the identifier and 6 command bytes, or of the identifier and 5.
+// Either is taken; commands then go out at the declared length, which drops
+// only their last byte, always 0.
+template <size_t CommandBytes>
 int IsCmdCollection(int /*usage*/, int /*input*/, int /*output*/, int feature) {
-  return feature == kCmdFeatureLength;
+  return feature == int(CommandBytes) + 1;
 }
+struct CmdCollection {
+  HidCapsCallback accept;
+  size_t commandBytes;
+};
+constexpr CmdCollection kCmdCollections[] = {{IsCmdCollection<KB475_CMD_LEN>, KB475_CMD_LEN},
+                                             {IsCmdCollection<KB475_CMD_LEN - 1>, KB475_CMD_LEN - 1}};
 
 std::string KbFilter() { return StrFormat("VID_%04X&PID_%04X", gVar.Kb.VID, gVar.Kb.PID); }
 
@@ -131,7 +142,13 @@ int CDrv475::FindDev() {
   const std::u16string filter = FromUtf8(filter8);
   g_pfnLog("FindDev: looking for %s", filter8.c_str());
   m_hDevice = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsDataCollection, g_nDebugLevel, 0);
-  m_hCmd = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsCmdCollection, 0, 0);
+  for (const CmdCollection& c : kCmdCollections) {
+    m_hCmd = OpenCollection(kVendorPage, kUsage, filter.c_str(), c.accept, 0, 0);
+    if (m_hCmd.load()) {
+      m_nCmdBytes = c.commandBytes;
+      break;
+    }
+  }
   g_pfnLog("m_hDevice=0x%zx, m_hCmd=0x%zx", reinterpret_cast<size_t>(m_hDevice.load()),
            reinterpret_cast<size_t>(m_hCmd.load()));
   if (!m_hDevice.load() || !m_hCmd.load()) {
@@ -154,7 +171,7 @@ int CDrv475::SendBlock(const BYTE* header, const BYTE* data, size_t length) {
 }
 
 int CDrv475::ReadBlock(const BYTE* command, BYTE* payload) {
-  if (!SendReport(m_hCmd.load(), KB475_CMD_REPORT_ID, command, KB475_CMD_LEN)) return 0;
+  if (!SendReport(m_hCmd.load(), KB475_CMD_REPORT_ID, command, m_nCmdBytes.load())) return 0;
   SleepMs(10);
   return GetReport(m_hDevice.load(), KB475_DATA_REPORT_ID, payload, KB475_DATA_PAYLOAD);
 }

@@ -13,7 +13,8 @@ struct KeyInfoCore;
 
 // Reports of the family.
 constexpr BYTE KB475_CMD_REPORT_ID = 5;
-constexpr size_t KB475_CMD_LEN = 6;          // command bytes after the identifier
+constexpr size_t KB475_CMD_LEN = 6;          // command bytes after the identifier (5 on
+                                             // keyboards whose collection declares 6)
 constexpr BYTE KB475_DATA_REPORT_ID = 6;
 constexpr size_t KB475_DATA_PAYLOAD = 1031;  // data report bytes after the identifier
 constexpr size_t KB475_DATA_HEADER = 7;      // header bytes before the data
@@ -80,6 +81,8 @@ class CDrv475 : public CHidDrv {
 
   std::atomic<HidHandle> m_hDevice{nullptr};
   std::atomic<HidHandle> m_hCmd{nullptr};
+  // Command bytes the open command collection takes after the identifier.
+  std::atomic<size_t> m_nCmdBytes{KB475_CMD_LEN};
 };
 
 class CDev475 : public CHidDev {

@@ -92,6 +92,40 @@ TEST_F(Kb475DeviceTest, FindsTheKeyboardByItsTwoCollections) {
   EXPECT_TRUE(Logged("CDrv475::ClearHandle"));
 }
 
+TEST_F(Kb475DeviceTest, EitherCommandCollectionIsFoundAndCommandsGoAtItsLength) {
+  // Keyboards declare the command collection with 6 or 7 feature bytes,
+  // identifier included; a command's last byte is 0 and is left out at 6.
+  struct Case {
+    const char* params;
+    Bytes readConfig, readMatrix;
+  };
+  const Case cases[] = {
+      {"cmdlen=7", FromHex("05 83 00 00 00 00 00"), FromHex("05 84 C8 00 00 00 00")},
+      {"cmdlen=6", FromHex("05 83 00 00 00 00"), FromHex("05 84 C8 00 00 00")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    drv.ClearHandle();
+    sim.SimReset();
+    Connect(c.params);
+    EXPECT_EQ(sim.SimOpenHandleCount("keyboard"), 2);
+
+    // A whole apply (configuration read and written, key matrix), then the
+    // key-switch keyboard's matrix update, which reads the matrix.
+    ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS | KB_APPLY_CONFIG), 1);
+    EXPECT_EQ(QueryOf("keyboard", "configwrites"), "2");
+    EXPECT_EQ(QueryBytesOf("keyboard", "matrix"), ExpectedMatrix(FilledMatrix()));
+    ASSERT_EQ(dev.UpdateMatrix(1), 1);
+    std::vector<Bytes> commands;
+    for (const Entry& e : Transcript())
+      if (e.info.kind == SIM_SET_FEATURE && e.info.collection == kCmd475) {
+        EXPECT_TRUE(e.info.ok);
+        commands.push_back(e.bytes);
+      }
+    EXPECT_EQ(commands, (std::vector<Bytes>{c.readConfig, c.readMatrix}));
+  }
+}
+
 TEST_F(Kb475DeviceTest, ReportLayouts) {
   Connect();
   Bytes pattern(1024);
