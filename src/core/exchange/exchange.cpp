@@ -57,18 +57,7 @@ ReadResult ReadExactFile(const std::string& path, void* out, size_t size) {
 void RepairImportedProfile(PROFILE* profile) {
   if (!profile) return;
   RepairProfile(profile);
-  for (MS_MODE_BLOCK& m : profile->Ms.Mode) {
-    // Standard layout: the effect number; two-light layout: bytes 0 and 2.
-    const DWORD e = m.Led.dwEffect;
-    const bool ok = (e & 0xFF) < DWORD(MS_LED_EFFECTS) && ((e >> 16) & 0xFF) < DWORD(MS_LED_EFFECTS) &&
-                    (e & 0xFF00FF00) == 0;
-    if (!ok) m.Led.dwEffect = 0;
-  }
-  KB_PROFILE_BLOCK& kb = profile->Kb;
-  kb.nLayer = 0;
-  if (kb.Led.nSelected > gVar.Kb.EffectNum) kb.Led.nSelected = 0;
-  if (kb.Led.nCurGameGroup >= KB_COLOR_GROUPS) kb.Led.nCurGameGroup = 0;
-  if (profile->Pad.Led.nSelected >= DWORD(PAD_LED_EFFECTS)) profile->Pad.Led.nSelected = 0;
+  profile->Kb.nLayer = 0;
 }
 
 bool StoreHasRecord(DWORD type, DWORD id) {

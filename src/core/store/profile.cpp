@@ -118,6 +118,16 @@ void RepairProfile(PROFILE* profile) {
   profile->szSound[PROFILE_SOUND_CHARS - 1] = 0;
   profile->szName[PROFILE_NAME_CHARS - 1] = 0;
   if (profile->Ms.nMode >= DWORD(MS_MODE_COUNT)) profile->Ms.nMode = 0;
-  for (MS_MODE_BLOCK& m : profile->Ms.Mode)
+  for (MS_MODE_BLOCK& m : profile->Ms.Mode) {
     if (m.nKeySet >= DWORD(MS_KEYSET_COUNT)) m.nKeySet = 0;
+    // Standard layout: the effect number; two-light layout: bytes 0 and 2.
+    const DWORD e = m.Led.dwEffect;
+    const bool ok = (e & 0xFF) < DWORD(MS_LED_EFFECTS) && ((e >> 16) & 0xFF) < DWORD(MS_LED_EFFECTS) &&
+                    (e & 0xFF00FF00) == 0;
+    if (!ok) m.Led.dwEffect = 0;
+  }
+  KbLedBlock& kb = profile->Kb.Led;
+  if (kb.nSelected > gVar.Kb.EffectNum) kb.nSelected = 0;
+  if (kb.nCurGameGroup >= KB_COLOR_GROUPS) kb.nCurGameGroup = 0;
+  if (profile->Pad.Led.nSelected >= DWORD(PAD_LED_EFFECTS)) profile->Pad.Led.nSelected = 0;
 }

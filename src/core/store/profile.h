@@ -137,7 +137,9 @@ void SetProfileSensor(PROFILE* profile, DWORD sensor);
 void InitMsProfile(PROFILE* profile);
 
 // Makes a record read from a file safe to use: texts terminated, and the mouse
-// mode, key-set indexes and selected effects out of range set to 0.
+// mode, the key-set indexes, the selected lighting effects of mouse, keyboard
+// and pad and the keyboard's colour group set to 0 (their default) when out
+// of range.
 void RepairProfile(PROFILE* profile);
 
 // True when a slot of pro.dct holds a profile.
