@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
+#include <vector>
 
 #include "core/base/strutil.h"
 
@@ -150,14 +150,82 @@ bool ReadFileAll(const std::string& path, std::string& out) {
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+namespace {
+
+constexpr char kTempMarker[] = ".morvak-tmp.";
+constexpr size_t kTempRandom = 6;  // the XXXXXX of mkostemp
+
+// Flushes a folder's entries (a rename in it) to the disk.
+bool SyncFolder(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+void RemoveTempFilesAt(int dirfd, int depth, int& removed) {
+  int fd = dup(dirfd);
+  if (fd < 0) return;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> folders;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st{};
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      folders.push_back(name);
+    } else if (S_ISREG(st.st_mode) && IsTempFileName(name)) {
+      if (unlinkat(dirfd, name.c_str(), 0) == 0) ++removed;
+    }
+  }
+  closedir(d);
+  if (depth >= 32) return;
+  for (const std::string& name : folders) {
+    int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    RemoveTempFilesAt(sub, depth + 1, removed);
+    close(sub);
+  }
+}
+
+}  // namespace
+
+std::string TempFileTemplate(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  static thread_local std::mt19937 rng{std::random_device{}()};
-  std::string tmp = dir + "/." + base + ".tmp" + std::to_string(rng() % 1000000);
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  return dir + "/." + base + kTempMarker + std::string(kTempRandom, 'X');
+}
+
+bool IsTempFileName(const std::string& name) {
+  const size_t marker = sizeof kTempMarker - 1;
+  if (name.size() < 1 + marker + kTempRandom || name[0] != '.') return false;
+  return name.compare(name.size() - kTempRandom - marker, marker, kTempMarker) == 0;
+}
+
+int RemoveStaleTempFiles(const std::string& folder) {
+  int removed = 0;
+  int fd = open(StripSlash(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  RemoveTempFilesAt(fd, 0, removed);
+  close(fd);
+  return removed;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  std::string tmp = TempFileTemplate(path);
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
+  // mkostemp makes the file 0600; the file it replaces is an ordinary one.
+  fchmod(fd, 0644);
   const char* p = static_cast<const char*>(data);
   size_t left = size;
   bool ok = true;
@@ -171,6 +239,8 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     p += n;
     left -= size_t(n);
   }
+  // The data is on the disk before the name points at it, and the rename is
+  // on the disk before the write counts as done.
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
@@ -178,8 +248,10 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     int saved = errno;
     unlink(tmp.c_str());
     errno = saved;
+    return false;
   }
-  return ok;
+  SyncFolder(dir.empty() ? std::string("/") : dir);
+  return true;
 }
 
 }  // namespace folders

@@ -34,8 +34,19 @@ std::string ToNativeSeparators(std::string path);
 std::string FindFileNoCase(const std::string& dir, const std::string& name);
 
 // Writes `data` to a temporary file in the same folder as `path` and renames it
-// into place. On failure the old file stays and false is returned.
+// into place; the file is flushed to the disk before the rename and its folder
+// after it. On failure the old file stays and false is returned.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// Temporary files of WriteFileAtomic are named ".<name>.morvak-tmp.XXXXXX"
+// beside the file they replace. The template for a path, and whether a file
+// name has that pattern.
+std::string TempFileTemplate(const std::string& path);
+bool IsTempFileName(const std::string& name);
+// Removes the temporary files that an earlier run left behind (a hard kill
+// between write and rename) in a folder and its sub-folders, never following
+// symbolic links; the number removed. Files of any other name are untouched.
+int RemoveStaleTempFiles(const std::string& folder);
 bool ReadFileAll(const std::string& path, std::string& out);
 
 }  // namespace folders

@@ -1,7 +1,13 @@
 #include "platform/folders.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "platform/dynlib.h"
 #include "support/tempdir.h"
@@ -28,6 +34,88 @@ TEST(Folders, CreateWithParentsAndAtomicWrite) {
     EXPECT_EQ(got, "new!");
   }
   EXPECT_FALSE(folders::WriteFileAtomic(d.file("nope/x"), "x", 1));
+}
+
+namespace {
+
+// Every fsync of this program passes here while recording: the path synced
+// and what the target file held at that moment.
+struct SyncRecord {
+  std::string path;
+  std::string target;
+};
+std::mutex g_syncLock;
+std::vector<SyncRecord> g_syncs;
+std::string g_syncTarget;  // empty: not recording
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  {
+    std::lock_guard<std::mutex> g(g_syncLock);
+    if (!g_syncTarget.empty()) {
+      char buf[4096];
+      ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf - 1);
+      std::string now;
+      folders::ReadFileAll(g_syncTarget, now);
+      g_syncs.push_back({n > 0 ? std::string(buf, size_t(n)) : std::string(), now});
+    }
+  }
+  return real(fd);
+}
+
+TEST(Folders, AtomicWriteSyncsTheFileBeforeAndTheFolderAfterTheRename) {
+  TempDir d;
+  const std::string f = d.file("pro.dct");
+  ASSERT_TRUE(folders::WriteFileAtomic(f, "old", 3));
+  {
+    std::lock_guard<std::mutex> g(g_syncLock);
+    g_syncTarget = f;
+    g_syncs.clear();
+  }
+  ASSERT_TRUE(folders::WriteFileAtomic(f, "new!", 4));
+  std::vector<SyncRecord> syncs;
+  {
+    std::lock_guard<std::mutex> g(g_syncLock);
+    g_syncTarget.clear();
+    syncs = g_syncs;
+  }
+  ASSERT_EQ(syncs.size(), 2u);
+  // The temporary file, with the recognisable name, while the old file still stands.
+  const std::string tmp = std::filesystem::path(syncs[0].path).filename().string();
+  EXPECT_TRUE(folders::IsTempFileName(tmp)) << tmp;
+  EXPECT_EQ(tmp.rfind(".pro.dct.", 0), 0u) << tmp;
+  EXPECT_EQ(syncs[0].target, "old");
+  // Then the folder, once the new file is in place.
+  EXPECT_EQ(syncs[1].path, d.path());
+  EXPECT_EQ(syncs[1].target, "new!");
+  // Nothing is left beside the file, and it keeps the usual permissions.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
+  struct stat st{};
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(Folders, StaleTemporaryFilesAreRemovedAndNothingElse) {
+  TempDir data, outside;
+  const std::vector<std::string> stale = {".pro.dct.morvak-tmp.a1B2c3", ".curid.dct.morvak-tmp.zzzzzz",
+                                          "Mac/sub/.m.mcf.morvak-tmp.Q9w8e7"};
+  const std::vector<std::string> foreign = {"pro.dct", "notes.txt", ".pro.dct.tmp123456", "x.morvak-tmp.abcdef",
+                                            ".y.morvak-tmp.abc", "Mac/sub/m.mcf", ".z.morvak-tmp.abcdefg"};
+  for (const auto& n : stale) data.write(n, "stale");
+  for (const auto& n : foreign) data.write(n, "keep");
+  // A folder reached through a symbolic link is not the program's.
+  outside.write(".o.morvak-tmp.abcdef", "theirs");
+  std::filesystem::create_directory_symlink(outside.path(), data.file("link"));
+  std::filesystem::create_directories(data.file(".d.morvak-tmp.abcdef"));
+
+  EXPECT_EQ(folders::RemoveStaleTempFiles(data.dir()), 3);
+  for (const auto& n : stale) EXPECT_FALSE(std::filesystem::exists(data.file(n))) << n;
+  for (const auto& n : foreign) EXPECT_EQ(data.read(n), "keep") << n;
+  EXPECT_EQ(outside.read(".o.morvak-tmp.abcdef"), "theirs");
+  EXPECT_TRUE(std::filesystem::is_directory(data.file(".d.morvak-tmp.abcdef")));
+  EXPECT_EQ(folders::RemoveStaleTempFiles(data.file("missing")), 0);
 }
 
 TEST(Folders, FindFileIgnoresCase) {

@@ -80,6 +80,11 @@ BOOL CMorvakApp::InitInstance() {
     g_pfnLog("ALREADY_EXISTS, hWnd=%lx", (unsigned long)found);
     return FALSE;
   }
+  // Only the instance that holds the lock may clear what an earlier run left
+  // half-written; a second instance could take a running one's file. Without
+  // [OPT] appdir the data folder is the shared one, not the program's own.
+  if (int n = gVar.Opt.appdir[0] != 0 ? folders::RemoveStaleTempFiles(g_szAppDataDir) : 0)
+    g_pfnLog("Removed %d temporary files left by an earlier run in %s", n, g_szAppDataDir.c_str());
   m_pWake = std::make_unique<CWakeServer>();
   if (!m_pWake->Listen(m_hMutex.SocketPath()))
     g_pfnLog("InitInstance: wake-up socket %s not available", m_hMutex.SocketPath().c_str());

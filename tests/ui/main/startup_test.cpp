@@ -169,4 +169,24 @@ TEST_F(Startup, EnglishTextsAndTheTitleFromThem) {
   EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
 }
 
+TEST_F(Startup, TemporaryFilesOfAnEarlierRunAreRemovedAndOthersKept) {
+  WriteCfg(2);
+  const std::vector<std::string> stale = {"MorvakTest/.pro.dct.morvak-tmp.Ab12Cd", "MorvakTest/Mac/.a.mcf.morvak-tmp.x1y2z3"};
+  const std::vector<std::string> foreign = {"MorvakTest/notes.txt", "MorvakTest/.pro.dct.tmp123456",
+                                            "other/.pro.dct.morvak-tmp.Ab12Cd"};
+  for (const auto& n : stale) data.write(n, "half");
+  for (const auto& n : foreign) data.write(n, "keep");
+  pid_t pid = Start(desk.file("err.txt"));
+  uintptr_t h = 0;
+  for (int i = 0; i < 200 && !h; ++i) {
+    h = PostToRunning(WM_CLOSE, 0);
+    if (!h) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(h, 0u);
+  EXPECT_EQ(WaitExit(pid, 20s), 0);
+  for (const auto& n : stale) EXPECT_FALSE(std::filesystem::exists(data.file(n))) << n;
+  for (const auto& n : foreign) EXPECT_EQ(data.read(n), "keep") << n;
+  EXPECT_NE(ReadFile(desk.file("Log.txt")).find("Removed 2 temporary files left by an earlier run"), std::string::npos);
+}
+
 }  // namespace
