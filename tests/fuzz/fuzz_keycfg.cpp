@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/app/gvar.h"
@@ -68,5 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memset(&g_KeyCfg, 0, sizeof g_KeyCfg);
   ReadKeyCfgFile();
   BuildDefMsKeyTable();
+  // A short file is kept under another name; the copies are not needed here.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(g_szAppDataDir, ec))
+    if (e.path().filename().string().rfind("keycfg.kyg.damaged-", 0) == 0) std::filesystem::remove(e.path(), ec);
   return 0;
 }

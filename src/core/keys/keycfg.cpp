@@ -1,11 +1,14 @@
 #include "core/keys/keycfg.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <memory>
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/store/keepfile.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 
@@ -14,12 +17,22 @@ ST_KEYCFG g_KeyCfg;
 std::string KeyCfgPath() { return g_szAppDataDir + "keycfg.kyg"; }
 
 void ReadKeyCfgFile() {
-  std::ifstream in(KeyCfgPath(), std::ios::binary);
-  if (!in) return;
-  auto buf = std::make_unique<ST_KEYCFG>();
-  in.read(reinterpret_cast<char*>(buf.get()), sizeof(ST_KEYCFG));
-  // A shorter file is ignored; a longer one gives its first record.
-  if (in.gcount() == static_cast<std::streamsize>(sizeof(ST_KEYCFG))) std::memcpy(&g_KeyCfg, buf.get(), sizeof g_KeyCfg);
+  const std::string path = KeyCfgPath();
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::string bytes;
+  const bool read = folders::ReadFileAll(path, bytes);
+  // A longer file gives its first record; one that cannot be read or is too
+  // short to hold a record is kept before an import writes a new one.
+  if (!read) {
+    KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(errno)));
+    return;
+  }
+  if (bytes.size() < sizeof(ST_KEYCFG)) {
+    KeepDamagedFile(path, StrFormat("it holds %zu bytes instead of %zu", bytes.size(), sizeof(ST_KEYCFG)));
+    return;
+  }
+  std::memcpy(&g_KeyCfg, bytes.data(), sizeof g_KeyCfg);
 }
 
 bool WriteKeyCfgFile(const void* buffer, size_t size) {

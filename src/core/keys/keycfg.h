@@ -26,7 +26,9 @@ extern ST_KEYCFG g_KeyCfg;
 
 // Path of keycfg.kyg in the user data folder.
 std::string KeyCfgPath();
-// Fills g_KeyCfg from keycfg.kyg when the file holds at least a whole record.
+// Fills g_KeyCfg from keycfg.kyg when the file holds at least a whole record;
+// a file that cannot be read or is shorter is kept under another name
+// (core/store/keepfile.h).
 void ReadKeyCfgFile();
 // Replaces keycfg.kyg with `size` bytes (which must be a whole record); the
 // old file stays when writing fails. True on success.

@@ -12,7 +12,9 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
+#include "core/device/profilelock.h"
 #include "core/keys/gun.h"
+#include "core/store/keepfile.h"
 #include "core/store/macro.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
@@ -62,6 +64,7 @@ std::string CProList::ProDctPath() { return g_szAppDataDir + "pro.dct"; }
 std::string CProList::CurIdPath() { return g_szAppDataDir + "curid.dct"; }
 
 void CProList::SetCur(PROFILE* profile) {
+  CProfileLock lock;
   if (!profile || IndexOf(profile) >= 0) m_pCur = profile;
 }
 
@@ -85,6 +88,7 @@ PROFILE* CProList::AddProfile(const PROFILE* profile) {
   auto* copy = static_cast<PROFILE*>(CMyList::AllocElement(sizeof(PROFILE)));
   if (!copy) return nullptr;
   std::memcpy(copy, profile, sizeof(PROFILE));
+  CProfileLock lock;
   if (!m_List.AddTail(copy)) {
     std::free(copy);
     return nullptr;
@@ -93,6 +97,7 @@ PROFILE* CProList::AddProfile(const PROFILE* profile) {
 }
 
 void CProList::RemoveAll() {
+  CProfileLock lock;
   m_pCur = nullptr;
   m_List.RemoveAll();
 }
@@ -108,6 +113,7 @@ PROFILE* CProList::FindById(DWORD id) const {
 }
 
 void CProList::RemoveById(DWORD id) {
+  CProfileLock lock;
   for (MYLIST_NODE* n = m_List.GetHead(); n; n = n->pNext) {
     auto* p = static_cast<PROFILE*>(n->pData);
     if (p && p->dwId == id) {
@@ -131,11 +137,33 @@ void CProList::ForEach(const std::function<void(PROFILE*)>& fn) const {
     if (n->pData) fn(static_cast<PROFILE*>(n->pData));
 }
 
+namespace {
+
+// A file that is there (a regular file, not a link) and so is the user's,
+// though it could not be read.
+bool IsUsersFile(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool AllZero(const unsigned char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 int CProList::LoadProfiles() {
   const std::string path = ProDctPath();
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    g_pfnLog("Open pro file err=%d", errno);
+    const int err = errno;
+    g_pfnLog("Open pro file err=%d", err);
+    // Only a missing file is no profiles; one that cannot be opened is kept
+    // before the next save replaces it.
+    if (err != ENOENT && IsUsersFile(path))
+      KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
     RemoveAll();
     return 0;
   }
@@ -143,6 +171,9 @@ int CProList::LoadProfiles() {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != off_t(PRO_DCT_SIZE)) {
     g_pfnLog("Profile has wrong size");
     close(fd);
+    if (S_ISREG(st.st_mode))
+      KeepDamagedFile(path, StrFormat("it holds %lld bytes instead of %zu", static_cast<long long>(st.st_size),
+                                      PRO_DCT_SIZE));
     return 0;
   }
   std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[PRO_DCT_SIZE]);
@@ -152,8 +183,14 @@ int CProList::LoadProfiles() {
   }
   const bool whole = ReadExact(fd, image.get(), PRO_DCT_SIZE);
   close(fd);
-  if (!whole) return 0;
-  return LoadProfilesFromImage(image.get(), PRO_DCT_SIZE);
+  if (!whole) {
+    KeepDamagedFile(path, "it cannot be read whole");
+    return 0;
+  }
+  const int loaded = LoadProfilesFromImage(image.get(), PRO_DCT_SIZE);
+  // No profile at all, yet not the empty list the program writes: not ours to replace.
+  if (loaded == 0 && !AllZero(image.get(), PRO_DCT_SIZE)) KeepDamagedFile(path, "it holds no profile");
+  return loaded;
 }
 
 int CProList::LoadProfilesFromImage(const void* data, size_t size) {
@@ -161,6 +198,7 @@ int CProList::LoadProfilesFromImage(const void* data, size_t size) {
     g_pfnLog("Profile has wrong size");
     return 0;
   }
+  CProfileLock lock;
   RemoveAll();
   int loaded = 0;
   auto* slot = static_cast<PROFILE*>(CMyList::AllocElement(sizeof(PROFILE)));
@@ -203,8 +241,14 @@ int CProList::SaveProfiles() {
 }
 
 DWORD CProList::ReadCurId() {
-  int fd = open(CurIdPath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
+  const std::string path = CurIdPath();
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err != ENOENT && IsUsersFile(path))
+      KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
+    return 0;
+  }
   unsigned char b[4] = {0, 0, 0, 0};
   size_t got = 0;
   while (got < sizeof b) {
@@ -214,6 +258,8 @@ DWORD CProList::ReadCurId() {
     got += size_t(n);
   }
   close(fd);
+  // Missing bytes count as 0; the short file itself is kept, not written over.
+  if (got < sizeof b && IsUsersFile(path)) KeepDamagedFile(path, StrFormat("it holds %zu of its 4 bytes", got));
   return DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
 }
 

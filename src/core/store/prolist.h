@@ -20,6 +20,10 @@ class IProfileDefaults {
   virtual void InitProfile(PROFILE* profile) = 0;
 };
 
+// The list and the current record are changed only on the user-interface
+// thread and always under the profile lock (core/device/profilelock.h), which
+// an apply worker holds while it copies the current profile; reads on the
+// user-interface thread need no lock.
 class CProList {
  public:
   CProList();
@@ -47,14 +51,16 @@ class CProList {
 
   // Reads pro.dct; the number of records loaded. A missing file empties the
   // list; a file of another size, or one that cannot be read whole, leaves the
-  // list as it was.
+  // list as it was. A file that is there but cannot be read (or holds no
+  // profile and is not all zeros) is kept under another name (keepfile.h).
   int LoadProfiles();
   // The same from a pro.dct image already in memory.
   int LoadProfilesFromImage(const void* data, size_t size);
   // Writes pro.dct through a temporary file; 1 on success, 0 (the old file
   // kept, the failure logged and shown) otherwise.
   int SaveProfiles();
-  // The identifier in curid.dct; 0 when the file is missing.
+  // The identifier in curid.dct; 0 when the file is missing. Missing bytes
+  // count as 0, and a file shorter than 4 bytes is kept under another name.
   DWORD ReadCurId();
   // Writes the current record's identifier to curid.dct; 1 on success or when
   // there is no current record.

@@ -10,6 +10,7 @@
 #include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
+#include "core/device/profilelock.h"
 #include "core/keys/gun.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
@@ -309,6 +310,8 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind) {
 std::u16string DefaultSoundPath() { return FromUtf8(g_szModuleDir + "DrvSound.wav"); }
 
 PROFILE* LoadProfileList() {
+  // A worker copying the current profile sees the old list or the new one.
+  CProfileLock lock;
   g_ProList.RemoveAll();
   const int n = g_ProList.LoadProfiles();
   const DWORD id = g_ProList.ReadCurId();

@@ -69,7 +69,20 @@ TEST_F(KeyCfgTest, MissingOrShortFileLeavesTheBufferAlone) {
   g_KeyCfg.dwMagic = 5;
   ReadKeyCfgFile();
   EXPECT_EQ(g_KeyCfg.dwMagic, 5u);
-  WriteFile(KeyCfgPath(), std::string(sizeof(ST_KEYCFG) - 1, '\x01'));
+  EXPECT_TRUE(Boxes().empty());
+  const std::string cut(sizeof(ST_KEYCFG) - 1, '\x01');
+  WriteFile(KeyCfgPath(), cut);
   ReadKeyCfgFile();
   EXPECT_EQ(g_KeyCfg.dwMagic, 5u);
+  // The short file is the user's: kept as it is under another name before an
+  // import could write a new one, and the user told where.
+  EXPECT_FALSE(std::filesystem::exists(KeyCfgPath()));
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(g_szAppDataDir))
+    if (e.path().filename().string().rfind("keycfg.kyg.damaged-", 0) == 0) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadAll(kept[0]), cut);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("keycfg.kyg could not be read"), std::string::npos) << Boxes()[0];
+  EXPECT_NE(Boxes()[0].find(g_szAppDataDir), std::string::npos) << Boxes()[0];
 }

@@ -4,10 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "core/device/profilelock.h"
 #include "store_fixture.h"
 
 namespace {
@@ -57,6 +64,17 @@ class ProListTest : public StoreTest {
     std::vector<std::u16string> n;
     g_ProList.ForEach([&](PROFILE* p) { n.push_back(U16Str(p->szName)); });
     return n;
+  }
+  // The contents of the kept copies of a file ("<name>.damaged-..."), by name.
+  std::vector<std::string> KeptFiles(const std::string& name) {
+    std::vector<std::string> names, out;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(name + ".damaged-", 0) == 0) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) out.push_back(m_dir.read(n));
+    return out;
   }
   CTestMouse m_mouse;
 };
@@ -118,7 +136,9 @@ TEST_F(ProListTest, WrongSizesLeaveTheListAsItWas) {
     EXPECT_EQ(g_ProList.GetCount(), 2u) << size;
     EXPECT_EQ(g_ProList.GetCur(), g_ProList.GetAt(1));
     EXPECT_TRUE(Logged("Profile has wrong size")) << size;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("pro.dct"))) << "kept under another name";
   }
+  EXPECT_EQ(m_box.Texts().size(), 4u);
   EXPECT_EQ(g_ProList.LoadProfilesFromImage(nullptr, PRO_DCT_SIZE), 0);
   EXPECT_EQ(g_ProList.GetCount(), 2u);
 }
@@ -136,12 +156,31 @@ TEST_F(ProListTest, LoadedRecordsAreRepaired) {
   for (auto& c : a.szName) c = u'z';
   a.Ms.nMode = 0xFFFFFFFF;
   a.Ms.Mode[1].nKeySet = 77;
+  // Selected lighting effects out of range count as the default, 0; those in
+  // range (the two-light layout's bytes 0 and 2 included) are kept.
+  gVar.Kb.EffectNum = 13;
+  a.Ms.Mode[0].Led.dwEffect = 99;
+  a.Ms.Mode[1].Led.dwEffect = 0x000D0005;
+  a.Ms.Mode[2].Led.dwEffect = 0x00000105;
+  a.Kb.Led.nSelected = 42;
+  a.Kb.Led.nCurGameGroup = 15;
+  a.Pad.Led.nSelected = 77;
+  b.Kb.Led.nSelected = 13;  // per-key colours
+  b.Pad.Led.nSelected = 10;
   m_dir.write("pro.dct", Dct({a, b}));
   ASSERT_EQ(g_ProList.LoadProfiles(), 2);
   PROFILE* p = g_ProList.GetAt(0);
   EXPECT_EQ(U16Str(p->szName).size(), 19u);
   EXPECT_EQ(p->Ms.nMode, 0u);
   EXPECT_EQ(p->Ms.Mode[1].nKeySet, 0u);
+  EXPECT_EQ(p->Ms.Mode[0].Led.dwEffect, 0u);
+  EXPECT_EQ(p->Ms.Mode[1].Led.dwEffect, 0x000D0005u);
+  EXPECT_EQ(p->Ms.Mode[2].Led.dwEffect, 0u);
+  EXPECT_EQ(p->Kb.Led.nSelected, 0u);
+  EXPECT_EQ(p->Kb.Led.nCurGameGroup, 0u);
+  EXPECT_EQ(p->Pad.Led.nSelected, 0u);
+  EXPECT_EQ(g_ProList.GetAt(1)->Kb.Led.nSelected, 13u);
+  EXPECT_EQ(g_ProList.GetAt(1)->Pad.Led.nSelected, 10u);
   // A repeated identifier gets a fresh one, so each record can be found and deleted alone.
   EXPECT_EQ(g_ProList.GetAt(0)->dwId, 1u);
   EXPECT_NE(g_ProList.GetAt(1)->dwId, 1u);
@@ -186,8 +225,11 @@ TEST_F(ProListTest, CurrentIdentifierFile) {
 
   m_dir.write("curid.dct", "\x34\x12");
   EXPECT_EQ(g_ProList.ReadCurId(), 0x1234u);  // missing bytes count as 0
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("curid.dct"))) << "a short file is kept under another name";
+  EXPECT_EQ(KeptFiles("curid.dct"), (std::vector<std::string>{std::string("\x34\x12")}));
   m_dir.write("curid.dct", "\x01\x02\x03\x04\x05");
   EXPECT_EQ(g_ProList.ReadCurId(), 0x04030201u);
+  EXPECT_EQ(KeptFiles("curid.dct").size(), 1u) << "a longer one reads as its first four bytes";
 
   {
     DiskFull full(2);
@@ -228,4 +270,90 @@ TEST_F(ProListTest, ListOperations) {
   g_ProList.RemoveAll();
   EXPECT_EQ(g_ProList.GetCur(), nullptr);
   EXPECT_EQ(g_ProList.GetCount(), 0u);
+}
+
+// An apply worker copies the current profile under the profile lock: every
+// change of the list or of the current record waits for it.
+TEST_F(ProListTest, EveryChangeOfTheListOrTheCurrentRecordWaitsForTheProfileLock) {
+  using namespace std::chrono_literals;
+  m_dir.write("pro.dct", Dct({Rec(7, u"file")}));
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"SetCur", [] { g_ProList.SetCur(g_ProList.GetAt(0)); }},
+      {"SetCur(null)", [] { g_ProList.SetCur(nullptr); }},
+      {"AddProfile", [this] { Add(9); }},
+      {"RemoveById", [] { g_ProList.RemoveById(g_ProList.GetAt(0)->dwId); }},
+      {"RemoveAll", [] { g_ProList.RemoveAll(); }},
+      {"LoadProfiles", [] { g_ProList.LoadProfiles(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    g_ProList.RemoveAll();
+    Add(1);
+    Add(2);
+    std::atomic<bool> done{false};
+    std::thread ui;
+    {
+      CProfileLock worker;
+      ui = std::thread([&] {
+        change();
+        done = true;
+      });
+      std::this_thread::sleep_for(50ms);
+      EXPECT_FALSE(done) << name << " changed the list while a worker held the lock";
+    }
+    ui.join();
+    EXPECT_TRUE(done) << name;
+  }
+}
+
+// A pro.dct that does not read is the user's: the next save writes a new
+// file beside it, never over it, and the user is told once which file was
+// kept and where.
+TEST_F(ProListTest, DamagedProfileFileIsKeptByteForByteAndTheUserToldOnce) {
+  const std::string full = Dct({Rec(1, u"mine"), Rec(2, u"also mine")});
+  const std::vector<std::pair<const char*, std::string>> damages = {
+      {"cut short", full.substr(0, PRO_DCT_SIZE - 4096)},
+      {"one byte too long", full + std::string(1, '\x7F')},
+      {"no profile in it", std::string(PRO_DCT_SIZE, '\x55')},
+  };
+  for (const auto& [what, bytes] : damages) {
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+    m_box.Clear();
+    g_ProList.RemoveAll();
+    m_dir.write("pro.dct", bytes);
+    EXPECT_EQ(g_ProList.LoadProfiles(), 0) << what;
+    Add(0);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1) << what;
+    EXPECT_EQ(KeptFiles("pro.dct"), std::vector<std::string>{bytes}) << what;
+    ASSERT_EQ(m_box.Texts().size(), 1u) << what;
+    const std::string text = m_box.Texts()[0];
+    EXPECT_NE(text.find("pro.dct could not be read"), std::string::npos) << text;
+    EXPECT_NE(text.find("pro.dct.damaged-"), std::string::npos) << text;
+    EXPECT_NE(text.find(m_dir.dir()), std::string::npos) << "names the folder: " << text;
+    EXPECT_TRUE(Logged("Kept damaged file " + m_dir.file("pro.dct"))) << what;
+
+    // The new file reads: nothing more is kept and nothing more is said.
+    EXPECT_EQ(g_ProList.LoadProfiles(), 1) << what;
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    EXPECT_EQ(KeptFiles("pro.dct").size(), 1u) << what;
+    EXPECT_EQ(m_box.Texts().size(), 1u) << what;
+  }
+}
+
+TEST_F(ProListTest, FilesThatReadAreNeverRenamed) {
+  // The empty list the program writes, a missing file, and full files.
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+  std::filesystem::remove(m_dir.file("pro.dct"));
+  EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+  EXPECT_EQ(g_ProList.ReadCurId(), 0u);
+  g_ProList.SetCur(Add(0));
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  ASSERT_EQ(g_ProList.WriteCurId(), 1);
+  EXPECT_EQ(g_ProList.LoadProfiles(), 1);
+  EXPECT_NE(g_ProList.ReadCurId(), 0u);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"curid.dct", "pro.dct"}));
+  EXPECT_TRUE(m_box.Texts().empty());
 }

@@ -112,11 +112,11 @@ TEST_F(Dialogs, MissingBackgroundCancelsAtOnce) {
 
 TEST_F(Dialogs, HelpersFromAWorkerThreadWaitForTheUiThread) {
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
-  int result = 0;
+  std::atomic<int> result{0};  // written by the worker, read by this thread
   std::thread worker([&] { result = MsgBox(nullptr, u"From the worker"); });
-  EXPECT_TRUE(PumpUntil([&] { return result != 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return result.load() != 0; }));
   worker.join();
-  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(result.load(), IDOK);
   ASSERT_EQ(watch.m_texts.size(), 1u);
   EXPECT_EQ(watch.m_texts[0], u"From the worker");
 }

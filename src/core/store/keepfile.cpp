@@ -1,0 +1,46 @@
+#include "core/store/keepfile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "platform/msgbox.h"
+
+std::string DamagedFileName(const std::string& path, long long unixTime) {
+  const time_t t = static_cast<time_t>(unixTime);
+  tm lt{};
+  localtime_r(&t, &lt);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", lt.tm_year + 1900, lt.tm_mon + 1,
+                lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+  const std::string base = path + stamp;
+  std::string name = base;
+  struct stat st{};
+  for (int n = 2; lstat(name.c_str(), &st) == 0; ++n) name = base + "-" + std::to_string(n);
+  return name;
+}
+
+std::string KeepDamagedFile(const std::string& path, const std::string& reason) {
+  const std::string kept = DamagedFileName(path, static_cast<long long>(time(nullptr)));
+  if (rename(path.c_str(), kept.c_str()) != 0) {
+    const int err = errno;
+    g_pfnLog("Cannot keep damaged file %s (%s): rename failed, err=%d", path.c_str(), reason.c_str(), err);
+    return {};
+  }
+  g_pfnLog("Kept damaged file %s as %s (%s)", path.c_str(), kept.c_str(), reason.c_str());
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string keptName = kept.substr(slash == std::string::npos ? 0 : slash + 1);
+  SysMessageBox(nullptr,
+                StrFormat("%s could not be read (%s), so it was kept as it is under the name %s in the folder %s. "
+                          "The program goes on without it.",
+                          name.c_str(), reason.c_str(), keptName.c_str(), folder.c_str()),
+                "Warning", MB_OK | MB_ICONWARNING);
+  return kept;
+}

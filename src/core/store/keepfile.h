@@ -1,0 +1,17 @@
+// Files of the user that cannot be read as they stand (cut short, too long, of
+// another key) are never written over: before the program writes a new one in
+// their place they are renamed once to "<name>.damaged-<date>-<time>" in the
+// same folder, the rename is logged, and the user is told in one message
+// which file was kept and where.
+#pragma once
+#include <string>
+
+// Renames `path` to the kept name, logs it with `reason` and tells the user.
+// Returns the new path, or empty when the rename failed (also logged; the
+// caller then must not write over the file either).
+std::string KeepDamagedFile(const std::string& path, const std::string& reason);
+
+// The name a kept file gets at the given local time ("pro.dct" ->
+// "pro.dct.damaged-20240611-221530"); when that name is taken, "-2", "-3" ...
+// is added.
+std::string DamagedFileName(const std::string& path, long long unixTime);
