@@ -110,16 +110,16 @@ CHidDev* CMorvakDlg::Device(int kind) const {
   }
 }
 
-QWidget* CMorvakDlg::SectionPanel(int n) const {
+CDevPanel* CMorvakDlg::SectionPanel(int n) const {
   if (n < 0 || n >= SECTION_COUNT) return nullptr;
-  return reinterpret_cast<QWidget*>(m_btnSection[n].GetUserData());
+  return reinterpret_cast<CDevPanel*>(m_btnSection[n].GetUserData());
 }
 
 QWidget* CMorvakDlg::PagePicture(int kind) const {
   switch (kind) {
-    case DEV_MOUSE: return reinterpret_cast<QWidget*>(m_pMsPic);
-    case DEV_KEYBOARD: return reinterpret_cast<QWidget*>(m_pKbPic);
-    case DEV_PAD: return reinterpret_cast<QWidget*>(m_pPadPic);
+    case DEV_MOUSE: return m_pMsPic;
+    case DEV_KEYBOARD: return m_pKbPic;
+    case DEV_PAD: return m_pPadPic;
     default: return nullptr;
   }
 }
@@ -346,20 +346,22 @@ void CMorvakDlg::DestroyWindow() {
   for (QImage& i : m_imgDev) i = QImage();
   delete m_pNotify;
   m_pNotify = nullptr;
-  auto del = [](auto*& p) {
-    delete p;
-    p = nullptr;
-  };
-  del(m_pPadPic);
-  del(m_pLedPadDlg);
-  del(m_pKbPic);
-  del(m_pLedKbDlg);
-  del(m_pMsPic);
-  del(m_pDpiDlg);
-  del(m_pSysDlg);
-  del(m_pLedMsDlg);
-  del(m_pRateDlg);
-  del(m_pKeyMsDlg);
+  // The pages' panels: the pad's, the keyboard's, then the mouse's, each in
+  // its list order.
+  for (int kind : {DEV_PAD, DEV_KEYBOARD, DEV_MOUSE}) {
+    for (CDevPanel* p : m_pagePanels[kind]) delete p;
+    m_pagePanels[kind].clear();
+  }
+  m_pPadPic = nullptr;
+  m_pLedPadDlg = nullptr;
+  m_pKbPic = nullptr;
+  m_pLedKbDlg = nullptr;
+  m_pMsPic = nullptr;
+  m_pDpiDlg = nullptr;
+  m_pSysDlg = nullptr;
+  m_pLedMsDlg = nullptr;
+  m_pRateDlg = nullptr;
+  m_pKeyMsDlg = nullptr;
   for (CPngBtn& b : m_btnSection) b.SetUserData(0);
   mwdev::PublishDevices(nullptr, nullptr, nullptr);
   mwdev::DeleteDevice(m_pDevMs);
@@ -567,21 +569,17 @@ void CMorvakDlg::InitUiLayout() {
   LoadPadPanels();
 }
 
-void CMorvakDlg::LoadMousePanels() {
-  if (m_pDpiDlg) m_pDpiDlg->LoadFromProfile(nullptr);
-  if (m_pSysDlg) m_pSysDlg->LoadFromProfile(nullptr);
-  if (m_pLedMsDlg) m_pLedMsDlg->LoadFromProfile(nullptr);
-  if (m_pRateDlg) m_pRateDlg->LoadFromProfile(nullptr);
-  if (m_pKeyMsDlg) m_pKeyMsDlg->Reload(nullptr);
+void CMorvakDlg::LoadPagePanels(int kind) {
+  for (CDevPanel* p : PagePanels(kind)) p->LoadFromProfile(nullptr);
 }
 
-void CMorvakDlg::LoadKbPanels() {
-  if (m_pLedKbDlg) m_pLedKbDlg->LoadFromProfile(nullptr);
+void CMorvakDlg::SavePagePanels(int kind) {
+  for (CDevPanel* p : PagePanels(kind)) p->SaveToProfile(nullptr);
 }
 
-void CMorvakDlg::LoadPadPanels() {
-  if (m_pLedPadDlg) m_pLedPadDlg->LoadFromProfile(nullptr);
-}
+void CMorvakDlg::LoadMousePanels() { LoadPagePanels(DEV_MOUSE); }
+void CMorvakDlg::LoadKbPanels() { LoadPagePanels(DEV_KEYBOARD); }
+void CMorvakDlg::LoadPadPanels() { LoadPagePanels(DEV_PAD); }
 
 void CMorvakDlg::RefreshProfileView(PROFILE* profile) {
   PROFILE* p = profile ? profile : GetCurProfile();
@@ -638,12 +636,7 @@ void CMorvakDlg::ShowKbKeyMarks(int layer) {
 void CMorvakDlg::PausePreview(int pause) {
   int kind = 0;
   GetSelectedDevice(&kind);
-  switch (kind) {
-    case DEV_MOUSE: if (m_pMsPic) m_pMsPic->m_bPausePreview = pause; break;
-    case DEV_KEYBOARD: if (m_pKbPic) m_pKbPic->m_bPausePreview = pause; break;
-    case DEV_PAD: if (m_pPadPic) m_pPadPic->m_bPausePreview = pause; break;
-    default: break;
-  }
+  for (CDevPanel* p : PagePanels(kind)) p->PausePreview(pause);
 }
 
 void CMorvakDlg::ReskinMainWindow() {
@@ -681,25 +674,8 @@ void CMorvakDlg::ReskinMainWindow() {
       m_DevList.SetBackImage(&m_imgMain, &c);
     }
   }
-  if (m_pDevMs) {
-    if (m_pDpiDlg) m_pDpiDlg->UpdateSkin();
-    if (m_pLedMsDlg) m_pLedMsDlg->UpdateSkin();
-    if (m_pKeyMsDlg) m_pKeyMsDlg->LoadSkin();
-    if (m_pSysDlg) m_pSysDlg->UpdateSkin();
-    if (m_pRateDlg) m_pRateDlg->UpdateSkin();
-    if (m_pMsPic) m_pMsPic->UpdateSkin();
-  }
-  if (m_pDevKb) {
-    if (m_pLedKbDlg) m_pLedKbDlg->UpdateSkin();
-    if (m_pKbPic) m_pKbPic->SetBackground(&m_imgMain, RECTFromQRect(m_pKbPic->geometry()));
-  }
-  if (m_pDevPad) {
-    if (m_pLedPadDlg) m_pLedPadDlg->UpdateSkin();
-    if (m_pPadPic) {
-      m_pPadPic->SetBackground(&m_imgMain, RECTFromQRect(m_pPadPic->geometry()));
-      m_pPadPic->UpdateSkin();
-    }
-  }
+  for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD})
+    for (CDevPanel* p : PagePanels(kind)) p->UpdateSkin();
   SetMenuSkinPaths();
   update();
 }
@@ -720,21 +696,10 @@ void CMorvakDlg::RetextMainWindow() {
       if (info && info->dwData == data) m_DevList.SetItemText(h, text);
     }
   };
-  if (m_pDevMs) {
-    if (m_pDpiDlg) m_pDpiDlg->UpdateTexts();
-    if (m_pSysDlg) m_pSysDlg->update();
-    if (m_pLedMsDlg) m_pLedMsDlg->UpdateTexts();
-    if (m_pKeyMsDlg) m_pKeyMsDlg->ShowCurrentKeys();
-    itemText(1, g_Text.tc_msg(24));
-  }
-  if (m_pDevKb) {
-    if (m_pLedKbDlg) m_pLedKbDlg->UpdateTexts();
-    itemText(2, g_Text.tc_msg(25));
-  }
-  if (m_pDevPad) {
-    if (m_pLedPadDlg) m_pLedPadDlg->UpdateTexts();
-    itemText(3, g_Text.tc_msg(1));
-  }
+  for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD})
+    for (CDevPanel* p : PagePanels(kind)) p->UpdateTexts();
+  if (m_pDevMs) itemText(DEV_MOUSE, g_Text.tc_msg(24));
+  if (m_pDevKb) itemText(DEV_KEYBOARD, g_Text.tc_msg(25));
+  if (m_pDevPad) itemText(DEV_PAD, g_Text.tc_msg(1));
   update();
-  if (m_pRateDlg) m_pRateDlg->UpdateTexts();
 }

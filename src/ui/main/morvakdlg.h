@@ -10,11 +10,13 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/types.h"
 #include "platform/qt/msgwindow.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/treectrlex.h"
+#include "ui/main/devpanel.h"
 #include "ui/main/mainrules.h"
 
 class QEventLoop;
@@ -102,6 +104,10 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void LoadMousePanels();
   void LoadKbPanels();
   void LoadPadPanels();
+  // A page's panels (pages.h), in its list order: each loads from the
+  // current profile; each saves into it (the caller holds the profile lock).
+  void LoadPagePanels(int kind);
+  void SavePagePanels(int kind);
   void RefreshProfileView(PROFILE* profile);
   void ShowKbKeyMarks(int layer);
   void PausePreview(int pause);
@@ -118,7 +124,10 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   CNotifyDlg* NotifyDlg() const { return m_pNotify; }
   CTreeCtrlEx& DevList() { return m_DevList; }
   CPngBtn& Button(const char* name);
-  QWidget* SectionPanel(int n) const;
+  CDevPanel* SectionPanel(int n) const;
+  // The panels of the page of a device kind, picture first; empty without
+  // that device.
+  const std::vector<CDevPanel*>& PagePanels(int kind) const { return m_pagePanels[kind & 3]; }
   QWidget* PagePicture(int kind) const;
   int PendingArrivalTries(int kind) const { return m_nArrivalLeft[kind & 3]; }
 
@@ -136,6 +145,9 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void SaveProfileFiles();
   void MoveEditorButtons(int page);
   void UpdateDevStatus(bool connected);
+  void BuildPage(int kind, int headerW);
+  template <class Panel>
+  Panel* FindPanel(int kind) const;
   HWND Self() const { return GetSafeHwnd(); }
 
   QEventLoop* m_pLoop = nullptr;
@@ -154,6 +166,9 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   CTreeCtrlEx m_DevList;
   CPngBtn m_btnSection[SECTION_COUNT];
   QImage m_imgMain;
+  // Each device page's panels in list order (pages.h); they own the panels,
+  // the named pointers below only name some of them.
+  std::vector<CDevPanel*> m_pagePanels[4];
   CKBColorDlg* m_pKbPic = nullptr;
   CKeyMarkDlg* m_pMsPic = nullptr;
   CPadMarkDlg* m_pPadPic = nullptr;

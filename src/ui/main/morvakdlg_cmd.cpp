@@ -20,6 +20,8 @@
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/devices.h"
+#include "ui/main/drvcfgdlg.h"
+#include "ui/main/exchangeui.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
 #include "ui/main/panelstubs.h"
@@ -209,16 +211,7 @@ void CMorvakDlg::OnApply() {
   }
   {
     mwdev::CProfileEdit edit;
-    if (kind == DEV_MOUSE) {
-      if (m_pDpiDlg) m_pDpiDlg->SaveToProfile(nullptr);
-      if (m_pSysDlg) m_pSysDlg->SaveToProfile(nullptr);
-      if (m_pLedMsDlg) m_pLedMsDlg->SaveToProfile(nullptr);
-      if (m_pRateDlg) m_pRateDlg->SaveToProfile(nullptr);
-    } else if (kind == DEV_KEYBOARD) {
-      if (m_pLedKbDlg) m_pLedKbDlg->SaveToProfile(nullptr);
-    } else if (kind == DEV_PAD) {
-      if (m_pLedPadDlg) m_pLedPadDlg->SaveToProfile(nullptr);
-    }
+    SavePagePanels(kind);
   }
   CProgressDlg dlg;
   SetupProgress(dlg);
@@ -251,22 +244,14 @@ void CMorvakDlg::OnReset() {
   RefreshProfileView(p);
   bool queued = false;
   const bool go = connected || gVar.Opt.ApplyNow != 0;
-  if (kind == DEV_MOUSE) {
-    LoadMousePanels();
-    if (go) queued = mwdev::QueueApply(DEV_MOUSE, 15, true);
-    if (m_pDpiDlg) {
-      const ST_SENSOR_CFG* s = pSensorCfg.get();
-      const int level = s ? s->DEFLEVEL : 0;
-      m_pDpiDlg->EditLevel(level);
-      m_pDpiDlg->SelectLevel(level);
-      for (auto& l : g_nCurDpiLevel) l = level;
-    }
-  } else if (kind == DEV_KEYBOARD) {
-    LoadKbPanels();
-    if (go) queued = mwdev::QueueApply(DEV_KEYBOARD, 7, true);
-  } else if (kind == DEV_PAD) {
-    LoadPadPanels();
-    if (go) queued = mwdev::QueueApply(DEV_PAD, 7, true);
+  LoadPagePanels(kind);
+  if (go) queued = mwdev::QueueApply(kind, kind == DEV_MOUSE ? 15 : 7, true);
+  if (kind == DEV_MOUSE && m_pDpiDlg) {
+    const ST_SENSOR_CFG* s = pSensorCfg.get();
+    const int level = s ? s->DEFLEVEL : 0;
+    m_pDpiDlg->EditLevel(level);
+    m_pDpiDlg->SelectLevel(level);
+    for (auto& l : g_nCurDpiLevel) l = level;
   }
   if (queued) {
     dlg.DoModal();

@@ -21,7 +21,9 @@
 #include "ui/main/appfont.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
+#include "ui/main/pages.h"
 #include "ui/main/panelstubs.h"
+#include "ui/main/sysdlg.h"
 
 namespace {
 
@@ -144,21 +146,12 @@ BOOL CMorvakDlg::CreateMainLayout() {
     for (CPngBtn* b : {&m_btnProfile, &m_btnAdd, &m_btnDel, &m_btnProMenu}) b->hide();
   // 9. The hidden edit control is not needed: nothing shows or reads it.
 
-  // 10. Mouse page.
+  // 10-12. The device pages, each from its page's rows (pages.cpp); the
+  // mouse page's section buttons first.
+  int headerW = SECTION_W;
   if (m_pDevMs) {
-    const QImage mouse = LoadSkinImage("mouse\\mouse_nr.png");
-    if (mouse.width() > 0) {
-      m_pMsPic = new CKeyMarkDlg();
-      const RECT rc = Rect(gVar.Opt.ptMsMarkDlg.x, gVar.Opt.ptMsMarkDlg.y, gVar.Opt.ptMsMarkDlg.x + mouse.width(),
-                           gVar.Opt.ptMsMarkDlg.y + mouse.height());
-      PlacePanel(m_pMsPic, this, m_imgMain, rc, true);
-      m_pMsPic->SetPicture(mouse);
-    }
     const QImage header = LoadSkinImage("header_nr.png");
-    const int headerW = header.width() > 0 ? header.width() : SECTION_W;
-    m_pKeyMsDlg = new CKeyMsDlg();
-    m_pKeyMsDlg->m_pMark = m_pMsPic;
-    PlacePanel(m_pKeyMsDlg, this, m_imgMain, m_lay.rcKeyPanel, false);
+    if (header.width() > 0) headerW = header.width();
     const POINT o = m_lay.ptSectionOrigin;
     static const int kSectionText[SECTION_COUNT] = {2, 3, 4, 5};
     for (int i = 0; i < SECTION_COUNT; ++i) {
@@ -169,76 +162,22 @@ BOOL CMorvakDlg::CreateMainLayout() {
       m_btnSection[i].SetText(text, 10);
       m_btnSection[i].SetToggle(TRUE);
     }
-    auto section = [&](auto* panel, int n) {
-      panel->m_nHeaderW = headerW;
-      panel->LayoutControls();
-      const RECT rc = GetSectionPanelRect(o, n, panel->m_rcPanel);
-      PlacePanel(panel, this, m_imgMain, rc, false);
-      m_btnSection[n].SetUserData(reinterpret_cast<intptr_t>(static_cast<QWidget*>(panel)));
-    };
-    m_pDpiDlg = new CDpiDlg();
-    section(m_pDpiDlg, 0);
-    m_pSysDlg = new CSysDlg();
-    section(m_pSysDlg, 2);
-    m_pRateDlg = new CRateDlg();
-    section(m_pRateDlg, 3);
-    if (MsFwIsSingleByte()) m_pLedMsDlg = new CLedMsDlg_7163Std();
-    else if (MsFwFamilyIs3()) m_pLedMsDlg = new CLedMsDlg_2Light();
-    else m_pLedMsDlg = new CLedMsDlg_7163Sig();
-    m_pLedMsDlg->m_pPicture = m_pMsPic;
-    section(m_pLedMsDlg, 1);
   }
-
-  // 11. Keyboard page.
+  for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD})
+    if (Device(kind)) BuildPage(kind, headerW);
+  m_pMsPic = FindPanel<CKeyMarkDlg>(DEV_MOUSE);
+  m_pDpiDlg = FindPanel<CDpiDlg>(DEV_MOUSE);
+  m_pSysDlg = FindPanel<CSysDlg>(DEV_MOUSE);
+  m_pLedMsDlg = FindPanel<CLedDlg>(DEV_MOUSE);
+  m_pRateDlg = FindPanel<CRateDlg>(DEV_MOUSE);
+  m_pKeyMsDlg = FindPanel<CKeyMsDlg>(DEV_MOUSE);
+  m_pKbPic = FindPanel<CKBColorDlg>(DEV_KEYBOARD);
+  m_pLedKbDlg = FindPanel<CLedDlg>(DEV_KEYBOARD);
+  m_pPadPic = FindPanel<CPadMarkDlg>(DEV_PAD);
+  m_pLedPadDlg = FindPanel<CLedDlg>(DEV_PAD);
   if (m_pDevKb) {
-    m_pKbPic = new CKBColorDlg();
-    m_pKbPic->m_nMode = 2;
-    m_pKbPic->m_clrKeyOv = gVar.Kb.ClrKeyOv;
-    m_pKbPic->m_clrKeyDn = gVar.Kb.ClrKeyDn;
-    m_pKbPic->m_nMaxEftKeyIndex = gVar.Kb.MaxEftKeyIndex;
-    m_pKbPic->m_nKbDrawType = gVar.Kb.KbDrawType;
-    if (gVar.Opt.KbFw == 20) {
-      m_pLedKbDlg = new CLedKbDlg_475Std();
-      m_pLedKbDlg->m_pPicture = m_pKbPic;
-      PlacePanel(m_pLedKbDlg, this, m_imgMain, m_lay.rcKeyArea, true);
-    }
-    std::vector<CKBColorDlg::KEY_SLOT> keySlots(150);
-    const int keys = std::clamp(gVar.Kb.KeyNum, 0, 150);
-    const int enterIndex = m_pDevKb->GetKeypadEnterIndex();
-    for (int i = 0; i < keys; ++i) {
-      keySlots[i].rc = g_defKEY[i].rcRow;
-      keySlots[i].vk = g_defKEY[i].byVk;
-      keySlots[i].level = 200;
-      if (keySlots[i].vk == 0x0D && g_defKEY[i].dwMatrixInx == enterIndex) keySlots[i].vk = 0xFD;
-    }
-    m_pKbPic->SetKeys(keySlots.data(), 150);
-    PlacePanel(m_pKbPic, this, m_imgMain, gVar.Kb.rcKB, true);
-    if (gVar.Kb.UnRectKey >= 0) {
-      std::vector<POINT> pts;
-      for (int i = 0; i < 20 && i < KB_UNRECT_POINTS && gVar.Kb.UnRectPt[i].x != 0; ++i)
-        pts.push_back(gVar.Kb.UnRectPt[i]);
-      for (int i = 0; i < keys; ++i)
-        if (g_defKEY[i].dwMatrixInx == gVar.Kb.UnRectKey)
-          m_pKbPic->SetKeyPolygon(i, pts.data(), static_cast<int>(pts.size()));
-    }
     const RECT& k = gVar.Kb.rcKB;
     m_rcKbTitle = Rect(k.left + 4, k.top + 5, k.left + 500, k.top + 45);
-  }
-
-  // 12. Pad page.
-  if (m_pDevPad) {
-    const QImage pad = LoadSkinImage("pad_nr.png");
-    if (pad.width() > 0) {
-      m_pPadPic = new CPadMarkDlg();
-      const POINT pp = gVar.Pad.ptPadDlg;
-      PlacePanel(m_pPadPic, this, m_imgMain, Rect(pp.x, pp.y, pp.x + pad.width(), pp.y + pad.height()), true);
-      m_pPadPic->SetPicture(pad);
-    }
-    if (gVar.Opt.PadFw == 40) {
-      m_pLedPadDlg = new CLedPadDlg_Std();
-      m_pLedPadDlg->m_pPicture = m_pPadPic;
-      PlacePanel(m_pLedPadDlg, this, m_imgMain, m_lay.rcKeyArea, false);
-    }
   }
 
   // 13. Device list.
@@ -275,6 +214,44 @@ BOOL CMorvakDlg::CreateMainLayout() {
   return TRUE;
 }
 
+template <class Panel>
+Panel* CMorvakDlg::FindPanel(int kind) const {
+  for (CDevPanel* p : PagePanels(kind))
+    if (auto* found = dynamic_cast<Panel*>(p)) return found;
+  return nullptr;
+}
+
+void CMorvakDlg::BuildPage(int kind, int headerW) {
+  PAGE_BUILD build;
+  build.device = Device(kind);
+  for (const PAGE_ROW& row : PageRows(kind)) {
+    CDevPanel* panel = row.make(build);
+    if (!panel) continue;
+    RECT rc = panel->m_rcPanel;
+    switch (row.place) {
+      case PanelPlace::Picture:
+        build.picture = panel;
+        break;
+      case PanelPlace::KeyPanel:
+        rc = m_lay.rcKeyPanel;
+        break;
+      case PanelPlace::KeyArea:
+        rc = m_lay.rcKeyArea;
+        break;
+      case PanelPlace::Section:
+        panel->m_nHeaderW = headerW;
+        panel->LayoutControls();
+        rc = GetSectionPanelRect(m_lay.ptSectionOrigin, row.section, panel->m_rcPanel);
+        if (row.section >= 0 && row.section < SECTION_COUNT)
+          m_btnSection[row.section].SetUserData(reinterpret_cast<intptr_t>(panel));
+        break;
+    }
+    // Only the picture shows at once; ShowDevicePage shows the rest.
+    PlacePanel(panel, this, m_imgMain, rc, row.place == PanelPlace::Picture);
+    m_pagePanels[kind & 3].push_back(panel);
+  }
+}
+
 void CMorvakDlg::MoveEditorButtons(int page) {
   const RECT r = EditorButtonRect(page, m_lay);
   if (!(r == m_rcEditor)) {
@@ -293,56 +270,35 @@ void CMorvakDlg::MoveEditorButtons(int page) {
 }
 
 void CMorvakDlg::ShowDevicePage(int page) {
-  auto vis = [](QWidget* w, bool v) {
-    if (w) w->setVisible(v);
+  if (page != DEV_MOUSE && page != DEV_KEYBOARD && page != DEV_PAD) return;
+  // Other pages hide all their panels; this page shows all but its section
+  // panels, which OpenSection shows one at a time.
+  for (int kind : {DEV_PAD, DEV_KEYBOARD, DEV_MOUSE}) {
+    if (kind == page) continue;
+    for (CDevPanel* p : PagePanels(kind)) p->setVisible(false);
+  }
+  auto isSection = [this](const CDevPanel* p) {
+    for (int i = 0; i < SECTION_COUNT; ++i)
+      if (SectionPanel(i) == p) return true;
+    return false;
   };
-  switch (page) {
-    case DEV_MOUSE: {
-      vis(m_pPadPic, false);
-      vis(m_pLedPadDlg, false);
-      vis(m_pLedKbDlg, false);
-      vis(m_pKbPic, false);
-      vis(m_pMsPic, true);
-      vis(m_pKeyMsDlg, true);
-      int open = 0;
-      for (int i = 0; i < SECTION_COUNT; ++i) {
-        if (Exists(m_btnSection[i]) && m_btnSection[i].GetChecked()) {
-          m_btnSection[i].SetChecked(FALSE);
-          open = i;
-          break;
-        }
+  for (CDevPanel* p : PagePanels(page))
+    if (!isSection(p)) p->setVisible(true);
+  if (page == DEV_MOUSE) {
+    int open = 0;
+    for (int i = 0; i < SECTION_COUNT; ++i) {
+      if (Exists(m_btnSection[i]) && m_btnSection[i].GetChecked()) {
+        m_btnSection[i].SetChecked(FALSE);
+        open = i;
+        break;
       }
-      OpenSection(open);
-      ShowModeButtons(1);
-      break;
     }
-    case DEV_KEYBOARD:
-      vis(m_pPadPic, false);
-      vis(m_pLedPadDlg, false);
-      vis(m_pLedKbDlg, true);
-      vis(m_pKbPic, true);
-      vis(m_pMsPic, false);
-      vis(m_pKeyMsDlg, false);
-      for (int i = 0; i < SECTION_COUNT; ++i) {
-        if (Exists(m_btnSection[i])) m_btnSection[i].hide();
-        vis(SectionPanel(i), false);
-      }
-      ShowModeButtons(0);
-      break;
-    case DEV_PAD:
-      vis(m_pPadPic, true);
-      vis(m_pLedPadDlg, true);
-      vis(m_pLedKbDlg, false);
-      vis(m_pKbPic, false);
-      vis(m_pMsPic, false);
-      vis(m_pKeyMsDlg, false);
-      for (int i = 0; i < SECTION_COUNT; ++i) {
-        if (Exists(m_btnSection[i])) m_btnSection[i].hide();
-        vis(SectionPanel(i), false);
-      }
-      break;
-    default:
-      return;
+    OpenSection(open);
+    ShowModeButtons(1);
+  } else {
+    for (int i = 0; i < SECTION_COUNT; ++i)
+      if (Exists(m_btnSection[i])) m_btnSection[i].hide();
+    if (page == DEV_KEYBOARD) ShowModeButtons(0);
   }
   MoveEditorButtons(page);
   update();
@@ -366,13 +322,13 @@ void CMorvakDlg::OpenSection(int n) {
   for (int i = 0; i < SECTION_COUNT; ++i) {
     if (!Exists(m_btnSection[i])) continue;
     m_btnSection[i].SetChecked(FALSE);
-    if (QWidget* p = SectionPanel(i)) p->hide();
+    if (CDevPanel* p = SectionPanel(i)) p->hide();
   }
   m_nOpenSection = -1;
   if (n >= 0 && n < SECTION_COUNT && Exists(m_btnSection[n])) m_btnSection[n].SetChecked(TRUE);
   bool exists[SECTION_COUNT];
   for (int i = 0; i < SECTION_COUNT; ++i) exists[i] = Exists(m_btnSection[i]);
-  QWidget* panel = (n >= 0 && n < SECTION_COUNT) ? SectionPanel(n) : nullptr;
+  CDevPanel* panel = (n >= 0 && n < SECTION_COUNT) ? SectionPanel(n) : nullptr;
   const SECTION_PLACE place = PlaceSections(m_lay.ptSectionOrigin, n, exists, panel ? panel->height() : -1);
   for (int i = 0; i < SECTION_COUNT; ++i) {
     if (!exists[i]) continue;
@@ -390,8 +346,7 @@ void CMorvakDlg::OpenSection(int n) {
     b.update();
     if (i == n && panel) {
       panel->move(x, place.panelTop);
-      if (auto* stub = dynamic_cast<CPanelStub*>(panel))
-        stub->SetBackground(&m_imgMain, RECT{x, place.panelTop, x + panel->width(), place.panelTop + panel->height()});
+      panel->SetBackground(&m_imgMain, RECT{x, place.panelTop, x + panel->width(), place.panelTop + panel->height()});
       panel->show();
       m_nOpenSection = n;
     }

@@ -5,22 +5,7 @@
 #include "platform/msgbox.h"
 #include "ui/controls/uidraw.h"
 
-CPanelStub::CPanelStub() : QWidget(nullptr) { setAttribute(Qt::WA_NoSystemBackground); }
-
-CPanelStub::~CPanelStub() { DetachWindow(); }
-
-BOOL CPanelStub::Create(int, QWidget* parent) {
-  setParent(parent);
-  AttachWindow(this, u"", false);
-  return TRUE;
-}
-
-void CPanelStub::SetBackground(const QImage* background, const RECT& rc) {
-  m_rcPanel = rc;
-  m_imgBack = background ? background->copy(QRectFromRECT(rc)) : QImage();
-}
-
-void CPanelStub::MoveTo(const RECT& rc) { setGeometry(QRectFromRECT(rc)); }
+CPanelStub::CPanelStub() { setAttribute(Qt::WA_NoSystemBackground); }
 
 void CPanelStub::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -1,31 +1,24 @@
 // Empty stand-ins for the panels, pictures and editors that the main window
 // places on its pages and opens from its buttons: key assignment and macro
 // editors, device pictures with the lighting preview, lighting, DPI,
-// report-rate and system-settings panels, and the options dialog. Each is an
-// empty child panel in its place (it shows the main background under it), and
-// every call the main window makes on it does nothing. They are replaced one
-// by one as the real panels are built.
+// report-rate panels. Each panel and picture follows the panel contract
+// (devpanel.h) as an empty child panel in its place (it shows the main
+// background under it), and every call the main window makes on it does
+// nothing. A real panel replaces its stand-in here by deriving from CDevPanel
+// in its own files; its page's row (pages.cpp) stays as it is.
 #pragma once
 #include <QImage>
 #include <QWidget>
 
 #include "core/base/types.h"
-#include "platform/qt/msgwindow.h"
-#include "ui/main/drvcfgdlg.h"
-#include "ui/main/exchangeui.h"
-#include "ui/main/sysdlg.h"
+#include "ui/main/devpanel.h"
 
 struct PROFILE;
 
 // A child panel on an empty template: placed, given its background crop.
-class CPanelStub : public QWidget, public CMsgWindow {
+class CPanelStub : public CDevPanel {
  public:
   CPanelStub();
-  ~CPanelStub() override;
-  // Makes the panel a child of `parent`; the template number is kept only.
-  BOOL Create(int templateId, QWidget* parent);
-  void SetBackground(const QImage* background, const RECT& rc);
-  void MoveTo(const RECT& rc);
 
   // A picture drawn over the background (the device pictures show their
   // device).
@@ -34,22 +27,14 @@ class CPanelStub : public QWidget, public CMsgWindow {
     update();
   }
 
-  RECT m_rcPanel{};     // the panel's rectangle in the main window
-  int m_nHeaderW = 245;  // section width given by the main window
-  int m_bPausePreview = 0;
-
  protected:
   void paintEvent(QPaintEvent* e) override;
-  QImage m_imgBack;
   QImage m_imgPicture;
 };
 
 // ---- Pictures ----
 
-class CKeyMarkDlg : public CPanelStub {
- public:
-  void UpdateSkin() {}
-};
+class CKeyMarkDlg : public CPanelStub {};
 
 class CKBColorDlg : public CPanelStub {
  public:
@@ -74,11 +59,12 @@ class CKBColorDlg : public CPanelStub {
   void SetKeyState(int, DWORD) {}
   void SetKeyColors(const COLORREF*, int) {}
   void OnEffectKey(UINT, UINT) {}
+  void UpdateSkin() override { RecutBackground(); }
 };
 
 class CPadMarkDlg : public CPanelStub {
  public:
-  void UpdateSkin() {}
+  void UpdateSkin() override { RecutBackground(); }
 };
 
 // ---- Mouse key panel ----
@@ -86,10 +72,12 @@ class CPadMarkDlg : public CPanelStub {
 class CKeyMsDlg : public CPanelStub {
  public:
   CKeyMarkDlg* m_pMark = nullptr;
-  void Reload(PROFILE*) {}
+  void Reload(PROFILE* profile) { LoadFromProfile(profile); }
   void UpdateLayout() {}
   void ShowCurrentKeys() {}
   void LoadSkin() {}
+  void UpdateSkin() override { LoadSkin(); }
+  void UpdateTexts() override { ShowCurrentKeys(); }
 };
 void SwitchKeyMode(CKeyMsDlg* panel, int keySet, int apply);
 
@@ -98,40 +86,28 @@ void SwitchKeyMode(CKeyMsDlg* panel, int keySet, int apply);
 class CSectionPanel : public CPanelStub {
  public:
   // Computes the panel's own rectangle (m_rcPanel): header width x height.
-  void LayoutControls();
+  void LayoutControls() override;
   virtual int StubHeight() const { return 160; }
 };
 
 class CDpiDlg : public CSectionPanel {
  public:
-  void LoadFromProfile(PROFILE*) {}
-  void SaveToProfile(PROFILE*) {}
   void EditLevel(int) {}
   void SelectLevel(int) {}
   void UpdateLevelRows() {}
-  void UpdateSkin() {}
-  void UpdateTexts() {}
 };
 
 class CRateDlg : public CSectionPanel {
  public:
   int StubHeight() const override { return 60; }
-  void LoadFromProfile(PROFILE*) {}
-  void SaveToProfile(PROFILE*) {}
   void SetRateCode(int) {}
   // The drop-down's item list (0 or 1).
   void SetList(int) {}
-  void UpdateSkin() {}
-  void UpdateTexts() {}
 };
 
 class CLedDlg : public CSectionPanel {
  public:
-  virtual void LoadFromProfile(PROFILE*) {}
-  virtual void SaveToProfile(PROFILE*) {}
-  virtual void UpdateTexts() {}
-  virtual void UpdateSkin() {}
-  QWidget* m_pPicture = nullptr;
+  CDevPanel* m_pPicture = nullptr;
 };
 class CLedMsDlg_7163Std : public CLedDlg {};
 class CLedMsDlg_2Light : public CLedDlg {};

@@ -43,7 +43,7 @@ void SysPanelToSettings(const SYS_PANEL_VALUES& v, MOUSE_SYS_SETTINGS* s) {
   s->nWheelLines = v.pageScroll ? MS_SYS_WHEEL_PAGE : v.wheel;
 }
 
-CSysDlg::CSysDlg() : QWidget(nullptr) { setAttribute(Qt::WA_OpaquePaintEvent); }
+CSysDlg::CSysDlg() { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 CSysDlg::~CSysDlg() { DetachWindow(); }
 

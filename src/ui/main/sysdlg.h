@@ -11,9 +11,9 @@
 
 #include "core/base/types.h"
 #include "core/store/mousesys.h"
-#include "platform/qt/msgwindow.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
+#include "ui/main/devpanel.h"
 
 struct PROFILE;
 
@@ -42,7 +42,7 @@ struct SYS_PANEL_VALUES {
 SYS_PANEL_VALUES SysPanelFromSettings(const MOUSE_SYS_SETTINGS& s);
 void SysPanelToSettings(const SYS_PANEL_VALUES& v, MOUSE_SYS_SETTINGS* s);
 
-class CSysDlg : public QWidget, public CMsgWindow {
+class CSysDlg : public CDevPanel {
   Q_OBJECT
  public:
   CSysDlg();
@@ -51,23 +51,20 @@ class CSysDlg : public QWidget, public CMsgWindow {
   // As the main window places its section panels: the background first (the
   // main background and the panel's place in it), then the panel becomes a
   // child and builds its controls, then it is moved into place.
-  void SetBackground(const QImage* background, const RECT& rc);
-  BOOL Create(int templateId, QWidget* parent);
-  void MoveTo(const RECT& rc);
+  void SetBackground(const QImage* background, const RECT& rc) override;
+  BOOL Create(int templateId, QWidget* parent) override;
+  void MoveTo(const RECT& rc) override;
   // The panel's own rectangle: the width by 300.
-  void LayoutControls();
+  void LayoutControls() override;
 
   // The current mode's settings of a profile (null: the current one) into
   // the controls, and the controls back into it.
-  void LoadFromProfile(PROFILE* profile);
-  void SaveToProfile(PROFILE* profile);
+  void LoadFromProfile(PROFILE* profile) override;
+  void SaveToProfile(PROFILE* profile) override;
   // A new skin: the background cut again from main_nr.png, the controls
   // re-imaged.
-  void UpdateSkin();
-  void UpdateTexts() { update(); }
-
-  RECT m_rcPanel{};
-  int m_nHeaderW = 245;
+  void UpdateSkin() override;
+  void UpdateTexts() override { update(); }
 
   CPngSliderBar& SpeedBar() { return m_barSpeed; }
   CPngSliderBar& WheelBar() { return m_barWheel; }
@@ -89,7 +86,6 @@ class CSysDlg : public QWidget, public CMsgWindow {
   // Disables the controls of fields the settings backend cannot carry.
   void ShowSupport();
 
-  QImage m_imgBack;  // the panel's background, tinted
   QImage m_imgThumb, m_imgDot;
   RECT m_rcInParent{};
   std::u16string m_strValue[3];  // speed, wheel lines, double-click time

@@ -12,6 +12,8 @@
 #include "mwfixture.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/notifydlg.h"
+#include "ui/main/panelstubs.h"
+#include "ui/main/sysdlg.h"
 #include "ui/main/progressdlg.h"
 #include "ui/controls/skin.h"
 #include "ui/main/mainrules.h"
@@ -70,6 +72,25 @@ TEST_F(MainWnd, StartsWithTheMousePageAndItsSections) {
       EXPECT_EQ(dlg->Button(("section" + std::to_string(n + 1)).c_str()).y(),
                 dlg->SectionPanel(n)->geometry().bottom() + 1 + 5);
   }
+}
+
+TEST_F(MainWnd, TheMousePageHoldsItsPanelsInSavingOrderWithTheSectionsOnTheirButtons) {
+  Start();
+  const std::vector<CDevPanel*>& panels = dlg->PagePanels(DEV_MOUSE);
+  ASSERT_EQ(panels.size(), 6u);
+  EXPECT_NE(dynamic_cast<CKeyMarkDlg*>(panels[0]), nullptr);
+  EXPECT_EQ(panels[0], dlg->PagePicture(DEV_MOUSE));
+  EXPECT_NE(dynamic_cast<CDpiDlg*>(panels[1]), nullptr);
+  EXPECT_NE(dynamic_cast<CSysDlg*>(panels[2]), nullptr);
+  EXPECT_NE(dynamic_cast<CLedDlg*>(panels[3]), nullptr);
+  EXPECT_NE(dynamic_cast<CRateDlg*>(panels[4]), nullptr);
+  EXPECT_NE(dynamic_cast<CKeyMsDlg*>(panels[5]), nullptr);
+  const int sectionOf[4] = {1, 3, 2, 4};  // section n's panel in the list
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(dlg->SectionPanel(n), panels[sectionOf[n]]) << n;
+  for (CDevPanel* p : panels) EXPECT_EQ(p->parentWidget(), dlg.get());
+  // Pages without their device have no panels.
+  EXPECT_TRUE(dlg->PagePanels(DEV_KEYBOARD).empty());
+  EXPECT_TRUE(dlg->PagePanels(DEV_PAD).empty());
 }
 
 TEST_F(MainWnd, NoDeviceConnectedShowsTheMessageAndCloses) {

@@ -1,0 +1,65 @@
+// The contract of a device page's child panels. Every panel and picture the
+// main window puts on a device page derives from CDevPanel. The main window
+// makes it (its page's row in pages.cpp), places it with SetBackground (the
+// main background and the panel's rectangle in the window), Create (it
+// becomes a child of the main window and builds its controls) and MoveTo,
+// owns it, and then drives every panel of a page through the same five calls,
+// in the order of the page's list (the saving and destroying order):
+//   LoadFromProfile(null)  after a profile is selected, a mode change or Reset;
+//   SaveToProfile(null)    on Apply, with the profile lock held (decisions §4),
+//                          before the page's full apply is queued;
+//   UpdateSkin()           after a skin change (m_imgMain already reloaded);
+//   UpdateTexts()          after a language change;
+//   PausePreview(pause)    around modal windows, on the open page's panels.
+// A null profile means the current one; a panel with nothing to do keeps the
+// empty default. All calls come on the user-interface thread. A panel that
+// changes the profile by itself writes it under the profile lock and queues
+// its apply (mwdev::QueueApply); it never reaches into the main window's
+// other panels except through the picture pointer its row gives it.
+#pragma once
+#include <QImage>
+#include <QWidget>
+
+#include "core/base/types.h"
+#include "platform/qt/msgwindow.h"
+
+struct PROFILE;
+
+class CDevPanel : public QWidget, public CMsgWindow {
+  Q_OBJECT
+ public:
+  CDevPanel();
+  ~CDevPanel() override;
+
+  // ---- Placement, in this order ----
+  // Section panels only, before placement: sets m_rcPanel's size from the
+  // width the main window stored in m_nHeaderW.
+  virtual void LayoutControls() {}
+  // The main background and the panel's rectangle in it: the panel keeps
+  // the crop under it (and the source, for UpdateSkin). Called again when
+  // the main window moves an opened section panel.
+  virtual void SetBackground(const QImage* background, const RECT& rc);
+  // Becomes a child of `parent` and builds its controls; the template
+  // number is kept only.
+  virtual BOOL Create(int templateId, QWidget* parent);
+  virtual void MoveTo(const RECT& rc);
+
+  // ---- Driven by the main window over the page's list ----
+  virtual void LoadFromProfile(PROFILE* profile) {}
+  virtual void SaveToProfile(PROFILE* profile) {}
+  virtual void UpdateSkin() {}
+  virtual void UpdateTexts() {}
+  virtual void PausePreview(int pause) { m_bPausePreview = pause; }
+
+  RECT m_rcPanel{};      // placement rectangle (section panels: their own size)
+  int m_nHeaderW = 245;  // section width given by the main window
+  int m_bPausePreview = 0;
+
+ protected:
+  // Cuts the background again from the source last given, at the panel's
+  // current place (a picture's re-skin).
+  void RecutBackground();
+
+  QImage m_imgBack;                       // the background under the panel
+  const QImage* m_pBackSource = nullptr;  // the main window's background
+};

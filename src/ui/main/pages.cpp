@@ -1,0 +1,118 @@
+#include "ui/main/pages.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/app/gvar.h"
+#include "core/app/public.h"
+#include "core/device/dev.h"
+#include "core/keys/defkeys.h"
+#include "ui/controls/skin.h"
+#include "ui/main/mainrules.h"
+#include "ui/main/panelstubs.h"
+#include "ui/main/sysdlg.h"
+
+namespace {
+
+// A lighting panel shows its effects on the page's picture.
+template <class Led>
+CDevPanel* MakeLighting(const PAGE_BUILD& b) {
+  auto* led = new Led();
+  led->m_pPicture = b.picture;
+  return led;
+}
+
+// A device picture: the skin image at its configured place; none when the
+// skin has no such image.
+template <class Picture>
+CDevPanel* MakeImagePicture(const char* image, POINT at) {
+  const QImage picture = LoadSkinImage(image);
+  if (picture.width() <= 0) return nullptr;
+  auto* pic = new Picture();
+  pic->m_rcPanel = RECT{at.x, at.y, at.x + picture.width(), at.y + picture.height()};
+  pic->SetPicture(picture);
+  return pic;
+}
+
+// ---- Mouse page ----
+
+CDevPanel* MakeMousePicture(const PAGE_BUILD&) {
+  return MakeImagePicture<CKeyMarkDlg>("mouse\\mouse_nr.png", gVar.Opt.ptMsMarkDlg);
+}
+
+// One lighting panel by the mouse's firmware code.
+CDevPanel* MakeMouseLighting(const PAGE_BUILD& b) {
+  if (MsFwIsSingleByte()) return MakeLighting<CLedMsDlg_7163Std>(b);
+  if (MsFwFamilyIs3()) return MakeLighting<CLedMsDlg_2Light>(b);
+  return MakeLighting<CLedMsDlg_7163Sig>(b);
+}
+
+CDevPanel* MakeMouseKeys(const PAGE_BUILD& b) {
+  auto* keys = new CKeyMsDlg();
+  keys->m_pMark = dynamic_cast<CKeyMarkDlg*>(b.picture);
+  return keys;
+}
+
+const PAGE_ROW kMousePage[] = {
+    {MakeMousePicture, PanelPlace::Picture},
+    {Make<CDpiDlg>, PanelPlace::Section, 0},
+    {Make<CSysDlg>, PanelPlace::Section, 2},
+    {MakeMouseLighting, PanelPlace::Section, 1},
+    {Make<CRateDlg>, PanelPlace::Section, 3},
+    {MakeMouseKeys, PanelPlace::KeyPanel},
+};
+
+// ---- Keyboard page ----
+
+CDevPanel* MakeKeyboardPicture(const PAGE_BUILD& b) {
+  auto* pic = new CKBColorDlg();
+  pic->m_nMode = 2;
+  pic->m_clrKeyOv = gVar.Kb.ClrKeyOv;
+  pic->m_clrKeyDn = gVar.Kb.ClrKeyDn;
+  pic->m_nMaxEftKeyIndex = gVar.Kb.MaxEftKeyIndex;
+  pic->m_nKbDrawType = gVar.Kb.KbDrawType;
+  std::vector<CKBColorDlg::KEY_SLOT> keySlots(150);
+  const int keys = std::clamp(gVar.Kb.KeyNum, 0, 150);
+  const int enterIndex = b.device ? b.device->GetKeypadEnterIndex() : -1;
+  for (int i = 0; i < keys; ++i) {
+    keySlots[i].rc = g_defKEY[i].rcRow;
+    keySlots[i].vk = g_defKEY[i].byVk;
+    keySlots[i].level = 200;
+    if (keySlots[i].vk == 0x0D && g_defKEY[i].dwMatrixInx == enterIndex) keySlots[i].vk = 0xFD;
+  }
+  pic->SetKeys(keySlots.data(), 150);
+  if (gVar.Kb.UnRectKey >= 0) {
+    std::vector<POINT> pts;
+    for (int i = 0; i < 20 && i < KB_UNRECT_POINTS && gVar.Kb.UnRectPt[i].x != 0; ++i) pts.push_back(gVar.Kb.UnRectPt[i]);
+    for (int i = 0; i < keys; ++i)
+      if (g_defKEY[i].dwMatrixInx == gVar.Kb.UnRectKey)
+        pic->SetKeyPolygon(i, pts.data(), static_cast<int>(pts.size()));
+  }
+  pic->m_rcPanel = gVar.Kb.rcKB;
+  return pic;
+}
+
+const PAGE_ROW kKeyboardPage[] = {
+    {MakeKeyboardPicture, PanelPlace::Picture},
+    {MakeLighting<CLedKbDlg_475Std>, PanelPlace::KeyArea},
+};
+
+// ---- Pad page ----
+
+CDevPanel* MakePadPicture(const PAGE_BUILD&) { return MakeImagePicture<CPadMarkDlg>("pad_nr.png", gVar.Pad.ptPadDlg); }
+
+const PAGE_ROW kPadPage[] = {
+    {MakePadPicture, PanelPlace::Picture},
+    {MakeLighting<CLedPadDlg_Std>, PanelPlace::KeyArea},
+};
+
+}  // namespace
+
+std::span<const PAGE_ROW> PageRows(int kind) {
+  switch (kind) {
+    case DEV_MOUSE: return kMousePage;
+    case DEV_KEYBOARD: return kKeyboardPage;
+    case DEV_PAD: return kPadPage;
+    default: return {};
+  }
+}
