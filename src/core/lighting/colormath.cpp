@@ -5,16 +5,28 @@
 
 namespace {
 
-int ChannelAt(uint32_t from, uint32_t to, int steps, int step) {
-  float inc = (static_cast<float>(to) - static_cast<float>(from)) / static_cast<float>(steps);
-  long double v = static_cast<long double>(step) * inc + static_cast<long double>(from);
-  // Truncation toward zero, then the low 8 bits. Far out-of-range steps are
-  // the caller's error; keep the conversion defined.
+// The blends' one rounding rule: a ratio (a blend's increment, a gradient's
+// segment) is rounded to single precision; every product and sum made with
+// it afterwards is exact. A long double holds a * f + c whole for the
+// 32-bit integers and single-precision ratios used here.
+float SingleRatio(int num, int den) { return static_cast<float>(num) / static_cast<float>(den); }
+long double ExactMulAdd(int64_t a, float f, int64_t c) {
+  return static_cast<long double>(a) * static_cast<long double>(f) + static_cast<long double>(c);
+}
+
+// Truncation toward zero, then the low 8 bits. Far out-of-range steps are
+// the caller's error; keep the conversion defined.
+int LowByteOf(long double v) {
   if (!std::isfinite(static_cast<double>(v))) return 0;
   if (v > 9.0e18L) v = 9.0e18L;
   if (v < -9.0e18L) v = -9.0e18L;
-  int64_t t = static_cast<int64_t>(v);
+  const int64_t t = static_cast<int64_t>(v);
   return static_cast<int>(static_cast<uint64_t>(t) & 0xFF);
+}
+
+int ChannelAt(uint32_t from, uint32_t to, int steps, int step) {
+  const float inc = SingleRatio(static_cast<int>(to) - static_cast<int>(from), steps);
+  return LowByteOf(ExactMulAdd(step, inc, from));
 }
 
 // Each channel times num / den in integer arithmetic (64-bit, so no level
@@ -39,11 +51,14 @@ COLORREF GradientColorAt(const COLORREF* stops, int count, int length, int posit
   if (count == 1) return stops[0];
   if (position >= length) return stops[count - 1];
   if (position < 0) return stops[0];
-  float segment = static_cast<float>(length) / static_cast<float>(count - 1);
-  int k = static_cast<int>(static_cast<float>(position) / segment);
+  const float segment = SingleRatio(length, count - 1);
+  // k: the last stop at or before the position, k * segment <= position,
+  // found exactly (the quotient alone may round up to the next stop).
+  int64_t k = static_cast<int64_t>(static_cast<long double>(position) / segment);
+  while (k > 0 && ExactMulAdd(k, segment, 0) > position) --k;
+  while (ExactMulAdd(k + 1, segment, 0) <= position) ++k;
   if (k >= count - 1) return stops[count - 1];
-  if (k < 0) return stops[0];
-  int offset = static_cast<int>(static_cast<float>(position) - static_cast<float>(k) * segment);
+  const int offset = static_cast<int>(ExactMulAdd(-k, segment, position));
   return BlendColor(stops[k], stops[k + 1], static_cast<int>(segment), offset);
 }
 

@@ -13,7 +13,10 @@
 COLORREF BlendColor(COLORREF from, COLORREF to, int steps, int step);
 
 // The colour at `position` of `count` stops spread evenly over `length`
-// positions. Positions at or past the end give the last stop, negative ones
+// positions: segment = length / (count - 1) in single precision, then
+// exactly k = trunc(position / segment) and offset = trunc(position -
+// k * segment), blended as BlendColor(stops[k], stops[k + 1],
+// trunc(segment), offset). Positions at or past the end give the last stop, negative ones
 // the first; a table of one stop gives that stop, an empty one black.
 COLORREF GradientColorAt(const COLORREF* stops, int count, int length, int position);
 

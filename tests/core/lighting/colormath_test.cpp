@@ -54,6 +54,27 @@ TEST_F(Gradient, NineStopsOverTwoHundredPositions) {
   EXPECT_EQ(RGB(255, 244, 255), GradientColorAt(stops, 9, 200, 199));
 }
 
+TEST(GradientColorAt, OnlyTheSegmentIsRoundedToSinglePrecision) {
+  // Seven stops over 22 positions: segment 3.6666667f, so 3 * segment is a
+  // hair above 11. Single-precision arithmetic after the segment would put
+  // position 11 on stop 3 and position 14 at step 3 of stops 3 to 4.
+  const COLORREF stops[7] = {RGB(0, 0, 255),   RGB(0, 255, 0),     RGB(0, 0, 0), RGB(100, 0, 0),
+                             RGB(190, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0)};
+  struct Case {
+    int position;
+    COLORREF blend, expected;
+  } cases[] = {
+      {11, BlendColor(stops[2], stops[3], 3, 3), RGB(99, 0, 0)},
+      {14, BlendColor(stops[3], stops[4], 3, 2), RGB(160, 0, 0)},
+      {15, BlendColor(stops[4], stops[5], 3, 0), stops[4]},
+      {21, BlendColor(stops[5], stops[6], 3, 2), RGB(85, 85, 85)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.blend, c.expected) << c.position;
+    EXPECT_EQ(c.expected, GradientColorAt(stops, 7, 22, c.position)) << c.position;
+  }
+}
+
 TEST_F(Gradient, OutsideTheRangeGivesTheEndStops) {
   EXPECT_EQ(stops[8], GradientColorAt(stops, 9, 200, 200));
   EXPECT_EQ(stops[8], GradientColorAt(stops, 9, 200, 5000));
