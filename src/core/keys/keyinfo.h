@@ -96,8 +96,10 @@ constexpr DWORD FUN_MS_TCLICK = 0x17;
 constexpr DWORD FUN_MS_WHEEL_UP = 0x18;
 constexpr DWORD FUN_MS_WHEEL_DOWN = 0x19;
 
-// Type 2 value of the default tables.
+// Type 2 value of the default tables, and of a captured key without modifiers.
 constexpr DWORD FUN_KEY_VALUE = 0xA0;
+// Type 2 value of a key combination with modifiers.
+constexpr DWORD FUN_KEY_COMBO = 0xA1;
 
 // Types 3 and 4 values: media and application keys.
 constexpr DWORD FUN_MEDIA_SELECT = 0x21;

@@ -1,6 +1,8 @@
 #include "platform/qt/keytranslate.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include "core/keys/keyinfo.h"
 
@@ -195,4 +197,54 @@ bool TranslateKeyEvent(const QEvent* event, CAPTURED_KEY* out) {
   if (vk == 0) return false;
   *out = CAPTURED_KEY{vk, event->type() == QEvent::KeyRelease, ext};
   return true;
+}
+
+CKeyCaptureFilter::CKeyCaptureFilter(QWidget* window, Sink sink)
+    : QObject(window), m_pWindow(window), m_sink(std::move(sink)) {
+  // On the application, so the keys of controls created later are taken too,
+  // and before the filters of the window and its controls.
+  if (qApp) qApp->installEventFilter(this);
+}
+
+CKeyCaptureFilter::~CKeyCaptureFilter() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+void CKeyCaptureFilter::SetActive(bool on) {
+  m_when = [on] { return on; };
+}
+
+void CKeyCaptureFilter::SetActiveWhen(std::function<bool()> when) { m_when = std::move(when); }
+
+bool CKeyCaptureFilter::IsActive() const { return m_when && m_when(); }
+
+bool CKeyCaptureFilter::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type t = event->type();
+  if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride) return false;
+  // Widgets only: the platform window hands each key on to the focused widget.
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != m_pWindow || !IsActive()) return false;
+  if (t == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
+  CAPTURED_KEY k{};
+  if (TranslateKeyEvent(event, &k) && m_sink) m_sink(k.vk, k.up);
+  return true;
+}
+
+unsigned DialogKeyOf(QEvent* event, unsigned keys) {
+  const QEvent::Type t = event->type();
+  if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride) return 0;
+  unsigned bit = 0;
+  switch (static_cast<const QKeyEvent*>(event)->key()) {
+    case Qt::Key_Return: case Qt::Key_Enter: bit = DLGKEY_ENTER; break;
+    case Qt::Key_Escape: bit = DLGKEY_ESCAPE; break;
+    case Qt::Key_Space: bit = DLGKEY_SPACE; break;
+    case Qt::Key_F1: bit = DLGKEY_F1; break;
+    default: return 0;
+  }
+  if (!(keys & bit)) return 0;
+  if (t == QEvent::ShortcutOverride) event->accept();
+  return bit;
 }

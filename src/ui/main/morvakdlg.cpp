@@ -33,13 +33,13 @@
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/devmonitorqt.h"
+#include "platform/qt/keytranslate.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/appfont.h"
 #include "ui/main/devices.h"
-#include "ui/main/keytranslate.h"
 #include "ui/main/msgdlg.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/panelstubs.h"
@@ -236,6 +236,11 @@ BOOL CMorvakDlg::OnInitDialog() {
     SaveProfileFiles();
     CloseLog();
   });
+  // While the keyboard picture captures keys, they go to its reactive effect.
+  m_pKeyCapture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) {
+    if (m_pKbPic) m_pKbPic->OnEffectKey(vk, up ? KEYEVENT_UP : 0);
+  });
+  m_pKeyCapture->SetActiveWhen([this] { return m_pKbPic && m_pKbPic->m_bKeyCapture; });
   qApp->installEventFilter(this);
   return TRUE;
 }
@@ -420,25 +425,10 @@ void CMorvakDlg::mousePressEvent(QMouseEvent* e) {
 }
 
 bool CMorvakDlg::eventFilter(QObject* watched, QEvent* e) {
-  const QEvent::Type t = e->type();
-  if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return QWidget::eventFilter(watched, e);
+  // A capture takes every key itself; otherwise the dialog keys are eaten.
   auto* w = qobject_cast<QWidget*>(watched);
-  if (!w || w->window() != this) return QWidget::eventFilter(watched, e);
-  auto* k = static_cast<QKeyEvent*>(e);
-  if (m_pKbPic && m_pKbPic->m_bKeyCapture) {
-    if (!k->isAutoRepeat()) m_pKbPic->OnEffectKey(QtKeyToVk(k), t == QEvent::KeyRelease ? 0x80 : 0);
-    return true;
-  }
-  switch (k->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_Space:
-    case Qt::Key_F1:
-      return true;
-    default:
-      return QWidget::eventFilter(watched, e);
-  }
+  if (w && w->window() == this && !(m_pKeyCapture && m_pKeyCapture->IsActive()) && DialogKeyOf(e)) return true;
+  return QWidget::eventFilter(watched, e);
 }
 
 void CMorvakDlg::paintEvent(QPaintEvent*) {

@@ -33,6 +33,7 @@ class CDpiDlg;
 class CSysDlg;
 class CRateDlg;
 class CLedDlg;
+class CKeyCaptureFilter;
 struct PROFILE;
 
 constexpr UINT IDC_DEVICE_LIST = 256;
@@ -172,6 +173,7 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   CKBColorDlg* m_pKbPic = nullptr;
   CKeyMarkDlg* m_pMsPic = nullptr;
   CPadMarkDlg* m_pPadPic = nullptr;
+  CKeyCaptureFilter* m_pKeyCapture = nullptr;  // owned by the window
   CNotifyDlg* m_pNotify = nullptr;
   QImage m_imgDev[3];
   int m_bStartVisible = 0;

@@ -15,18 +15,20 @@
 #include "core/base/strutil.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
+#include "platform/qt/keytranslate.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/appfont.h"
 #include "core/keys/keynames.h"
-#include "ui/main/keytranslate.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/skinpopup.h"
 
 CMsgDlg::CMsgDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE), m_pTextFont(&g_AppFont) {
   m_editFont = MakeShellDlgFont(16, 600);
   m_bDragOnPress = true;
+  auto* capture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) { OnKeyEvent(vk, up ? KEYEVENT_UP : 0); });
+  capture->SetActiveWhen([this] { return m_nMode == MSGDLG_KEYCOMBO; });
 }
 
 CMsgDlg::~CMsgDlg() {
@@ -162,31 +164,12 @@ LRESULT CMsgDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CMsgDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease && e->type() != QEvent::ShortcutOverride)
-    return CPopupDlg::eventFilter(watched, e);
-  auto* k = static_cast<QKeyEvent*>(e);
-  if (m_nMode == MSGDLG_KEYCOMBO) {
-    if (e->type() == QEvent::ShortcutOverride) {
-      e->accept();
-      return true;
-    }
-    if (!k->isAutoRepeat())
-      OnKeyEvent(QtKeyToVk(k), e->type() == QEvent::KeyRelease ? 0x80 : 0);
-    return true;
-  }
-  switch (k->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Space:
-    case Qt::Key_F1:
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (e->type() == QEvent::KeyPress && m_btnOk.GetSafeHwnd())
-        OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
-      return true;
-    default:
-      return CPopupDlg::eventFilter(watched, e);
-  }
+  // In key-combination mode the capture filter has taken every key already.
+  const unsigned key = DialogKeyOf(e);
+  if (!key) return CPopupDlg::eventFilter(watched, e);
+  if (key == DLGKEY_ENTER && e->type() == QEvent::KeyPress && m_btnOk.GetSafeHwnd())
+    OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
+  return true;
 }
 
 void CMsgDlg::paintEvent(QPaintEvent*) {

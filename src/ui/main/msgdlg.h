@@ -42,8 +42,9 @@ class CMsgDlg : public CPopupDlg {
   int m_nInput = 0;
   KEY_COMBO m_KeyCombo{};
 
-  // The capture step of key-combination mode: virtual-key code, 0x80 for a
-  // release. 0 for a repeated event, else 1.
+  // The capture step of key-combination mode: virtual-key code, KEYEVENT_UP
+  // for a release. 0 for a repeated event, else 1. Typed keys come through the
+  // dialog's key capture filter, WM_RECORD_KEY messages too.
   int OnKeyEvent(UINT vk, UINT flags);
 
   // For tests and the key capture: the entry control, the hint label, the

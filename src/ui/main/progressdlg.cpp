@@ -7,6 +7,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "platform/msgbox.h"
+#include "platform/qt/keytranslate.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
@@ -98,9 +99,6 @@ void CProgressDlg::keyPressEvent(QKeyEvent* e) {
 }
 
 bool CProgressDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-    const int k = static_cast<QKeyEvent*>(e)->key();
-    if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape || k == Qt::Key_Space) return true;
-  }
+  if (DialogKeyOf(e, DLGKEY_ENTER | DLGKEY_ESCAPE | DLGKEY_SPACE)) return true;
   return CPopupDlg::eventFilter(watched, e);
 }

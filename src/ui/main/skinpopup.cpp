@@ -11,6 +11,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "platform/msghub.h"
+#include "platform/qt/keytranslate.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
@@ -91,28 +92,11 @@ bool CSkinPopupDlg::IsFrom(LPARAM lParam, const CPngBtn& button) {
 }
 
 bool CSkinPopupDlg::eventFilter(QObject* watched, QEvent* e) {
-  const QEvent::Type t = e->type();
-  if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
-    return CPopupDlg::eventFilter(watched, e);
-  const int key = static_cast<QKeyEvent*>(e)->key();
-  switch (key) {
-    case Qt::Key_Escape:
-    case Qt::Key_Space:
-    case Qt::Key_F1:
-      if (t == QEvent::ShortcutOverride) e->accept();
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (t == QEvent::ShortcutOverride) {
-        e->accept();
-        return true;
-      }
-      if (m_bEnterIsOk && t == QEvent::KeyPress && m_btnOk.GetSafeHwnd())
-        OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
-      return true;
-    default:
-      return CPopupDlg::eventFilter(watched, e);
-  }
+  const unsigned key = DialogKeyOf(e);
+  if (!key) return CPopupDlg::eventFilter(watched, e);
+  if (key == DLGKEY_ENTER && m_bEnterIsOk && e->type() == QEvent::KeyPress && m_btnOk.GetSafeHwnd())
+    OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
+  return true;
 }
 
 void CSkinPopupDlg::mousePressEvent(QMouseEvent* e) {

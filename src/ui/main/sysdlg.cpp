@@ -11,6 +11,7 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/mousesettings.h"
+#include "platform/qt/keytranslate.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/appfont.h"
@@ -199,18 +200,7 @@ LRESULT CSysDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CSysDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-    switch (static_cast<QKeyEvent*>(e)->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Escape:
-      case Qt::Key_Space:
-      case Qt::Key_F1:
-        return true;
-      default:
-        break;
-    }
-  }
+  if (DialogKeyOf(e)) return true;
   return QWidget::eventFilter(watched, e);
 }
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QWidget>
+#include <utility>
+#include <vector>
 
 #include "core/keys/keyinfo.h"
 
@@ -72,4 +77,86 @@ TEST(KeyTranslate, EventsAndAutoRepeat) {
   EXPECT_TRUE(k.up);
   QEvent other(QEvent::FocusIn);
   EXPECT_FALSE(TranslateKeyEvent(&other, &k));
+}
+
+namespace {
+
+// Sends a key event as the window system would, to the focused control.
+bool Send(QWidget* to, QEvent::Type type, int key, uint32_t scan, bool repeat = false, const QString& text = {}) {
+  QKeyEvent e(type, key, Qt::NoModifier, scan, 0, 0, text, repeat);
+  QCoreApplication::sendEvent(to, &e);
+  return e.isAccepted();
+}
+
+}  // namespace
+
+TEST(KeyCapture, AutoRepeatAndBothShiftKeysGiveOneCleanSequence) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  std::vector<std::pair<DWORD, bool>> got;
+  CKeyCaptureFilter capture(&window, [&](DWORD vk, bool up) { got.emplace_back(vk, up); });
+  capture.SetActive(true);
+
+  Send(edit, QEvent::KeyPress, Qt::Key_Shift, kLShift);
+  Send(edit, QEvent::KeyPress, Qt::Key_Shift, kLShift, true);
+  Send(edit, QEvent::KeyPress, Qt::Key_Shift, kRShift);
+  Send(edit, QEvent::KeyPress, Qt::Key_A, kA, false, "A");
+  Send(edit, QEvent::KeyRelease, Qt::Key_A, kA, true, "A");
+  Send(edit, QEvent::KeyPress, Qt::Key_A, kA, true, "A");
+  Send(edit, QEvent::KeyPress, Qt::Key_unknown, 0);  // a key without a code
+  Send(edit, QEvent::KeyRelease, Qt::Key_A, kA, false, "A");
+  Send(edit, QEvent::KeyRelease, Qt::Key_Shift, kRShift);
+  Send(&window, QEvent::KeyRelease, Qt::Key_Shift, kLShift);  // the window itself counts too
+
+  const std::vector<std::pair<DWORD, bool>> want = {{160, false}, {161, false}, {'A', false},
+                                                    {'A', true},  {161, true},  {160, true}};
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(edit->text().isEmpty()) << "the capture eats the keys";
+}
+
+TEST(KeyCapture, AnInactiveCaptureOrAnotherWindowLeavesTheKeysAlone) {
+  QWidget window, other;
+  auto* edit = new QLineEdit(&window);
+  auto* otherEdit = new QLineEdit(&other);
+  int calls = 0;
+  bool on = false;
+  CKeyCaptureFilter capture(&window, [&](DWORD, bool) { ++calls; });
+  capture.SetActiveWhen([&] { return on; });
+  EXPECT_FALSE(capture.IsActive());
+  Send(edit, QEvent::KeyPress, Qt::Key_A, kA, false, "a");
+  EXPECT_EQ(edit->text(), "a");
+  on = true;
+  Send(otherEdit, QEvent::KeyPress, Qt::Key_A, kA, false, "a");
+  EXPECT_EQ(otherEdit->text(), "a");
+  EXPECT_EQ(calls, 0);
+  // Shortcuts give way to the capture.
+  QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier, kEsc, 0, 0);
+  shortcut.ignore();
+  QCoreApplication::sendEvent(edit, &shortcut);
+  EXPECT_TRUE(shortcut.isAccepted());
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(KeyCapture, DialogKeysAreTheSwallowedOnesOnly) {
+  const struct {
+    QEvent::Type type;
+    int key;
+    unsigned keys, want;
+  } cases[] = {
+      {QEvent::KeyPress, Qt::Key_Return, DLGKEYS_ALL, DLGKEY_ENTER},
+      {QEvent::KeyRelease, Qt::Key_Enter, DLGKEYS_ALL, DLGKEY_ENTER},
+      {QEvent::KeyPress, Qt::Key_Escape, DLGKEYS_ALL, DLGKEY_ESCAPE},
+      {QEvent::KeyPress, Qt::Key_Space, DLGKEYS_ALL, DLGKEY_SPACE},
+      {QEvent::ShortcutOverride, Qt::Key_F1, DLGKEYS_ALL, DLGKEY_F1},
+      {QEvent::KeyPress, Qt::Key_F1, DLGKEY_ENTER | DLGKEY_ESCAPE | DLGKEY_SPACE, 0},
+      {QEvent::KeyPress, Qt::Key_A, DLGKEYS_ALL, 0},
+  };
+  for (const auto& c : cases) {
+    QKeyEvent e(c.type, c.key, Qt::NoModifier);
+    e.ignore();
+    EXPECT_EQ(DialogKeyOf(&e, c.keys), c.want) << c.key;
+    EXPECT_EQ(e.isAccepted(), c.type == QEvent::ShortcutOverride && c.want != 0) << c.key;
+  }
+  QEvent focus(QEvent::FocusIn);
+  EXPECT_EQ(DialogKeyOf(&focus), 0u);
 }
