@@ -50,12 +50,17 @@ void SetGameModeOption(int value) {
 
 void GunToKeyInfo(PROFILE* /*profile*/, KeyInfo* key, const ST_GUN* gun, BYTE option) {
   if (!key || !gun) return;
+  PackGunKeyInfo(key, gun);
+  SetGameModeOption(option);
+}
+
+void PackGunKeyInfo(KeyInfo* key, const ST_GUN* gun) {
+  if (!key || !gun) return;
   const DWORD low = ((static_cast<DWORD>(gun->nScope) & 0xF) << 4) | (static_cast<DWORD>(gun->nGun) & 0xF);
   key->dwParameter = (static_cast<DWORD>(gun->nSpeed) & 0xFF) << 24 |
                      (static_cast<DWORD>(gun->nAmplitude) & 0xFF) << 16 | low;
   key->dwGunColor = gun->clrGun;
   key->dwMacroId = static_cast<DWORD>(gun->nBulletId);
-  SetGameModeOption(option);
 }
 
 void KeyInfoToGun(PROFILE* profile, const KeyInfo* key, ST_GUN* gun, BYTE* option) {
@@ -88,17 +93,22 @@ std::u16string GetGunName(int gun) {
 
 const char* GetGunImageName(int gun) { return gun >= 0 && gun < 7 ? kGuns[gun].image : nullptr; }
 
+std::u16string GetGunScopeText(int scope) {
+  std::u16string text;
+  if (scope == 0)
+    text = GetUiTextByKey("tc_chiji15");
+  else if (scope == 1)
+    text = u"4X";
+  else if (scope == 2)
+    text = GetUiTextByKey("tc_chiji6");
+  if (text.size() > kKeyTextMax) text.resize(kKeyTextMax);
+  return text;
+}
+
 std::u16string GetGunKeyText(const KeyInfo& key) {
   ST_GUN g{};
   KeyInfoToGun(nullptr, &key, &g, nullptr);
-  std::u16string scope;
-  if (g.nScope == 0)
-    scope = GetUiTextByKey("tc_chiji15");
-  else if (g.nScope == 1)
-    scope = u"4X";
-  else if (g.nScope == 2)
-    scope = GetUiTextByKey("tc_chiji6");
-  if (scope.size() > kKeyTextMax) scope.resize(kKeyTextMax);
+  const std::u16string scope = GetGunScopeText(g.nScope);
   std::u16string text = GetUiTextByKey("tc_chiji14") + u" " + GetGunName(g.nGun) + u" + " + scope;
   if (text.size() > kKeyTextMax) text.resize(kKeyTextMax);
   return text;

@@ -35,12 +35,18 @@ void SetGameModeOption(int value);
 // Packs gun into key (parameter, recoil-macro identifier, colour) and stores
 // the option for the profile. The function code is left to the caller.
 void GunToKeyInfo(PROFILE* profile, KeyInfo* key, const ST_GUN* gun, BYTE option);
+// The packing alone: the profile's option word is left as it is (the mouse
+// key panel stores the option only once the key itself is stored).
+void PackGunKeyInfo(KeyInfo* key, const ST_GUN* gun);
 // Unpacks key into gun; the option is read only when profile and option are given.
 void KeyInfoToGun(PROFILE* profile, const KeyInfo* key, ST_GUN* gun, BYTE* option);
 // Mouse key code of a gun key; its low byte is always 0x60.
 DWORD GunToHardwareCode(const KeyInfo* key);
 // "<tc_chiji14> <gun> + <scope>", at most 49 characters.
 std::u16string GetGunKeyText(const KeyInfo& key);
+// Scope text of key captions and gun slots: tc_chiji15, "4X", tc_chiji6 for
+// scopes 0, 1, 2; empty for any other number.
+std::u16string GetGunScopeText(int scope);
 // Name of gun 0..6 (the text, or the built-in name when the text is empty);
 // empty for any other number.
 std::u16string GetGunName(int gun);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,23 +115,58 @@ std::string Extension(const std::string& name) {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-// File title: the name cut at its last '.', at most 39 characters.
-std::u16string Title(const std::string& name) {
+// The name cut at its last '.'.
+std::u16string FullTitle(const std::string& name) {
   size_t dot = name.rfind('.');
-  std::u16string t = FromUtf8(dot == std::string::npos ? name : name.substr(0, dot));
-  if (t.size() > MACRO_NAME_CHARS - 1) t.resize(MACRO_NAME_CHARS - 1);
+  return FromUtf8(dot == std::string::npos ? name : name.substr(0, dot));
+}
+
+// File title: the name cut at its last '.', at most 39 characters (never
+// between the two halves of a surrogate pair).
+std::u16string Title(const std::string& name) {
+  std::u16string t = FullTitle(name);
+  if (t.size() > MACRO_NAME_CHARS - 1) {
+    size_t n = MACRO_NAME_CHARS - 1;
+    if (t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
+    t.resize(n);
+  }
   return t;
 }
 
 // A record read from disk joins a store only with an identifier of its own and
 // no buffer number. Without `joinsStore` (a tree of records already stored) the
-// identifier is kept, so the tree's items find their records.
-void PrepareLoaded(ST_MACRO* rec, bool newId, bool joinsStore) {
+// identifier is kept, so the tree's items find their records. True when the
+// record got a new identifier.
+bool PrepareLoaded(ST_MACRO* rec, bool newId, bool joinsStore) {
   rec->BufferID = 0;
   if (newId || (joinsStore && (rec->dwId == 0 || IsMacroIdInUse(rec->dwId)))) {
     rec->dwId = NewId();
     rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;  // written back by the next flush
+    return true;
   }
+  return false;
+}
+
+// A record that joined a store under a new identifier goes back to its file
+// at once, so that the next start finds the same identifier (keys that use it
+// keep it). A failed write leaves it marked changed for the next flush.
+void WriteBackRenumbered(ST_MACRO* rec, const std::string& path) {
+  if (save_macro_to_file_mcb(rec, path, 0))
+    rec->dwFlags &= ~MACRO_FLAGS_CHANGED;
+  else
+    Log(StrFormat("Renumbered macro 0x%x not written back: %s", rec->dwId, path.c_str()));
+}
+
+// Moves a file whose title is longer than a record name to its cut title in
+// the same folder, never over an existing file. The name to read it by, or
+// empty when it could not be moved.
+std::string ShortenLongTitle(int dirfd, const std::string& folder, const std::string& name) {
+  if (FullTitle(name).size() <= MACRO_NAME_CHARS - 1) return name;
+  const std::string cut = ToUtf8(Title(name)) + "." + Extension(name);
+  if (renameat2(dirfd, name.c_str(), dirfd, cut.c_str(), RENAME_NOREPLACE) == 0) return cut;
+  Log(StrFormat("Skipped %s: its name is too long and %s cannot take its place (err=%d)",
+                (folder + name).c_str(), cut.c_str(), errno));
+  return {};
 }
 
 bool IsWriteError(int err) { return err == ENOSPC || err == EFBIG || err == EIO || err == EDQUOT; }
@@ -405,16 +441,21 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       ST_MACRO rec;
       if (!ReadExactAt(dfd, name.c_str(), &rec)) continue;
       if (!bullets && HasUnsupportedMouseKey(&rec, DWORD(gVar.Opt.MacroHasMsKey))) continue;
-      PrepareLoaded(&rec, scan->bNewId, scan->bStore);
-      const std::u16string title = Title(name);
+      const std::string fileName = ShortenLongTitle(dfd, folder, name);
+      if (fileName.empty()) continue;
+      const bool renumbered = PrepareLoaded(&rec, scan->bNewId, scan->bStore);
+      const std::u16string title = Title(fileName);
       if (scan->bRename && !IEquals(U16Str(rec.szName), title)) U16Copy(rec.szName, title);
+      if (renumbered && !scan->bNewId) WriteBackRenumbered(&rec, folder + fileName);
       if (scan->bStore) {
         if (bullets)
           AddBullet(&rec);
         else
           AddMacro(&rec);
       }
-      if (scan->pTree) scan->pTree->InsertItemFromFile(parent, FALSE, FALSE, std::string(), title, rec.dwId, 0, 5);
+      const bool offered = !scan->bStoredOnly || (bullets ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) != nullptr;
+      if (scan->pTree && offered)
+        scan->pTree->InsertItemFromFile(parent, FALSE, FALSE, std::string(), title, rec.dwId, 0, 5);
     } else if (S_ISDIR(st.st_mode)) {
       if (name[0] == '.' || name[0] == '$') continue;
       if (!(scan->bFolder && descend)) continue;
@@ -452,7 +493,7 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag) {
     ST_MACRO rec;
     if (!ReadExactAt(dfd, name.c_str(), &rec)) continue;
     if (!registerFlag) continue;
-    PrepareLoaded(&rec, false, true);
+    if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + name);
     if ((ext == "mcb" ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
   }
   close(dfd);
@@ -468,7 +509,23 @@ int LoadMacroTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag) {
 int LoadBulletTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag) {
   ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE,
                      MACRO_KIND_BULLET};
-  return EnumMacroFolder(GetBulletDir(), TRUE, &scan);
+  return EnumBulletFolder(GetBulletDir(), TRUE, &scan);
+}
+
+int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan) {
+  if (!scan) return 1;
+  scan->nKind = MACRO_KIND_BULLET;
+  return EnumMacroFolder(folder, descend, scan);
+}
+
+int LoadStoredMacroTree(IMacroTree* tree, BOOL subFolders) {
+  ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, FALSE, FALSE, MACRO_KIND_MACRO, TRUE};
+  return EnumMacroFolder(GetMacroFolder(), TRUE, &scan);
+}
+
+int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders) {
+  ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, FALSE, FALSE, MACRO_KIND_BULLET, TRUE};
+  return EnumBulletFolder(GetBulletDir(), TRUE, &scan);
 }
 
 void LoadOrgMacros() {
@@ -506,20 +563,36 @@ int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path) {
   return TreeItemToPath(tree, item, GetMacroFolder(), ".mcf", path);
 }
 
-int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* treePtr) {
+namespace {
+
+// What tells the macro tree's helpers from the recoil-macro tree's: the
+// store, the path rule and the names in the log lines.
+struct TreeKind {
+  ST_MACRO* (*find)(DWORD id);
+  void (*remove)(DWORD id);
+  int (*path)(IMacroTree* tree, HTREEITEM item, std::string& path);
+  const char* flushName;
+  const char* pathName;
+};
+const TreeKind kMacroTree{FindMacro, RemoveMacro, TreeItem_To_FilePath, "Flush_Dirty_Macro", "TreeItem_To_FilePath"};
+const TreeKind kBulletTree{FindBullet, RemoveBullet, TreeItem_To_FilePath_MCB_MCB, "Flush_Dirty_Macro_MCB",
+                           "TreeItem_To_FilePath_MCB_MCB"};
+
+int FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text,
+               void* treePtr) {
   auto* tree = static_cast<IMacroTree*>(treePtr);
   if (!tree || !record) {
-    Log(StrFormat("Flush_Dirty_Macro: pItem=0x%0x(%s) error",
+    Log(StrFormat("%s: pItem=0x%0x(%s) error", kind.flushName,
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(record)), ToUtf8(text).c_str()));
     return 0;
   }
   if (record->nKind != TREE_KIND_LEAF) return 0;
   std::string path;
-  if (!TreeItem_To_FilePath(tree, item, path)) {
-    Log("Flush_Dirty_Macro: TreeItem_To_FilePath failed");
+  if (!kind.path(tree, item, path)) {
+    Log(StrFormat("%s: %s failed", kind.flushName, kind.pathName));
     return 0;
   }
-  ST_MACRO* m = FindMacro(record->dwData);
+  ST_MACRO* m = kind.find(record->dwData);
   if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) return 0;
   Trace(StrFormat("Flush %s, ID=0x%x", U8Str(m->szName).c_str(), m->dwId));
   ST_MACRO copy;
@@ -530,31 +603,64 @@ int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u
   if (MyWriteFile(path, image, sizeof image)) {
     m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds the change
   } else {
-    Log(StrFormat("Flush_Dirty_Macro: WriteFile err=0x%x, %s", unsigned(errno), path.c_str()));
+    Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(errno), path.c_str()));
   }
   return 0;
 }
 
-int DeleteItem(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* treePtr) {
+int DeleteOne(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text,
+              void* treePtr) {
   auto* tree = static_cast<IMacroTree*>(treePtr);
   if (!item || !record || !tree) return 0;
-  if (record->nKind == TREE_KIND_LEAF) RemoveMacro(record->dwData & MACRO_ID_MASK);
+  if (record->nKind == TREE_KIND_LEAF) kind.remove(record->dwData & MACRO_ID_MASK);
   Trace(StrFormat("DeleteItem: %s", ToUtf8(text).c_str()));
   tree->DeleteItem(item);
   return 0;
 }
 
-int DeleteTreeItems(IMacroTree* tree, HTREEITEM item, BOOL includeItem) {
+int DeleteBelow(IMacroTree* tree, HTREEITEM item, BOOL includeItem, MACRO_TREE_CALLBACK remove) {
   if (!tree || !item) return 0;
-  tree->EnumChildren(item, DeleteItem, tree, TRUE);
+  tree->EnumChildren(item, remove, tree, TRUE);
   if (includeItem) {
     TREE_ITEM_DATA data{};
     std::u16string text;
     tree->GetItemText(item, text);
-    if (tree->GetItemData(item, data)) DeleteItem(item, &data, text, tree);
+    if (tree->GetItemData(item, data)) remove(item, &data, text, tree);
   }
   return 1;
 }
+
+}  // namespace
+
+int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {
+  return FlushDirty(kMacroTree, item, record, text, tree);
+}
+
+int Flush_Dirty_Macro_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {
+  return FlushDirty(kBulletTree, item, record, text, tree);
+}
+
+int DeleteItem(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {
+  return DeleteOne(kMacroTree, item, record, text, tree);
+}
+
+int DeleteItem_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {
+  return DeleteOne(kBulletTree, item, record, text, tree);
+}
+
+int DeleteTreeItems(IMacroTree* tree, HTREEITEM item, BOOL includeItem) {
+  return DeleteBelow(tree, item, includeItem, DeleteItem);
+}
+
+int DeleteTreeItems_MCB(IMacroTree* tree, HTREEITEM item, BOOL includeItem) {
+  return DeleteBelow(tree, item, includeItem, DeleteItem_MCB);
+}
+
+int TreeItem_To_FilePath_MCB_MCB(IMacroTree* tree, HTREEITEM item, std::string& path) {
+  return TreeItemToPath(tree, item, GetBulletDir(), ".mcb", path);
+}
+
+int HasReferenceImage_MCB(IMacroTree* tree, HTREEITEM item) { return HasReferenceImage(tree, item); }
 
 int ReferenceImage_Callback(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* found) {
   const int hasImage = record && record->bHasImage ? 1 : 0;

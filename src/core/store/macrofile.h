@@ -106,14 +106,21 @@ struct ST_MACRO_SCAN {
   BOOL bStore;            // add the records to the store
   BOOL bRename;           // make each record's name its file title
   int nKind = MACRO_KIND_MACRO;
+  BOOL bStoredOnly = FALSE;  // tree only: leaves only for records its store holds
 };
 
 // Loads a folder into a tree and a store (Mac and BMac, by nKind): files whose
 // extension begins "mcf" (or "mcb"), sub-folders when both descend and the
-// scan's folder flag are set. Records whose identifier is 0 or already in a
-// store get a fresh one and are marked changed. 0 when a sub-folder's walk
+// scan's folder flag are set. A record joining a store whose identifier is 0
+// or already in a store gets a fresh one, written back to its file at once so
+// that file and store agree (it stays marked changed when that write fails).
+// A file whose title is longer than 39 characters is renamed to its cut
+// title first (and skipped, with a log line, when that name is taken), so
+// that item, record and file name one file. 0 when a sub-folder's walk
 // failed; 1 otherwise.
 int EnumMacroFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan);
+// The same walk over recoil-macro files (.mcb) into the recoil-macro store.
+int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan);
 
 // The flat folder OrgMac: every file whose extension begins "mcb" or "mcf"
 // (sub-folders not searched) into the recoil-macro or macro store. Returns the
@@ -124,6 +131,10 @@ int LoadMacroFolder(const std::string& folder, BOOL registerFlag);
 // into their stores; sub-folders when subFolders is non-zero ([OPT] MacroDir).
 int LoadMacroTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag);
 int LoadBulletTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag);
+// The pickers' trees: only the files whose record the store holds (as the
+// start-up walk read them), so that a pick always names a stored record.
+int LoadStoredMacroTree(IMacroTree* tree, BOOL subFolders);
+int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 
 // What the main window loads at start: OrgMac, then Mac and BMac with
 // [OPT] MacroDir.
@@ -148,6 +159,14 @@ int ReferenceImage_Callback(HTREEITEM item, const TREE_ITEM_DATA* record, const 
 
 int DeleteTreeItems(IMacroTree* tree, HTREEITEM item, BOOL includeItem);
 int HasReferenceImage(IMacroTree* tree, HTREEITEM item);
+
+// The same for the recoil-macro tree: paths under BMac with ".mcb", records
+// of the recoil-macro store.
+int TreeItem_To_FilePath_MCB_MCB(IMacroTree* tree, HTREEITEM item, std::string& path);
+int Flush_Dirty_Macro_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree);
+int DeleteItem_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree);
+int DeleteTreeItems_MCB(IMacroTree* tree, HTREEITEM item, BOOL includeItem);
+int HasReferenceImage_MCB(IMacroTree* tree, HTREEITEM item);
 
 // 1 when the macro has a mouse event (codes 240-246, bit code - 240) that the
 // allowed mask ([OPT] MacroHasMsKey) does not allow.

@@ -50,10 +50,14 @@ DWORD DefaultRate(int mode) {
 
 KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) {
   if (!profile || mode < -1 || mode >= MS_MODE_COUNT || keySet < -1 || keySet >= MS_KEYSET_COUNT) return nullptr;
-  if (mode == -1) mode = profile->Ms.nMode < DWORD(MS_MODE_COUNT) ? int(profile->Ms.nMode) : 0;
+  if (mode == -1) mode = GetMouseMode(profile);
   MS_MODE_BLOCK& m = profile->Ms.Mode[mode];
   if (keySet == -1) keySet = m.nKeySet < DWORD(MS_KEYSET_COUNT) ? int(m.nKeySet) : 0;
   return m.Keys[keySet];
+}
+
+int GetMouseMode(const PROFILE* profile) {
+  return profile && profile->Ms.nMode < DWORD(MS_MODE_COUNT) ? int(profile->Ms.nMode) : 0;
 }
 
 void SetProfileSensor(PROFILE* profile, DWORD sensor) {

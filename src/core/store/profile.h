@@ -128,6 +128,8 @@ static_assert(offsetof(PROFILE, Pad) == 55516);
 // key set outside -1 to 4. A current mode or key set in the record that is out
 // of range counts as 0.
 KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet);
+// The record's current mouse mode, 0 when it is out of range (or no profile).
+int GetMouseMode(const PROFILE* profile);
 
 // Lays the DPI tables of all three modes out for a sensor's configuration and
 // stores the sensor; nothing when the sensor has no configuration.

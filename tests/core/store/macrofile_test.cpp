@@ -285,13 +285,34 @@ TEST_F(MacroFolderTest, RepeatedIdentifiersGetFreshOnes) {
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
   EXPECT_EQ(FindMacro(0x11)->dwFlags, 0u);  // the first keeps its identifier
-  for (const char16_t* n : {u"again", u"zero"}) {
-    ForEachMacro(g_MacroList, [&](ST_MACRO* m) {
-      if (U16Str(m->szName) == n) {
-        EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u) << ToUtf8(n);
-      }
-    });
+  // A new identifier is written back to its file at once, so the next start
+  // finds it (and keys that use it) again.
+  for (const char* n : {"again", "zero"}) {
+    ST_MACRO onDisk;
+    ASSERT_TRUE(ReadMacroFile(m_dir.file(std::string("Mac/") + n + ".mcf"), &onDisk));
+    const ST_MACRO* stored = FindMacro(onDisk.dwId);
+    ASSERT_NE(stored, nullptr) << n;
+    EXPECT_EQ(U16Str(stored->szName), FromUtf8(n));
+    EXPECT_EQ(stored->dwFlags, 0u) << n;
   }
+  ST_MACRO twin;
+  ASSERT_TRUE(ReadMacroFile(m_dir.file("BMac/twin.mcb"), &twin));
+  EXPECT_NE(twin.dwId, 0x11u);
+  EXPECT_NE(FindBullet(twin.dwId), nullptr);
+}
+
+TEST_F(MacroFolderTest, ARenumberedMacroThatCannotBeWrittenStaysMarked) {
+  Put("Mac/again.mcf", MakeMacro(u"again", 0x11));
+  const std::string old = m_dir.read("Mac/again.mcf");
+  {
+    DiskFull full(1000);
+    LoadMacroTree(nullptr, FALSE, TRUE);
+  }
+  ForEachMacro(g_MacroList, [&](ST_MACRO* m) {
+    if (U16Str(m->szName) == u"again") EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u);
+  });
+  EXPECT_EQ(m_dir.read("Mac/again.mcf"), old);
+  EXPECT_TRUE(Logged("not written back"));
 }
 
 TEST_F(MacroFolderTest, NewIdentifierAndRenameFlags) {
@@ -448,4 +469,111 @@ TEST_F(MacroFileTest, ReferenceImages) {
   HTREEITEM c = tree.InsertItemFromFile(TVI_ROOT, 0, 1, m_dir.file("pic.png"), u"c", 0, 0, 5);
   EXPECT_EQ(HasReferenceImage(&tree, c), 1);  // its own picture
   EXPECT_EQ(HasReferenceImage(nullptr, c), 0);
+}
+
+// ---- The recoil-macro folder ----
+
+TEST_F(MacroFolderTest, RecoilMacroTreeReadsOnlyRecoilFiles) {
+  Put("BMac/r3.mcbx", MakeMacro(u"r3", 0x24));  // "mcb" begins the extension
+  Put("BMac/R4.MCB", MakeMacro(u"R4", 0x25));   // upper case: not read
+  Put("BMac/noext", MakeMacro(u"noext", 0x26));
+  Put("BMac/$skip/r5.mcb", MakeMacro(u"r5", 0x27));
+  Put("BMac/.dot/r6.mcb", MakeMacro(u"r6", 0x28));
+  Put("BMac/guns/plain.mcb", MakeMacro(u"plain", 0x29), Form::Plain);
+  Put("BMac/guns/old.mcb", MakeMacro(u"old", 0x2A), Form::Legacy);
+  CMemTree tree;
+  ST_MACRO_SCAN scan{&tree, TVI_ROOT, FALSE, TRUE, TRUE, FALSE};  // EnumBulletFolder sets the kind
+  EXPECT_EQ(EnumBulletFolder(GetBulletDir(), TRUE, &scan), 1);
+  EXPECT_EQ(tree.Dump(), "guns/\n  old\n  plain\n  r2\nr1\nr3\n");
+  EXPECT_EQ(GetMacroCount(), 0);
+  EXPECT_EQ(GetBulletCount(), 5);
+  EXPECT_NE(FindBullet(0x29), nullptr);
+  EXPECT_NE(FindBullet(0x2A), nullptr);
+}
+
+TEST_F(MacroFolderTest, ATitleTooLongForARecordIsRenamedOnDisk) {
+  const std::string longTitle(45, 'q');
+  Put("BMac/" + longTitle + ".mcb", MakeMacro(u"long", 0x31));
+  Put("BMac/" + std::string(44, 'w') + ".mcb", MakeMacro(u"taken", 0x32));
+  Put("BMac/" + std::string(39, 'w') + ".mcb", MakeMacro(u"short", 0x33));  // the cut name of the one above
+  CMemTree tree;
+  LoadBulletTree(&tree, FALSE, TRUE);
+  const std::string cut = "BMac/" + std::string(39, 'q') + ".mcb";
+  EXPECT_TRUE(std::filesystem::exists(m_dir.file(cut)));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("BMac/" + longTitle + ".mcb")));
+  EXPECT_NE(FindBullet(0x31), nullptr);
+  // Its item names the renamed file.
+  std::string path;
+  ASSERT_EQ(TreeItem_To_FilePath_MCB_MCB(&tree, tree.Find(std::u16string(39, u'q')), path), 1);
+  EXPECT_EQ(path, m_dir.file(cut));
+  // The one whose cut name is taken stays on disk, out of store and tree.
+  EXPECT_EQ(FindBullet(0x32), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(m_dir.file("BMac/" + std::string(44, 'w') + ".mcb")));
+  EXPECT_NE(FindBullet(0x33), nullptr);
+  EXPECT_TRUE(Logged("cannot take its place"));
+}
+
+TEST_F(MacroFolderTest, PickerTreesOfferOnlyStoredRecords) {
+  gVar.Opt.MacroHasMsKey = 0;
+  LoadMacroTree(nullptr, TRUE, TRUE);
+  LoadBulletTree(nullptr, TRUE, TRUE);
+  // Files that appeared after the start, or that the store renumbered.
+  Put("Mac/late.mcf", MakeMacro(u"late", 0x71));
+  Put("BMac/late.mcb", MakeMacro(u"late", 0x72));
+  Put("Mac/clicks.mcf", MakeMacro(u"clicks", 0x73, {MakeMacroEvent(241, 1, 1)}));
+  CMemTree macros, bullets;
+  EXPECT_EQ(LoadStoredMacroTree(&macros, TRUE), 1);
+  EXPECT_EQ(LoadStoredBulletTree(&bullets, FALSE), 1);
+  EXPECT_EQ(macros.Find(u"late"), nullptr);
+  EXPECT_EQ(macros.Find(u"clicks"), nullptr);
+  EXPECT_NE(macros.Find(u"c"), nullptr);
+  EXPECT_EQ(bullets.Dump(), "r1\n");
+  EXPECT_EQ(GetBulletCount(), 2);  // nothing added
+}
+
+TEST_F(MacroFileTest, RecoilMacroTreeHelpers) {
+  CMemTree tree;
+  HTREEITEM folder = tree.AddFolder(TVI_ROOT, u"Guns");
+  HTREEITEM deep = tree.AddFolder(tree.AddFolder(tree.AddFolder(folder, u"a"), u"b"), u"c");
+  ST_MACRO m = MakeMacro(u"Spray", 0x88, {MakeMacroEvent(240, 10, 20)});
+  ST_MACRO* stored = AddBullet(&m);
+  HTREEITEM leaf = tree.AddLeaf(folder, u"Spray", 0x88);
+  HTREEITEM deepLeaf = tree.AddLeaf(deep, u"Spray", 0x89);
+  std::string path;
+  ASSERT_EQ(TreeItem_To_FilePath_MCB_MCB(&tree, deepLeaf, path), 1);
+  EXPECT_EQ(path, m_dir.dir() + "BMac/Guns/a/b/c/Spray.mcb");
+  ASSERT_EQ(TreeItem_To_FilePath_MCB_MCB(&tree, leaf, path), 1);
+  EXPECT_EQ(path, m_dir.dir() + "BMac/Guns/Spray.mcb");
+  EXPECT_EQ(TreeItem_To_FilePath_MCB_MCB(nullptr, leaf, path), 0);
+
+  // Only a changed record is written; its bits clear once the file holds it.
+  EXPECT_EQ(tree.EnumChildren(TVI_ROOT, Flush_Dirty_Macro_MCB, &tree, TRUE), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("BMac/Guns/Spray.mcb")));
+  stored->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+  tree.EnumChildren(TVI_ROOT, Flush_Dirty_Macro_MCB, &tree, TRUE);
+  ST_MACRO back;
+  ASSERT_TRUE(ReadMacroFile(m_dir.file("BMac/Guns/Spray.mcb"), &back));
+  EXPECT_EQ(Bytes(back), Bytes(m));
+  EXPECT_EQ(stored->dwFlags, 0u);
+  stored->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
+  {
+    DiskFull full(1000);
+    TREE_ITEM_DATA d{};
+    tree.GetItemData(leaf, d);
+    Flush_Dirty_Macro_MCB(leaf, &d, u"Spray", &tree);
+  }
+  EXPECT_EQ(stored->dwFlags, MACRO_FLAG_SETTINGS_CHANGED);
+  EXPECT_TRUE(Logged("Flush_Dirty_Macro_MCB: WriteFile err="));
+  Flush_Dirty_Macro_MCB(leaf, nullptr, u"Spray", &tree);
+  EXPECT_TRUE(Logged("Flush_Dirty_Macro_MCB: pItem=0x0(Spray) error"));
+
+  // A macro of the same identifier in the other store is not touched.
+  ST_MACRO other = MakeMacro(u"Other", 0x88);
+  AddMacro(&other);
+  EXPECT_EQ(HasReferenceImage_MCB(&tree, folder), 0);
+  EXPECT_EQ(DeleteTreeItems_MCB(&tree, folder, TRUE), 1);
+  EXPECT_EQ(FindBullet(0x88), nullptr);
+  EXPECT_NE(FindMacro(0x88), nullptr);
+  EXPECT_EQ(tree.Dump(), "");
+  EXPECT_EQ(DeleteTreeItems_MCB(nullptr, folder, TRUE), 0);
 }

@@ -1,0 +1,274 @@
+// The mouse key-assignment rules: the left click stays usable, the macro
+// capacity of the mouse, the game-mode keys, the key tables and key sets the
+// panel shows and stores into.
+#include "core/keys/mouserules.h"
+
+#include <gtest/gtest.h>
+
+#include "core/keys/keynames.h"
+#include "core/keys/msfixture.h"
+
+TEST_F(MouseKeysTest, TheLastLeftClickStaysOnItsKey) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, DWORD>> table;  // keys changed from the defaults
+    int key;
+    DWORD code;
+    bool allowed;
+  } cases[] = {
+      {"right click on the only left click", {}, 0, 0x01000013, false},
+      {"right click on another key", {}, 1, 0x01000013, true},
+      {"left click anywhere", {{0, 0x01000013}}, 4, 0x01000011, true},
+      {"second left click kept", {{3, 0x01000011}}, 0, 0x01000013, true},
+      {"a left click past the key count does not count", {{9, 0x01000011}}, 0, 0x01000013, false},
+  };
+  for (const Case& c : cases) {
+    KeyInfo table[MS_KEY_COUNT];
+    std::copy(g_defMsKEY[0], g_defMsKEY[0] + MS_KEY_COUNT, table);
+    for (auto [k, code] : c.table) table[k].dwFuncCode = code;
+    EXPECT_EQ(CheckPrimaryClickRule(table, kKeys, c.key, Code(c.code)), c.allowed) << c.name;
+  }
+}
+
+TEST_F(MouseKeysTest, TheMouseHoldsTenMacrosOrFourteenOnTypeOneFirmware) {
+  for (DWORD id = 1; id <= 12; ++id) StoreMacro(0x100 + id);
+  for (DWORD id = 1; id <= 12; ++id) StoreMacro(0x200 + id, true);
+  // A table whose keys 0..n-1 hold distinct macros (or recoil macros).
+  auto table = [](int macros, int bullets) {
+    std::vector<KeyInfo> t(MS_KEY_COUNT);
+    for (int i = 0; i < macros; ++i) t[i] = PackMacroMsKey(0x101 + i);
+    for (int i = 0; i < bullets; ++i) t[macros + i] = PackGunMsKey(ST_GUN{0, 0, 1, 1, 0, 0x201 + i}, true);
+    return t;
+  };
+  struct Case {
+    const char* name;
+    int macros, bullets;
+    bool type1;
+    int key;
+    DWORD id, type;
+    bool refused;
+  } cases[] = {
+      {"eleventh macro", 10, 0, false, 15, 0x10B, FUN_TYPE_MACRO, true},
+      {"tenth macro", 9, 0, false, 15, 0x10B, FUN_TYPE_MACRO, false},
+      {"recoil macro beside ten macros", 10, 0, false, 15, 0x201, FUN_TYPE_BULLET, false},
+      {"eleventh recoil macro", 0, 10, false, 15, 0x20B, FUN_TYPE_BULLET, true},
+      {"another key's macro again", 10, 0, false, 15, 0x103, FUN_TYPE_MACRO, false},
+      {"the key's own macro again", 10, 0, false, 9, 0x10A, FUN_TYPE_MACRO, false},
+      {"replacing the key's own macro", 10, 0, false, 9, 0x10B, FUN_TYPE_MACRO, false},
+      {"type 1: ninth recoil macro", 0, 8, true, 15, 0x209, FUN_TYPE_BULLET, true},
+      {"type 1: a macro beside eight recoil macros", 0, 8, true, 15, 0x101, FUN_TYPE_MACRO, true},
+      {"type 1: fifteenth together", 8, 6, true, 15, 0x109, FUN_TYPE_MACRO, true},
+      {"type 1: fourteenth together", 7, 6, true, 15, 0x108, FUN_TYPE_MACRO, false},
+      {"type 1: a recoil macro already there", 0, 8, true, 15, 0x203, FUN_TYPE_BULLET, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<KeyInfo> t = table(c.macros, c.bullets);
+    EXPECT_EQ(CheckMacroLimits(t.data(), c.key, c.id, c.type, c.type1), c.refused) << c.name;
+  }
+  // Keys at position 20 and keys whose record the store lacks are not counted.
+  std::vector<KeyInfo> t = table(9, 0);
+  t[20] = PackMacroMsKey(0x10C);
+  t[12] = PackMacroMsKey(0xDEAD);
+  EXPECT_FALSE(CheckMacroLimits(t.data(), 15, 0x10B, FUN_TYPE_MACRO, false));
+  // Other functions are never limited.
+  EXPECT_FALSE(CheckMacroLimits(table(10, 0).data(), 15, 0, FUN_TYPE_SPECIAL, false));
+}
+
+TEST_F(MouseKeysTest, AStoredKeyGetsItsMatrixIndexAndARefusalChangesNothing) {
+  profile->Ms.nMode = 2;
+  profile->Ms.Mode[2].nKeySet = 1;
+  KeyInfo r = Code(0x01000014);
+  r.dwMatrixInx = 99;
+  ASSERT_EQ(StoreMouseKey(profile.get(), 2, 1, 3, r, kKeys), MsRefusal::None);
+  EXPECT_EQ(Table(2, 1)[3].dwFuncCode, 0x01000014u);
+  EXPECT_EQ(Table(2, 1)[3].dwMatrixInx, 4);
+  ASSERT_EQ(StoreMouseKey(profile.get(), 2, 1, 4, Code(0x080000A2), kKeys), MsRefusal::None);
+  EXPECT_EQ(Table(2, 0)[4].dwFuncCode, 0x01000015u);  // only the shown table
+
+  const PROFILE before = *profile;
+  EXPECT_EQ(StoreMouseKey(profile.get(), 2, 1, 0, Code(0x01000013), kKeys), MsRefusal::LastLeftClick);
+  EXPECT_EQ(std::memcmp(&before, profile.get(), sizeof before), 0);
+  EXPECT_EQ(StoreMouseKey(nullptr, 0, 0, 0, Code(0x01000013), kKeys), MsRefusal::NoProfile);
+  profile->dwId = 0;
+  EXPECT_EQ(StoreMouseKey(profile.get(), 2, 1, 5, Code(0x080000A2), kKeys), MsRefusal::NoProfile);
+  EXPECT_EQ(Table(2, 1)[5].dwFuncCode, 0x080000AAu);
+}
+
+TEST_F(MouseKeysTest, TheModeSwitchGoesIntoModesZeroAndOne) {
+  profile->Ms.nMode = 2;
+  profile->Ms.Mode[1].nKeySet = 2;
+  ASSERT_EQ(StoreMouseKey(profile.get(), 2, 0, 5, Code(MS_CODE_MODE_SWITCH), kKeys), MsRefusal::None);
+  EXPECT_EQ(Table(0, 0)[5].dwFuncCode, MS_CODE_MODE_SWITCH);
+  EXPECT_EQ(Table(1, 2)[5].dwFuncCode, MS_CODE_MODE_SWITCH);  // mode 1's current key set
+  EXPECT_EQ(Table(1, 0)[5].dwFuncCode, 0x080000AAu);
+  EXPECT_EQ(Table(2, 0)[5].dwFuncCode, 0x080000AAu);  // the mode it was picked in keeps its key
+
+  // Another function on that key in mode 0: both modes get their mode-0 default back first.
+  profile->Ms.nMode = 0;
+  g_defMsKEY[0][5].dwFuncCode = 0x080000A9;
+  ASSERT_EQ(StoreMouseKey(profile.get(), 0, 0, 5, Code(0x04000022), kKeys), MsRefusal::None);
+  EXPECT_EQ(Table(0, 0)[5].dwFuncCode, 0x04000022u);
+  EXPECT_EQ(Table(1, 2)[5].dwFuncCode, 0x080000A9u);
+}
+
+TEST_F(MouseKeysTest, TheModeSwitchMayNotTakeTheLastLeftClickOfModeZeroOrOne) {
+  // Mode 0's only left click is key 0; mode 2 has two.
+  Table(2, 0)[3].dwFuncCode = MS_CODE_LEFT_CLICK;
+  profile->Ms.nMode = 2;
+  const PROFILE before = *profile;
+  EXPECT_EQ(StoreMouseKey(profile.get(), 2, 0, 0, Code(MS_CODE_MODE_SWITCH), kKeys), MsRefusal::LastLeftClick);
+  EXPECT_EQ(std::memcmp(&before, profile.get(), sizeof before), 0);
+  Table(0, 0)[2].dwFuncCode = MS_CODE_LEFT_CLICK;
+  EXPECT_EQ(StoreMouseKey(profile.get(), 2, 0, 0, Code(MS_CODE_MODE_SWITCH), kKeys), MsRefusal::LastLeftClick);
+  Table(1, 0)[2].dwFuncCode = MS_CODE_LEFT_CLICK;
+  EXPECT_EQ(StoreMouseKey(profile.get(), 2, 0, 0, Code(MS_CODE_MODE_SWITCH), kKeys), MsRefusal::None);
+}
+
+TEST_F(MouseKeysTest, TheGameOptionIsStoredOnlyWithItsKey) {
+  profile->Ms.nMode = 1;
+  const BYTE option = 1;
+  // A gun key refused by the left-click rule leaves the option word.
+  EXPECT_EQ(StoreMouseKey(profile.get(), 1, 0, 0, PackGunMsKey(ST_GUN{1, 0, 11, 25, 0, 0}, false), kKeys, &option),
+            MsRefusal::LastLeftClick);
+  EXPECT_EQ(profile->Ms.Mode[1].dwGun, 0u);
+  EXPECT_EQ(StoreMouseKey(profile.get(), 1, 0, 3, PackGunMsKey(ST_GUN{1, 0, 11, 25, 0, 0}, false), kKeys, &option),
+            MsRefusal::None);
+  EXPECT_EQ(profile->Ms.Mode[1].dwGun, 1u);
+  EXPECT_EQ(Table(1, 0)[3].dwFuncCode, MS_CODE_GUN);
+}
+
+TEST_F(MouseKeysTest, GameKeysAreCountedInModeOnesCurrentKeySet) {
+  profile->Ms.Mode[1].nKeySet = 1;
+  EXPECT_EQ(CountGameKeys(profile.get()), 0);
+  for (int k : {2, 3, 4, 20}) Table(1, 1)[k] = PackGunMsKey(ST_GUN{}, k == 4);
+  Table(1, 0)[5] = PackGunMsKey(ST_GUN{}, false);  // another key set
+  Table(1, 1)[6].dwFuncCode = MS_CODE_GAME_KEY;    // the companion key is no gun
+  EXPECT_EQ(CountGameKeys(profile.get()), 4);
+  EXPECT_EQ(CountGameKeys(nullptr), 0);
+
+  // The limit is the key count - 1 (7 here), 6 without a sensor configuration.
+  EXPECT_EQ(GetGameKeyLimit(), kKeys - 1);
+  for (int k : {5, 6, 7}) Table(1, 1)[k] = PackGunMsKey(ST_GUN{}, false);
+  EXPECT_FALSE(TooManyGameKeys(profile.get(), Code(0x01000013)));  // 7 is not above 7
+  Table(1, 1)[8] = PackGunMsKey(ST_GUN{}, false);
+  EXPECT_TRUE(TooManyGameKeys(profile.get(), Code(0x01000013)));
+  EXPECT_FALSE(TooManyGameKeys(profile.get(), Table(1, 1)[2]));  // a gun key keeps being one
+  pSensorCfg = nullptr;
+  EXPECT_EQ(GetGameKeyLimit(), 6);
+  EXPECT_EQ(GetMsKeyCount(), 0);
+}
+
+TEST_F(MouseKeysTest, TheSniperKeyIsOnOneKeyOfATable) {
+  KeyInfo* t = Table(0, 0);
+  EXPECT_FALSE(IsKeySnipeTakenElsewhere(t, 3));
+  t[3] = PackKeySnipeMsKey(0xFF);
+  EXPECT_FALSE(IsKeySnipeTakenElsewhere(t, 3));
+  EXPECT_TRUE(IsKeySnipeTakenElsewhere(t, 4));
+}
+
+TEST_F(MouseKeysTest, OutOfRangeModesAndKeySetsCountAsZero) {
+  profile->Ms.nMode = 7;
+  profile->Ms.Mode[0].nKeySet = 9;
+  EXPECT_EQ(GetMouseKeyTable(profile.get(), -1, -1), Table(0, 0));
+  profile->Ms.nMode = 2;
+  profile->Ms.Mode[2].nKeySet = 4;
+  EXPECT_EQ(GetMouseKeyTable(profile.get(), -1, -1), Table(2, 4));
+  EXPECT_EQ(GetMouseKeyTable(profile.get(), 3, 0), nullptr);
+  EXPECT_EQ(GetMouseKeyTable(profile.get(), 0, 5), nullptr);
+}
+
+TEST_F(MouseKeysTest, CaptionsRestoreARecordWithoutTextFromItsModesDefault) {
+  Table(1, 0)[2].dwFuncCode = 0x01000077;  // no such function
+  Table(1, 0)[3] = PackMacroMsKey(0x999);   // a macro the store lacks
+  const std::vector<std::u16string> captions = GetMouseKeyCaptions(Table(1, 0), 1, kKeys);
+  ASSERT_EQ(captions.size(), size_t(kKeys));
+  EXPECT_EQ(Table(1, 0)[2].dwFuncCode, 0x01000012u);
+  EXPECT_EQ(Table(1, 0)[3].dwFuncCode, 0x01000014u);
+  EXPECT_EQ(captions[2], GetKeyFunctionText(g_defMsKEY[1][2]));
+  EXPECT_EQ(captions[0], u"Left click");
+  EXPECT_TRUE(GetMouseKeyCaptions(Table(1, 0), 1, 0).empty());
+}
+
+TEST_F(MouseKeysTest, TheShownKeySetFollowsFirmwareModeAndIndex) {
+  const BYTE three[3] = {0x70, 0x71, 0x72}, one[3] = {0x70, 0, 0};
+  struct Case {
+    const char* name;
+    bool gun;
+    DWORD mode, set;
+    const BYTE (&sw)[3];
+    int shownSet, checked;
+    bool visible[3];
+  } cases[] = {
+      {"gun firmware, mode 1", true, 1, 2, three, 2, 2, {true, true, true}},
+      {"gun firmware, mode 1, one switch key", true, 1, 1, one, 1, 1, {true, false, false}},
+      {"gun firmware, mode 0", true, 0, 2, three, 0, 2, {false, false, false}},
+      {"no gun firmware", false, 1, 2, three, 0, 2, {false, false, false}},
+      {"key set 4", true, 1, 4, three, 4, -1, {true, true, true}},
+      {"key set out of range", true, 1, 77, three, 0, 0, {true, true, true}},
+      {"mode out of range", true, 5, 1, three, 0, 1, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    profile->Ms.nMode = c.mode;
+    if (c.mode < 3) profile->Ms.Mode[c.mode].nKeySet = c.set;
+    profile->Ms.Mode[0].nKeySet = c.mode < 3 ? profile->Ms.Mode[0].nKeySet : c.set;
+    const MsKeySetView v = GetLoadKeySetView(profile.get(), c.gun, c.sw);
+    EXPECT_EQ(v.mode, c.mode < 3 ? int(c.mode) : 0) << c.name;
+    EXPECT_EQ(v.set, c.shownSet) << c.name;
+    EXPECT_EQ(v.checked, c.checked) << c.name;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(v.visible[j], c.visible[j]) << c.name << " button " << j;
+  }
+}
+
+TEST_F(MouseKeysTest, SwitchingTheKeySetStoresItOnlyForItsFirmware) {
+  const BYTE sw[3] = {0x70, 0x71, 0x72};
+  profile->Ms.nMode = 1;
+  MsKeySetSwitch s;
+  ASSERT_TRUE(SwitchMouseKeySet(profile.get(), 1, 0x112, sw, &s));
+  EXPECT_EQ(profile->Ms.Mode[1].nKeySet, 1u);
+  EXPECT_EQ(s.view.set, 1);
+  EXPECT_EQ(s.view.checked, 1);
+  EXPECT_TRUE(s.view.visible[0] && s.view.visible[1] && s.view.visible[2]);
+  EXPECT_EQ(s.applyFlags, MS_APPLY_KEYS);
+  EXPECT_TRUE(Logged("SwitchKeyMode to 0x1"));
+
+  // Other firmware: shown, not stored; with a gun key in mode 1 the configuration is applied too.
+  Table(1, 1)[4] = PackGunMsKey(ST_GUN{}, false);
+  ASSERT_TRUE(SwitchMouseKeySet(profile.get(), 2, 0x113, sw, &s));
+  EXPECT_EQ(profile->Ms.Mode[1].nKeySet, 1u);
+  EXPECT_EQ(s.view.set, 2);
+  EXPECT_EQ(s.applyFlags, MS_APPLY_KEYS | MS_APPLY_CONFIG);
+  for (DWORD fw : {0x12u, 0x212u}) {
+    ASSERT_TRUE(SwitchMouseKeySet(profile.get(), 2, fw, sw, &s));
+    EXPECT_EQ(profile->Ms.Mode[1].nKeySet, 2u);
+    profile->Ms.Mode[1].nKeySet = 0;
+  }
+
+  // Mode 0 shows no key-set buttons; a set outside 0..2 changes nothing.
+  profile->Ms.nMode = 0;
+  ASSERT_TRUE(SwitchMouseKeySet(profile.get(), 2, 0x112, sw, &s));
+  EXPECT_FALSE(s.view.visible[0] || s.view.visible[1] || s.view.visible[2]);
+  const PROFILE before = *profile;
+  EXPECT_FALSE(SwitchMouseKeySet(profile.get(), 3, 0x112, sw, &s));
+  EXPECT_FALSE(SwitchMouseKeySet(nullptr, 1, 0x112, sw, &s));
+  EXPECT_EQ(std::memcmp(&before, profile.get(), sizeof before), 0);
+}
+
+TEST_F(MouseKeysTest, KeySetButtonsSitAboveTheFirstKey) {
+  const BYTE three[3] = {1, 2, 3}, two[3] = {1, 0, 3}, one[3] = {0, 0, 3};
+  EXPECT_EQ(CountKeySetButtons(three), 3);
+  EXPECT_EQ(CountKeySetButtons(two), 2);
+  EXPECT_EQ(CountKeySetButtons(one), 1);
+  const RECT key{40, 60, 140, 85};
+  const std::vector<RECT> r3 = LayoutKeySetButtons(key, 3);
+  ASSERT_EQ(r3.size(), 3u);
+  EXPECT_EQ(r3[0].left, 40);
+  EXPECT_EQ(r3[0].top, 35);
+  EXPECT_EQ(r3[0].bottom, 50);
+  EXPECT_EQ(r3[1].left - r3[0].left, 65);
+  EXPECT_EQ(r3[2].right - r3[2].left, 15);
+  const std::vector<RECT> r2 = LayoutKeySetButtons(key, 2);
+  ASSERT_EQ(r2.size(), 2u);
+  EXPECT_EQ(r2[1].left - r2[0].left, 105);
+  EXPECT_TRUE(LayoutKeySetButtons(key, 1).empty());
+  EXPECT_TRUE(LayoutKeySetButtons(key, 4).empty());
+}
