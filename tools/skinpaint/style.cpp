@@ -81,4 +81,26 @@ void ChevronRight(QPainter& p, QPointF c, qreal size, const QColor& colour) {
   p.restore();
 }
 
+QPainterPath MouseBody(qreal w, qreal h) {
+  QPainterPath body;
+  body.moveTo(w * 0.5, 0);
+  body.cubicTo(w * 0.86, 0, w, h * 0.12, w, h * 0.34);
+  body.cubicTo(w, h * 0.55, w * 0.94, h * 0.78, w * 0.84, h * 0.9);
+  body.cubicTo(w * 0.74, h, w * 0.26, h, w * 0.16, h * 0.9);
+  body.cubicTo(w * 0.06, h * 0.78, 0, h * 0.55, 0, h * 0.34);
+  body.cubicTo(0, h * 0.12, w * 0.14, 0, w * 0.5, 0);
+  body.closeSubpath();
+  return body;
+}
+
+void MouseGlyph(QPainter& p, const QRectF& box, const QColor& colour, qreal pen) {
+  p.save();
+  p.translate(box.topLeft());
+  p.setPen(QPen(colour, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(MouseBody(box.width(), box.height()));
+  p.drawLine(QPointF(box.width() / 2, 0), QPointF(box.width() / 2, box.height() * 0.36));
+  p.restore();
+}
+
 }  // namespace look

@@ -4,6 +4,7 @@
 #pragma once
 #include <QColor>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRectF>
 
 namespace look {
@@ -37,5 +38,9 @@ void ChevronRight(QPainter& p, QPointF c, qreal size, const QColor& colour);
 // A rounded panel with a border.
 void Panel(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border, qreal radius = 6);
 QColor GlyphColour(State s);
+// A top view of a mouse, drawn as a path in a box of w x h at the origin.
+QPainterPath MouseBody(qreal w, qreal h);
+// The outline of a mouse with its button split, in `box`.
+void MouseGlyph(QPainter& p, const QRectF& box, const QColor& colour, qreal pen);
 
 }  // namespace look

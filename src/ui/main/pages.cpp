@@ -22,15 +22,14 @@ CDevPanel* MakeLighting(const PAGE_BUILD& b) {
   return led;
 }
 
-// A device picture: the skin image at its configured place; none when the
-// skin has no such image.
+// A device picture at its configured place, of the size of the current
+// skin's image; none when the skin has no such image.
 template <class Picture>
 CDevPanel* MakeImagePicture(const char* image, POINT at) {
   const QImage picture = LoadSkinImage(image);
   if (picture.width() <= 0) return nullptr;
   auto* pic = new Picture();
   pic->m_rcPanel = RECT{at.x, at.y, at.x + picture.width(), at.y + picture.height()};
-  pic->SetPicture(picture);
   return pic;
 }
 

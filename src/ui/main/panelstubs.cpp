@@ -10,7 +10,6 @@ CPanelStub::CPanelStub() { setAttribute(Qt::WA_NoSystemBackground); }
 void CPanelStub::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (!m_imgBack.isNull()) p.drawImage(0, 0, m_imgBack);
-  if (!m_imgPicture.isNull()) p.drawImage(0, 0, m_imgPicture);
 }
 
 void SwitchKeyMode(CKeyMsDlg*, int, int) {}

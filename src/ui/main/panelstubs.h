@@ -12,6 +12,8 @@
 
 #include "core/base/types.h"
 #include "ui/main/devpanel.h"
+#include "ui/pictures/keymarkdlg.h"
+#include "ui/pictures/padmarkdlg.h"
 
 struct PROFILE;
 
@@ -20,21 +22,11 @@ class CPanelStub : public CDevPanel {
  public:
   CPanelStub();
 
-  // A picture drawn over the background (the device pictures show their
-  // device).
-  void SetPicture(const QImage& picture) {
-    m_imgPicture = picture;
-    update();
-  }
-
  protected:
   void paintEvent(QPaintEvent* e) override;
-  QImage m_imgPicture;
 };
 
 // ---- Pictures ----
-
-class CKeyMarkDlg : public CPanelStub {};
 
 class CKBColorDlg : public CPanelStub {
  public:
@@ -59,11 +51,6 @@ class CKBColorDlg : public CPanelStub {
   void SetKeyState(int, DWORD) {}
   void SetKeyColors(const COLORREF*, int) {}
   void OnEffectKey(UINT, UINT) {}
-  void UpdateSkin() override { RecutBackground(); }
-};
-
-class CPadMarkDlg : public CPanelStub {
- public:
   void UpdateSkin() override { RecutBackground(); }
 };
 

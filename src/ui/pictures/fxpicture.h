@@ -1,0 +1,132 @@
+// What the mouse and pad pictures share: a device picture laid over the main
+// window's background, a lighting mask read from the program folder's
+// "skins" folder, and the preview that animates an effect record on the lit
+// pixels, one step per tick of the timer IDT_FX_PREVIEW.
+//
+// The picture keeps its own copy of the record (SetEffect) and steps it in
+// place. Each step renders one frame into an off-screen image: the picture
+// at the panel's size, with every lit pixel (mask alpha 1-255) mixed from
+// the start-up picture pixel and its effect colour at the mask's weight. The
+// picture and the mask are decoded once into plain 32-bit rows and a list of
+// lit pixels; a paint copies the off-screen image in one call.
+//
+// The timer runs only while it has something to do: a record with a period
+// (at least 10 ms), the picture visible (its page shown, the window neither
+// hidden nor minimised) and the pause flag clear. Otherwise it is stopped,
+// and the preview resumes from the same state when it may run again; a
+// record handed over meanwhile is taken then, and its first frame drawn at
+// once.
+//
+// UI thread only. The random colours of the previews come from the
+// picture's own generator (Random()), which tests seed.
+#pragma once
+#include <QBasicTimer>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/types.h"
+#include "core/lighting/fxrandom.h"
+#include "core/lighting/fxtint.h"
+#include "core/lighting/mseffect.h"
+#include "ui/main/devpanel.h"
+
+// The preview timer of the mouse and pad pictures.
+constexpr UINT IDT_FX_PREVIEW = 800;
+// No preview steps faster than this.
+constexpr int FX_MIN_PERIOD_MS = 10;
+
+// A device picture of the panel contract (devpanel.h): the main window
+// places it with SetBackground, Create (which loads the pictures) and
+// MoveTo, and drives UpdateSkin and PausePreview.
+class CFxPicture : public CDevPanel {
+ public:
+  CFxPicture();
+  ~CFxPicture() override;
+
+  // The crop of the main background at `rc`, under the picture; none when
+  // there is no image or the part is empty.
+  void SetBackground(const QImage* background, const RECT& rc) override;
+  // Pause flag of the main window (1 while a modal window is open).
+  void PausePreview(int pause) override;
+
+  // Starts showing an effect record: copies it (its size field gives the
+  // length), draws its first step and runs the timer at its period. A null
+  // record, or one whose size no builder makes, changes nothing.
+  void SetEffect(const MsFxHeader* record);
+
+  // ---- For tests and benchmarks ----
+  // One tick of the timer: a step of the record and its frame.
+  void OnPreviewTimer();
+  bool IsPreviewRunning() const { return m_timer.isActive(); }
+  // The running timer's interval in ms; 0 when it is stopped.
+  int PreviewInterval() const { return m_timer.isActive() ? m_nInterval : 0; }
+  FxRandom& Random() { return m_rng; }
+  // The image the next paint copies.
+  const QImage& Frame() const { return m_frame; }
+  // The record being shown; null before the first SetEffect.
+  const MsEffectRecord* Effect() const { return m_fx ? &*m_fx : nullptr; }
+  bool HasMask() const { return !m_mask.empty(); }
+
+ protected:
+  // The record's step (state and colours).
+  virtual void StepEffect(MsEffectRecord& rec) = 0;
+  // Writes the lit pixels of the frame for the current state of `rec`.
+  virtual void TintFrame(const MsEffectRecord& rec, uint32_t* frame) = 0;
+  // A new record replaces the running one.
+  virtual void OnNewEffect() {}
+  // Makes the lists of lit pixels for the current frame size.
+  virtual void CollectLit() = 0;
+
+  // The loaded picture drawn over the background crop; the picture itself
+  // without a crop; a null image when the crop is smaller than the picture.
+  QImage ComposeOverBackground(const QImage& picture) const;
+  // Decodes the start-up picture into 32-bit rows (m_picture).
+  void SetPicturePixels(const QImage& picture);
+  enum class MaskLoad { Loaded, Missing, WrongSize };
+  // Reads the mask at `path` (a PNG under another extension) into the alpha
+  // plane m_mask, when it has the start-up picture's size.
+  MaskLoad LoadMask(const std::string& path);
+  // The lit pixels of the mask inside the frame, each in `group`(x, y).
+  std::vector<LitPixel> LitPixels(const std::function<int(int x, int y)>& group) const;
+  // The frame again from the normal picture at the panel's size (after a
+  // load, a skin or a size change), then the current state's tint.
+  void RebuildFrame();
+  // Restores every pixel of `lit` from the untinted picture.
+  void RestoreLit(const std::vector<LitPixel>& lit, uint32_t* frame) const;
+  void ShowLoadMessage(const char16_t* text);
+
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+  QImage m_imgNormal;  // the picture over the background
+  // The start-up picture and its mask, m_nPicW x m_nPicH, row by row.
+  std::vector<uint32_t> m_picture;
+  std::vector<uint8_t> m_mask;
+  int m_nPicW = 0, m_nPicH = 0;
+
+ private:
+  bool CanRun() const;
+  void UpdateTimer();
+  void StepAndRender();
+  void RenderFrame();
+  void WatchWindow();
+
+  QImage m_base;   // the normal picture at the panel's size, untinted
+  QImage m_frame;  // what the paint copies
+  std::optional<MsEffectRecord> m_fx;       // the running record
+  std::optional<MsEffectRecord> m_pending;  // handed over while it could not run
+  FxRandom m_rng;
+  QBasicTimer m_timer;
+  int m_nInterval = 0;
+  bool m_bUnmapped = false;  // hidden by the window system
+  QPointer<QWidget> m_watched;  // the top-level window whose state is watched
+};

@@ -1,0 +1,323 @@
+// The mouse picture: its frame with and without lighting, the preview timer
+// and when it runs, the key marks, and loading from the program folder.
+#include "ui/pictures/keymarkdlg.h"
+
+#include <QTest>
+#include <filesystem>
+
+#include "core/config/sensor.h"
+#include "picfixture.h"
+
+namespace {
+
+using namespace pictest;
+
+constexpr COLORREF kRed = 0x0000FF, kBlue = 0xFF0000;
+constexpr QRgb kPressed = 0xFFC8C8C8;
+
+class MousePictureTest : public PictureTest {
+ protected:
+  void SetUp() override {
+    PictureTest::SetUp();
+    skin.Write("mouse/mouse_nr.png", kW, kH, kPicture);
+    skin.Write("mouse/mouse_dn.png", kW, kH, kPressed);
+    // Columns 0-9 fully lit, 10-19 at 128, the rest never lit.
+    skin.WriteImage("ms_mk.skn", Mask([](int x, int) { return x < 10 ? 255 : x < 20 ? 128 : 0; }));
+    sensor = ST_SENSOR_CFG{};
+    sensor.Sensor = 1;
+    sensor.KM = 3;
+    sensor.Mark[0] = RECT{22, 2, 30, 8};
+    sensor.Mark[1] = RECT{22, 12, 30, 18};
+    sensor.Mark[2] = RECT{5, 20, 5, 26};  // left == right: hidden
+    m_savedSensor = pSensorCfg.get();
+    pSensorCfg = &sensor;
+    gVar.Ms.ShowEffect = 1;
+  }
+  void TearDown() override {
+    pic.reset();
+    pSensorCfg = m_savedSensor;
+    PictureTest::TearDown();
+  }
+  CKeyMarkDlg& Make() {
+    pic = std::make_unique<CKeyMarkDlg>();
+    Place(*pic);
+    return *pic;
+  }
+  COLORREF Plain() const { return Ref(kPicture); }
+
+  ST_SENSOR_CFG sensor{};
+  std::unique_ptr<CKeyMarkDlg> pic;
+
+ private:
+  ST_SENSOR_CFG* m_savedSensor = nullptr;
+};
+
+TEST_F(MousePictureTest, WithoutAnEffectOrWithIdZeroThePictureIsPlain) {
+  CKeyMarkDlg& p = Make();
+  ASSERT_TRUE(p.HasMask());
+  EXPECT_EQ(Plain(), FrameAt(p, 2, 2));
+  MsFxStaticRecord st;
+  BuildMsFxStatic(&st, kRed, 10);
+  p.SetEffect(&st.h);
+  EXPECT_EQ(kRed, FrameAt(p, 2, 2));
+  MsFxOffRecord off;
+  BuildMsFxOff(&off);
+  p.SetEffect(&off.h);
+  EXPECT_EQ(Plain(), FrameAt(p, 2, 2));
+  EXPECT_EQ(Plain(), FrameAt(p, 12, 2));
+  EXPECT_FALSE(p.IsPreviewRunning());
+}
+
+TEST_F(MousePictureTest, StaticColourLaysItsColourOverLitPixelsByTheirWeightWithoutATimer) {
+  CKeyMarkDlg& p = Make();
+  MsFxStaticRecord st;
+  BuildMsFxStatic(&st, kRed, 10);
+  p.SetEffect(&st.h);
+  EXPECT_EQ(kRed, FrameAt(p, 0, 0)) << "alpha 255: the effect colour exactly";
+  EXPECT_EQ(MixColorAlpha(Plain(), kRed, 128), FrameAt(p, 15, 29)) << "alpha 128: a mix";
+  EXPECT_EQ(Plain(), FrameAt(p, 35, 29)) << "alpha 0: the picture";
+  EXPECT_FALSE(p.IsPreviewRunning()) << "period 0: one frame, no timer";
+  // What the window shows is the frame.
+  EXPECT_EQ(kRed, Ref(PixelAt(&p, 0, 0)));
+}
+
+TEST_F(MousePictureTest, BandEffectsColourEachGroupOfThreeRows) {
+  CKeyMarkDlg& p = Make();
+  const COLORREF c[] = {kRed, kBlue};
+  MsFx5Record r;
+  BuildMsFx5(&r, c, 2, 10, 50, 1);
+  p.SetEffect(&r.h);
+  const COLORREF* bands = p.BandColours();
+  for (int y : {0, 2, 3, 5, 6, 29}) EXPECT_EQ(bands[y / 3], FrameAt(p, 4, y)) << "row " << y;
+  EXPECT_NE(bands[0], bands[9]);
+  EXPECT_TRUE(p.IsPreviewRunning());
+  EXPECT_EQ(20, p.PreviewInterval());
+  // One tick moves the gradient.
+  const COLORREF before = FrameAt(p, 4, 0);
+  p.OnPreviewTimer();
+  EXPECT_NE(before, FrameAt(p, 4, 0));
+  EXPECT_EQ(bands[0], FrameAt(p, 4, 0));
+}
+
+TEST_F(MousePictureTest, BreathingShowsItsFirstFrameAtTheLevelTheStepReached) {
+  CKeyMarkDlg& p = Make();
+  const COLORREF c[] = {kRed, kBlue};
+  MsFx3Record r;
+  BuildMsFx3(&r, c, 2, 1, 0);
+  p.SetEffect(&r.h);
+  EXPECT_EQ(ScaleColor255(kRed, 250), FrameAt(p, 0, 0));
+  EXPECT_EQ(70, p.PreviewInterval());
+}
+
+TEST_F(MousePictureTest, TimerNeverRunsFasterThanTenMilliseconds) {
+  CKeyMarkDlg& p = Make();
+  MsFx2Record r;
+  const COLORREF c[] = {kRed, kBlue};
+  BuildMsFx2(&r, c, 2, 3);
+  r.h.period = 3;
+  p.SetEffect(&r.h);
+  EXPECT_EQ(FX_MIN_PERIOD_MS, p.PreviewInterval());
+  // And it does tick on its own.
+  const int before = p.Effect()->fx2.position;
+  QTest::qWait(60);
+  EXPECT_GT(p.Effect()->fx2.position, before);
+}
+
+TEST_F(MousePictureTest, PauseStopsTheTimerAndResumesFromTheSameState) {
+  CKeyMarkDlg& p = Make();
+  const COLORREF c[] = {kRed, kBlue};
+  MsFx2Record r;
+  BuildMsFx2(&r, c, 2, 1);
+  p.SetEffect(&r.h);
+  p.OnPreviewTimer();
+  const int position = p.Effect()->fx2.position;
+  const COLORREF shown = FrameAt(p, 0, 0);
+  p.PausePreview(1);
+  EXPECT_FALSE(p.IsPreviewRunning());
+  p.OnPreviewTimer();
+  EXPECT_EQ(position, p.Effect()->fx2.position) << "ticks while paused change nothing";
+  EXPECT_EQ(shown, FrameAt(p, 0, 0));
+  p.PausePreview(0);
+  EXPECT_TRUE(p.IsPreviewRunning());
+  EXPECT_EQ(position, p.Effect()->fx2.position);
+}
+
+TEST_F(MousePictureTest, RecordHandedOverDuringAPauseIsShownWhenThePauseEnds) {
+  CKeyMarkDlg& p = Make();
+  p.PausePreview(1);
+  MsFxStaticRecord st;
+  BuildMsFxStatic(&st, kBlue, 10);
+  p.SetEffect(&st.h);
+  EXPECT_EQ(Plain(), FrameAt(p, 0, 0));
+  EXPECT_EQ(nullptr, p.Effect());
+  p.PausePreview(0);
+  ASSERT_NE(nullptr, p.Effect());
+  EXPECT_EQ(kBlue, FrameAt(p, 0, 0));
+  EXPECT_FALSE(p.IsPreviewRunning());
+}
+
+TEST_F(MousePictureTest, HiddenPictureOrMinimisedWindowRunsNoTimer) {
+  CKeyMarkDlg& p = Make();
+  const COLORREF c[] = {kRed, kBlue};
+  MsFx5Record r;
+  BuildMsFx5(&r, c, 2, 10, 50, 1);
+  p.SetEffect(&r.h);
+  ASSERT_TRUE(p.IsPreviewRunning());
+
+  p.hide();  // another device page
+  EXPECT_FALSE(p.IsPreviewRunning());
+  const int phase = p.Effect()->fx5.phase[0];
+  p.show();
+  EXPECT_TRUE(p.IsPreviewRunning());
+  EXPECT_EQ(phase, p.Effect()->fx5.phase[0]) << "resumes from the same state";
+
+  owner->showMinimized();
+  Pump();
+  EXPECT_FALSE(p.IsPreviewRunning());
+  owner->showNormal();
+  Pump();
+  EXPECT_TRUE(p.IsPreviewRunning());
+
+  owner->hide();  // in the tray
+  EXPECT_FALSE(p.IsPreviewRunning());
+  owner->show();
+  EXPECT_TRUE(p.IsPreviewRunning());
+}
+
+TEST_F(MousePictureTest, RecordHandedOverWhileHiddenIsShownOnShow) {
+  CKeyMarkDlg& p = Make();
+  p.hide();
+  const COLORREF c[] = {kRed, kBlue};
+  MsFx5Record r;
+  BuildMsFx5(&r, c, 2, 10, 50, 1);
+  p.SetEffect(&r.h);
+  EXPECT_FALSE(p.IsPreviewRunning());
+  EXPECT_EQ(Plain(), FrameAt(p, 0, 0));
+  p.show();
+  EXPECT_TRUE(p.IsPreviewRunning());
+  EXPECT_EQ(p.BandColours()[0], FrameAt(p, 0, 0));
+}
+
+TEST_F(MousePictureTest, KeyMarksFollowTheSensorAndOneKeyIsHighlightedAtATime) {
+  CKeyMarkDlg& p = Make();
+  ASSERT_EQ(3, p.KeyCount());
+  EXPECT_TRUE(p.Mark(0).isVisible());
+  EXPECT_EQ(QRect(22, 2, 8, 6), p.Mark(0).geometry());
+  EXPECT_TRUE(p.Mark(1).isVisible());
+  EXPECT_FALSE(p.Mark(2).isVisible()) << "an empty rectangle keeps its mark hidden";
+  EXPECT_FALSE(p.Mark(3).isVisible());
+
+  p.HighlightKey(1);
+  EXPECT_FALSE(p.Mark(0).GetChecked());
+  EXPECT_TRUE(p.Mark(1).GetChecked());
+  EXPECT_EQ(kPressed & 0xFFFFFF, PixelAt(&p, 24, 14)) << "the mark shows the pressed picture";
+  EXPECT_EQ(kPicture & 0xFFFFFF, PixelAt(&p, 24, 4));
+  p.HighlightKey(0);
+  EXPECT_TRUE(p.Mark(0).GetChecked());
+  EXPECT_FALSE(p.Mark(1).GetChecked());
+  for (int index : {-1, 3}) {
+    p.HighlightKey(1);
+    p.HighlightKey(index);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(p.Mark(i).GetChecked()) << "index " << index;
+  }
+
+  sensor.Mark[0] = RECT{2, 22, 10, 28};
+  sensor.Mark[1] = RECT{12, 12, 12, 18};
+  p.PlaceKeyMarks();
+  EXPECT_EQ(QRect(2, 22, 8, 6), p.Mark(0).geometry());
+  EXPECT_FALSE(p.Mark(1).isVisible());
+}
+
+TEST_F(MousePictureTest, WithoutSensorConfigurationThereAreNoMarks) {
+  pSensorCfg = nullptr;
+  CKeyMarkDlg& p = Make();
+  EXPECT_EQ(0, p.KeyCount());
+  for (int i = 0; i < MS_KEY_COUNT; ++i) EXPECT_FALSE(p.Mark(i).isVisible());
+  p.HighlightKey(0);
+  p.PlaceKeyMarks();
+  EXPECT_FALSE(p.Mark(0).isVisible());
+}
+
+TEST_F(MousePictureTest, WithoutPressedPictureHighlightDoesNothing) {
+  std::filesystem::remove(skin.Dir() + "mouse/mouse_dn.png");
+  CKeyMarkDlg& p = Make();
+  p.HighlightKey(0);
+  EXPECT_FALSE(p.Mark(0).GetChecked());
+}
+
+TEST_F(MousePictureTest, MissingMaskLeavesThePictureUnlitAndSaysSoOnlyWhenThePreviewIsOn) {
+  std::filesystem::remove(skin.Dir() + "ms_mk.skn");
+  gVar.Ms.ShowEffect = 0;
+  CKeyMarkDlg& p = Make();
+  EXPECT_FALSE(p.HasMask());
+  MsFxStaticRecord st;
+  BuildMsFxStatic(&st, kRed, 10);
+  p.SetEffect(&st.h);
+  EXPECT_EQ(Plain(), FrameAt(p, 0, 0));
+  EXPECT_EQ(3, p.KeyCount());
+
+  gVar.Ms.ShowEffect = 1;
+  std::u16string text;
+  auto watch = dlgtest::AnswerMessage(&text, nullptr);
+  Make();
+  EXPECT_EQ(u"ms_mk is not exist", text);
+}
+
+TEST_F(MousePictureTest, MaskOfAnotherSizeClosesTheMainWindow) {
+  skin.Write("ms_mk.skn", kW + 1, kH, 0xFFFFFFFF);
+  std::u16string text;
+  auto watch = dlgtest::AnswerMessage(&text, nullptr);
+  CKeyMarkDlg& p = Make();
+  Pump();
+  EXPECT_EQ(u"the size of ms_mk is not equals m_imgNormal", text);
+  EXPECT_EQ(1u, owner->Of(WM_CLOSE).size());
+  EXPECT_FALSE(p.HasMask());
+  EXPECT_EQ(0, p.KeyCount()) << "loading stops before the marks";
+}
+
+TEST_F(MousePictureTest, PanelSmallerThanThePictureTintsOnlyPixelsInsideIt) {
+  CKeyMarkDlg& p = Make();
+  p.MoveTo(RECT{10, 10, 10 + 15, 10 + 12});
+  MsFxStaticRecord st;
+  BuildMsFxStatic(&st, kRed, 10);
+  p.SetEffect(&st.h);
+  ASSERT_EQ(QSize(15, 12), p.Frame().size());
+  EXPECT_EQ(kRed, FrameAt(p, 0, 11));
+  EXPECT_EQ(MixColorAlpha(Plain(), kRed, 128), FrameAt(p, 14, 11));
+}
+
+TEST_F(MousePictureTest, SkinChangeRedrawsThePictureWhileTheTintKeepsTheStartUpPixels) {
+  CKeyMarkDlg& p = Make();
+  MsFxStaticRecord st;
+  BuildMsFxStatic(&st, kRed, 10);
+  p.SetEffect(&st.h);
+  skin.Write("mouse/mouse_nr.png", kW, kH, 0xFF00FF00);
+  p.UpdateSkin();
+  EXPECT_EQ(0x00FF00u, FrameAt(p, 35, 0));
+  EXPECT_EQ(MixColorAlpha(Plain(), kRed, 128), FrameAt(p, 15, 0));
+  EXPECT_EQ(kRed, FrameAt(p, 0, 0));
+}
+
+TEST_F(MousePictureTest, BackgroundCropSmallerThanThePictureLeavesNoPicture) {
+  pic = std::make_unique<CKeyMarkDlg>();
+  Place(*pic, RECT{10, 10, 10 + kW - 1, 10 + kH});
+  EXPECT_TRUE(pic->Frame().isNull());
+  EXPECT_FALSE(pic->HasMask());
+  MsFxStaticRecord st;
+  BuildMsFxStatic(&st, kRed, 10);
+  pic->SetEffect(&st.h);
+  EXPECT_EQ(kBack & 0xFFFFFF, PixelAt(pic.get(), 0, 0)) << "only the background";
+}
+
+TEST_F(MousePictureTest, PictureIsLaidOverTheBackgroundCrop) {
+  QImage half(kW, kH, QImage::Format_ARGB32);
+  half.fill(Qt::transparent);
+  for (int y = 0; y < kH / 2; ++y)
+    for (int x = 0; x < kW; ++x) half.setPixel(x, y, kPicture);
+  skin.WriteImage("mouse/mouse_nr.png", half);
+  CKeyMarkDlg& p = Make();
+  EXPECT_EQ(Plain(), FrameAt(p, 35, 0));
+  EXPECT_EQ(Ref(kBack), FrameAt(p, 35, 29));
+}
+
+}  // namespace
