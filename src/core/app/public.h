@@ -18,6 +18,13 @@ BOOL MsFwTypeIs1();
 BOOL MsFwTypeIs2();
 BOOL MsFwTypeIs3();
 
+// The codes of [OPT] KbFw, [OPT] PadFw and [MS] KbIC that select a device
+// family (the family table, core/device/families.h).
+constexpr int KB_FW_475 = 20;
+constexpr int PAD_FW_STD = 40;
+constexpr int KB_IC_475 = 1141;
+constexpr int KB_IC_639 = 1593;
+
 // Number of mouse modes the apply writes.
 int GetModeCount();
 

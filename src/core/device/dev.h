@@ -51,6 +51,9 @@ class CHidDrv {
   // Closes every open collection.
   virtual void ClearHandle() {}
   virtual int SetMode(int mode, int reserved1, int reserved2) { return 1; }
+  // The device's current mode 1-3; 255 when it gives none, 0 for a family
+  // without modes.
+  virtual int GetMode() { return 0; }
 
   bool IsLoaded() const { return m_pfnOpenHidDevice && m_pfnSetFeature && m_pfnGetProductString; }
 

@@ -46,6 +46,8 @@ constexpr DWORD KB_APPLY_KEYS = 0x01;        // macro banks and key matrix
 constexpr DWORD KB_APPLY_CONFIG = 0x02;      // configuration block and colour table
 constexpr DWORD KB_APPLY_LED_ALL = 0x04;     // per-key colours of every colour group
 constexpr DWORD KB_APPLY_LED_GROUP = 0x10;   // per-key colours of the current group
+// Apply and Reset of the main window.
+constexpr DWORD KB_APPLY_FULL = KB_APPLY_KEYS | KB_APPLY_CONFIG | KB_APPLY_LED_ALL;
 
 class CDrv475 : public CHidDrv {
  public:

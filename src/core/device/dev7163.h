@@ -41,6 +41,14 @@ constexpr int MS_MAX_BLOCKS = 10;            // macro blocks and recoil blocks p
 constexpr DWORD MS_KEY_NONE = 0x150;         // matrix code of a key without function
 constexpr DWORD HW_CODE_NONE = 0xFFFFFFFF;
 
+// Request bits of the mouse's apply.
+constexpr DWORD MS_APPLY_KEYS = 0x01;     // keys, macros, recoil macros, key matrix and gun data
+constexpr DWORD MS_APPLY_GENERAL = 0x02;  // general data: report rate, DPI levels, lighting
+constexpr DWORD MS_APPLY_SYSTEM = 0x08;   // the desktop mouse settings; alone, only those
+// Apply and Reset of the main window ask for every bit (0x04 has no meaning
+// of its own).
+constexpr DWORD MS_APPLY_FULL = 0x0F;
+
 class CDrv7163 : public CHidDrv {
  public:
   CDrv7163();
@@ -56,7 +64,7 @@ class CDrv7163 : public CHidDrv {
   int SetMode(int mode, int reserved1 = 0, int reserved2 = 0) override;
 
   // 1-3, or 255 when the mouse gives no mode.
-  int GetMode();
+  int GetMode() override;
   // The 500 data bytes of mode 1-3's general data, then zeros up to `length`.
   int GetProfile(int mode, BYTE* dest, size_t length);
   int SetProfile(int mode, const BYTE* data, size_t length);

@@ -346,9 +346,9 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
     if (cancelled()) return 0;
     const MS_MODE_BLOCK& mode = profile->Ms.Mode[m];
     g_pfnLog("Writing Mode %x -----------", m + 1);
-    if (flags & 8) {
+    if (flags & MS_APPLY_SYSTEM) {
       ApplyMouseSettings(&mode.SysSet);
-      if (flags == 8) {
+      if (flags == MS_APPLY_SYSTEM) {
         cleanup.active = false;
         return 1;
       }
@@ -374,12 +374,12 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
     }
     progress();
 
-    if (flags & 2) {
+    if (flags & MS_APPLY_GENERAL) {
       FillGeneral(general, mode, m + 1);
       FillLed(general, mode);
     }
 
-    if (flags & 1) {
+    if (flags & MS_APPLY_KEYS) {
       auto data = std::make_unique<MS_HD_DATA>();
       const KeyInfo* keys = mode.Keys[mode.nKeySet < MS_KEYSET_COUNT ? mode.nKeySet : 0];
       HdData(keys, data.get());
@@ -455,7 +455,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
       }
     }
 
-    if (flags & 2) {
+    if (flags & MS_APPLY_GENERAL) {
       if (MsFwHasGun() && m == 1 && gVar.Ms.ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
       if (haveGeneral) {
         if (cancelled()) return 0;

@@ -7,6 +7,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/store/profile.h"
 #include "platform/msghub.h"
@@ -138,7 +139,7 @@ void BuildPadGeneral(const PROFILE* profile, BYTE* general) {
 }
 
 int CDevPad::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD /*flags*/) {
-  if (gVar.Opt.PadFw != 40) return 0;
+  if (gVar.Opt.PadFw != PAD_FW_STD) return 0;
   return Apply_PAD_STD(profile, wnd, msg);
 }
 

@@ -13,6 +13,11 @@ constexpr BYTE PAD_GENERAL_REPORT_ID = 0x30;
 constexpr size_t PAD_GENERAL_LEN = 26;       // report bytes after the identifier
 constexpr int PAD_MAX_COLORS = 7;
 
+// Request bits of the pad's apply. The pad always writes its whole general
+// data; the bits only say what the request was for.
+constexpr DWORD PAD_APPLY_LIGHTING = 0x02;  // a lighting change of the pad panel
+constexpr DWORD PAD_APPLY_FULL = 0x07;      // Apply and Reset of the main window
+
 class CDrvPad : public CHidDrv {
  public:
   CDrvPad() = default;
@@ -38,7 +43,7 @@ class CDevPad : public CHidDev {
   CDevPad() = default;
 
   void InitProfile(PROFILE* profile) override;
-  // Apply_PAD_STD when [OPT] PadFw is 40, otherwise 0. The flags are not used.
+  // Apply_PAD_STD when [OPT] PadFw is PAD_FW_STD, otherwise 0. The flags are not used.
   int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) override;
   int Apply_PAD_STD(PROFILE* profile, HWND wnd, UINT msg);
 

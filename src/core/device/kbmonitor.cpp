@@ -13,6 +13,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/device/dev.h"
+#include "core/device/dev7163.h"
 #include "core/device/profilelock.h"
 #include "core/device/worker.h"
 #include "core/store/profile.h"
@@ -246,6 +247,6 @@ void OnKbMonitorReport(HWND wnd, BYTE key, BYTE marker) {
     if (profile->Ms.nMode == 1 && mode1.nKeySet == DWORD(index)) return;
     mode1.nKeySet = DWORD(index);
   }
-  ApplyMs(3);
+  ApplyMs(MS_APPLY_KEYS | MS_APPLY_GENERAL);
   if (wnd) PostMessage(wnd, WM_KB_HOTKEY, WPARAM(index), 0);
 }

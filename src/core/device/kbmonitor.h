@@ -33,7 +33,7 @@ void SetKbSwitchMode(int mode);
 
 // One report of the keyboard, on the user-interface thread: a switch key
 // (marker 0x30) stores its index as the key set of mouse mode 1 in the
-// current profile, queues a mouse apply (flags 3) and posts WM_KB_HOTKEY with
+// current profile, queues a mouse apply (keys and general data) and posts WM_KB_HOTKEY with
 // the index to `wnd`.
 void OnKbMonitorReport(HWND wnd, BYTE key, BYTE marker);
 

@@ -86,7 +86,7 @@ int LoadDefaultKeys() {
     ReadKeyCfgFile();
     BuildDefMsKeyTable();
   }
-  if (gVar.Opt.KbFw == 20) {
+  if (gVar.Opt.KbFw == KB_FW_475) {
     LoadFnKeys();
     if (gVar.Kb.ShowGest != 0) LoadGestKeys();
   }

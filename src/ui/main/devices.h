@@ -1,6 +1,7 @@
 // The device objects of the configured kinds with their transports, the
 // apply workers and the key-switch keyboard's monitor, as the main window
-// creates, drives and frees them. A family that is not part of this build
+// creates, drives and frees them. The families come from the family table
+// (core/device/families.h); a kind whose configuration selects no family
 // gives no device object (the main window then reports it as unassigned).
 #pragma once
 #include <memory>
@@ -13,11 +14,11 @@ class CHidDev;
 
 namespace mwdev {
 
-// The device object with its transport of a kind (1 mouse, 2 keyboard, 3 pad)
-// for the configured firmware code; null when there is no class for it.
+// The device object with its transport of a kind (DEV_MOUSE, DEV_KEYBOARD,
+// DEV_PAD) for the configured firmware code; null when no family is selected.
 CHidDev* CreateDeviceOf(int kind);
-// The key-switch keyboard for [MS] KbIC (1141 or 1593); null otherwise.
-CHidDev* CreateKeySwitchOf(int kbic);
+// The key-switch keyboard that [MS] KbIC selects; null when none.
+CHidDev* CreateKeySwitch();
 // Frees a device object with its transport (the transport unloaded first).
 void UnloadDevice(CHidDev* dev);
 void DeleteDevice(CHidDev*& dev);
@@ -52,7 +53,7 @@ class CProfileEdit {
   CProfileEdit& operator=(const CProfileEdit&) = delete;
 
  private:
-  std::recursive_mutex* m_pMutex = nullptr;
+  std::recursive_mutex* m_pMutex;
 };
 
 // The mouse's current mode as the device reports it (1-3), 0 when unknown.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/types.h"
+#include "core/device/families.h"
 
 struct PROFILE;
 struct ST_DPI_LEVEL;
@@ -73,10 +74,6 @@ bool IsSectionHidden(int n);
 
 // ---- Device arrival and removal ----
 
-constexpr int DEV_NONE = 0;
-constexpr int DEV_MOUSE = 1;
-constexpr int DEV_KEYBOARD = 2;
-constexpr int DEV_PAD = 3;
 
 // "USB#VID_%04x&PID_%04x".
 std::string MakeDevicePattern(WORD vid, WORD pid);

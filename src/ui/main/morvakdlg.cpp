@@ -105,7 +105,7 @@ CHidDev* CMorvakDlg::Device(int kind) const {
     case DEV_MOUSE: return m_pDevMs;
     case DEV_KEYBOARD: return m_pDevKb;
     case DEV_PAD: return m_pDevPad;
-    case 4: return m_pDevKs;
+    case DEV_KEYSWITCH: return m_pDevKs;
     default: return nullptr;
   }
 }
@@ -246,9 +246,9 @@ BOOL CMorvakDlg::OnInitDialog() {
 }
 
 void CMorvakDlg::CreateDevices() {
-  if (gVar.Opt.MsFw != 0) m_pDevMs = mwdev::CreateDeviceOf(DEV_MOUSE);
-  if (gVar.Opt.KbFw != 0) m_pDevKb = mwdev::CreateDeviceOf(DEV_KEYBOARD);
-  if (gVar.Opt.PadFw != 0) m_pDevPad = mwdev::CreateDeviceOf(DEV_PAD);
+  m_pDevMs = mwdev::CreateDeviceOf(DEV_MOUSE);
+  m_pDevKb = mwdev::CreateDeviceOf(DEV_KEYBOARD);
+  m_pDevPad = mwdev::CreateDeviceOf(DEV_PAD);
   for (CHidDev* d : {m_pDevMs, m_pDevKb, m_pDevPad})
     if (d && d->m_pDrv) d->m_pDrv->LoadDll(Self());
   mwdev::PublishDevices(m_pDevMs, m_pDevKb, m_pDevPad);
@@ -258,7 +258,7 @@ BOOL CMorvakDlg::CreateKeySwitchDevice() {
   if (gVar.Ms.KeySwVk[0] == 0) return FALSE;
   if (m_pDevKs && m_pDevKs->m_pDrv && m_pDevKs->m_pDrv->GetHandle()) return TRUE;
   if (m_pDevKs) return TRUE;
-  m_pDevKs = mwdev::CreateKeySwitchOf(gVar.Ms.KbIC);
+  m_pDevKs = mwdev::CreateKeySwitch();
   if (!m_pDevKs) return FALSE;
   if (m_pDevKs->m_pDrv) m_pDevKs->m_pDrv->LoadDll(Self());
   return TRUE;

@@ -13,6 +13,7 @@
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/device/dev7163.h"
+#include "core/device/families.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
@@ -215,7 +216,7 @@ void CMorvakDlg::OnApply() {
   }
   CProgressDlg dlg;
   SetupProgress(dlg);
-  if (mwdev::QueueApply(kind, kind == DEV_MOUSE ? 15 : 7, true)) dlg.DoModal();
+  if (mwdev::QueueApply(kind, FullApplyFlags(kind), true)) dlg.DoModal();
   if (gVar.Ms.SyncModeAfterApply && kind == DEV_MOUSE) {
     const int m = mwdev::ReadMouseMode(m_pDevMs);
     if (m >= 1 && m <= 3) SwitchMode(m - 1, 0);
@@ -245,7 +246,7 @@ void CMorvakDlg::OnReset() {
   bool queued = false;
   const bool go = connected || gVar.Opt.ApplyNow != 0;
   LoadPagePanels(kind);
-  if (go) queued = mwdev::QueueApply(kind, kind == DEV_MOUSE ? 15 : 7, true);
+  if (go) queued = mwdev::QueueApply(kind, FullApplyFlags(kind), true);
   if (kind == DEV_MOUSE && m_pDpiDlg) {
     const ST_SENSOR_CFG* s = pSensorCfg.get();
     const int level = s ? s->DEFLEVEL : 0;

@@ -224,7 +224,7 @@ Panel* CMorvakDlg::FindPanel(int kind) const {
 void CMorvakDlg::BuildPage(int kind, int headerW) {
   PAGE_BUILD build;
   build.device = Device(kind);
-  for (const PAGE_ROW& row : PageRows(kind)) {
+  for (const PAGE_ROW& row : PageRows(SelectedFamily(kind))) {
     CDevPanel* panel = row.make(build);
     if (!panel) continue;
     RECT rc = panel->m_rcPanel;

@@ -1,14 +1,15 @@
 #include "ui/main/pages.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/app/gvar.h"
 #include "core/app/public.h"
 #include "core/device/dev.h"
+#include "core/device/families.h"
 #include "core/keys/defkeys.h"
 #include "ui/controls/skin.h"
-#include "ui/main/mainrules.h"
 #include "ui/main/panelstubs.h"
 #include "ui/main/sysdlg.h"
 
@@ -82,7 +83,8 @@ CDevPanel* MakeKeyboardPicture(const PAGE_BUILD& b) {
   pic->SetKeys(keySlots.data(), 150);
   if (gVar.Kb.UnRectKey >= 0) {
     std::vector<POINT> pts;
-    for (int i = 0; i < 20 && i < KB_UNRECT_POINTS && gVar.Kb.UnRectPt[i].x != 0; ++i) pts.push_back(gVar.Kb.UnRectPt[i]);
+    for (int i = 0; i < 20 && i < KB_UNRECT_POINTS && gVar.Kb.UnRectPt[i].x != 0; ++i)
+      pts.push_back(gVar.Kb.UnRectPt[i]);
     for (int i = 0; i < keys; ++i)
       if (g_defKEY[i].dwMatrixInx == gVar.Kb.UnRectKey)
         pic->SetKeyPolygon(i, pts.data(), static_cast<int>(pts.size()));
@@ -105,13 +107,22 @@ const PAGE_ROW kPadPage[] = {
     {MakeLighting<CLedPadDlg_Std>, PanelPlace::KeyArea},
 };
 
+struct FAMILY_PAGE {
+  const char* family;  // DEVICE_FAMILY::name
+  std::span<const PAGE_ROW> rows;
+};
+
+const FAMILY_PAGE kPages[] = {
+    {"mouse 7163", kMousePage},
+    {"keyboard 475", kKeyboardPage},
+    {"pad", kPadPage},
+};
+
 }  // namespace
 
-std::span<const PAGE_ROW> PageRows(int kind) {
-  switch (kind) {
-    case DEV_MOUSE: return kMousePage;
-    case DEV_KEYBOARD: return kKeyboardPage;
-    case DEV_PAD: return kPadPage;
-    default: return {};
-  }
+std::span<const PAGE_ROW> PageRows(const DEVICE_FAMILY* family) {
+  if (!family) return {};
+  for (const FAMILY_PAGE& page : kPages)
+    if (std::strcmp(page.family, family->name) == 0) return page.rows;
+  return {};
 }

@@ -1,12 +1,14 @@
-// The device pages of the main window: which picture and panels each page
-// gets, and where the main window places them. A page's rows are in the
+// The device pages of the main window: which picture and panels the page of
+// each device family (core/device/families.h) gets, and where the main
+// window places them. A page's rows are in the
 // page's list order, the order in which its panels are loaded from and saved
 // to the profile and destroyed (the picture first); the main window builds
 // the page of each device it has from these rows, owns the panels, and
 // drives them only through the panel contract (devpanel.h).
 //
 // Adding a panel to a page: its own files (a CDevPanel), then one row in
-// its page's table in pages.cpp. A panel whose class has a constructor
+// its page's table in pages.cpp. Adding a family with a page: its rows, and
+// one line in kPages naming the family. A panel whose class has a constructor
 // without arguments takes the row {Make<CNewDlg>, PanelPlace::...}; one that
 // needs the page's device or picture gets a small factory there.
 #pragma once
@@ -38,9 +40,10 @@ struct PAGE_ROW {
   int section = -1;  // PanelPlace::Section: the section button 0-3
 };
 
-// The rows of the page of a device kind (DEV_MOUSE, DEV_KEYBOARD, DEV_PAD);
-// empty for another kind.
-std::span<const PAGE_ROW> PageRows(int kind);
+struct DEVICE_FAMILY;
+
+// The rows of a family's page; empty for a family without a page (or null).
+std::span<const PAGE_ROW> PageRows(const DEVICE_FAMILY* family);
 
 template <class Panel>
 CDevPanel* Make(const PAGE_BUILD&) {

@@ -6,6 +6,7 @@
 #include "core/app/gvar.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "core/device/dev7163.h"
 #include "core/device/profilelock.h"
 #include "core/device/worker.h"
 #include "core/store/prolist.h"
@@ -170,7 +171,7 @@ void CSysDlg::SaveToProfile(PROFILE* profile) {
 
 void CSysDlg::OnChanged() {
   SaveToProfile(nullptr);
-  if (gVar.Opt.ApplyNow) ApplyMs(APPLY_MS_SYSTEM);
+  if (gVar.Opt.ApplyNow) ApplyMs(MS_APPLY_SYSTEM);
 }
 
 LRESULT CSysDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

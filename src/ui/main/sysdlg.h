@@ -21,8 +21,6 @@ constexpr UINT IDC_SYS_SPEED = 129;
 constexpr UINT IDC_SYS_DBCLICK = 130;
 constexpr UINT IDC_SYS_WHEEL = 131;
 constexpr int SYS_PANEL_HEIGHT = 300;
-// The apply worker's flag of the desktop mouse settings.
-constexpr DWORD APPLY_MS_SYSTEM = 8;
 
 // The sliders' values: pointer speed over 11 positions, double-click time
 // over 10; the wheel slider's 10 positions are the lines themselves (1-10).

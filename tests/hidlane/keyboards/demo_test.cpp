@@ -41,7 +41,7 @@ TEST_F(DemoInstallTest, KeyboardAndPadApply) {
   ASSERT_EQ(kbDrv.FindDev(), 1);
   kb.InitProfile(profile.get());
   CRecordingWindow progress(u"MyProgressDlg");
-  EXPECT_EQ(kb.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 7), 1);
+  EXPECT_EQ(kb.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, KB_APPLY_FULL), 1);
   const int a = VkToMatrixIndex('A');
   ASSERT_GE(a, 0);
   EXPECT_EQ(QueryOf("keyboard", StrFormat("word %d", a)), "00000004");
@@ -53,7 +53,7 @@ TEST_F(DemoInstallTest, KeyboardAndPadApply) {
   padDrv.LoadDll(nullptr);
   ASSERT_EQ(padDrv.FindDev(), 1);
   pad.InitProfile(profile.get());
-  EXPECT_EQ(pad.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 7), 1);
+  EXPECT_EQ(pad.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, PAD_APPLY_FULL), 1);
   EXPECT_EQ(QueryBytesOf("pad", "general")[2], 1);
 
   PumpUntil([&] { return progress.Params(WM_PROGRESS_SETPOS).size() >= 6; });

@@ -8,10 +8,14 @@
 #include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/device/dev475.h"
+#include "core/device/worker.h"
 #include "kb_fixture.h"
 
 namespace kbdevtest {
 namespace {
+
+// Every request bit of the keyboard's apply.
+constexpr DWORD kEveryPart = KB_APPLY_KEYS | KB_APPLY_CONFIG | KB_APPLY_LED_ALL | KB_APPLY_LED_GROUP;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCmd475 = 0, kData475 = 1;
@@ -207,7 +211,7 @@ TEST_F(Kb475DeviceTest, ApplyWithAnEffect) {
   profile->Kb.Led.nCurGameGroup = 2;
 
   const auto start = Clock::now();
-  ASSERT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 0x8000 | 0x17), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, APPLY_WITH_PROGRESS | kEveryPart), 1);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_GE(took, 500 + 20 + 4 * 10);  // the pauses that pace the device
   PumpUntil([&] { return progress.Params(WM_PROGRESS_SETPOS).size() >= 3; });
@@ -263,11 +267,11 @@ TEST_F(Kb475DeviceTest, ResetWritesTheDefaultCode) {
   gVar.Kb.DefCfg = 0x11;
   Connect();
   dev.m_bReset = 1;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x02), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_CONFIG), 1);
   EXPECT_EQ(QueryBytesOf("keyboard", "config")[0], 0x11);
   EXPECT_EQ(dev.m_bReset.load(), 0);
   EXPECT_TRUE(Logged("ApplySetting: hWnd=0"));
-  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x02), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_CONFIG), 1);
   EXPECT_EQ(QueryBytesOf("keyboard", "config")[0], 0x5C);
   EXPECT_TRUE(progress.Messages().empty());
 }
@@ -281,7 +285,7 @@ TEST_F(Kb475DeviceTest, PerKeyColoursGoOutInGroupPairs) {
 
   // Configuration and every group: no colour table; five groups in three
   // packets to GaoshouAddr, + 4 and + 8, the last with groups 4 and 5.
-  ASSERT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 0x06), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, KB_APPLY_CONFIG | KB_APPLY_LED_ALL), 1);
   EXPECT_EQ(QueryOf("keyboard", "rgbtab"), "");
   EXPECT_EQ(QueryOf("keyboard", "leds"), "AC B0 B4");
   Bytes packet(KB_LED_PACKET);
@@ -301,7 +305,7 @@ TEST_F(Kb475DeviceTest, PerKeyColoursGoOutInGroupPairs) {
   // The current group only: group 3 goes with group 2 to GaoshouAddr + 4.
   ASSERT_EQ(sim.SimDeviceCommand("keyboard", "clear"), 1);
   led.nCurGameGroup = 3;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x10), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_LED_GROUP), 1);
   EXPECT_EQ(QueryOf("keyboard", "leds"), "B0");
   dev.BuildLedPacket(profile.get(), 2, packet.data());
   const Bytes sent = QueryBytesOf("keyboard", "led B0");
@@ -311,7 +315,7 @@ TEST_F(Kb475DeviceTest, PerKeyColoursGoOutInGroupPairs) {
   ASSERT_EQ(sim.SimDeviceCommand("keyboard", "clear"), 1);
   sim.SimClearTranscript();
   led.nSelected = 0;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x14), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_LED_ALL | KB_APPLY_LED_GROUP), 1);
   EXPECT_EQ(sim.SimTranscriptCount(), 0);
 }
 
@@ -322,7 +326,7 @@ TEST_F(Kb475DeviceTest, MacroBanks) {
     ASSERT_NE(AddMacro(&m), nullptr);
     profile->Kb.Keys[i] = kbtest::MacroKey(0x700 + (i % 4), i);  // nine keys, four macros
   }
-  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x01), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS), 1);
   EXPECT_EQ(QueryOf("keyboard", "banks"), "CC D0");
   std::vector<DWORD> words(KB_MATRIX_WORDS);
   Bytes macros(KB_MACRO_AREA);
@@ -352,7 +356,7 @@ TEST_F(Kb475DeviceTest, OneKeyInThreeMatrixPlaces) {
       g_defKEY[slot].dwMatrixInx = slot;
       profile->Kb.Keys[slot] = g_defKEY[slot];
     }
-    ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x01), 1);
+    ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS), 1);
     for (int w : {75, 79, 80}) EXPECT_EQ(QueryOf("keyboard", StrFormat("word %d", w)), c.word) << w;
   }
 }
@@ -360,14 +364,14 @@ TEST_F(Kb475DeviceTest, OneKeyInThreeMatrixPlaces) {
 TEST_F(Kb475DeviceTest, WithoutAProfileNothingHappens) {
   Connect();
   profile->dwId = 0;
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 0x17), 0);
-  EXPECT_EQ(dev.ApplySetting(nullptr, progress.Hwnd(), WM_PROGRESS_SETPOS, 0x17), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, kEveryPart), 0);
+  EXPECT_EQ(dev.ApplySetting(nullptr, progress.Hwnd(), WM_PROGRESS_SETPOS, kEveryPart), 0);
   ui.Drain();
   EXPECT_TRUE(progress.Messages().empty());
   EXPECT_EQ(sim.SimTranscriptCount(), 0);
   CDev475 alone;
   profile->dwId = 1;
-  EXPECT_EQ(alone.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x17), 0);
+  EXPECT_EQ(alone.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, kEveryPart), 0);
 }
 
 TEST_F(Kb475DeviceTest, AFailedStepEndsTheApply) {
@@ -375,7 +379,7 @@ TEST_F(Kb475DeviceTest, AFailedStepEndsTheApply) {
   // The configuration read fails three times, 200 ms apart.
   ASSERT_EQ(sim.SimRefuse("keyboard", kCmd475, 3), 1);
   const auto start = Clock::now();
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 0x03), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, KB_APPLY_KEYS | KB_APPLY_CONFIG), 0);
   EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 600);
   EXPECT_TRUE(Logged("GetProfile error, err=0x"));
   EXPECT_TRUE(SentTo("keyboard").empty());
@@ -387,7 +391,7 @@ TEST_F(Kb475DeviceTest, GoingOnWithoutTheDeviceNeverWritesAnUnreadBlock) {
   gVar.Opt.GoWithNoDev = 1;
   Connect();
   ASSERT_EQ(sim.SimRefuse("keyboard", kCmd475, 3), 1);
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x03), 1);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS | KB_APPLY_CONFIG), 1);
   // The keyboard is connected but its block was not read: it is left alone;
   // the colour table and the keys, which come from the profile alone, go on.
   EXPECT_EQ(QueryOf("keyboard", "configwrites"), "0");
@@ -397,7 +401,7 @@ TEST_F(Kb475DeviceTest, GoingOnWithoutTheDeviceNeverWritesAnUnreadBlock) {
   // Without a connected keyboard every step is tried and the apply succeeds.
   drv.ClearHandle();
   sim.SimClearTranscript();
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 0x17), 1);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, kEveryPart), 1);
   EXPECT_EQ(sim.SimTranscriptCount(), 0);
 }
 
@@ -422,10 +426,10 @@ TEST_F(Kb475DeviceTest, OutOfRangeSettingsNeverWriteOutsideABuffer) {
   g_defKEY[6].dwMatrixInx = 4000;
   profile->Kb.GestKeys[0] = kbtest::FuncKey(FUN_TYPE_MEDIA, 0x22, -30);
 
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 0x17), 1);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, kEveryPart), 1);
   // Group 40000 counts as group 0; its pair goes to 0xFC.
   EXPECT_EQ(QueryOf("keyboard", "leds"), "FC");
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 0x06), 1);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, KB_APPLY_CONFIG | KB_APPLY_LED_ALL), 1);
   // Pairs past address 0xFF are not sent.
   EXPECT_EQ(QueryOf("keyboard", "leds"), "FC FC");
   EXPECT_TRUE(Logged("SetLedMatrix(0x100): address outside the device's range"));

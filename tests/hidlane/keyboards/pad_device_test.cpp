@@ -4,6 +4,7 @@
 
 #include "core/base/messages.h"
 #include "core/device/devpad.h"
+#include "core/device/worker.h"
 #include "kb_fixture.h"
 
 namespace kbdevtest {
@@ -72,7 +73,8 @@ TEST_F(PadDeviceTest, ApplyPatchesTheGeneralData) {
   led.Entry[3].nSpeed = 3;
   led.Entry[3].nBright = 80;
   led.Entry[3].dwColorMask = 5;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 0x8002), 1);
+  ASSERT_EQ(
+      dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, APPLY_WITH_PROGRESS | PAD_APPLY_LIGHTING), 1);
   EXPECT_EQ(Progress(3), (std::vector<WPARAM>{20, 80, 100}));
   EXPECT_EQ(QueryBytesOf("pad", "general"),
             FromHex("1A 2B 04 23 02 FF 00 00 00 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
@@ -85,7 +87,7 @@ TEST_F(PadDeviceTest, ApplyPatchesTheGeneralData) {
 
   // The last entry is mode 0; without a window nothing is posted.
   led.nSelected = 10;
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 2), 1);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, PAD_APPLY_LIGHTING), 1);
   EXPECT_EQ(QueryBytesOf("pad", "general")[2], 0);
   EXPECT_TRUE(Logged("hWnd=0"));
   ui.Drain();
@@ -95,12 +97,12 @@ TEST_F(PadDeviceTest, ApplyPatchesTheGeneralData) {
 TEST_F(PadDeviceTest, OnlyThePadFirmwareItKnows) {
   Connect();
   gVar.Opt.PadFw = 41;
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 2), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, PAD_APPLY_LIGHTING), 0);
   EXPECT_EQ(sim.SimTranscriptCount(), 0);
   gVar.Opt.PadFw = 40;
   profile->dwId = 0;
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 2), 0);
-  EXPECT_EQ(dev.ApplySetting(nullptr, progress.Hwnd(), WM_PROGRESS_SETPOS, 2), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, PAD_APPLY_LIGHTING), 0);
+  EXPECT_EQ(dev.ApplySetting(nullptr, progress.Hwnd(), WM_PROGRESS_SETPOS, PAD_APPLY_LIGHTING), 0);
   EXPECT_EQ(sim.SimTranscriptCount(), 0);
   ui.Drain();
   EXPECT_TRUE(progress.Messages().empty());
@@ -110,14 +112,14 @@ TEST_F(PadDeviceTest, FailedReadsAndWrites) {
   Connect();
   // A failed read ends the apply after progress 20.
   ASSERT_EQ(sim.SimRefuse("pad", 0, 3), 1);
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 2), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, PAD_APPLY_LIGHTING), 0);
   EXPECT_TRUE(Logged("Get general data error, err=0x"));
   EXPECT_EQ(QueryOf("pad", "writes"), "0");
   EXPECT_EQ(Progress(1), (std::vector<WPARAM>{20}));
 
   // A failed write likewise, after three tries.
   ASSERT_EQ(sim.SimDeviceCommand("pad", "writable 0"), 1);
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 2), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, PAD_APPLY_LIGHTING), 0);
   EXPECT_TRUE(Logged("SendCommand err="));
   EXPECT_TRUE(Logged("Set general data error, err=0x"));
   EXPECT_EQ(CountOf("pad", SIM_SET_FEATURE), 3);
@@ -128,13 +130,13 @@ TEST_F(PadDeviceTest, GoingOnWithoutThePadKeepsItsOwnBytes) {
   Connect();
   ASSERT_EQ(sim.SimRefuse("pad", 0, 3), 1);
   // The pad is connected but unread: nothing is written over its own bytes.
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, 2), 1);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), progress.Hwnd(), WM_PROGRESS_SETPOS, PAD_APPLY_LIGHTING), 1);
   EXPECT_EQ(QueryOf("pad", "writes"), "0");
   EXPECT_EQ(Progress(3), (std::vector<WPARAM>{20, 80, 100}));
 
   // Without a pad the apply goes on and succeeds.
   drv.ClearHandle();
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 2), 1);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, PAD_APPLY_LIGHTING), 1);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ Bytes Head(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(
 TEST_F(MouseApplyTest, FullApplyLeavesTheMouseHoldingTheProfile) {
   CRecordingWindow progressWindow(u"MyProgressDlg");
   profile->Ms.nMode = 1;  // the game mode: gun data goes too
-  ASSERT_EQ(dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, 3), 1);
+  ASSERT_EQ(
+      dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 1);
   ui.Drain();
   EXPECT_EQ(progressWindow.Params(WM_PROGRESS_SETPOS), (std::vector<WPARAM>{30, 60, 90, 100}));
 
@@ -78,7 +79,7 @@ TEST_F(MouseApplyTest, GunColoursGoOnlyInTheGameModeAndTheKeySniperInEveryMode) 
     profile->Ms.nMode = c.mode;
     if (!c.sniper)
       for (MS_MODE_BLOCK& mode : profile->Ms.Mode) mode.Keys[0][6].dwFuncCode = MakeFuncCode(FUN_TYPE_MOUSE, FUN_MS_LEFT);
-    ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 1), 1);
+    ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS), 1);
     EXPECT_EQ(QueryBytes("gun"), c.gun);
   }
 }
@@ -86,7 +87,7 @@ TEST_F(MouseApplyTest, GunColoursGoOnlyInTheGameModeAndTheKeySniperInEveryMode) 
 TEST_F(MouseApplyTest, GeneralDataOnlyWritesNoKeys) {
   CRecordingWindow progressWindow(u"MyProgressDlg");
   profile->Ms.nMode = 0;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, 2), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, MS_APPLY_GENERAL), 1);
   ui.Drain();
   EXPECT_EQ(progressWindow.Params(WM_PROGRESS_SETPOS), (std::vector<WPARAM>{30, 60, 100}));
   EXPECT_EQ(DataHeads(), (std::vector<Bytes>{{0x11, 0x00, 0x7B}}));
@@ -95,7 +96,7 @@ TEST_F(MouseApplyTest, GeneralDataOnlyWritesNoKeys) {
 
 TEST_F(MouseApplyTest, DesktopSettingsAloneSendNothing) {
   profile->Ms.Mode[0].SysSet.nSpeed = 17;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 8), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_SYSTEM), 1);
   EXPECT_TRUE(Sent().empty());
   EXPECT_EQ(desk.m_speed, 17);
   EXPECT_TRUE(Logged("hWnd=0"));
@@ -106,7 +107,7 @@ TEST_F(MouseApplyTest, ResetWritesEveryModeAndSwitchesToTheProfilesMode) {
   CRecordingWindow progressWindow(u"MyProgressDlg");
   profile->Ms.nMode = 2;
   dev.m_bReset = 1;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, 15), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, MS_APPLY_FULL), 1);
   ui.Drain();
   EXPECT_EQ(progressWindow.Params(WM_PROGRESS_SETPOS),
             (std::vector<WPARAM>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
@@ -131,7 +132,7 @@ TEST_F(MouseApplyTest, WrongSensorWritesNothing) {
   dev.m_pMacros = &macros;
   sim.SimDeviceCommand("mouse", "sensor 3");
   dev.m_bReset = 1;
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 3), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 0);
   dev.m_pMacros = nullptr;
   EXPECT_TRUE(DataHeads().empty());
   ASSERT_EQ(boxes.Entries().size(), 1u);
@@ -148,7 +149,7 @@ TEST_F(MouseApplyTest, FailedCommandEndsTheApplyUnlessGoWithNoDev) {
 
   // The first macro block is refused three times: the apply ends there.
   ASSERT_EQ(sim.SimDeviceCommand("mouse", "refuse macro 100"), 1);
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 3), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 0);
   EXPECT_TRUE(Logged("SetMacro, err="));
   EXPECT_FALSE(Logged("SetMatrix, err="));
   EXPECT_FALSE(macros.HasBufferIds());
@@ -157,7 +158,7 @@ TEST_F(MouseApplyTest, FailedCommandEndsTheApplyUnlessGoWithNoDev) {
   gVar.Opt.GoWithNoDev = 1;
   sim.SimDeviceCommand("mouse", "refuse matrix 100");
   sim.SimDeviceCommand("mouse", "refuse general 100");
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 3), 1);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 1);
   EXPECT_TRUE(Logged("SetMatrix, err="));
   EXPECT_TRUE(Logged("SetProfile, err="));
   EXPECT_FALSE(macros.HasBufferIds());
@@ -168,7 +169,7 @@ TEST_F(MouseApplyTest, UnreadableBlockIsNotWrittenBackAsZeros) {
   gVar.Opt.GoWithNoDev = 1;
   const Bytes before = General(1);
   sim.SimRefuse("mouse", kData, 3);  // the read of the general data fails
-  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 2), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_GENERAL), 1);
   EXPECT_TRUE(Logged("Get general data error"));
   EXPECT_TRUE(DataHeads().empty());
   EXPECT_EQ(General(1), before);
@@ -176,30 +177,31 @@ TEST_F(MouseApplyTest, UnreadableBlockIsNotWrittenBackAsZeros) {
   // Without GoWithNoDev the same failure ends the apply.
   gVar.Opt.GoWithNoDev = 0;
   sim.SimRefuse("mouse", kData, 3);
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 2), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_GENERAL), 0);
 }
 
 TEST_F(MouseApplyTest, WithoutTheMouse) {
   drv.ClearHandle();
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 3), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 0);
   EXPECT_TRUE(Sent(false).empty());
 
   // GoWithNoDev: the apply runs through, nothing reaches a device.
   gVar.Opt.GoWithNoDev = 1;
   CRecordingWindow progressWindow(u"MyProgressDlg");
-  EXPECT_EQ(dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, 3), 1);
+  EXPECT_EQ(
+      dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 1);
   ui.Drain();
   EXPECT_EQ(progressWindow.Params(WM_PROGRESS_SETPOS), (std::vector<WPARAM>{30, 60, 90, 100}));
   EXPECT_TRUE(Sent(false).empty());
   EXPECT_FALSE(StoresHaveBufferIds());
 
   // No profile, a free slot, no transport.
-  EXPECT_EQ(dev.ApplySetting(nullptr, nullptr, WM_PROGRESS_SETPOS, 3), 0);
+  EXPECT_EQ(dev.ApplySetting(nullptr, nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 0);
   profile->dwId = 0;
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 3), 0);
+  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 0);
   CDev7163 lone;
   profile->dwId = 1;
-  EXPECT_EQ(lone.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, 3), 0);
+  EXPECT_EQ(lone.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 0);
 }
 
 }  // namespace

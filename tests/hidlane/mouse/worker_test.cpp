@@ -42,8 +42,8 @@ class MsWorkerTest : public MouseApplyTest {
 };
 
 TEST_F(MsWorkerTest, KeysThenLightingBothReachTheMouse) {
-  ApplyMs(1);
-  ApplyMs(2);
+  ApplyMs(MS_APPLY_KEYS);
+  ApplyMs(MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([] { return Logged("Apply Over"); }));
   ASSERT_TRUE(WaitIdle());
   const std::vector<Bytes> heads = DataHeads();
@@ -55,10 +55,10 @@ TEST_F(MsWorkerTest, KeysThenLightingBothReachTheMouse) {
 
 TEST_F(MsWorkerTest, RequestsMadeDuringAnApplyAddUp) {
   sim.SimSetLatency("mouse", 20);
-  ApplyMs(8 | 2);  // keeps the worker busy for a while
+  ApplyMs(MS_APPLY_SYSTEM | MS_APPLY_GENERAL);  // keeps the worker busy for a while
   ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
-  ApplyMs(1);
-  ApplyMs(2);
+  ApplyMs(MS_APPLY_KEYS);
+  ApplyMs(MS_APPLY_GENERAL);
   ASSERT_TRUE(WaitIdle());
   // The two requests were served together, neither replacing the other.
   EXPECT_TRUE(Logged("nFlag=0x3,"));
@@ -68,7 +68,7 @@ TEST_F(MsWorkerTest, RequestsMadeDuringAnApplyAddUp) {
 
 TEST_F(MsWorkerTest, ProgressWindowGetsPercentagesThenCloses) {
   CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
-  ApplyMsWithProgress(3);
+  ApplyMsWithProgress(MS_APPLY_KEYS | MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([&] { return progressWindow.Params(WM_CLOSE).size() == 2; }));
   EXPECT_EQ(progressWindow.Params(WM_PROGRESS_SETPOS), (std::vector<WPARAM>{30, 60, 90, 100}));
   EXPECT_TRUE(Logged("nFlag=0x8003"));
@@ -76,7 +76,7 @@ TEST_F(MsWorkerTest, ProgressWindowGetsPercentagesThenCloses) {
 
 TEST_F(MsWorkerTest, ProgressWindowThatNeverOpens) {
   const auto t0 = Clock::now();
-  ApplyMsWithProgress(2);
+  ApplyMsWithProgress(MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([] { return Logged("Apply Over"); }));
   EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 950);
   EXPECT_TRUE(Logged("hWnd=0x0"));
@@ -86,7 +86,7 @@ TEST_F(MsWorkerTest, ProgressWindowThatNeverOpens) {
 TEST_F(MsWorkerTest, UnpluggedMouseOnlyClosesTheProgressWindow) {
   drv.ClearHandle();
   CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
-  ApplyMsWithProgress(3);
+  ApplyMsWithProgress(MS_APPLY_KEYS | MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([&] { return !progressWindow.Params(WM_CLOSE).empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ui.Drain();
@@ -99,7 +99,7 @@ TEST_F(MsWorkerTest, UnpluggedMouseOnlyClosesTheProgressWindow) {
 TEST_F(MsWorkerTest, FailedApplyIsReported) {
   sim.SimDeviceCommand("mouse", "refuse general 100");
   CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
-  ApplyMsWithProgress(2);
+  ApplyMsWithProgress(MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([&] { return progressWindow.Params(WM_CLOSE).size() == 2; }));
   ASSERT_EQ(boxes.Entries().size(), 1u);
   EXPECT_EQ(boxes.Entries()[0].text, "   Update settings failed!      ");
@@ -109,7 +109,7 @@ TEST_F(MsWorkerTest, FailedApplyIsReported) {
 
 TEST_F(MsWorkerTest, AppliesTheProfileAsItWasWhenTaken) {
   sim.SimSetLatency("mouse", 30);
-  ApplyMs(3);
+  ApplyMs(MS_APPLY_KEYS | MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
   {
     // The user-interface thread edits the profile while the mouse is written.
@@ -121,7 +121,7 @@ TEST_F(MsWorkerTest, AppliesTheProfileAsItWasWhenTaken) {
   EXPECT_EQ(General(1).at(2) & 0x0F, 4);
   EXPECT_EQ(Code(Matrix(1), 0), 0x111u);
 
-  ApplyMs(3);
+  ApplyMs(MS_APPLY_KEYS | MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([this] { return CountLogged("Apply Over") == 2; }));
   EXPECT_EQ(General(1).at(2) & 0x0F, 1);
   EXPECT_EQ(Code(Matrix(1), 0), 0x411u);
@@ -129,8 +129,8 @@ TEST_F(MsWorkerTest, AppliesTheProfileAsItWasWhenTaken) {
 
 TEST_F(MsWorkerTest, StoppingDuringAnApplyJoinsTheWorker) {
   sim.SimSetLatency("mouse", 50);
-  ApplyMsWithProgress(3);
-  ApplyMs(2);
+  ApplyMsWithProgress(MS_APPLY_KEYS | MS_APPLY_GENERAL);
+  ApplyMs(MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
   const auto t0 = Clock::now();
   StopMsApplyThread();
@@ -142,13 +142,13 @@ TEST_F(MsWorkerTest, StoppingDuringAnApplyJoinsTheWorker) {
   const int count = sim.SimTranscriptCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(sim.SimTranscriptCount(), count);
-  ApplyMs(3);  // a stopped worker takes no requests
+  ApplyMs(MS_APPLY_KEYS | MS_APPLY_GENERAL);  // a stopped worker takes no requests
   EXPECT_EQ(g_MsWorker.PendingFlags(), 0u);
 }
 
 TEST(MsWorkerIdle, RequestsToAWorkerNeverStartedDoNothing) {
   CApplyWorker worker;
-  worker.Request(3);
+  worker.Request(MS_APPLY_KEYS | MS_APPLY_GENERAL);
   EXPECT_FALSE(worker.IsRunning());
   EXPECT_EQ(worker.PendingFlags(), 0u);
   worker.Stop();

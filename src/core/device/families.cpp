@@ -1,0 +1,52 @@
+#include "core/device/families.h"
+
+#include "core/app/gvar.h"
+#include "core/app/public.h"
+#include "core/device/dev475.h"
+#include "core/device/dev639.h"
+#include "core/device/dev7163.h"
+#include "core/device/devpad.h"
+
+namespace {
+
+template <class T, class Base>
+Base* Make() {
+  return new T();
+}
+
+int NoCode() { return 0; }
+
+const DEVICE_FAMILY kFamilies[] = {
+    {"mouse 7163", DEV_MOUSE, [] { return gVar.Opt.MsFw != 0; }, Make<CDev7163, CHidDev>,
+     Make<CDrv7163, CHidDrv>, [] { return gVar.Opt.MsFw; }, MS_APPLY_FULL, "mouse", ""},
+    {"keyboard 475", DEV_KEYBOARD, [] { return gVar.Opt.KbFw == KB_FW_475; }, Make<CDev475, CHidDev>,
+     Make<CDrv475, CHidDrv>, [] { return gVar.Opt.KbFw; }, KB_APPLY_FULL, "kb475", ""},
+    {"pad", DEV_PAD, [] { return gVar.Opt.PadFw == PAD_FW_STD; }, Make<CDevPad, CHidDev>, Make<CDrvPad, CHidDrv>,
+     [] { return gVar.Opt.PadFw; }, PAD_APPLY_FULL, "pad", ""},
+    {"key-switch keyboard 475", DEV_KEYSWITCH, [] { return gVar.Ms.KbIC == KB_IC_475; }, Make<CDev475, CHidDev>,
+     Make<CDrv475, CHidDrv>, NoCode, 0, "keyswitch", "ic=1141"},
+    {"key-switch keyboard 639", DEV_KEYSWITCH, [] { return gVar.Ms.KbIC == KB_IC_639; }, Make<CDev639, CHidDev>,
+     Make<CDrv639, CHidDrv>, NoCode, 0, "keyswitch", "ic=1593"},
+};
+
+}  // namespace
+
+std::span<const DEVICE_FAMILY> DeviceFamilies() { return kFamilies; }
+
+const DEVICE_FAMILY* SelectedFamily(int kind) {
+  for (const DEVICE_FAMILY& f : kFamilies)
+    if (f.kind == kind && f.selected()) return &f;
+  return nullptr;
+}
+
+DWORD FullApplyFlags(int kind) {
+  const DEVICE_FAMILY* f = SelectedFamily(kind);
+  return f ? f->fullApply : 0;
+}
+
+CHidDev* CreateFamilyDevice(const DEVICE_FAMILY& family) {
+  CHidDev* dev = family.makeDevice();
+  dev->m_pDrv = family.makeTransport();
+  dev->m_nFwCode = family.fwCode();
+  return dev;
+}

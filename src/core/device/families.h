@@ -1,0 +1,54 @@
+// The device families the program drives, in one table. A row is a family in
+// one role: the kind of page it serves (mouse, keyboard, pad) or the
+// key-switch keyboard beside the mouse. It says which configuration value
+// selects it, how its device object and transport are made, which request
+// bits a full apply (Apply and Reset of the main window) sends, and which
+// simulator family (lib/hidlane/sim) emulates it.
+//
+// Adding a family: its transport and device logic in their own files
+// (src/core/device/devNNN.h/.cpp, a CHidDrv and a CHidDev with named request
+// bits), its simulator family (lib/hidlane/sim/family_NNN.cpp), then one row
+// in kFamilies (families.cpp) and, for a kind with a page, its page's rows
+// and one kPages line in src/ui/main/pages.cpp. The first row whose configuration test holds wins
+// for its kind.
+#pragma once
+#include <span>
+
+#include "core/base/types.h"
+
+class CHidDev;
+class CHidDrv;
+
+// Kinds of device (the device list's item data and the pages).
+constexpr int DEV_NONE = 0;
+constexpr int DEV_MOUSE = 1;
+constexpr int DEV_KEYBOARD = 2;
+constexpr int DEV_PAD = 3;
+constexpr int DEV_KEYSWITCH = 4;
+
+struct DEVICE_FAMILY {
+  const char* name;
+  int kind;
+  // Whether the configuration selects this family for its kind.
+  bool (*selected)();
+  CHidDev* (*makeDevice)();
+  CHidDrv* (*makeTransport)();
+  // The firmware code the device object keeps (m_nFwCode).
+  int (*fwCode)();
+  // Request bits of a full apply; 0 for a family that is never applied.
+  DWORD fullApply;
+  // The simulator family that emulates it (simdevices.ini "family") and the
+  // keys its device takes besides (SimAddDevice params: "key=value" pairs
+  // separated by ";"; may be empty).
+  const char* simFamily;
+  const char* simParams;
+};
+
+std::span<const DEVICE_FAMILY> DeviceFamilies();
+// The family the configuration selects for a kind; null when none.
+const DEVICE_FAMILY* SelectedFamily(int kind);
+// The request bits of a full apply of a kind's selected family; 0 when none.
+DWORD FullApplyFlags(int kind);
+// The family's device object with its transport (m_pDrv) and firmware code;
+// the caller frees the transport, then the device.
+CHidDev* CreateFamilyDevice(const DEVICE_FAMILY& family);
