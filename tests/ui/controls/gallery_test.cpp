@@ -17,6 +17,7 @@
 #include "core/app/gvar.h"
 #include "core/text/texttable.h"
 #include "ctltest.h"
+#include "ui/support/mousemove.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/combobtn.h"
 #include "ui/controls/imageprocess.h"
@@ -305,7 +306,7 @@ TEST_F(DefaultSkin, GalleryOfControls) {
   g.show();
   shaped.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
-  QTest::mouseMove(&apply, QPoint(10, 10));  // one button in its hover state
+  MouseMoveTo(&apply, QPoint(10, 10));  // one button in its hover state
   QTest::qWait(50);
   if (const char* path = std::getenv("MORVAK_SCREENSHOT")) SaveScreen(path, &g);
 

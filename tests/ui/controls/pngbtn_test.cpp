@@ -6,6 +6,7 @@
 
 #include "core/base/messages.h"
 #include "ctltest.h"
+#include "ui/support/mousemove.h"
 #include "ui/controls/uidraw.h"
 
 namespace {
@@ -36,7 +37,7 @@ class PngBtn : public ::testing::Test {
 
 TEST_F(PngBtn, StatePictures) {
   EXPECT_EQ(kNormal, Shown());
-  QTest::mouseMove(&btn, QPoint(5, 5));
+  MouseMoveTo(&btn, QPoint(5, 5));
   EXPECT_TRUE(btn.IsHover());
   EXPECT_EQ(kOver, Shown());
   QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));

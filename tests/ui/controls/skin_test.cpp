@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ctltest.h"
+#include "ui/support/mousemove.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
 
@@ -213,7 +214,7 @@ TEST_F(SkinFactory, ButtonArrayReskin) {
   EXPECT_EQ(0x500000u, PixelAt(&a, 3, 3));
   EXPECT_EQ(0x500000u, PixelAt(&b, 3, 3));
   // The missing hover picture is the normal one.
-  QTest::mouseMove(&b, QPoint(3, 3));
+  MouseMoveTo(&b, QPoint(3, 3));
   EXPECT_EQ(0x500000u, PixelAt(&b, 3, 3));
 }
 

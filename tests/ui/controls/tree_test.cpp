@@ -5,6 +5,7 @@
 
 #include "core/base/messages.h"
 #include "ctltest.h"
+#include "ui/support/mousemove.h"
 #include "ui/controls/treectrlex.h"
 
 namespace {
@@ -46,7 +47,9 @@ TEST_F(Tree, ClickPostsOnlyForAnotherItem) {
   EXPECT_EQ(kId, clicks[0].wParam);
   EXPECT_EQ(L(b), clicks[0].lParam);
   EXPECT_EQ(b, tree.GetSelectedItem());
-  EXPECT_TRUE(tree.hasFocus() || QApplication::focusWidget() == &tree);
+  // The focus within its window: whether that window is the active one is
+  // the window system's business.
+  EXPECT_EQ(owner.focusWidget(), &tree);
   QTest::mouseClick(View(), Qt::LeftButton, {}, Row(1));
   EXPECT_EQ(1u, Posted(WM_LIST_ITEM_CLICK).size());
   QTest::mouseClick(View(), Qt::LeftButton, {}, Row(0));
@@ -123,7 +126,7 @@ TEST_F(Tree, DisabledMouseIgnoresClicksButHovers) {
   Pump();
   EXPECT_TRUE(owner.m_msgs.empty());
   EXPECT_EQ(nullptr, tree.GetSelectedItem());
-  QTest::mouseMove(View(), Row(1));
+  MouseMoveTo(View(), Row(1));
   EXPECT_EQ(b, tree.HoverItem());
 }
 
@@ -144,10 +147,10 @@ TEST_F(Tree, TooltipForTextsLongerThanTwenty) {
   HTREEITEM l21 = tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"123456789012345678901", 0, 0, 0);
   HTREEITEM l20 = tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"12345678901234567890", 0, 0, 0);
   ASSERT_TRUE(l21 && l20);
-  QTest::mouseMove(View(), Row(3));
+  MouseMoveTo(View(), Row(3));
   EXPECT_TRUE(tree.TipActive());
   EXPECT_EQ(u"123456789012345678901", tree.TipText());
-  QTest::mouseMove(View(), Row(4));
+  MouseMoveTo(View(), Row(4));
   EXPECT_EQ(l20, tree.HoverItem());
   EXPECT_FALSE(tree.TipActive());
 }
@@ -161,7 +164,7 @@ TEST_F(Tree, PaintsSelectionAndHoverFills) {
   EXPECT_EQ(qRgb(200, 100, 0), img.pixel(195, 30));  // row 1, right of the text
   EXPECT_EQ(qRgb(10, 20, 30), img.pixel(195, 10));
   tree.m_bHoverHighlight = 1;
-  QTest::mouseMove(View(), Row(0));
+  MouseMoveTo(View(), Row(0));
   img = Grab(View());
   EXPECT_EQ(qRgb(40, 50, 60), img.pixel(195, 10));
   QEvent leave(QEvent::Leave);
@@ -203,7 +206,7 @@ TEST_F(Tree, DoubleClickOnEmptyFolderSwapsItsFolderImage) {
 
 TEST_F(Tree, DeleteItemForgetsDescendantsAndHover) {
   tree.SelectItem(c);
-  QTest::mouseMove(View(), Row(3));
+  MouseMoveTo(View(), Row(3));
   EXPECT_EQ(c, tree.HoverItem());
   EXPECT_TRUE(tree.DeleteItem(f));
   EXPECT_EQ(nullptr, tree.GetItemInfo(c));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ctltest.h"
+#include "ui/support/mousemove.h"
 #include "ui/controls/treectrlimageex.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(ImageTree, SelectedRowShowsItsSecondPicture) {
 }
 
 TEST_F(ImageTree, HoverSwapsPictureAndOutlineUntilLeave) {
-  QTest::mouseMove(tree.viewport(), QPoint(150, 31));
+  MouseMoveTo(tree.viewport(), QPoint(150, 31));
   EXPECT_EQ(kPic2, At(150, 31));
   EXPECT_EQ(0x00C800u, At(1, 1));
   QEvent leave(QEvent::Leave);

@@ -39,6 +39,29 @@ void OnNextModal(std::function<void(T*)> act, QTimer& timer) {
   timer.start(10);
 }
 
+// Types `path` into the next file dialog's name box and accepts it, as a user
+// does, again at each tick until the dialog has closed: the dialog may still
+// be loading its folder, and selectFile leaves a name box that has the focus
+// untouched.
+void OnNextFileDialog(const std::string& path, QTimer& timer) {
+  QObject::connect(&timer, &QTimer::timeout, [&timer, path] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* fd = qobject_cast<QFileDialog*>(top);
+      if (!fd || !fd->isVisible()) continue;
+      auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return;
+      name->setText(QString::fromStdString(path));
+      static_cast<QDialog*>(fd)->accept();
+      if (!fd->isVisible()) {
+        timer.stop();
+        timer.disconnect();
+      }
+      return;
+    }
+  });
+  timer.start(10);
+}
+
 class MainWndDialogs : public MainWndTest {
  protected:
   void Start(const std::string& extra = "") {
@@ -144,23 +167,13 @@ TEST_F(MainWndDialogs, ProfileMenuExportAndImport) {
   p->Ms.Mode[0].Keys[0][3].dwMacroId = id;
   const std::string file = data.file("Shared.bkm");
 
-  OnNextModal<QFileDialog>(
-      [&](QFileDialog* fd) {
-        fd->selectFile(QString::fromStdString(file));
-        static_cast<QDialog*>(fd)->accept();
-      },
-      modal);
+  OnNextFileDialog(file, modal);
   MenuPick(3);
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(std::filesystem::file_size(file), BKM_FILE_SIZE);
 
   const unsigned count = g_ProList.GetCount();
-  OnNextModal<QFileDialog>(
-      [&](QFileDialog* fd) {
-        fd->selectFile(QString::fromStdString(file));
-        static_cast<QDialog*>(fd)->accept();
-      },
-      modal);
+  OnNextFileDialog(file, modal);
   MenuPick(4);
   ASSERT_EQ(g_ProList.GetCount(), count + 1);
   PROFILE* imported = GetCurProfile();

@@ -18,6 +18,7 @@
 #include "core/base/strutil.h"
 #include "core/config/langskin.h"
 #include "platform/msghub.h"
+#include "ui/support/mousemove.h"
 
 namespace {
 
@@ -294,9 +295,9 @@ TEST_F(MenuExPopup, HoverOpensAndClosesSubmenus) {
   Show(rows, 6);
   QWidget* popup = OnlyPopup("MenuExPopup");
   ASSERT_NE(nullptr, popup);
-  QTest::mouseMove(popup, QPoint(60, 25 + 12));
+  MouseMoveTo(popup, QPoint(60, 25 + 12));
   EXPECT_NE(nullptr, OnlyPopup("MenuExSubmenu"));
-  QTest::mouseMove(popup, QPoint(60, 50 + 12));  // a plain row closes it
+  MouseMoveTo(popup, QPoint(60, 50 + 12));  // a plain row closes it
   EXPECT_TRUE(VisiblePopups("MenuExSubmenu").empty());
 }
 

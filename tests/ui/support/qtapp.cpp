@@ -1,6 +1,9 @@
-// The one QApplication of the UI test program, on the offscreen platform,
-// created before the first test and destroyed after the last.
+// The one QApplication of the UI test program, created before the first test
+// and destroyed after the last. It runs on the platform QT_QPA_PLATFORM names
+// (xcb on the virtual X server of scripts/with-xvfb), offscreen when unset.
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,6 +16,11 @@ class QtAppEnvironment : public ::testing::Environment {
     static char arg0[] = "ui_tests";
     static char* argv[] = {arg0, nullptr};
     m_app = new QApplication(argc, argv);
+    // On a real X server the pointer is shared: park it in the corner, away
+    // from where the tests' windows open, so no window gets a stray hover.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      if (QScreen* s = QGuiApplication::primaryScreen()) QCursor::setPos(s->geometry().bottomRight());
+    }
   }
   void TearDown() override {
     delete m_app;
