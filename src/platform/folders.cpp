@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -126,25 +127,108 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
   return found;
 }
 
-bool ReadFileAll(const std::string& path, std::string& out) {
-  out.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+namespace {
+
+// Opens a regular file for reading: -1 with errno, or with *notRegular set
+// (errno EISDIR for a folder, else EINVAL) when it is something else. O_NONBLOCK: a FIFO chosen by
+// mistake must not hang the program before it is refused.
+int OpenRegular(int dirfd, const char* name, bool noFollow, struct stat* st, bool* notRegular) {
+  *notRegular = false;
+  const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+  if (fd < 0) return -1;
+  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     close(fd);
+    *notRegular = true;
+    errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// Reads up to `size` bytes: the count read, short only at the end of the
+// file or on an error (then *failed is set, with errno).
+size_t ReadUpTo(int fd, void* out, size_t size, bool* failed) {
+  auto* dst = static_cast<unsigned char*>(out);
+  size_t got = 0;
+  *failed = false;
+  while (got < size) {
+    const ssize_t n = read(fd, dst + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) *failed = true;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  return got;
+}
+
+// close() that keeps the errno of what went before.
+void CloseKeepErrno(int fd) {
+  const int err = errno;
+  close(fd);
+  errno = err;
+}
+
+ReadResult ReadExactFrom(int dirfd, const char* name, void* out, size_t size, SizeRule rule, bool noFollow,
+                         ReadInfo* info) {
+  ReadInfo unused;
+  if (!info) info = &unused;
+  *info = ReadInfo{};
+  struct stat st{};
+  bool notRegular = false;
+  const int fd = OpenRegular(dirfd, name, noFollow, &st, &notRegular);
+  if (fd < 0) return notRegular ? ReadResult::NotRegular : ReadResult::CannotOpen;
+  const size_t fileSize = size_t(st.st_size);
+  info->fileSize = fileSize;
+  const bool fits = rule == SizeRule::Exact ? fileSize == size : rule == SizeRule::AtLeast ? fileSize >= size : true;
+  if (!fits) {
+    close(fd);
+    return ReadResult::WrongSize;
+  }
+  const size_t want = rule == SizeRule::UpTo ? std::min(size, fileSize) : size;
+  bool failed = false;
+  const size_t got = ReadUpTo(fd, out, want, &failed);
+  info->got = got;
+  CloseKeepErrno(fd);
+  if (got == want && want > 0) return ReadResult::Ok;
+  // A file that shrank while it was read is as wrong as a short one.
+  return got == 0 ? ReadResult::Empty : ReadResult::Short;
+}
+
+}  // namespace
+
+ReadResult ReadFileExact(const std::string& path, void* out, size_t size, SizeRule rule, bool noFollow,
+                         ReadInfo* info) {
+  return ReadExactFrom(AT_FDCWD, path.c_str(), out, size, rule, noFollow, info);
+}
+
+ReadResult ReadFileExactAt(int dirfd, const std::string& name, void* out, size_t size) {
+  return ReadExactFrom(dirfd, name.c_str(), out, size, SizeRule::Exact, true, nullptr);
+}
+
+bool ReadFileAll(const std::string& path, std::string& out, size_t maxBytes, bool noFollow) {
+  out.clear();
+  struct stat st{};
+  bool notRegular = false;
+  const int fd = OpenRegular(AT_FDCWD, path.c_str(), noFollow, &st, &notRegular);
+  if (fd < 0) return false;
+  if (size_t(st.st_size) > maxBytes) {
+    close(fd);
+    errno = EFBIG;
     return false;
   }
+  out.reserve(size_t(st.st_size));
+  // Read on to the end of the file, which may have grown, within the limit.
   char buf[65536];
-  while (true) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      close(fd);
+  for (;;) {
+    bool failed = false;
+    const size_t got = ReadUpTo(fd, buf, sizeof buf, &failed);
+    out.append(buf, got);
+    if (failed || out.size() > maxBytes) {
+      if (!failed) errno = EFBIG;
+      CloseKeepErrno(fd);
       return false;
     }
-    if (n == 0) break;
-    out.append(buf, size_t(n));
+    if (got < sizeof buf) break;
   }
   close(fd);
   return true;

@@ -1,6 +1,8 @@
 // Folders of the program: where it is installed, where it keeps user data,
 // and the desktop that receives the log file.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace folders {
@@ -47,6 +49,37 @@ bool IsTempFileName(const std::string& name);
 // between write and rename) in a folder and its sub-folders, never following
 // symbolic links; the number removed. Files of any other name are untouched.
 int RemoveStaleTempFiles(const std::string& folder);
-bool ReadFileAll(const std::string& path, std::string& out);
+
+// The one reader of stored files. Only a regular file is read (a folder,
+// FIFO or device is refused, and the open never blocks); with `noFollow` a
+// symbolic link is refused too. Short reads and EINTR are retried; errno is
+// kept from a failed open or read.
+enum class ReadResult {
+  Ok,
+  CannotOpen,  // missing, not permitted, or a refused symbolic link (errno)
+  NotRegular,  // not a regular file
+  WrongSize,   // the file's size does not fit the size rule
+  Empty,       // the file ended (or failed) before its first byte
+  Short,       // the file ended (or failed) before `size` bytes
+};
+// Which file sizes ReadFileExact takes: exactly `size` bytes; at least `size`
+// (the first `size` are read); or up to `size` (what there is is read, the
+// rest of `out` is left as it was).
+enum class SizeRule { Exact, AtLeast, UpTo };
+// What a read found, for messages: the file's size once it was opened, and
+// the bytes read into `out`.
+struct ReadInfo {
+  size_t fileSize = 0;
+  size_t got = 0;
+};
+ReadResult ReadFileExact(const std::string& path, void* out, size_t size, SizeRule rule = SizeRule::Exact,
+                         bool noFollow = false, ReadInfo* info = nullptr);
+// The same for `name` inside an open folder (a folder walk), exact size,
+// never following a symbolic link.
+ReadResult ReadFileExactAt(int dirfd, const std::string& name, void* out, size_t size);
+
+// Reads a whole regular file into `out`. False (errno set; EFBIG when it is
+// longer than `maxBytes`) when it cannot be read.
+bool ReadFileAll(const std::string& path, std::string& out, size_t maxBytes = SIZE_MAX, bool noFollow = false);
 
 }  // namespace folders

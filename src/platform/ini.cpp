@@ -28,8 +28,7 @@ struct Document {
 namespace {
 
 // Decodes file bytes to UTF-16: UTF-16LE with a byte-order mark, otherwise
-// UTF-8 (with or without a mark). Bytes that are not UTF-8 are taken as Latin-1
-// so a stray byte never loses the rest of the line.
+// UTF-8 (with or without a mark); bytes that are not UTF-8 become U+FFFD.
 std::u16string DecodeBytes(const unsigned char* p, size_t n) {
   std::u16string out;
   if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
@@ -41,32 +40,7 @@ std::u16string DecodeBytes(const unsigned char* p, size_t n) {
     p += 3;
     n -= 3;
   }
-  size_t i = 0;
-  out.reserve(n);
-  while (i < n) {
-    unsigned char b = p[i];
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    uint32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra >= 0 && i + extra < n;
-    for (int k = 1; ok && k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    if (!ok || c > 0x10FFFF) {
-      out += char16_t(b);
-      ++i;
-      continue;
-    }
-    i += size_t(extra) + 1;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += char16_t(0xD800 + (c >> 10));
-      out += char16_t(0xDC00 + (c & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
-  }
-  return out;
+  return FromUtf8(std::string_view(reinterpret_cast<const char*>(p), n));
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0; }
@@ -183,24 +157,52 @@ bool WriteString(const std::string& file, std::string_view section, std::string_
                  std::u16string_view value) {
   std::string bytes;
   folders::ReadFileAll(file, bytes);  // a missing file starts empty
-  bool utf16 = bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE;
-  std::u16string text = DecodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  const bool utf16 = bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE;
+  const bool bom = !utf16 && bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const std::u16string text = DecodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   std::u16string s16 = FromUtf8(section), k16 = FromUtf8(key);
   std::u16string newLine = k16 + u"=" + std::u16string(value);
 
-  // Split into lines keeping their endings so untouched lines stay byte-equal.
-  std::vector<std::u16string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t eol = text.find(u'\n', pos);
-    if (eol == std::u16string::npos) eol = text.size() - 1;
-    lines.push_back(text.substr(pos, eol - pos + 1));
-    pos = eol + 1;
+  // Each line as text to match and as the bytes it is written with: untouched
+  // lines of a UTF-8 file keep their very bytes, even where they are no UTF-8.
+  struct Line {
+    std::u16string text;
+    std::string bytes;
+  };
+  auto encode = [utf16](std::u16string_view t) {
+    if (!utf16) return ToUtf8(t);
+    std::string b;
+    for (char16_t c : t) {
+      b += char(c & 0xFF);
+      b += char(c >> 8);
+    }
+    return b;
+  };
+  auto makeLine = [&](std::u16string t) { return Line{t, encode(t)}; };
+  std::vector<Line> lines;
+  if (utf16) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t eol = text.find(u'\n', pos);
+      if (eol == std::u16string::npos) eol = text.size() - 1;
+      lines.push_back(makeLine(text.substr(pos, eol - pos + 1)));
+      pos = eol + 1;
+    }
+  } else {
+    const std::string_view raw = std::string_view(bytes).substr(bom ? 3 : 0);
+    size_t pos = 0;
+    while (pos < raw.size()) {
+      size_t eol = raw.find('\n', pos);
+      if (eol == std::string_view::npos) eol = raw.size() - 1;
+      const std::string_view b = raw.substr(pos, eol - pos + 1);
+      lines.push_back(Line{FromUtf8(b), std::string(b)});
+      pos = eol + 1;
+    }
   }
   std::u16string nl = text.find(u"\r\n") != std::u16string::npos || text.empty() ? u"\r\n" : u"\n";
   int secStart = -1, secEnd = -1, keyLine = -1;
   for (int i = 0; i < int(lines.size()); ++i) {
-    std::u16string t = TrimU(lines[i]);
+    std::u16string t = TrimU(lines[i].text);
     if (!t.empty() && t[0] == u'[') {
       if (secStart >= 0 && secEnd < 0) secEnd = i;
       size_t close = t.find(u']');
@@ -214,38 +216,32 @@ bool WriteString(const std::string& file, std::string_view section, std::string_
     }
   }
   if (secStart >= 0 && secEnd < 0) secEnd = int(lines.size());
-  auto ending = [&](const std::u16string& l) {
+  auto ending = [&](const Line& line) {
+    const std::u16string& l = line.text;
     if (l.size() >= 2 && l.compare(l.size() - 2, 2, u"\r\n") == 0) return std::u16string(u"\r\n");
     if (!l.empty() && l.back() == u'\n') return std::u16string(u"\n");
     return std::u16string();
   };
+  auto addEnding = [&](Line& line) {
+    line.text += nl;
+    line.bytes += encode(nl);
+  };
   if (keyLine >= 0) {
     std::u16string e = ending(lines[keyLine]);
-    lines[keyLine] = newLine + e;
+    lines[keyLine] = makeLine(newLine + e);
   } else if (secStart >= 0) {
     // After the last non-blank line of the section.
     int at = secEnd;
-    while (at > secStart + 1 && TrimU(lines[at - 1]).empty()) --at;
-    if (at > 0 && ending(lines[at - 1]).empty()) lines[at - 1] += nl;
-    lines.insert(lines.begin() + at, newLine + nl);
+    while (at > secStart + 1 && TrimU(lines[at - 1].text).empty()) --at;
+    if (at > 0 && ending(lines[at - 1]).empty()) addEnding(lines[at - 1]);
+    lines.insert(lines.begin() + at, makeLine(newLine + nl));
   } else {
-    if (!lines.empty() && ending(lines.back()).empty()) lines.back() += nl;
-    lines.push_back(u"[" + s16 + u"]" + nl);
-    lines.push_back(newLine + nl);
+    if (!lines.empty() && ending(lines.back()).empty()) addEnding(lines.back());
+    lines.push_back(makeLine(u"[" + s16 + u"]" + nl));
+    lines.push_back(makeLine(newLine + nl));
   }
-  std::u16string all;
-  for (auto& l : lines) all += l;
-  std::string out;
-  if (utf16) {
-    out = "\xFF\xFE";
-    for (char16_t c : all) {
-      out += char(c & 0xFF);
-      out += char(c >> 8);
-    }
-  } else {
-    bool bom = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    out = (bom ? std::string("\xEF\xBB\xBF") : std::string()) + ToUtf8(all);
-  }
+  std::string out = utf16 ? "\xFF\xFE" : bom ? "\xEF\xBB\xBF" : "";
+  for (const Line& l : lines) out += l.bytes;
   bool ok = folders::WriteFileAtomic(file, out.data(), out.size());
   ClearCache();
   return ok;

@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,4 +142,68 @@ TEST(DynLib, OnlyAbsolutePaths) {
   EXPECT_EQ(dynlib::Load("libc.so.6"), nullptr);
   EXPECT_NE(dynlib::LastError().find("absolute"), std::string::npos);
   EXPECT_EQ(dynlib::Load("/nonexistent/libx.so"), nullptr);
+}
+
+TEST(Folders, TheStoredFileReaderTakesOnlyRegularFilesOfTheRightSize) {
+  TempDir d;
+  d.write("four", "ABCD");
+  d.write("six", "ABCDEF");
+  d.write("two", "AB");
+  d.write("empty", "");
+  ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);  // must not hang the reader
+  ASSERT_EQ(symlink(d.file("four").c_str(), d.file("link").c_str()), 0);
+  std::filesystem::create_directories(d.file("folder"));
+  using folders::ReadResult;
+  using folders::SizeRule;
+  const struct {
+    const char* name;
+    SizeRule rule;
+    bool noFollow;
+    ReadResult result;
+    std::string bytes;  // what `out` holds afterwards, from "...."
+    size_t fileSize, got;
+  } cases[] = {
+      {"four", SizeRule::Exact, false, ReadResult::Ok, "ABCD", 4, 4},
+      {"six", SizeRule::Exact, false, ReadResult::WrongSize, "....", 6, 0},
+      {"two", SizeRule::Exact, false, ReadResult::WrongSize, "....", 2, 0},
+      {"six", SizeRule::AtLeast, false, ReadResult::Ok, "ABCD", 6, 4},
+      {"two", SizeRule::AtLeast, false, ReadResult::WrongSize, "....", 2, 0},
+      {"two", SizeRule::UpTo, false, ReadResult::Ok, "AB..", 2, 2},
+      {"six", SizeRule::UpTo, false, ReadResult::Ok, "ABCD", 6, 4},
+      {"empty", SizeRule::UpTo, false, ReadResult::Empty, "....", 0, 0},
+      {"missing", SizeRule::Exact, false, ReadResult::CannotOpen, "....", 0, 0},
+      {"fifo", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
+      {"folder", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
+      {"link", SizeRule::Exact, false, ReadResult::Ok, "ABCD", 4, 4},
+      {"link", SizeRule::Exact, true, ReadResult::CannotOpen, "....", 0, 0},
+  };
+  for (const auto& c : cases) {
+    char out[4] = {'.', '.', '.', '.'};
+    folders::ReadInfo info;
+    EXPECT_EQ(folders::ReadFileExact(d.file(c.name), out, sizeof out, c.rule, c.noFollow, &info), c.result) << c.name;
+    EXPECT_EQ(std::string(out, 4), c.bytes) << c.name;
+    EXPECT_EQ(info.fileSize, c.fileSize) << c.name;
+    EXPECT_EQ(info.got, c.got) << c.name;
+  }
+  // In a folder walk a link is never followed.
+  const int dfd = open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
+  char out[4];
+  EXPECT_EQ(folders::ReadFileExactAt(dfd, "four", out, 4), ReadResult::Ok);
+  EXPECT_EQ(folders::ReadFileExactAt(dfd, "link", out, 4), ReadResult::CannotOpen);
+  close(dfd);
+}
+
+TEST(Folders, ReadingAWholeFileHasALimitAndRefusesFoldersAndLinks) {
+  TempDir d;
+  d.write("f", "0123456789");
+  ASSERT_EQ(symlink(d.file("f").c_str(), d.file("link").c_str()), 0);
+  std::string got;
+  EXPECT_TRUE(folders::ReadFileAll(d.file("f"), got, 10));
+  EXPECT_EQ(got, "0123456789");
+  EXPECT_FALSE(folders::ReadFileAll(d.file("f"), got, 9));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_FALSE(folders::ReadFileAll(d.path(), got));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(folders::ReadFileAll(d.file("link"), got));
+  EXPECT_FALSE(folders::ReadFileAll(d.file("link"), got, SIZE_MAX, true));
 }

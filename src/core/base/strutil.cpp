@@ -1,5 +1,6 @@
 #include "core/base/strutil.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -36,29 +37,37 @@ std::string ToUtf8(std::u16string_view s) {
 std::u16string FromUtf8(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
   size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = s[i];
+  while (i < n) {
+    const unsigned char b = p[i];
     uint32_t c;
     int extra;
     if (b < 0x80) { c = b; extra = 0; }
     else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
     else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
     else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else { out += u'\xFFFD'; ++i; continue; }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    else extra = -1;  // a continuation byte, or F8-FF
+    bool ok = extra >= 0 && i + size_t(extra) < n;
+    for (int k = 1; ok && k <= extra; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | (p[i + k] & 0x3F);
     }
-    if (!ok) { out += u'\xFFFD'; ++i; continue; }
-    i += extra + 1;
-    if (c >= 0x10000 && c <= 0x10FFFF) {
+    // Overlong forms (C0 AF for '/'), surrogates (ED A0 80) and values past
+    // U+10FFFF are no characters.
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (ok && (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
+    if (!ok) {
+      out += u'\xFFFD';
+      ++i;
+      continue;
+    }
+    i += size_t(extra) + 1;
+    if (c >= 0x10000) {
       c -= 0x10000;
       out += char16_t(0xD800 + (c >> 10));
       out += char16_t(0xDC00 + (c & 0x3FF));
-    } else if (c > 0x10FFFF) {
-      out += u'\xFFFD';
     } else {
       out += char16_t(c);
     }

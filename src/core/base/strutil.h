@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+// Lone surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view s);
+// The one UTF-8 decoder of the program: every byte of an ill-formed sequence
+// (a stray or missing continuation byte, an overlong form such as C0 AF, a
+// surrogate such as ED A0 80, a value past U+10FFFF) becomes one U+FFFD, as
+// the system converter gives them.
 std::u16string FromUtf8(std::string_view s);
 
 // printf into a std::string.

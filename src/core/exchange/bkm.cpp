@@ -211,13 +211,16 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
 
   auto img = std::make_unique<ST_BKM>();
-  switch (ReadExactFile(path, img.get(), sizeof *img)) {
+  using folders::ReadResult;
+  switch (folders::ReadFileExact(path, img.get(), sizeof *img)) {
     case ReadResult::Ok:
       break;
     case ReadResult::CannotOpen:
+    case ReadResult::NotRegular:
       ui.MsgBox(BKM_MSG_OPEN_FAILED);
       return 0;
     case ReadResult::WrongSize:
+    case ReadResult::Short:
       ui.MsgBox(BKM_MSG_CHECK_FAILED);
       return 0;
     case ReadResult::Empty:

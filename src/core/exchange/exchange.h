@@ -39,11 +39,6 @@ std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view f
 // The title of a path: its last component without the extension.
 std::string FileTitle(const std::string& path);
 
-// Reads a whole regular file of exactly `size` bytes. The result tells the
-// caller which message to show.
-enum class ReadResult { Ok, CannotOpen, WrongSize, Empty };
-ReadResult ReadExactFile(const std::string& path, void* out, size_t size);
-
 // Makes a profile read from an exported file safe to use: texts terminated,
 // and every index out of its range (mouse mode, key sets, the mouse modes'
 // selected effects, the keyboard's layer, lighting entry and colour group,

@@ -153,14 +153,17 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   PROFILE* cur = g_ProList.GetCur();
   if (!cur) return 0;
   auto img = std::make_unique<ST_KEYCFG>();
-  switch (ReadExactFile(path, img.get(), sizeof *img)) {
+  using folders::ReadResult;
+  switch (folders::ReadFileExact(path, img.get(), sizeof *img)) {
     case ReadResult::Ok:
       break;
     case ReadResult::CannotOpen:
+    case ReadResult::NotRegular:
       ui.MsgBox(KYG_MSG_OPEN_FAILED);
       return 0;
     case ReadResult::WrongSize:
     case ReadResult::Empty:
+    case ReadResult::Short:
       ui.MsgBox(KYG_MSG_READ_FAILED);
       return 0;
   }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
@@ -20,19 +21,26 @@ void ReadKeyCfgFile() {
   const std::string path = KeyCfgPath();
   struct stat st{};
   if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  std::string bytes;
-  const bool read = folders::ReadFileAll(path, bytes);
+  auto buf = std::make_unique<ST_KEYCFG>();
+  folders::ReadInfo info;
   // A longer file gives its first record; one that cannot be read or is too
   // short to hold a record is kept before an import writes a new one.
-  if (!read) {
-    KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(errno)));
-    return;
+  switch (folders::ReadFileExact(path, buf.get(), sizeof(ST_KEYCFG), folders::SizeRule::AtLeast, true, &info)) {
+    case folders::ReadResult::Ok:
+      std::memcpy(&g_KeyCfg, buf.get(), sizeof g_KeyCfg);
+      return;
+    case folders::ReadResult::CannotOpen:
+    case folders::ReadResult::NotRegular:
+      KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(errno)));
+      return;
+    case folders::ReadResult::WrongSize:
+      KeepDamagedFile(path, StrFormat("it holds %zu bytes instead of %zu", info.fileSize, sizeof(ST_KEYCFG)));
+      return;
+    case folders::ReadResult::Empty:
+    case folders::ReadResult::Short:
+      KeepDamagedFile(path, StrFormat("it holds %zu bytes instead of %zu", info.got, sizeof(ST_KEYCFG)));
+      return;
   }
-  if (bytes.size() < sizeof(ST_KEYCFG)) {
-    KeepDamagedFile(path, StrFormat("it holds %zu bytes instead of %zu", bytes.size(), sizeof(ST_KEYCFG)));
-    return;
-  }
-  std::memcpy(&g_KeyCfg, bytes.data(), sizeof g_KeyCfg);
 }
 
 bool WriteKeyCfgFile(const void* buffer, size_t size) {

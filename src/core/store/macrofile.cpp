@@ -89,24 +89,10 @@ int OpenFolder(const std::string& path) {
   return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool ReadExactAt(int dirfd, const char* name, ST_MACRO* rec) {
-  int fd = openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st{};
+bool ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec) {
   unsigned char image[MACRO_RECORD_SIZE];
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(MACRO_RECORD_SIZE);
-  size_t got = 0;
-  while (ok && got < sizeof image) {
-    ssize_t n = read(fd, image + got, sizeof image - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    got += size_t(n);
-  }
-  close(fd);
-  return ok && MacroFromImage(image, sizeof image, rec);
+  return folders::ReadFileExactAt(dirfd, name, image, sizeof image) == folders::ReadResult::Ok &&
+         MacroFromImage(image, sizeof image, rec);
 }
 
 // Text after the name's last '.', empty when there is none.
@@ -252,7 +238,7 @@ bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec) {
 
 bool ReadMacroFile(const std::string& path, ST_MACRO* rec) {
   if (path.empty() || !rec) return false;
-  return ReadExactAt(AT_FDCWD, path.c_str(), rec);
+  return ReadExactAt(AT_FDCWD, path, rec);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,29 +324,12 @@ int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failI
 int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfExists, BOOL reEncode) {
   if (source.empty() || dest.empty()) return 0;
   if (reEncode) return CopyMacroFile(source, dest, failIfExists);
-  int fd = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat st{};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = fd < 0 ? errno : EINVAL;
-    if (fd >= 0) close(fd);
-    Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(err)));
+  std::string data;
+  if (!folders::ReadFileAll(source, data, SIZE_MAX, /*noFollow*/ true)) {
+    Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(errno)));
     return 0;
   }
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(err)));
-      return 0;
-    }
-    if (n == 0) break;
-    data.append(buf, size_t(n));
-  }
-  close(fd);
+  struct stat st{};
   if (failIfExists && lstat(dest.c_str(), &st) == 0) {
     Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(EEXIST)));
     errno = EEXIST;
@@ -439,7 +408,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
     if (S_ISREG(st.st_mode)) {
       if (Extension(name).rfind(wantExt, 0) != 0) continue;
       ST_MACRO rec;
-      if (!ReadExactAt(dfd, name.c_str(), &rec)) continue;
+      if (!ReadExactAt(dfd, name, &rec)) continue;
       if (!bullets && HasUnsupportedMouseKey(&rec, DWORD(gVar.Opt.MacroHasMsKey))) continue;
       const std::string fileName = ShortenLongTitle(dfd, folder, name);
       if (fileName.empty()) continue;
@@ -491,7 +460,7 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag) {
     const std::string ext = Extension(name).substr(0, 3);
     if (ext != "mcb" && ext != "mcf") continue;
     ST_MACRO rec;
-    if (!ReadExactAt(dfd, name.c_str(), &rec)) continue;
+    if (!ReadExactAt(dfd, name, &rec)) continue;
     if (!registerFlag) continue;
     if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + name);
     if ((ext == "mcb" ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;

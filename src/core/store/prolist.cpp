@@ -1,8 +1,6 @@
 #include "core/store/prolist.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,19 +26,6 @@ void TraceRemove(void* element) {
   OutputDebugString(StrFormat("Remove profile(0x%08x) from list, ID= 0x%08x",
                               static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)), p->dwId)
                         .c_str());
-}
-
-// Reads exactly `size` bytes; false on a short read or an error.
-bool ReadExact(int fd, void* buf, size_t size) {
-  auto* p = static_cast<unsigned char*>(buf);
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, p + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += size_t(n);
-  }
-  return true;
 }
 
 void ReportWriteFailure(const std::string& path, int err) {
@@ -156,36 +141,35 @@ bool AllZero(const unsigned char* p, size_t n) {
 
 int CProList::LoadProfiles() {
   const std::string path = ProDctPath();
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    g_pfnLog("Open pro file err=%d", err);
-    // Only a missing file is no profiles; one that cannot be opened is kept
-    // before the next save replaces it.
-    if (err != ENOENT && IsUsersFile(path))
-      KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
-    RemoveAll();
-    return 0;
-  }
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != off_t(PRO_DCT_SIZE)) {
-    g_pfnLog("Profile has wrong size");
-    close(fd);
-    if (S_ISREG(st.st_mode))
-      KeepDamagedFile(path, StrFormat("it holds %lld bytes instead of %zu", static_cast<long long>(st.st_size),
-                                      PRO_DCT_SIZE));
-    return 0;
-  }
   std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[PRO_DCT_SIZE]);
-  if (!image) {
-    close(fd);
-    return 0;
-  }
-  const bool whole = ReadExact(fd, image.get(), PRO_DCT_SIZE);
-  close(fd);
-  if (!whole) {
-    KeepDamagedFile(path, "it cannot be read whole");
-    return 0;
+  if (!image) return 0;
+  using folders::ReadResult;
+  folders::ReadInfo info;
+  switch (folders::ReadFileExact(path, image.get(), PRO_DCT_SIZE, folders::SizeRule::Exact, false, &info)) {
+    case ReadResult::Ok:
+      break;
+    case ReadResult::CannotOpen: {
+      const int err = errno;
+      g_pfnLog("Open pro file err=%d", err);
+      // Only a missing file is no profiles; one that cannot be opened is kept
+      // before the next save replaces it.
+      if (err != ENOENT && IsUsersFile(path))
+        KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
+      RemoveAll();
+      return 0;
+    }
+    case ReadResult::NotRegular:
+      g_pfnLog("Profile has wrong size");
+      return 0;
+    case ReadResult::WrongSize:
+      g_pfnLog("Profile has wrong size");
+      KeepDamagedFile(path, StrFormat("it holds %lld bytes instead of %zu", static_cast<long long>(info.fileSize),
+                                      PRO_DCT_SIZE));
+      return 0;
+    case ReadResult::Empty:
+    case ReadResult::Short:
+      KeepDamagedFile(path, "it cannot be read whole");
+      return 0;
   }
   const int loaded = LoadProfilesFromImage(image.get(), PRO_DCT_SIZE);
   // No profile at all, yet not the empty list the program writes: not ours to replace.
@@ -242,24 +226,19 @@ int CProList::SaveProfiles() {
 
 DWORD CProList::ReadCurId() {
   const std::string path = CurIdPath();
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  // Bytes the file does not hold count as 0.
+  unsigned char b[4] = {0, 0, 0, 0};
+  folders::ReadInfo info;
+  const folders::ReadResult r = folders::ReadFileExact(path, b, sizeof b, folders::SizeRule::UpTo, false, &info);
+  if (r == folders::ReadResult::CannotOpen) {
     const int err = errno;
     if (err != ENOENT && IsUsersFile(path))
       KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
     return 0;
   }
-  unsigned char b[4] = {0, 0, 0, 0};
-  size_t got = 0;
-  while (got < sizeof b) {
-    ssize_t n = read(fd, b + got, sizeof b - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  close(fd);
-  // Missing bytes count as 0; the short file itself is kept, not written over.
-  if (got < sizeof b && IsUsersFile(path)) KeepDamagedFile(path, StrFormat("it holds %zu of its 4 bytes", got));
+  // The short file itself is kept, not written over.
+  if (info.got < sizeof b && IsUsersFile(path))
+    KeepDamagedFile(path, StrFormat("it holds %zu of its 4 bytes", info.got));
   return DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
 }
 

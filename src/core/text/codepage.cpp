@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/base/strutil.h"
+
 namespace {
 
 struct CodePageName {
@@ -107,6 +109,11 @@ const char* CodePageConverterName(int codePage) {
 
 size_t CodePageToUtf16(int codePage, const char* bytes, size_t count, std::u16string* out) {
   if (codePage == CP_UTF32LE) return Utf32ToUtf16(reinterpret_cast<const unsigned char*>(bytes), count, out);
+  if (codePage == CP_UTF8) {
+    const std::u16string text = FromUtf8(std::string_view(bytes, count));
+    if (out) *out += text;
+    return text.size();
+  }
   const char* name = CodePageConverterName(codePage == CP_ANSI ? kAnsiCodePage : codePage);
   iconv_t cd = name ? iconv_open("UTF-16LE", name) : iconv_t(-1);
   if (cd == iconv_t(-1)) cd = iconv_open("UTF-16LE", CodePageConverterName(kAnsiCodePage));

@@ -17,5 +17,5 @@ const char* CodePageConverterName(int codePage);
 // Converts `count` bytes in `codePage` (CP_ANSI for the ANSI code page) to
 // UTF-16 and returns the number of units; with `out` null it only counts.
 // Bytes that are not valid in the code page become U+FFFD; a code page the
-// system cannot convert is read as ANSI.
+// system cannot convert is read as ANSI. UTF-8 goes through FromUtf8.
 size_t CodePageToUtf16(int codePage, const char* bytes, size_t count, std::u16string* out);

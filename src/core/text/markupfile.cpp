@@ -1,9 +1,6 @@
 // Reading a document file: byte-order marks, declared encodings, the UTF-8
 // test and the conversion to UTF-16.
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +9,7 @@
 #include "core/text/charsets.h"
 #include "core/text/codepage.h"
 #include "core/text/markup.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -85,41 +83,6 @@ constexpr ByteOrderMark kMarks[] = {
     {"\xFF\xFE", 2, u"UTF-16LE", MDF_UTF16LEFILE},
     {"\xFE\xFF", 2, u"UTF-16BE", MDF_UTF16BEFILE},
 };
-
-// Reads the whole file. False with errno set when it cannot be read.
-bool ReadAll(const std::string& path, std::string& data) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  struct stat st {};
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (size_t(st.st_size) > kMaxFileBytes) {
-      std::fclose(f);
-      errno = EFBIG;
-      return false;
-    }
-    data.reserve(size_t(st.st_size));
-  }
-  data.clear();
-  char buffer[65536];
-  for (;;) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, f);
-    data.append(buffer, got);
-    if (data.size() > kMaxFileBytes) {
-      std::fclose(f);
-      errno = EFBIG;
-      return false;
-    }
-    if (got < sizeof buffer) break;
-  }
-  const bool failed = std::ferror(f);
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    errno = err ? err : EIO;
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -201,7 +164,7 @@ bool IsValidUtf8(const char* bytes, size_t count) {
 bool CMarkupDoc::ReadTextFile(const std::string& path, std::u16string& doc, std::u16string* result,
                               uint32_t* pFlags) {
   std::string data;
-  if (!ReadAll(path, data)) {
+  if (!folders::ReadFileAll(path, data, kMaxFileBytes)) {
     const int err = errno;
     doc.clear();
     if (result) *result = ErrorText(err);
