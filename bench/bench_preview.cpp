@@ -1,0 +1,230 @@
+// One preview frame of the mouse and pad pictures at the default skin's
+// sizes: the step of the record, the tint of the lit pixels into the
+// off-screen image and the paint that copies it to the window, for the
+// fastest effect of each picture (the mouse's fading bands, id 6, a step
+// every 15 ms; the pad's running pulse, id 6, every 25 ms). Beside it, as
+// the floor, the paint alone of the same picture. Times are CPU time per
+// frame; the share of one core is that over the effect's period. Then a hidden and a paused
+// picture are left for a while: their timers must not run and their
+// records must not move.
+//
+// Reads the pictures from the build's program folder (build/bin/skins).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "core/app/gvar.h"
+#include "core/config/sensor.h"
+#include "core/lighting/mseffect.h"
+#include "ui/controls/skin.h"
+#include "ui/pictures/keymarkdlg.h"
+#include "ui/pictures/padmarkdlg.h"
+
+namespace {
+
+constexpr double kFrameTargetMs = 1.5;
+constexpr double kShareTargetPct = 5.0;
+
+const COLORREF kColours[] = {0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF, 0xFFFFFF};
+
+struct Pictures {
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<CKeyMarkDlg> mouse;
+  std::unique_ptr<CPadMarkDlg> pad;
+  QImage back;
+};
+
+// The main window's stand-in with both pictures on it, placed as the main
+// window places them.
+Pictures& Make() {
+  static Pictures p;
+  if (p.window) return p;
+  g_szModuleDir = MORVAK_BINARY_DIR "/bin/";
+  gVar.Skins.SkinsNum = 0;
+  gVar.Pad.ptEft1 = POINT{23, 47};
+  gVar.Pad.ptEft2 = POINT{484, 372};
+  gVar.Pad.EftGridW = 16;
+  pSensorCfg = nullptr;
+  p.back = LoadSkinImage("main_nr.png");
+  if (p.back.isNull()) {
+    std::fprintf(stderr, "no default skin in %sskins\n", g_szModuleDir.c_str());
+    std::exit(1);
+  }
+  p.window = std::make_unique<QWidget>();
+  p.window->resize(p.back.size());
+  auto place = [&](CFxPicture& pic, const char* image, POINT at) {
+    const QImage img = LoadSkinImage(image);
+    const RECT rc{at.x, at.y, at.x + img.width(), at.y + img.height()};
+    pic.SetBackground(&p.back, rc);
+    pic.Create(104, p.window.get());
+    pic.MoveTo(rc);
+    pic.show();
+  };
+  p.mouse = std::make_unique<CKeyMarkDlg>();
+  place(*p.mouse, "mouse\\mouse_nr.png", POINT{340, 63});
+  p.pad = std::make_unique<CPadMarkDlg>();
+  place(*p.pad, "pad_nr.png", POINT{360, 100});
+  p.window->show();
+  QCoreApplication::processEvents();
+  return p;
+}
+
+void MouseFastest(CKeyMarkDlg& pic) {
+  MsFx6Record r;
+  BuildMsFx6(&r, kColours, 7, 10, 4, 1);
+  pic.SetEffect(&r.h);
+}
+
+void PadFastest(CPadMarkDlg& pic) {
+  PadFx6Record r;
+  pic.BuildFx6(&r, 0x00FFFF, 10, 6, 0);
+  pic.SetEffect(&r.h);
+}
+
+struct Result {
+  double frameMs = 0, paintMs = 0;
+  int periodMs = 0;
+};
+Result g_mouse, g_pad;
+
+// Each iteration is one frame: a tick of the preview (step and tint into
+// the off-screen image) and the paint that copies the image.
+void Frame(benchmark::State& state, CFxPicture& pic, Result& out) {
+  out.periodMs = pic.Effect()->h.period;
+  for (auto _ : state) {
+    pic.OnPreviewTimer();
+    pic.repaint();
+  }
+}
+
+// Only the measured picture is shown, as only one page is.
+void ShowOnly(Pictures& p, QWidget* shown) {
+  p.mouse->setVisible(shown == p.mouse.get());
+  p.pad->setVisible(shown == p.pad.get());
+  QCoreApplication::processEvents();
+}
+
+void BM_MousePreviewFrame(benchmark::State& state) {
+  Pictures& p = Make();
+  ShowOnly(p, p.mouse.get());
+  MouseFastest(*p.mouse);
+  Frame(state, *p.mouse, g_mouse);
+}
+
+void BM_MousePaintOnly(benchmark::State& state) {
+  Pictures& p = Make();
+  ShowOnly(p, p.mouse.get());
+  MouseFastest(*p.mouse);
+  for (auto _ : state) p.mouse->repaint();
+}
+
+void BM_PadPreviewFrame(benchmark::State& state) {
+  Pictures& p = Make();
+  ShowOnly(p, p.pad.get());
+  PadFastest(*p.pad);
+  Frame(state, *p.pad, g_pad);
+}
+
+void BM_PadPaintOnly(benchmark::State& state) {
+  Pictures& p = Make();
+  ShowOnly(p, p.pad.get());
+  PadFastest(*p.pad);
+  for (auto _ : state) p.pad->repaint();
+}
+
+BENCHMARK(BM_MousePreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_MousePaintOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_PadPreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_PadPaintOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// Keeps the mean CPU time of each run, per benchmark name: the work of the
+// UI thread, whatever else the machine is doing.
+class Collect : public benchmark::ConsoleReporter {
+ public:
+  Collect() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      const double ms = r.cpu_accumulated_time * 1000.0 / static_cast<double>(r.iterations);
+      const std::string& name = r.run_name.function_name;
+      if (name == "BM_MousePreviewFrame") g_mouse.frameMs = ms;
+      if (name == "BM_MousePaintOnly") g_mouse.paintMs = ms;
+      if (name == "BM_PadPreviewFrame") g_pad.frameMs = ms;
+      if (name == "BM_PadPaintOnly") g_pad.paintMs = ms;
+    }
+  }
+};
+
+// Leaves a hidden and a paused picture with a running record for `ms` and
+// counts what moved: running timers and record changes.
+int IdleWork(int ms) {
+  Pictures& p = Make();
+  p.mouse->show();
+  p.pad->show();
+  MouseFastest(*p.mouse);
+  PadFastest(*p.pad);
+  p.mouse->hide();       // another page
+  p.pad->PausePreview(1);  // a colour dialog is open
+  const int mouseStart = p.mouse->Effect()->fx6.revealed;
+  const int padStart = p.pad->Effect()->pad6.start;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  int moved = 0;
+  moved += p.mouse->IsPreviewRunning() ? 1 : 0;
+  moved += p.pad->IsPreviewRunning() ? 1 : 0;
+  moved += p.mouse->Effect()->fx6.revealed != mouseStart ? 1 : 0;
+  moved += p.pad->Effect()->pad6.start != padStart ? 1 : 0;
+  p.mouse->show();
+  p.pad->PausePreview(0);
+  return moved;
+}
+
+void Line(const char* what, double figure, const char* unit, double target) {
+  std::printf("%s: %.3f %s (target %.1f %s): %s\n", what, figure, unit, target, unit,
+              figure <= target ? "met" : "missed");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collect reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int idle = IdleWork(500);
+  benchmark::Shutdown();
+
+  for (const auto& [name, r] : {std::pair{"mouse", g_mouse}, std::pair{"pad", g_pad}}) {
+    if (r.frameMs <= 0 || r.periodMs <= 0) continue;
+    std::printf("%s picture, fastest effect (a step every %d ms): frame %.3f ms, paint alone %.3f ms\n", name,
+                r.periodMs, r.frameMs, r.paintMs);
+  }
+  if (g_mouse.frameMs > 0) {
+    Line("mouse preview frame", g_mouse.frameMs, "ms", kFrameTargetMs);
+    Line("mouse preview share of one core", 100.0 * g_mouse.frameMs / g_mouse.periodMs, "%", kShareTargetPct);
+  }
+  if (g_pad.frameMs > 0) {
+    Line("pad preview frame", g_pad.frameMs, "ms", kFrameTargetMs);
+    Line("pad preview share of one core", 100.0 * g_pad.frameMs / g_pad.periodMs, "%", kShareTargetPct);
+  }
+  std::printf("hidden or paused pictures, timers running and records moved in 500 ms: %d (target 0): %s\n", idle,
+              idle == 0 ? "met" : "missed");
+  Pictures& p = Make();
+  p.mouse.reset();
+  p.pad.reset();
+  p.window.reset();
+  return 0;
+}
