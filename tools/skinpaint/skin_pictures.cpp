@@ -227,12 +227,22 @@ void PadPicture(QPainter& p, const QRect&) {
   look::MouseGlyph(p, QRectF(kCloth.left() + 18, kCloth.bottom() - 42, 18, 26), QColor(67, 156, 200, 200), 1.6);
 }
 
+// The corners of the rim that no cell covers (the top and bottom strips
+// end W/2 short of the outer edge): lit, they would stay plain in every
+// cell effect.
+QPainterPath CellFrame(const QPainterPath& rim) {
+  QPainterPath corners;
+  for (const QRectF& c : {QRectF(7, 31, 8, 16), QRectF(492, 31, 8, 16), QRectF(7, 372, 8, 16), QRectF(492, 372, 8, 16)})
+    corners.addRect(c);
+  return rim.subtracted(corners);
+}
+
 void PadMask(QPainter& p, const QRect&) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 255, 255, 150));
-  p.drawPath(Rim(0));
+  p.drawPath(CellFrame(Rim(0)));
   p.setBrush(QColor(255, 255, 255, 255));
-  p.drawPath(Rim(-2));
+  p.drawPath(CellFrame(Rim(-2)));
 }
 
 SkinGroup pictures({
