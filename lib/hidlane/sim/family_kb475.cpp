@@ -225,6 +225,8 @@ class CSimKb475 : public KeyMatrixModel {
   bool m_garble = false;
 };
 
+HIDSIM_FAMILY("kb475", CSimKb475);
+
 }  // namespace
 
 std::unique_ptr<KeyMatrixModel> MakeKb475(DeviceHost& host, const DeviceParams& params) {
@@ -232,5 +234,3 @@ std::unique_ptr<KeyMatrixModel> MakeKb475(DeviceHost& host, const DeviceParams& 
 }
 
 }  // namespace hidsim
-
-[[maybe_unused]] static const bool g_hidsimRegisteredKb475 = hidsim::RegisterFamily("kb475", hidsim::MakeKb475);

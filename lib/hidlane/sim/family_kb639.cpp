@@ -102,6 +102,8 @@ class CSimKb639 : public KeyMatrixModel {
   int m_writes = 0;
 };
 
+HIDSIM_FAMILY("kb639", CSimKb639);
+
 }  // namespace
 
 std::unique_ptr<KeyMatrixModel> MakeKb639(DeviceHost& host, const DeviceParams& params) {
@@ -109,5 +111,3 @@ std::unique_ptr<KeyMatrixModel> MakeKb639(DeviceHost& host, const DeviceParams& 
 }
 
 }  // namespace hidsim
-
-[[maybe_unused]] static const bool g_hidsimRegisteredKb639 = hidsim::RegisterFamily("kb639", hidsim::MakeKb639);

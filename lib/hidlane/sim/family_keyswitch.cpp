@@ -25,6 +25,15 @@ class CSimKeySwitch : public DeviceModel {
   CSimKeySwitch(DeviceHost& host, std::unique_ptr<KeyMatrixModel> inner)
       : m_host(host), m_inner(std::move(inner)), m_consumer(int(m_inner->Collections().size())) {}
 
+  // The controller that the key "ic" names; none for another value.
+  static std::unique_ptr<DeviceModel> Make(DeviceHost& host, const DeviceParams& params) {
+    const long long ic = params.GetInt("ic", 1141);
+    if (ic == 1141) return std::make_unique<CSimKeySwitch>(host, MakeKb475(host, params));
+    if (ic == 1593) return std::make_unique<CSimKeySwitch>(host, MakeKb639(host, params));
+    host.Log("ic=%lld is neither 1141 nor 1593", ic);
+    return nullptr;
+  }
+
   std::vector<SimCollection> Collections() const override {
     std::vector<SimCollection> c = m_inner->Collections();
     c.push_back({0x000C, 1, 3, 0, 0});
@@ -62,15 +71,7 @@ class CSimKeySwitch : public DeviceModel {
   int m_consumer;
 };
 
-std::unique_ptr<DeviceModel> MakeKeySwitch(DeviceHost& host, const DeviceParams& params) {
-  const long long ic = params.GetInt("ic", 1141);
-  if (ic == 1141) return std::make_unique<CSimKeySwitch>(host, MakeKb475(host, params));
-  if (ic == 1593) return std::make_unique<CSimKeySwitch>(host, MakeKb639(host, params));
-  host.Log("ic=%lld is neither 1141 nor 1593", ic);
-  return nullptr;
-}
+HIDSIM_FAMILY("keyswitch", CSimKeySwitch);
 
 }  // namespace
 }  // namespace hidsim
-
-[[maybe_unused]] static const bool g_hidsimRegisteredKeySwitch = hidsim::RegisterFamily("keyswitch", hidsim::MakeKeySwitch);

@@ -68,7 +68,7 @@ class CSimPad : public DeviceModel {
   bool m_writable = true;
 };
 
+HIDSIM_FAMILY("pad", CSimPad);
+
 }  // namespace
 }  // namespace hidsim
-
-[[maybe_unused]] static const bool g_hidsimRegisteredPad = hidsim::RegisterFamilyClass<hidsim::CSimPad>("pad");

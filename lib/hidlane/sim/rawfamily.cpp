@@ -55,6 +55,16 @@ class CSimRaw : public DeviceModel {
  public:
   explicit CSimRaw(std::vector<SimCollection> collections) : m_collections(std::move(collections)) {}
 
+  // A device whose "collections" key does not parse is refused.
+  static std::unique_ptr<DeviceModel> Make(DeviceHost& host, const DeviceParams& params) {
+    std::vector<SimCollection> collections;
+    if (!ParseCollections(params.Get("collections", "0xFF00,1,0,65"), collections)) {
+      host.Log("bad collections value '%s'", params.Get("collections").c_str());
+      return nullptr;
+    }
+    return std::make_unique<CSimRaw>(std::move(collections));
+  }
+
   std::vector<SimCollection> Collections() const override { return m_collections; }
 
   bool SetFeature(int collection, const uint8_t* report, size_t length) override {
@@ -120,14 +130,6 @@ class CSimRaw : public DeviceModel {
   Store m_inputs;
 };
 
-[[maybe_unused]] const bool g_registered =
-    RegisterFamily("raw", [](DeviceHost& host, const DeviceParams& params) -> std::unique_ptr<DeviceModel> {
-      std::vector<SimCollection> collections;
-      if (!ParseCollections(params.Get("collections", "0xFF00,1,0,65"), collections)) {
-        host.Log("bad collections value '%s'", params.Get("collections").c_str());
-        return nullptr;
-      }
-      return std::make_unique<CSimRaw>(std::move(collections));
-    });
+HIDSIM_FAMILY("raw", CSimRaw);
 
 }  // namespace

@@ -6,12 +6,17 @@
 // family's factory for a model of that one device, which keeps the device's
 // state for as long as the device exists.
 //
-// A family lives in its own .cpp file in this folder and registers itself:
+// A family lives in its own .cpp file in this folder and registers itself,
+// every family the same way, at namespace scope after its model class:
 //
 //     class CSimMouse : public hidsim::DeviceModel { ... };
 //     HIDSIM_FAMILY("mouse", CSimMouse);
 //
-// where CSimMouse has a constructor (hidsim::DeviceHost&, const hidsim::DeviceParams&).
+// where CSimMouse has a constructor (hidsim::DeviceHost&, const
+// hidsim::DeviceParams&). A family that refuses some devices (a bad key in
+// the device's section) gives its class instead a static
+//     std::unique_ptr<hidsim::DeviceModel> Make(hidsim::DeviceHost&, const hidsim::DeviceParams&);
+// that logs why and returns null for them.
 //
 // Threads: the simulator calls a model only while it holds its own lock, one
 // call at a time, so a model needs no locking of its own. A model may call
@@ -122,10 +127,12 @@ using FamilyFactory = std::function<std::unique_ptr<DeviceModel>(DeviceHost&, co
 // false, and keeps the first, when the name is taken.
 bool RegisterFamily(const std::string& name, FamilyFactory factory);
 
+// HIDSIM_FAMILY's registration of a model class.
 template <class Model>
 bool RegisterFamilyClass(const char* name) {
   return RegisterFamily(name, [](DeviceHost& host, const DeviceParams& params) -> std::unique_ptr<DeviceModel> {
-    return std::make_unique<Model>(host, params);
+    if constexpr (requires { Model::Make(host, params); }) return Model::Make(host, params);
+    else return std::make_unique<Model>(host, params);
   });
 }
 
