@@ -4,7 +4,7 @@
 
 #include "core/device/dev.h"
 #include "core/device/families.h"
-#include "hidlane/keyboards/kb_fixture.h"
+#include "hidlane/kb_fixture.h"
 
 namespace kbdevtest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/app/public.h"
 #include "core/device/dev475.h"
-#include "core/device/kbshared/kbsetup.h"
+#include "support/kbsetup.h"
 
 namespace kbtest {
 namespace {

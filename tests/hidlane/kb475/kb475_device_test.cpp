@@ -9,7 +9,7 @@
 #include "core/base/messages.h"
 #include "core/device/dev475.h"
 #include "core/device/worker.h"
-#include "kb_fixture.h"
+#include "hidlane/kb_fixture.h"
 
 namespace kbdevtest {
 namespace {

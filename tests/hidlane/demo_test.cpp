@@ -9,7 +9,7 @@
 #include "core/device/dev475.h"
 #include "core/device/devpad.h"
 #include "core/keys/defkeys.h"
-#include "kb_fixture.h"
+#include "hidlane/kb_fixture.h"
 #include "platform/ini.h"
 
 namespace kbdevtest {

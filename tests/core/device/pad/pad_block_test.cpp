@@ -1,12 +1,10 @@
-// The pad block's defaults and the general data the pad apply sends; the
-// 639 keyboard's switch-key words.
+// The pad block's defaults and the general data the pad apply sends.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/device/dev639.h"
 #include "core/device/devpad.h"
-#include "core/device/kbshared/kbsetup.h"
+#include "support/kbsetup.h"
 
 namespace kbtest {
 namespace {
@@ -120,26 +118,6 @@ TEST_F(PadBlockTest, ColoursInUseInColourOrder) {
   g = General();
   EXPECT_EQ(Bytes(g.begin() + 4, g.begin() + 12), FromHex("00 00 00 FF FF FF FF 00"));
   EXPECT_EQ(Bytes(g.begin() + 12, g.end()), Bytes(14, 0));
-}
-
-TEST(Kb639Words, SwitchKeyWords) {
-  struct Case {
-    BYTE code;
-    Bytes on, off;
-  };
-  const Case cases[] = {
-      {0x41, FromHex("01 00 30 41"), FromHex("00 00 04 00")},
-      {0x70, FromHex("01 00 30 70"), FromHex("00 00 3A 00")},
-      {0xFF, FromHex("01 00 30 FF"), FromHex("00 00 00 00")},
-  };
-  for (const Case& c : cases) {
-    const DWORD on = Kb639SwitchOnWord(c.code), off = Kb639SwitchOffWord(c.code);
-    // Little-endian words, as the matrix report carries them.
-    const Bytes onBytes = {BYTE(on), BYTE(on >> 8), BYTE(on >> 16), BYTE(on >> 24)};
-    const Bytes offBytes = {BYTE(off), BYTE(off >> 8), BYTE(off >> 16), BYTE(off >> 24)};
-    EXPECT_EQ(onBytes, c.on) << int(c.code);
-    EXPECT_EQ(offBytes, c.off) << int(c.code);
-  }
 }
 
 }  // namespace

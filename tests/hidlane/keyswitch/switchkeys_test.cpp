@@ -4,7 +4,7 @@
 
 #include "core/device/dev475.h"
 #include "core/device/dev639.h"
-#include "kb_fixture.h"
+#include "hidlane/kb_fixture.h"
 
 namespace kbdevtest {
 namespace {

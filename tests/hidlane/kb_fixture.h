@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/device/dev7163.h"  // the mouse fixture uses its globals
-#include "core/device/kbshared/kbsetup.h"
+#include "support/kbsetup.h"
 #include "hidlane/mouse/mouse_fixture.h"
 
 namespace kbdevtest {
