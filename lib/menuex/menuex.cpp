@@ -3,13 +3,17 @@
 //
 // A menu is a chain of frameless tool windows that never grab the mouse or
 // take the focus: the top-level menu and the submenus opened from it. The
-// program closes a menu itself (DestroyMenuEx); opening a menu closes the
-// previous one, and a pick closes the menu before the owner hears of it.
+// popups belong to the owner's window (transient for it): a modal dialog that
+// opens a drop-down does not block its list, and the window system gives the
+// popups no taskbar entry. The program closes a menu itself (DestroyMenuEx);
+// opening a menu closes the previous one, and a pick closes the menu before
+// the owner hears of it.
 //
-// The library cannot link the program's window registry, so a pick reaches
-// the owner the way a Windows library reaches PostMessage: through the C
-// function MorvakPostMessage that the program executable exports. The message
-// is queued, so the owner receives it after the menu has closed.
+// The library cannot link the program's window registry, so it reaches it the
+// way a Windows library reaches the system: through C functions that the
+// program executable exports. MorvakWidgetOf gives the owner's widget;
+// MorvakPostMessage queues a pick, so the owner receives it after the menu has
+// closed.
 #include <dlfcn.h>
 
 #include <QApplication>
@@ -132,9 +136,9 @@ void Pick(int row);
 
 class MenuPopup : public QWidget {
  public:
-  MenuPopup(std::shared_ptr<const MenuData> data, int parentRow, size_t level)
-      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                             Qt::WindowDoesNotAcceptFocus),
+  MenuPopup(QWidget* window, std::shared_ptr<const MenuData> data, int parentRow, size_t level)
+      : QWidget(window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus),
         m_data(std::move(data)),
         m_level(level),
         m_rows(m_data->Children(parentRow)) {
@@ -287,7 +291,8 @@ void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal) {
   OpenMenu& m = Menu();
   if (!m.data || level >= m.chain.size()) return;
   CloseFromLevel(level + 1);
-  auto* sub = new MenuPopup(m.data, headRow, level + 1);
+  MenuPopup* from = m.chain[level];
+  auto* sub = new MenuPopup(from ? from->parentWidget() : nullptr, m.data, headRow, level + 1);
   if (sub->IsEmpty()) {
     delete sub;
     return;
@@ -299,17 +304,34 @@ void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal) {
     if (pos.y() + sub->height() > area.bottom() + 1) pos.setY(std::max(area.top(), area.bottom() + 1 - sub->height()));
   }
   sub->move(pos);
-  if (MenuPopup* parent = m.chain[level]) parent->SetOpenHead(headRow);
+  if (from) from->SetOpenHead(headRow);
   m.chain.emplace_back(sub);
   sub->show();
 }
 
 using PostMessageFn = int (*)(HWND, unsigned, uintptr_t, intptr_t);
+using WidgetOfFn = void* (*)(HWND);
+
+template <typename Fn>
+Fn FindProgramCall(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+}
 
 PostMessageFn FindPostMessage() {
   static PostMessageFn fn = nullptr;
-  if (!fn) fn = reinterpret_cast<PostMessageFn>(dlsym(RTLD_DEFAULT, "MorvakPostMessage"));
+  if (!fn) fn = FindProgramCall<PostMessageFn>("MorvakPostMessage");
   return fn;
+}
+
+// The window a menu of `owner` belongs to: the owner's top-level window; for
+// an owner the program does not know, the modal dialog running now (if any),
+// so that its own menus are never blocked by it.
+QWidget* OwnerWindow(HWND owner) {
+  static WidgetOfFn widgetOf = FindProgramCall<WidgetOfFn>("MorvakWidgetOf");
+  if (owner && widgetOf) {
+    if (auto* w = static_cast<QWidget*>(widgetOf(owner))) return w->window();
+  }
+  return QApplication::activeModalWidget();
 }
 
 // Closes the menu, then queues the pick to the owner.
@@ -376,7 +398,7 @@ MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const P
       data->head[size_t(r.parent)] = true;
   }
 
-  auto* top = new MenuPopup(data, -1, 0);
+  auto* top = new MenuPopup(OwnerWindow(hOwner), data, -1, 0);
   if (top->IsEmpty()) {
     delete top;
     return FALSE;

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "core/app/gvar.h"
 #include "core/base/messages.h"
 #include "platform/msgbox.h"
 #include "ui/controls/colorbtndlg.h"
@@ -17,8 +18,33 @@ CPopupDlg::CPopupDlg(QWidget* parent, std::u16string_view title)
   setWindowTitle(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
 }
 
+// The window a dialog without a parent belongs to: the main window while it
+// is shown. A hidden main window places nothing and owns nothing.
+static QWidget* ShownMainWindow(const QWidget* self) {
+  QWidget* main = WidgetOf(g_hMainWnd);
+  return main && main != self && main->isVisible() ? main->window() : nullptr;
+}
+
+void CPopupDlg::TakeOwner() {
+  QWidget* parent = parentWidget();
+  if (parent && parent->window()->isVisible()) return;
+  // Transient for the shown main window: no taskbar entry of its own, kept
+  // above it. A parent that is not shown (the main window during its start)
+  // would hold it to nothing on the screen.
+  QWidget* owner = ShownMainWindow(this);
+  if (owner != parent) {
+    const QPoint at = pos();
+    setParent(owner, windowFlags());
+    move(at);
+  }
+  // On its own the dialog is listed by the desktop under the program's name;
+  // the registry keeps its title for FindWindow.
+  if (!owner && gVar.Opt.pszTitle && *gVar.Opt.pszTitle) QWidget::setWindowTitle(QString::fromUtf16(gVar.Opt.pszTitle));
+}
+
 int CPopupDlg::DoModal() {
   OnInitDialog();
+  TakeOwner();
   int r = exec();
   return r == IDOK ? IDOK : IDCANCEL;
 }
@@ -41,9 +67,9 @@ LRESULT CPopupDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CPopupDlg::CenterOverOwner(int width, int height) {
   QWidget* owner = parentWidget();
-  if (!owner) owner = WidgetOf(g_hMainWnd);
+  if (!owner) owner = ShownMainWindow(this);
   if (!owner) owner = QApplication::activeWindow();
-  if (owner == this) owner = nullptr;
+  if (owner == this || (owner && !owner->window()->isVisible())) owner = nullptr;
   QRect p;
   if (owner) {
     owner = owner->window();

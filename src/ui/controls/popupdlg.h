@@ -2,7 +2,8 @@
 // and then the dialog until EndDialog; WM_CLOSE cancels; button clicks
 // arrive as WM_COMMAND in OnCommand; with m_bDragOnPress a press on the
 // background drags the window. The pop-ups are found by their title
-// (FindWindow).
+// (FindWindow). A pop-up without a shown parent belongs to the main window
+// while that is shown (transient for it, without a taskbar entry of its own).
 #pragma once
 #include <QDialog>
 #include <string_view>
@@ -30,6 +31,9 @@ class CPopupDlg : public QDialog, public CMsgWindow {
   void CenterOverOwner(int width, int height);
   void mousePressEvent(QMouseEvent* e) override;
   void reject() override;
+  // Without a shown parent: becomes the shown main window's, or, on its own,
+  // takes the program's name as the title the desktop lists.
+  void TakeOwner();
 
   bool m_bDragOnPress = false;
 };

@@ -21,9 +21,11 @@ std::u16string Cut259(const char16_t* s) {
 }
 }  // namespace
 
+// Shown also while the main window is hidden in the tray, so it belongs to no
+// window: the window manager leaves it alone (no taskbar entry, no focus).
 CNotifyDlg::CNotifyDlg()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus) {
+                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
   AttachWindow(this, u"", true);

@@ -35,6 +35,9 @@ bool CSkinPopupDlg::LoadBackground(const char* name) {
 
 void PlaceOverOwner(QWidget* dlg, int w, int h) {
   QWidget* owner = dlg->parentWidget() ? dlg->parentWidget()->window() : WidgetOf(g_hMainWnd);
+  // A window that is not shown (the main window during its start) places
+  // nothing: the dialog goes to the middle of the screen.
+  if (owner && !owner->isVisible()) owner = nullptr;
   RECT p{};
   if (owner) p = RECTFromQRect(owner->frameGeometry());
   QRect screen(0, 0, 1024, 768);

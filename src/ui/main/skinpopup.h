@@ -18,7 +18,8 @@
 class QLineEdit;
 
 // Gives `dlg` the size w x h and places it over its parent's window (the
-// main window when it has none), or on the screen when there is neither.
+// main window when it has none), or on the screen when there is neither or
+// that window is not shown.
 void PlaceOverOwner(QWidget* dlg, int w, int h);
 
 class CSkinPopupDlg : public CPopupDlg {

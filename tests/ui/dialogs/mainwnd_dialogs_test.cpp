@@ -13,6 +13,7 @@
 #include "core/store/prolist.h"
 #include "ui/main/mwfixture.h"
 #include "platform/ini.h"
+#include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/main/drvcfgdlg.h"
 #include "ui/main/morvakdlg.h"
@@ -79,6 +80,24 @@ class MainWndDialogs : public MainWndTest {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(b.GetSafeHwnd()));
   }
   void MenuPick(int item) { SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, WPARAM(item), 2); }
+  // The program folder's texts and a second skin, "Light": the default one
+  // with a red main background; then the main window.
+  void StartWithTwoSkins() {
+    std::filesystem::create_directories(prog.file("skins2"));
+    for (const auto& e : std::filesystem::directory_iterator(MORVAK_BINARY_DIR "/bin/skins"))
+      if (e.is_regular_file())
+        std::filesystem::copy_file(e.path(), prog.file("skins2/" + e.path().filename().string()));
+    const std::string texts = prog.file("Text");
+    std::filesystem::create_directories(texts);
+    std::filesystem::copy(MORVAK_SOURCE_DIR "/data/Text", texts, std::filesystem::copy_options::recursive);
+    Start("Skins2=Light,skins2");
+    ASSERT_EQ(gVar.Skins.SkinsNum, 2);
+    QImage light = LoadImageFile(prog.file("skins2/main_nr.png"));
+    light.fill(kLightRed);
+    ASSERT_TRUE(light.save(QString::fromStdString(prog.file("skins2/main_nr.png"))));
+    ASSERT_EQ(dlg->Button("apply").GetText(), u"Apply");
+  }
+  static constexpr QRgb kLightRed = 0xFFC82828;  // (200, 40, 40)
   QRgb MainPixel(int x, int y) { return dlg->grab().toImage().pixel(x, y) & 0xFFFFFF; }
 
   std::unique_ptr<CMorvakDlg> dlg;
@@ -91,19 +110,7 @@ class MainWndDialogs : public MainWndTest {
 // A language re-texts and a skin re-skins the open main window at once; OK
 // keeps both in lang.ini, where the next start finds them.
 TEST_F(MainWndDialogs, OptionsActAtOnceAndSurviveARestart) {
-  // A second skin: the default one with another main background.
-  std::filesystem::create_directories(prog.file("skins2"));
-  for (const auto& e : std::filesystem::directory_iterator(MORVAK_BINARY_DIR "/bin/skins"))
-    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), prog.file("skins2/" + e.path().filename().string()));
-  const std::string texts = prog.file("Text");
-  std::filesystem::create_directories(texts);
-  std::filesystem::copy(MORVAK_SOURCE_DIR "/data/Text", texts, std::filesystem::copy_options::recursive);
-  Start("Skins2=Light,skins2");
-  ASSERT_EQ(gVar.Skins.SkinsNum, 2);
-  QImage light = LoadImageFile(prog.file("skins2/main_nr.png"));
-  light.fill(QColor(200, 40, 40));
-  ASSERT_TRUE(light.save(QString::fromStdString(prog.file("skins2/main_nr.png"))));
-  ASSERT_EQ(dlg->Button("apply").GetText(), u"Apply");
+  StartWithTwoSkins();
   const QRgb before = MainPixel(3, dlg->height() / 2);
 
   OnNextModal<CDrvcfgDlg>(
@@ -113,7 +120,7 @@ TEST_F(MainWndDialogs, OptionsActAtOnceAndSurviveARestart) {
         EXPECT_EQ(dlg->Button("apply").GetText(), u"Übernehmen");
         PostMessage(d->SkinDropDown().GetSafeHwnd(), WM_MENU_PICK, 1, 0);
         Pump(20);
-        EXPECT_EQ(MainPixel(3, dlg->height() / 2), qRgb(200, 40, 40) & 0xFFFFFF);
+        EXPECT_EQ(MainPixel(3, dlg->height() / 2), kLightRed & 0xFFFFFF);
         EXPECT_NE(MainPixel(3, dlg->height() / 2), before);
         Click(d->OkButton());
       },
@@ -130,6 +137,53 @@ TEST_F(MainWndDialogs, OptionsActAtOnceAndSurviveARestart) {
   EXPECT_EQ(gVar.Lang.LangIndex, 1);
   EXPECT_EQ(gVar.Skins.SkinsIndex, 1);
   EXPECT_EQ(GetSkinFolder(), prog.file("skins2") + "/");
+}
+
+// The drop-downs' lists open inside the modal options dialog and take the
+// user's clicks, delivered through the window system as real ones are (a
+// modal dialog blocks clicks on windows that do not belong to it): the
+// language and the skin picked with the mouse act on the main window at once.
+TEST_F(MainWndDialogs, OptionsListsTakeClicksInsideTheModalDialog) {
+  ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
+  StartWithTwoSkins();
+  ASSERT_NE(LoadMenuExDll(), nullptr);
+  struct Unload {
+    ~Unload() {
+      DestroyMenuEx();
+      g_pfnCreateMenuEx = nullptr;
+      g_pfnDestroyMenuEx = nullptr;
+      g_pfnSetGdiInit = nullptr;
+      g_pfnDllPreTranslateMessage = nullptr;
+    }
+  } unload;
+  // A click on the drop-down, then on row `row` of the list it opens.
+  auto pick = [](CComboBtn& combo, int row) {
+    QWidget* top = combo.window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, combo.mapTo(top, QPoint(10, combo.height() / 2)));
+    QWidget* list = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("MenuExPopup") && w->isVisible() && w->windowHandle()->isExposed())
+          list = w;
+      return list != nullptr;
+    }));
+    QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {}, QPoint(20, 25 * row + 12));
+  };
+  bool seen = false;
+  OnNextModal<CDrvcfgDlg>(
+      [&](CDrvcfgDlg* d) {
+        seen = true;
+        pick(d->LangDropDown(), 1);
+        EXPECT_TRUE(PumpUntil([&] { return dlg->Button("apply").GetText() == u"Übernehmen"; }, 3000));
+        pick(d->SkinDropDown(), 1);
+        EXPECT_TRUE(PumpUntil([&] { return MainPixel(3, dlg->height() / 2) == (kLightRed & 0xFFFFFF); }, 3000));
+        Click(d->OkButton());
+      },
+      modal);
+  Press(dlg->Button("options"));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(gVar.Lang.LangIndex, 1);
+  EXPECT_EQ(gVar.Skins.SkinsIndex, 1);
 }
 
 // The system section shows the current mode's settings and stores the

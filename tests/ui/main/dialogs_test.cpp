@@ -46,7 +46,7 @@ TEST_F(Dialogs, MessageModeKeysAndButtons) {
     bool seen = false;
     watch.Next([&](CMsgDlg* d) {
       seen = true;
-      EXPECT_EQ(d->windowTitle(), QString("MorvakMsgTopWindow"));
+      EXPECT_EQ(msghub::GetTitle(d->GetSafeHwnd()), u"MorvakMsgTopWindow");
       EXPECT_EQ(d->size(), LoadProgramSkinImage("msg_nr.png").size());
       EXPECT_FALSE(d->CancelButton().isVisible()) << "message mode has no Cancel";
       c.act(d);

@@ -2,7 +2,9 @@
 // profiles, Apply with its progress window, unplugging and replugging, and
 // the mouse's behaviour reports.
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "core/base/messages.h"
 #include "ui/controls/colorbtndlg.h"
@@ -95,8 +97,20 @@ TEST_F(MainWnd, TheMousePageHoldsItsPanelsInSavingOrderWithTheSectionsOnTheirBut
 
 TEST_F(MainWnd, NoDeviceConnectedShowsTheMessageAndCloses) {
   sim.SimUnplug("mouse");
-  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  QPoint at, centred;
+  QString listedAs;
+  watch.Next([&](CMsgDlg* d) {
+    // No main window is shown yet: the message sits in the middle of the
+    // screen, listed under the program's name.
+    at = d->pos();
+    const QRect screen = d->screen()->geometry();
+    centred = QPoint((screen.width() - d->width()) / 2, (screen.height() - d->height()) / 2);
+    listedAs = d->windowTitle();
+    Click(d->OkButton());
+  });
   Start("Suwnd=0");
+  EXPECT_EQ(at, centred);
+  EXPECT_EQ(listedAs, QString::fromUtf16(gVar.Opt.pszTitle));
   EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
   ASSERT_EQ(watch.m_texts.size(), 1u);
   EXPECT_EQ(watch.m_texts[0], g_Text.tc_msg(13));
@@ -181,12 +195,35 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   EXPECT_EQ(g_ProList.GetCount(), 1u);
 }
 
+// Dialogs opened without a parent while the main window is shown belong to
+// it (transient for it: no taskbar entry of their own) and are still found by
+// their titles; the notification popup is left alone by the window manager.
+TEST_F(MainWnd, DialogsBelongToTheShownMainWindow) {
+  Start();
+  ASSERT_TRUE(dlg->isVisible());
+  QWindow* owner = nullptr;
+  HWND found = nullptr, self = nullptr;
+  watch.Next([&](CMsgDlg* d) {
+    owner = d->windowHandle() ? d->windowHandle()->transientParent() : nullptr;
+    found = msghub::FindWindow(MSG_WINDOW_TITLE);
+    self = d->GetSafeHwnd();
+    Click(d->OkButton());
+  });
+  MsgBox(nullptr, u"Owned");
+  EXPECT_EQ(owner, dlg->windowHandle());
+  EXPECT_EQ(found, self);
+  ASSERT_NE(dlg->NotifyDlg(), nullptr);
+  EXPECT_TRUE(dlg->NotifyDlg()->windowFlags() & Qt::X11BypassWindowManagerHint);
+}
+
 TEST_F(MainWnd, ApplyRunsTheProgressWindowToTheEnd) {
   Start();
   std::vector<int> positions;
+  QWindow* progressOwner = nullptr;
   QTimer spy;
   QObject::connect(&spy, &QTimer::timeout, [&] {
     auto* p = dynamic_cast<CProgressDlg*>(WidgetOf(msghub::FindWindow(PROGRESS_TITLE)));
+    if (p && p->windowHandle() && !progressOwner) progressOwner = p->windowHandle()->transientParent();
     if (p && (positions.empty() || positions.back() != p->GetPos())) positions.push_back(p->GetPos());
   });
   spy.start(1);
@@ -196,6 +233,7 @@ TEST_F(MainWnd, ApplyRunsTheProgressWindowToTheEnd) {
   EXPECT_EQ(msghub::FindWindow(PROGRESS_TITLE), nullptr) << "the worker closed it";
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.back(), 100);
+  EXPECT_EQ(progressOwner, dlg->windowHandle());
   EXPECT_GT(sim.SimTranscriptCount(), 0) << "the profile went to the simulated mouse";
   EXPECT_TRUE(std::filesystem::exists(AppData("pro.dct")));
   EXPECT_TRUE(std::filesystem::exists(AppData("curid.dct")));

@@ -3,10 +3,12 @@
 #include "ui/controls/menuex.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "core/base/strutil.h"
 #include "core/config/langskin.h"
 #include "platform/msghub.h"
+#include "platform/qt/msgwindow.h"
 #include "ui/support/mousemove.h"
 
 namespace {
@@ -299,6 +302,47 @@ TEST_F(MenuExPopup, HoverOpensAndClosesSubmenus) {
   EXPECT_NE(nullptr, OnlyPopup("MenuExSubmenu"));
   MouseMoveTo(popup, QPoint(60, 50 + 12));  // a plain row closes it
   EXPECT_TRUE(VisiblePopups("MenuExSubmenu").empty());
+}
+
+// The popups belong to the owner's window (transient for it, so no taskbar
+// entry of their own); a menu of an owner without a window belongs to the
+// modal dialog running, which then does not block its own menu.
+TEST_F(MenuExPopup, PopupsBelongToTheOwnersWindowOrTheRunningModal) {
+  MENU_ITEM_EX rows[6];
+  FillRows(rows);
+  struct Window : QWidget, CMsgWindow {
+    Window() { AttachWindow(this, u"MenuExWindow", true); }
+  } window;
+  QWidget child(&window);
+  Window* const top = &window;
+  window.resize(300, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  struct Control : CMsgWindow {
+  } control;
+  control.AttachWindow(&child);  // a control inside the window owns the menu
+  ShowMenuEx(control.GetSafeHwnd(), 25, 120, POINT{20, 20}, 0, 0, 0, 0, rows, 6);
+  QWidget* popup = OnlyPopup("MenuExPopup");
+  ASSERT_NE(nullptr, popup);
+  EXPECT_EQ(top, popup->parentWidget());
+  EXPECT_TRUE(popup->isWindow());
+  ASSERT_NE(nullptr, popup->windowHandle());
+  EXPECT_EQ(top->windowHandle(), popup->windowHandle()->transientParent());
+  MouseMoveTo(popup, QPoint(60, 25 + 12));
+  QWidget* sub = OnlyPopup("MenuExSubmenu");
+  ASSERT_NE(nullptr, sub);
+  EXPECT_EQ(top, sub->parentWidget());
+
+  QDialog modal;
+  QTimer::singleShot(0, &modal, [&] {
+    Show(rows, 6);  // m_owner has no window
+    QWidget* p = OnlyPopup("MenuExPopup");
+    EXPECT_NE(nullptr, p);
+    if (p) EXPECT_EQ(&modal, p->parentWidget());
+    DestroyMenuEx();
+    modal.reject();
+  });
+  modal.exec();
 }
 
 TEST_F(MenuExPopup, SubmenuOpensLeftAtTheScreenEdge) {
