@@ -6,6 +6,7 @@
 #include "core/config/kbcfg.h"
 #include "core/config/mscfg.h"
 #include "core/config/sensor.h"
+#include "core/store/macrofile.h"
 #include "platform/folders.h"
 #include "platform/mousesettings.h"
 #include "platform/msgbox.h"
@@ -101,6 +102,21 @@ void ReadOptions(const std::string& f) {
   ReadIniRect(&o.rcKeyList, S, "rcKeyList", f);
   o.Macro_Opt_X = ReadIniInt(S, "Macro_Opt_X", f, o.rcKeyList.right + 50);
   o.AutoSaveMacro = ReadIniInt(S, "AutoSaveMacro", f, 1);
+  // The key of macro files, key configurations and exported profiles.
+  const std::u16string macroKey = ReadIniString(S, "MacroKey", f, 64);
+  uint32_t key[4];
+  if (macroKey.empty()) {
+    SetMacroFileKey(nullptr);
+  } else if (ParseMacroFileKey(macroKey, key)) {
+    SetMacroFileKey(key);
+  } else {
+    SetMacroFileKey(nullptr);
+    g_pfnLog("[OPT] MacroKey is not 32 hexadecimal digits: %s", ToUtf8(macroKey).c_str());
+    SysMessageBox(nullptr,
+                  StrFormat("MacroKey in the [OPT] section of %s is not 32 hexadecimal digits; the built-in key is "
+                            "used.", f.c_str()),
+                  "Warning", MB_OK | MB_ICONWARNING);
+  }
   o.MacProtocol = ReadIniInt(S, "MacProtocol", f, 0);
   if (o.MacProtocol != 1 && o.MacProtocol != 2)
     SysMessageBox(nullptr, "Macro Protocol is unknown", "Error", MB_OK | MB_ICONERROR);

@@ -130,7 +130,12 @@ std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img) {
   std::vector<KYG_RECORD> out;
   for (int i = 0; i < KEYCFG_MACRO_SLOTS; ++i) {
     KYG_RECORD r{i, 0, {}, {}};
-    if (!MacroFromImage(img.Macro[i], KEYCFG_MACRO_SIZE, &r.rec)) continue;
+    if (!MacroFromImage(img.Macro[i], KEYCFG_MACRO_SIZE, &r.rec)) {
+      // An unused slot is zeros; anything else was written with another key or is damaged.
+      if (std::any_of(std::begin(img.Macro[i]), std::end(img.Macro[i]), [](BYTE b) { return b != 0; }))
+        g_pfnLog("ImportKeyCfg: slot %d does not decode, skipped", i);
+      continue;
+    }
     r.kind = r.rec.BufferID;
     r.rec.BufferID = 0;
     r.rec.dwFlags &= ~MACRO_FLAGS_CHANGED;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,14 +16,20 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
+#include "core/store/keepfile.h"
 #include "platform/folders.h"
 
 namespace {
 
-// The cipher key of macro files, key configurations and exported profiles.
-// It is part of the file format: files are readable only with the same key.
-constexpr uint32_t kMacroFileKey[4] = {0x3A61F05C, 0x9D27B4E8, 0x51C8063F, 0xE7B29A14};
+// The cipher key of macro files, key configurations and exported profiles:
+// [OPT] MacroKey, the built-in key without it. Files are readable only with
+// the key they were written with. Set at start-up, before any thread reads it.
+uint32_t g_macroFileKey[4] = {MACRO_FILE_DEFAULT_KEY[0], MACRO_FILE_DEFAULT_KEY[1], MACRO_FILE_DEFAULT_KEY[2],
+                              MACRO_FILE_DEFAULT_KEY[3]};
 constexpr uint32_t kTeaDelta = 0x9E3779B9;
+
+// Macro files the folder loads skipped since the last reset.
+std::atomic<int> g_skippedMacroFiles{0};
 
 // Folder paths longer than this are not walked.
 constexpr size_t kMaxWalkPath = 256;
@@ -89,10 +96,49 @@ int OpenFolder(const std::string& path) {
   return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec) {
+// Why a macro file did not read; null when it did.
+const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec) {
   unsigned char image[MACRO_RECORD_SIZE];
-  return folders::ReadFileExactAt(dirfd, name, image, sizeof image) == folders::ReadResult::Ok &&
-         MacroFromImage(image, sizeof image, rec);
+  switch (folders::ReadFileExactAt(dirfd, name, image, sizeof image)) {
+    case folders::ReadResult::Ok: break;
+    case folders::ReadResult::CannotOpen: return "it cannot be opened";
+    case folders::ReadResult::NotRegular: return "it is not a regular file";
+    case folders::ReadResult::WrongSize: return "it is not 1480 bytes long";
+    default: return "it cannot be read whole";
+  }
+  if (!MacroFromImage(image, sizeof image, rec)) return "it does not decode with the macro key ([OPT] MacroKey)";
+  return nullptr;
+}
+
+// Reads a file of a folder load; one that does not read is logged with its
+// path and counted for the start-up message.
+bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& name, ST_MACRO* rec) {
+  const char* why = ReadExactAt(dirfd, name, rec);
+  if (!why) return true;
+  ++g_skippedMacroFiles;
+  Log(StrFormat("Macro file skipped, %s: %s", why, (folder + name).c_str()));
+  return false;
+}
+
+// A macro file that is there but does not read (written with another key, cut
+// short) is the user's: it is kept before a new file takes its name. False
+// when it is there and could not be kept, so nothing may be written.
+bool KeepUnreadableMacroFile(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  ST_MACRO rec;
+  const char* why = ReadExactAt(AT_FDCWD, path, &rec);
+  if (!why) return true;
+  return !KeepDamagedFile(path, why).empty();
+}
+
+// Writes an enciphered macro image over `path`, keeping an unreadable file there first.
+int WriteMacroImage(const std::string& path, const void* image) {
+  if (!KeepUnreadableMacroFile(path)) {
+    errno = EEXIST;
+    return 0;
+  }
+  return MyWriteFile(path, image, MACRO_RECORD_SIZE);
 }
 
 // Text after the name's last '.', empty when there is none.
@@ -162,8 +208,31 @@ bool IsWriteError(int err) { return err == ENOSPC || err == EFBIG || err == EIO 
 // ---------------------------------------------------------------------------
 // Codec
 
-void TeaEncrypt(void* buffer, size_t length) { TeaEncipher(buffer, length, kMacroFileKey); }
-void TeaDecrypt(void* buffer, size_t length) { TeaDecipher(buffer, length, kMacroFileKey); }
+void TeaEncrypt(void* buffer, size_t length) { TeaEncipher(buffer, length, g_macroFileKey); }
+void TeaDecrypt(void* buffer, size_t length) { TeaDecipher(buffer, length, g_macroFileKey); }
+
+void SetMacroFileKey(const uint32_t key[4]) {
+  for (int i = 0; i < 4; ++i) g_macroFileKey[i] = key ? key[i] : MACRO_FILE_DEFAULT_KEY[i];
+}
+
+bool ParseMacroFileKey(std::u16string_view text, uint32_t key[4]) {
+  if (text.size() != 32) return false;
+  uint32_t k[4] = {0, 0, 0, 0};
+  for (size_t i = 0; i < 32; ++i) {
+    const char16_t c = text[i];
+    uint32_t v;
+    if (c >= u'0' && c <= u'9') v = c - u'0';
+    else if (c >= u'a' && c <= u'f') v = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F') v = c - u'A' + 10;
+    else return false;
+    k[i / 8] = (k[i / 8] << 4) | v;
+  }
+  for (int i = 0; i < 4; ++i) key[i] = k[i];
+  return true;
+}
+
+void ResetSkippedMacroFiles() { g_skippedMacroFiles = 0; }
+int SkippedMacroFiles() { return g_skippedMacroFiles.load(); }
 
 void TeaEncipher(void* buffer, size_t length, const uint32_t key[4]) {
   if (!buffer || length % 8 != 0) return;
@@ -238,7 +307,7 @@ bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec) {
 
 bool ReadMacroFile(const std::string& path, ST_MACRO* rec) {
   if (path.empty() || !rec) return false;
-  return ReadExactAt(AT_FDCWD, path, rec);
+  return ReadExactAt(AT_FDCWD, path, rec) == nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,7 +370,7 @@ int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int loc
   if (lock) SetMacroLocked(&copy);
   unsigned char image[MACRO_RECORD_SIZE];
   EncodeMacroFile(&copy, image);
-  if (MyWriteFile(path, image, sizeof image)) return 1;
+  if (WriteMacroImage(path, image)) return 1;
   const int err = errno;
   if (IsWriteError(err))
     Log(StrFormat("save_macro_to_file_mcb: WriteFile err=0x%x", unsigned(err)));
@@ -408,7 +477,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
     if (S_ISREG(st.st_mode)) {
       if (Extension(name).rfind(wantExt, 0) != 0) continue;
       ST_MACRO rec;
-      if (!ReadExactAt(dfd, name, &rec)) continue;
+      if (!ReadLoadedFile(dfd, folder, name, &rec)) continue;
       if (!bullets && HasUnsupportedMouseKey(&rec, DWORD(gVar.Opt.MacroHasMsKey))) continue;
       const std::string fileName = ShortenLongTitle(dfd, folder, name);
       if (fileName.empty()) continue;
@@ -460,7 +529,7 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag) {
     const std::string ext = Extension(name).substr(0, 3);
     if (ext != "mcb" && ext != "mcf") continue;
     ST_MACRO rec;
-    if (!ReadExactAt(dfd, name, &rec)) continue;
+    if (!ReadLoadedFile(dfd, folder, name, &rec)) continue;
     if (!registerFlag) continue;
     if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + name);
     if ((ext == "mcb" ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
@@ -569,7 +638,7 @@ int FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* recor
   copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
   unsigned char image[MACRO_RECORD_SIZE];
   EncodeMacroFile(&copy, image);
-  if (MyWriteFile(path, image, sizeof image)) {
+  if (WriteMacroImage(path, image)) {
     m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds the change
   } else {
     Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(errno), path.c_str()));

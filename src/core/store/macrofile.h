@@ -23,10 +23,19 @@
 // ---- Codec ----
 
 // The cipher of macro files, key configurations and exported profiles, in
-// place, block by block; a length that is not a multiple of 8 leaves the
-// buffer untouched.
+// place, block by block, with the macro key; a length that is not a multiple
+// of 8 leaves the buffer untouched.
 void TeaEncrypt(void* buffer, size_t length);
 void TeaDecrypt(void* buffer, size_t length);
+
+// The macro key: [OPT] MacroKey of cfg.ini, 32 hexadecimal digits (the first
+// eight are word 0, most significant digit first); without it the built-in
+// key, which every file written so far was enciphered with.
+constexpr uint32_t MACRO_FILE_DEFAULT_KEY[4] = {0x3A61F05C, 0x9D27B4E8, 0x51C8063F, 0xE7B29A14};
+// Null sets the built-in key. Called at start-up before any thread uses the cipher.
+void SetMacroFileKey(const uint32_t key[4]);
+// False (key untouched) unless the text is exactly 32 hexadecimal digits.
+bool ParseMacroFileKey(std::u16string_view text, uint32_t key[4]);
 // The same cipher with another key (four words), as published test vectors use.
 void TeaEncipher(void* buffer, size_t length, const uint32_t key[4]);
 void TeaDecipher(void* buffer, size_t length, const uint32_t key[4]);
@@ -86,7 +95,8 @@ int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failI
 
 // Writes one record as a file in the current form: change bits cleared, and
 // locked when `lock` is non-zero; the caller's record is unchanged. Non-zero
-// on success; a failed write keeps the old file.
+// on success; a failed write keeps the old file. A file at the path that does
+// not read as a macro is kept under another name first (keepfile.h).
 int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int lock);
 
 // Deletes a folder with its files and sub-folders; symbolic links are removed,
@@ -139,6 +149,11 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 // What the main window loads at start: OrgMac, then Mac and BMac with
 // [OPT] MacroDir.
 void LoadOrgMacros();
+
+// Macro files the folder loads above skipped because they did not read (each
+// logged with its path) since the last reset; start-up tells the user.
+void ResetSkippedMacroFiles();
+int SkippedMacroFiles();
 
 // ---- Tree helpers for the macro editors ----
 

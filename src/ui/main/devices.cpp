@@ -51,7 +51,10 @@ void PublishDevices(CHidDev* ms, CHidDev* kb, CHidDev* pad) {
   g_ProList.m_pPadDev = pad;
 }
 
-void LoadStartMacros() { LoadOrgMacros(); }
+void LoadStartMacros() {
+  ResetSkippedMacroFiles();
+  LoadOrgMacros();
+}
 
 void StartApplyWorkers(CHidDev* ms, CHidDev* kb, CHidDev* pad) {
   if (ms) StartMsApplyThread(PROGRESS_WINDOW_TITLE, WM_PROGRESS_SETPOS, ms);

@@ -307,6 +307,20 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind) {
   return rows;
 }
 
+std::string SkippedMacroFilesMessage(int count) {
+  std::string text = count == 1 ? std::string("1 macro file could not be read and was skipped")
+                                : StrFormat("%d macro files could not be read and were skipped", count);
+  text += " (written with another macro key, or damaged). ";
+  if (g_nDebugLevel == 2)
+    text += StrFormat("The log %s lists them.", g_szLogPath.c_str());
+  else if (g_nDebugLevel != 0)
+    text += "The debug output lists them.";
+  else
+    text += StrFormat("Set Debug=2 in the [OPT] section of %s to have them listed in %s.", CfgIniPath().c_str(),
+                      g_szLogPath.c_str());
+  return text;
+}
+
 std::u16string DefaultSoundPath() { return FromUtf8(g_szModuleDir + "DrvSound.wav"); }
 
 PROFILE* LoadProfileList() {

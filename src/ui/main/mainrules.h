@@ -152,5 +152,8 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind);
 // profiles (never past twelve) when either is missing; makes and returns the
 // current profile. Saves nothing.
 PROFILE* LoadProfileList();
+// The start-up message when `count` macro files did not read: how many, and
+// where the log lists them ([OPT] Debug decides where the log goes).
+std::string SkippedMacroFilesMessage(int count);
 // The default sound path: DrvSound.wav of the program folder.
 std::u16string DefaultSoundPath();

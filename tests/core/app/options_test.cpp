@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
+#include "core/store/macrofile.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "support/tempdir.h"
@@ -116,3 +118,46 @@ TEST_F(Options, CfgFileNameIgnoresCase) {
 }
 
 }  // namespace
+
+// [OPT] MacroKey: 32 hexadecimal digits, the first eight word 0; anything
+// else is reported and the built-in key stays, so every file written so far
+// still reads.
+TEST_F(Options, MacroKeyIsReadAsThirtyTwoHexDigits) {
+  const char* kKey = "00112233445566778899aabbccddEEFF";
+  const uint32_t want[4] = {0x00112233, 0x44556677, 0x8899AABB, 0xCCDDEEFF};
+  unsigned char plain[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  auto enciphered = [&](const uint32_t* key) {
+    unsigned char b[8];
+    std::memcpy(b, plain, 8);
+    if (key) TeaEncipher(b, 8, key);
+    else TeaEncrypt(b, 8);
+    return std::string(reinterpret_cast<char*>(b), 8);
+  };
+  const struct {
+    std::string line;
+    const uint32_t* key;  // null: the built-in key
+    bool warned;
+  } cases[] = {
+      {"", MACRO_FILE_DEFAULT_KEY, false},
+      {std::string("MacroKey=") + kKey, want, false},
+      {std::string("MacroKey=\"") + kKey + "\"", want, false},
+      {"MacroKey=0011223344556677889AABBCCDDEEFF", MACRO_FILE_DEFAULT_KEY, true},    // 31 digits
+      {"MacroKey=00112233445566778899AABBCCDDEEFF0", MACRO_FILE_DEFAULT_KEY, true},  // 33
+      {"MacroKey=00112233445566778899AABBCCDDEEFG", MACRO_FILE_DEFAULT_KEY, true},   // not hex
+      {"MacroKey=0x112233445566778899AABBCCDDEEFF", MACRO_FILE_DEFAULT_KEY, true},
+  };
+  for (const auto& c : cases) {
+    boxes.Clear();
+    Load("appdir=x\nMacProtocol=1\n" + c.line);
+    EXPECT_EQ(enciphered(nullptr), enciphered(c.key)) << c.line;
+    if (c.warned) {
+      ASSERT_EQ(boxes.Texts().size(), 1u) << c.line;
+      EXPECT_NE(boxes.Texts()[0].find("MacroKey in the [OPT] section of " + prog.file("cfg.ini")), std::string::npos)
+          << boxes.Texts()[0];
+    } else {
+      EXPECT_TRUE(boxes.Texts().empty()) << c.line;
+    }
+  }
+  EXPECT_EQ(MACRO_FILE_DEFAULT_KEY[0], 0x3A61F05Cu);
+  EXPECT_EQ(MACRO_FILE_DEFAULT_KEY[3], 0xE7B29A14u);
+}

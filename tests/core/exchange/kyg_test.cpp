@@ -248,3 +248,20 @@ TEST_F(KygTest, NeedsACurrentProfile) {
   EXPECT_EQ(ExportKeyCfg(m_ui), 0);
   EXPECT_FALSE(std::filesystem::exists(m_dir.file("out.kyg")));
 }
+
+// A slot written with another key is skipped and logged; empty slots are not.
+TEST_F(KygTest, SlotOfAnotherKeyIsLogged) {
+  MakeProfile();
+  const std::string file = Export();
+  ST_KEYCFG img;
+  std::memcpy(&img, file.data(), sizeof img);
+  const uint32_t other[4] = {5, 6, 7, 8};
+  ST_MACRO m = Slot(img, 1);
+  std::memcpy(img.Macro[1], &m, KEYCFG_MACRO_SIZE);
+  TeaEncipher(img.Macro[1], KEYCFG_MACRO_SIZE, other);
+  const std::vector<KYG_RECORD> slots = DecodeKeyCfgSlots(img);
+  ASSERT_FALSE(slots.empty());
+  for (const KYG_RECORD& r : slots) EXPECT_NE(r.slot, 1);
+  EXPECT_TRUE(Logged("ImportKeyCfg: slot 1 does not decode, skipped"));
+  EXPECT_FALSE(Logged("slot 14 does not decode")) << "an empty slot is not reported";
+}

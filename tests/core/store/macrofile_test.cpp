@@ -577,3 +577,75 @@ TEST_F(MacroFileTest, RecoilMacroTreeHelpers) {
   EXPECT_EQ(tree.Dump(), "");
   EXPECT_EQ(DeleteTreeItems_MCB(nullptr, folder, TRUE), 0);
 }
+
+// Files that do not read are skipped by the loads, each logged with its path,
+// and counted for the start-up message.
+TEST_F(MacroFolderTest, FilesThatDoNotReadAreLoggedWithTheirPathAndCounted) {
+  gVar.Opt.MacroDir = 1;
+  m_dir.write("OrgMac/cut.mcb", std::string(100, 'c'));
+  ResetSkippedMacroFiles();
+  LoadOrgMacros();
+  EXPECT_EQ(SkippedMacroFiles(), 3);
+  EXPECT_TRUE(Logged("Macro file skipped, it does not decode with the macro key ([OPT] MacroKey): " +
+                     m_dir.file("Mac/bad.mcf")));
+  EXPECT_TRUE(Logged("Macro file skipped, it is not 1480 bytes long: " + m_dir.file("Mac/short.mcf")));
+  EXPECT_TRUE(Logged("Macro file skipped, it is not 1480 bytes long: " + m_dir.file("OrgMac/cut.mcb")));
+  ResetSkippedMacroFiles();
+  EXPECT_EQ(SkippedMacroFiles(), 0);
+}
+
+// A macro written by an installation with another key is skipped, not lost:
+// it loads once that key is the macro key.
+TEST_F(MacroFileTest, AFileOfAnotherKeyLoadsOnceThatKeyIsSet) {
+  const uint32_t other[4] = {1, 2, 3, 4};
+  ST_MACRO m = MakeMacro(u"theirs", 0x71, {MakeMacroEvent('A', 1, 5)});
+  std::string image(reinterpret_cast<const char*>(&m), MACRO_RECORD_SIZE);
+  TeaEncipher(image.data(), image.size(), other);
+  m_dir.write("Mac/theirs.mcf", image);
+
+  ResetSkippedMacroFiles();
+  LoadMacroTree(nullptr, FALSE, TRUE);
+  EXPECT_EQ(FindMacro(0x71), nullptr);
+  EXPECT_EQ(SkippedMacroFiles(), 1);
+  EXPECT_TRUE(Logged(m_dir.file("Mac/theirs.mcf")));
+
+  SetMacroFileKey(other);
+  ResetSkippedMacroFiles();
+  LoadMacroTree(nullptr, FALSE, TRUE);
+  SetMacroFileKey(nullptr);
+  ASSERT_NE(FindMacro(0x71), nullptr);
+  EXPECT_EQ(U16Str(FindMacro(0x71)->szName), u"theirs");
+  EXPECT_EQ(SkippedMacroFiles(), 0);
+  EXPECT_EQ(m_dir.read("Mac/theirs.mcf"), image) << "reading never changes the file";
+}
+
+// Saving a macro under the name of a file that does not read keeps that file
+// first; a file that reads is simply replaced.
+TEST_F(MacroFileTest, WritingOverAFileThatDoesNotReadKeepsItFirst) {
+  const uint32_t other[4] = {9, 8, 7, 6};
+  ST_MACRO old = MakeMacro(u"same", 0x72);
+  std::string theirs(reinterpret_cast<const char*>(&old), MACRO_RECORD_SIZE);
+  TeaEncipher(theirs.data(), theirs.size(), other);
+  const std::string path = m_dir.write("Mac/same.mcf", theirs);
+
+  ST_MACRO mine = MakeMacro(u"same", 0x73);
+  ASSERT_EQ(save_macro_to_file_mcb(&mine, path, 0), 1);
+  ST_MACRO back;
+  ASSERT_TRUE(ReadMacroFile(path, &back));
+  EXPECT_EQ(back.dwId, 0x73u);
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.file("Mac")))
+    if (e.path().filename().string().rfind("same.mcf.damaged-", 0) == 0) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(m_dir.read("Mac/" + std::filesystem::path(kept[0]).filename().string()), theirs);
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("same.mcf could not be read"), std::string::npos) << m_box.Texts()[0];
+  EXPECT_NE(m_box.Texts()[0].find(m_dir.file("Mac/")), std::string::npos) << m_box.Texts()[0];
+
+  mine.dwId = 0x74;
+  ASSERT_EQ(save_macro_to_file_mcb(&mine, path, 0), 1);
+  ASSERT_TRUE(ReadMacroFile(path, &back));
+  EXPECT_EQ(back.dwId, 0x74u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.file("Mac")), {}), 2);
+  EXPECT_EQ(m_box.Texts().size(), 1u);
+}
