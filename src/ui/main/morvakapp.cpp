@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cctype>
+#include <cstdio>
 #include <ctime>
 
 #include "core/app/gvar.h"
@@ -14,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/qt/msgwindow.h"
+#include "platform/qt/termsignal.h"
 #include "platform/qt/wakeserver.h"
 #include "ui/controls/menuex.h"
 #include "ui/main/appfont.h"
@@ -21,6 +24,23 @@
 
 namespace {
 std::u16string g_strTitleText;  // storage behind gVar.Opt.pszTitle when the title comes from the texts
+
+// A file start-up cannot go on without: the message says which file, in
+// which folder, also on standard error for a start from a terminal.
+void ReportMissingFile(const std::string& text) {
+  std::fprintf(stderr, "morvak: %s\n", text.c_str());
+  g_pfnLog("%s", text.c_str());
+  SysMessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+}
+
+// A cfg.ini that is missing or holds nothing but blanks.
+const char* CfgIniProblem(const std::string& path) {
+  std::string bytes;
+  if (!folders::ReadFileAll(path, bytes)) return "is missing from";
+  for (char c : bytes)
+    if (!std::isspace(static_cast<unsigned char>(c))) return nullptr;
+  return "is empty in";
+}
 }
 
 std::u16string GetMutexName() {
@@ -37,6 +57,12 @@ BOOL CMorvakApp::InitInstance() {
   g_szModuleDir = folders::ModuleDir();
   if (g_szModuleDir.empty()) return FALSE;
 
+  if (const char* problem = CfgIniProblem(CfgIniPath())) {
+    ReportMissingFile(StrFormat("The configuration file cfg.ini %s the program folder %s. The program cannot "
+                                "start without it.",
+                                problem, g_szModuleDir.c_str()));
+    return FALSE;
+  }
   if (!LoadConfiguration()) {
     SysMessageBox(nullptr, "     Data Init failed.     ", "Error", MB_OK | MB_ICONERROR);
     return FALSE;
@@ -51,6 +77,13 @@ BOOL CMorvakApp::InitInstance() {
     textPath = g_szModuleDir + "Text/" + folder + "/text.xml";
   } else {
     textPath = g_szModuleDir + "text.xml";
+  }
+  if (!folders::PathExists(textPath)) {
+    const size_t slash = textPath.rfind('/');
+    ReportMissingFile(StrFormat("The text file %s of the chosen language is missing from the folder %s. The "
+                                "program cannot start without it.",
+                                textPath.substr(slash + 1).c_str(), textPath.substr(0, slash + 1).c_str()));
+    return FALSE;
   }
   LoadUiTexts(textPath);
 
@@ -115,7 +148,17 @@ int RunMorvakApp(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
   InstallQtPlatform();
+  // SIGTERM ends the program as the end of the session does: saved, then
+  // every event loop (open dialogs and message boxes included) ends.
+  InstallTermHandler([] {
+    g_pfnLog("SIGTERM");
+    if (CMorvakDlg* dlg = MainDlg()) dlg->EndProgram();
+    QCoreApplication::exit(0);
+  });
   CMorvakApp theApp;
   theApp.InitInstance();
-  return theApp.ExitInstance();
+  const bool failed = !theApp.m_bStarted && !theApp.m_bAlreadyRunning;
+  const int status = theApp.ExitInstance();
+  // A start-up that could not run (no configuration, no texts) is a failure.
+  return failed ? 1 : status;
 }

@@ -28,6 +28,7 @@
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/store/macro.h"
+#include "core/store/macrofile.h"
 #include "core/keys/defkeys.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
@@ -208,6 +209,8 @@ BOOL CMorvakDlg::OnInitDialog() {
   mwdev::StartApplyWorkers(m_pDevMs, m_pDevKb, m_pDevPad);
 
   mwdev::LoadStartMacros();
+  if (const int skipped = SkippedMacroFiles())
+    SysMessageBox(Self(), SkippedMacroFilesMessage(skipped), "Warning", MB_OK | MB_ICONWARNING);
 
   // Device plug and unplug: udev, and the simulator when it is the library.
   m_pDevMon = new CQtDeviceMonitor(this);
@@ -232,10 +235,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   SyncMode();
 
   // At the end of the session the profiles are saved as Exit saves them.
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    SaveProfileFiles();
-    CloseLog();
-  });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SaveAtSessionEnd(); });
   // While the keyboard picture captures keys, they go to its reactive effect.
   m_pKeyCapture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) {
     if (m_pKbPic) m_pKbPic->OnEffectKey(vk, up ? KEYEVENT_UP : 0);
@@ -308,6 +308,20 @@ void CMorvakDlg::ExitApp() {
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   PostMessage(Self(), WM_CLOSE, 0, 0);
+}
+
+void CMorvakDlg::SaveAtSessionEnd() {
+  SaveProfileFiles();
+  CloseLog();
+}
+
+void CMorvakDlg::EndProgram() {
+  if (m_bClosed) return;
+  g_pfnLog("EndProgram: saving and closing");
+  SaveAtSessionEnd();
+  if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
+  if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
+  OnClose();
 }
 
 void CMorvakDlg::OnClose() {
@@ -412,9 +426,10 @@ LRESULT CMorvakDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMorvakDlg::closeEvent(QCloseEvent* e) {
-  // A close from the desktop ends the window as WM_CLOSE does.
+  // A close from the window manager ends the program as the session's end
+  // does: nothing the user changed is lost.
   e->ignore();
-  PostMessage(Self(), WM_CLOSE, 0, 0);
+  EndProgram();
 }
 
 void CMorvakDlg::mousePressEvent(QMouseEvent* e) {

@@ -61,6 +61,13 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   int IsAnyDeviceConnected();
   int GetConnectedMask(int mask);
   void ExitApp();
+  // The end of the desktop session: the profiles and the current profile's
+  // identifier saved as Exit saves them, the log closed.
+  void SaveAtSessionEnd();
+  // The window manager's close and SIGTERM: saved as at the end of the
+  // session, the program's own dialogs closed, and the window ends; the
+  // shut-down then joins the workers.
+  void EndProgram();
   void DestroyWindow();
   CHidDev* GetSelectedDevice(int* kind);
 

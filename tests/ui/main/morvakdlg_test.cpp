@@ -1,6 +1,7 @@
 // The main window against the simulated mouse: start, pages and sections,
 // profiles, Apply with its progress window, unplugging and replugging, and
 // the mouse's behaviour reports.
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -10,6 +11,8 @@
 #include "ui/controls/colorbtndlg.h"
 
 #include "core/device/dev.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
 #include "core/store/prolist.h"
 #include "mwfixture.h"
 #include "ui/main/morvakdlg.h"
@@ -373,6 +376,60 @@ TEST_F(MainWnd, KeysThatWouldCloseADialogDoNothing) {
   Pump(20);
   EXPECT_FALSE(dlg->IsClosed());
   EXPECT_TRUE(dlg->isVisible());
+}
+
+// The window manager's close (its close button, Alt+F4, the taskbar) ends the
+// program as the session's end does: the profiles and the current one saved.
+TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
+  Start("ProfileNum=2");
+  SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
+  const DWORD chosen = GetCurProfile()->dwId;
+  GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = 4321;
+  ASSERT_FALSE(std::filesystem::exists(AppData("pro.dct")));
+  QCloseEvent close;
+  QApplication::sendEvent(dlg.get(), &close);
+  EXPECT_FALSE(close.isAccepted()) << "the window ends through the program's own path";
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  EXPECT_FALSE(dlg->isVisible());
+  CProList reread;
+  ASSERT_EQ(reread.LoadProfiles(), 2);
+  EXPECT_EQ(reread.ReadCurId(), chosen);
+  EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 4321u);
+}
+
+// Macro files another installation enciphered with its own key are counted
+// in one message at start-up, which says where the log lists them; with that
+// key in cfg.ini they load.
+TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
+  const uint32_t other[4] = {0x01234567, 0x89ABCDEF, 0x0F1E2D3C, 0x4B5A6978};
+  for (DWORD id : {0x5101u, 0x5102u}) {
+    ST_MACRO m{};
+    m.dwMagic = MACRO_MAGIC;
+    m.dwId = id;
+    U16Copy(m.szName, u"theirs");
+    std::string image(reinterpret_cast<const char*>(&m), MACRO_RECORD_SIZE);
+    TeaEncipher(image.data(), image.size(), other);
+    data.write(id == 0x5101 ? "Morvak/OrgMac/theirs.mcf" : "Morvak/Mac/theirs.mcf", image);
+  }
+  setenv("MORVAK_DESKTOP_DIR", data.path().c_str(), 1);  // Log.txt goes there
+  Start("Debug=2");
+  EXPECT_EQ(g_szLogPath, data.file("Log.txt"));
+  EXPECT_EQ(FindMacro(0x5101), nullptr);
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0], "2 macro files could not be read and were skipped (written with another macro key, or "
+                              "damaged). The log " + g_szLogPath + " lists them.");
+  EXPECT_TRUE(Logged("Macro file skipped, it does not decode with the macro key ([OPT] MacroKey): " +
+                     AppData("OrgMac/theirs.mcf")));
+  dlg.reset();
+
+  boxes.Clear();
+  Start("Debug=2\nMacroKey=0123456789abcdef0F1E2D3C4B5A6978");
+  EXPECT_NE(FindMacro(0x5101), nullptr);
+  EXPECT_NE(FindMacro(0x5102), nullptr);
+  EXPECT_TRUE(boxes.Texts().empty());
+  dlg.reset();
+  SetMacroFileKey(nullptr);
+  unsetenv("MORVAK_DESKTOP_DIR");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/base/messages.h"
@@ -36,6 +37,10 @@ class Startup : public ::testing::Test {
   void WriteCfg(int debug) {
     prog.write("cfg.ini", "[OPT]\nDebug=" + std::to_string(debug) +
                               "\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\n");
+    // Without a language list the texts come from the program folder; these
+    // leave the instance name at its default.
+    prog.write("text.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts><config>\n"
+                           "<tc_msg13>No device</tc_msg13>\n</config></texts>\n");
     std::filesystem::create_directories(prog.file("skins"));
     QImage back(400, 300, QImage::Format_ARGB32);
     back.fill(QColor(20, 20, 24));
@@ -187,6 +192,63 @@ TEST_F(Startup, TemporaryFilesOfAnEarlierRunAreRemovedAndOthersKept) {
   for (const auto& n : stale) EXPECT_FALSE(std::filesystem::exists(data.file(n))) << n;
   for (const auto& n : foreign) EXPECT_EQ(data.read(n), "keep") << n;
   EXPECT_NE(ReadFile(desk.file("Log.txt")).find("Removed 2 temporary files left by an earlier run"), std::string::npos);
+}
+
+// SIGTERM (a desktop session ending, a service manager stopping the program)
+// takes the path of the session's end: profiles saved, workers joined, status 0.
+TEST_F(Startup, SigtermSavesTheProfilesAndEndsWithStatusZero) {
+  WriteCfg(2);
+  pid_t pid = Start(desk.file("err.txt"));
+  uintptr_t h = 0;
+  for (int i = 0; i < 200 && !h; ++i) {
+    h = PostToRunning(0, 0);  // a message the window ignores: only looks for it
+    if (!h) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(h, 0u);
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", 20s));
+  EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the signal";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), 675072u);
+  EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/curid.dct")), 4u);
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("SIGTERM"), std::string::npos);
+  EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << "the shut-down ran";
+  EXPECT_EQ(log.substr(log.size() - 11), "Driver exit");
+}
+
+// Without its configuration or the texts of its language the program says
+// which file is missing from which folder and ends with a failure status.
+// The message box stays until it is closed; SIGTERM closes it here.
+TEST_F(Startup, MissingOrEmptyConfigurationOrTextsEndWithAClearMessage) {
+  const std::string folder = prog.path() + "/";
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"missing cfg.ini", [] {},
+       "The configuration file cfg.ini is missing from the program folder " + folder + "."},
+      {"empty cfg.ini", [&] { prog.write("cfg.ini", " \r\n\n"); },
+       "The configuration file cfg.ini is empty in the program folder " + folder + "."},
+      {"missing text file",
+       [&] {
+         prog.write("cfg.ini", "[OPT]\nDebug=0\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\nHideDrvOpt=0\n"
+                               "Lang1=Deutsch,German\n");
+         std::filesystem::remove(prog.file("Text/German/text.xml"));
+       },
+       "The text file text.xml of the chosen language is missing from the folder " + folder + "Text/German/."},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(prog.file("cfg.ini"));
+    c.prepare();
+    const std::string err = desk.file("err.txt");
+    pid_t pid = Start(err);
+    EXPECT_TRUE(WaitForText(err, "morvak: " + c.message, 20s)) << c.what << ": " << ReadFile(err);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 20s), 1) << c.what;
+  }
 }
 
 }  // namespace
