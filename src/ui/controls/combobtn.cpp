@@ -103,11 +103,7 @@ void CComboBtn::ShowDropDown() {
 
 LRESULT CComboBtn::OnMenuPick(WPARAM wParam, LPARAM) {
   DestroyMenuEx();
-  if (SelectByValue(static_cast<int>(static_cast<intptr_t>(wParam)))) {
-    if (HWND owner = OwnerHwnd(this))
-      SendMessage(owner, WM_COMMAND, MakeWParam(static_cast<WORD>(GetDlgCtrlID()), BN_CLICKED),
-                  reinterpret_cast<LPARAM>(GetSafeHwnd()));
-  }
+  if (SelectByValue(static_cast<int>(static_cast<intptr_t>(wParam)))) Notify(BN_CLICKED);
   return 1;
 }
 

@@ -7,7 +7,7 @@
 #include "ui/controls/uidraw.h"
 
 CPngBtn::CPngBtn(QWidget* parent) : QAbstractButton(parent), m_ownFont(MakeShellDlgFont(15, 400)) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_NoSystemBackground);
   AttachWindow(this);
@@ -91,9 +91,11 @@ void CPngBtn::SetFrameFlag(BOOL on) {
   update();
 }
 
-void CPngBtn::NotifyClick() {
+void CPngBtn::NotifyClick() { Notify(BN_CLICKED); }
+
+void CPngBtn::Notify(WORD code) {
   if (HWND owner = OwnerHwnd(this))
-    SendMessage(owner, WM_COMMAND, MakeWParam(static_cast<WORD>(m_nCtrlId), BN_CLICKED),
+    SendMessage(owner, WM_COMMAND, MakeWParam(static_cast<WORD>(m_nCtrlId), code),
                 reinterpret_cast<LPARAM>(GetSafeHwnd()));
 }
 
@@ -164,6 +166,27 @@ void CPngBtn::mouseMoveEvent(QMouseEvent* e) {
     update();
   }
   QAbstractButton::mouseMoveEvent(e);
+}
+
+void CPngBtn::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) {
+    QAbstractButton::mouseDoubleClickEvent(e);
+    return;
+  }
+  // The second press of a double click neither presses nor clicks: the
+  // owner hears of it as a double click.
+  e->accept();
+  m_bDoubleClickRelease = true;
+  Notify(BN_DOUBLECLICKED);
+}
+
+void CPngBtn::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && m_bDoubleClickRelease) {
+    m_bDoubleClickRelease = false;
+    e->accept();
+    return;
+  }
+  QAbstractButton::mouseReleaseEvent(e);
 }
 
 void CPngBtn::leaveEvent(QEvent* e) {

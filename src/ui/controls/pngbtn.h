@@ -2,7 +2,10 @@
 // images (normal, over, down, disabled), an optional background layer and an
 // optional caption; tracks hover; has a checked state that only its owner
 // changes, a toggle mode and a tooltip. A click reaches the owner as
-// WM_COMMAND (BN_CLICKED, control id) with the button's handle in lParam.
+// WM_COMMAND (BN_CLICKED, control id) with the button's handle in lParam; a
+// double click is one click and then WM_COMMAND (BN_DOUBLECLICKED), so
+// owners act on BN_CLICKED only. The button takes the keyboard focus when
+// pressed, as a standard button does, but is no tab stop.
 #pragma once
 #include <QAbstractButton>
 #include <QFont>
@@ -64,9 +67,13 @@ class CPngBtn : public QAbstractButton, public CMsgWindow {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void leaveEvent(QEvent* e) override;
   // Tells the owner about a click.
   virtual void NotifyClick();
+  // WM_COMMAND with the notification `code` to the owner.
+  void Notify(WORD code);
 
   QImage m_imgNormal, m_imgOver, m_imgDown, m_imgDisabled;
   BOOL m_bTextRect = FALSE;
@@ -88,4 +95,6 @@ class CPngBtn : public QAbstractButton, public CMsgWindow {
   QFont m_ownFont;
   BOOL m_bFrame = FALSE;
   UINT m_nCtrlId = 0;
+  // The release that ends a double click, which is no click.
+  bool m_bDoubleClickRelease = false;
 };

@@ -10,6 +10,7 @@
 #include "core/base/messages.h"
 #include "platform/msgbox.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/uidraw.h"
 
 CPopupDlg::CPopupDlg(QWidget* parent, std::u16string_view title)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
@@ -59,7 +60,8 @@ LRESULT CPopupDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnCancel();
       return 0;
     case WM_COMMAND:
-      return OnCommand(wParam, lParam);
+      // Buttons act on a click; a double click's notice follows its click.
+      return HiWord(wParam) == BN_CLICKED ? OnCommand(wParam, lParam) : 0;
     default:
       return 0;
   }

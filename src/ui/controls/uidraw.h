@@ -54,6 +54,7 @@ HWND OwnerHwnd(const QWidget* control);
 
 // Windows' WM_COMMAND parts.
 constexpr WORD BN_CLICKED = 0;
+constexpr WORD BN_DOUBLECLICKED = 5;
 constexpr WORD EN_CHANGE = 0x300;
 constexpr WPARAM MakeWParam(WORD lo, WORD hi) { return static_cast<WPARAM>(lo) | (static_cast<WPARAM>(hi) << 16); }
 constexpr WORD LoWord(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }

@@ -79,7 +79,6 @@ BOOL CDrvcfgDlg::OnInitDialog() {
     CreateSkinButtonStr(this, &m_imgBack, "combo_nr.png", "combo_ov.png", "combo_nr.png", &cb, at.x, at.y, 0, 0,
                         FALSE, FALSE, tips, nullptr);
     if (cb.parentWidget()) cb.SetBackImage(&m_imgBack, cb.x(), cb.y(), cb.x() + cb.width(), cb.y() + cb.height());
-    cb.setFocusPolicy(Qt::NoFocus);
     cb.m_nPopupWidth = 184;
   };
   dropDown(m_cbLang, kLangAt);
@@ -96,7 +95,6 @@ BOOL CDrvcfgDlg::OnInitDialog() {
     CreateSkinButton(this, &m_imgBack, nullptr, nr, ov, dn, nullptr, &b, RECT{at.x, at.y, at.x, at.y}, toggle, tip,
                      text);
     if (b.parentWidget()) b.SetBackImage(&m_imgBack, b.x(), b.y(), b.x() + b.width(), b.y() + b.height());
-    b.setFocusPolicy(Qt::NoFocus);
   };
   button(m_btnBrowse, kBrowseAt, "dot_nr.png", "dot_ov.png", "dot_nr.png", FALSE, FALSE, nullptr);
   button(m_btnPlay, kCheckAt, "check_nr.png", "check_ov.png", "check_dn.png", TRUE, FALSE, nullptr);

@@ -399,7 +399,8 @@ LRESULT CMorvakDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnClose();
       return 0;
     case WM_COMMAND:
-      return OnCommand(wParam, lParam);
+      // Buttons act on a click; a double click's notice follows its click.
+      return HiWord(wParam) == BN_CLICKED ? OnCommand(wParam, lParam) : 0;
     case WM_TRAYICON_NOTIFY:
       return OnTrayNotify(wParam, lParam);
     case WM_MENU_PICK:

@@ -69,12 +69,10 @@ BOOL CMorvakDlg::CreateMainLayout() {
                      const std::u16string* text) {
     const POINT at{rc.left, rc.top};
     CreateSkinButton(this, &m_imgMain, &at, nr, ov, dn, nullptr, &b, rc, FALSE, tips, text ? text->c_str() : nullptr);
-    b.setFocusPolicy(Qt::NoFocus);
   };
   auto imageBtn = [&](CPngBtn& b, const RECT& rc, const std::u16string* text) {
     CreateImageButtonEx(this, &m_imgMain, &m_imgMain, &m_imgMain, &b, rc, FALSE, FALSE, tips,
                         text ? text->c_str() : nullptr);
-    b.setFocusPolicy(Qt::NoFocus);
   };
 
   // 5. Buttons from skin images.

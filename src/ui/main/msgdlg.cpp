@@ -64,7 +64,6 @@ BOOL CMsgDlg::OnInitDialog() {
   // The buttons paint over the background at their places.
   for (CPngBtn* b : {&m_btnClose, &m_btnOk, &m_btnCancel}) {
     if (b->parentWidget()) b->SetBackImage(&m_imgBack, b->x(), b->y(), b->x() + b->width(), b->y() + b->height());
-    b->setFocusPolicy(Qt::NoFocus);
   }
   if (message) m_btnCancel.hide();
 
@@ -90,7 +89,6 @@ BOOL CMsgDlg::OnInitDialog() {
         CreateSkinButton(this, &m_imgBack, nullptr, "Check_nr.png", "Check_nr.png", "Check_dn.png", nullptr, &b,
                          RECT{x, 134, x, 134}, TRUE, tips, nullptr);
         if (b.parentWidget()) b.SetBackImage(&m_imgBack, b.x(), b.y(), b.x() + b.width(), b.y() + b.height());
-        b.setFocusPolicy(Qt::NoFocus);
         if (!m_bModifierChecks) b.hide();
       }
       ShowCombo();

@@ -49,10 +49,8 @@ BOOL CProgressDlg::OnInitDialog() {
   }
   CreateSkinButtonStr(this, &m_imgBack, "exit_nr.png", "exit_ov.png", "exit_ov.png", &m_btnClose, 489, 8, 0, 0,
                       FALSE, FALSE, gVar.Opt.BtnTips, nullptr);
-  if (m_btnClose.parentWidget()) {
+  if (m_btnClose.parentWidget())
     m_btnClose.SetBackImage(&m_imgBack, 489, 8, 489 + m_btnClose.width(), 8 + m_btnClose.height());
-    m_btnClose.setFocusPolicy(Qt::NoFocus);
-  }
   // Centred over the owner (signed: a larger window passes both sides).
   const int w = m_imgBack.isNull() ? 531 : m_imgBack.width();
   const int h = m_imgBack.isNull() ? 140 : m_imgBack.height();

@@ -60,14 +60,12 @@ void CSkinPopupDlg::CreateCloseButton() {
   if (m_btnClose.parentWidget())
     m_btnClose.SetBackImage(&m_imgBack, m_btnClose.x(), m_btnClose.y(), m_btnClose.x() + m_btnClose.width(),
                             m_btnClose.y() + m_btnClose.height());
-  m_btnClose.setFocusPolicy(Qt::NoFocus);
 }
 
 void CSkinPopupDlg::CreateTextButton(CPngBtn& b, int x, int y, const std::u16string& text) {
   CreateSkinButton(this, &m_imgBack, nullptr, "button3_nr.png", "button3_ov.png", "button3_nr.png", nullptr, &b,
                    RECT{x, y, x, y}, FALSE, gVar.Opt.BtnTips, text.c_str());
   if (b.parentWidget()) b.SetBackImage(&m_imgBack, b.x(), b.y(), b.x() + b.width(), b.y() + b.height());
-  b.setFocusPolicy(Qt::NoFocus);
 }
 
 QLineEdit* CSkinPopupDlg::CreateEdit(const QRect& rc, UINT id, const QFont& font) {

@@ -83,7 +83,6 @@ void CSysDlg::InitControls() {
   for (auto [button, rc] : {std::pair{&m_btnPrecision, kPrecisionRect}, {&m_btnPage, kPageRect}}) {
     CreateSkinButton(this, &m_imgBack, nullptr, "check_nr.png", "check_ov.png", "check_dn.png", nullptr, button,
                      RECT{rc.left, rc.top, rc.left, rc.top}, TRUE, tips, nullptr);
-    button->setFocusPolicy(Qt::NoFocus);
   }
   const QImage* dot = m_imgDot.isNull() ? nullptr : &m_imgDot;
   struct Bar {
@@ -187,7 +186,7 @@ LRESULT CSysDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_SLIDER_TRACK) return 0;
-  if (msg == WM_COMMAND) {
+  if (msg == WM_COMMAND && HiWord(wParam) == BN_CLICKED) {
     const HWND from = reinterpret_cast<HWND>(lParam);
     for (CPngBtn* b : {&m_btnPrecision, &m_btnPage}) {
       if (from && from == b->GetSafeHwnd()) {

@@ -37,7 +37,6 @@ BOOL CTempDlg::OnInitDialog() {
   if (m_combo.parentWidget())
     m_combo.SetBackImage(&m_imgBack, m_combo.x(), m_combo.y(), m_combo.x() + m_combo.width(),
                          m_combo.y() + m_combo.height());
-  m_combo.setFocusPolicy(Qt::NoFocus);
 
   // Digits only, as a number-only edit box takes them from the keyboard.
   m_pEdit = CreateEdit(kEditRect, IDC_TEMP_EDIT, m_editFont);

@@ -1,11 +1,13 @@
 // The skinned button: state pictures, caption, click notification.
 #include "ui/controls/pngbtn.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/base/messages.h"
 #include "ctltest.h"
+#include "ui/controls/treectrlex.h"
 #include "ui/support/mousemove.h"
 #include "ui/controls/uidraw.h"
 
@@ -83,6 +85,59 @@ TEST_F(PngBtn, ClickSendsCommandAndNeverFlipsChecked) {
   QTest::mousePress(&btn, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseRelease(&btn, Qt::LeftButton, {}, QPoint(100, 100));
   EXPECT_TRUE(owner.Of(WM_COMMAND).empty());
+}
+
+TEST_F(PngBtn, DoubleClickIsOneClickThenADoubleClickNotice) {
+  for (BOOL toggle : {FALSE, TRUE}) {
+    owner.m_msgs.clear();
+    btn.SetToggle(toggle);
+    DoubleClick(&btn, QPoint(5, 5));
+    const auto cmds = owner.Of(WM_COMMAND);
+    ASSERT_EQ(2u, cmds.size());
+    EXPECT_EQ(MakeWParam(7, BN_CLICKED), cmds[0].wParam);
+    EXPECT_EQ(MakeWParam(7, BN_DOUBLECLICKED), cmds[1].wParam);
+    EXPECT_EQ(reinterpret_cast<LPARAM>(btn.GetSafeHwnd()), cmds[1].lParam);
+    EXPECT_FALSE(btn.isDown());
+    EXPECT_NE(kDown, Shown());  // the second press does not press the button
+  }
+  // A click after the double click is an ordinary click again.
+  owner.m_msgs.clear();
+  QTest::mouseClick(&btn, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(1u, owner.Of(WM_COMMAND).size());
+  EXPECT_EQ(MakeWParam(7, BN_CLICKED), owner.Of(WM_COMMAND)[0].wParam);
+}
+
+// Focus moves only in an active window, which the offscreen platform may
+// not give.
+bool Activate(QWidget& w) {
+  w.activateWindow();
+  return QTest::qWaitForWindowActive(&w);
+}
+
+TEST_F(PngBtn, PressTakesTheFocusFromTheListButTabSkipsTheButton) {
+  if (!Activate(owner)) GTEST_SKIP() << "the window system did not activate the test window";
+  CTreeCtrlEx list;
+  CreateTreeCtrlEx(&owner, RECT{10, 60, 210, 160}, nullptr, RECT{}, nullptr, nullptr, &list, 256, nullptr);
+  list.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"Macro", 1, 0, 0);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+  ASSERT_EQ(&list, QApplication::focusWidget());
+
+  // After a click on the button, Delete no longer reaches the list.
+  QTest::mouseClick(&btn, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(&btn, QApplication::focusWidget());
+  owner.m_msgs.clear();
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Delete);
+  Pump();
+  EXPECT_TRUE(owner.Of(WM_LIST_ITEM_DELETE).empty());
+
+  // Tab from the list passes the button by.
+  list.setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(&list, Qt::Key_Tab);
+  EXPECT_NE(&btn, QApplication::focusWidget());
+  // A disabled button takes no focus.
+  btn.setEnabled(false);
+  QTest::mouseClick(&btn, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(&list, QApplication::focusWidget());
 }
 
 TEST_F(PngBtn, WithoutNormalImageNothingIsDrawn) {

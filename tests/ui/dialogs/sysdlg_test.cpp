@@ -140,6 +140,18 @@ TEST_F(SysDlgTest, PerModeValues) {
   EXPECT_EQ(panel->ValueText(2), u"270");
 }
 
+TEST_F(SysDlgTest, DoubleClickOnACheckFlipsItOnce) {
+  Mode(0) = MOUSE_SYS_SETTINGS{5, 270, 14, 0, 0};
+  MakePanel();
+  profile->Ms.nMode = 0;
+  panel->LoadFromProfile(nullptr);
+  CPngBtn& check = panel->PrecisionCheck();
+  DoubleClick(&check, QPoint(check.width() / 2, check.height() / 2));
+  Pump();
+  EXPECT_TRUE(check.GetChecked());
+  EXPECT_EQ(Mode(0).nEnhancePrecision, 1);
+}
+
 // With ApplyNow the mouse's apply worker sets the desktop at once (the mouse
 // need not be connected with GoWithNoDev); without it nothing reaches the
 // desktop until an Apply.
