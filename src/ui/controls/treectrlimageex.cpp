@@ -33,6 +33,7 @@ void CTreeCtrlImageEx::SetItemInfo(HTREEITEM h, const char16_t* text, const DWOR
 TREE_ITEM_INFO* CTreeCtrlImageEx::SelectByData(DWORD data) {
   TREE_ITEM_INFO* r = m_items.SelectByData(data, false);
   Changed();
+  if (r) EnsureVisible(r->hItem);
   return r;
 }
 

@@ -54,6 +54,22 @@ TEST_F(ImageTree, SelectedRowShowsItsSecondPicture) {
   EXPECT_EQ(kPic, At(150, 31));
 }
 
+TEST_F(ImageTree, SelectByDataScrollsTheRowIntoView) {
+  // Rows of 62 pixels in a list 200 high: the seventh row lies out of sight.
+  for (DWORD data = 3; data <= 7; ++data) tree.InsertItem(TVI_ROOT, FALSE, FALSE, &pic, nullptr, FALSE, u"", data, 0, 0);
+  ASSERT_EQ(r0, tree.GetFirstVisibleItem());
+  TREE_ITEM_INFO* info = tree.SelectByData(7);
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ(info->hItem, tree.GetSelectedItem());
+  RECT rc{};
+  ASSERT_TRUE(tree.GetItemRect(info->hItem, &rc, FALSE));
+  EXPECT_GE(rc.top, 0);
+  EXPECT_LE(rc.bottom, tree.viewport()->height());
+  // Back to the first row: the list scrolls up again.
+  tree.SelectByData(1);
+  EXPECT_EQ(r0, tree.GetFirstVisibleItem());
+}
+
 TEST_F(ImageTree, HoverSwapsPictureAndOutlineUntilLeave) {
   MouseMoveTo(tree.viewport(), QPoint(150, 31));
   EXPECT_EQ(kPic2, At(150, 31));
