@@ -102,7 +102,8 @@ void CColorBtnDlg::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CColorBtnDlg::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) PostMessage(OwnerHwnd(this), WM_SWATCH_CLICK, m_bSelected ? 0 : 1, m_nId);
+  if (e->button() == Qt::LeftButton && ReleasedOver(this, e))
+    PostMessage(OwnerHwnd(this), WM_SWATCH_CLICK, m_bSelected ? 0 : 1, m_nId);
   e->accept();
 }
 

@@ -246,7 +246,7 @@ LRESULT CPngSliderBar::WindowProc(UINT msg, WPARAM wParam, LPARAM) {
 void CPngSliderBar::mousePressEvent(QMouseEvent* e) { e->accept(); }
 
 void CPngSliderBar::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
+  if (e->button() != Qt::LeftButton || !ReleasedOver(this, e)) return;
   QPoint pt = e->position().toPoint();
   int L = m_bVertical ? height() : width();
   int v = m_thumb.PosToValue(m_bVertical ? pt.y() : pt.x(), m_nMin, m_nMax, L);

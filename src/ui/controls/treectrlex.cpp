@@ -301,7 +301,7 @@ void CTreeCtrlEx::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void CTreeCtrlEx::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
-  if (!m_bMouseEnabled || e->button() != Qt::RightButton) return;
+  if (!m_bMouseEnabled || e->button() != Qt::RightButton || !ReleasedOver(viewport(), e)) return;
   HTREEITEM hit = HitTest(e->position().toPoint(), nullptr);
   if (!hit && !m_bNotifyEmptyClicks) return;
   m_items.Model().SelectItem(hit);

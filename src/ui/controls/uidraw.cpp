@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -50,6 +51,10 @@ HWND OwnerHwnd(const QWidget* control) {
     if (HWND h = HwndOf(w)) return h;
   }
   return nullptr;
+}
+
+bool ReleasedOver(const QWidget* w, const QMouseEvent* e) {
+  return w && e && w->rect().contains(e->position().toPoint());
 }
 
 int UsableScreenBottom(const QWidget* near) {

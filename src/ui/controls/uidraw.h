@@ -10,6 +10,7 @@
 
 #include "core/base/types.h"
 
+class QMouseEvent;
 class QPainter;
 class QWidget;
 
@@ -59,6 +60,12 @@ constexpr WORD EN_CHANGE = 0x300;
 constexpr WPARAM MakeWParam(WORD lo, WORD hi) { return static_cast<WPARAM>(lo) | (static_cast<WPARAM>(hi) << 16); }
 constexpr WORD LoWord(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HiWord(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+
+// Whether a mouse release happened over `w`. Qt hands a release to the
+// widget that took the press even when the pointer has left it; controls that
+// act on a release act only when it is over them, as a window that never
+// captured the mouse hears only of releases over itself.
+bool ReleasedOver(const QWidget* w, const QMouseEvent* e);
 
 // The bottom of the usable screen area (the screen height without the task
 // bar), in global coordinates; used to open popups above a control near the

@@ -293,6 +293,15 @@ TEST_F(Swatch, ClickAsksForTheOtherStateAndChangesNothing) {
   EXPECT_EQ(4u, Posted(WM_SWATCH_CLICK).size());
 }
 
+TEST_F(Swatch, ReleaseOffTheSwatchIsNoClick) {
+  sw->m_nClickMode = 0;
+  QTest::mousePress(sw, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(sw, Qt::LeftButton, {}, QPoint(60, 5));
+  EXPECT_TRUE(Posted(WM_SWATCH_CLICK).empty());
+  Click(sw, QPoint(27, 27));  // the last pixel still counts
+  EXPECT_EQ(1u, Posted(WM_SWATCH_CLICK).size());
+}
+
 TEST_F(Swatch, DoubleClickOpensThePanelAndReportsTheColour) {
   COLORREF opened = 0;
   auto modal = OnModal([&](QWidget* w) {

@@ -96,6 +96,20 @@ TEST_F(Slider, ClickOnTheBarIsReportedEvenWithoutChange) {
   EXPECT_EQ(1u, pos[0].wParam);
 }
 
+TEST_F(Slider, BarPressedThenReleasedOffItSetsNothing) {
+  bar.SetPos(5);
+  for (int notify : {0, 1}) {
+    bar.SetNotify(notify);
+    // Released beyond the right end and below the bar.
+    for (QPoint off : {QPoint(260, 5), QPoint(100, 40)}) {
+      QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(20, 5));
+      QTest::mouseRelease(&bar, Qt::LeftButton, {}, off);
+    }
+  }
+  EXPECT_TRUE(Posted(WM_SLIDER_POS).empty());
+  EXPECT_EQ(5, bar.GetPos());
+}
+
 TEST_F(Slider, DragTracksAndReportsTheEndValue) {
   QTest::mousePress(&Thumb(), Qt::LeftButton, {}, QPoint(15, 5));
   QTest::mouseMove(&Thumb(), QPoint(55, 5));  // 40 pixels right: centre on 40, position 2

@@ -84,6 +84,18 @@ TEST_F(Tree, DoubleClickRightClickAndDelete) {
   EXPECT_EQ(0, del[0].lParam);
 }
 
+TEST_F(Tree, RightButtonReleasedOffTheListDoesNothing) {
+  tree.SelectItem(b);
+  owner.m_msgs.clear();
+  // Pressed on an item, released above the list or beside it.
+  for (QPoint off : {QPoint(60, -30), QPoint(View()->width() + 20, 10)}) {
+    QTest::mousePress(View(), Qt::RightButton, {}, Row(0));
+    QTest::mouseRelease(View(), Qt::RightButton, {}, off);
+  }
+  EXPECT_TRUE(Posted(WM_LIST_ITEM_RCLICK).empty());
+  EXPECT_EQ(b, tree.GetSelectedItem());
+}
+
 TEST_F(Tree, DeleteIsReportedWithNothingSelectedAndOtherKeysDoNothing) {
   ASSERT_EQ(nullptr, tree.GetSelectedItem());
   QTest::keyClick(&tree, Qt::Key_Delete);
