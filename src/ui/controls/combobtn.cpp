@@ -77,9 +77,9 @@ BOOL CComboBtn::SetItemValue(int index, int value) {
   return TRUE;
 }
 
-POINT CComboBtn::DropDownPos(const RECT& screenRect, int rows, int screenBottom) {
+POINT CComboBtn::DropDownPos(const RECT& screenRect, int rows, int fullScreenHeight) {
   int height = rows * 20;
-  if (screenRect.bottom + height > screenBottom) return POINT{screenRect.left + 2, screenRect.top - height};
+  if (screenRect.bottom + height > fullScreenHeight) return POINT{screenRect.left + 2, screenRect.top - height};
   return POINT{screenRect.left + 2, screenRect.bottom};
 }
 
@@ -94,7 +94,7 @@ void CComboBtn::ShowDropDown() {
   if (count == 0) return;
   QPoint tl = mapToGlobal(QPoint(0, 0));
   RECT scr{tl.x(), tl.y(), tl.x() + width(), tl.y() + height()};
-  POINT pt = DropDownPos(scr, count, UsableScreenBottom(this));
+  POINT pt = DropDownPos(scr, count, FullScreenHeight());
   int w = m_nPopupWidth > 0 ? m_nPopupWidth : width() - 4;
   const ST_UI_CLR& c = gVar.UiClr;
   ShowMenuEx(GetSafeHwnd(), 25, w, pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn, m_nList, rows,

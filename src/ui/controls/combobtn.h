@@ -49,10 +49,10 @@ class CComboBtn : public CPngBtn {
   BOOL SetItemValue(int index, int value);
 
   void ShowDropDown();
-  // The popup's top-left corner for `rows` rows under (or, near the bottom of
-  // the usable screen, above) a button at `screenRect`, counted at 20 pixels
-  // a row.
-  static POINT DropDownPos(const RECT& screenRect, int rows, int screenBottom);
+  // The popup's top-left corner for `rows` rows under a button at
+  // `screenRect`, counted at 20 pixels a row, or above it when the rows would
+  // pass `fullScreenHeight` (FullScreenHeight()).
+  static POINT DropDownPos(const RECT& screenRect, int rows, int fullScreenHeight);
 
   int m_nPopupWidth = 0;  // 0 or less: the button's width minus 4
 

@@ -106,7 +106,9 @@ void CPngBtn::paintEvent(QPaintEvent*) {
   const bool disabled = !isEnabled();
 
   QPainter p(this);
-  if (!m_imgBack.isNull()) p.drawImage(QPoint(0, 0), m_imgBack);
+  // Every layer fills the normal image's rectangle, whatever its own size.
+  const QSize size = m_imgNormal.size();
+  if (!m_imgBack.isNull()) p.drawImage(QRect(QPoint(0, 0), size), m_imgBack);
 
   COLORREF clr = m_clrNormal;
   const QImage* img = &m_imgNormal;
@@ -139,7 +141,7 @@ void CPngBtn::paintEvent(QPaintEvent*) {
       img = &m_imgDisabled;
     }
   }
-  if (!img->isNull()) p.drawImage(at, *img);
+  if (!img->isNull()) p.drawImage(QRect(at, size), *img);
 
   if (!m_strText.empty()) {
     p.setFont(m_pExtFont ? *m_pExtFont : m_ownFont);

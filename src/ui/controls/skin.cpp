@@ -48,14 +48,14 @@ QImage LoadProgramSkinImage(const std::string& name) { return LoadImageFile(Prog
 
 QRect RectToGdiRect(const RECT& rc) { return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top); }
 
-POINT PopupMenuPosFor(const RECT& rc, int rows, int screenBottom) {
+POINT PopupMenuPosFor(const RECT& rc, int rows, int fullScreenHeight) {
   int height = rows * 22;
-  if (rc.bottom + height <= screenBottom) return POINT{rc.left, rc.bottom};
+  if (rc.bottom + height <= fullScreenHeight) return POINT{rc.left, rc.bottom};
   return POINT{rc.left, rc.top - height};
 }
 
 void GetPopupMenuPos(const RECT& rc, POINT* pt, int rows) {
-  if (pt) *pt = PopupMenuPosFor(rc, rows, UsableScreenBottom(nullptr));
+  if (pt) *pt = PopupMenuPosFor(rc, rows, FullScreenHeight());
 }
 
 namespace {

@@ -33,10 +33,10 @@ QImage LoadProgramSkinImage(const std::string& name);
 // (left, top, right - left, bottom - top).
 QRect RectToGdiRect(const RECT& rc);
 // Top-left corner of a popup of `rows` rows (22 pixels each) under a control
-// at `rc` (screen coordinates), or above it when it would pass the bottom of
-// the usable screen.
+// at `rc` (screen coordinates), or above it when it would pass the
+// full-screen height (FullScreenHeight()).
 void GetPopupMenuPos(const RECT& rc, POINT* pt, int rows);
-POINT PopupMenuPosFor(const RECT& rc, int rows, int screenBottom);
+POINT PopupMenuPosFor(const RECT& rc, int rows, int fullScreenHeight);
 
 // Button factories. The button gets the [OPT] button text colours, control
 // id 0 and copies of the images; the caller keeps its images.

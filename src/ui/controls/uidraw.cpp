@@ -1,10 +1,12 @@
 #include "ui/controls/uidraw.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include "platform/qt/msgwindow.h"
@@ -57,9 +59,9 @@ bool ReleasedOver(const QWidget* w, const QMouseEvent* e) {
   return w && e && w->rect().contains(e->position().toPoint());
 }
 
-int UsableScreenBottom(const QWidget* near) {
-  QScreen* s = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+int FullScreenHeight() {
+  QScreen* s = QGuiApplication::primaryScreen();
   if (!s) return 0x7FFFFFFF;
-  QRect a = s->availableGeometry();
-  return a.y() + a.height();
+  const QStyle* style = QApplication::style();
+  return s->availableGeometry().height() - (style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0);
 }

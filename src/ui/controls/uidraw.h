@@ -67,7 +67,7 @@ constexpr WORD HiWord(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF
 // captured the mouse hears only of releases over itself.
 bool ReleasedOver(const QWidget* w, const QMouseEvent* e);
 
-// The bottom of the usable screen area (the screen height without the task
-// bar), in global coordinates; used to open popups above a control near the
-// bottom of the screen.
-int UsableScreenBottom(const QWidget* near);
+// The height a full-screen window's client area gets on the primary screen:
+// the work area's height less a caption bar. A popup that would reach below
+// it opens above its control instead.
+int FullScreenHeight();

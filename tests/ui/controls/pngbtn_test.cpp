@@ -140,6 +140,21 @@ TEST_F(PngBtn, PressTakesTheFocusFromTheListButTabSkipsTheButton) {
   EXPECT_EQ(&list, QApplication::focusWidget());
 }
 
+TEST_F(PngBtn, EveryLayerFillsTheNormalImagesRectangle) {
+  // A background cut larger than the button's pictures is drawn into their
+  // rectangle: its lower right quarter lands in the lower right corner.
+  QImage back(80, 40, QImage::Format_ARGB32);
+  back.fill(0xFF000000 | kOver);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) back.setPixel(x, y, 0xFF000000 | kDown);
+  QImage clear(40, 20, QImage::Format_ARGB32);
+  clear.fill(0);
+  btn.SetImagesFromRect(&clear, &clear, &clear, nullptr);
+  btn.SetBackImage(&back, 0, 0, 80, 40);
+  EXPECT_EQ(kDown, PixelAt(&btn, 5, 5));
+  EXPECT_EQ(kOver, PixelAt(&btn, 30, 15));
+}
+
 TEST_F(PngBtn, WithoutNormalImageNothingIsDrawn) {
   CPngBtn bare(&owner);
   bare.Create(&owner, RECT{100, 10, 140, 30});

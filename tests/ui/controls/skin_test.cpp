@@ -1,6 +1,8 @@
 // Skin files, the button and slider factories, and the image compositions.
 #include "ui/controls/skin.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include "ui/support/mousemove.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
+#include "ui/controls/uidraw.h"
 
 namespace {
 
@@ -161,6 +164,19 @@ TEST(PopupMenuPos, OpensAboveNearTheBottom) {
   EXPECT_EQ((POINT{10, 780}), PopupMenuPosFor(RECT{10, 760, 100, 780}, 10, bottom));
   EXPECT_EQ((POINT{10, 781 - 220}), PopupMenuPosFor(RECT{10, 781, 100, 781}, 10, bottom));
   EXPECT_EQ((POINT{10, 500}), PopupMenuPosFor(RECT{10, 480, 100, 500}, 10, bottom));
+}
+
+TEST(PopupMenuPos, TheLimitIsTheWorkAreasHeightLessACaptionBar) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  // Ten rows (220 pixels) that would end one pixel inside the work area's
+  // height still cross the full-screen height: the menu opens above.
+  const LONG bottom = work.height() - 220 - 1;
+  POINT pt{};
+  GetPopupMenuPos(RECT{10, bottom - 20, 100, bottom}, &pt, 10);
+  EXPECT_EQ((POINT{10, bottom - 20 - 220}), pt);
+  GetPopupMenuPos(RECT{10, 0, 100, 20}, &pt, 10);
+  EXPECT_EQ((POINT{10, 20}), pt);
+  EXPECT_LT(FullScreenHeight(), work.height());
 }
 
 TEST(Compose, CropImageKeepsFormatAndRejectsNothing) {
