@@ -21,6 +21,7 @@
 #include "ui/controls/menuex.h"
 #include "ui/main/appfont.h"
 #include "ui/main/morvakdlg.h"
+#include "ui/main/sound.h"
 
 namespace {
 std::u16string g_strTitleText;  // storage behind gVar.Opt.pszTitle when the title comes from the texts
@@ -135,6 +136,7 @@ BOOL CMorvakApp::InitInstance() {
 }
 
 int CMorvakApp::ExitInstance() {
+  ShutdownSound();
   if (m_pWake) m_pWake->Close();
   m_pWake.reset();
   m_hMutex.Release();

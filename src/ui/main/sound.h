@@ -1,6 +1,6 @@
-// The profile's sound: one file played in a loop, stopped on request. Played
-// through Qt Multimedia when the program was built with it; otherwise, or
-// without an audio device, silence.
+// The profile's sound: one WAV file played in a loop through SDL's audio,
+// stopped on request. Without an audio device, or for a file SDL cannot read,
+// it is silent; nothing is reported.
 #pragma once
 #include <string>
 
@@ -9,3 +9,6 @@ bool PlaySoundLoop(const std::u16string& path);
 void StopSound();
 // The file that was last started and not stopped since; empty when none.
 std::u16string PlayingSound();
+// Stops the sound and releases the audio system (at exit; tests that change
+// SDL's audio driver).
+void ShutdownSound();

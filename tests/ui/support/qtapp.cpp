@@ -12,6 +12,9 @@ class QtAppEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The profile sound plays to SDL's silent audio driver unless a test asks
+    // for another.
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
     static int argc = 1;
     static char arg0[] = "ui_tests";
     static char* argv[] = {arg0, nullptr};
