@@ -526,6 +526,7 @@ TEST_F(SimTest, AddDeviceRefusesWhatItCannotBuild) {
                           "collections=0x10000,1,0,6", "collections="}) {
     EXPECT_EQ(api.SimAddDevice("z", "raw", 1, 2, bad), 0) << bad;
   }
+  EXPECT_EQ(api.SimAddDevice("k", "keyswitch", 1, 2, "ic=7"), 0);  // no such controller
   EXPECT_EQ(api.SimDeviceCount(), 1);
 }
 

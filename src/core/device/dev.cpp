@@ -8,6 +8,8 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/device/applyctx.h"
+#include "core/device/macroset.h"
 #include "platform/dynlib.h"
 
 void SleepMs(int ms) {
@@ -105,4 +107,9 @@ int CHidDrv::GetReport(HidHandle h, BYTE reportId, void* dest, size_t length, co
   if (!GetFeatureRetry(h, buffer.data(), length + 1, errFormat)) return 0;
   std::memcpy(dest, buffer.data() + 1, length);
   return 1;
+}
+
+int CHidDev::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+  CMacroSet macros;
+  return Apply(profile, CurrentApplyContext(macros, wnd, msg, flags));
 }

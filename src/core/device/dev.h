@@ -12,6 +12,7 @@
 
 #include "../../../lib/hidlane/hidlane.h"
 #include "core/base/types.h"
+#include "core/device/applyctx.h"
 #include "core/store/prolist.h"
 
 struct PROFILE;
@@ -112,9 +113,13 @@ class CHidDev : public IProfileDefaults {
   virtual DWORD keyinfo_to_hardware_code(const KeyInfo* key) { return 1; }
   // A macro's hardware form; the number of bytes written.
   virtual int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) { return 1; }
-  // Writes the profile to the device: 1 success, 0 failure. `flags` are the
-  // family's bits of what changed; progress goes to `wnd` as `msg`.
-  virtual int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) { return 1; }
+  // Writes the profile to the device as the context says (applyctx.h):
+  // 1 success, 0 failure. Reads nothing else of the program's state.
+  virtual int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) { return 1; }
+  // Apply with the context of the program as it stands, copies of the macro
+  // stores and no cancel flag. `flags` are the family's bits of what changed
+  // (APPLY_RESET for a Reset); progress goes to `wnd` as `msg`.
+  int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags);
   virtual void SetProfileSensor(PROFILE* profile, DWORD sensor) {}
   // The 21 key records of a mouse key set; null for other families.
   virtual KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) { return nullptr; }
@@ -122,13 +127,4 @@ class CHidDev : public IProfileDefaults {
 
   int m_nFwCode = 0;
   CHidDrv* m_pDrv = nullptr;
-  // Set by the Reset command before it queues a full apply; the apply clears it.
-  std::atomic<int> m_bReset{0};
-
-  // The macros and recoil macros the current apply encodes (a copy taken with
-  // the profile); null outside an apply. Only the apply's own thread uses it.
-  CMacroSet* m_pMacros = nullptr;
-  // Set by the apply worker when it is asked to stop: an apply in progress
-  // ends at its next report.
-  std::atomic<bool> m_bCancel{false};
 };

@@ -241,17 +241,20 @@ int GetKbKeyLedIndex(int slot) {
 
 CDrv475* CDev475::Drv() const { return dynamic_cast<CDrv475*>(m_pDrv); }
 
-// The apply's copies of the stores when it has them, else the store itself.
-const ST_MACRO* CDev475::LookupMacro(DWORD id) { return m_pMacros ? m_pMacros->FindMacro(id) : FindMacro(id); }
-
-DWORD CDev475::CoreToHardwareCode(const KeyInfoCore& core) {
+DWORD CDev475::CoreToHardwareCode(const KeyInfoCore& core, const APPLY_CONTEXT& ctx) {
   KeyInfo key{};
   static_assert(offsetof(KeyInfo, dwParameter) == offsetof(KeyInfoCore, dwParameter));
   std::memcpy(&key, &core, sizeof core);
-  return keyinfo_to_hardware_code(&key);
+  return KeyCode(&key, ctx);
 }
 
 DWORD CDev475::keyinfo_to_hardware_code(const KeyInfo* key) {
+  if (!key) return KB_CODE_NONE;
+  CMacroSet played;
+  return KeyCode(key, CurrentApplyContext(played, *key));
+}
+
+DWORD CDev475::KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx) {
   if (!key) return KB_CODE_NONE;
   const DWORD type = FuncType(key->dwFuncCode);
   const DWORD value = FuncValue(key->dwFuncCode);
@@ -296,7 +299,7 @@ DWORD CDev475::keyinfo_to_hardware_code(const KeyInfo* key) {
       return KB_CODE_NONE;
     }
     case FUN_TYPE_MACRO: {
-      const ST_MACRO* macro = LookupMacro(key->dwMacroId);
+      const ST_MACRO* macro = ctx.FindMacro(key->dwMacroId);
       if (!macro) {
         g_pfnLog("keyinfo_to_hardware_code can't find macro id 0x%x", key->dwMacroId);
         return KB_CODE_NONE;
@@ -388,12 +391,17 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
 }
 
 void CDev475::BuildKeyMatrix(const KeyInfo* keys, DWORD* dest) {
+  CMacroSet stores;
+  BuildKeyMatrix(keys, dest, CurrentApplyContext(stores));
+}
+
+void CDev475::BuildKeyMatrix(const KeyInfo* keys, DWORD* dest, const APPLY_CONTEXT& ctx) {
   if (!keys || !dest) return;
   std::fill(dest, dest + KB_FN_COMBO + KB_FN_COUNT, 0u);
   for (int i = 0; i < KB_MATRIX_KEYS; ++i) {
     const KeyInfo& key = keys[i];
     if (key.dwFuncCode == 0) continue;
-    const DWORD code = keyinfo_to_hardware_code(&key);
+    const DWORD code = KeyCode(&key, ctx);
     const int m = g_defKEY[i].dwMatrixInx;
     if (code == KB_CODE_NONE) {
       WarningBox("Get Invaild keycode, key index=%d, MatrixInx=%d", i, m);
@@ -415,7 +423,7 @@ void CDev475::BuildKeyMatrix(const KeyInfo* keys, DWORD* dest) {
       g_pfnLog("Error: key %d has Fn index %d, outside 0-%d; key skipped", i, key.nFnInx, KB_FN_COUNT - 1);
       continue;
     }
-    const DWORD fnCode = CoreToHardwareCode(key.fnKey);
+    const DWORD fnCode = CoreToHardwareCode(key.fnKey, ctx);
     if (fnCode == KB_CODE_NONE) continue;
     dest[m] = 0x02000000 | DWORD(key.nFnInx & 0xFF);
     dest[KB_FN_SINGLE + key.nFnInx] = code;
@@ -428,14 +436,20 @@ void CDev475::BuildKeyMatrix(const KeyInfo* keys, DWORD* dest) {
 }
 
 int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count) {
+  CMacroSet stores;
+  return FillMatrix(kb, matrix, macroArea, count, CurrentApplyContext(stores));
+}
+
+int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count,
+                        const APPLY_CONTEXT& ctx) {
   if (!kb || !matrix || !macroArea) return 0;
   g_pfnLog("FillMatrix 0x%08X---------------------------------------",
            unsigned(reinterpret_cast<uintptr_t>(kb) & 0xFFFFFFFFu));
   std::fill(matrix, matrix + KB_MATRIX_WORDS, 0u);
-  BuildKeyMatrix(kb->Keys, matrix);
+  BuildKeyMatrix(kb->Keys, matrix, ctx);
 
   for (const KeyInfo& g : kb->GestKeys) {
-    const DWORD code = keyinfo_to_hardware_code(&g);
+    const DWORD code = KeyCode(&g, ctx);
     if (code != KB_CODE_NONE && g.dwMatrixInx >= 0 && g.dwMatrixInx < KB_MATRIX_KEYS) matrix[g.dwMatrixInx] = code;
   }
 
@@ -448,7 +462,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
   for (int k = 0; k < total; ++k) {
     const KeyInfo& rec = k < KB_MATRIX_KEYS ? kb->Keys[k] : kb->GestKeys[k - KB_MATRIX_KEYS];
     if (FuncType(rec) != FUN_TYPE_MACRO) continue;
-    const ST_MACRO* macro = LookupMacro(rec.dwMacroId);
+    const ST_MACRO* macro = ctx.FindMacro(rec.dwMacroId);
     if (!macro) {
       g_pfnLog("Key[%d][%d] Set To Macro NULL", 0, k);
       continue;
@@ -680,8 +694,7 @@ void CDev475::BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packe
       const int h = profile->Kb.Keys[n].dwLedInx;
       const int m = def.dwMatrixInx;
       if (h < 0 || h >= int(KB_LED_PLANE) || m < 0 || m >= KB_KEY_SLOTS) {
-        g_pfnLog("ERROR: GET Key(Func=%s, MatrixInx=%d)", ToUtf8(GetKeyFunctionText(profile->Kb.Keys[n])).c_str(),
-                 m);
+        g_pfnLog("ERROR: GET Key(Func=0x%x, MatrixInx=%d)", profile->Kb.Keys[n].dwFuncCode, m);
         continue;
       }
       const COLORREF c = profile->Kb.Led.clrKey[group][m];
@@ -703,13 +716,12 @@ void CDev475::BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packe
 // ---------------------------------------------------------------------------
 // Apply
 
-int CDev475::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
-  // The macros are encoded from copies taken under the profile lock.
-  CMacroScope scope(this);
-  return Apply475(profile, wnd, msg, flags);
-}
+int CDev475::Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) { return Apply475(profile, ctx); }
 
-int CDev475::Apply475(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
+  const HWND wnd = ctx.wnd;
+  const UINT msg = ctx.msg;
+  const DWORD flags = ctx.flags;
   if (!profile || profile->dwId == 0) return 0;
   CDrv475* drv = Drv();
   if (!drv) {
@@ -735,7 +747,7 @@ int CDev475::Apply475(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
   bool cfgUsable = true;
   int result = 1;
 
-  auto cancelled = [&] { return m_bCancel.load(); };
+  auto cancelled = [&] { return ctx.Cancelled(); };
   auto run = [&]() -> int {
     if (flags & KB_APPLY_CONFIG) {
       if (cancelled()) return 0;
@@ -757,7 +769,7 @@ int CDev475::Apply475(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
         drv->SetProfile(cfg);
       }
       SleepMs(10);
-      cfg[0] = m_bReset.load() ? cfgVar.DefCfg : cfgVar.OurCfg;
+      cfg[0] = ctx.reset ? cfgVar.DefCfg : cfgVar.OurCfg;
       BuildLedConfig(kb, cfg + KB_LED_CFG_OFFSET);
       if (!perKey) {
         BYTE table[KB_RGB_TAB_LEN];
@@ -874,7 +886,6 @@ int CDev475::Apply475(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
   };
   result = run();
 
-  m_bReset = 0;
   if (!cancelled()) {
     if (hasWnd) {
       progress(100);

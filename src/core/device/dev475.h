@@ -94,19 +94,26 @@ class CDev475 : public CHidDev {
   int GetKeyCount() override { return 130; }
   int GetKeypadEnterIndex() override { return 130; }
   void InitProfile(PROFILE* profile) override;
+  // KeyCode with the program's current context and the macro the key plays.
   DWORD keyinfo_to_hardware_code(const KeyInfo* key) override;
   int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override;
-  int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) override;
+  int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override;
   // Switch keys of the key-switch keyboard on (mode 1) or off.
   int UpdateMatrix(int mode) override;
 
+  // The encoders read the profile's block and the context's macro copies
+  // only; the forms without a context take copies of the macro stores.
+  // The matrix word of a key record; KB_CODE_NONE when it has none.
+  DWORD KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx);
   // The 132 key words and the two Fn tables (words 0-227) from a key table of
   // 132 records; the words are host order.
+  void BuildKeyMatrix(const KeyInfo* keys, DWORD* dest, const APPLY_CONTEXT& ctx);
   void BuildKeyMatrix(const KeyInfo* keys, DWORD* dest);
   // The whole key matrix (256 words, host order) and the 4,096-byte macro
   // area; `count` gets the number of keys that play a macro. Buffer numbers
-  // are kept for this call only, so the shared macro records are never
-  // written and no other apply can see or take them.
+  // are kept for this call only, so no macro record is ever written and no
+  // other apply can see or take them.
+  int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count, const APPLY_CONTEXT& ctx);
   int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count);
   void DumpKeyMatrix(const DWORD* matrix);
   // The 64-byte lighting configuration of the configuration block.
@@ -117,10 +124,9 @@ class CDev475 : public CHidDev {
   void BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packet);
 
  private:
-  int Apply475(PROFILE* profile, HWND wnd, UINT msg, DWORD flags);
+  int Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx);
   CDrv475* Drv() const;
-  const ST_MACRO* LookupMacro(DWORD id);
-  DWORD CoreToHardwareCode(const KeyInfoCore& core);
+  DWORD CoreToHardwareCode(const KeyInfoCore& core, const APPLY_CONTEXT& ctx);
 };
 
 // Reverses the byte order of each of `count` words in place.

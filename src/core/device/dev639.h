@@ -44,7 +44,7 @@ class CDev639 : public CHidDev {
   // A plain key as its matrix word (usage << 16); none for anything else.
   DWORD keyinfo_to_hardware_code(const KeyInfo* key) override;
   int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override { return 0; }
-  int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) override { return 0; }
+  int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override { return 0; }
   // Switch keys on (mode 1) or off.
   int UpdateMatrix(int mode) override;
 

@@ -16,7 +16,6 @@
 
 std::atomic<int> g_nCurMode{-1};
 std::atomic<int> g_nCurDpiLevel[3] = {-1, -1, -1};
-std::atomic<HWND> g_hApplyWnd{nullptr};
 
 namespace {
 

@@ -18,9 +18,6 @@ struct MS_LED_ENTRY;
 extern std::atomic<int> g_nCurMode;
 // Per mouse mode, the index of the DPI level the device is on.
 extern std::atomic<int> g_nCurDpiLevel[3];
-// The window an apply was given (the progress window) or null; owner of the
-// encoders' message boxes.
-extern std::atomic<HWND> g_hApplyWnd;
 
 // Report identifiers and sizes of the family.
 constexpr BYTE MS_CMD_REPORT_ID = 5;
@@ -121,39 +118,40 @@ struct MS_HD_DATA {
   int bulletCount;
 };
 
+// The mouse's device logic. The encoders and the apply read the profile and
+// the apply context only (applyctx.h); the entries named by the Parts without
+// a context take the program's current one.
 class CDev7163 : public CHidDev {
  public:
   CDev7163() = default;
 
   int GetKeyCount() override { return 10; }
   void InitProfile(PROFILE* profile) override;
+  // KeyCode with the program's current context and the macro the key plays.
   DWORD keyinfo_to_hardware_code(const KeyInfo* key) override;
   int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override;
-  int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) override;
+  int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override;
   void SetProfileSensor(PROFILE* profile, DWORD sensor) override;
   KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) override;
 
+  // The matrix code of a key record; HW_CODE_NONE when it has none.
+  DWORD KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx);
   // A recoil macro's hardware form into `dest` (MS_MACRO_DATA bytes).
   int StMacro_To_HdMacro_Bullet(const ST_MACRO* macro, BYTE* dest);
   // The 80-byte key matrix of the first 20 of a key set's records.
-  void KeysToMatrix(const KeyInfo* keys, BYTE* dest);
+  void KeysToMatrix(const KeyInfo* keys, BYTE* dest, const APPLY_CONTEXT& ctx);
   // Matrix, macro and recoil blocks of one key set (21 records). Macros get
-  // buffer numbers that no other macro of this apply has. Returns macro
-  // blocks + 65536 x recoil blocks.
-  int HdData(const KeyInfo* keys, MS_HD_DATA* out);
+  // buffer numbers, kept in the context's macro copies, that no other macro
+  // of this apply has. Returns macro blocks + 65536 x recoil blocks.
+  int HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& ctx);
 
   // The general data block of one mode (1-3) from the profile's mode block.
-  void FillGeneral(BYTE* general, const MS_MODE_BLOCK& mode, int modeNumber);
-  // The lighting part of the general data, in the layout [OPT] MsFw selects.
-  void FillLed(BYTE* general, const MS_MODE_BLOCK& mode);
+  void FillGeneral(BYTE* general, const MS_MODE_BLOCK& mode, int modeNumber, const APPLY_CONTEXT& ctx);
+  // The lighting part of the general data, in the layout the firmware code selects.
+  void FillLed(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx);
 
  private:
-  int Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD flags);
-  ST_MACRO* LookupMacro(DWORD id);
-  ST_MACRO* LookupBullet(DWORD id);
-  // Next free buffer number of this apply, -1 when none is left.
-  int NextMacroNumber();
-  int NextBulletNumber();
+  int Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx);
   CDrv7163* Drv() const;
 };
 

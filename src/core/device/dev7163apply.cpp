@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kMsFwType3 = 3;
 
-int MsFwType() { return gVar.Opt.MsFw & 0xF; }
-
 BYTE Nibbles(DWORD high, DWORD low) { return static_cast<BYTE>((high & 0xF) << 4 | (low & 0xF)); }
 
 // The configured order of the colour components in lighting triples; the
@@ -222,8 +220,8 @@ void FillLedTwoLight(BYTE* g, const MS_MODE_BLOCK& mode) {
   FillLight(g, light2, mode.Led.Entry[1], {45, 46, 49, 48, {52, 75, 76}, 53, 54});
 }
 
-void CDev7163::FillLed(BYTE* general, const MS_MODE_BLOCK& mode) {
-  const DWORD fw = static_cast<DWORD>(gVar.Opt.MsFw);
+void CDev7163::FillLed(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx) {
+  const DWORD fw = static_cast<DWORD>(ctx.msFw);
   if ((fw & 0xF) == kMsFwType3)
     FillLedType3(general, mode);
   else if ((fw >> 8) == 3)
@@ -236,10 +234,10 @@ void CDev7163::FillLed(BYTE* general, const MS_MODE_BLOCK& mode) {
     FillLedSimple(general, mode);
 }
 
-void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber) {
+void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber, const APPLY_CONTEXT& ctx) {
   if (modeNumber < 1 || modeNumber > 3) return;
   g[0] = 0x64;
-  if (m_bReset) g[MsFwType() == kMsFwType3 ? 114 : 122] = 0;
+  if (ctx.reset) g[ctx.MsFwType() == kMsFwType3 ? 114 : 122] = 0;
 
   BYTE rate = 3;
   switch (mode.dwRate) {
@@ -251,7 +249,7 @@ void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber) {
   }
   SetLowNibble(g[2], rate);
 
-  const DWORD sensor = get_cur_sensor();
+  const DWORD sensor = ctx.sensor;
   const bool separate = mode.bXYSeparate != 0;
   std::memset(g + 5, 0, 16);
   int enabled = 0;
@@ -266,11 +264,8 @@ void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber) {
   }
   g[4] = offMask;
 
-  int current = g_nCurDpiLevel[modeNumber - 1];
-  if (current < 0) {
-    const ST_SENSOR_CFG* cfg = pSensorCfg;
-    current = cfg ? cfg->DEFLEVEL : -1;
-  }
+  int current = ctx.dpiLevel[modeNumber - 1];
+  if (current < 0) current = ctx.defaultLevel;
   int position = enabled;
   if (current >= 0 && current < 8 && !mode.Dpi[current].bOff) {
     position = 0;
@@ -290,42 +285,43 @@ void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber) {
 
 CDrv7163* CDev7163::Drv() const { return dynamic_cast<CDrv7163*>(m_pDrv); }
 
-int CDev7163::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+int CDev7163::Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   CDrv7163* drv = Drv();
   if (!drv || !profile || profile->dwId == 0) return 0;
   if (!drv->GetHandle() && !gVar.Opt.GoWithNoDev) return 0;
-  CMacroScope scope(this);
-  return Apply_M_STD_7163_1(profile, wnd, msg, flags);
+  return Apply_M_STD_7163_1(profile, ctx);
 }
 
-int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
+int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   CDrv7163* drv = Drv();
   const bool goNoDev = gVar.Opt.GoWithNoDev != 0;
+  const DWORD flags = ctx.flags;
+  const UINT msg = ctx.msg;
   g_pfnLog("Apply_M_STD_7163_1");
+  HWND wnd = ctx.wnd;
   if (!wnd || !msghub::IsWindow(wnd)) {
     g_pfnLog("hWnd=0");
     wnd = nullptr;
   }
-  g_hApplyWnd = wnd;
+  // The encoders' message boxes belong to the window that is still there.
+  APPLY_CONTEXT enc = ctx;
+  enc.wnd = wnd;
 
-  // Buffer numbers and the reset request last only as long as this apply,
-  // whichever way it ends.
+  // Buffer numbers last only as long as this apply, whichever way it ends.
   struct Cleanup {
-    CDev7163* dev;
+    CMacroSet* macros;
     bool active = true;
     ~Cleanup() {
-      if (!active) return;
-      dev->m_bReset = 0;
-      if (dev->m_pMacros) dev->m_pMacros->ClearBufferIds();
+      if (active && macros) macros->ClearBufferIds();
     }
-  } cleanup{this};
+  } cleanup{ctx.macros};
 
   int first = static_cast<int>(profile->Ms.nMode);
   if (first < 0 || first > 2) first = 0;
   int last = first;
-  if (m_bReset) {
+  if (ctx.reset) {
     first = 0;
-    last = std::clamp(GetModeCount(), 1, 3) - 1;
+    last = std::clamp(ctx.modeCount, 1, 3) - 1;
     g_pfnLog("Apply Reset...");
   }
   const int modes = last - first + 1;
@@ -340,7 +336,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
     g_pfnLog("%s, err=0x%x", what, errno);
     return !goNoDev;
   };
-  auto cancelled = [&] { return m_bCancel.load(); };
+  auto cancelled = [&] { return ctx.Cancelled(); };
 
   for (int m = first; m <= last; ++m) {
     if (cancelled()) return 0;
@@ -367,22 +363,22 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
     g_pfnLog("General(Load):-------------");
     HexDump(general, MS_GENERAL_LEN, 16, nullptr);
     const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, sizeof general));
-    if (sensor != get_cur_sensor() && !goNoDev) {
-      const std::string text = StrFormat("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, get_cur_sensor());
+    if (sensor != ctx.sensor && !goNoDev) {
+      const std::string text = StrFormat("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, ctx.sensor);
       SysMessageBox(wnd, text, "Error", MB_OK | MB_ICONWARNING);
       return 0;
     }
     progress();
 
     if (flags & MS_APPLY_GENERAL) {
-      FillGeneral(general, mode, m + 1);
-      FillLed(general, mode);
+      FillGeneral(general, mode, m + 1, enc);
+      FillLed(general, mode, enc);
     }
 
     if (flags & MS_APPLY_KEYS) {
       auto data = std::make_unique<MS_HD_DATA>();
       const KeyInfo* keys = mode.Keys[mode.nKeySet < MS_KEYSET_COUNT ? mode.nKeySet : 0];
-      HdData(keys, data.get());
+      HdData(keys, data.get(), enc);
       for (int i = 0; i < data->macroCount; ++i) {
         if (cancelled()) return 0;
         g_pfnLog("Macro_Data[%d]:", data->macroNumber[i]);
@@ -390,7 +386,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
         if (!drv->SetMacro(data->macroNumber[i], data->macro[i], MS_MACRO_SEND) && failed("SetMacro")) return 0;
         SleepMs(22);
       }
-      const int bulletBase = MsFwType() == 2 ? 10 : 0;
+      const int bulletBase = ctx.MsFwType() == 2 ? 10 : 0;
       for (int i = 0; i < data->bulletCount; ++i) {
         if (cancelled()) return 0;
         const int number = bulletBase + data->bulletNumber[i];
@@ -410,7 +406,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
       // key-sniper bytes go in every mode.
       BYTE gun[MS_GUN_LEN] = {};
       bool sendGun = false;
-      if (MsFwHasGun()) {
+      if (ctx.MsHasGun()) {
         BYTE slots[MS_GUN_LEN] = {};
         bool any = false;
         for (int j = 0; j < MS_KEY_COUNT; ++j) {
@@ -456,7 +452,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
     }
 
     if (flags & MS_APPLY_GENERAL) {
-      if (MsFwHasGun() && m == 1 && gVar.Ms.ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
+      if (ctx.MsHasGun() && m == 1 && gVar.Ms.ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
       if (haveGeneral) {
         if (cancelled()) return 0;
         g_pfnLog("General(Save):-------------");
@@ -470,7 +466,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, HWND wnd, UINT msg, DWORD fla
     progress();
   }
 
-  if (gVar.Ms.ApplyMode && m_bReset) {
+  if (gVar.Ms.ApplyMode && ctx.reset) {
     int mode = static_cast<int>(profile->Ms.nMode);
     if (mode < 0 || mode > 2) mode = 0;
     g_pfnLog("SetMode nCurMd=0x%x", mode);

@@ -175,10 +175,13 @@ class CBlockWriter {
 
 }  // namespace
 
-ST_MACRO* CDev7163::LookupMacro(DWORD id) { return m_pMacros ? m_pMacros->FindMacro(id) : FindMacro(id); }
-ST_MACRO* CDev7163::LookupBullet(DWORD id) { return m_pMacros ? m_pMacros->FindBullet(id) : FindBullet(id); }
-
 DWORD CDev7163::keyinfo_to_hardware_code(const KeyInfo* key) {
+  if (!key) return HW_CODE_NONE;
+  CMacroSet played;
+  return KeyCode(key, CurrentApplyContext(played, *key));
+}
+
+DWORD CDev7163::KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx) {
   if (!key) return HW_CODE_NONE;
   const DWORD type = FuncType(*key);
   const DWORD value = FuncValue(*key);
@@ -192,7 +195,7 @@ DWORD CDev7163::keyinfo_to_hardware_code(const KeyInfo* key) {
     case FUN_TYPE_APP:
       return MediaCode(value);
     case FUN_TYPE_MACRO: {
-      const ST_MACRO* m = LookupMacro(key->dwMacroId);
+      const ST_MACRO* m = ctx.FindMacro(key->dwMacroId);
       if (!m) {
         g_pfnLog("keyinfo_to_hardware_code can't find macro id 0x%x", key->dwMacroId);
         return HW_CODE_NONE;
@@ -200,7 +203,7 @@ DWORD CDev7163::keyinfo_to_hardware_code(const KeyInfo* key) {
       return MacroKeyCode(*m, 0x70);
     }
     case FUN_TYPE_BULLET: {
-      const ST_MACRO* m = LookupBullet(key->dwMacroId);
+      const ST_MACRO* m = ctx.FindBullet(key->dwMacroId);
       if (!m) {
         g_pfnLog("get_macro_by_id_mcb can't find macro id 0x%x", key->dwMacroId);
         return HW_CODE_NONE;
@@ -227,7 +230,7 @@ DWORD CDev7163::keyinfo_to_hardware_code(const KeyInfo* key) {
         case FUN_GAME_GUN: return GunToHardwareCode(key);
         case FUN_SNIPE: {
           // The lock code of entry dwParameter (from 1) of the sensor's DPI list.
-          const ST_DPI* table = FindSensorDpiTable(get_cur_sensor());
+          const ST_DPI* table = FindSensorDpiTable(ctx.sensor);
           const DWORD entry = key->dwParameter;
           if (!table || entry < 1 || entry > table->nNum || entry > SENSOR_MAX_DPI_STEPS) return HW_CODE_NONE;
           return static_cast<DWORD>(table->DpiLk[entry - 1]) << 8 | 0x42;
@@ -316,15 +319,15 @@ int CDev7163::StMacro_To_HdMacro_Bullet(const ST_MACRO* macro, BYTE* dest) {
   return w.Finish();
 }
 
-void CDev7163::KeysToMatrix(const KeyInfo* keys, BYTE* dest) {
+void CDev7163::KeysToMatrix(const KeyInfo* keys, BYTE* dest, const APPLY_CONTEXT& ctx) {
   DWORD codes[MS_MATRIX_KEYS];
   std::fill(std::begin(codes), std::end(codes), MS_KEY_NONE);
   for (int j = 0; j < MS_MATRIX_KEYS && keys; ++j) {
     const KeyInfo& k = keys[j];
     if (k.dwFuncCode == 0) continue;
-    const DWORD code = keyinfo_to_hardware_code(&k);
+    const DWORD code = KeyCode(&k, ctx);
     if (code == HW_CODE_NONE) {
-      SysMessageBox(g_hApplyWnd.load(),
+      SysMessageBox(ctx.wnd,
                     StrFormat("Invalid key %d: FunID=0x%x, MacroID=0x%x, Name=%s", j, k.dwFuncCode, k.dwMacroId,
                               ToUtf8(GetKeyFunctionText(k)).c_str()),
                     "", MB_OK);
@@ -353,41 +356,41 @@ void SetCode(BYTE* matrix, int i, DWORD code) {
 }
 
 // Recoil macros have device buffers of their own (11 to 20) on this variant.
-bool BulletsNumberedApart() { return (gVar.Opt.MsFw & 0xF) == 2; }
+bool BulletsNumberedApart(const APPLY_CONTEXT& ctx) { return ctx.MsFwType() == 2; }
 
-}  // namespace
-
-int CDev7163::NextMacroNumber() {
-  // Numbers given out earlier in this apply (other modes included) stay taken.
+// Next free buffer number of the apply's macro copies, -1 when none is left.
+// Numbers given out earlier in this apply (other modes included) stay taken.
+int NextMacroNumber(const APPLY_CONTEXT& ctx) {
   bool used[MS_MAX_BLOCKS + 1] = {};
   auto mark = [&used](const ST_MACRO& m) {
     if (m.BufferID >= 1 && m.BufferID <= MS_MAX_BLOCKS) used[m.BufferID] = true;
   };
-  if (!m_pMacros) return -1;
-  for (const ST_MACRO& m : m_pMacros->m_macros) mark(m);
-  if (!BulletsNumberedApart())
-    for (const ST_MACRO& m : m_pMacros->m_bullets) mark(m);
+  if (!ctx.macros) return -1;
+  for (const ST_MACRO& m : ctx.macros->m_macros) mark(m);
+  if (!BulletsNumberedApart(ctx))
+    for (const ST_MACRO& m : ctx.macros->m_bullets) mark(m);
   for (int n = 1; n <= MS_MAX_BLOCKS; ++n)
     if (!used[n]) return n;
   return -1;
 }
 
-int CDev7163::NextBulletNumber() {
-  if (!BulletsNumberedApart()) return NextMacroNumber();
-  if (!m_pMacros) return -1;
+int NextBulletNumber(const APPLY_CONTEXT& ctx) {
+  if (!BulletsNumberedApart(ctx)) return NextMacroNumber(ctx);
+  if (!ctx.macros) return -1;
   bool used[MS_MAX_BLOCKS + 1] = {};
-  for (const ST_MACRO& m : m_pMacros->m_bullets)
+  for (const ST_MACRO& m : ctx.macros->m_bullets)
     if (m.BufferID >= 1 && m.BufferID <= MS_MAX_BLOCKS) used[m.BufferID] = true;
   for (int n = 1; n <= MS_MAX_BLOCKS; ++n)
     if (!used[n]) return n;
   return -1;
 }
 
-int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out) {
+}  // namespace
+
+int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& ctx) {
   std::memset(out, 0, sizeof *out);
   if (!keys) return 0;
-  CMacroScope scope(this);
-  KeysToMatrix(keys, out->matrix);
+  KeysToMatrix(keys, out->matrix, ctx);
 
   for (int pass = 0; pass < 2; ++pass) {
     const bool bullets = pass == 1;
@@ -395,7 +398,7 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out) {
     for (int j = 0; j < MS_MATRIX_KEYS; ++j) {
       const KeyInfo& k = keys[j];
       if (FuncType(k) != type) continue;
-      ST_MACRO* m = bullets ? LookupBullet(k.dwMacroId) : LookupMacro(k.dwMacroId);
+      ST_MACRO* m = bullets ? ctx.FindBullet(k.dwMacroId) : ctx.FindMacro(k.dwMacroId);
       if (!m) {
         g_pfnLog("Key[%d][%d] Set To Macro NULL", 0, j);
         continue;
@@ -404,11 +407,11 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out) {
       g_pfnLog("Macro Name= %s", ToUtf8(U16Str(m->szName)).c_str());
       const int index = k.dwMatrixInx - 1;
       if (index < 0 || index >= MS_MATRIX_KEYS) {
-        SysMessageBox(g_hApplyWnd.load(), "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+        SysMessageBox(ctx.wnd, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
         continue;
       }
       if (m->BufferID == 0) {
-        const int number = bullets ? NextBulletNumber() : NextMacroNumber();
+        const int number = bullets ? NextBulletNumber(ctx) : NextMacroNumber(ctx);
         int& count = bullets ? out->bulletCount : out->macroCount;
         if (number < 0 || count >= MS_MAX_BLOCKS) {
           // The mouse has no buffer left: the key is sent without function.

@@ -138,12 +138,14 @@ void BuildPadGeneral(const PROFILE* profile, BYTE* general) {
   else general[4] = 0;
 }
 
-int CDevPad::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD /*flags*/) {
-  if (gVar.Opt.PadFw != PAD_FW_STD) return 0;
-  return Apply_PAD_STD(profile, wnd, msg);
+int CDevPad::Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) {
+  if (ctx.padFw != PAD_FW_STD) return 0;
+  return Apply_PAD_STD(profile, ctx);
 }
 
-int CDevPad::Apply_PAD_STD(PROFILE* profile, HWND wnd, UINT msg) {
+int CDevPad::Apply_PAD_STD(PROFILE* profile, const APPLY_CONTEXT& ctx) {
+  const HWND wnd = ctx.wnd;
+  const UINT msg = ctx.msg;
   g_pfnLog("Apply_PAD_STD");
   const bool goOn = gVar.Opt.GoWithNoDev != 0;
   CDrvPad* drv = Drv();
@@ -175,7 +177,7 @@ int CDevPad::Apply_PAD_STD(PROFILE* profile, HWND wnd, UINT msg) {
   HexDump(general, sizeof general, 0, nullptr);
   SleepMs(20);
 
-  if (m_bCancel.load()) return 0;
+  if (ctx.Cancelled()) return 0;
   if (write && !drv->SetGeneral(general)) {
     g_pfnLog("Set general data error, err=0x%x", errno);
     if (!goOn) return 0;

@@ -43,9 +43,10 @@ class CDevPad : public CHidDev {
   CDevPad() = default;
 
   void InitProfile(PROFILE* profile) override;
-  // Apply_PAD_STD when [OPT] PadFw is PAD_FW_STD, otherwise 0. The flags are not used.
-  int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) override;
-  int Apply_PAD_STD(PROFILE* profile, HWND wnd, UINT msg);
+  // Apply_PAD_STD when the context's PadFw is PAD_FW_STD, otherwise 0. The
+  // request bits are not used.
+  int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override;
+  int Apply_PAD_STD(PROFILE* profile, const APPLY_CONTEXT& ctx);
 
  private:
   CDrvPad* Drv() const;

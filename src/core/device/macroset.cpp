@@ -1,7 +1,16 @@
 #include "core/device/macroset.h"
 
-#include "core/device/dev.h"
-#include "core/device/profilelock.h"
+#include "core/keys/keyinfo.h"
+
+void CMacroSet::CopyFor(const KeyInfo& key) {
+  const DWORD type = FuncType(key);
+  if (type == FUN_TYPE_MACRO) {
+    if (const ST_MACRO* m = ::FindMacro(key.dwMacroId)) m_macros.push_back(*m);
+  } else if (type == FUN_TYPE_BULLET) {
+    if (const ST_MACRO* m = ::FindBullet(key.dwMacroId)) m_bullets.push_back(*m);
+  }
+  ClearBufferIds();
+}
 
 void CMacroSet::CopyStores() {
   m_macros.clear();
@@ -34,18 +43,4 @@ bool CMacroSet::HasBufferIds() const {
   for (const ST_MACRO& m : m_bullets)
     if (m.BufferID) return true;
   return false;
-}
-
-CMacroScope::CMacroScope(CHidDev* device) : m_pDevice(device) {
-  if (!m_pDevice || m_pDevice->m_pMacros) return;
-  {
-    CProfileLock lock;
-    m_local.CopyStores();
-  }
-  m_pDevice->m_pMacros = &m_local;
-  m_bOwn = true;
-}
-
-CMacroScope::~CMacroScope() {
-  if (m_bOwn) m_pDevice->m_pMacros = nullptr;
 }

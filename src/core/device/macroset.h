@@ -8,11 +8,16 @@
 #include "core/base/types.h"
 #include "core/store/macro.h"
 
+struct KeyInfo;
+
 class CMacroSet {
  public:
   // Copies every record of both stores, buffer numbers cleared. The caller
   // holds the profile lock.
   void CopyStores();
+  // Copies only the record a key plays (macro or recoil macro), when the
+  // stores hold it; the caller holds the profile lock.
+  void CopyFor(const KeyInfo& key);
 
   ST_MACRO* FindMacro(DWORD id);
   ST_MACRO* FindBullet(DWORD id);
@@ -23,22 +28,4 @@ class CMacroSet {
 
   std::vector<ST_MACRO> m_macros;
   std::vector<ST_MACRO> m_bullets;
-};
-
-class CHidDev;
-
-// Gives a device the copies an encoding needs when no apply worker has
-// given it any: copies of the stores, taken under the profile lock, for as
-// long as the scope lasts.
-class CMacroScope {
- public:
-  explicit CMacroScope(CHidDev* device);
-  ~CMacroScope();
-  CMacroScope(const CMacroScope&) = delete;
-  CMacroScope& operator=(const CMacroScope&) = delete;
-
- private:
-  CHidDev* m_pDevice;
-  CMacroSet m_local;
-  bool m_bOwn = false;
 };

@@ -22,7 +22,7 @@ void CApplyWorker::Start(std::u16string title, UINT progressMsg, CHidDev* device
   m_title = std::move(title);
   m_nProgressMsg = progressMsg;
   m_pDevice = device;
-  if (m_pDevice) m_pDevice->m_bCancel = false;
+  m_bCancel = false;
   m_flags = 0;
   m_bBusy = 0;
   while (m_sem.Count() > 0) WaitFor(m_sem, 0);
@@ -37,9 +37,13 @@ void CApplyWorker::Request(DWORD flags) {
   m_sem.Release(1);
 }
 
+void CApplyWorker::MarkReset() {
+  if (IsRunning()) m_flags.fetch_or(APPLY_RESET);
+}
+
 void CApplyWorker::Stop() {
   if (!m_thread.joinable()) return;
-  if (m_pDevice) m_pDevice->m_bCancel = true;
+  m_bCancel = true;
   m_stop.Set();
   if (m_thread.get_id() == std::this_thread::get_id()) {
     m_thread.detach();
@@ -52,7 +56,7 @@ HWND CApplyWorker::WaitForProgressWindow() {
   // The progress window opens on the user-interface thread after the request.
   for (int i = 0; i < 20; ++i) {
     SleepMs(50);
-    if (m_pDevice && m_pDevice->m_bCancel) return nullptr;
+    if (m_bCancel) return nullptr;
     if (HWND h = msghub::FindWindow(m_title)) return h;
   }
   return nullptr;
@@ -63,29 +67,34 @@ void CApplyWorker::Run() {
   for (;;) {
     // The semaphore is listed first, so pending requests win over the stop.
     if (WaitForAny({&m_sem, &m_stop}, WAIT_INFINITE) != 0) break;
-    if (m_pDevice && m_pDevice->m_bCancel) break;
+    if (m_bCancel) break;
     const DWORD flags = m_flags.exchange(0);
-    if (flags == 0) continue;  // served together with an earlier request
+    if ((flags & ~APPLY_RESET) == 0) {
+      // Served together with an earlier request; a marked Reset waits for
+      // the next one.
+      if (flags) m_flags.fetch_or(flags);
+      continue;
+    }
 
     CHidDrv* drv = m_pDevice ? m_pDevice->m_pDrv : nullptr;
     HidHandle device = drv ? drv->GetHandle() : nullptr;
     const HWND wnd = (flags & APPLY_WITH_PROGRESS) ? WaitForProgressWindow() : nullptr;
     g_pfnLog("Start Apply: hDevice=0x%zx, nFlag=0x%x, hWnd=0x%zx, bGoNoDev=%x", reinterpret_cast<size_t>(device),
-             flags, reinterpret_cast<size_t>(wnd), gVar.Opt.GoWithNoDev);
+             flags & ~APPLY_RESET, reinterpret_cast<size_t>(wnd), gVar.Opt.GoWithNoDev);
 
     if (m_pDevice && (device || gVar.Opt.GoWithNoDev)) {
       m_bBusy = 1;
       std::unique_ptr<PROFILE> profile;
       CMacroSet macros;
+      APPLY_CONTEXT ctx;
       {
         CProfileLock lock;
         if (PROFILE* cur = GetCurProfile()) profile = std::make_unique<PROFILE>(*cur);
-        macros.CopyStores();
+        ctx = CurrentApplyContext(macros, wnd, m_nProgressMsg, flags);
       }
-      m_pDevice->m_pMacros = &macros;
-      const int ok = m_pDevice->ApplySetting(profile.get(), wnd, m_nProgressMsg, flags);
-      m_pDevice->m_pMacros = nullptr;
-      if (!ok && !m_pDevice->m_bCancel)
+      ctx.cancel = &m_bCancel;
+      const int ok = m_pDevice->Apply(profile.get(), ctx);
+      if (!ok && !m_bCancel)
         SysMessageBox(wnd, "   Update settings failed!      ", "Error", MB_OK | MB_ICONWARNING);
       if (wnd) {
         PostMessage(wnd, WM_CLOSE, 0, 0);
@@ -94,8 +103,10 @@ void CApplyWorker::Run() {
       }
       g_pfnLog("Apply Over");
       m_bBusy = 0;
-    } else if (wnd) {
-      PostMessage(wnd, WM_CLOSE, 0, 0);
+    } else {
+      // Nothing was applied: a Reset waits for the apply that runs.
+      if (flags & APPLY_RESET) m_flags.fetch_or(APPLY_RESET);
+      if (wnd) PostMessage(wnd, WM_CLOSE, 0, 0);
     }
   }
   g_pfnLog("thread exit");

@@ -18,7 +18,8 @@
 
 class CHidDev;
 
-// Bit of a request's flags that asks for the progress window.
+// Bit of a request's flags that asks for the progress window. A request may
+// also carry APPLY_RESET (applyctx.h) for a Reset's apply.
 constexpr DWORD APPLY_WITH_PROGRESS = 0x8000;
 // Title of the progress window the worker waits for.
 constexpr const char16_t* PROGRESS_WINDOW_TITLE = u"MyProgressDlg";
@@ -35,6 +36,10 @@ class CApplyWorker {
   // Adds `flags` to the pending ones and wakes the worker; nothing when the
   // worker is not running.
   void Request(DWORD flags);
+  // Makes the next apply that runs a Reset's apply (APPLY_RESET) without
+  // waking the worker: a Reset that is not applied at once (no device) still
+  // writes every mode with the next apply.
+  void MarkReset();
   // Asks an apply in progress to end at its next report, ends the thread and
   // waits for it.
   void Stop();
@@ -54,6 +59,9 @@ class CApplyWorker {
   CEvent m_stop{false};
   std::atomic<DWORD> m_flags{0};
   std::atomic<int> m_bBusy{0};
+  // Set when the worker is asked to stop: an apply in progress ends at its
+  // next report (the apply context points at it).
+  std::atomic<bool> m_bCancel{false};
   std::thread m_thread;
 };
 

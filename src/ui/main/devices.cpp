@@ -77,6 +77,15 @@ bool QueueApply(int kind, DWORD flags, bool withProgress) {
   }
 }
 
+void MarkReset(int kind) {
+  switch (kind) {
+    case DEV_MOUSE: g_MsWorker.MarkReset(); break;
+    case DEV_KEYBOARD: g_KbWorker.MarkReset(); break;
+    case DEV_PAD: g_PadWorker.MarkReset(); break;
+    default: break;
+  }
+}
+
 int OpenKbMonitor() { return ::OpenKbMonitor(); }
 void StartKbMonitor(HWND wnd) { ::StartKbMonitor(wnd); }
 void StopKbMonitor() { ::StopKbMonitor(); }

@@ -240,7 +240,7 @@ void CMorvakDlg::OnReset() {
     U16Copy(p->szSound, DefaultSoundPath());
     dev->InitProfile(p);
     connected = dev->m_pDrv && dev->m_pDrv->GetHandle() != nullptr;
-    dev->m_bReset = 1;
+    mwdev::MarkReset(kind);
   }
   RefreshProfileView(p);
   bool queued = false;

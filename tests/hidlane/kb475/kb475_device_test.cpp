@@ -259,17 +259,14 @@ TEST_F(Kb475DeviceTest, ApplyWithAnEffect) {
   std::vector<BYTE> order;
   for (const Bytes& r : SentTo("keyboard")) order.push_back(r[1]);
   EXPECT_EQ(order, (std::vector<BYTE>{0x83, 0x03, 0x08, 0x04, 0x03}));
-  EXPECT_EQ(dev.m_bReset.load(), 0);
 }
 
 TEST_F(Kb475DeviceTest, ResetWritesTheDefaultCode) {
   gVar.Kb.OurCfg = 0x5C;
   gVar.Kb.DefCfg = 0x11;
   Connect();
-  dev.m_bReset = 1;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_CONFIG), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, APPLY_RESET | KB_APPLY_CONFIG), 1);
   EXPECT_EQ(QueryBytesOf("keyboard", "config")[0], 0x11);
-  EXPECT_EQ(dev.m_bReset.load(), 0);
   EXPECT_TRUE(Logged("ApplySetting: hWnd=0"));
   ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_CONFIG), 1);
   EXPECT_EQ(QueryBytesOf("keyboard", "config")[0], 0x5C);

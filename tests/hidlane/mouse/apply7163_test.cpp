@@ -106,12 +106,10 @@ TEST_F(MouseApplyTest, ResetWritesEveryModeAndSwitchesToTheProfilesMode) {
   gVar.Opt.MsFw = 0x02;  // no game mode: the sensor's three modes
   CRecordingWindow progressWindow(u"MyProgressDlg");
   profile->Ms.nMode = 2;
-  dev.m_bReset = 1;
-  ASSERT_EQ(dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, MS_APPLY_FULL), 1);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), progressWindow.Hwnd(), WM_PROGRESS_SETPOS, APPLY_RESET | MS_APPLY_FULL), 1);
   ui.Drain();
   EXPECT_EQ(progressWindow.Params(WM_PROGRESS_SETPOS),
             (std::vector<WPARAM>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
-  EXPECT_EQ(dev.m_bReset, 0);
   EXPECT_EQ(Query("mode"), "3");
   // The macro is sent once and keeps its buffer in every mode's matrix.
   EXPECT_EQ(Query("macros"), "1 11");
@@ -128,28 +126,25 @@ TEST_F(MouseApplyTest, ResetWritesEveryModeAndSwitchesToTheProfilesMode) {
 
 TEST_F(MouseApplyTest, WrongSensorWritesNothing) {
   CMacroSet macros;
-  macros.CopyStores();
-  dev.m_pMacros = &macros;
+  APPLY_CONTEXT ctx = CurrentApplyContext(macros, nullptr, WM_PROGRESS_SETPOS,
+                                          APPLY_RESET | MS_APPLY_KEYS | MS_APPLY_GENERAL);
   sim.SimDeviceCommand("mouse", "sensor 3");
-  dev.m_bReset = 1;
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 0);
-  dev.m_pMacros = nullptr;
+  EXPECT_EQ(dev.Apply(profile.get(), ctx), 0);
   EXPECT_TRUE(DataHeads().empty());
   ASSERT_EQ(boxes.Entries().size(), 1u);
   EXPECT_EQ(boxes.Entries()[0].text, "Sensor unmatch: dev=0x9800, cfg=0x3050");
   EXPECT_EQ(boxes.Entries()[0].caption, "Error");
   EXPECT_FALSE(macros.HasBufferIds());
-  EXPECT_EQ(dev.m_bReset, 0);
 }
 
 TEST_F(MouseApplyTest, FailedCommandEndsTheApplyUnlessGoWithNoDev) {
   CMacroSet macros;
-  macros.CopyStores();
-  dev.m_pMacros = &macros;
+  const APPLY_CONTEXT ctx =
+      CurrentApplyContext(macros, nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL);
 
   // The first macro block is refused three times: the apply ends there.
   ASSERT_EQ(sim.SimDeviceCommand("mouse", "refuse macro 100"), 1);
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 0);
+  EXPECT_EQ(dev.Apply(profile.get(), ctx), 0);
   EXPECT_TRUE(Logged("SetMacro, err="));
   EXPECT_FALSE(Logged("SetMatrix, err="));
   EXPECT_FALSE(macros.HasBufferIds());
@@ -158,11 +153,10 @@ TEST_F(MouseApplyTest, FailedCommandEndsTheApplyUnlessGoWithNoDev) {
   gVar.Opt.GoWithNoDev = 1;
   sim.SimDeviceCommand("mouse", "refuse matrix 100");
   sim.SimDeviceCommand("mouse", "refuse general 100");
-  EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS | MS_APPLY_GENERAL), 1);
+  EXPECT_EQ(dev.Apply(profile.get(), ctx), 1);
   EXPECT_TRUE(Logged("SetMatrix, err="));
   EXPECT_TRUE(Logged("SetProfile, err="));
   EXPECT_FALSE(macros.HasBufferIds());
-  dev.m_pMacros = nullptr;
 }
 
 TEST_F(MouseApplyTest, UnreadableBlockIsNotWrittenBackAsZeros) {

@@ -66,6 +66,27 @@ TEST_F(MsWorkerTest, RequestsMadeDuringAnApplyAddUp) {
   EXPECT_EQ(g_MsWorker.PendingFlags(), 0u);
 }
 
+TEST_F(MsWorkerTest, AMarkedResetGoesWithTheNextApplyThatRuns) {
+  g_MsWorker.MarkReset();
+  PumpUntil([] { return false; }, 100);
+  EXPECT_FALSE(Logged("Start Apply"));  // marking wakes nobody
+  // Without the mouse nothing is applied, and the Reset keeps waiting.
+  drv.ClearHandle();
+  ApplyMs(MS_APPLY_GENERAL);
+  ASSERT_TRUE(PumpUntil([] { return Logged("Start Apply") && !g_MsWorker.IsBusy(); }));
+  EXPECT_TRUE(PumpUntil([] { return g_MsWorker.PendingFlags() == APPLY_RESET; }));
+  EXPECT_FALSE(Logged("Apply Reset..."));
+  // The next apply that runs writes every mode, once.
+  ASSERT_EQ(drv.FindDev(), 1);
+  ApplyMs(MS_APPLY_GENERAL);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(CountLogged("Apply Reset..."), 1);
+  EXPECT_TRUE(Logged("nFlag=0x2,"));
+  ApplyMs(MS_APPLY_GENERAL);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(CountLogged("Apply Reset..."), 1);
+}
+
 TEST_F(MsWorkerTest, ProgressWindowGetsPercentagesThenCloses) {
   CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
   ApplyMsWithProgress(MS_APPLY_KEYS | MS_APPLY_GENERAL);

@@ -61,7 +61,6 @@ class Ms7163EncTest : public ::testing::Test {
     std::memset(g_defMsKEY, 0, sizeof g_defMsKEY);
     for (int j = 0; j < MS_KEY_COUNT; ++j) g_defMsKEY[0][j].dwMatrixInx = j < 20 ? j + 1 : 0;
     SetMessageBoxImpl(&boxes);
-    dev.m_pMacros = &macros;
   }
   void TearDown() override {
     SetMessageBoxImpl(nullptr);
@@ -84,6 +83,13 @@ class Ms7163EncTest : public ::testing::Test {
     BYTE block[MS_MACRO_DATA];
     const int n = bullet ? dev.StMacro_To_HdMacro_Bullet(&m, block) : dev.StMacro_To_HdMacro(&m, block);
     return Bytes(block, block + n);
+  }
+
+  // The program's context as it stands, with the test's macro copies.
+  APPLY_CONTEXT Ctx() {
+    APPLY_CONTEXT ctx = CurrentApplyContext();
+    ctx.macros = &macros;
+    return ctx;
   }
 
   CDev7163 dev;
@@ -175,7 +181,7 @@ TEST_F(Ms7163EncTest, MacroKeysCarryLoopsAndRepeatMode) {
   for (const auto& c : cases) {
     KeyInfo k = Key(c.type, 0);
     k.dwMacroId = c.id;
-    EXPECT_EQ(dev.keyinfo_to_hardware_code(&k), c.code) << std::hex << c.id;
+    EXPECT_EQ(dev.KeyCode(&k, Ctx()), c.code) << std::hex << c.id;
   }
 }
 
@@ -272,7 +278,7 @@ TEST_F(Ms7163EncTest, MatrixPositionsAndRunningNumbers) {
   keys[1] = Key(FUN_TYPE_MOUSE, FUN_MS_MIDDLE);
 
   BYTE matrix[MS_MATRIX_LEN];
-  dev.KeysToMatrix(keys.data(), matrix);
+  dev.KeysToMatrix(keys.data(), matrix, Ctx());
   EXPECT_EQ(Code(matrix, 0), 0x111u);
   EXPECT_EQ(Code(matrix, 11), 0x411u);
   EXPECT_EQ(Code(matrix, 1), MS_KEY_NONE);
@@ -285,7 +291,7 @@ TEST_F(Ms7163EncTest, MatrixPositionsAndRunningNumbers) {
   // A key without a code is reported and left without function.
   keys[5] = Key(FUN_TYPE_MACRO, 0);
   keys[5].dwMacroId = 0x99;
-  dev.KeysToMatrix(keys.data(), matrix);
+  dev.KeysToMatrix(keys.data(), matrix, Ctx());
   EXPECT_EQ(Code(matrix, 5), MS_KEY_NONE);
   ASSERT_EQ(boxes.Entries().size(), 1u);
   EXPECT_EQ(boxes.Entries()[0].text.rfind("Invalid key 5: FunID=0x5000000, MacroID=0x99, Name=", 0), 0u)
@@ -305,7 +311,7 @@ TEST_F(Ms7163EncTest, HdDataNumbersEachMacroOnceAcrossTheApply) {
   use(4, FUN_TYPE_MACRO, 0x11);  // the same macro twice: one block
   use(6, FUN_TYPE_BULLET, 0x21);
   auto data = std::make_unique<MS_HD_DATA>();
-  EXPECT_EQ(dev.HdData(keys.data(), data.get()), 1 + 65536 * 1);
+  EXPECT_EQ(dev.HdData(keys.data(), data.get(), Ctx()), 1 + 65536 * 1);
   ASSERT_EQ(data->macroCount, 1);
   EXPECT_EQ(data->macroNumber[0], 1);
   EXPECT_EQ(data->macro[0][1], 1);  // one event
@@ -321,7 +327,7 @@ TEST_F(Ms7163EncTest, HdDataNumbersEachMacroOnceAcrossTheApply) {
   keys = KeySet();
   use(0, FUN_TYPE_MACRO, 0x12);
   use(1, FUN_TYPE_MACRO, 0x11);
-  EXPECT_EQ(dev.HdData(keys.data(), data.get()), 1);
+  EXPECT_EQ(dev.HdData(keys.data(), data.get(), Ctx()), 1);
   EXPECT_EQ(data->macroNumber[0], 2);
   EXPECT_EQ(Code(data->matrix, 0), 0x01010270u);
   EXPECT_EQ(Code(data->matrix, 1), 0x01010170u);
@@ -333,7 +339,7 @@ TEST_F(Ms7163EncTest, HdDataNumbersEachMacroOnceAcrossTheApply) {
   use(0, FUN_TYPE_MACRO, 0x11);
   use(1, FUN_TYPE_BULLET, 0x21);
   use(2, FUN_TYPE_MACRO, 0x12);
-  dev.HdData(keys.data(), data.get());
+  dev.HdData(keys.data(), data.get(), Ctx());
   EXPECT_EQ(data->macroNumber[0], 1);
   EXPECT_EQ(data->macroNumber[1], 2);
   EXPECT_EQ(data->bulletNumber[0], 3);
@@ -351,7 +357,7 @@ TEST_F(Ms7163EncTest, HdDataRefusesMacrosBeyondTenBuffers) {
   keys[12].dwMacroId = 0x100;
   keys[12].dwMatrixInx = 0;  // a key with no matrix position is reported and skipped
   auto data = std::make_unique<MS_HD_DATA>();
-  EXPECT_EQ(dev.HdData(keys.data(), data.get()), 10);
+  EXPECT_EQ(dev.HdData(keys.data(), data.get(), Ctx()), 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(data->macroNumber[i], i + 1);
   EXPECT_EQ(Code(data->matrix, 9), 0x01010A70u);
   EXPECT_EQ(Code(data->matrix, 10), MS_KEY_NONE);
@@ -374,7 +380,7 @@ TEST_F(Ms7163EncTest, GeneralDataLevelsPositionAndMask) {
   BYTE g[MS_DATA_PAYLOAD] = {};
   MS_MODE_BLOCK mode = LevelsMode({0, 2, 3});
   g_nCurDpiLevel[0] = 2;
-  dev.FillGeneral(g, mode, 1);
+  dev.FillGeneral(g, mode, 1, Ctx());
   EXPECT_EQ(g[0], 0x64);
   EXPECT_EQ(g[3], 0x23);
   EXPECT_EQ(g[4], 0xF2);
@@ -400,7 +406,7 @@ TEST_F(Ms7163EncTest, GeneralDataLevelsPositionAndMask) {
     MS_MODE_BLOCK m = LevelsMode({});
     for (int i : c.enabled) m.Dpi[i].bOff = 0;
     g_nCurDpiLevel[1] = c.current;
-    dev.FillGeneral(g, m, 2);
+    dev.FillGeneral(g, m, 2, Ctx());
     EXPECT_EQ(g[3], c.byte3) << c.current;
   }
 
@@ -413,23 +419,23 @@ TEST_F(Ms7163EncTest, GeneralDataLevelsPositionAndMask) {
     std::memset(g, 0, sizeof g);
     g[2] = 0x70;  // bits 4 to 6 are kept
     mode.dwRate = r.rate;
-    dev.FillGeneral(g, mode, 1);
+    dev.FillGeneral(g, mode, 1, Ctx());
     EXPECT_EQ(g[2], 0x70 | r.code) << std::hex << r.rate;
   }
   mode.bXYSeparate = 1;
   mode.Dpi[0].dwY = 1000;
-  dev.FillGeneral(g, mode, 1);
+  dev.FillGeneral(g, mode, 1, Ctx());
   EXPECT_EQ(g[2] & 0x80, 0x80);
   EXPECT_EQ(Bytes(g + 5, g + 21), (Bytes{1, 3, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8}));
 
   // A reset clears the lighting's off value; another mode number writes nothing.
   g[122] = 9;
-  dev.m_bReset = 1;
-  dev.FillGeneral(g, mode, 1);
+  APPLY_CONTEXT reset = Ctx();
+  reset.reset = true;
+  dev.FillGeneral(g, mode, 1, reset);
   EXPECT_EQ(g[122], 0);
-  dev.m_bReset = 0;
   BYTE untouched[MS_DATA_PAYLOAD] = {};
-  dev.FillGeneral(untouched, mode, 4);
+  dev.FillGeneral(untouched, mode, 4, Ctx());
   EXPECT_EQ(untouched[0], 0);
 }
 
@@ -465,7 +471,7 @@ TEST_F(Ms7163EncTest, StandardLightingLayout) {
   for (const Case& c : cases) {
     BYTE g[MS_DATA_PAYLOAD];
     std::memset(g, 0xFF, sizeof g);
-    dev.FillLed(g, LedMode(c.effect, 2, 5, 0x0A));
+    dev.FillLed(g, LedMode(c.effect, 2, 5, 0x0A), Ctx());
     for (auto [at, value] : c.bytes) EXPECT_EQ(g[at], value) << "effect " << c.effect << " byte " << at;
   }
   // Colour components in the configured order.
@@ -473,11 +479,11 @@ TEST_F(Ms7163EncTest, StandardLightingLayout) {
   gVar.Ms.RGBIndex[1] = 0;
   gVar.Ms.RGBIndex[2] = 1;
   BYTE g[MS_DATA_PAYLOAD] = {};
-  dev.FillLed(g, LedMode(1, 2, 5, 0x01));
+  dev.FillLed(g, LedMode(1, 2, 5, 0x01), Ctx());
   EXPECT_EQ(Bytes(g + 49, g + 52), (Bytes{0x01, 0xA0, 0x10}));
   // A selected effect past the table leaves the lighting alone.
   std::memset(g, 0x77, sizeof g);
-  dev.FillLed(g, LedMode(20, 2, 5, 1));
+  dev.FillLed(g, LedMode(20, 2, 5, 1), Ctx());
   EXPECT_EQ(g[45], 0x77);
 }
 
@@ -507,7 +513,7 @@ TEST_F(Ms7163EncTest, OtherLightingLayouts) {
     gVar.Ms.ShowDpiColor = 1;
     BYTE g[MS_DATA_PAYLOAD];
     std::memset(g, 0xEE, sizeof g);
-    dev.FillLed(g, LedMode(c.effect, 2, 5, 0x0A));
+    dev.FillLed(g, LedMode(c.effect, 2, 5, 0x0A), Ctx());
     for (auto [at, value] : c.bytes)
       EXPECT_EQ(g[at], value) << std::hex << "fw " << c.msFw << " effect " << c.effect << " byte " << std::dec << at;
   }
@@ -515,7 +521,7 @@ TEST_F(Ms7163EncTest, OtherLightingLayouts) {
   gVar.Ms.ShowDpiColor = 0;
   BYTE g[MS_DATA_PAYLOAD];
   std::memset(g, 0xEE, sizeof g);
-  dev.FillLed(g, LedMode(1, 2, 5, 1));
+  dev.FillLed(g, LedMode(1, 2, 5, 1), Ctx());
   EXPECT_EQ(g[45], 0x10);
 
   // type 3 with the reaction effect's colours
@@ -523,7 +529,7 @@ TEST_F(Ms7163EncTest, OtherLightingLayouts) {
   gVar.Ms.ShowReaction = 2;
   MS_MODE_BLOCK m = LedMode(9, 2, 5, 0x05);
   m.Led.Entry[9].nOption = 1;
-  dev.FillLed(g, m);
+  dev.FillLed(g, m, Ctx());
   EXPECT_EQ(g[112], 0x82);
   EXPECT_EQ(Bytes(g + 113, g + 119), (Bytes{0x10, 0x01, 0xA0, 0x30, 0x03, 0xA2}));
 }
@@ -536,7 +542,7 @@ TEST_F(Ms7163EncTest, TwoLightLayout) {
   m.Led.Entry[1] = LedMode(0, 4, 6, 0x06).Led.Entry[1];
   BYTE g[MS_DATA_PAYLOAD];
   std::memset(g, 0xEE, sizeof g);
-  dev.FillLed(g, m);
+  dev.FillLed(g, m, Ctx());
   EXPECT_EQ(g[79], 0x1E);
   EXPECT_EQ(g[80], 1);
   EXPECT_EQ(Bytes(g + 82, g + 85), (Bytes{0x10, 0x01, 0xA0}));

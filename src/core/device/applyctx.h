@@ -1,0 +1,64 @@
+// What an apply reads besides the profile, handed down by whoever starts it:
+// the apply worker, a test, or a panel asking what a device would be sent.
+// A family's apply and its encoders read only this context and the profile:
+// not the worker's state, not flags on the device object, not the globals of
+// the firmware code, the sensor or the message-box owner. The configuration
+// values of [MS], [KB] and [PAD] that are not listed here stay where they are.
+//
+// CurrentApplyContext takes the program's state once, when the apply starts
+// (the worker does so together with its copy of the profile). A context
+// holds pointers only to what its starter keeps alive for the apply: the
+// macro copies and the cancel flag.
+#pragma once
+#include <atomic>
+
+#include "core/base/types.h"
+
+class CMacroSet;
+struct KeyInfo;
+struct ST_MACRO;
+
+// Bit of a request that asks for a Reset's apply: every mode, the device's
+// reset bytes. The worker's request word carries it beside the progress bit;
+// the family's own bits never use it.
+constexpr DWORD APPLY_RESET = 0x4000;
+
+struct APPLY_CONTEXT {
+  HWND wnd = nullptr;  // progress window, owner of the apply's message boxes; null: none
+  UINT msg = 0;        // the progress message posted to `wnd`
+  DWORD flags = 0;     // the family's request bits, as requested (without APPLY_RESET)
+  bool reset = false;  // the apply of a Reset
+  // Copies of the macro stores the apply encodes and numbers; null: the keys
+  // that play a macro find none.
+  CMacroSet* macros = nullptr;
+  // Set by the starter to end the apply at its next report; null: never.
+  const std::atomic<bool>* cancel = nullptr;
+  // The configured firmware codes ([OPT] MsFw, KbFw, PadFw).
+  int msFw = 0, kbFw = 0, padFw = 0;
+  // The mouse: the current sensor, its default DPI level (-1 without a
+  // sensor configuration), the modes a Reset writes, and per mode the DPI
+  // level the mouse is on (-1: not known).
+  DWORD sensor = 0;
+  int defaultLevel = -1;
+  int modeCount = 3;
+  int dpiLevel[3] = {-1, -1, -1};
+
+  bool Cancelled() const { return cancel && cancel->load(); }
+  // Parts of [OPT] MsFw: the gun firmware nibble, and the variant type (low nibble).
+  bool MsHasGun() const { return (msFw & 0xF0) != 0; }
+  int MsFwType() const { return msFw & 0xF; }
+  // The macro or recoil macro of the copies; null when none.
+  ST_MACRO* FindMacro(DWORD id) const;
+  ST_MACRO* FindBullet(DWORD id) const;
+};
+
+// A context of the program as it stands: the configured firmware codes, the
+// current sensor and DPI levels. `flags` may carry APPLY_RESET, which becomes
+// `reset`; no macros, no cancel flag.
+APPLY_CONTEXT CurrentApplyContext(HWND wnd = nullptr, UINT msg = 0, DWORD flags = 0);
+// The same with `copies` filled from the macro stores (taken under the
+// profile lock) as the context's macros.
+APPLY_CONTEXT CurrentApplyContext(CMacroSet& copies, HWND wnd = nullptr, UINT msg = 0, DWORD flags = 0);
+// The same with `played` holding only the record `key` plays, for asking
+// what one key would be sent as.
+APPLY_CONTEXT CurrentApplyContext(CMacroSet& played, const KeyInfo& key);
