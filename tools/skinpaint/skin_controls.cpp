@@ -126,13 +126,16 @@ Paint Radio(bool on) {
   };
 }
 
-// Slider parts: a 4-pixel track across the middle of an 18-pixel bar.
-Paint Track(bool filled) {
-  return [filled](QPainter& p, const QRect& r) {
-    const QRectF t(r.left() + 0.5, r.center().y() - 1.5, r.width() - 1, 4);
+// Slider parts: a 4-pixel track across the middle of an 18-pixel bar; the
+// DPI panel's bars stand upright, the track down the middle of a 30-pixel
+// column long enough for ten level rows (a bar takes its height from the top).
+Paint Track(bool filled, bool upright = false) {
+  return [filled, upright](QPainter& p, const QRect& r) {
+    const QRectF t = upright ? QRectF(r.center().x() - 1.5, r.top() + 0.5, 4, r.height() - 1)
+                             : QRectF(r.left() + 0.5, r.center().y() - 1.5, r.width() - 1, 4);
     p.setPen(Qt::NoPen);
     if (filled) {
-      QLinearGradient g(t.topLeft(), t.topRight());
+      QLinearGradient g(t.topLeft(), upright ? t.bottomLeft() : t.topRight());
       g.setColorAt(0, look::kAccent.darker(135));
       g.setColorAt(1, look::kAccent);
       p.setBrush(g);
@@ -151,6 +154,19 @@ void Thumb(QPainter& p, const QRect& r) {
   p.setPen(Qt::NoPen);
   p.setBrush(look::kAccent);
   p.drawEllipse(f.center(), 2.2, 2.2);
+}
+
+// The DPI bars' thumb: the slider thumb in the middle of a 30-pixel square.
+void UprightThumb(QPainter& p, const QRect& r) { Thumb(p, QRect(r.center().x() - 9, r.center().y() - 9, 18, 18)); }
+
+// A DPI level cell (42 x 42): a rounded tile, lit while its level is edited.
+Paint DpiCell(bool edited) {
+  return [edited](QPainter& p, const QRect& r) {
+    const QRectF f = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(edited ? look::kAccent : look::kLineSoft, 1));
+    p.setBrush(edited ? look::kAccent.darker(220) : QColor(24, 26, 30));
+    p.drawRoundedRect(f, 4, 4);
+  };
 }
 
 void Dot(QPainter& p, const QRect& r) {
@@ -255,6 +271,12 @@ SkinGroup controls({
     Img("bar_ov.png", 185, 18, Track(true)),
     Img("slider2.png", 18, 18, Thumb),
     Img("bar_dot.png", 3, 3, Dot),
+    // The DPI panel's upright bars (30 wide), their thumb, and the level cells.
+    Img("mouse/dpi-bar.png", 30, 560, Track(false, true)),
+    Img("mouse/dpi-bar-ov.png", 30, 560, Track(true, true)),
+    Img("mouse/slider.png", 30, 30, UprightThumb),
+    Img("mouse/dpigrid_nr.png", 42, 42, DpiCell(false)),
+    Img("mouse/dpigrid_dn.png", 42, 42, DpiCell(true)),
     // Dialog backgrounds and the message icon.
     Img("msg_nr.png", 525, 200, MessageBack),
     Img("msgico.png", 40, 40, InfoIcon),

@@ -16,6 +16,7 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_RECORD_KEY = 0x40A;  // wParam virtual-key code, lParam 0x80 on release
 constexpr UINT WM_PROGRESS_SETPOS = 0x42B;
 constexpr UINT WM_SWATCH_CLICK = 0x43E;
+constexpr UINT WM_DPIGRID_CLICK = 0x43F;  // wParam the edited state asked for, lParam the level
 constexpr UINT WM_SWATCH_COLOR = 0x461;
 constexpr UINT WM_TRAYICON_NOTIFY = 0x46C;
 constexpr UINT WM_MENU_PICK = 0x477;

@@ -157,15 +157,6 @@ int ArrivalWaitMs(int kind) {
 
 // ---- Behaviour reports ----
 
-int FindNthEnabledLevel(int n, const ST_DPI_LEVEL* table, int count) {
-  if (n <= 0 || !table) return -1;
-  int seen = 0;
-  for (int i = 0; i < count; ++i) {
-    if (table[i].bOff == 0 && ++seen == n) return i;
-  }
-  return count;
-}
-
 BEHAVIOR_TEXT BuildBehaviorLines(int b0, int level, const ST_DPI_LEVEL& e, DWORD sensor) {
   BEHAVIOR_TEXT t;
   auto fmt = [](const char* f, long v) {

@@ -89,10 +89,6 @@ int ArrivalWaitMs(int kind);
 
 // ---- Behaviour reports ----
 
-// Index of the n-th (from 1) enabled entry among the first count; -1 for
-// n <= 0 or no table; count when there are fewer than n.
-int FindNthEnabledLevel(int n, const ST_DPI_LEVEL* table, int count);
-
 struct BEHAVIOR_TEXT {
   std::u16string line1, line2, line3, line4;
 };

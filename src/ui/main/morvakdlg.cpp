@@ -44,6 +44,8 @@
 #include "ui/main/msgdlg.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/panelstubs.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/ratedlg.h"
 #include "ui/main/sound.h"
 
 namespace {

@@ -26,6 +26,8 @@
 #include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
 #include "ui/main/panelstubs.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/ratedlg.h"
 #include "ui/main/progressdlg.h"
 #include "ui/main/sound.h"
 

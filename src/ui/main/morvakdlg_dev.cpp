@@ -10,6 +10,7 @@
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/device/dev7163.h"
+#include "core/device/dpirules.h"
 #include "platform/devmonitor.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
@@ -18,6 +19,8 @@
 #include "ui/main/msgdlg.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/panelstubs.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/ratedlg.h"
 
 void CMorvakDlg::UpdateDevStatus(bool connected) {
   if (!Exists(m_btnDevStatus)) return;
@@ -86,7 +89,10 @@ void CMorvakDlg::ArrivalTry(int kind) {
           m_pDevMs->SetProfileSensor(p, sensor);
         }
         if (m_pKeyMsDlg) m_pKeyMsDlg->UpdateLayout();
-        if (m_pDpiDlg) m_pDpiDlg->UpdateLevelRows();
+        if (m_pDpiDlg) {
+          m_pDpiDlg->UpdateLevelRows();
+          OpenSection(0);
+        }
       }
       SyncMode();
       UpdateDevStatus(true);
@@ -160,10 +166,9 @@ LRESULT CMorvakDlg::OnDeviceBehavior(WPARAM wParam, LPARAM) {
     g_pfnLog("589");
     return 1;
   }
-  const int count = static_cast<int>(std::min<DWORD>(s->DM, MS_DPI_LEVELS));
+  const int level = ReportedLevel(p, b0, b1 & 0x0F, DpiLevelCount(s));
+  if (level < 0) return 1;
   const ST_DPI_LEVEL* table = p->Ms.Mode[b0 - 1].Dpi;
-  const int level = FindNthEnabledLevel(b1 & 0x0F, table, count);
-  if (level < 0 || level >= count) return 1;
   const BEHAVIOR_TEXT t = BuildBehaviorLines(b0, level, table[level], s->Sensor);
   g_nCurDpiLevel[b0 - 1] = level;
   if (m_pNotify && gVar.Ms.Pop != 0)

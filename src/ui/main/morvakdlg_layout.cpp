@@ -23,6 +23,8 @@
 #include "ui/main/msgdlg.h"
 #include "ui/main/pages.h"
 #include "ui/main/panelstubs.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/ratedlg.h"
 #include "ui/main/sysdlg.h"
 
 namespace {

@@ -11,6 +11,8 @@
 #include "core/keys/defkeys.h"
 #include "ui/controls/skin.h"
 #include "ui/main/panelstubs.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/ratedlg.h"
 #include "ui/main/sysdlg.h"
 
 namespace {

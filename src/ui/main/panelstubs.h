@@ -1,8 +1,7 @@
 // Empty stand-ins for the panels, pictures and editors that the main window
 // places on its pages and opens from its buttons: key assignment and macro
-// editors, device pictures with the lighting preview, lighting, DPI,
-// report-rate panels. Each panel and picture follows the panel contract
-// (devpanel.h) as an empty child panel in its place (it shows the main
+// editors, device pictures with the lighting preview, lighting panels. Each
+// panel and picture follows the panel contract (devpanel.h) as an empty child panel in its place (it shows the main
 // background under it), and every call the main window makes on it does
 // nothing. A real panel replaces its stand-in here by deriving from CDevPanel
 // in its own files; its page's row (pages.cpp) stays as it is.
@@ -75,21 +74,6 @@ class CSectionPanel : public CPanelStub {
   // Computes the panel's own rectangle (m_rcPanel): header width x height.
   void LayoutControls() override;
   virtual int StubHeight() const { return 160; }
-};
-
-class CDpiDlg : public CSectionPanel {
- public:
-  void EditLevel(int) {}
-  void SelectLevel(int) {}
-  void UpdateLevelRows() {}
-};
-
-class CRateDlg : public CSectionPanel {
- public:
-  int StubHeight() const override { return 60; }
-  void SetRateCode(int) {}
-  // The drop-down's item list (0 or 1).
-  void SetList(int) {}
 };
 
 class CLedDlg : public CSectionPanel {

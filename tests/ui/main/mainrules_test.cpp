@@ -162,17 +162,7 @@ TEST_F(MainRules, DeviceNamesMatchTheirPatterns) {
   EXPECT_EQ(ArrivalWaitMs(DEV_PAD), 100);
 }
 
-TEST_F(MainRules, NthEnabledLevelAndBehaviourLines) {
-  ST_DPI_LEVEL t[10] = {};
-  t[1].bOff = 1;
-  t[3].bOff = 1;
-  EXPECT_EQ(FindNthEnabledLevel(1, t, 5), 0);
-  EXPECT_EQ(FindNthEnabledLevel(2, t, 5), 2);
-  EXPECT_EQ(FindNthEnabledLevel(3, t, 5), 4);
-  EXPECT_EQ(FindNthEnabledLevel(4, t, 5), 5) << "fewer than n: the count";
-  EXPECT_EQ(FindNthEnabledLevel(0, t, 5), -1);
-  EXPECT_EQ(FindNthEnabledLevel(1, nullptr, 5), -1);
-
+TEST_F(MainRules, BehaviourLinesNameTheLevelAndItsResolution) {
   g_Text.Slot(TEXT_TABLE::SlotOfKey("tc_ms7")) = u"Mode";
   ST_DPI_LEVEL e{1600, 800, 0, 0};
   gVar.Ms.ShowXY = 1;

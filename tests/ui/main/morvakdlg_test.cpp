@@ -18,6 +18,8 @@
 #include "ui/main/morvakdlg.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/panelstubs.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/ratedlg.h"
 #include "ui/main/sysdlg.h"
 #include "ui/main/progressdlg.h"
 #include "ui/controls/skin.h"
@@ -240,7 +242,7 @@ TEST_F(MainWnd, ApplyRunsTheProgressWindowToTheEnd) {
   EXPECT_GT(sim.SimTranscriptCount(), 0) << "the profile went to the simulated mouse";
   EXPECT_TRUE(std::filesystem::exists(AppData("pro.dct")));
   EXPECT_TRUE(std::filesystem::exists(AppData("curid.dct")));
-  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(boxes.Texts().empty()) << (boxes.Texts().empty() ? std::string() : boxes.Texts().front());
 }
 
 TEST_F(MainWnd, ApplyWithoutTheDeviceRefuses) {

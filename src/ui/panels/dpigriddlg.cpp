@@ -1,0 +1,128 @@
+#include "ui/panels/dpigriddlg.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "core/app/gvar.h"
+#include "core/base/messages.h"
+#include "platform/qt/keytranslate.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+
+namespace {
+
+// The text places, shared by every cell: title, X value, Y value.
+RECT g_rcTitle{2, 2, 40, 20};
+RECT g_rcX{5, 25, 38, 38};
+RECT g_rcY{};
+
+constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_SINGLELINE | DT_NOCLIP | DT_END_ELLIPSIS;
+
+QImage OverBackground(const QImage& image, const QImage& back) {
+  if (image.isNull() || back.width() == 0) return image;
+  QImage out = ComposeBitmap(&image, 0, 0, image.width(), image.height(), &back, 0, 0, image.width(), image.height());
+  return out.isNull() ? image : out;
+}
+
+}  // namespace
+
+CDpiGridDlg::CDpiGridDlg(QWidget* parent) : QWidget(parent) {
+  m_font = QFont(QStringLiteral("MS Shell Dlg"));
+  m_font.setPixelSize(14);
+  m_font.setWeight(QFont::Normal);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  SetTwoValues(FALSE);
+}
+
+CDpiGridDlg::~CDpiGridDlg() { DetachWindow(); }
+
+BOOL CDpiGridDlg::Create(QWidget* parent, const RECT& rc) {
+  if (parent != parentWidget()) setParent(parent);
+  AttachWindow(this);
+  setGeometry(QRectFromRECT(rc));
+  ReloadImages();
+  show();
+  return TRUE;
+}
+
+void CDpiGridDlg::SetX(int v) {
+  m_nX = v;
+  update(QRectFromRECT(g_rcX));
+}
+
+void CDpiGridDlg::SetY(int v) {
+  m_nY = v;
+  update(QRectFromRECT(g_rcY));
+}
+
+void CDpiGridDlg::SetEdited(BOOL b) {
+  m_bEdited = b;
+  update();
+}
+
+void CDpiGridDlg::SetCurrent(BOOL b) {
+  m_bCurrent = b;
+  update();
+}
+
+void CDpiGridDlg::SetTwoValues(BOOL b) {
+  m_bTwoValues = b;
+  if (b) {
+    g_rcTitle = {2, 0, 40, 13};
+    g_rcX = {5, 13, 38, 26};
+    g_rcY = {5, 28, 38, 41};
+  } else {
+    g_rcTitle = {2, 2, 40, 20};
+    g_rcX = {5, 25, 38, 38};
+  }
+  update();
+}
+
+BOOL CDpiGridDlg::SetBackgroundFrom(const QImage* source, const RECT& rc) {
+  m_imgBack = CropImage(source, rc);
+  return m_imgBack.isNull() ? FALSE : TRUE;
+}
+
+void CDpiGridDlg::ReloadImages() {
+  m_imgNr = OverBackground(LoadSkinImage("mouse\\dpigrid_nr.png"), m_imgBack);
+  m_imgDn = OverBackground(LoadSkinImage("mouse\\dpigrid_dn.png"), m_imgBack);
+}
+
+void CDpiGridDlg::UpdateImages() {
+  ReloadImages();
+  update();
+}
+
+QString CDpiGridDlg::TitleText() const {
+  return m_bTwoValues ? QString::number(m_nIndex + 1) : QStringLiteral("DPI %1").arg(m_nIndex + 1);
+}
+
+void CDpiGridDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!m_imgBack.isNull())
+    p.drawImage(0, 0, m_imgBack);
+  else
+    p.fillRect(rect(), QColor(0x12, 0x12, 0x12));
+  const QImage& face = m_bEdited ? m_imgDn : m_imgNr;
+  if (!face.isNull()) p.drawImage(QRect(0, 0, m_imgNr.width(), m_imgNr.height()), face);
+  const QColor box(0x09, 0x09, 0x09);
+  p.fillRect(QRectFromRECT(g_rcX), box);
+  if (m_bTwoValues) p.fillRect(QRectFromRECT(g_rcY), box);
+  p.setFont(m_font);
+  p.setPen(m_bEdited ? QColor(Qt::white) : QColorFromRef(gVar.UiClr.Txt_clr));
+  DrawTextDT(p, TitleText(), QRectFromRECT(g_rcTitle), kCentred);
+  if (m_bCurrent) p.setPen(QColorFromRef(gVar.Ms.clrDpiMark));
+  DrawTextDT(p, QString::number(m_nX), QRectFromRECT(g_rcX), kCentred);
+  if (m_bTwoValues) DrawTextDT(p, QString::number(m_nY), QRectFromRECT(g_rcY), kCentred);
+}
+
+void CDpiGridDlg::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton)
+    PostMessage(OwnerHwnd(this), WM_DPIGRID_CLICK, m_bEdited ? 0 : 1, static_cast<LPARAM>(m_nIndex));
+  QWidget::mousePressEvent(e);
+}
+
+bool CDpiGridDlg::event(QEvent* e) {
+  if (DialogKeyOf(e)) return true;
+  return QWidget::event(e);
+}

@@ -1,0 +1,128 @@
+#include "ui/panels/ratedlg.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "core/app/gvar.h"
+#include "core/base/messages.h"
+#include "core/config/sensor.h"
+#include "core/device/dev7163.h"
+#include "core/device/dpirules.h"
+#include "core/device/profilelock.h"
+#include "core/device/worker.h"
+#include "core/store/profile.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+#include "platform/qt/keytranslate.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/appfont.h"
+
+namespace {
+// An open popup menu closes before the panel acts on a click or command.
+void CloseMenu() {
+  if (g_pfnDestroyMenuEx) g_pfnDestroyMenuEx();
+}
+}  // namespace
+
+void CRateDlg::CreateControls() {
+  LayoutControls();
+  resize(RectWidth(m_rcPanel), RectHeight(m_rcPanel));
+  CreateSkinButtonStr(this, &m_imgBack, "combo_nr.png", "combo_ov.png", "combo_nr.png", &m_cbRate, m_rcCombo.left,
+                      m_rcCombo.top, 0, 0, FALSE, FALSE, gVar.Opt.BtnTips, nullptr);
+  m_cbRate.setFocusPolicy(Qt::NoFocus);
+  const std::u16string& unit = g_Text.ByKey("tc_hz");
+  const ST_SENSOR_CFG* s = pSensorCfg.get();
+  for (DWORD v : RateItems(s)) m_cbRate.AddItemStr(RateItemName(v, unit), static_cast<int>(v), 0);
+  for (int v : gVar.Ms.ShowUsbRateForPUBG) {
+    if (v == 0) break;
+    m_cbRate.AddItemStr(RateItemName(static_cast<DWORD>(v), unit), v, 1);
+  }
+  m_cbRate.m_nPopupWidth = 184;
+  if (s) Show(s->DR);
+  m_cbRate.installEventFilter(this);
+  installEventFilter(this);
+}
+
+void CRateDlg::Show(DWORD word) {
+  if (word != 0 && m_cbRate.SelectByValue(static_cast<int>(word))) {
+    m_dwRate = word;
+  } else {
+    m_cbRate.SetCurSel(-1);
+    m_dwRate = 0;
+  }
+}
+
+void CRateDlg::LoadFromProfile(PROFILE* profile) {
+  if (!profile) profile = GetCurProfile();
+  if (!profile) return;
+  DWORD word = 0;
+  {
+    CProfileLock lock;
+    word = CurModeBlock(profile)->dwRate;
+  }
+  Show(word);
+}
+
+void CRateDlg::SaveToProfile(PROFILE* profile) {
+  if (!profile) profile = GetCurProfile();
+  if (!profile || m_dwRate == 0) return;  // nothing loaded or picked: the stored word stays
+  CProfileLock lock;
+  CurModeBlock(profile)->dwRate = m_dwRate;
+}
+
+void CRateDlg::SetRateCode(int code) {
+  const DWORD word = RateCodeToWord(code);
+  if (word == 0) return;
+  PROFILE* p = GetCurProfile();
+  if (!p) return;
+  {
+    CProfileLock lock;
+    CurModeBlock(p)->dwRate = word;
+  }
+  Show(word);
+}
+
+void CRateDlg::SetList(int list) {
+  if (m_cbRate.GetList() == list) return;
+  m_cbRate.SetList(list);
+  // The other list's selection means nothing here: show the stored word.
+  PROFILE* p = GetCurProfile();
+  DWORD word = 0;
+  if (p) {
+    CProfileLock lock;
+    word = CurModeBlock(p)->dwRate;
+  }
+  Show(word);
+}
+
+void CRateDlg::UpdateSkin() {
+  ReloadBackground();
+  CPngBtn* const combo[] = {&m_cbRate};
+  SetButtonArrayImages(combo, 1, this, &m_imgBack, "combo_nr.png", "combo_ov.png", "combo_nr.png");
+  update();
+}
+
+LRESULT CRateDlg::WindowProc(UINT msg, WPARAM, LPARAM lParam) {
+  if (msg != WM_COMMAND) return 0;
+  CloseMenu();
+  if (reinterpret_cast<HWND>(lParam) != m_cbRate.GetSafeHwnd() || m_cbRate.GetCurSel() < 0) return 0;
+  m_dwRate = static_cast<DWORD>(m_cbRate.GetUserData());
+  SaveToProfile(nullptr);
+  if (gVar.Opt.ApplyNow) ApplyMs(MS_APPLY_GENERAL);
+  return 1;
+}
+
+void CRateDlg::mousePressEvent(QMouseEvent* e) {
+  CloseMenu();
+  QWidget::mousePressEvent(e);
+}
+
+void CRateDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintBack(p);
+  const RECT& c = m_rcCombo;
+  DrawTextDT(p, QStr(g_Text.ByKey("tc_ms6")), QRect(c.left, c.top - 28, 200, 24),
+             DT_LEFT | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS);
+}

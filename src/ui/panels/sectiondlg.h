@@ -1,0 +1,31 @@
+// The placement shared by the mouse page's section panels built here: the
+// background is the main background under the panel, tinted with [OPT]
+// ClrPopWndBkg at PopWndTrans; Create makes the panel a child and builds
+// its controls once (CreateControls); MoveTo keeps the place for re-skins.
+#pragma once
+#include <QPainter>
+
+#include "ui/main/devpanel.h"
+
+class CSectionDlg : public CDevPanel {
+  Q_OBJECT
+ public:
+  CSectionDlg();
+  ~CSectionDlg() override;
+
+  void SetBackground(const QImage* background, const RECT& rc) override;
+  BOOL Create(int templateId, QWidget* parent) override;
+  void MoveTo(const RECT& rc) override;
+
+ protected:
+  // Swallows Enter, Esc, Space and F1 on the panel and the children it watches.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  virtual void CreateControls() = 0;
+  // The background cut again from the skin's main_nr.png at the panel's place.
+  void ReloadBackground();
+  // The background with its frame; leaves the UI font and text colour set.
+  void PaintBack(QPainter& p);
+
+  RECT m_rcInParent{};
+  bool m_bCreated = false;
+};
