@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/app/gvar.h"
+#include "core/config/appcfg.h"
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app/gvar.h"
+#include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/keys/defkeys.h"
 #include "platform/ini.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/app/gvar.h"
+#include "core/config/appcfg.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keycfg.h"
 #include "platform/ini.h"

@@ -6,6 +6,7 @@
 
 #include "core/app/public.h"
 #include "core/base/messages.h"
+#include "core/config/appcfg.h"
 #include "core/device/dev475.h"
 #include "core/device/devpad.h"
 #include "core/keys/defkeys.h"

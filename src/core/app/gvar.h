@@ -77,6 +77,4 @@ extern std::string g_szAppDataDir;
 // Full path of the configuration file in the program folder.
 std::string CfgIniPath();
 
-BOOL LoadConfiguration();
-int LoadAppConfig();
 void CreateAppDataFolder();

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/app/gvar.h"
+#include "core/config/appcfg.h"
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/app/gvar.h"
+#include "core/config/appcfg.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
 #include "core/store/macrofile.h"
