@@ -79,11 +79,11 @@ TEST_F(MsWorkerTest, AMarkedResetGoesWithTheNextApplyThatRuns) {
   // The next apply that runs writes every mode, once.
   ASSERT_EQ(drv.FindDev(), 1);
   ApplyMs(MS_APPLY_GENERAL);
-  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(PumpUntil([this] { return CountLogged("Apply Over") == 1; }, 10000));
   EXPECT_EQ(CountLogged("Apply Reset..."), 1);
   EXPECT_TRUE(Logged("nFlag=0x2,"));
   ApplyMs(MS_APPLY_GENERAL);
-  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(PumpUntil([this] { return CountLogged("Apply Over") == 2; }, 10000));
   EXPECT_EQ(CountLogged("Apply Reset..."), 1);
 }
 
