@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/folders.h"
 
@@ -38,7 +40,7 @@ IMouseSettingsBackend* MouseSettingsBackend() {
     const bool testing = std::getenv("MORVAK_TEST") != nullptr;
     if (!testing) {
       g_defaultRunner = std::make_unique<CSpawnRunner>();
-      if (CGnomeMouseSettings::Available(g_defaultRunner.get()))
+      if (CGnomeMouseSettings::Usable(g_defaultRunner.get(), [](const char* name) { return std::getenv(name); }))
         g_default = std::make_unique<CGnomeMouseSettings>(g_defaultRunner.get());
     }
     if (!g_default) {
@@ -183,6 +185,40 @@ bool CGnomeMouseSettings::Available(ICommandRunner* runner) {
     return false;
   };
   return has("double-click") && has("speed") && has("accel-profile");
+}
+
+bool CGnomeMouseSettings::SessionRunning(const EnvFn& env) {
+  auto value = [&](const char* name) {
+    const char* v = env ? env(name) : nullptr;
+    return std::string(v ? v : "");
+  };
+  // XDG_CURRENT_DESKTOP is a colon-separated list such as "ubuntu:GNOME".
+  bool gnome = !value("GNOME_DESKTOP_SESSION_ID").empty();
+  const std::string desktops = value("XDG_CURRENT_DESKTOP");
+  for (size_t at = 0; !gnome && at <= desktops.size();) {
+    size_t end = desktops.find(':', at);
+    if (end == std::string::npos) end = desktops.size();
+    std::string name = desktops.substr(at, end - at);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    gnome = name == "gnome" || name == "gnome-classic" || name == "gnome-flashback";
+    at = end + 1;
+  }
+  if (!gnome) return false;
+  if (!value("DBUS_SESSION_BUS_ADDRESS").empty()) return true;
+  const std::string runtime = value("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  return !runtime.empty() && std::filesystem::is_socket(runtime + "/bus", ec);
+}
+
+bool CGnomeMouseSettings::Usable(ICommandRunner* runner, const EnvFn& env) {
+  if (!SessionRunning(env) || !Available(runner)) return false;
+  CGnomeMouseSettings gnome(runner);
+  int32_t was = 0, seen = 0;
+  if (!gnome.GetDoubleClickTime(was)) return false;
+  const int32_t probe = was < 5000 ? was + 1 : was - 1;
+  const bool written = gnome.SetDoubleClickTime(probe) && gnome.GetDoubleClickTime(seen) && seen == probe;
+  gnome.SetDoubleClickTime(was);
+  return written;
 }
 
 bool CGnomeMouseSettings::Get(const char* key, std::string& value) {

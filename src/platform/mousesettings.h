@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,8 +52,9 @@ class IMouseSettingsBackend {
 };
 
 // The backend in use: the one installed, or the default one chosen on first
-// use (GNOME where its schema exists; the file backend otherwise, and always
-// under MORVAK_TEST so tests never touch the real desktop).
+// use (GNOME where CGnomeMouseSettings::Usable says so; the file backend
+// otherwise, and always under MORVAK_TEST so tests never touch the real
+// desktop).
 IMouseSettingsBackend* MouseSettingsBackend();
 // Installs a backend (not owned); null returns to the default one.
 void SetMouseSettingsBackend(IMouseSettingsBackend* backend);
@@ -111,6 +113,17 @@ class CGnomeMouseSettings : public IMouseSettingsBackend {
   explicit CGnomeMouseSettings(ICommandRunner* runner);  // not owned
   // True when gsettings runs and knows the schema.
   static bool Available(ICommandRunner* runner);
+  // Reads an environment variable; null when unset.
+  using EnvFn = std::function<const char*(const char*)>;
+  // True when a GNOME session runs with a session bus: the desktop named in
+  // XDG_CURRENT_DESKTOP (or GNOME_DESKTOP_SESSION_ID set), and the bus in
+  // DBUS_SESSION_BUS_ADDRESS or at $XDG_RUNTIME_DIR/bus. Without them gsettings
+  // "succeeds" into a memory store that nothing reads.
+  static bool SessionRunning(const EnvFn& env);
+  // True when the values would reach the desktop: a GNOME session with its bus,
+  // the schema, and a test write of the double-click time that a second
+  // gsettings reads back (the old value is put back at once).
+  static bool Usable(ICommandRunner* runner, const EnvFn& env);
   const char* Name() const override { return "gnome"; }
   unsigned Supported() const override { return MSF_DBCLICK | MSF_PRECISION | MSF_SPEED; }
   bool GetDoubleClickTime(int32_t& ms) override;

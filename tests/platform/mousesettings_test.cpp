@@ -1,6 +1,11 @@
 #include "platform/mousesettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <map>
 #include <string>
@@ -32,6 +37,7 @@ class CFakeGsettings : public ICommandRunner {
     }
     if (argv.size() == 5 && argv[1] == "set" && argv[2] == CGnomeMouseSettings::kSchema) {
       if (failSet || !keys.count(argv[3])) return 1;
+      if (memoryStore) return 0;
       const std::string& v = argv[4];
       keys[argv[3]] = argv[3] == "accel-profile" ? "'" + v + "'" : v;
       return 0;
@@ -40,6 +46,7 @@ class CFakeGsettings : public ICommandRunner {
   }
   bool schemaPresent = true;
   bool failSet = false;
+  bool memoryStore = false;  // "set" succeeds but nothing is kept
   std::map<std::string, std::string> keys{{"double-click", "400"},
                                           {"speed", "0.0"},
                                           {"accel-profile", "'default'"},
@@ -57,6 +64,59 @@ TEST(GnomeMouseSettings, AvailableOnlyWithTheSchemaAndItsKeys) {
   gs.schemaPresent = false;
   EXPECT_FALSE(CGnomeMouseSettings::Available(&gs));
   EXPECT_FALSE(CGnomeMouseSettings::Available(nullptr));
+}
+
+// GNOME's settings are used only where they reach a running GNOME desktop:
+// a GNOME session with its bus, and a test write read back by a second
+// gsettings (without a session gsettings keeps writes in a memory store).
+TEST(GnomeMouseSettings, UsableOnlyInAGnomeSessionWithABusAndAWriteThatHolds) {
+  TempDir runtime;
+  const std::string withBus = runtime.path();
+  {
+    // A socket named "bus" in the runtime folder, as the session bus has.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = runtime.file("bus");
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(fd);
+  }
+  using Env = std::map<std::string, std::string>;
+  const Env gnomeWithBus{{"XDG_CURRENT_DESKTOP", "GNOME"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/x"}};
+  struct Case {
+    const char* what;
+    Env env;
+    bool memoryStore;  // writes succeed but a second gsettings does not see them
+    bool failSet;
+    bool usable;
+  } cases[] = {
+      {"GNOME with its bus address", gnomeWithBus, false, false, true},
+      {"a GNOME variant in a list, the bus in the runtime folder",
+       {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"XDG_RUNTIME_DIR", withBus}}, false, false, true},
+      {"a GNOME session id only",
+       {{"GNOME_DESKTOP_SESSION_ID", "this-is-deprecated"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/x"}}, false,
+       false, true},
+      {"no desktop at all", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/x"}}, false, false, false},
+      {"another desktop", {{"XDG_CURRENT_DESKTOP", "KDE"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/x"}}, false,
+       false, false},
+      {"GNOME without a bus", {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"XDG_RUNTIME_DIR", "/nonexistent"}}, false, false,
+       false},
+      {"writes kept in memory only", gnomeWithBus, true, false, false},
+      {"writes refused", gnomeWithBus, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFakeGsettings gs;
+    gs.failSet = c.failSet;
+    gs.memoryStore = c.memoryStore;
+    auto env = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(CGnomeMouseSettings::Usable(&gs, env), c.usable);
+    EXPECT_EQ(gs.keys["double-click"], "400") << "the test write is undone";
+  }
 }
 
 TEST(GnomeMouseSettings, ValuesMapOntoTheSchema) {

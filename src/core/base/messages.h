@@ -32,3 +32,4 @@ constexpr UINT WM_PAUSE_PREVIEW = 0x66D;
 constexpr UINT WM_DEVICE_BEHAVIOR = 0x7EB;
 constexpr UINT WM_SLIDER_POS = 0x800;
 constexpr UINT WM_SLIDER_TRACK = 0x801;
+constexpr UINT WM_MS_SETTINGS_APPLIED = 0x802;  // wParam the MSF_ bits of the fields not applied

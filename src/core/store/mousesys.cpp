@@ -1,14 +1,21 @@
 #include "core/store/mousesys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "core/app/log.h"
+#include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "platform/msghub.h"
 
 namespace {
 
-void Trace(const char* fmt, int err) { OutputDebugString(StrFormat(fmt, err).c_str()); }
+// A write the desktop refused goes to the log, where the user's report finds it.
+void Trace(const char* fmt, int err) { g_pfnLog(fmt, err); }
+
+std::atomic<unsigned> g_notApplied{0};
+std::atomic<HWND> g_listener{nullptr};
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
 
@@ -107,8 +114,17 @@ unsigned ApplyMouseSettings(const MOUSE_SYS_SETTINGS* rec) {
   if (SetMouseScrollLine(r.nWheelLines)) ok |= MSF_WHEEL;
   ok |= SetMouseSensitivity(&r);
   if (SetMouseTrails(r.nTrails)) ok |= MSF_TRAILS;
-  return ok & MouseSettingsBackend()->Supported();
+  const unsigned supported = MouseSettingsBackend()->Supported();
+  ok &= supported;
+  const unsigned failed = supported & ~ok;
+  g_notApplied = failed;
+  if (HWND wnd = g_listener.load()) PostMessage(wnd, WM_MS_SETTINGS_APPLIED, WPARAM(failed), 0);
+  return ok;
 }
+
+unsigned MouseSettingsNotApplied() { return g_notApplied.load(); }
+
+void SetMouseSettingsListener(HWND wnd) { g_listener = wnd; }
 
 unsigned ReadMouseSettings(MOUSE_SYS_SETTINGS* rec) {
   if (!rec) return 0;

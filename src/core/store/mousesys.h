@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/types.h"
 #include "platform/mousesettings.h"
 
 // One mode's settings, 20 bytes inside the profile record.
@@ -56,8 +57,15 @@ bool SetMouseTrails(int32_t trails);
 
 // Clamps the record, then sets double-click time, wheel lines, sensitivity and
 // trails in that order. Returns the MSF_ bits of the fields the desktop holds
-// afterwards; 0 for a null record.
+// afterwards; 0 for a null record. A field the backend carries but could not
+// set is logged, kept as not applied and posted to the listener.
 unsigned ApplyMouseSettings(const MOUSE_SYS_SETTINGS* rec);
+// The MSF_ bits of the fields the backend carries that the last apply could
+// not set; 0 before any apply.
+unsigned MouseSettingsNotApplied();
+// The window told WM_MS_SETTINGS_APPLIED (wParam: the not-applied bits) after
+// every apply, from the applying thread; null for none.
+void SetMouseSettingsListener(HWND wnd);
 
 // Reads the desktop's current values into a record; fields that cannot be read
 // keep their defaults. Returns the MSF_ bits of the fields read.

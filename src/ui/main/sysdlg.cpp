@@ -47,7 +47,10 @@ void SysPanelToSettings(const SYS_PANEL_VALUES& v, MOUSE_SYS_SETTINGS* s) {
 
 CSysDlg::CSysDlg() { setAttribute(Qt::WA_OpaquePaintEvent); }
 
-CSysDlg::~CSysDlg() { DetachWindow(); }
+CSysDlg::~CSysDlg() {
+  SetMouseSettingsListener(nullptr);
+  DetachWindow();
+}
 
 void CSysDlg::SetBackground(const QImage* background, const RECT& rc) {
   m_rcInParent = rc;
@@ -58,6 +61,9 @@ void CSysDlg::SetBackground(const QImage* background, const RECT& rc) {
 BOOL CSysDlg::Create(int, QWidget* parent) {
   setParent(parent);
   AttachWindow(this, u"", false);
+  // Told after every apply which fields the desktop refused.
+  SetMouseSettingsListener(GetSafeHwnd());
+  m_nNotApplied = MouseSettingsNotApplied();
   if (!m_bCreated) {
     m_bCreated = true;
     InitControls();
@@ -186,6 +192,11 @@ LRESULT CSysDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_SLIDER_TRACK) return 0;
+  if (msg == WM_MS_SETTINGS_APPLIED) {
+    m_nNotApplied = static_cast<unsigned>(wParam);
+    update();
+    return 0;
+  }
   if (msg == WM_COMMAND && HiWord(wParam) == BN_CLICKED) {
     const HWND from = reinterpret_cast<HWND>(lParam);
     for (CPngBtn* b : {&m_btnPrecision, &m_btnPage}) {
@@ -217,6 +228,11 @@ void CSysDlg::paintEvent(QPaintEvent*) {
   const QColor text = QColorFromRef(gVar.UiClr.Txt_clr);
   QColor dim = text;
   dim.setAlpha(110);
+  // A field the desktop refused at the last apply: its caption and value in red.
+  const QColor refused(230, 60, 60);
+  auto pen = [&](const QWidget& ctl, unsigned field) {
+    return !ctl.isEnabled() ? dim : (m_nNotApplied & field) ? refused : text;
+  };
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS;
   const UINT wrap = DT_WORDBREAK | DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS;
   struct Slider {
@@ -224,12 +240,13 @@ void CSysDlg::paintEvent(QPaintEvent*) {
     const char* title;
     int value;
     const QWidget& ctl;
+    unsigned field;
   };
-  const Slider sliders[] = {{kSpeedRect, "tc_sys_str1", 0, m_barSpeed},
-                            {kWheelRect, "tc_sys_str3", 1, m_barWheel},
-                            {kDbClickRect, "tc_sys_str5", 2, m_barDbClick}};
+  const Slider sliders[] = {{kSpeedRect, "tc_sys_str1", 0, m_barSpeed, MSF_SPEED},
+                            {kWheelRect, "tc_sys_str3", 1, m_barWheel, MSF_WHEEL},
+                            {kDbClickRect, "tc_sys_str5", 2, m_barDbClick, MSF_DBCLICK}};
   for (const Slider& s : sliders) {
-    p.setPen(s.ctl.isEnabled() ? text : dim);
+    p.setPen(pen(s.ctl, s.field));
     DrawTextDT(p, QStr(g_Text.ByKey(s.title)), QRect(s.rc.left, s.rc.top - 4 - 24, 200, 24), line);
     DrawTextDT(p, QStr(m_strValue[s.value]), QRect(s.rc.right + 10, s.rc.top, 30, RectHeight(s.rc)), line);
   }
@@ -237,10 +254,12 @@ void CSysDlg::paintEvent(QPaintEvent*) {
     const RECT& rc;
     const char* caption;
     const QWidget& ctl;
+    unsigned field;
   };
-  const Check checks[] = {{kPrecisionRect, "tc_sys_str2", m_btnPrecision}, {kPageRect, "tc_sys_str4", m_btnPage}};
+  const Check checks[] = {{kPrecisionRect, "tc_sys_str2", m_btnPrecision, MSF_PRECISION},
+                          {kPageRect, "tc_sys_str4", m_btnPage, MSF_WHEEL}};
   for (const Check& c : checks) {
-    p.setPen(c.ctl.isEnabled() ? text : dim);
+    p.setPen(pen(c.ctl, c.field));
     DrawTextDT(p, QStr(g_Text.ByKey(c.caption)),
                QRect(c.rc.right + 5, c.rc.top - 2, 195, c.rc.bottom - (c.rc.top - 2)), wrap);
   }

@@ -3,7 +3,8 @@
 // with page-wise scrolling, double-click time), kept per mode in the current
 // profile and applied at once through the mouse's apply worker when [OPT]
 // ApplyNow is set. Fields the desktop's settings backend cannot carry are
-// shown disabled, never as applied.
+// shown disabled, never as applied; fields it refused at the last apply are
+// shown in red.
 #pragma once
 #include <QImage>
 #include <QWidget>
@@ -70,6 +71,8 @@ class CSysDlg : public CDevPanel {
   CPngBtn& PrecisionCheck() { return m_btnPrecision; }
   CPngBtn& PageCheck() { return m_btnPage; }
   const std::u16string& ValueText(int i) const { return m_strValue[i]; }
+  // The MSF_ bits of the fields shown as not applied.
+  unsigned NotAppliedFields() const { return m_nNotApplied; }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -90,4 +93,5 @@ class CSysDlg : public CDevPanel {
   CPngSliderBar m_barSpeed, m_barWheel, m_barDbClick;
   CPngBtn m_btnPrecision, m_btnPage;
   bool m_bCreated = false;
+  unsigned m_nNotApplied = 0;
 };

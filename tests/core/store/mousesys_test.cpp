@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app/log.h"
+#include "core/base/messages.h"
+#include "platform/msghub.h"
+#include "support/logcapture.h"
+
 #include <string>
 #include <vector>
 
@@ -112,6 +117,41 @@ TEST_F(MouseSysTest, ResultNamesTheFieldsThatHold) {
     EXPECT_EQ(c.find("trails"), std::string::npos) << c;
   }
   EXPECT_EQ(ApplyMouseSettings(nullptr), 0u);
+}
+
+// A refused write is logged, kept as not applied and told to the listener.
+TEST_F(MouseSysTest, RefusedWritesAreLoggedAndReportedAsNotApplied) {
+  testlog::ClearLog();
+  g_pfnLog = testlog::CaptureLog;
+  CQueueDispatcher queue;
+  IUiDispatcher* const saved = msghub::Dispatcher();
+  msghub::SetDispatcher(&queue);
+  struct Listener : IMsgReceiver {
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM) override {
+      if (msg == WM_MS_SETTINGS_APPLIED) told.push_back(unsigned(wParam));
+      return 0;
+    }
+    std::vector<unsigned> told;
+  } listener;
+  HWND wnd = msghub::Register(&listener, u"", false);
+  SetMouseSettingsListener(wnd);
+
+  desk.m_failSet = MSF_SPEED | MSF_DBCLICK;
+  MOUSE_SYS_SETTINGS r{5, 600, 3, 1, 2};
+  EXPECT_EQ(ApplyMouseSettings(&r), MSF_WHEEL | MSF_PRECISION | MSF_TRAILS);
+  EXPECT_EQ(MouseSettingsNotApplied(), MSF_SPEED | MSF_DBCLICK);
+  EXPECT_TRUE(testlog::Logged("SetMouseSensitivity: SPI_SETMOUSESPEED Error="));
+  EXPECT_TRUE(testlog::Logged("SetDbClickTime: Error="));
+  desk.m_failSet = 0;
+  EXPECT_EQ(ApplyMouseSettings(&r), MSF_ALL);
+  EXPECT_EQ(MouseSettingsNotApplied(), 0u);
+  queue.Drain();
+  EXPECT_EQ(listener.told, (std::vector<unsigned>{MSF_SPEED | MSF_DBCLICK, 0}));
+
+  SetMouseSettingsListener(nullptr);
+  msghub::Unregister(wnd);
+  msghub::SetDispatcher(saved);
+  g_pfnLog = DbgLog;
 }
 
 TEST_F(MouseSysTest, ReadsTheDesktopIntoARecord) {

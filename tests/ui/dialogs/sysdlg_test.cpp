@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core/base/messages.h"
@@ -175,6 +176,47 @@ TEST_F(SysDlgTest, ApplyNowReachesTheDesktop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(desktop.SetCalls(), (std::vector<std::string>{"set dbclick 550", "set speed 6"}));
   EXPECT_EQ(desktop.m_speed, 6);
+}
+
+// A field the desktop refuses is shown as not applied (its value in red)
+// until an apply sets it.
+TEST_F(SysDlgTest, RefusedFieldsAreShownAsNotApplied) {
+  dev.m_pDrv = &drv;
+  gVar.Opt.GoWithNoDev = 1;
+  gVar.Opt.ApplyNow = 1;
+  StartMsApplyThread(u"MyProgressDlg", WM_PROGRESS_SETPOS, &dev);
+  MakePanel();
+  panel->LoadFromProfile(nullptr);
+  // The speed value's text, right of its bar.
+  auto redInValue = [&] {
+    const QImage img = panel->grab().toImage();
+    for (int y = 50; y < 68; ++y)
+      for (int x = 215; x < 245; ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.red() > 180 && c.green() < 110 && c.blue() < 110) return true;
+      }
+    return false;
+  };
+  EXPECT_FALSE(redInValue());
+  auto PumpUntil = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+
+  desktop.m_failSet = MSF_SPEED;
+  ClickPosition(panel->SpeedBar(), 3, 11);
+  EXPECT_TRUE(PumpUntil([&] { return panel->NotAppliedFields() == MSF_SPEED; }));
+  EXPECT_TRUE(redInValue());
+
+  desktop.m_failSet = 0;
+  ClickPosition(panel->SpeedBar(), 4, 11);
+  EXPECT_TRUE(PumpUntil([&] { return panel->NotAppliedFields() == 0; }));
+  EXPECT_EQ(desktop.m_speed, 8);
+  EXPECT_FALSE(redInValue());
 }
 
 TEST_F(SysDlgTest, FieldsTheDesktopCannotCarryAreDisabled) {
