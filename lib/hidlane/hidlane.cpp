@@ -26,6 +26,7 @@
 #include "handletable.h"
 #include "hiddesc.h"
 #include "idfilter.h"
+#include "openfailure.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ extern "C" {
 HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filter, HidCapsCallback callback,
                         int, int, int verbose, uint32_t, uint32_t, int* found) {
   if (found) *found = 0;
+  hidlane::OpenFailure failure;
+  const hidlane::KeepOpenFailure keep{failure};
   const hidlane::IdFilter f = hidlane::ParseIdFilter(filter);
   std::vector<Candidate> candidates;
   {
@@ -180,6 +183,7 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
     lock.unlock();
     if (!dev) {
       lastErr = errno ? errno : EIO;
+      failure = {lastErr, c.path};
       if (verbose) std::fprintf(stderr, "hidlane: cannot open %s: %s\n", c.path.c_str(), std::strerror(lastErr));
       continue;
     }
@@ -188,6 +192,7 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
     d->usesIds = c.usesIds;
     d->inputIds = c.caps.inputIds;
     HidHandle h = Handles().Add(std::move(d));
+    failure = {};
     if (verbose) std::fprintf(stderr, "hidlane: opened %s collection %d as %p\n", c.path.c_str(), c.index, h);
     return h;
   }
@@ -285,6 +290,8 @@ int ReadInputReport(HidHandle handle, void* buffer, uint32_t length, int timeout
     if (timeoutMs >= 0 && Clock::now() >= deadline) return 0;
   }
 }
+
+int GetOpenFailure(char* node, uint32_t length) { return hidlane::LastOpenFailures().Copy(node, length); }
 
 void CloseHidDevice(HidHandle handle) {
   std::shared_ptr<Device> d = Handles().Remove(handle);

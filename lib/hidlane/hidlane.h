@@ -92,6 +92,13 @@ HIDLANE_API int ReadInputReport(HidHandle handle, void* buffer, uint32_t length,
 /* Closes the handle; a read waiting on it returns -1. Null is ignored. */
 HIDLANE_API void CloseHidDevice(HidHandle handle);
 
+/* Why the calling thread's last OpenHidDevice found a matching collection
+ * but could not open it: returns the system error (EACCES when the user may
+ * not open the device node) and copies the node's path, cut and terminated,
+ * into `node` of `length` bytes (may be null). Returns 0 when that call
+ * opened a collection, found none, or only asked whether one exists. */
+HIDLANE_API int GetOpenFailure(char* node, uint32_t length);
+
 typedef HidHandle (*PFN_OpenHidDevice)(uint16_t, uint16_t, const char16_t*, HidCapsCallback, int, int, int,
                                        uint32_t, uint32_t, int*);
 typedef uint8_t (*PFN_SetFeature)(HidHandle, const void*, uint32_t);
@@ -100,6 +107,7 @@ typedef uint8_t (*PFN_GetInputReport)(HidHandle, void*, uint32_t);
 typedef uint8_t (*PFN_GetProductString)(HidHandle, char16_t*, uint32_t);
 typedef int (*PFN_ReadInputReport)(HidHandle, void*, uint32_t, int);
 typedef void (*PFN_CloseHidDevice)(HidHandle);
+typedef int (*PFN_GetOpenFailure)(char*, uint32_t);
 
 #ifdef __cplusplus
 }

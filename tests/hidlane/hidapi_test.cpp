@@ -27,6 +27,9 @@ TEST(HidapiBuild, LoadsAndFindsNoDevice) {
                               HIDLANE_FILE_FLAG_OVERLAPPED, nullptr),
             nullptr);
   EXPECT_NE(errno, 0);
+  char node[32] = "untouched";
+  EXPECT_EQ(api.GetOpenFailure(node, sizeof node), 0) << "nothing matched, so no open failed";
+  EXPECT_STREQ(node, "");
   int found = -1;
   EXPECT_EQ(api.OpenHidDevice(0xFF00, 1, u"VID_FFFE&PID_FFFD", AcceptAll, 0, 0, 1, 0,
                               HIDLANE_FILE_FLAG_OVERLAPPED, &found),

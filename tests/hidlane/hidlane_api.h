@@ -19,6 +19,7 @@ struct HidlaneApi {
   PFN_GetProductString GetProductString = nullptr;
   PFN_ReadInputReport ReadInputReport = nullptr;
   PFN_CloseHidDevice CloseHidDevice = nullptr;
+  PFN_GetOpenFailure GetOpenFailure = nullptr;
 
   explicit HidlaneApi(const std::string& path) {
     module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -34,6 +35,7 @@ struct HidlaneApi {
     Resolve(GetProductString, "GetProductString");
     Resolve(ReadInputReport, "ReadInputReport");
     Resolve(CloseHidDevice, "CloseHidDevice");
+    Resolve(GetOpenFailure, "GetOpenFailure");
   }
 
   bool Ok() const { return module && error.empty(); }
@@ -57,6 +59,7 @@ struct SimApi : HidlaneApi {
   decltype(&::SimSetPlugCallback) SimSetPlugCallback = nullptr;
   decltype(&::SimRefuse) SimRefuse = nullptr;
   decltype(&::SimSetLatency) SimSetLatency = nullptr;
+  decltype(&::SimDenyOpen) SimDenyOpen = nullptr;
   decltype(&::SimRaiseInputReport) SimRaiseInputReport = nullptr;
   decltype(&::SimDeviceCommand) SimDeviceCommand = nullptr;
   decltype(&::SimDeviceQuery) SimDeviceQuery = nullptr;
@@ -77,6 +80,7 @@ struct SimApi : HidlaneApi {
     Resolve(SimSetPlugCallback, "SimSetPlugCallback");
     Resolve(SimRefuse, "SimRefuse");
     Resolve(SimSetLatency, "SimSetLatency");
+    Resolve(SimDenyOpen, "SimDenyOpen");
     Resolve(SimRaiseInputReport, "SimRaiseInputReport");
     Resolve(SimDeviceCommand, "SimDeviceCommand");
     Resolve(SimDeviceQuery, "SimDeviceQuery");

@@ -214,6 +214,51 @@ TEST_F(SimTest, FoundModeOnlyAsksAndOpensNothing) {
   EXPECT_EQ(api.SimTranscriptCount(), 0);
 }
 
+// A device node the user may not open: the open fails with EACCES and the
+// library keeps which node it was until the thread's next open.
+TEST_F(SimTest, ADeniedOpenKeepsTheNodeAndTheReason) {
+  char node[64] = "untouched";
+  ASSERT_EQ(api.SimDenyOpen("mouse", EACCES), 1);
+  EXPECT_EQ(api.SimDenyOpen("nobody", EACCES), 0);
+  errno = 0;
+  EXPECT_EQ(Open(AcceptFeature6), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(api.GetOpenFailure(node, sizeof node), EACCES);
+  EXPECT_STREQ(node, "sim:mouse");
+  char small[5];
+  EXPECT_EQ(api.GetOpenFailure(small, sizeof small), EACCES);
+  EXPECT_STREQ(small, "sim:");
+  EXPECT_EQ(api.GetOpenFailure(nullptr, 0), EACCES);
+  EXPECT_EQ(Found(u"VID_258A&PID_0028", AcceptFeature6), 1) << "it is there";
+  EXPECT_EQ(api.GetOpenFailure(node, sizeof node), 0) << "asking opens nothing, so nothing failed";
+  // Each thread has its own.
+  Open(AcceptFeature6);
+  int other = -1;
+  std::thread([&] { other = api.GetOpenFailure(nullptr, 0); }).join();
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(api.GetOpenFailure(nullptr, 0), EACCES);
+  // No matching device: no failure either.
+  errno = 0;
+  EXPECT_EQ(Open(AcceptFeature6, u"VID_1234&PID_0028"), nullptr);
+  EXPECT_EQ(errno, ENODEV);
+  EXPECT_EQ(api.GetOpenFailure(node, sizeof node), 0);
+  EXPECT_STREQ(node, "");
+
+  ASSERT_EQ(api.SimDenyOpen("mouse", 0), 1);
+  HidHandle h = Open(AcceptFeature6);
+  EXPECT_NE(h, nullptr);
+  EXPECT_EQ(api.GetOpenFailure(node, sizeof node), 0);
+  api.CloseHidDevice(h);
+
+  // The same from the device list.
+  ASSERT_EQ(api.SimLoadDevicesText("[locked]\nfamily=raw\nvid=0x258A\npid=0x0028\ncollections=0xFF00,1,0,6\n"
+                                   "openerror=13\nnode=/dev/hidraw7\n"),
+            1);
+  EXPECT_EQ(Open(AcceptFeature6), nullptr);
+  EXPECT_EQ(api.GetOpenFailure(node, sizeof node), EACCES);
+  EXPECT_STREQ(node, "/dev/hidraw7");
+}
+
 TEST_F(SimTest, RefusedAttemptsFailThenTheDeviceAnswersAgain) {
   HidHandle cmd = Open(AcceptFeature6);
   HidHandle data = Open(AcceptFeature520);

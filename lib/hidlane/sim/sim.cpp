@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../idfilter.h"
+#include "../openfailure.h"
 #include "simapi.h"
 #include "simfamily.h"
 #include "simini.h"
@@ -188,6 +189,8 @@ struct SimDevice final : DeviceHost {
   uint64_t generation = 0;  // counts unplugs; handles of an older one are dead
   int refuse = 0;
   std::vector<int> refuseCollection;
+  int openError = 0;  // non-zero: every open fails with this system error
+  std::string node;   // the device node named when an open fails
   int latencyMs = 0;
   std::unique_ptr<DeviceModel> model;
 
@@ -329,6 +332,8 @@ std::shared_ptr<SimDevice> MakeDevice(const std::string& name, const DeviceParam
   d->pid = uint16_t(pid);
   d->product = Utf8To16(params.Get("product", family));
   d->plugged = params.GetInt("plugged", 1) != 0;
+  d->openError = int(params.GetInt("openerror", 0));
+  d->node = params.Get("node", "sim:" + name);
   d->model = factory(*d, params);
   if (!d->model) {
     Message("device '%s': refused by family '%s', skipped", name.c_str(), family.c_str());
@@ -487,6 +492,8 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
                         int, int, int verbose, uint32_t, uint32_t, int* found) {
   EnsureLoaded();
   if (found) *found = 0;
+  hidlane::OpenFailure failure;
+  const hidlane::KeepOpenFailure keep{failure};
   const hidlane::IdFilter f = hidlane::ParseIdFilter(filter);
   struct Candidate {
     std::shared_ptr<SimDevice> device;
@@ -518,6 +525,13 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
     }
     std::lock_guard<std::mutex> lock(S().mutex);
     if (c.device->removed || !c.device->plugged) continue;  // went away meanwhile
+    if (c.device->openError != 0) {
+      // As a node the user may not open: found, but not opened.
+      failure = {c.device->openError, c.device->node};
+      if (verbose) std::fprintf(stderr, "hidlane_sim: cannot open %s: %s\n", c.device->node.c_str(),
+                                std::strerror(c.device->openError));
+      continue;
+    }
     auto h = std::make_shared<SimHandle>();
     h->device = c.device;
     h->collection = c.collection;
@@ -525,12 +539,15 @@ HidHandle OpenHidDevice(uint16_t usagePage, uint16_t usage, const char16_t* filt
     S().nextHandle += 4;
     S().handles.emplace(S().nextHandle, std::move(h));
     HidHandle result = reinterpret_cast<HidHandle>(S().nextHandle);
+    failure = {};
     if (verbose) std::fprintf(stderr, "hidlane_sim: opened %s collection %d as %p\n", c.device->name.c_str(), c.collection, result);
     return result;
   }
-  errno = ENODEV;
+  errno = failure.error != 0 ? failure.error : ENODEV;
   return nullptr;
 }
+
+int GetOpenFailure(char* node, uint32_t length) { return hidlane::LastOpenFailures().Copy(node, length); }
 
 uint8_t SetFeature(HidHandle handle, const void* buffer, uint32_t length) {
   // Exchange only reads the buffer of a Set.
@@ -700,6 +717,15 @@ int SimRefuse(const char* device, int collection, int count) {
   count = std::max(count, 0);
   if (collection < 0) d->refuse = count;
   else d->refuseCollection[size_t(collection)] = count;
+  return 1;
+}
+
+int SimDenyOpen(const char* device, int error) {
+  EnsureLoaded();
+  std::lock_guard<std::mutex> lock(S().mutex);
+  auto d = FindDevice(device);
+  if (!d) return 0;
+  d->openError = std::max(error, 0);
   return 1;
 }
 

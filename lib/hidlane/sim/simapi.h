@@ -79,6 +79,13 @@ HIDLANE_API void SimSetPlugCallback(SimPlugCallback callback, void* context);
  * 0 for an unknown device or collection. */
 HIDLANE_API int SimRefuse(const char* device, int collection, int count);
 
+/* Makes every open of the device fail with the system error `error` (EACCES:
+ * a device node this user may not open), as OpenHidDevice reports it and
+ * GetOpenFailure names it; 0 lets it open again. The same as the keys
+ * "openerror" (the number) and "node" (the path named, "sim:<name>" by
+ * default) of simdevices.ini. Returns 1, or 0 for an unknown device. */
+HIDLANE_API int SimDenyOpen(const char* device, int error);
+
 /* Delays every report exchange of the device by `ms` milliseconds (0 to
  * 60000). Returns 1, or 0 for an unknown device. */
 HIDLANE_API int SimSetLatency(const char* device, int ms);

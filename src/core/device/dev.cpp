@@ -1,9 +1,12 @@
 #include "core/device/dev.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/app/gvar.h"
@@ -27,6 +30,7 @@ int CHidDrv::LoadDll(HWND /*wnd*/) {
     m_pfnGetInputReport = reinterpret_cast<PFN_GetInputReport>(dynlib::Symbol(m_hModule, "GetInputReport"));
     m_pfnReadInputReport = reinterpret_cast<PFN_ReadInputReport>(dynlib::Symbol(m_hModule, "ReadInputReport"));
     m_pfnCloseHidDevice = reinterpret_cast<PFN_CloseHidDevice>(dynlib::Symbol(m_hModule, "CloseHidDevice"));
+    m_pfnGetOpenFailure = reinterpret_cast<PFN_GetOpenFailure>(dynlib::Symbol(m_hModule, "GetOpenFailure"));
   }
   if (m_hModule && IsLoaded()) return 1;
   g_pfnLog("load dll failed.");
@@ -40,14 +44,49 @@ int CHidDrv::LoadDll(HWND /*wnd*/) {
   m_pfnGetInputReport = nullptr;
   m_pfnReadInputReport = nullptr;
   m_pfnCloseHidDevice = nullptr;
+  m_pfnGetOpenFailure = nullptr;
   return 0;
+}
+
+namespace {
+std::mutex g_deniedLock;
+std::vector<std::string> g_deniedSeen;   // every node denied so far
+std::vector<std::string> g_deniedNew;    // not yet taken
+}  // namespace
+
+void NoteOpenFailure(const std::string& node, int err) {
+  g_pfnLog("OpenHidDevice: %s cannot be opened: %s (errno %d)", node.c_str(), std::strerror(err), err);
+  if (err != EACCES && err != EPERM) return;
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  if (std::find(g_deniedSeen.begin(), g_deniedSeen.end(), node) != g_deniedSeen.end()) return;
+  g_deniedSeen.push_back(node);
+  g_deniedNew.push_back(node);
+}
+
+void ForgetDeniedDeviceNodes() {
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  g_deniedSeen.clear();
+  g_deniedNew.clear();
+}
+
+std::vector<std::string> TakeDeniedDeviceNodes() {
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  return std::exchange(g_deniedNew, {});
 }
 
 HidHandle CHidDrv::OpenCollection(WORD usagePage, WORD usage, const char16_t* filter, HidCapsCallback callback,
                                   int verbose, uint32_t access) {
   if (!m_pfnOpenHidDevice) return nullptr;
-  return m_pfnOpenHidDevice(usagePage, usage, filter, callback, 0, 0, verbose, access,
-                            HIDLANE_FILE_FLAG_OVERLAPPED, nullptr);
+  HidHandle h = m_pfnOpenHidDevice(usagePage, usage, filter, callback, 0, 0, verbose, access,
+                                   HIDLANE_FILE_FLAG_OVERLAPPED, nullptr);
+  if (!h && m_pfnGetOpenFailure) {
+    // A device that is there but did not open: the library says which node and why.
+    const int saved = errno;
+    char node[256];
+    if (const int err = m_pfnGetOpenFailure(node, sizeof node)) NoteOpenFailure(node, err);
+    errno = saved;
+  }
+  return h;
 }
 
 bool CHidDrv::CollectionExists(WORD usagePage, WORD usage, const char16_t* filter, HidCapsCallback callback) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "../../../lib/hidlane/hidlane.h"
 #include "core/base/types.h"
@@ -94,7 +95,17 @@ class CHidDrv {
   PFN_GetInputReport m_pfnGetInputReport = nullptr;
   PFN_ReadInputReport m_pfnReadInputReport = nullptr;
   PFN_CloseHidDevice m_pfnCloseHidDevice = nullptr;
+  PFN_GetOpenFailure m_pfnGetOpenFailure = nullptr;  // optional: why a found device did not open
 };
+
+// Device nodes that matched a configured device but could not be opened
+// because this user may not (EACCES, EPERM); each is returned once, in the
+// order first seen, so the user is told about each device once.
+std::vector<std::string> TakeDeniedDeviceNodes();
+// Records an open that failed for `node` with the system error `err`.
+void NoteOpenFailure(const std::string& node, int err);
+// Forgets every node seen: the main window starts afresh.
+void ForgetDeniedDeviceNodes();
 
 class CHidDev : public IProfileDefaults {
  public:

@@ -312,6 +312,21 @@ std::string SkippedMacroFilesMessage(int count) {
   return text;
 }
 
+std::string UdevInstallCommand() { return "sudo " + g_szModuleDir + "install-udev-rules"; }
+
+std::string DeniedDeviceMessage(const std::vector<std::string>& nodes) {
+  std::string list;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) list += i + 1 == nodes.size() ? " and " : ", ";
+    list += nodes[i];
+  }
+  return StrFormat("This user may not open the device%s at %s, so the program cannot reach %s. To give the "
+                   "logged-in user access, run once in a terminal:\n\n%s\n\nthen unplug the device and plug it "
+                   "in again.",
+                   nodes.size() > 1 ? "s" : "", list.c_str(), nodes.size() > 1 ? "them" : "it",
+                   UdevInstallCommand().c_str());
+}
+
 std::u16string DefaultSoundPath() { return FromUtf8(g_szModuleDir + "DrvSound.wav"); }
 
 PROFILE* LoadProfileList() {

@@ -151,5 +151,12 @@ PROFILE* LoadProfileList();
 // The start-up message when `count` macro files did not read: how many, and
 // where the log lists them ([OPT] Debug decides where the log goes).
 std::string SkippedMacroFilesMessage(int count);
+// The file of the device-access rule in the program folder, and the command
+// that installs it and reloads udev ("sudo <program folder>install-udev-rules").
+constexpr const char* UDEV_RULES_FILE = "70-morvak.rules";
+std::string UdevInstallCommand();
+// The message for device nodes this user may not open: which nodes, and the
+// command that gives the logged-in user access.
+std::string DeniedDeviceMessage(const std::vector<std::string>& nodes);
 // The default sound path: DrvSound.wav of the program folder.
 std::u16string DefaultSoundPath();

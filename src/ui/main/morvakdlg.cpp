@@ -172,6 +172,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   InitMacroList();
   InitBulletList();
   g_hMainWnd = Self();
+  ForgetDeniedDeviceNodes();  // each device this user may not open is told once while the window runs
 
   CreateDevices();
   static const char* const kUnassigned[3] = {"No Mouse Assigned", "No Keyboard Assigned", "No Mouse Pad Assigned"};
@@ -190,8 +191,10 @@ BOOL CMorvakDlg::OnInitDialog() {
   if (gVar.Opt.pszTitle) SetWindowTitle(gVar.Opt.pszTitle);
 
   const int mask = GetConnectedMask(7);
+  // A device this user may not open is told as such, not as no device.
+  const bool denied = TellDeniedDevices();
   if (mask == 0 && gVar.Opt.Suwnd == 0) {
-    MsgBox(Self(), g_Text.tc_msg(13));
+    if (!denied) MsgBox(Self(), g_Text.tc_msg(13));
     PostMessage(Self(), WM_CLOSE, 0, 0);
     return TRUE;
   }

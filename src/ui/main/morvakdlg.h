@@ -64,6 +64,10 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   // The end of the desktop session: the profiles and the current profile's
   // identifier saved as Exit saves them, the log closed.
   void SaveAtSessionEnd();
+  // Tells the user, in one message, about the devices found since the last
+  // call that this user may not open (each device once), with the command
+  // that grants access. False when there were none.
+  bool TellDeniedDevices();
   // The window manager's close and SIGTERM: saved as at the end of the
   // session, the program's own dialogs closed, and the window ends; the
   // shut-down then joins the workers.

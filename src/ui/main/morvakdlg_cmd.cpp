@@ -209,7 +209,7 @@ void CMorvakDlg::OnApply() {
   // Without a device on the page nothing would close the progress window.
   if (!dev) return;
   if (dev->m_pDrv && dev->m_pDrv->GetHandle() == nullptr && gVar.Opt.GoWithNoDev == 0) {
-    MsgBox(Self(), g_Text.tc_msg(13));
+    if (!TellDeniedDevices()) MsgBox(Self(), g_Text.tc_msg(13));
     return;
   }
   {

@@ -22,6 +22,13 @@
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 
+bool CMorvakDlg::TellDeniedDevices() {
+  const std::vector<std::string> nodes = TakeDeniedDeviceNodes();
+  if (nodes.empty()) return false;
+  MsgBox(Self(), FromUtf8(DeniedDeviceMessage(nodes)));
+  return true;
+}
+
 void CMorvakDlg::UpdateDevStatus(bool connected) {
   if (!Exists(m_btnDevStatus)) return;
   m_btnDevStatus.SetChecked(connected ? FALSE : TRUE);
@@ -109,6 +116,11 @@ void CMorvakDlg::ArrivalTry(int kind) {
     done = GetConnectedMask(4) == 4;
   }
   if (done) {
+    m_nArrivalLeft[kind] = 0;
+    return;
+  }
+  // A device this user may not open will not open on a later try either.
+  if (TellDeniedDevices()) {
     m_nArrivalLeft[kind] = 0;
     return;
   }

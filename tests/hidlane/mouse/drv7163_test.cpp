@@ -3,7 +3,10 @@
 // notification thread.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "core/base/messages.h"
 #include "core/device/dev7163.h"
@@ -59,6 +62,29 @@ TEST_F(Drv7163Test, FindsTheMouseAndReadsModeSensorAndLevels) {
   EXPECT_EQ(drv.GetHandle(), nullptr);
   EXPECT_EQ(sim.SimOpenHandleCount("mouse"), 0);
   EXPECT_TRUE(Logged("CDrv7163::ClearHandle"));
+}
+
+// A mouse whose node this user may not open: the reason reaches the log with
+// the node's path, and the node is handed to the window once.
+TEST_F(Drv7163Test, AnOpenThisUserMayNotMakeIsLoggedWithTheNode) {
+  TakeDeniedDeviceNodes();
+  ASSERT_TRUE(AddMouse("openerror=13; node=/dev/hidraw5"));
+  ASSERT_EQ(drv.LoadDll(nullptr), 1);
+  EXPECT_EQ(drv.FindDev(), 0);
+  EXPECT_EQ(drv.GetHandle(), nullptr);
+  EXPECT_TRUE(Logged("OpenHidDevice: /dev/hidraw5 cannot be opened: Permission denied (errno 13)"));
+  EXPECT_EQ(TakeDeniedDeviceNodes(), std::vector<std::string>{"/dev/hidraw5"});
+  EXPECT_EQ(drv.FindDev(), 0);
+  EXPECT_TRUE(TakeDeniedDeviceNodes().empty()) << "each node is handed on once";
+
+  // Another reason is logged but is no matter of access.
+  sim.SimDenyOpen("mouse", EBUSY);
+  ClearLog();
+  EXPECT_EQ(drv.FindDev(), 0);
+  EXPECT_TRUE(Logged("OpenHidDevice: /dev/hidraw5 cannot be opened: Device or resource busy (errno 16)"));
+  sim.SimDenyOpen("mouse", 0);
+  EXPECT_EQ(drv.FindDev(), 1);
+  EXPECT_TRUE(TakeDeniedDeviceNodes().empty());
 }
 
 TEST_F(Drv7163Test, CurrentLevelComesFromTheDevicesPositionAndMask) {

@@ -5,12 +5,17 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
 #include <QWindow>
 
 #include "core/base/messages.h"
 #include "ui/controls/colorbtndlg.h"
 
 #include "core/device/dev.h"
+#include "core/device/udevrules.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/prolist.h"
@@ -46,6 +51,36 @@ class MainWnd : public MainWndTest {
   std::unique_ptr<CMorvakDlg> dlg;
   CMsgDlgWatch watch;
 };
+
+TEST(DeviceAccess, DeniedDeviceMessageNamesEveryNodeAndTheCommand) {
+  const std::string saved = g_szModuleDir;
+  g_szModuleDir = "/opt/morvak/";
+  EXPECT_EQ(UdevInstallCommand(), "sudo /opt/morvak/install-udev-rules");
+  EXPECT_EQ(DeniedDeviceMessage({"/dev/hidraw3"}),
+            "This user may not open the device at /dev/hidraw3, so the program cannot reach it. To give the "
+            "logged-in user access, run once in a terminal:\n\nsudo /opt/morvak/install-udev-rules\n\nthen unplug "
+            "the device and plug it in again.");
+  EXPECT_NE(DeniedDeviceMessage({"/dev/hidraw3", "/dev/hidraw4", "/dev/hidraw9"})
+                .find("the devices at /dev/hidraw3, /dev/hidraw4 and /dev/hidraw9, so the program cannot reach them"),
+            std::string::npos);
+  g_szModuleDir = saved;
+}
+
+// The program folder holds the udev rule made from cfg.ini at build time,
+// and the command that installs it.
+TEST(DeviceAccess, TheProgramFolderHoldsTheRuleOfItsConfiguration) {
+  std::ifstream f(MORVAK_BINARY_DIR "/bin/70-morvak.rules");
+  const std::string rules((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(rules, UdevRulesText(ConfiguredUsbIds(MORVAK_SOURCE_DIR "/data/cfg.ini")));
+  for (const char* id : {"\"258a\", ATTRS{idProduct}==\"0028\"", "\"258a\", ATTRS{idProduct}==\"1007\"",
+                         "\"258a\", ATTRS{idProduct}==\"0049\"", "\"258a\", ATTRS{idProduct}==\"0061\""})
+    EXPECT_NE(rules.find(std::string("SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==") + id + ", TAG+=\"uaccess\"\n"),
+              std::string::npos)
+        << id << "\n" << rules;
+  struct stat st{};
+  ASSERT_EQ(stat(MORVAK_BINARY_DIR "/bin/install-udev-rules", &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u) << "the command can be run";
+}
 
 TEST_F(MainWnd, StartsWithTheMousePageAndItsSections) {
   Start();
@@ -378,6 +413,32 @@ TEST_F(MainWnd, KeysThatWouldCloseADialogDoNothing) {
   Pump(20);
   EXPECT_FALSE(dlg->IsClosed());
   EXPECT_TRUE(dlg->isVisible());
+}
+
+// A mouse whose device node this user may not open is told as such, with the
+// command that grants access, once, instead of "no device".
+TEST_F(MainWnd, ADeviceThisUserMayNotOpenIsToldWithTheCommandOnce) {
+  sim.SimDenyOpen("mouse", EACCES);
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Start("Suwnd=0");
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  ASSERT_EQ(watch.m_texts.size(), 1u);
+  const std::u16string told = watch.m_texts[0];
+  EXPECT_EQ(told, FromUtf8(DeniedDeviceMessage({"sim:mouse"})));
+  EXPECT_NE(told.find(FromUtf8("sim:mouse")), std::u16string::npos);
+  EXPECT_NE(told.find(FromUtf8("sudo " + prog.dir() + "install-udev-rules")), std::u16string::npos) << ToUtf8(told);
+  EXPECT_TRUE(Logged("OpenHidDevice: sim:mouse cannot be opened: Permission denied (errno 13)"));
+  dlg.reset();
+
+  // Kept open without a device: told once at the start, then Apply says no device.
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Start("Suwnd=1");
+  ASSERT_EQ(watch.m_texts.size(), 2u);
+  EXPECT_EQ(watch.m_texts[1], told);
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Press("apply");
+  ASSERT_EQ(watch.m_texts.size(), 3u);
+  EXPECT_EQ(watch.m_texts[2], g_Text.tc_msg(13));
 }
 
 // The window manager's close (its close button, Alt+F4, the taskbar) ends the
