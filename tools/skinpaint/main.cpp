@@ -1,7 +1,8 @@
 // Draws the default skin into a program folder:
-//   skinpaint <program folder>
+//   skinpaint <program folder> [<cfg.ini> ...]
 // Every image of the table is written below <program folder>, then the
-// other files (icon, sound). Exits non-zero when a file cannot be written.
+// other files (icon, sound, the pictures of the configured layouts). Exits
+// non-zero when a file cannot be written.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,10 +11,11 @@
 #include "skintable.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: skinpaint <program folder>\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: skinpaint <program folder> [<cfg.ini> ...]\n");
     return 2;
   }
+  for (int i = 2; i < argc; ++i) SkinConfigs().push_back(argv[i]);
   QGuiApplication app(argc, argv);
   const QString root = QString::fromLocal8Bit(argv[1]);
   int failures = 0;

@@ -15,3 +15,8 @@ std::vector<SkinWriter>& SkinWriters() {
 }
 
 SkinFileGroup::SkinFileGroup(SkinWriter w) { SkinWriters().push_back(std::move(w)); }
+
+std::vector<std::string>& SkinConfigs() {
+  static std::vector<std::string> configs;
+  return configs;
+}

@@ -29,3 +29,7 @@ std::vector<SkinWriter>& SkinWriters();
 struct SkinFileGroup {
   explicit SkinFileGroup(SkinWriter w);
 };
+
+// The configurations (cfg.ini) given on the command line after the program
+// folder: pictures drawn from a configured layout read them.
+std::vector<std::string>& SkinConfigs();

@@ -48,7 +48,7 @@ int CountComboKeys(const KEY_COMBO& c, int* keys, int* groups) {
 }
 
 int KeyComboStep(KEY_COMBO& combo, BOOL singleKey, BOOL modifierChecks, DWORD vk, DWORD flags, DWORD nowMs,
-                 bool* changed) {
+                 bool* changed, BOOL secondKey) {
   if (changed) *changed = false;
   if (vk == g_state.lastVk && flags == g_state.lastFlags) return 0;
   if (!(flags & KEYEVENT_UP)) {
@@ -76,7 +76,10 @@ int KeyComboStep(KEY_COMBO& combo, BOOL singleKey, BOOL modifierChecks, DWORD vk
       case 161: mods |= KEYMOD_RSHIFT; break;
       case 163: mods |= KEYMOD_RCTRL; break;
       case 165: mods |= KEYMOD_RALT; break;
-      default: combo.byKey1 = static_cast<BYTE>(vk); break;
+      default:
+        if (!secondKey || combo.byKey1 == 0 || combo.byKey1 == vk) combo.byKey1 = static_cast<BYTE>(vk);
+        else if (combo.byKey2 == 0) combo.byKey2 = static_cast<BYTE>(vk);
+        break;
     }
     if (changed) *changed = true;
   }

@@ -13,7 +13,7 @@
 struct KEY_COMBO {
   BYTE byModifiers;  // KEYMOD_* bits, in the order of the HID modifier byte
   BYTE byKey1;       // virtual-key code, 0 none
-  BYTE byKey2;       // a second code a caller may preset; the capture never fills it
+  BYTE byKey2;       // a second key: preset by a caller, or captured by the key-function picker
   BYTE byReserved;   // 0
   friend bool operator==(const KEY_COMBO&, const KEY_COMBO&) = default;
 };
@@ -43,8 +43,10 @@ int CountComboKeys(const KEY_COMBO& combo, int* keys, int* groups);
 // is shared by every dialog of the program and outlives them, so a key held
 // while one dialog closed is dropped once in the next. `nowMs` is a
 // millisecond tick (TickCountMs).
+// With `secondKey` (the key-function picker) a key other than key1 fills
+// key2 while that is empty, and a third key is dropped.
 int KeyComboStep(KEY_COMBO& combo, BOOL singleKey, BOOL modifierChecks, DWORD vk, DWORD flags, DWORD nowMs,
-                 bool* changed = nullptr);
+                 bool* changed = nullptr, BOOL secondKey = FALSE);
 
 // OK with the modifier check boxes shown: the ticked boxes are added to the
 // combination's left-hand bits.

@@ -30,6 +30,7 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/kbkeyfun.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
@@ -46,6 +47,7 @@
 #include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
+#include "ui/pictures/kbcolordlg.h"
 #include "ui/main/sound.h"
 
 namespace {
@@ -245,7 +247,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   m_pKeyCapture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) {
     if (m_pKbPic) m_pKbPic->OnEffectKey(vk, up ? KEYEVENT_UP : 0);
   });
-  m_pKeyCapture->SetActiveWhen([this] { return m_pKbPic && m_pKbPic->m_bKeyCapture; });
+  m_pKeyCapture->SetActiveWhen([this] { return m_pKbPic && m_pKbPic->IsReactive(); });
   qApp->installEventFilter(this);
   return TRUE;
 }
@@ -422,10 +424,11 @@ LRESULT CMorvakDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       PausePreview(static_cast<int>(wParam));
       return 1;
     case WM_KB_KEY_CLICK:
+      return OnKbKeyClick(wParam, lParam);
     case WM_KB_KEYS_SELECTED:
+      return OnKbKeysSelected(wParam, lParam);
     case WM_KB_PANEL_MODE:
-      // Key assignment from the keyboard picture comes with the picture.
-      return 1;
+      return OnKbPanelMode(wParam, lParam);
     default:
       return 0;
   }
@@ -619,10 +622,7 @@ void CMorvakDlg::ShowKbKeyMarks(int layer) {
   const int n = std::clamp(gVar.Kb.KeyNum, 0, KB_PROFILE_KEYS);
   for (int i = 0; i < n; ++i) {
     const KeyInfo k = GetKbProfileKey(p, i);
-    const KeyInfo& d = g_defKEY[i];
-    const bool isDefault = k.dwFuncCode == d.dwFuncCode && k.byModifiers == d.byModifiers && k.byVk == d.byVk &&
-                           k.byVk2 == d.byVk2;
-    m_pKbPic->SetKeyState(i, isDefault ? 0 : 1);
+    m_pKbPic->SetKeyState(i, IsKbKeyDefault(k, g_defKEY[i]) ? 0 : 1);
   }
   COLORREF colors[KB_PROFILE_KEYS] = {};
   // The lighting block: selected entry at its start, the current colour

@@ -103,6 +103,14 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   LRESULT OnMonitorNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnKbHotkey(WPARAM wParam, LPARAM lParam);
 
+  // ---- Keyboard keys (the keyboard picture's messages) ----
+  LRESULT OnKbKeyClick(WPARAM wParam, LPARAM lParam);
+  LRESULT OnKbKeysSelected(WPARAM wParam, LPARAM lParam);
+  LRESULT OnKbPanelMode(WPARAM wParam, LPARAM lParam);
+  // Stores a picked record on the picture's current key; 0 when the same
+  // key combination was there already, else 1.
+  int SetKbKeyFunction(const KeyInfo& record);
+
   // ---- Tray, showing and hiding ----
   void AddTrayIcon();
   void RemoveTrayIcon();

@@ -25,6 +25,7 @@
 #include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
+#include "ui/pictures/kbcolordlg.h"
 #include "ui/main/sysdlg.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/main/sysdlg.h"
+#include "ui/pictures/kbcolordlg.h"
 
 namespace {
 
@@ -69,20 +70,19 @@ const PAGE_ROW kMousePage[] = {
 CDevPanel* MakeKeyboardPicture(const PAGE_BUILD& b) {
   auto* pic = new CKBColorDlg();
   pic->m_nMode = 2;
-  pic->m_clrKeyOv = gVar.Kb.ClrKeyOv;
-  pic->m_clrKeyDn = gVar.Kb.ClrKeyDn;
-  pic->m_nMaxEftKeyIndex = gVar.Kb.MaxEftKeyIndex;
-  pic->m_nKbDrawType = gVar.Kb.KbDrawType;
-  std::vector<CKBColorDlg::KEY_SLOT> keySlots(150);
-  const int keys = std::clamp(gVar.Kb.KeyNum, 0, 150);
+  pic->m_clrHover = gVar.Kb.ClrKeyOv;
+  pic->SetEffectKeys(gVar.Kb.MaxEftKeyIndex);
+  pic->SetDrawType(gVar.Kb.KbDrawType);
+  KB_KEY_SLOT keySlots[KB_SLOTS] = {};
+  const int keys = std::clamp(gVar.Kb.KeyNum, 0, KB_SLOTS);
   const int enterIndex = b.device ? b.device->GetKeypadEnterIndex() : -1;
   for (int i = 0; i < keys; ++i) {
     keySlots[i].rc = g_defKEY[i].rcRow;
     keySlots[i].vk = g_defKEY[i].byVk;
     keySlots[i].level = 200;
-    if (keySlots[i].vk == 0x0D && g_defKEY[i].dwMatrixInx == enterIndex) keySlots[i].vk = 0xFD;
+    if (keySlots[i].vk == 0x0D && g_defKEY[i].dwMatrixInx == enterIndex) keySlots[i].vk = VK_NUMPAD_ENTER;
   }
-  pic->SetKeys(keySlots.data(), 150);
+  pic->SetKeys(keySlots, KB_SLOTS);
   if (gVar.Kb.UnRectKey >= 0) {
     std::vector<POINT> pts;
     for (int i = 0; i < 20 && i < KB_UNRECT_POINTS && gVar.Kb.UnRectPt[i].x != 0; ++i)

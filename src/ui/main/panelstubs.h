@@ -25,34 +25,6 @@ class CPanelStub : public CDevPanel {
   void paintEvent(QPaintEvent* e) override;
 };
 
-// ---- Pictures ----
-
-class CKBColorDlg : public CPanelStub {
- public:
-  struct KEY_SLOT {
-    COLORREF clr;
-    DWORD level;
-    DWORD state;
-    DWORD vk;
-    RECT rc;
-  };
-
-  int m_nMode = 2;
-  COLORREF m_clrKeyOv = 0, m_clrKeyDn = 0;
-  int m_nMaxEftKeyIndex = 0;
-  int m_nKbDrawType = 0;
-  int m_bKeyCapture = 0;
-
-  void SetKeys(const KEY_SLOT*, int) {}
-  void SetKeyPolygon(int, const POINT*, int) {}
-  void SetMode(int mode) { m_nMode = mode; }
-  int GetCurKey() const { return -1; }
-  void SetKeyState(int, DWORD) {}
-  void SetKeyColors(const COLORREF*, int) {}
-  void OnEffectKey(UINT, UINT) {}
-  void UpdateSkin() override { RecutBackground(); }
-};
-
 // ---- Mouse key panel ----
 
 class CKeyMsDlg : public CPanelStub {

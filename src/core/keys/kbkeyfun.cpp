@@ -1,0 +1,56 @@
+#include "core/keys/kbkeyfun.h"
+
+#include <algorithm>
+
+#include "core/app/gvar.h"
+#include "core/device/dev475.h"
+#include "core/keys/defkeys.h"
+#include "core/store/macro.h"
+#include "core/store/profile.h"
+
+bool IsKbKeyDefault(const KeyInfo& k, const KeyInfo& d) {
+  return k.dwFuncCode == d.dwFuncCode && k.byModifiers == d.byModifiers && k.byVk == d.byVk && k.byVk2 == d.byVk2;
+}
+
+int KbMacroLimit() {
+  int limit = g_nMaxKbMacros;
+  if (gVar.Opt.KbFw == 20) limit = std::min(limit, KB_MAX_MACROS);
+  return limit;
+}
+
+int IsKbMacroLimitReached(const PROFILE* p, DWORD macroId) {
+  if (!p || p->dwId == 0) return 0;
+  DWORD used[KB_MACRO_LIMIT_LIST];
+  int n = 0;
+  for (int i = 0; i < KB_MACRO_LIMIT_KEYS && n < KB_MACRO_LIMIT_LIST; ++i) {
+    const KeyInfo& k = p->Kb.Keys[i];
+    const DWORD type = FuncType(k);
+    if (type != FUN_TYPE_MACRO && type != FUN_TYPE_BULLET) continue;
+    const ST_MACRO* m = FindMacro(k.dwMacroId);
+    if (!m || m->dwId == 0) continue;
+    if (std::find(used, used + n, m->dwId) == used + n) used[n++] = m->dwId;
+  }
+  if (std::find(used, used + n, macroId) != used + n) return 0;
+  return n >= KbMacroLimit() ? 1 : 0;
+}
+
+KbKeyStore StoreKbKeyFunction(PROFILE* p, int slot, const KeyInfo& record, bool* isDefault) {
+  if (!p || p->dwId == 0 || slot < 0 || slot >= KB_KEY_SLOTS) return KbKeyStore::Ignored;
+  if (FuncType(record) == FUN_TYPE_MACRO && IsKbMacroLimitReached(p, record.dwMacroId)) return KbKeyStore::MacroLimit;
+  KeyInfo& stored = p->Kb.Keys[slot];
+  if (FuncType(record) == FUN_TYPE_KEY && FuncType(stored) == FUN_TYPE_KEY && stored.byModifiers == record.byModifiers &&
+      stored.byVk == record.byVk)
+    return KbKeyStore::Unchanged;
+  const KeyInfo& def = g_defKEY[slot];
+  if (isDefault) *isDefault = IsKbKeyDefault(record, def);
+  KeyInfo k = def;
+  k.dwFuncCode = record.dwFuncCode;
+  k.dwMacroId = record.dwMacroId;
+  k.dwParameter = record.dwParameter;
+  k.byModifiers = record.byModifiers;
+  k.byVk = record.byVk;
+  k.byVk2 = record.byVk2;
+  k.byModVk = record.byModVk;
+  stored = k;
+  return KbKeyStore::Stored;
+}

@@ -1,0 +1,262 @@
+#include "ui/keys/keyfunpickdlg.h"
+
+#include <QPainter>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/keys/keynames.h"
+#include "core/store/macrofile.h"
+#include "core/store/macrotree.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "platform/qt/keytranslate.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/appfont.h"
+#include "ui/main/msgdlg.h"
+
+namespace {
+
+// Layout, client coordinates.
+constexpr POINT kTabAt[4] = {{30, 75}, {30, 130}, {30, 185}, {30, 240}};
+constexpr POINT kFieldAt{245, 144};
+// Check boxes in member order Ctrl, Shift, Alt, Win; on screen Shift, Ctrl, Alt, Win.
+constexpr RECT kCheckRc[4] = {{290, 184, 301, 195}, {247, 184, 258, 195}, {333, 184, 344, 195}, {376, 184, 387, 195}};
+constexpr RECT kTreeRc{228, 75, 457, 260};
+constexpr COLORREF kTextGrey = RGB(200, 200, 200);
+
+// The picker's tree as the macro folder walk sees a tree.
+class PickerTree : public IMacroTree {
+ public:
+  explicit PickerTree(CTreeCtrlEx* tree) : m_tree(tree) {}
+  int added = 0;
+
+  HTREEITEM GetParentItem(HTREEITEM item) override { return m_tree->GetParentItem(item); }
+  bool GetItemText(HTREEITEM item, std::u16string& text) override {
+    text = m_tree->GetItemText(item);
+    return item != nullptr;
+  }
+  bool GetItemData(HTREEITEM item, TREE_ITEM_DATA& data) override {
+    const TREE_ITEM_INFO* i = m_tree->GetItemInfo(item);
+    if (!i) return false;
+    data = TREE_ITEM_DATA{i->nKind, !i->image.isNull(), i->dwData, i->dwData2};
+    return true;
+  }
+  HTREEITEM InsertItemFromFile(HTREEITEM parent, BOOL select, BOOL folder, const std::string& imagePath,
+                               const std::u16string& text, DWORD data, DWORD data2, int textIndent) override {
+    HTREEITEM h = m_tree->InsertItemFromFile(parent, select, folder, imagePath.c_str(), text, data, data2, textIndent);
+    if (h) ++added;
+    return h;
+  }
+  BOOL DeleteItem(HTREEITEM item) override { return m_tree->DeleteItem(item); }
+  BOOL EnumChildren(HTREEITEM, MACRO_TREE_CALLBACK, void*, BOOL) override { return 0; }
+
+ private:
+  CTreeCtrlEx* m_tree;
+};
+
+}  // namespace
+
+CKeyFunPickDlg::CKeyFunPickDlg(QWidget* owner) : CSkinPopupDlg(owner), m_pFont(&g_AppFont) {
+  m_bEnterIsOk = false;  // neither Enter nor Esc ends the picker
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  m_pCapture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) { OnCaptureKey(vk, up); });
+  m_pCapture->SetActiveWhen([this] { return m_nPage == KFP_COMBO; });
+}
+
+CKeyFunPickDlg::~CKeyFunPickDlg() = default;
+
+BOOL CKeyFunPickDlg::OnInitDialog() {
+  if (!LoadBackground("pickfundlg.png")) return TRUE;
+  PlaceWindow();
+  const int w = m_imgBack.width(), h = m_imgBack.height();
+  const BOOL tips = gVar.Opt.BtnTips;
+  auto button = [&](CPngBtn& b, POINT at, const char* nr, const char* ov, const char* dn, const char16_t* text) {
+    CreateSkinButton(this, &m_imgBack, nullptr, nr, ov, dn, nullptr, &b, RECT{at.x, at.y, at.x, at.y}, TRUE, tips,
+                     text);
+    if (b.parentWidget()) b.SetBackImage(&m_imgBack, b.x(), b.y(), b.x() + b.width(), b.y() + b.height());
+    b.setFocusPolicy(Qt::NoFocus);
+  };
+  CreateCloseButton();
+  const std::u16string tabText[4] = {g_Text.tc_stroke(), g_Text.tc_mac_def(), g_Text.tc_media(), g_Text.tc_kb(4)};
+  for (int i = 0; i < 4; ++i) button(m_btnTab[i], kTabAt[i], "btn_nr.png", "btn_nr.png", "btn_ov.png", tabText[i].c_str());
+  CreateTextButton(m_btnCancel, w - 122, h - 42, g_Text.tc_cancel());
+  CreateTextButton(m_btnOk, w - 224, h - 42, g_Text.tc_ok());
+
+  CreateSkinButton(this, &m_imgBack, nullptr, "combo_nr.png", "combo_nr.png", "combo_nr.png", nullptr, &m_cbPreset,
+                   RECT{kFieldAt.x, kFieldAt.y, kFieldAt.x, kFieldAt.y}, TRUE, tips, nullptr);
+  if (m_cbPreset.parentWidget())
+    m_cbPreset.SetBackImage(&m_imgBack, m_cbPreset.x(), m_cbPreset.y(), m_cbPreset.x() + m_cbPreset.width(),
+                            m_cbPreset.y() + m_cbPreset.height());
+  m_cbPreset.setFocusPolicy(Qt::NoFocus);
+  for (const KEYFUN_PRESET& p : KeyFunPresets())
+    m_cbPreset.AddItemStr(g_Text.ByKey(p.pszTextKey), static_cast<int>(p.dwFuncCode));
+  m_cbPreset.SetUserData(0);
+  button(m_btnKey, kFieldAt, "button_nr.png", "button_nr.png", "button_nr.png", nullptr);
+  for (int i = 0; i < 4; ++i)
+    button(m_btnCheck[i], POINT{kCheckRc[i].left, kCheckRc[i].top}, "Check_nr.png", "Check_nr.png", "Check_dn.png",
+           nullptr);
+
+  CreateTreeCtrlEx(this, kTreeRc, nullptr, kTreeRc, ProgramSkinFilePath("open.png").c_str(),
+                   ProgramSkinFilePath("close.png").c_str(), &m_tree, IDC_PICK_MACRO_TREE, m_pFont);
+  m_tree.SetTextColors(gVar.UiClr.LstBox_txt_clr_nr, gVar.UiClr.LstBox_txt_clr_dn);
+  const QColor back = QColorFromRef(gVar.UiClr.LstBox_bkg_clr, 200);
+  const QColor item = QColorFromRef(gVar.UiClr.LstBox_item_clr, 200);
+  m_tree.SetFillColors(&back, &item, nullptr);
+  m_tree.setFocusPolicy(Qt::NoFocus);
+
+  m_btnKey.hide();
+  m_cbPreset.hide();
+  m_tree.hide();
+  for (CPngBtn& b : m_btnCheck) b.hide();
+  if (m_bMacroOnly) {
+    for (int i : {0, 2, 3}) m_btnTab[i].hide();
+    m_btnClose.hide();
+    FillTree();
+    SelectPage(KFP_MACRO);
+  }
+  m_strTitle = g_Text.tc_kb(3) + GetKeyFunctionText(m_Result);
+  FilterAllKeys();
+  return TRUE;
+}
+
+int CKeyFunPickDlg::ScanMacroFolder(CTreeCtrlEx* tree) {
+  if (!tree) return 0;
+  PickerTree adapter(tree);
+  LoadStoredMacroTree(&adapter, gVar.Opt.MacroDir);
+  return adapter.added;
+}
+
+void CKeyFunPickDlg::FillTree() {
+  if (m_tree.GetCount() == 0) ScanMacroFolder(&m_tree);
+}
+
+void CKeyFunPickDlg::SelectPage(int n) {
+  if (n < KFP_COMBO || n > KFP_DEFAULT) return;
+  DestroyMenuEx();
+  for (CPngBtn& t : m_btnTab) t.SetChecked(FALSE);
+  m_btnKey.hide();
+  m_tree.hide();
+  m_cbPreset.hide();
+  for (CPngBtn& b : m_btnCheck) b.hide();
+  m_btnTab[n - 1].SetChecked(TRUE);
+  switch (n) {
+    case KFP_COMBO:
+      m_btnKey.show();
+      if (m_nModifierChecks)
+        for (CPngBtn& b : m_btnCheck) b.show();
+      break;
+    case KFP_MACRO: m_tree.show(); break;
+    case KFP_PRESET: m_cbPreset.show(); break;
+    default: break;
+  }
+  m_nPage = n;
+  update();
+}
+
+void CKeyFunPickDlg::OnCaptureKey(DWORD vk, bool up) {
+  g_pfnLog("message=%x", up ? 0x101u : 0x100u);
+  g_pfnLog("wParam=%x, lParam=%x", vk, 0u);
+  bool changed = false;
+  KeyComboStep(m_Combo, FALSE, m_nModifierChecks ? TRUE : FALSE, vk, up ? KEYEVENT_UP : 0, TickCountMs(), &changed,
+               TRUE);
+  if (changed) m_btnKey.SetText(FormatKeyCombo(m_Combo.byModifiers, m_Combo.byKey1, m_Combo.byKey2), 5);
+}
+
+BOOL CKeyFunPickDlg::OnCommand(WPARAM, LPARAM lParam) {
+  DestroyMenuEx();
+  if (IsFrom(lParam, m_btnClose) || IsFrom(lParam, m_btnCancel)) {
+    OnCancel();
+    return TRUE;
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (!IsFrom(lParam, m_btnTab[i])) continue;
+    if (i + 1 == KFP_MACRO) FillTree();
+    SelectPage(i + 1);
+    return TRUE;
+  }
+  if (IsFrom(lParam, m_cbPreset)) {
+    KeyInfo k{};
+    k.dwFuncCode = static_cast<DWORD>(m_cbPreset.GetUserData());
+    m_cbPreset.SetText(GetKeyFunctionText(k), 10);
+    return TRUE;
+  }
+  for (CPngBtn& b : m_btnCheck) {
+    if (IsFrom(lParam, b)) {
+      b.SetChecked(!b.GetChecked());
+      return TRUE;
+    }
+  }
+  if (IsFrom(lParam, m_btnKey)) {
+    m_btnKey.SetChecked(FALSE);
+    return TRUE;
+  }
+  if (IsFrom(lParam, m_btnOk)) {
+    OnOkButton();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CKeyFunPickDlg::OnOkButton() {
+  KEYFUN_CHOICE c;
+  c.nPage = m_nPage;
+  c.combo = m_Combo;
+  c.bModifierChecks = m_nModifierChecks != 0;
+  c.bCtrl = m_btnCheck[0].GetChecked();
+  c.bShift = m_btnCheck[1].GetChecked();
+  c.bAlt = m_btnCheck[2].GetChecked();
+  c.bWin = m_btnCheck[3].GetChecked();
+  if (const HTREEITEM sel = m_tree.GetSelectedItem()) {
+    if (const TREE_ITEM_INFO* i = m_tree.GetItemInfo(sel)) {
+      c.bMacroLeaf = i->nKind == TREE_KIND_LEAF;
+      c.dwMacroData = i->dwData;
+    }
+  }
+  c.dwPreset = m_cbPreset.GetCurSel() >= 0 ? static_cast<DWORD>(m_cbPreset.GetUserData()) : 0;
+  c.nKeySlot = m_nKeySlot;
+  KeyInfo result = m_Result;
+  if (!KeyFunPickResult(c, result)) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_kb(6));
+    return;
+  }
+  m_Result = result;
+  OnOK();
+}
+
+void CKeyFunPickDlg::paintEvent(QPaintEvent*) {
+  if (m_imgBack.isNull()) return;
+  QPainter p(this);
+  p.drawImage(rect(), m_imgBack);
+  QPen dash(QColor(43, 43, 43), 1);
+  dash.setDashPattern({7, 5});
+  p.setPen(dash);
+  p.drawLine(170, 50, 170, 280);
+  p.setFont(*m_pFont);
+  p.setPen(QColorFromRef(kTextGrey));
+  const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
+  const QRect f = m_btnKey.geometry(), t = QRectFromRECT(kTreeRc), l = m_cbPreset.geometry();
+  switch (m_nPage) {
+    case KFP_COMBO:
+      DrawTextDT(p, QStr(g_Text.tc_msg(2)), QRect(f.left() + 5, f.top() - 25, 215, 20), line);
+      break;
+    case KFP_MACRO:
+      DrawTextDT(p, QStr(g_Text.tc_macro_list()), QRect(t.left() + 5, t.top() - 20, 215, 18), line);
+      if (m_tree.GetCount() == 0)
+        DrawTextDT(p, QStr(g_Text.tc_msg(9)), QRect(t.left(), t.bottom() + 4, 300, 24), DT_WORDBREAK);
+      break;
+    case KFP_PRESET:
+      DrawTextDT(p, QStr(g_Text.tc_media()), QRect(l.left() + 5, l.top() - 25, 215, 20), line);
+      break;
+    default: break;
+  }
+  if (!m_bMacroOnly) DrawTextDT(p, QStr(m_strTitle), QRect(20, 15, 230, 20), line);
+  if (m_btnCheck[1].isVisible()) {
+    static const char* const kNames[4] = {"Ctrl", "Shift", "Alt", "Win"};
+    for (int i = 0; i < 4; ++i) {
+      const RECT& r = kCheckRc[i];
+      DrawTextDT(p, QString::fromLatin1(kNames[i]), QRect(r.right + 3, r.top, 27, r.bottom - r.top), DT_WORDBREAK);
+    }
+  }
+}

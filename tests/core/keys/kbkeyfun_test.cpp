@@ -1,0 +1,187 @@
+// The rules of keyboard key assignment: the stored record, the unchanged
+// combination, the default mark and the keyboard's macro limit; and the
+// key-function picker's records and capture of two keys.
+#include "core/keys/kbkeyfun.h"
+
+#include "core/keys/keyfunpick.h"
+#include "core/store/profile.h"
+#include "core/store/store_fixture.h"
+
+namespace {
+
+class KbKeyFunTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    m_savedDef.assign(std::begin(g_defKEY), std::end(g_defKEY));
+    m_savedLimit = g_nMaxKbMacros;
+    for (int i = 0; i < KB_KEY_SLOTS; ++i) {
+      KeyInfo& d = g_defKEY[i];
+      d = KeyInfo{};
+      d.dwFuncCode = MakeFuncCode(FUN_TYPE_KEY, FUN_KEY_VALUE);
+      d.byVk = static_cast<BYTE>(0x41 + i % 26);
+      d.dwMatrixInx = i;
+      d.dwLedInx = i;
+      d.nFnInx = -1;
+      d.rcRow = RECT{i, 0, i + 10, 10};
+    }
+    m_profile = std::make_unique<PROFILE>();
+    std::memset(m_profile.get(), 0, sizeof(PROFILE));
+    m_profile->dwId = 7;
+    for (int i = 0; i < KB_KEY_SLOTS; ++i) m_profile->Kb.Keys[i] = g_defKEY[i];
+    gVar.Opt.KbFw = 20;
+    g_nMaxKbMacros = 64;
+  }
+  void TearDown() override {
+    std::copy(m_savedDef.begin(), m_savedDef.end(), g_defKEY);
+    g_nMaxKbMacros = m_savedLimit;
+    StoreTest::TearDown();
+  }
+  KeyInfo Macro(DWORD id) {
+    KeyInfo k{};
+    k.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+    k.dwMacroId = id;
+    return k;
+  }
+  void AddMacros(int n) {
+    for (int i = 0; i < n; ++i) {
+      const ST_MACRO m = MakeMacro(u"m", 0x100 + i);
+      ASSERT_NE(nullptr, AddMacro(&m));
+    }
+  }
+
+  std::unique_ptr<PROFILE> m_profile;
+  std::vector<KeyInfo> m_savedDef;
+  int m_savedLimit = 0;
+};
+
+TEST_F(KbKeyFunTest, APickedRecordIsTheDefaultWithTheFunctionFieldsOfThePick) {
+  KeyInfo pick{};
+  pick.dwFuncCode = MakeFuncCode(FUN_TYPE_KEY, 0);
+  pick.byModifiers = KEYMOD_LCTRL;
+  pick.byVk = 'C';
+  pick.byVk2 = 'V';
+  pick.dwMatrixInx = 99;  // never taken from the pick
+  bool isDefault = true;
+  ASSERT_EQ(KbKeyStore::Stored, StoreKbKeyFunction(m_profile.get(), 5, pick, &isDefault));
+  EXPECT_FALSE(isDefault);
+  const KeyInfo& k = m_profile->Kb.Keys[5];
+  EXPECT_EQ(0x02000000u, k.dwFuncCode);
+  EXPECT_EQ(KEYMOD_LCTRL, k.byModifiers);
+  EXPECT_EQ('C', k.byVk);
+  EXPECT_EQ('V', k.byVk2);
+  EXPECT_EQ(5, k.dwMatrixInx);
+  EXPECT_EQ(5, k.dwLedInx);
+  EXPECT_EQ(g_defKEY[5].rcRow, k.rcRow);
+  // The same combination again changes nothing.
+  EXPECT_EQ(KbKeyStore::Unchanged, StoreKbKeyFunction(m_profile.get(), 5, pick));
+  // The default record clears the mark.
+  ASSERT_EQ(KbKeyStore::Stored, StoreKbKeyFunction(m_profile.get(), 5, g_defKEY[5], &isDefault));
+  EXPECT_TRUE(isDefault);
+  EXPECT_EQ(0, std::memcmp(&g_defKEY[5], &m_profile->Kb.Keys[5], sizeof(KeyInfo)));
+}
+
+TEST_F(KbKeyFunTest, NothingIsStoredWithoutAProfileOrAKey) {
+  KeyInfo pick{};
+  pick.dwFuncCode = 0x04000026;
+  EXPECT_EQ(KbKeyStore::Ignored, StoreKbKeyFunction(nullptr, 5, pick));
+  EXPECT_EQ(KbKeyStore::Ignored, StoreKbKeyFunction(m_profile.get(), -1, pick));
+  EXPECT_EQ(KbKeyStore::Ignored, StoreKbKeyFunction(m_profile.get(), 150, pick));
+  m_profile->dwId = 0;
+  EXPECT_EQ(KbKeyStore::Ignored, StoreKbKeyFunction(m_profile.get(), 5, pick));
+  EXPECT_EQ(g_defKEY[5].dwFuncCode, m_profile->Kb.Keys[5].dwFuncCode);
+}
+
+TEST_F(KbKeyFunTest, TheKeyboardHoldsTenMacrosAndAMacroAlreadyOnItMayBeGivenAgain) {
+  AddMacros(12);
+  EXPECT_EQ(10, KbMacroLimit());
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(KbKeyStore::Stored, StoreKbKeyFunction(m_profile.get(), i, Macro(0x100 + i))) << i;
+  EXPECT_EQ(1, IsKbMacroLimitReached(m_profile.get(), 0x10A));
+  EXPECT_EQ(KbKeyStore::MacroLimit, StoreKbKeyFunction(m_profile.get(), 20, Macro(0x10A)));
+  EXPECT_EQ(g_defKEY[20].dwFuncCode, m_profile->Kb.Keys[20].dwFuncCode);
+  // A macro the keyboard holds already goes on another key.
+  EXPECT_EQ(0, IsKbMacroLimitReached(m_profile.get(), 0x103));
+  EXPECT_EQ(KbKeyStore::Stored, StoreKbKeyFunction(m_profile.get(), 20, Macro(0x103)));
+  // Keys past 131 and macros missing from the store do not count.
+  m_profile->Kb.Keys[9] = g_defKEY[9];
+  m_profile->Kb.Keys[140] = Macro(0x10B);
+  m_profile->Kb.Keys[30] = Macro(0x999);
+  EXPECT_EQ(0, IsKbMacroLimitReached(m_profile.get(), 0x10A));
+  // Without a device limit, the configured one holds.
+  gVar.Opt.KbFw = 0;
+  g_nMaxKbMacros = 9;
+  EXPECT_EQ(1, IsKbMacroLimitReached(m_profile.get(), 0x10A));
+}
+
+TEST(KeyFunPick, EveryPageLeavesItsRecordOrAsksForAChoice) {
+  KeyInfo result{};
+  result.dwFuncCode = 0x12345678;
+  KEYFUN_CHOICE c;
+  EXPECT_TRUE(KeyFunPickResult(c, result));  // no page: the caller's record
+  EXPECT_EQ(0x12345678u, result.dwFuncCode);
+
+  c.nPage = KFP_COMBO;
+  c.bModifierChecks = true;
+  c.bShift = true;
+  EXPECT_FALSE(KeyFunPickResult(c, result));  // boxes alone are no combination
+  c.combo.byKey1 = 'A';
+  ASSERT_TRUE(KeyFunPickResult(c, result));
+  EXPECT_EQ(0x02000000u, result.dwFuncCode);
+  EXPECT_EQ(KEYMOD_LSHIFT, result.byModifiers);
+  EXPECT_EQ('A', result.byVk);
+
+  c = KEYFUN_CHOICE{};
+  c.nPage = KFP_MACRO;
+  c.dwMacroData = 0x7F000123;
+  EXPECT_FALSE(KeyFunPickResult(c, result));  // a folder
+  c.bMacroLeaf = true;
+  ASSERT_TRUE(KeyFunPickResult(c, result));
+  EXPECT_EQ(0x05000000u, result.dwFuncCode);
+  EXPECT_EQ(0x000123u, result.dwMacroId);
+  EXPECT_EQ(0, result.byVk);
+
+  c = KEYFUN_CHOICE{};
+  c.nPage = KFP_PRESET;
+  EXPECT_FALSE(KeyFunPickResult(c, result));
+  c.dwPreset = KeyFunPresets()[6].dwFuncCode;
+  ASSERT_TRUE(KeyFunPickResult(c, result));
+  EXPECT_EQ(0x04000026u, result.dwFuncCode);
+  EXPECT_EQ(12u, KeyFunPresets().size());
+  EXPECT_STREQ("tc_kbmedia_main", KeyFunPresets()[11].pszTextKey);
+}
+
+TEST_F(KbKeyFunTest, TheDefaultPageGivesTheKeysDefaultRecord) {
+  KEYFUN_CHOICE c;
+  c.nPage = KFP_DEFAULT;
+  c.nKeySlot = 37;
+  KeyInfo result{};
+  ASSERT_TRUE(KeyFunPickResult(c, result));
+  EXPECT_EQ(0, std::memcmp(&g_defKEY[37], &result, sizeof result));
+}
+
+TEST(KeyFunPickCapture, TwoKeysAfterAModifierThenANewCombinationAndAPauseStartsAgain) {
+  ResetKeyComboMemory();
+  KEY_COMBO c{};
+  auto press = [&](DWORD vk, DWORD ms) {
+    KeyComboStep(c, FALSE, FALSE, vk, 0, ms, nullptr, TRUE);
+    KeyComboStep(c, FALSE, FALSE, vk, KEYEVENT_UP, ms + 10, nullptr, TRUE);
+  };
+  press(162, 1000);
+  press('A', 1100);
+  press('B', 1200);
+  EXPECT_EQ((KEY_COMBO{KEYMOD_LCTRL, 'A', 'B', 0}), c);
+  press('D', 1300);
+  EXPECT_EQ((KEY_COMBO{0, 'D', 0, 0}), c);
+  press('E', 2400);  // more than a second later
+  EXPECT_EQ((KEY_COMBO{0, 'E', 0, 0}), c);
+  press(165, 2500);  // right Alt
+  EXPECT_EQ(KEYMOD_RALT, c.byModifiers);
+  // Held down: the repeated press counts once.
+  KeyComboStep(c, FALSE, FALSE, 'F', 0, 2600, nullptr, TRUE);
+  KeyComboStep(c, FALSE, FALSE, 'F', 0, 2650, nullptr, TRUE);
+  EXPECT_EQ((KEY_COMBO{KEYMOD_RALT, 'E', 'F', 0}), c);
+  ResetKeyComboMemory();
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The keyboard picture as a widget: clicks and bands reach its parent as
+// messages, keys with a function other than the default are outlined in key
+// mode, and the preview timer runs at the record's period (never below
+// 10 ms) only while the picture can be seen, is not paused and shows colours.
+#include "ui/pictures/kbcolordlg.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/base/messages.h"
+#include "core/lighting/kbeffect.h"
+#include "platform/qt/msgwindow.h"
+
+namespace {
+
+// The parent window: records the messages posted to it.
+class Parent : public QWidget, public CMsgWindow {
+ public:
+  Parent() {
+    AttachWindow(this, u"kbpic-parent", true);
+    resize(700, 240);
+  }
+  ~Parent() override { DetachWindow(); }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override {
+    got.push_back({msg, wParam});
+    return 1;
+  }
+  std::vector<std::pair<UINT, WPARAM>> got;
+};
+
+void Pump(int ms = 0) {
+  QTest::qWait(ms);
+  QCoreApplication::processEvents();
+}
+
+class KbPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallQtPlatform();
+    // Five keys of 30 x 30 in a row from (10, 10), a wide one below them.
+    KB_KEY_SLOT keys[KB_SLOTS] = {};
+    const DWORD vk[6] = {'Q', 'W', 'E', 'R', 'T', ' '};
+    for (int i = 0; i < 5; ++i) keys[i].rc = RECT{10 + 32 * i, 10, 40 + 32 * i, 40};
+    keys[5].rc = RECT{10, 50, 168, 80};
+    for (int i = 0; i < 6; ++i) keys[i].vk = vk[i], keys[i].level = 200;
+    pic = new CKBColorDlg();
+    pic->SetKeyCount(6);
+    pic->SetEffectKeys(6);
+    pic->SetKeys(keys, KB_SLOTS);
+    const QImage back(700, 240, QImage::Format_ARGB32);
+    pic->SetBackground(&back, RECT{0, 0, 200, 100});
+    pic->Create(104, &parent);
+    pic->MoveTo(RECT{0, 0, 200, 100});
+    parent.show();
+    pic->show();
+    Pump();
+  }
+  void TearDown() override { parent.got.clear(); }
+
+  void Click(QPoint at) { QTest::mouseClick(pic, Qt::LeftButton, {}, at); }
+  // Press, move and release as the user does (QTest takes (0, 0) for the
+  // widget's centre, so the events are sent directly).
+  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), pic->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(pic, &e);
+  }
+  void Drag(QPoint from, QPoint to) {
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  }
+  QRgb PixelAt(QPoint pt) {
+    QImage img;
+    pic->Render(img);
+    return img.pixel(pt);
+  }
+
+  Parent parent;
+  CKBColorDlg* pic = nullptr;
+  KbEffectBuffer buf;
+};
+
+TEST_F(KbPicture, AClickOnAKeyTellsTheParentAndAClickBesideTheKeysClearsTheCurrentKey) {
+  pic->SetMode(1);
+  Click(QPoint(75, 20));
+  Pump();
+  ASSERT_EQ(parent.got.size(), 1u);
+  EXPECT_EQ(parent.got[0], std::make_pair(WM_KB_KEY_CLICK, WPARAM{2}));
+  EXPECT_EQ(pic->GetCurKey(), 2);
+  Click(QPoint(190, 90));
+  Pump();
+  EXPECT_EQ(parent.got.size(), 1u) << "a click outside every key posts nothing";
+  EXPECT_EQ(pic->GetCurKey(), -1);
+}
+
+TEST_F(KbPicture, ABandSelectsOnlyTheKeyboardsKeysAndOnlyInLightingModeWhenAllowed) {
+  pic->SetMode(2);
+  Drag(QPoint(0, 0), QPoint(60, 45));  // no band allowed: a click
+  Pump();
+  ASSERT_EQ(parent.got.size(), 0u) << "the release at (60, 45) hits no key";
+  pic->m_bAllowSelect = 1;
+  Drag(QPoint(0, 0), QPoint(60, 45));  // corners of Q and W; the empty slots at (0, 0) stay out
+  Pump();
+  ASSERT_EQ(parent.got.size(), 1u);
+  EXPECT_EQ(parent.got[0].first, WM_KB_KEYS_SELECTED);
+  EXPECT_EQ(pic->m_SelKeys[0], 0);
+  EXPECT_EQ(pic->m_SelKeys[1], 1);
+  EXPECT_EQ(pic->m_SelKeys[2], 0xFFFF);
+  // No wider than key 0: a click, however tall.
+  Drag(QPoint(72, 5), QPoint(90, 70));
+  Pump();
+  ASSERT_EQ(parent.got.size(), 2u);
+  EXPECT_EQ(parent.got[1], std::make_pair(WM_KB_KEY_CLICK, WPARAM{5}));
+  // In key mode no band starts.
+  pic->SetMode(1);
+  Drag(QPoint(0, 0), QPoint(60, 45));
+  Pump();
+  EXPECT_EQ(parent.got.size(), 2u);
+}
+
+TEST_F(KbPicture, KeyModeOutlinesMarkedKeysAndLightingModeDrawsColouredKeysOnly) {
+  pic->SetMode(1);
+  pic->SetKeyState(3, 1);
+  EXPECT_EQ(PixelAt(QPoint(106, 10)), qRgb(255, 0, 0)) << "the marked key's outline";
+  EXPECT_NE(PixelAt(QPoint(74, 10)), qRgb(255, 0, 0));
+  pic->SetMode(2);
+  const QRgb dark = PixelAt(QPoint(20, 20));
+  pic->SetKeyColor(0, RGB(0, 0, 255));
+  EXPECT_NE(PixelAt(QPoint(20, 20)), dark);
+  EXPECT_GT(qBlue(PixelAt(QPoint(20, 20))), 150);
+  EXPECT_EQ(PixelAt(QPoint(52, 20)), dark) << "a key of colour 0 is not drawn";
+}
+
+TEST_F(KbPicture, ThePreviewTimerRunsOnlyWhileItsFramesCanBeSeen) {
+  pic->SetMode(2);
+  BuildKbFxRespire(buf.rec(), nullptr, 0, 4, TRUE);  // asks for 3 ms
+  pic->SetEffect(buf.rec());
+  ASSERT_TRUE(pic->IsTimerRunning());
+  EXPECT_EQ(pic->TimerInterval(), 10);
+  const int before = pic->Slot(0).level;
+  Pump(60);
+  EXPECT_LT(pic->Slot(0).level, before - 4) << "frames advance";
+
+  pic->PausePreview(1);
+  EXPECT_FALSE(pic->IsTimerRunning());
+  const int paused = pic->Slot(0).level;
+  Pump(40);
+  EXPECT_EQ(pic->Slot(0).level, paused);
+  pic->PausePreview(0);
+  EXPECT_TRUE(pic->IsTimerRunning());
+
+  pic->hide();
+  EXPECT_FALSE(pic->IsTimerRunning());
+  pic->show();
+  EXPECT_TRUE(pic->IsTimerRunning());
+  parent.showMinimized();
+  Pump();
+  EXPECT_FALSE(pic->IsTimerRunning()) << "a minimised window shows nothing";
+  parent.showNormal();
+  Pump();
+  EXPECT_TRUE(pic->IsTimerRunning());
+
+  pic->SetMode(1);
+  EXPECT_FALSE(pic->IsTimerRunning()) << "key mode shows no frames";
+  pic->SetMode(2);
+  EXPECT_TRUE(pic->IsTimerRunning());
+
+  BuildKbFxStatic(buf.rec(), RGB(1, 2, 3), 10, FALSE);
+  pic->SetEffect(buf.rec());
+  EXPECT_EQ(pic->TimerInterval(), 300);
+  BuildKbFxRainbowColumns(buf.rec(), RGB(1, 2, 3), 1, FALSE);
+  pic->SetEffect(buf.rec());
+  EXPECT_FALSE(pic->IsTimerRunning()) << "one frame, no timer";
+}
+
+TEST_F(KbPicture, AnEffectSetWhileHiddenShowsItsFirstFrameOnShow) {
+  pic->SetMode(2);
+  pic->hide();
+  BuildKbFxStatic(buf.rec(), RGB(9, 9, 9), 10, FALSE);
+  pic->SetEffect(buf.rec());
+  EXPECT_EQ(pic->GetKeyColor(0), 0u);
+  pic->show();
+  Pump();
+  EXPECT_EQ(pic->GetKeyColor(0), RGB(9, 9, 9));
+}
+
+TEST_F(KbPicture, KeyPressesReachAReactiveEffect) {
+  pic->SetMode(2);
+  BuildKbFxReactive(buf.rec(), RGB(0, 255, 0), 0, 1, FALSE);
+  pic->SetEffect(buf.rec());
+  EXPECT_TRUE(pic->IsReactive());
+  pic->OnEffectKey('E', 0);
+  pic->StepEffect(pic->Engine().Effect());
+  EXPECT_EQ(pic->GetKeyColor(2), RGB(0, 255, 0));
+  EXPECT_EQ(pic->Slot(2).level, 210);
+}
+
+}  // namespace
