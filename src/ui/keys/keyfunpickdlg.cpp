@@ -45,7 +45,8 @@ class PickerTree : public IMacroTree {
   }
   HTREEITEM InsertItemFromFile(HTREEITEM parent, BOOL select, BOOL folder, const std::string& imagePath,
                                const std::u16string& text, DWORD data, DWORD data2, int textIndent) override {
-    HTREEITEM h = m_tree->InsertItemFromFile(parent, select, folder, imagePath.c_str(), text, data, data2, textIndent);
+    HTREEITEM h = m_tree->InsertItemFromFile(parent, select, folder, imagePath.empty() ? nullptr : imagePath.c_str(),
+                                             text, data, data2, textIndent);
     if (h) ++added;
     return h;
   }
