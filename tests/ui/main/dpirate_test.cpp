@@ -1,0 +1,107 @@
+// The DPI and report-rate panels in the running main window, against the
+// simulated mouse: what Apply sends and what the mouse's reports change.
+#include <QTest>
+
+#include <cstring>
+
+#include "core/base/messages.h"
+#include "core/config/sensor.h"
+#include "core/device/dev7163.h"
+#include "core/store/profile.h"
+#include "core/store/prolist.h"
+#include "mwfixture.h"
+#include "ui/main/morvakdlg.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/ratedlg.h"
+
+using namespace mwtest;
+
+namespace {
+
+class DpiPage : public MainWndTest {
+ protected:
+  void Start() {
+    Configure();
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump(50);
+    dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
+    rate = dynamic_cast<CRateDlg*>(dlg->SectionPanel(3));
+  }
+  void TearDown() override {
+    dlg.reset();
+    MainWndTest::TearDown();
+  }
+  void Click(QWidget& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(w.width() / 2, w.height() / 2)); }
+  void Press(const char* button) {
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button(button).GetSafeHwnd()));
+  }
+  // The simulated mouse's general data of mode m (1-3).
+  std::vector<uint8_t> General(int m) {
+    char buf[400] = {};
+    sim.SimDeviceQuery("mouse", ("general " + std::to_string(m)).c_str(), buf, sizeof buf);
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < strlen(buf); i += 2) out.push_back(uint8_t(std::stoi(std::string(buf + i, 2), nullptr, 16)));
+    return out;
+  }
+  std::unique_ptr<CMorvakDlg> dlg;
+  CDpiDlg* dpi = nullptr;
+  CRateDlg* rate = nullptr;
+};
+
+TEST_F(DpiPage, ChangedLevelsAndRateReachTheMouseOnApply) {
+  Start();
+  ASSERT_NE(dpi, nullptr);
+  ASSERT_NE(rate, nullptr);
+  PROFILE* p = GetCurProfile();
+  ASSERT_NE(p, nullptr);
+  const int n = dpi->LevelCount();
+  ASSERT_GE(n, 4);
+  const ST_DPI* steps = FindSensorDpiTable(get_cur_sensor());
+  ASSERT_NE(steps, nullptr);
+
+  // Level 3 off, level 1 edited and set to the sensor's highest step.
+  Click(dpi->Check(2));
+  Pump(20);
+  EXPECT_EQ(p->Ms.Mode[0].Dpi[2].bOff, 1u);
+  Click(*dpi->Cell(1));
+  Pump(20);
+  EXPECT_EQ(dpi->EditedLevel(), 1);
+  const int top = int(steps->nDpi[steps->nNum - 1]);
+  SendMessage(dpi->GetSafeHwnd(), WM_SLIDER_POS, WPARAM(top), LPARAM(IDC_DPI_XBAR));
+  EXPECT_EQ(p->Ms.Mode[0].Dpi[1].dwX, DWORD(top));
+  EXPECT_EQ(p->Ms.Mode[0].Dpi[1].dwY, DWORD(top)) << "X and Y not separate: Y follows";
+  SendMessage(dpi->GetSafeHwnd(), WM_SWATCH_COLOR, WPARAM(0x00123456), 0);
+  EXPECT_EQ(p->Ms.Mode[0].Dpi[0].clr, 0x00123456u);
+
+  // The rate drop-down's first item (the configuration's RATE1).
+  ASSERT_GT(rate->Combo().GetCount(), 0);
+  rate->Combo().SetCurSel(0);
+  SendMessage(rate->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(rate->Combo().GetSafeHwnd()));
+  const DWORD word = DWORD(rate->Combo().GetItemValue(0));
+  EXPECT_EQ(p->Ms.Mode[0].dwRate, word);
+
+  const std::vector<uint8_t> before = General(1);
+  Press("apply");
+  ASSERT_TRUE(PumpUntil([&] { return General(1) != before; })) << "Apply sent the changed general data";
+  EXPECT_EQ(p->Ms.Mode[0].Dpi[2].bOff, 1u) << "Apply stored the panel's rows again, unchanged";
+  EXPECT_EQ(p->Ms.Mode[0].Dpi[1].dwX, DWORD(top));
+  EXPECT_EQ(p->Ms.Mode[0].dwRate, word);
+}
+
+TEST_F(DpiPage, TheMousesReportsMoveTheCurrentMarkAndTheRate) {
+  Start();
+  ASSERT_NE(dpi, nullptr);
+  // Mode 1, stage 3, rate code 4 (1000 Hz).
+  const uint8_t report[8] = {7, 1, 3, 0, 0, 4, 0, 0};
+  ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+  ASSERT_TRUE(PumpUntil([&] { return dpi->CurLevel() == 2; }));
+  EXPECT_TRUE(dpi->Cell(2)->IsCurrent());
+  EXPECT_FALSE(dpi->Cell(0)->IsCurrent());
+  EXPECT_EQ(g_nCurDpiLevel[0].load(), 2);
+  EXPECT_EQ(GetCurProfile()->Ms.Mode[0].dwRate, 0x1000u);
+  EXPECT_EQ(rate->ShownRate(), 0x1000u);
+  EXPECT_EQ(DWORD(rate->Combo().GetUserData()), 0x1000u);
+}
+
+}  // namespace
