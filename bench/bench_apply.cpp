@@ -28,6 +28,7 @@
 #include "core/app/public.h"
 #include "core/app/log.h"
 #include "core/base/messages.h"
+#include "core/config/appcfg.h"
 #include "core/device/dev7163.h"
 #include "core/device/dev639.h"
 #include "core/device/families.h"
