@@ -19,7 +19,10 @@ namespace {
 
 std::mutex g_logLock;  // lines from several threads never interleave
 
+// Standard error stands for the debugger: trace lines reach it only when
+// [OPT] Debug asks for diagnostics at all.
 void StderrSink(const char* line) {
+  if (g_nDebugLevel == 0) return;
   fputs(line, stderr);
   fputc('\n', stderr);
   fflush(stderr);

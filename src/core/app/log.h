@@ -18,7 +18,8 @@ void FileLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void InitLog();
 void CloseLog();
 
-// Where debugger output goes; standard error unless a test redirects it.
+// Where debugger output (the trace lines) goes: standard error while [OPT]
+// Debug is not 0, else nowhere, unless a test redirects it.
 using DebugSink = void (*)(const char* line);
 void SetDebugSink(DebugSink sink);
 void OutputDebugString(const char* line);

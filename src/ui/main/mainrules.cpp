@@ -83,10 +83,8 @@ RECT GetSectionPanelRect(POINT origin, int n, const RECT& panel) {
 }
 
 bool IsSectionHidden(int n) {
-  if (n == 1) {
-    const int v = gVar.Ms.ShowLED[0];
-    return (v & 0xFF) == 0 || ((v >> 8) & 0xFF) != 0;
-  }
+  // The configuration reader keeps ShowLED's low byte in [0], its second in [1].
+  if (n == 1) return gVar.Ms.ShowLED[0] == 0 || gVar.Ms.ShowLED[1] != 0;
   if (n == 3) return gVar.Ms.ShowUsbRate == 0;
   return false;
 }

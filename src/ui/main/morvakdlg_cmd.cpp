@@ -271,6 +271,7 @@ void CMorvakDlg::OnAddProfile() {
   CMsgDlg dlg(this);
   dlg.m_nMode = MSGDLG_TEXT;
   dlg.m_strText = g_Text.tc_msg(3);
+  dlg.m_nMaxChars = PROFILE_NAME_CHARS - 1;
   if (dlg.DoModal() != IDOK) return;
   const QString entry = QStr(dlg.m_strInput);
   bool exists = false;
@@ -315,11 +316,11 @@ void CMorvakDlg::OnDeleteProfile() {
 void CMorvakDlg::RenameProfile() {
   PROFILE* p = GetCurProfile();
   if (!p) return;
-  char16_t entry[260] = {};
-  if (!InputTextBox(Self(), g_Text.tc_msg(3), entry)) return;
+  std::u16string entry;
+  if (!InputTextBox(Self(), g_Text.tc_msg(3), entry, PROFILE_NAME_CHARS - 1)) return;
   {
     mwdev::CProfileEdit edit;
-    U16Copy(p->szName, std::u16string_view(entry, U16Len(entry, 260)));
+    U16Copy(p->szName, entry);
   }
   m_btnProfile.SetText(U16Str(p->szName), 10);
 }

@@ -102,8 +102,15 @@ BOOL CMorvakDlg::CreateMainLayout() {
   }
   if (!IsEmptyRect(gVar.Opt.rcWebFacebook)) imageBtn(m_btnLink[1], gVar.Opt.rcWebFacebook, nullptr);
   if (!IsEmptyRect(gVar.Opt.rcWebTwitter)) imageBtn(m_btnLink[2], gVar.Opt.rcWebTwitter, nullptr);
-  for (CPngBtn& b : m_btnLink)
-    if (Exists(b)) b.setCursor(Qt::PointingHandCursor);
+  // The hand only over the link rectangles the configuration gives, not over
+  // the home link's fallback caption.
+  const RECT* const linkRects[3] = {&gVar.Opt.rcHomePageBtn, &gVar.Opt.rcWebFacebook, &gVar.Opt.rcWebTwitter};
+  for (int i = 0; i < 3; ++i) {
+    if (Exists(m_btnLink[i]) && !IsEmptyRect(*linkRects[i]))
+      m_btnLink[i].setCursor(Qt::PointingHandCursor);
+    else
+      m_btnLink[i].unsetCursor();
+  }
   if (!IsEmptyRect(gVar.Opt.rcDevStatusBtn)) {
     imageBtn(m_btnDevStatus, gVar.Opt.rcDevStatusBtn, nullptr);
     m_btnDevStatus.SetTextColors(0x00FF00, 0x00FF00, 0x09CCF9);

@@ -7,6 +7,7 @@
 #include <QRegularExpressionValidator>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "core/app/gvar.h"
@@ -77,6 +78,7 @@ BOOL CMsgDlg::OnInitDialog() {
     m_pEdit->setAlignment(Qt::AlignCenter);
     if (m_nMode == MSGDLG_NUMBER)
       m_pEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pEdit));
+    if (m_nMode == MSGDLG_TEXT) m_pEdit->setMaxLength(std::clamp(m_nMaxChars, 1, kMaxEntryChars));
     connect(m_pEdit, &QLineEdit::textEdited, this, [this] { OnEditChanged(); });
     m_pEdit->show();
     if (m_nMode == MSGDLG_KEYCOMBO) {
@@ -219,11 +221,13 @@ void RunOnUiThread(const std::function<void()>& fn) {
 
 namespace {
 
-int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* input, int* number) {
+int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* input, int* number,
+              int maxChars = CMsgDlg::kMaxEntryChars) {
   int result = IDCANCEL;
   RunOnUiThread([&] {
     CMsgDlg dlg(WidgetOf(parent));
     dlg.m_nMode = mode;
+    dlg.m_nMaxChars = maxChars;
     dlg.m_strText = std::u16string(text);
     result = dlg.DoModal();
     if (result == IDOK) {
@@ -248,9 +252,9 @@ int ConfirmBox(HWND parent, std::u16string_view text) {
 
 int AskYesNo(HWND parent, std::u16string_view text) { return ConfirmBox(parent, text) == IDOK ? 1 : 0; }
 
-int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out) {
+int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out, int maxChars) {
   std::u16string entry;
-  if (RunMsgDlg(parent, MSGDLG_TEXT, prompt, &entry, nullptr) != IDOK) return 0;
+  if (RunMsgDlg(parent, MSGDLG_TEXT, prompt, &entry, nullptr, maxChars) != IDOK) return 0;
   out = entry;
   return 1;
 }

@@ -40,6 +40,10 @@ class CMsgDlg : public CPopupDlg {
   int m_bModifierChecks = 0;
   std::u16string m_strInput;
   int m_nInput = 0;
+  // Text entry: the most characters the box takes (what the text's
+  // destination holds).
+  int m_nMaxChars = kMaxEntryChars;
+  static constexpr int kMaxEntryChars = 259;
   KEY_COMBO m_KeyCombo{};
 
   // The capture step of key-combination mode: virtual-key code, KEYEVENT_UP
@@ -88,7 +92,9 @@ int AskYesNo(HWND parent, std::u16string_view text);
 // On OK the entry is copied into out (at most 259 characters and the
 // terminator) and 1 is returned; otherwise 0, out untouched.
 int InputTextBox(HWND parent, std::u16string_view prompt, char16_t (&out)[260]);
-int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out);
+// The entry box takes at most maxChars characters.
+int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out,
+                 int maxChars = CMsgDlg::kMaxEntryChars);
 int InputNumberBox(HWND parent, std::u16string_view prompt, int* value);
 // A system box "Info" with the formatted text (at most 259 characters).
 void InfoBox(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

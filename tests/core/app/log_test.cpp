@@ -51,6 +51,22 @@ TEST_F(Log, LevelZeroWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(desk.file("Log.txt")));
 }
 
+// Without a test's sink the trace lines go to standard error, and only while
+// Debug is not 0; Log.txt gets only the log's own lines.
+TEST_F(Log, TraceLinesReachStandardErrorOnlyWhenDebugAsks) {
+  SetDebugSink(nullptr);
+  for (int level : {0, 1, 2}) {
+    SCOPED_TRACE(level);
+    g_nDebugLevel = level;
+    InitLog();
+    testing::internal::CaptureStderr();
+    OutputDebugString("Remove profile(0x1) from list, ID= 0x2");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Remove profile(0x1)") != std::string::npos, level != 0) << err;
+  }
+  EXPECT_EQ(desk.read("Log.txt").find("Remove profile"), std::string::npos);
+}
+
 TEST_F(Log, OtherLevelsGoToTheDebuggerWithPrefix) {
   for (int level : {1, 3, -1}) {
     g_lines.clear();

@@ -8,11 +8,14 @@
 
 #include "core/app/gvar.h"
 #include "core/base/strutil.h"
+#include "core/config/mscfg.h"
 #include "core/config/sensor.h"
 #include "core/keys/gun.h"
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "support/tempdir.h"
 #include "ui/main/mainrules.h"
 
@@ -111,16 +114,30 @@ TEST_F(MainRules, SectionsStackUnderTheOpenOne) {
   EXPECT_EQ(p.buttonTop[2], 70 + 200 + 30);
   EXPECT_EQ(p.buttonTop[3], 330);
 
-  // ShowLED 0x0100 (and a low byte of 0) hides the lighting section; the
-  // others close up.
-  for (int showLed : {0x0100, 0x0000, 0x0101}) {
-    gVar.Ms.ShowLED[0] = showLed;
+  // [MS] ShowLED as the configuration reader gives it: a low byte of 0 or a
+  // second byte that is not 0 hides the lighting section, and the others
+  // close up.
+  CRecordingMessageBox boxes;
+  SetMessageBoxImpl(&boxes);
+  const struct {
+    int showLed;
+    bool shown;
+  } cases[] = {{1, true}, {2, true}, {255, true}, {0x0000, false}, {0x0100, false}, {0x0101, false}, {0x0201, false}};
+  for (const auto& c : cases) {
+    prog.write("cfg.ini", "[MS]\nShowLED=" + std::to_string(c.showLed) +
+                              "\n[SENSOR_1]\nSensor=12368\nKM=2\nK1_1=1,11,0,1\n");
+    ini::ClearCache();
+    LoadMouseConfig();
+    gVar.Ms.ShowUsbRate = 1;
     p = PlaceSections(o, -1, all, -1);
-    EXPECT_FALSE(p.shown[1]) << std::hex << showLed;
-    EXPECT_EQ(p.buttonTop[2], 70);
+    EXPECT_EQ(p.shown[1], c.shown) << std::hex << c.showLed;
+    EXPECT_EQ(p.buttonTop[2], c.shown ? 100 : 70) << std::hex << c.showLed;
     EXPECT_EQ(p.panelTop, -1);
   }
+  SetMessageBoxImpl(nullptr);
+  ini::ClearCache();
   gVar.Ms.ShowLED[0] = 1;
+  gVar.Ms.ShowLED[1] = 0;
   gVar.Ms.ShowUsbRate = 0;
   p = PlaceSections(o, 0, all, 100);
   EXPECT_FALSE(p.shown[3]);

@@ -157,6 +157,45 @@ TEST_F(MainWnd, NoDeviceConnectedShowsTheMessageAndCloses) {
   EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct"))) << "a failed start saves nothing";
 }
 
+// The hand cursor shows over the configured link rectangles only; the home
+// link made from its caption keeps the arrow.
+TEST_F(MainWnd, HandCursorOnlyOverConfiguredLinks) {
+  Start("rcWebFacebook=10,10,40,30");
+  ASSERT_EQ(gVar.Opt.rcHomePageBtn.right, gVar.Opt.rcHomePageBtn.left) << "no home rectangle in the demo";
+  ASSERT_TRUE(dlg->Button("home").isVisible()) << "the home link from its caption";
+  EXPECT_NE(dlg->Button("home").cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(dlg->Button("social1").cursor().shape(), Qt::PointingHandCursor);
+  dlg.reset();
+  Start("rcHomePageBtn=50,10,90,30");
+  EXPECT_EQ(dlg->Button("home").cursor().shape(), Qt::PointingHandCursor);
+}
+
+// The name box of adding and of renaming takes no more characters than a
+// profile name holds, so what the user sees is what is kept.
+TEST_F(MainWnd, ProfileNameBoxTakesWhatTheNameHolds) {
+  Start();
+  const QString typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::u16string kept = u"ABCDEFGHIJKLMNOPQRS";  // 19 characters
+  for (const char* how : {"add", "rename"}) {
+    SCOPED_TRACE(how);
+    QString shown;
+    watch.Next([&](CMsgDlg* d) {
+      QTest::keyClicks(d->Edit(), typed);
+      shown = d->Edit()->text();
+      Click(d->OkButton());
+    });
+    if (std::string(how) == "add") {
+      Press("add");
+    } else {
+      GetCurProfile()->szName[0] = u'x';
+      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 7, 2);
+    }
+    EXPECT_EQ(shown, QString::fromStdU16String(kept));
+    EXPECT_EQ(U16Str(GetCurProfile()->szName), kept);
+    EXPECT_EQ(dlg->Button("profile").GetText(), kept);
+  }
+}
+
 TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   Start("ProfileNum=2");
   ASSERT_EQ(g_ProList.GetCount(), 2u);

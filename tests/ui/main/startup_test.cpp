@@ -146,11 +146,15 @@ TEST_F(Startup, DebuggerAndSilentLevels) {
     EXPECT_NE(h, 0u);
     EXPECT_EQ(WaitExit(pid, 20s), 0);
     std::string text = ReadFile(err);
+    // The profile store's trace lines at exit reach standard error only
+    // when Debug asks for diagnostics.
     if (level == 1) {
       EXPECT_NE(text.find("QZ  Launch "), std::string::npos) << text;
       EXPECT_NE(text.find("QZ  Driver exit"), std::string::npos);
+      EXPECT_NE(text.find("Remove profile("), std::string::npos) << text;
     } else {
       EXPECT_EQ(text.find("QZ  "), std::string::npos) << text;
+      EXPECT_EQ(text.find("Remove profile("), std::string::npos) << text;
     }
     EXPECT_FALSE(std::filesystem::exists(desk.file("Log.txt")));
   }
