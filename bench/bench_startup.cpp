@@ -1,11 +1,20 @@
 // Start-up of the real program, from spawn to the first paint of its main
-// window, with a user data folder holding 12 profiles and 200 macros, against
-// the same program started with an empty user data folder. The program runs
-// from a copy of the demo program folder (the simulator with its mouse,
-// keyboard and pad attached) on the offscreen platform, logging to Log.txt on
-// a redirected desktop; the first paint is the line "OnPaint: first" there.
-// The two kinds of start alternate; the medians and their ratio are printed,
-// with whether the ratio stays under the target of 1.5.
+// window. The program runs from a copy of the demo program folder (the
+// simulator with its mouse, keyboard and pad attached) on the offscreen
+// platform, logging to Log.txt on a redirected desktop; the first paint is
+// the line "OnPaint: first" there.
+//
+// Three kinds of start alternate in one run: the program with an empty user
+// data folder; the same with 12 profiles, 2,000 macros and 200 recoil macros;
+// and the floor's window, bench_window, a bare Qt Widgets window linked as
+// the program is, of the main window's size, drawing one line of text with
+// the program's font. The floor of a start is that window's start plus the
+// waits start-up must make before its first paint: the pauses of the device
+// commands, told from the simulator's transcript of that start (each report's
+// bytes, as bench_apply tells them), and the waits after the mouse's
+// identifier is found, two command delays for every "FindDev: GetMode" of the
+// log. Targets: start-up at most 1.2 times its floor, the heavy data folder
+// at most 1.3 times the empty one (medians).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +37,7 @@
 
 #include "core/app/gvar.h"
 #include "core/config/appcfg.h"
+#include "pauses.h"
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
@@ -50,8 +60,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kProfiles = 12;
-constexpr int kMacros = 200;
-constexpr double kTarget = 1.5;
+constexpr int kMacros = 2000;
+constexpr int kBullets = 200;
+constexpr double kFloorTarget = 1.2;
+constexpr double kHeavyTarget = 1.3;
 constexpr auto kPaintLimit = 60s;
 constexpr auto kExitLimit = 30s;
 
@@ -63,6 +75,18 @@ struct Setup {
   std::string appdir;    // [OPT] appdir: the program's folder in the data folder
   std::string lockName;  // the instance lock, sanitised
   std::u16string title;  // the window title the wake-up looks for
+  // The floor's window: its program and arguments after the log path.
+  std::string window;
+  std::vector<std::string> windowArgs;
+  int cmdDelay = 0;  // the mouse's command delay
+};
+
+enum Kind { kWindow, kEmpty, kHeavy };
+
+// What one start took: to the first paint, and the waits before it.
+struct Start {
+  double ms = 0;
+  double waitMs = 0;
 };
 
 std::string ReadAll(const std::string& path) {
@@ -84,12 +108,12 @@ void MakeMacro(const std::u16string& name, int events, ST_MACRO* rec) {
 
 std::u16string Numbered(const char* stem, int n) { return FromUtf8(StrFormat("%s %03d", stem, n)); }
 
-// Writes the 200 macros the way the program keeps them: OrgMac (flat, both
-// kinds), Mac (macros, with sub-folders) and BMac (recoil macros, with
-// sub-folders). Every record also joins its store, so identifiers stay unique.
+// Writes the macros and recoil macros the way the program keeps them: OrgMac
+// (flat, both kinds), Mac (macros, with sub-folders) and BMac (recoil macros,
+// with sub-folders). Every record also joins its store, so identifiers stay unique.
 // Returns the identifiers of the macros and of the recoil macros.
 void WriteMacros(std::vector<DWORD>& macros, std::vector<DWORD>& bullets) {
-  int n = 0;
+  int n = 0, nMacros = 0, nBullets = 0;
   auto save = [&](const ST_MACRO& rec, const std::string& folder, const char* ext) {
     const std::string path = MacroFilePath(folder, U16Str(rec.szName), ext);
     if (path.empty() || !save_macro_to_file_mcb(&rec, path, 0)) Fail("cannot write " + path);
@@ -100,6 +124,7 @@ void WriteMacros(std::vector<DWORD>& macros, std::vector<DWORD>& bullets) {
     MakeMacro(Numbered("Macro", n), 40 + (n * 13) % 120, &rec);
     AddMacro(&rec);
     macros.push_back(rec.dwId);
+    ++nMacros;
     save(rec, folder, ".mcf");
   };
   auto bullet = [&](const std::string& folder) {
@@ -107,18 +132,19 @@ void WriteMacros(std::vector<DWORD>& macros, std::vector<DWORD>& bullets) {
     NewBulletRecord(Numbered("Recoil", n).c_str(), &rec, 20 + n % 40, 20, 30, 240, 0x0302, 0);
     AddBullet(&rec);
     bullets.push_back(rec.dwId);
+    ++nBullets;
     save(rec, folder, ".mcb");
   };
   const std::string org = GetOrgMacroFolder(), mac = GetMacroFolder(), bmac = GetBulletDir();
-  for (int i = 0; i < 30; ++i) macro(org);
-  for (int i = 0; i < 10; ++i) bullet(org);
-  for (int i = 0; i < 30; ++i) macro(mac);
+  for (int i = 0; i < 300; ++i) macro(org);
+  for (int i = 0; i < 40; ++i) bullet(org);
+  for (int i = 0; i < 500; ++i) macro(mac);
   for (int f = 1; f <= 4; ++f)
-    for (int i = 0; i < 20; ++i) macro(mac + StrFormat("/Game %d", f));
-  for (int i = 0; i < 20; ++i) bullet(bmac);
+    for (int i = 0; i < 300; ++i) macro(mac + StrFormat("/Game %d", f));
+  for (int i = 0; i < 80; ++i) bullet(bmac);
   for (int f = 1; f <= 2; ++f)
-    for (int i = 0; i < 15; ++i) bullet(bmac + StrFormat("/Weapon %d", f));
-  if (n != kMacros) Fail("macro count");
+    for (int i = 0; i < 40; ++i) bullet(bmac + StrFormat("/Weapon %d", f));
+  if (nMacros != kMacros || nBullets != kBullets || n != kMacros + kBullets) Fail("macro count");
 }
 
 // Twelve profiles made as the program makes them (the configured devices'
@@ -177,6 +203,18 @@ const Setup& Prepare() {
   g_pfnLog = DbgLog;
   LoadDefaultKeys();
   s.appdir = ToUtf8(U16Str(gVar.Opt.appdir));
+  s.cmdDelay = CDrv7163().m_nCmdDelay;
+  s.window = MORVAK_BINARY_DIR "/bench/bench_window";
+  std::string picture;
+  for (const auto& e : fs::recursive_directory_iterator(s.prog))
+    if (e.path().filename() == "main_nr.png") {
+      picture = e.path().string();
+      break;
+    }
+  if (picture.empty()) Fail("the demo folder has no main_nr.png");
+  const bool fontFile = fs::is_regular_file(s.prog + "appfont.ttf") && gVar.Opt.FontName[0] != 0;
+  s.windowArgs = {picture, fontFile ? s.prog + "appfont.ttf" : "", ToUtf8(U16Str(gVar.Opt.FontName)),
+                  std::to_string(gVar.Opt.FontSize > 0 ? gVar.Opt.FontSize : 14)};
   s.title = U16Str(gVar.Opt.Title);
   LoadUiTexts(s.prog + "Text/English/text.xml");
   const std::u16string mutex = GetUiTextByKey("tc_mutex");
@@ -227,10 +265,45 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
   return -1;
 }
 
+// The waits start-up made before its first paint at `paintNs` (monotonic):
+// the pauses after the device reports of the simulator's transcript, and two
+// command delays for each mouse found (the log's "FindDev: GetMode" lines
+// before "OnPaint: first").
+double CountWaits(const Setup& s, const std::string& transcript, const std::string& log, long long paintNs) {
+  double ms = 0;
+  std::ifstream in(transcript);
+  std::string line;
+  const benchpause::PauseRule mouse = benchpause::MousePauses(s.cmdDelay);
+  while (std::getline(in, line)) {
+    long long ns = 0;
+    char device[64] = {};
+    int kind = 0, ok = 0, used = 0;
+    if (std::sscanf(line.c_str(), "%lld %63s %d %d %n", &ns, device, &kind, &ok, &used) < 4 || ns > paintNs) continue;
+    std::vector<uint8_t> bytes;
+    for (size_t i = size_t(used); i + 1 < line.size(); i += 2)
+      bytes.push_back(uint8_t(std::stoi(line.substr(i, 2), nullptr, 16)));
+    SimReportInfo info{};
+    info.kind = kind;
+    info.ok = ok;
+    const std::string name = device;
+    if (name == "mouse") ms += mouse(info, bytes);
+    else if (name == "keyboard" || name == "keyswitch") ms += benchpause::Kb475Pause(info, bytes);
+    else if (name == "pad") ms += benchpause::PadPause(info, bytes);
+  }
+  const size_t paint = log.find("OnPaint: first");
+  for (size_t at = log.find("FindDev: GetMode"); at < paint; at = log.find("FindDev: GetMode", at + 1))
+    ms += 2 * s.cmdDelay;
+  return ms;
+}
+
+long long MonotonicNs(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
 // One start: a fresh desktop, runtime and data folder (a copy of the template
-// when `loaded`), spawn, wait for the first paint, close. Milliseconds from
-// spawn to the first paint.
-double StartOnce(const Setup& s, bool loaded, int serial) {
+// for the heavy kind), spawn, wait for the first paint, close.
+Start StartOnce(const Setup& s, Kind kind, int serial) {
+  const bool loaded = kind == kHeavy;
   const std::string run = s.root + StrFormat("/run%d", serial);
   const std::string desk = run + "/desk", rt = run + "/rt", data = run + "/data";
   fs::create_directories(desk);
@@ -245,9 +318,11 @@ double StartOnce(const Setup& s, bool loaded, int serial) {
   int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (in < 0 || inotify_add_watch(in, desk.c_str(), IN_CLOSE_WRITE | IN_MODIFY) < 0) Fail("inotify");
 
-  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "MORVAK_DESKTOP_DIR=" + desk,
-                                  "MORVAK_DATA_HOME=" + data,   "MORVAK_RUNTIME_DIR=" + rt,
-                                  "XDG_RUNTIME_DIR=" + rt,      "HOME=" + s.home};
+  const std::string transcript = run + "/transcript.txt";
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",          "MORVAK_DESKTOP_DIR=" + desk,
+                                  "MORVAK_DATA_HOME=" + data,            "MORVAK_RUNTIME_DIR=" + rt,
+                                  "XDG_RUNTIME_DIR=" + rt,               "HOME=" + s.home,
+                                  "MORVAK_SIM_TRANSCRIPT=" + transcript};
   if (const char* p = getenv("PATH")) env.push_back(std::string("PATH=") + p);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -256,12 +331,19 @@ double StartOnce(const Setup& s, bool loaded, int serial) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, (run + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string exe = s.prog + "morvak";
-  char* argv[] = {exe.data(), nullptr};
+  std::vector<std::string> args = {s.prog + "morvak"};
+  if (kind == kWindow) {
+    args = {s.window, logPath};
+    args.insert(args.end(), s.windowArgs.begin(), s.windowArgs.end());
+  }
+  const std::string exe = args[0];
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   const auto t0 = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data()) != 0) Fail("cannot start " + exe);
+  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) Fail("cannot start " + exe);
   posix_spawn_file_actions_destroy(&fa);
 
   bool painted = false;
@@ -285,6 +367,12 @@ double StartOnce(const Setup& s, bool loaded, int serial) {
   }
   close(in);
 
+  if (kind == kWindow) {
+    kill(pid, SIGTERM);
+    WaitExit(pid, kExitLimit);
+    fs::remove_all(run);
+    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), 0};
+  }
   if (!PostClose(s, rt)) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -293,8 +381,9 @@ double StartOnce(const Setup& s, bool loaded, int serial) {
   if (WaitExit(pid, kExitLimit) != 0) Fail("the program did not end cleanly; see " + run);
   const std::string log = ReadAll(logPath);
   if (loaded && log.find("Open pro file err") != std::string::npos) Fail("the profiles were not read; see " + run);
+  const double waits = CountWaits(s, transcript, log, MonotonicNs(t1));
   fs::remove_all(run);
-  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), waits};
 }
 
 double Median(std::vector<double> v) {
@@ -303,31 +392,38 @@ double Median(std::vector<double> v) {
   return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
-double g_emptyMs = 0, g_loadedMs = 0;
+double g_windowMs = 0, g_waitMs = 0, g_emptyMs = 0, g_heavyMs = 0;
 
-// Each iteration starts the program once with each data folder, the order
-// alternating; the iteration's time is the start with the profiles and macros.
+// Each iteration starts each kind once, the order rotating; the iteration's
+// time is the start with the empty data folder.
 void BM_StartupToFirstPaint(benchmark::State& state) {
   const Setup& s = Prepare();
   int serial = 0;
-  StartOnce(s, false, serial++);  // warms the page cache for both kinds
-  StartOnce(s, true, serial++);
-  std::vector<double> empty, loaded;
+  for (Kind k : {kWindow, kEmpty, kHeavy}) StartOnce(s, k, serial++);  // warms the page cache
+  std::vector<double> window, waits, empty, heavy;
+  int turn = 0;
   for (auto _ : state) {
-    const bool loadedFirst = serial % 4 == 0;
-    double e = 0, l = 0;
-    if (loadedFirst) l = StartOnce(s, true, serial++);
-    e = StartOnce(s, false, serial++);
-    if (!loadedFirst) l = StartOnce(s, true, serial++);
-    empty.push_back(e);
-    loaded.push_back(l);
-    state.SetIterationTime(l / 1000);
+    const Kind order[3][3] = {{kWindow, kEmpty, kHeavy}, {kEmpty, kHeavy, kWindow}, {kHeavy, kWindow, kEmpty}};
+    double e = 0;
+    for (Kind k : order[turn++ % 3]) {
+      const Start r = StartOnce(s, k, serial++);
+      if (k == kWindow) window.push_back(r.ms);
+      if (k == kEmpty) {
+        empty.push_back(e = r.ms);
+        waits.push_back(r.waitMs);
+      }
+      if (k == kHeavy) heavy.push_back(r.ms);
+    }
+    state.SetIterationTime(e / 1000);
   }
+  g_windowMs = Median(window);
+  g_waitMs = Median(waits);
   g_emptyMs = Median(empty);
-  g_loadedMs = Median(loaded);
+  g_heavyMs = Median(heavy);
+  state.counters["window_ms"] = g_windowMs;
+  state.counters["waits_ms"] = g_waitMs;
   state.counters["empty_ms"] = g_emptyMs;
-  state.counters["loaded_ms"] = g_loadedMs;
-  state.counters["ratio"] = g_emptyMs > 0 ? g_loadedMs / g_emptyMs : 0;
+  state.counters["heavy_ms"] = g_heavyMs;
 }
 
 }  // namespace
@@ -340,10 +436,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (g_emptyMs > 0) {
-    const double ratio = g_loadedMs / g_emptyMs;
-    std::printf("start-up to first paint, medians: empty data folder %.1f ms, %d profiles and %d macros %.1f ms\n",
-                g_emptyMs, kProfiles, kMacros, g_loadedMs);
-    std::printf("ratio %.2f, target < %.1f: %s\n", ratio, kTarget, ratio < kTarget ? "met" : "NOT met");
+    const double floor = g_windowMs + g_waitMs;
+    const double ratio = g_emptyMs / floor, heavy = g_heavyMs / g_emptyMs;
+    std::printf("medians: bare window %.1f ms + start-up waits %.1f ms = floor %.1f ms; empty data folder %.1f ms; "
+                "%d profiles, %d macros and %d recoil macros %.1f ms\n",
+                g_windowMs, g_waitMs, floor, g_emptyMs, kProfiles, kMacros, kBullets, g_heavyMs);
+    std::printf("start-up to first paint / floor: %.2f (target %.1f): %s\n", ratio, kFloorTarget,
+                ratio <= kFloorTarget ? "met" : "missed");
+    std::printf("heavy data folder / empty: %.2f (target %.1f): %s\n", heavy, kHeavyTarget,
+                heavy <= kHeavyTarget ? "met" : "missed");
   }
   if (!g_root.empty()) fs::remove_all(g_root);
   return 0;

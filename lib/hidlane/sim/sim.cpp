@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -248,6 +249,24 @@ void EnsureLoaded(bool load = true) {
 
 // --- with S().mutex held -----------------------------------------------------
 
+// With MORVAK_SIM_TRANSCRIPT naming a file, every transcript entry is also
+// appended there as one line, for a benchmark watching another process:
+// monotonic nanoseconds, device, kind, ok, then the bytes in hexadecimal.
+void TraceToFile(const Entry& e) {
+  static FILE* file = [] {
+    const char* path = std::getenv("MORVAK_SIM_TRANSCRIPT");
+    return path && *path ? std::fopen(path, "a") : nullptr;
+  }();
+  if (!file) return;
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  std::fprintf(file, "%lld %s %d %d ", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec,
+               e.device.c_str(), e.kind, e.ok ? 1 : 0);
+  for (uint8_t b : e.bytes) std::fprintf(file, "%02X", b);
+  std::fputc('\n', file);
+  std::fflush(file);
+}
+
 void Record(int kind, bool ok, const SimDevice& d, int collection, HidHandle handle, const uint8_t* bytes,
             size_t length) {
   State& s = S();
@@ -259,6 +278,7 @@ void Record(int kind, bool ok, const SimDevice& d, int collection, HidHandle han
   e.handle = handle;
   e.device = d.name;
   if (bytes) e.bytes.assign(bytes, bytes + length);
+  TraceToFile(e);
   s.transcript.push_back(std::move(e));
 }
 
