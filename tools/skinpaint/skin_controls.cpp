@@ -200,13 +200,10 @@ Paint MenuRow(bool hover) {
 // top right (W - 36, 10), the buttons along the bottom (H - 42).
 void MessageBack(QPainter& p, const QRect& r) { look::PopupBack(p, r, 36); }
 
-// The options dialog: 480 x 310; labels over the edit box (49), the check box
-// (99), the language (140) and skin (215) drop-downs.
-void OptionsBack(QPainter& p, const QRect& r) {
-  look::PopupBack(p, r, 36);
-  p.fillRect(QRect(20, 126, r.width() - 40, 1), look::kLineSoft);
-  p.fillRect(QRect(20, 201, r.width() - 40, 1), look::kLineSoft);
-}
+// The options dialog and the macro pickers share it: 540 x 345, the close
+// button of the pickers at (500, 12), their OK at (230, 302), their tree at
+// (50, 60)-(490, 280); the options dialog places its buttons from the size.
+void OptionsBack(QPainter& p, const QRect& r) { look::PopupBack(p, r, 36); }
 
 // The progress window: 525 x 140, the bar from (45, 101) to (486, 123). The
 // fill picture equals the background except for the filled bar.
@@ -280,7 +277,7 @@ SkinGroup controls({
     // Dialog backgrounds and the message icon.
     Img("msg_nr.png", 525, 200, MessageBack),
     Img("msgico.png", 40, 40, InfoIcon),
-    Img("pickfundlg.png", 480, 310, OptionsBack),
+    Img("pickfundlg.png", 540, 345, OptionsBack),
     Img("progress_nr.png", 525, 140, ProgressBack(false)),
     Img("progress_ov.png", 525, 140, ProgressBack(true)),
     // Popup-menu bitmaps: rows and ground of menus and submenus.

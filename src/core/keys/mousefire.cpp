@@ -1,7 +1,5 @@
 #include "core/keys/mousefire.h"
 
-#include <bit>
-
 #include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/keys/keynames.h"
@@ -55,15 +53,6 @@ bool GetFireMenuKey(int value, BYTE* key, std::u16string* caption) {
     return true;
   }
   return false;
-}
-
-BYTE GetFireKeyFromCapture(const KEY_COMBO& combo, BYTE previous) {
-  if (combo.byModifiers == 0) return combo.byKey1;
-  if (std::popcount(static_cast<unsigned>(combo.byModifiers)) != 1) return previous;
-  KeyInfo modifier{};
-  modifier.dwFuncCode = MakeFuncCode(FUN_TYPE_KEY, 0xA1);
-  modifier.byModifiers = combo.byModifiers;
-  return GetKeyModifierVk(modifier);
 }
 
 bool GetUIntFromText(std::u16string_view text, int radix, DWORD* value) {

@@ -31,10 +31,6 @@ FireSettings GetFireSettings(const KeyInfo& current);
 // A key-menu pick 1..7: the key and the caption; false for other values.
 bool GetFireMenuKey(int value, BYTE* key, std::u16string* caption);
 
-// The key a single-key capture gives: one modifier alone is that modifier's
-// key, several modifiers keep `previous`, no modifier the captured key.
-BYTE GetFireKeyFromCapture(const KEY_COMBO& combo, BYTE previous);
-
 // Corrections while typing; nullopt leaves the text as it is. The speed is
 // kept within 5..255, the count at most 255; empty or non-numeric texts stay.
 std::optional<std::u16string> ClampFireSpeedText(std::u16string_view text);

@@ -201,15 +201,6 @@ KeyInfo PackMacroMsKey(DWORD macroId) {
   return r;
 }
 
-KeyInfo PackComboMsKey(const KEY_COMBO& combo) {
-  KeyInfo r{};
-  r.dwFuncCode = MakeFuncCode(FUN_TYPE_KEY, combo.byModifiers ? 0xA1 : FUN_KEY_VALUE);
-  r.byModifiers = combo.byModifiers;
-  r.byVk = combo.byKey1;
-  r.byVk2 = combo.byKey2;
-  return r;
-}
-
 KeyInfo PackFireMsKey(BYTE key, BYTE speed, BYTE count) {
   KeyInfo r{};
   r.dwFuncCode = MS_MENU_FIRE;

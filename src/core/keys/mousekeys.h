@@ -82,7 +82,7 @@ int CountMsKeyMenuRows(const MsMenuInputs& in);
 enum class MsPickStep {
   Ready,      // PackPlainMsKey
   Macro,      // the macro picker, then PackMacroMsKey
-  KeyCombo,   // the key capture, then PackComboMsKey
+  KeyCombo,   // the key capture, then KeyInfoFromCombo (comboinfo.h)
   RapidFire,  // the rapid-fire dialog, then PackFireMsKey
   KeySnipe,   // the colour panel, then PackKeySnipeMsKey
   GameGun,    // the gun dialog, then PackGunMsKey
@@ -110,8 +110,6 @@ std::u16string MsRefusalText(MsRefusal r);
 // the game-mode companion key and every plain function code.
 MsRefusal PackPlainMsKey(DWORD value, DWORD customParam, const int (&exKeys)[6], KeyInfo* out);
 KeyInfo PackMacroMsKey(DWORD macroId);
-// 0x020000A1 with modifiers, 0x020000A0 without; modifier byte and the two keys.
-KeyInfo PackComboMsKey(const KEY_COMBO& combo);
 // 0x080000A4, parameter key << 16 | speed << 8 | count.
 KeyInfo PackFireMsKey(BYTE key, BYTE speed, BYTE count);
 // 0x080000AF, parameter the colour.

@@ -52,7 +52,7 @@ CDevPanel* MakeMouseLighting(const PAGE_BUILD& b) {
 
 CDevPanel* MakeMouseKeys(const PAGE_BUILD& b) {
   auto* keys = new CKeyMsDlg();
-  keys->m_pMark = dynamic_cast<CKeyMarkDlg*>(b.picture);
+  keys->m_pKeyMarkDlg = dynamic_cast<CKeyMarkDlg*>(b.picture);
   return keys;
 }
 

@@ -12,8 +12,6 @@ void CPanelStub::paintEvent(QPaintEvent*) {
   if (!m_imgBack.isNull()) p.drawImage(0, 0, m_imgBack);
 }
 
-void SwitchKeyMode(CKeyMsDlg*, int, int) {}
-
 void CSectionPanel::LayoutControls() { m_rcPanel = RECT{0, 0, m_nHeaderW, StubHeight()}; }
 
 int CMacroDlg::DoModal() { return IDCANCEL; }

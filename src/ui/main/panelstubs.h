@@ -1,15 +1,17 @@
 // Empty stand-ins for the panels, pictures and editors that the main window
-// places on its pages and opens from its buttons: key assignment and macro
-// editors, device pictures with the lighting preview, lighting panels. Each
-// panel and picture follows the panel contract (devpanel.h) as an empty child panel in its place (it shows the main
-// background under it), and every call the main window makes on it does
-// nothing. A real panel replaces its stand-in here by deriving from CDevPanel
-// in its own files; its page's row (pages.cpp) stays as it is.
+// places on its pages and opens from its buttons: the macro editors, device
+// pictures with the lighting preview, lighting panels. Each panel and picture
+// follows the panel contract (devpanel.h) as an empty child panel in its
+// place (it shows the main background under it), and every call the main
+// window makes on it does nothing. A real panel replaces its stand-in here by
+// deriving from CDevPanel in its own files; its page's row (pages.cpp) stays
+// as it is. The mouse key panel is the real one (ui/keys/keymsdlg.h).
 #pragma once
 #include <QImage>
 #include <QWidget>
 
 #include "core/base/types.h"
+#include "ui/keys/keymsdlg.h"
 #include "ui/main/devpanel.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
@@ -24,20 +26,6 @@ class CPanelStub : public CDevPanel {
  protected:
   void paintEvent(QPaintEvent* e) override;
 };
-
-// ---- Mouse key panel ----
-
-class CKeyMsDlg : public CPanelStub {
- public:
-  CKeyMarkDlg* m_pMark = nullptr;
-  void Reload(PROFILE* profile) { LoadFromProfile(profile); }
-  void UpdateLayout() {}
-  void ShowCurrentKeys() {}
-  void LoadSkin() {}
-  void UpdateSkin() override { LoadSkin(); }
-  void UpdateTexts() override { ShowCurrentKeys(); }
-};
-void SwitchKeyMode(CKeyMsDlg* panel, int keySet, int apply);
 
 // ---- Section panels ----
 

@@ -61,7 +61,7 @@ TEST_F(MouseKeysTest, RapidFireFieldsAndKeys) {
   EXPECT_EQ(FireOkMessage(FireOk::BadCount), u"The value of count is invalid");
   EXPECT_EQ(FireOkMessage(FireOk::BadKey), u"The value of key is invalid");
 
-  // The key menu: five rows, tilts accepted too, 8 captures.
+  // The key menu: five rows, tilts accepted too; 8 captures a key instead.
   BYTE key = 0;
   std::u16string caption;
   const std::pair<int, BYTE> menu[] = {{1, 0xF0}, {2, 0xF1}, {3, 0xF2}, {4, 0xF3}, {5, 0xF4}, {6, 0xF5}, {7, 0xF6}};
@@ -72,18 +72,6 @@ TEST_F(MouseKeysTest, RapidFireFieldsAndKeys) {
   }
   EXPECT_FALSE(GetFireMenuKey(FIRE_MENU_CAPTURE, &key, &caption));
   EXPECT_FALSE(GetFireMenuKey(0, &key, &caption));
-
-  // A capture: one modifier is its key, several keep the key, none gives the key pressed.
-  struct Capture {
-    KEY_COMBO combo;
-    BYTE result;
-  } captures[] = {
-      {{KEYMOD_LCTRL, 0, 0, 0}, 162}, {{KEYMOD_LSHIFT, 0, 0, 0}, 160}, {{KEYMOD_LALT, 0, 0, 0}, 164},
-      {{KEYMOD_LWIN, 0, 0, 0}, 91},   {{KEYMOD_RCTRL, 0, 0, 0}, 163}, {{KEYMOD_RSHIFT, 0, 0, 0}, 161},
-      {{KEYMOD_RALT, 0, 0, 0}, 165},  {{KEYMOD_RWIN, 0, 0, 0}, 92},   {{KEYMOD_LCTRL | KEYMOD_LALT, 'A', 0, 0}, 0xF2},
-      {{0, 'Q', 0, 0}, 'Q'},
-  };
-  for (const Capture& c : captures) EXPECT_EQ(GetFireKeyFromCapture(c.combo, 0xF2), c.result);
 }
 
 TEST_F(MouseKeysTest, GunRecordsStartFromTheConfiguration) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/device/dev7163.h"
+#include "core/keys/comboinfo.h"
 #include "core/keys/keynames.h"
 #include "core/keys/msfixture.h"
 
@@ -190,9 +191,9 @@ TEST_F(MouseKeysTest, EveryFunctionPacksIntoItsRecordAndItsMouseCode) {
       {"home", 0x03000034, MsPickStep::Ready, plain(0x03000034), 0x03000034, 0, 0, 0, 0, 0, 0x2000022},
       {"macro", 0x05000000, MsPickStep::Macro, PackMacroMsKey(0x123456), 0x05000000, 0, 0x123456, 0, 0, 0,
        0x01010070},
-      {"Ctrl + C", 0x020000A1, MsPickStep::KeyCombo, PackComboMsKey(ctrlC), 0x020000A1, 0, 0, KEYMOD_LCTRL, 0x43,
+      {"Ctrl + C", 0x020000A1, MsPickStep::KeyCombo, KeyInfoFromCombo(ctrlC, ComboFuncCode(ctrlC)), 0x020000A1, 0, 0, KEYMOD_LCTRL, 0x43,
        0, 0x00060121},
-      {"C alone", 0x020000A1, MsPickStep::KeyCombo, PackComboMsKey(plainC), 0x020000A0, 0, 0, 0, 0x43, 0,
+      {"C alone", 0x020000A1, MsPickStep::KeyCombo, KeyInfoFromCombo(plainC, ComboFuncCode(plainC)), 0x020000A0, 0, 0, 0, 0x43, 0,
        0x00060021},
       {"rapid fire", 0x080000A4, MsPickStep::RapidFire, PackFireMsKey(0xF0, 50, 0), 0x080000A4, 0x00F03200, 0, 0,
        0, 0, 0x00320131},

@@ -12,6 +12,7 @@
 #include "dlgfixture.h"
 #include "platform/ini.h"
 #include "support/tempdir.h"
+#include "ui/controls/skin.h"
 #include "ui/main/sound.h"
 
 using namespace dlgtest;
@@ -94,7 +95,7 @@ TEST_F(DrvcfgTest, StartsFromTheChoicesAndTheProfile) {
   gVar.Lang.LangIndex = 1;
   gVar.Opt.PlaySound = 1;
   EXPECT_EQ(Run([](CDrvcfgDlg* d) {
-              EXPECT_EQ(d->size(), QSize(480, 310));
+              EXPECT_EQ(d->size(), LoadProgramSkinImage("pickfundlg.png").size());
               EXPECT_EQ(d->windowTitle(), "MorvakMsgTopWindow");
               EXPECT_EQ(d->LangDropDown().GetCount(), 2);
               EXPECT_EQ(d->LangDropDown().GetUserData(), 1);

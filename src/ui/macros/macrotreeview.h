@@ -1,0 +1,23 @@
+// A skinned tree control seen through the core's macro-tree interface, so
+// that the macro-folder walks and tree helpers of src/core/store fill and
+// read the trees of the pickers and editors. Holds no state of its own.
+#pragma once
+#include "core/store/macrotree.h"
+
+class CTreeCtrlEx;
+
+class CMacroTreeView : public IMacroTree {
+ public:
+  explicit CMacroTreeView(CTreeCtrlEx* tree) : m_pTree(tree) {}
+
+  HTREEITEM GetParentItem(HTREEITEM item) override;
+  bool GetItemText(HTREEITEM item, std::u16string& text) override;
+  bool GetItemData(HTREEITEM item, TREE_ITEM_DATA& data) override;
+  HTREEITEM InsertItemFromFile(HTREEITEM parent, BOOL select, BOOL folder, const std::string& imagePath,
+                               const std::u16string& text, DWORD data, DWORD data2, int textIndent) override;
+  BOOL DeleteItem(HTREEITEM item) override;
+  BOOL EnumChildren(HTREEITEM parent, MACRO_TREE_CALLBACK callback, void* user, BOOL recursive) override;
+
+ private:
+  CTreeCtrlEx* m_pTree;
+};

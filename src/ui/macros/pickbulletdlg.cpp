@@ -1,0 +1,10 @@
+#include "ui/macros/pickbulletdlg.h"
+
+#include "core/app/gvar.h"
+#include "core/store/macrofile.h"
+#include "ui/macros/macrotreeview.h"
+
+void CPickBulletDlg::LoadTree() {
+  CMacroTreeView view(&m_treeMacro);
+  LoadStoredBulletTree(&view, gVar.Opt.MacroDir);
+}

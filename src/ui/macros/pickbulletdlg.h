@@ -1,0 +1,13 @@
+// The recoil-macro picker: the macro picker over the recoil-macro folder
+// BMac and the recoil-macro store (.mcb files).
+#pragma once
+#include "ui/macros/pickmacrodlg.h"
+
+class CPickBulletDlg : public CPickMacroDlg {
+  Q_OBJECT
+ public:
+  explicit CPickBulletDlg(QWidget* parent = nullptr) : CPickMacroDlg(parent) {}
+
+ protected:
+  void LoadTree() override;
+};

@@ -1,0 +1,42 @@
+// The macro picker: the macro folder as a tree of folders and macros, of
+// which the user chooses one for a mouse key. Only macros the macro store
+// holds are offered (read as the start-up walk reads them), so a pick always
+// names a stored record. After IDOK, m_dwResultId holds the chosen
+// identifier; 0 means nothing was chosen. It never writes a file.
+#pragma once
+#include <QFont>
+#include <QImage>
+
+#include "core/base/types.h"
+#include "ui/controls/pngbtn.h"
+#include "ui/controls/popupdlg.h"
+#include "ui/controls/treectrlex.h"
+
+constexpr UINT IDC_PICK_TREE = 17;
+
+class CPickMacroDlg : public CPopupDlg {
+  Q_OBJECT
+ public:
+  explicit CPickMacroDlg(QWidget* parent = nullptr);
+  ~CPickMacroDlg() override;
+
+  CTreeCtrlEx& Tree() { return m_treeMacro; }
+  CPngBtn& OkButton() { return m_btnOK; }
+  CPngBtn& CloseButton() { return m_btnClose; }
+
+  QImage m_pImgBack;
+  CPngBtn m_btnClose;
+  CPngBtn m_btnOK;
+  QFont m_font;
+  CTreeCtrlEx m_treeMacro;
+  DWORD m_dwResultId = 0;
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void paintEvent(QPaintEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void CreateControls();
+  // Fills the tree from the macro folder.
+  virtual void LoadTree();
+};
