@@ -5,6 +5,7 @@
 #include "core/app/log.h"
 #include "core/app/public.h"
 #include "core/config/sensor.h"
+#include "core/device/dev7163.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"
@@ -186,7 +187,7 @@ bool SwitchMouseKeySet(PROFILE* profile, int set, DWORD msFw, const BYTE (&keySw
   if (msFw == 0x12 || msFw == 0x112 || msFw == 0x212) profile->Ms.Mode[s.view.mode].nKeySet = static_cast<DWORD>(set);
   if (s.view.mode != 0 && keySwVk[0] != 0)
     for (int j = 0; j < 3; ++j) s.view.visible[j] = keySwVk[j] != 0;
-  s.applyFlags = CountGameKeys(profile) >= 1 ? (MS_APPLY_KEYS | MS_APPLY_CONFIG) : MS_APPLY_KEYS;
+  s.applyFlags = CountGameKeys(profile) >= 1 ? (MS_APPLY_KEYS | MS_APPLY_GENERAL) : MS_APPLY_KEYS;
   if (out) *out = s;
   return true;
 }

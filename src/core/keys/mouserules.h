@@ -20,10 +20,6 @@
 
 struct PROFILE;
 
-// Mouse apply requests a key change queues: the keys with their macros, and
-// the device configuration (which carries the gun table and option word).
-constexpr DWORD MS_APPLY_KEYS = 1;
-constexpr DWORD MS_APPLY_CONFIG = 2;
 
 // Key table `set` of mouse `mode` (-1: the profile's current mode or key
 // set; out-of-range values in the record count as 0). Null for a null
@@ -95,8 +91,8 @@ MsKeySetView GetLoadKeySetView(const PROFILE* profile, bool hasGun, const BYTE (
 // SwitchKeyMode: shows key set `set` (0..2) of the current mode and, for
 // firmware 0x12, 0x112 and 0x212 only, stores it as the mode's key set.
 // False (nothing changed) for a set outside 0..2 or without a profile.
-// `applyFlags` is what the apply is queued with: 1 | 2 when mode 1 holds
-// gun or recoil keys, else 1.
+// `applyFlags` is what the apply is queued with: keys and general data
+// when mode 1 holds gun or recoil keys, else keys.
 struct MsKeySetSwitch {
   MsKeySetView view;
   DWORD applyFlags = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/device/dev7163.h"
 #include "core/keys/keynames.h"
 #include "core/keys/msfixture.h"
 
@@ -236,7 +237,7 @@ TEST_F(MouseKeysTest, SwitchingTheKeySetStoresItOnlyForItsFirmware) {
   ASSERT_TRUE(SwitchMouseKeySet(profile.get(), 2, 0x113, sw, &s));
   EXPECT_EQ(profile->Ms.Mode[1].nKeySet, 1u);
   EXPECT_EQ(s.view.set, 2);
-  EXPECT_EQ(s.applyFlags, MS_APPLY_KEYS | MS_APPLY_CONFIG);
+  EXPECT_EQ(s.applyFlags, MS_APPLY_KEYS | MS_APPLY_GENERAL);
   for (DWORD fw : {0x12u, 0x212u}) {
     ASSERT_TRUE(SwitchMouseKeySet(profile.get(), 2, fw, sw, &s));
     EXPECT_EQ(profile->Ms.Mode[1].nKeySet, 2u);

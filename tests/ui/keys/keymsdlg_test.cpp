@@ -1,0 +1,230 @@
+// The mouse key panel in the running main window on the demo mouse: every
+// key shows its function, each kind of function is picked from the popup
+// menu, stored in the profile and, after Apply, sent to the simulated mouse;
+// refusals; key sets.
+#include <QLineEdit>
+
+#include "core/keys/keynames.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+#include "ui/controls/colorbtndlg.h"
+#include "ui/keys/chijidlg.h"
+#include "ui/keys/firekeydlg.h"
+#include "ui/keys/keyfixture.h"
+#include "ui/macros/pickmacrodlg.h"
+#include "ui/panels/colorpaneldlg.h"
+
+namespace keytest {
+namespace {
+
+constexpr DWORD kMacroId = 0x00A1B2;
+constexpr DWORD kBulletId = 0x00C3D4;
+
+// A macro and a recoil macro in the user data folder, for the start-up load.
+void PutMacros() {
+  ST_MACRO m{};
+  NewMacroRecord(u"Jump", &m);
+  m.dwId = kMacroId;
+  m.Events[0] = MakeMacroEvent(' ', 1, 20);
+  m.Events[1] = MakeMacroEvent(' ', 0, 20);
+  ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Jump.mcf", 0), 1);
+  ST_MACRO b{};
+  NewBulletRecord(u"Spray", &b, 3, 20, 30, 240, 0x0300, 0);
+  b.dwId = kBulletId;
+  ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/Spray.mcb", 0), 1);
+}
+
+TEST_F(KeyPanelTest, EveryKeyButtonShowsTheFunctionOfItsKey) {
+  Start();
+  EXPECT_TRUE(panel->isVisible());
+  const int count = GetMsKeyCount();
+  ASSERT_EQ(count, 8);
+  for (int i = 0; i < MS_KEY_COUNT; ++i) {
+    if (i >= count) {
+      EXPECT_FALSE(panel->KeyButton(i).isVisible()) << i;
+      continue;
+    }
+    EXPECT_TRUE(panel->KeyButton(i).isVisible()) << i;
+    EXPECT_FALSE(panel->KeyButton(i).GetText().empty()) << i;
+    EXPECT_EQ(panel->KeyButton(i).GetText(), GetKeyFunctionText(Shown()[i])) << i;
+  }
+  EXPECT_EQ(panel->KeyButton(0).GetText(), g_Text.tc_click());
+  // Another mode shows its own keys.
+  ShowMode(1);
+  EXPECT_EQ(panel->KeyButton(3).GetText(), u"Ctrl + C");
+}
+
+TEST_F(KeyPanelTest, EachKindOfFunctionIsStoredAndReachesTheMouse) {
+  Start("", PutMacros);
+  ASSERT_NE(FindMacro(kMacroId), nullptr);
+  ASSERT_NE(FindBullet(kBulletId), nullptr);
+
+  // Mode 1 (the first mode): a mouse button, a key combination, a media key,
+  // a DPI function, rapid fire, a macro and the sniper key with its colour.
+  PickFromMenu(1, 0x01000012);  // middle button
+  EXPECT_EQ(Shown()[1].dwFuncCode, 0x01000012u);
+
+  watch.Next<CMsgDlg>([](CMsgDlg* d) {
+    // The demo's ComboRec: the modifiers come from the check boxes.
+    Click(d->ModifierCheck(0));  // Ctrl
+    d->OnKeyEvent('C', 0);
+    Click(d->OkButton());
+  });
+  PickFromMenu(2, 0x020000A1);
+  EXPECT_EQ(Shown()[2].dwFuncCode, 0x020000A1u);
+  EXPECT_EQ(Shown()[2].byModifiers, KEYMOD_LCTRL);
+  EXPECT_EQ(Shown()[2].byVk, 'C');
+
+  PickFromMenu(3, 0x04000028);  // mute, in the media submenu
+  EXPECT_EQ(Shown()[3].dwFuncCode, 0x04000028u);
+
+  PickFromMenu(4, 0x080000A9);  // DPI down, in the DPI submenu
+  EXPECT_EQ(Shown()[4].dwFuncCode, 0x080000A9u);
+
+  watch.Next<CFirekeyDlg>([](CFirekeyDlg* d) {
+    PostMessage(d->GetSafeHwnd(), WM_MENU_PICK, 2, 0);  // the right button, as the key menu gives it
+    d->SpeedEdit()->setText("20");
+    d->CountEdit()->setText("3");
+    QTimer::singleShot(30, d, [d] { Click(d->OkButton()); });
+  });
+  PickFromMenu(5, 0x080000A4);
+  EXPECT_EQ(Shown()[5].dwFuncCode, 0x080000A4u);
+  EXPECT_EQ(Shown()[5].dwParameter, 0x00F11403u);  // key 0xF1, speed 20, count 3
+
+  watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
+    d->Tree().SelectByData(kMacroId);
+    Click(d->OkButton());
+  });
+  PickFromMenu(6, 0x05000000);
+  EXPECT_EQ(Shown()[6].dwFuncCode, 0x05000000u);
+  EXPECT_EQ(Shown()[6].dwMacroId, kMacroId);
+  EXPECT_EQ(panel->KeyButton(6).GetText(), GetKeyFunctionText(Shown()[6]));
+
+  watch.Next<CColorPanelDlg>([](CColorPanelDlg* d) {
+    d->Edit(0)->setText("255");
+    d->Edit(1)->setText("128");
+    d->Edit(2)->setText("0");
+    Click(d->OkButton());
+  });
+  PickFromMenu(7, 0x080000AF);
+  EXPECT_EQ(Shown()[7].dwFuncCode, 0x080000AFu);
+  EXPECT_EQ(Shown()[7].dwParameter, RGB(255, 128, 0));
+
+  for (int k = 1; k <= 7; ++k) EXPECT_EQ(panel->KeyButton(k).GetText(), GetKeyFunctionText(Shown()[k])) << k;
+  Apply();
+  for (int k = 1; k <= 7; ++k) ExpectOnMouse(k);
+
+  // Mode 2, the game mode of the gun firmware: a gun key, a recoil macro and
+  // the game-mode key.
+  ShowMode(1);
+  watch.Next<ChijiDlg>([](ChijiDlg* d) {
+    d->m_listGun.SelectByData(4);  // the SCAR-L
+    SendMessage(d->GetSafeHwnd(), WM_LIST_ITEM_CLICK, IDC_GUN_LIST,
+                reinterpret_cast<LPARAM>(d->m_listGun.GetSelectedItem()));
+    Click(d->m_btnScope1);
+    Click(d->m_btnOption1);
+    Click(d->m_btnOK);
+  });
+  PickFromMenu(1, MS_MENU_GUN);
+  EXPECT_EQ(Shown()[1].dwFuncCode, MS_CODE_GUN);
+  EXPECT_EQ(Shown()[1].dwParameter & 0xFF, 0x14u);  // gun 4, scope 1
+  EXPECT_EQ(GetCurProfile()->Ms.Mode[1].dwGun, 1u) << "the game-mode option";
+
+  watch.Next<ChijiDlg>([](ChijiDlg* d) {
+    Click(d->m_btnPage[1]);
+    d->m_treeBullet.SelectByData(kBulletId);
+    Click(d->m_btnOK);
+  });
+  PickFromMenu(2, MS_MENU_GUN);
+  EXPECT_EQ(Shown()[2].dwFuncCode, MS_CODE_BULLET);
+  EXPECT_EQ(Shown()[2].dwMacroId, kBulletId);
+
+  PickFromMenu(3, MS_MENU_GAME_KEY);
+  EXPECT_EQ(Shown()[3].dwFuncCode, MS_CODE_GAME_KEY);
+
+  PickFromMenu(4, 0x080004A6);  // the sniper DPI entry of level index 4
+  EXPECT_EQ(Shown()[4].dwFuncCode, 0x080000A6u);
+  EXPECT_EQ(Shown()[4].dwParameter, 5u);
+
+  PickFromMenu(5, 0x0B000001);  // the second extra key
+  EXPECT_EQ(Shown()[5].dwParameter, DWORD(gVar.Ms.ExKey[1]));
+
+  PickFromMenu(6, MS_MENU_CUSTOM_KEY);
+  EXPECT_EQ(Shown()[6].dwParameter, 0xC0FFEEu);
+
+  Apply();
+  for (int k = 1; k <= 6; ++k) ExpectOnMouse(k);
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(KeyPanelTest, RefusalsTellTheUserAndStoreNothing) {
+  Start();
+  CMsgDlgWatch msgs;
+  const KeyInfo before = Shown()[0];
+  msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  PickFromMenu(0, 0x01000013);  // the only left click would go
+  EXPECT_EQ(Shown()[0].dwFuncCode, before.dwFuncCode);
+  EXPECT_EQ(panel->KeyButton(0).GetText(), g_Text.tc_click());
+  ASSERT_FALSE(msgs.m_texts.empty());
+  EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_ms(12));
+
+  // The macro entry with an empty macro store.
+  msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  PickFromMenu(1, 0x05000000);
+  EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_msg(9));
+  EXPECT_EQ(Shown()[1].dwFuncCode, 0x01000013u);
+
+  // A second sniper key.
+  watch.Next<CColorPanelDlg>([](CColorPanelDlg* d) { Click(d->OkButton()); });
+  PickFromMenu(2, 0x080000AF);
+  msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  PickFromMenu(3, 0x080000AF);
+  EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_keysnipe2());
+  EXPECT_NE(Shown()[3].dwFuncCode, 0x080000AFu);
+
+  // A dialog closed without OK stores nothing.
+  const DWORD kept = Shown()[4].dwFuncCode;
+  watch.Next<CFirekeyDlg>([](CFirekeyDlg* d) { Click(d->CloseButton()); });
+  PickFromMenu(4, 0x080000A4);
+  EXPECT_EQ(Shown()[4].dwFuncCode, kept);
+}
+
+TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {
+  // Firmware 0x112 keeps the chosen key set in the profile; three switch keys.
+  Start("MsFw=274", [] {
+    gVar.Ms.KeySwVk[0] = 0x70, gVar.Ms.KeySwVk[1] = 0x71, gVar.Ms.KeySwVk[2] = 0x72;
+  });
+  PROFILE* p = GetCurProfile();
+  p->Ms.Mode[1].Keys[1][3].dwFuncCode = 0x04000026;  // set 1 differs: volume up on key 3
+  ShowMode(1);
+  for (int j = 0; j < 3; ++j) EXPECT_TRUE(panel->KeySetButton(j).isVisible()) << j;
+  EXPECT_TRUE(panel->KeySetButton(0).GetChecked());
+  EXPECT_EQ(panel->KeyButton(3).GetText(), u"Ctrl + C");
+
+  Click(panel->KeySetButton(1));
+  Pump(20);
+  EXPECT_EQ(p->Ms.Mode[1].nKeySet, 1u);
+  EXPECT_EQ(panel->ShownSet(), 1);
+  EXPECT_TRUE(panel->KeySetButton(1).GetChecked());
+  EXPECT_FALSE(panel->KeySetButton(0).GetChecked());
+  EXPECT_EQ(panel->KeyButton(3).GetText(), GetKeyFunctionText(p->Ms.Mode[1].Keys[1][3]));
+
+  // A pick goes into the set shown; the other set keeps its key.
+  PickFromMenu(4, 0x04000022);
+  EXPECT_EQ(p->Ms.Mode[1].Keys[1][4].dwFuncCode, 0x04000022u);
+  EXPECT_NE(p->Ms.Mode[1].Keys[0][4].dwFuncCode, 0x04000022u);
+  Apply();
+  ExpectOnMouse(3);
+  ExpectOnMouse(4);
+
+  // Back to set 0.
+  Click(panel->KeySetButton(0));
+  Pump(20);
+  EXPECT_EQ(p->Ms.Mode[1].nKeySet, 0u);
+  EXPECT_EQ(panel->KeyButton(3).GetText(), u"Ctrl + C");
+}
+
+}  // namespace
+}  // namespace keytest
