@@ -61,7 +61,7 @@ class KbKeys : public MainWndTest {
   void Start() {
     std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
     std::string cfg((std::istreambuf_iterator<char>(f)), {});
-    cfg = std::regex_replace(cfg, std::regex("\nMsFw=259"), "\nMsFw=0");
+    cfg = std::regex_replace(cfg, std::regex("\nMsFw=[0-9]+"), "\nMsFw=0");
     cfg = std::regex_replace(cfg, std::regex("\nPadFw=40"), "\nPadFw=0");
     prog.write("cfg.ini", cfg);
     g_szModuleDir = prog.dir();
