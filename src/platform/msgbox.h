@@ -1,11 +1,9 @@
 // System message boxes: technical failures with a fixed text and a caption
 // ("Error", "Warning", "Tips", "Info"). The program shows a real box (from a
 // worker thread the call blocks until the UI thread's box is closed); tests
-// install a recorder.
+// install a recorder (tests/support/recordingbox.h).
 #pragma once
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "core/base/types.h"
 
@@ -36,21 +34,3 @@ void SetMessageBoxImpl(IMessageBox* impl);
 // IDCANCEL at once instead of waiting for a UI thread that is joining it.
 void SetWorkerBoxesCancelled(bool cancelled);
 bool WorkerBoxesCancelled();
-
-// Records every box and answers with a fixed result.
-class CRecordingMessageBox : public IMessageBox {
- public:
-  struct Entry {
-    std::string text, caption;
-    UINT type;
-  };
-  int Show(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
-  std::vector<Entry> Entries();
-  std::vector<std::string> Texts();
-  void Clear();
-  int m_nAnswer = IDOK;
-
- private:
-  std::mutex m_lock;
-  std::vector<Entry> m_entries;
-};

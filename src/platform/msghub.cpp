@@ -102,29 +102,3 @@ extern "C" __attribute__((visibility("default"))) int MorvakPostMessage(void* h,
                                                                         intptr_t lParam) {
   return PostMessage(static_cast<HWND>(h), msg, wParam, lParam);
 }
-
-void CQueueDispatcher::Queue(std::function<void()> task) {
-  std::lock_guard<std::mutex> g(m_lock);
-  m_tasks.push_back(std::move(task));
-}
-
-int CQueueDispatcher::Drain() {
-  int n = 0;
-  while (true) {
-    std::function<void()> t;
-    {
-      std::lock_guard<std::mutex> g(m_lock);
-      if (m_tasks.empty()) break;
-      t = std::move(m_tasks.front());
-      m_tasks.pop_front();
-    }
-    t();
-    ++n;
-  }
-  return n;
-}
-
-size_t CQueueDispatcher::Pending() {
-  std::lock_guard<std::mutex> g(m_lock);
-  return m_tasks.size();
-}

@@ -7,8 +7,6 @@
 // the receiver at once and may only be used on the UI thread.
 #pragma once
 #include <functional>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -46,16 +44,3 @@ std::u16string GetTitle(HWND h);
 
 BOOL PostMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// A dispatcher that keeps tasks until Drain() runs them on the caller's thread.
-class CQueueDispatcher : public IUiDispatcher {
- public:
-  void Queue(std::function<void()> task) override;
-  // Runs every queued task, including ones queued while draining; returns how many ran.
-  int Drain();
-  size_t Pending();
-
- private:
-  std::mutex m_lock;
-  std::deque<std::function<void()>> m_tasks;
-};

@@ -22,7 +22,6 @@ class DemoInstallTest : public KbSimTest {
     KbSimTest::SetUp();
     std::filesystem::copy_file(MORVAK_SOURCE_DIR "/data/cfg.ini", dir.file("cfg.ini"));
     ini::ClearCache();
-    gVar = ST_GVAR{};
     ASSERT_TRUE(LoadConfiguration());
     ASSERT_EQ(LoadDefaultKeys(), 1);
     ASSERT_GE(sim.SimLoadDevices(MORVAK_SOURCE_DIR "/lib/hidlane/sim/simdevices.ini"), 3);

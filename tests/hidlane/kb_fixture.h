@@ -26,10 +26,6 @@ class KbSimTest : public mousetest::MouseSimTest {
     MouseSimTest::SetUp();
     kbtest::SetUpKeyboardConfig();
   }
-  void TearDown() override {
-    kbtest::TearDownKeyboardConfig();
-    MouseSimTest::TearDown();
-  }
 
   bool AddDevice(const char* name, const char* family, WORD pid, const char* params = "") {
     return sim.SimAddDevice(name, family, 0x258A, pid, params) == 1;

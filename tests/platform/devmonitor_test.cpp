@@ -10,7 +10,7 @@
 
 #include "hidlane/hidlane_api.h"
 #include "platform/devmonitor.h"
-#include "platform/msghub.h"
+#include "support/queuedispatcher.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/recordingmouse.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/base/messages.h"
+#include "support/globals.h"
+#include "support/queuedispatcher.h"
 
 namespace {
 
@@ -24,8 +26,11 @@ struct Recorder : IMsgReceiver {
 
 class MsgHub : public ::testing::Test {
  protected:
-  void SetUp() override { msghub::SetDispatcher(&disp); }
-  void TearDown() override { msghub::SetDispatcher(nullptr); }
+  void SetUp() override {
+    testsupport::ResetGlobalState();
+    msghub::SetDispatcher(&disp);
+  }
+  void TearDown() override { testsupport::ResetGlobalState(); }
   CQueueDispatcher disp;
 };
 

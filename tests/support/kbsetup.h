@@ -1,7 +1,8 @@
 // The keyboard configuration the keyboard and pad tests start from: the [KB]
 // and [PAD] defaults of the configuration reader, a synthetic keyboard of
 // plain keys (slot i at matrix index i and LED index i), captured log lines,
-// recorded message boxes and empty macro stores.
+// recorded message boxes and empty macro stores (the fresh global state of
+// support/globals.h).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@
 #include "core/store/macro.h"
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
-#include "platform/msgbox.h"
+#include "support/recordingbox.h"
+#include "support/globals.h"
 #include "support/hexbytes.h"
 #include "support/logcapture.h"
 
@@ -121,50 +123,27 @@ inline ST_MACRO MakeMacro(DWORD id, const char16_t* name, std::initializer_list<
   return m;
 }
 
-// The keyboard's configuration, its default keys and empty stores; the rest
-// of gVar is left as it is.
+// The keyboard's configuration and its default keys; the rest of gVar is
+// left as it is.
 inline void SetUpKeyboardConfig() {
   DefaultKbConfig();
   SyntheticKeyboard();
   g_nMacroMaxBytes = 128;
-  InitMacroList();
-  InitBulletList();
-  g_ProList.RemoveAll();
 }
 
-inline void TearDownKeyboardConfig() {
-  g_ProList.RemoveAll();
-  FreeMacroList();
-  FreeBulletList();
-  ClearDefKeyTable();
-  std::memset(g_defGestKEY, 0, sizeof g_defGestKEY);
-}
-
-// Settings every keyboard test starts from; undone in Restore.
+// Settings every keyboard test starts from, on the program's fresh global
+// state; Restore resets that state again.
 class KbEnvironment {
  public:
   void Setup() {
-    ClearLog();
-    m_savedLog = g_pfnLog;
+    testsupport::ResetGlobalState();
     g_pfnLog = CaptureLog;
-    m_savedLevel = g_nDebugLevel;
-    g_nDebugLevel = 0;
     SetMessageBoxImpl(&boxes);
-    gVar = ST_GVAR{};
     SetUpKeyboardConfig();
   }
-  void Restore() {
-    TearDownKeyboardConfig();
-    SetMessageBoxImpl(nullptr);
-    g_nDebugLevel = m_savedLevel;
-    g_pfnLog = m_savedLog;
-  }
+  void Restore() { testsupport::ResetGlobalState(); }
 
   CRecordingMessageBox boxes;
-
- private:
-  LogFn m_savedLog = nullptr;
-  int m_savedLevel = 0;
 };
 
 // A profile with identifier 1 and the keyboard and pad defaults the test

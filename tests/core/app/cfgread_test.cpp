@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini.h"
-#include "platform/msgbox.h"
+#include "support/globals.h"
+#include "support/recordingbox.h"
 #include "support/tempdir.h"
 
 namespace {
 
 class CfgRead : public ::testing::Test {
  protected:
-  void SetUp() override { SetMessageBoxImpl(&boxes); }
-  void TearDown() override { SetMessageBoxImpl(nullptr); }
+  void SetUp() override {
+    testsupport::ResetGlobalState();
+    SetMessageBoxImpl(&boxes);
+  }
+  void TearDown() override { testsupport::ResetGlobalState(); }
   std::string Ini(const std::string& body) {
     ini::ClearCache();
     return dir.write("cfg.ini", "[OPT]\n" + body + "\n");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "support/globals.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -27,15 +28,14 @@ void Collect(const char* fmt, ...) {
 class Log : public ::testing::Test {
  protected:
   void SetUp() override {
+    testsupport::ResetGlobalState();
     g_lines.clear();
     g_logged.clear();
     SetDebugSink(Capture);
     setenv("MORVAK_DESKTOP_DIR", desk.path().c_str(), 1);
   }
   void TearDown() override {
-    SetDebugSink(nullptr);
-    g_nDebugLevel = 0;
-    g_pfnLog = DbgLog;
+    testsupport::ResetGlobalState();
     unsetenv("MORVAK_DESKTOP_DIR");
   }
   TempDir desk;

@@ -9,7 +9,8 @@
 #include "core/base/strutil.h"
 #include "core/store/macrofile.h"
 #include "platform/ini.h"
-#include "platform/msgbox.h"
+#include "support/globals.h"
+#include "support/recordingbox.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -17,17 +18,16 @@ namespace {
 class Options : public ::testing::Test {
  protected:
   void SetUp() override {
+    testsupport::ResetGlobalState();
     SetMessageBoxImpl(&boxes);
     setenv("MORVAK_DESKTOP_DIR", desk.path().c_str(), 1);
     setenv("MORVAK_DATA_HOME", data.path().c_str(), 1);
     g_szModuleDir = prog.dir();
   }
   void TearDown() override {
-    SetMessageBoxImpl(nullptr);
+    testsupport::ResetGlobalState();
     unsetenv("MORVAK_DESKTOP_DIR");
     unsetenv("MORVAK_DATA_HOME");
-    g_nDebugLevel = 0;
-    g_pfnLog = DbgLog;
   }
   void Load(const std::string& opt) {
     prog.write("cfg.ini", "[OPT]\n" + opt + "\n");

@@ -16,7 +16,8 @@
 #include "core/keys/defkeys.h"
 #include "core/keys/keycfg.h"
 #include "platform/ini.h"
-#include "platform/msgbox.h"
+#include "support/globals.h"
+#include "support/recordingbox.h"
 
 class CfgTest : public ::testing::Test {
  protected:
@@ -25,22 +26,13 @@ class CfgTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     m_dir = tmpl;
     std::filesystem::create_directories(m_dir + "/data");
+    testsupport::ResetGlobalState();
     g_szModuleDir = m_dir + "/";
     g_szAppDataDir = m_dir + "/data/";
     SetMessageBoxImpl(&m_box);
-    ini::ClearCache();
-    gVar = ST_GVAR{};
-    pSensorCfg = nullptr;
-    BuildSensorDpiTables();
-    std::memset(&g_KeyCfg, 0, sizeof g_KeyCfg);
-    std::memset(g_defKEY, 0, sizeof g_defKEY);
-    std::memset(g_defMsKEY, 0, sizeof g_defMsKEY);
-    std::memset(g_defGestKEY, 0, sizeof g_defGestKEY);
   }
   void TearDown() override {
-    SetMessageBoxImpl(nullptr);
-    ini::ClearCache();
-    pSensorCfg = nullptr;
+    testsupport::ResetGlobalState();
     std::filesystem::remove_all(m_dir);
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config/cfg_fixture.h"
+#include "support/recordingbox.h"
 
 TEST(FirmwarePredicates, TableOfCodes) {
   struct Case {

@@ -50,7 +50,6 @@ class ExchangeTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    m_savedModuleDir = g_szModuleDir;
     g_szModuleDir = m_prog.dir();
     g_ProList.m_pMsDev = &m_mouse;
     // Defaults that no test key uses: mouse key k of mode m is a mouse
@@ -74,13 +73,6 @@ class ExchangeTest : public StoreTest {
     SetText("tc_macro_msg8", u"Already there:");
     SetText("tc_macro_msg35", u"Replace?");
   }
-  void TearDown() override {
-    std::memset(g_defKEY, 0, sizeof g_defKEY);
-    for (const char* k : {"tc_msg20", "tc_macro_msg8", "tc_macro_msg35"}) SetText(k, u"");
-    g_szModuleDir = m_savedModuleDir;
-    StoreTest::TearDown();
-  }
-
   static void SetText(const char* key, const std::u16string& text) { g_Text.Slot(TEXT_TABLE::SlotOfKey(key)) = text; }
 
   // A new current profile with the mouse's defaults.
@@ -146,5 +138,4 @@ class ExchangeTest : public StoreTest {
   TempDir m_prog;  // the program folder
   MouseDefaults m_mouse;
   ScriptedUi m_ui;
-  std::string m_savedModuleDir;
 };

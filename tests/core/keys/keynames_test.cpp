@@ -6,7 +6,7 @@
 #include "core/keys/gun.h"
 #include "core/store/macro.h"
 #include "core/text/texttable.h"
-#include "platform/msgbox.h"
+#include "support/recordingbox.h"
 
 namespace {
 

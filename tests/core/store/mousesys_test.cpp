@@ -10,12 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "support/globals.h"
+#include "support/recordingmouse.h"
+
 namespace {
 
 class MouseSysTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetMouseSettingsBackend(&desk); }
-  void TearDown() override { SetMouseSettingsBackend(nullptr); }
+  void SetUp() override {
+    testsupport::ResetGlobalState();
+    SetMouseSettingsBackend(&desk);
+  }
+  void TearDown() override { testsupport::ResetGlobalState(); }
   CRecordingMouseSettings desk;
 };
 

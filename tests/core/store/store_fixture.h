@@ -19,7 +19,8 @@
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/prolist.h"
-#include "platform/msgbox.h"
+#include "support/globals.h"
+#include "support/recordingbox.h"
 #include "support/tempdir.h"
 
 inline std::mutex g_capLock;
@@ -32,31 +33,14 @@ inline void CaptureLine(const char* line) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testsupport::ResetGlobalState();
     g_szAppDataDir = m_dir.dir();
-    gVar = ST_GVAR{};
-    pSensorCfg = nullptr;
-    std::memset(g_defMsKEY, 0, sizeof g_defMsKEY);
     SetMessageBoxImpl(&m_box);
     g_captured.clear();
     SetDebugSink(CaptureLine);
-    m_savedLevel = g_nDebugLevel;
     g_nDebugLevel = 1;  // log lines reach the sink
-    InitMacroList();
-    InitBulletList();
-    g_ProList.RemoveAll();
-    g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
   }
-  void TearDown() override {
-    FreeMacroList();
-    FreeBulletList();
-    g_ProList.RemoveAll();
-    g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
-    g_nDebugLevel = m_savedLevel;
-    SetDebugSink(nullptr);
-    SetMessageBoxImpl(nullptr);
-    pSensorCfg = nullptr;
-    g_szAppDataDir.clear();
-  }
+  void TearDown() override { testsupport::ResetGlobalState(); }
 
   // True when a captured log or debugger line contains the text.
   static bool Logged(const std::string& text) {
@@ -68,7 +52,6 @@ class StoreTest : public ::testing::Test {
 
   TempDir m_dir;
   CRecordingMessageBox m_box;
-  int m_savedLevel = 0;
 };
 
 // While it lives, writing a file beyond `bytes` fails as on a full disk

@@ -13,7 +13,7 @@
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
 #include "mouse_fixture.h"
-#include "platform/mousesettings.h"
+#include "support/recordingmouse.h"
 
 namespace mousetest {
 
@@ -25,9 +25,6 @@ class MouseApplyTest : public MouseSimTest {
   void SetUp() override {
     MouseSimTest::SetUp();
     SetMouseSettingsBackend(&desk);
-    InitMacroList();
-    InitBulletList();
-    std::memset(g_defMsKEY, 0, sizeof g_defMsKEY);
     for (int m = 0; m < 3; ++m) {
       for (int j = 0; j < MS_KEY_COUNT; ++j) g_defMsKEY[m][j].dwMatrixInx = j < 20 ? j + 1 : 0;
       g_defMsKEY[m][0].dwFuncCode = MakeFuncCode(FUN_TYPE_MOUSE, FUN_MS_LEFT);
@@ -58,9 +55,6 @@ class MouseApplyTest : public MouseSimTest {
   void TearDown() override {
     drv.UnloadDll();
     drv.ClearHandle();
-    FreeMacroList();
-    FreeBulletList();
-    SetMouseSettingsBackend(nullptr);
     MouseSimTest::TearDown();
   }
 

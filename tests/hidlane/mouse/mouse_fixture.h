@@ -19,8 +19,9 @@
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
 #include "hidlane/hidlane_api.h"
-#include "platform/msgbox.h"
-#include "platform/msghub.h"
+#include "support/recordingbox.h"
+#include "support/queuedispatcher.h"
+#include "support/globals.h"
 #include "support/hexbytes.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
@@ -75,9 +76,8 @@ class MouseSimTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.Ok()) << sim.error;
-    ClearLog();
+    testsupport::ResetGlobalState();
     g_pfnLog = CaptureLog;
-    g_nDebugLevel = 0;
     // The program folder holds the simulator under the library's name.
     ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/sim/libhidlane_sim.so", dir.file("libhidlane.so").c_str()), 0);
     g_szModuleDir = dir.dir();
@@ -87,7 +87,6 @@ class MouseSimTest : public ::testing::Test {
     sim.SimReset();
     sim.SimClearTranscript();
 
-    gVar = ST_GVAR{};
     gVar.Opt.MsFw = 0x12;
     gVar.Ms.VID = 0x258A;
     gVar.Ms.PID = 0x0028;
@@ -97,19 +96,13 @@ class MouseSimTest : public ::testing::Test {
     gVar.Ms.ApplyMode = 1;
     gVar.Ms.LedOffVal = 3;
     gVar.Ms.ShowDpiColor = 1;
-    BuildSensorDpiTables();
     ConfigureSensor(0, 0x3050, 6, 3);
     set_cur_sensor(0x3050);
-    for (auto& a : g_nCurDpiLevel) a = -1;
-    g_nCurMode = -1;
   }
 
   void TearDown() override {
     sim.SimReset();
-    msghub::SetDispatcher(nullptr);
-    SetMessageBoxImpl(nullptr);
-    pSensorCfg = nullptr;
-    g_pfnLog = DbgLog;
+    testsupport::ResetGlobalState();
   }
 
   // A [SENSOR_n] section: `levels` DPI levels of the sensor's first values,

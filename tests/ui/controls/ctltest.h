@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/types.h"
-#include "platform/msgbox.h"
+#include "support/recordingbox.h"
 #include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
 

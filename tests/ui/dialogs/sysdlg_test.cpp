@@ -11,7 +11,7 @@
 #include "core/device/worker.h"
 #include "core/store/prolist.h"
 #include "dlgfixture.h"
-#include "platform/mousesettings.h"
+#include "support/recordingmouse.h"
 #include "ui/controls/skin.h"
 
 using namespace dlgtest;

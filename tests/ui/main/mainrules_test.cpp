@@ -15,7 +15,8 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/ini.h"
-#include "platform/msgbox.h"
+#include "support/globals.h"
+#include "support/recordingbox.h"
 #include "support/tempdir.h"
 #include "ui/main/mainrules.h"
 
@@ -24,18 +25,11 @@ namespace {
 class MainRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    gVar = ST_GVAR{};
+    testsupport::ResetGlobalState();
     g_szModuleDir = prog.dir();
     g_szAppDataDir = data.dir();
-    g_ProList.RemoveAll();
-    SetCurrentProfileSource(GetCurProfile);
   }
-  void TearDown() override {
-    g_ProList.SetCur(nullptr);
-    g_ProList.RemoveAll();
-    pSensorCfg = nullptr;
-    gVar = ST_GVAR{};
-  }
+  void TearDown() override { testsupport::ResetGlobalState(); }
   ST_SENSOR_CFG& Sensor(DWORD modes, DWORD keys) {
     ST_SENSOR_CFG& c = gVar.Ms.SensorCfg[0];
     c = ST_SENSOR_CFG{};

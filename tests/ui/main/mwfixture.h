@@ -29,9 +29,10 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "hidlane/hidlane_api.h"
-#include "platform/msgbox.h"
+#include "support/recordingbox.h"
 #include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
+#include "support/globals.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "ui/main/msgdlg.h"
@@ -99,7 +100,7 @@ class MainWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.Ok()) << sim.error;
-    ClearLog();
+    testsupport::ResetGlobalState();
     g_pfnLog = CaptureLog;
     InstallQtPlatform();
     SetMessageBoxImpl(&boxes);
@@ -112,13 +113,8 @@ class MainWndTest : public ::testing::Test {
   }
   void TearDown() override {
     sim.SimReset();
-    SetMessageBoxImpl(nullptr);
-    g_ProList.SetCur(nullptr);
-    g_ProList.RemoveAll();
-    pSensorCfg = nullptr;
-    g_nCurMode = -1;
+    testsupport::ResetGlobalState();
     unsetenv("MORVAK_DATA_HOME");
-    g_pfnLog = DbgLog;
   }
 
   // The demo configuration with only the mouse, and `extra` [OPT] lines.

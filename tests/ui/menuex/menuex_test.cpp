@@ -19,7 +19,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/config/langskin.h"
-#include "platform/msghub.h"
+#include "support/queuedispatcher.h"
 #include "platform/qt/msgwindow.h"
 #include "ui/support/mousemove.h"
 

@@ -17,7 +17,8 @@
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
-#include "platform/msgbox.h"
+#include "support/globals.h"
+#include "support/recordingbox.h"
 
 namespace {
 
@@ -43,12 +44,11 @@ ST_MACRO Macro(DWORD id, std::initializer_list<MACRO_EVENT> events, WORD loops =
 class Ms7163EncTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gVar = ST_GVAR{};
+    testsupport::ResetGlobalState();
     gVar.Opt.MsFw = 0x12;
     gVar.Ms.RGBIndex[1] = 1;
     gVar.Ms.RGBIndex[2] = 2;
     gVar.Ms.LedOffVal = 3;
-    BuildSensorDpiTables();
     ST_SENSOR_CFG& c = gVar.Ms.SensorCfg[0];
     c = ST_SENSOR_CFG{};
     c.Sensor = 0x3050;
@@ -56,16 +56,11 @@ class Ms7163EncTest : public ::testing::Test {
     c.DEFLEVEL = 1;
     c.MDNUM = 3;
     set_cur_sensor(0x3050);
-    for (auto& l : g_nCurDpiLevel) l = -1;
     // Key j of the default table sits at matrix position j.
-    std::memset(g_defMsKEY, 0, sizeof g_defMsKEY);
     for (int j = 0; j < MS_KEY_COUNT; ++j) g_defMsKEY[0][j].dwMatrixInx = j < 20 ? j + 1 : 0;
     SetMessageBoxImpl(&boxes);
   }
-  void TearDown() override {
-    SetMessageBoxImpl(nullptr);
-    pSensorCfg = nullptr;
-  }
+  void TearDown() override { testsupport::ResetGlobalState(); }
 
   // Twenty keys without function, each at its own matrix position.
   std::vector<KeyInfo> KeySet() {

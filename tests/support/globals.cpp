@@ -1,0 +1,64 @@
+#include "support/globals.h"
+
+#include <cstring>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/config/sensor.h"
+#include "core/device/dev7163.h"
+#include "core/keys/defkeys.h"
+#include "core/keys/gun.h"
+#include "core/keys/keycfg.h"
+#include "core/keys/keycombo.h"
+#include "core/store/macro.h"
+#include "core/store/prolist.h"
+#include "core/text/texttable.h"
+#include "platform/ini.h"
+#include "platform/mousesettings.h"
+#include "platform/msgbox.h"
+#include "platform/msghub.h"
+#include "support/logcapture.h"
+
+namespace testsupport {
+
+void ResetGlobalState() {
+  // Logging first, so that nothing the reset frees is logged.
+  g_pfnLog = DbgLog;
+  SetDebugSink(nullptr);
+  g_nDebugLevel = 0;
+  testlog::ClearLog();
+
+  gVar = ST_GVAR{};
+  g_szModuleDir.clear();
+  g_szAppDataDir.clear();
+  BuildSensorDpiTables();
+  pSensorCfg = nullptr;
+
+  std::memset(g_defKEY, 0, sizeof g_defKEY);
+  std::memset(g_defMsKEY, 0, sizeof g_defMsKEY);
+  std::memset(g_defGestKEY, 0, sizeof g_defGestKEY);
+  std::memset(&g_KeyCfg, 0, sizeof g_KeyCfg);
+  g_nMacroMinDelay = g_nMacroMaxBytes = g_nMaxKbMacros = g_nMacroMaxLoop = g_nMacroMaxDelay = g_nMacroMaxEvents = 0;
+
+  g_ProList.SetCur(nullptr);
+  g_ProList.RemoveAll();
+  g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
+  FreeMacroList();
+  FreeBulletList();
+  InitMacroList();
+  InitBulletList();
+  SetCurrentProfileSource(GetCurProfile);  // as the profile list connects itself
+  g_Text = TEXT_TABLE{};
+
+  g_nCurMode = -1;
+  for (auto& level : g_nCurDpiLevel) level = -1;
+  ResetKeyComboMemory();
+  ini::ClearCache();
+
+  SetMessageBoxImpl(nullptr);
+  SetWorkerBoxesCancelled(false);
+  msghub::SetDispatcher(nullptr);
+  SetMouseSettingsBackend(nullptr);
+}
+
+}  // namespace testsupport
