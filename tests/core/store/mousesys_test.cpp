@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/globals.h"
+#include "support/queuedispatcher.h"
 #include "support/recordingmouse.h"
 
 namespace {
