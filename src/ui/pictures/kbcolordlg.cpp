@@ -10,6 +10,7 @@
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "platform/msghub.h"
+#include "platform/qt/keytranslate.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 
@@ -20,11 +21,6 @@ QColor Argb(int alpha, COLORREF c) { return QColorFromRef(c, alpha & 0xFF); }
 constexpr COLORREF kFrameGrey = RGB(200, 200, 200);
 constexpr COLORREF kBandGrey = RGB(200, 200, 200);
 constexpr QRgb kDarkFill = qRgb(20, 20, 20);
-
-bool IsSwallowedKey(int key) {
-  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space ||
-         key == Qt::Key_F1;
-}
 
 }  // namespace
 
@@ -364,11 +360,11 @@ void CKBColorDlg::DropBand() {
 void CKBColorDlg::leaveEvent(QEvent*) { DropBand(); }
 
 void CKBColorDlg::keyPressEvent(QKeyEvent* e) {
-  if (IsSwallowedKey(e->key())) return e->accept();
+  if (DialogKeyOf(e)) return e->accept();
   QWidget::keyPressEvent(e);
 }
 
 void CKBColorDlg::keyReleaseEvent(QKeyEvent* e) {
-  if (IsSwallowedKey(e->key())) return e->accept();
+  if (DialogKeyOf(e)) return e->accept();
   QWidget::keyReleaseEvent(e);
 }
