@@ -75,16 +75,21 @@ Paint Folder(bool open) {
   };
 }
 
-// A game-mode card on pure green from `top` down, with a title band.
+// A game-mode card on pure green from `top` down, with a title band. Its
+// outline is drawn without smoothing: a pixel half green would stay on the
+// window's edge after the green is cut away.
 void Card(QPainter& p, const QRect& r, int left, int top, int right, int bottom) {
   p.fillRect(r, QColor(0, 255, 0));
-  const QRectF card(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
+  const QRectF card(left, top, right - left - 1, bottom - top - 1);
   QLinearGradient g(card.topLeft(), card.bottomLeft());
   g.setColorAt(0, QColor(22, 25, 30));
   g.setColorAt(1, QColor(13, 14, 17));
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QPen(look::kLineSoft, 1));
   p.setBrush(g);
   p.drawRoundedRect(card, 10, 10);
+  p.restore();
   p.fillRect(QRect(left + 12, top + 10, 3, 20), look::kAccent);
   p.fillRect(QRect(left + 1, top + 40, right - left - 2, 1), look::kLine);
 }

@@ -81,9 +81,10 @@ void ChijiModeDlg::ShowSlot(HTREEITEM item, int slot) {
   const QImage* image = &m_pAddImage;
   const QImage* image2 = &m_pAddHoverImage;
   std::u16string text;
-  if (!GetGunName(gun).empty()) {
+  // Gun 0 marks an empty slot here, as at OK (FinishGunSlots).
+  if (gun != 0 && !GetGunName(gun).empty()) {
     text = GetGunScopeText(m_Slots[slot].nScope);
-    image = image2 = gun == 0 ? &m_pAddHoverImage : &m_pGunImage[gun - 1];
+    image = image2 = &m_pGunImage[gun - 1];
   }
   m_listGun.SetItemInfo(item, text.c_str(), nullptr, nullptr, image, image2);
 }
