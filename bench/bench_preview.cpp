@@ -25,6 +25,7 @@
 #include "ui/controls/skin.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
+#include "previewbench.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ class Collect : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      const double ms = r.cpu_accumulated_time * 1000.0 / static_cast<double>(r.iterations);
+      const double ms = CpuMsPerIteration(r);
       const std::string& name = r.run_name.function_name;
       if (name == "BM_MousePreviewFrame") g_mouse.frameMs = ms;
       if (name == "BM_MousePaintOnly") g_mouse.paintMs = ms;
@@ -190,11 +191,6 @@ int IdleWork(int ms) {
   return moved;
 }
 
-void Line(const char* what, double figure, const char* unit, double target) {
-  std::printf("%s: %.3f %s (target %.1f %s): %s\n", what, figure, unit, target, unit,
-              figure <= target ? "met" : "missed");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,12 +209,13 @@ int main(int argc, char** argv) {
                 r.periodMs, r.frameMs, r.paintMs);
   }
   if (g_mouse.frameMs > 0) {
-    Line("mouse preview frame", g_mouse.frameMs, "ms", kFrameTargetMs);
-    Line("mouse preview share of one core", 100.0 * g_mouse.frameMs / g_mouse.periodMs, "%", kShareTargetPct);
+    TargetLine("mouse preview frame", g_mouse.frameMs, "ms", kFrameTargetMs);
+    TargetLine("mouse preview share of one core", 100.0 * g_mouse.frameMs / g_mouse.periodMs, "%",
+               kShareTargetPct);
   }
   if (g_pad.frameMs > 0) {
-    Line("pad preview frame", g_pad.frameMs, "ms", kFrameTargetMs);
-    Line("pad preview share of one core", 100.0 * g_pad.frameMs / g_pad.periodMs, "%", kShareTargetPct);
+    TargetLine("pad preview frame", g_pad.frameMs, "ms", kFrameTargetMs);
+    TargetLine("pad preview share of one core", 100.0 * g_pad.frameMs / g_pad.periodMs, "%", kShareTargetPct);
   }
   std::printf("hidden or paused pictures, timers running and records moved in 500 ms: %d (target 0): %s\n", idle,
               idle == 0 ? "met" : "missed");

@@ -200,9 +200,11 @@ Paint MenuRow(bool hover) {
 // top right (W - 36, 10), the buttons along the bottom (H - 42).
 void MessageBack(QPainter& p, const QRect& r) { look::PopupBack(p, r, 36); }
 
-// The options dialog and the macro pickers share it: 540 x 345, the close
-// button of the pickers at (500, 12), their OK at (230, 302), their tree at
-// (50, 60)-(490, 280); the options dialog places its buttons from the size.
+// The options dialog, the macro pickers and the key-function picker share it,
+// without group lines (the options dialog draws its own): 540 x 345, the
+// close button of the macro pickers at (500, 12), their OK at (230, 302),
+// their tree at (50, 60)-(490, 280); the options dialog places its buttons
+// from the size.
 void OptionsBack(QPainter& p, const QRect& r) { look::PopupBack(p, r, 36); }
 
 // The progress window: 525 x 140, the bar from (45, 101) to (486, 123). The

@@ -38,8 +38,8 @@ KbKeyStore StoreKbKeyFunction(PROFILE* p, int slot, const KeyInfo& record, bool*
   if (!p || p->dwId == 0 || slot < 0 || slot >= KB_KEY_SLOTS) return KbKeyStore::Ignored;
   if (FuncType(record) == FUN_TYPE_MACRO && IsKbMacroLimitReached(p, record.dwMacroId)) return KbKeyStore::MacroLimit;
   KeyInfo& stored = p->Kb.Keys[slot];
-  if (FuncType(record) == FUN_TYPE_KEY && FuncType(stored) == FUN_TYPE_KEY && stored.byModifiers == record.byModifiers &&
-      stored.byVk == record.byVk)
+  if (FuncType(record) == FUN_TYPE_KEY && FuncType(stored) == FUN_TYPE_KEY &&
+      stored.byModifiers == record.byModifiers && stored.byVk == record.byVk)
     return KbKeyStore::Unchanged;
   const KeyInfo& def = g_defKEY[slot];
   if (isDefault) *isDefault = IsKbKeyDefault(record, def);

@@ -81,7 +81,8 @@ BOOL CKeyFunPickDlg::OnInitDialog() {
   };
   CreateCloseButton();
   const std::u16string tabText[4] = {g_Text.tc_stroke(), g_Text.tc_mac_def(), g_Text.tc_media(), g_Text.tc_kb(4)};
-  for (int i = 0; i < 4; ++i) button(m_btnTab[i], kTabAt[i], "btn_nr.png", "btn_nr.png", "btn_ov.png", tabText[i].c_str());
+  for (int i = 0; i < 4; ++i)
+    button(m_btnTab[i], kTabAt[i], "btn_nr.png", "btn_nr.png", "btn_ov.png", tabText[i].c_str());
   CreateTextButton(m_btnCancel, w - 122, h - 42, g_Text.tc_cancel());
   CreateTextButton(m_btnOk, w - 224, h - 42, g_Text.tc_ok());
 

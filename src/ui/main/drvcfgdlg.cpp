@@ -207,6 +207,11 @@ void CDrvcfgDlg::paintEvent(QPaintEvent*) {
   if (m_imgBack.isNull()) return;
   QPainter p(this);
   p.drawImage(rect(), m_imgBack);
+  // The lines between the sound, language and skin groups: the background
+  // is shared with the key-function picker, which has no such groups.
+  const QColor line(43, 47, 54);
+  p.fillRect(QRect(20, 126, width() - 40, 1), line);
+  p.fillRect(QRect(20, 201, width() - 40, 1), line);
   p.setFont(m_font);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const UINT fmt = DT_WORDBREAK | DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS;

@@ -9,6 +9,7 @@
 #include "core/device/dev.h"
 #include "core/device/families.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/keynames.h"
 #include "ui/controls/skin.h"
 #include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
@@ -78,7 +79,8 @@ CDevPanel* MakeKeyboardPicture(const PAGE_BUILD& b) {
   const int enterIndex = b.device ? b.device->GetKeypadEnterIndex() : -1;
   for (int i = 0; i < keys; ++i) {
     keySlots[i].rc = g_defKEY[i].rcRow;
-    keySlots[i].vk = g_defKEY[i].byVk;
+    // A modifier key's default record holds its modifier bit, not its code.
+    keySlots[i].vk = g_defKEY[i].byVk ? g_defKEY[i].byVk : GetKeyModifierVk(g_defKEY[i]);
     keySlots[i].level = 200;
     if (keySlots[i].vk == 0x0D && g_defKEY[i].dwMatrixInx == enterIndex) keySlots[i].vk = VK_NUMPAD_ENTER;
   }

@@ -221,6 +221,24 @@ void CKBColorDlg::RebuildLayers() {
   }
 }
 
+namespace {
+
+// The one-pixel outline that a one-pixel pen draws around (x, y, w, h): the
+// pixels x to x + w and y to y + h, each once, as four fills (much cheaper
+// than stroking a path, and a frame is drawn for every key of every frame).
+void StrokeRect(QPainter& p, int x, int y, int w, int h, const QColor& c) {
+  if (w < 0 || h < 0) return;
+  p.fillRect(QRect(x, y, w + 1, 1), c);
+  if (h == 0) return;
+  p.fillRect(QRect(x, y + h, w + 1, 1), c);
+  if (h > 1) {
+    p.fillRect(QRect(x, y + 1, 1, h - 1), c);
+    if (w > 0) p.fillRect(QRect(x + w, y + 1, 1, h - 1), c);
+  }
+}
+
+}  // namespace
+
 void CKBColorDlg::DrawKeyFramed(QPainter& p, int slot, COLORREF colour, int level) const {
   if (slot == m_poly.slot) {
     p.fillPath(m_KeyPath, Argb(level, colour));
@@ -230,9 +248,7 @@ void CKBColorDlg::DrawKeyFramed(QPainter& p, int slot, COLORREF colour, int leve
   const RECT& r = m_fx.m_KeySlots[slot].rc;
   const int w = RectWidth(r), h = RectHeight(r);
   p.fillRect(QRect(r.left + 1, r.top + 1, w - 2, h - 2), Argb(level, colour));
-  p.setPen(QPen(Argb(level, kFrameGrey), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(QRectF(r.left + 0.5, r.top + 0.5, w - 1, h - 1));
+  StrokeRect(p, r.left, r.top, w - 1, h - 1, Argb(level, kFrameGrey));
 }
 
 void CKBColorDlg::DrawKeyGlow(QPainter& p, int slot, COLORREF colour, int level) const {
@@ -244,11 +260,8 @@ void CKBColorDlg::DrawKeyGlow(QPainter& p, int slot, COLORREF colour, int level)
   const int w = RectWidth(r), h = RectHeight(r);
   p.fillRect(QRect(r.left + 2, r.top + 2, w - 3, h - 3), Argb(level, colour));
   const int a = level - level / 4;
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(Argb(a, colour), 1));
-  p.drawRect(QRectF(r.left + 1.5, r.top + 1.5, w - 2, h - 2));
-  p.setPen(QPen(Argb(a - a / 3, colour), 1));
-  p.drawRect(QRectF(r.left + 0.5, r.top + 0.5, w, h));
+  StrokeRect(p, r.left + 1, r.top + 1, w - 2, h - 2, Argb(a, colour));
+  StrokeRect(p, r.left, r.top, w, h, Argb(a - a / 3, colour));
 }
 
 void CKBColorDlg::DrawKeyOutline(QPainter& p, int slot, COLORREF colour) const {
@@ -257,9 +270,7 @@ void CKBColorDlg::DrawKeyOutline(QPainter& p, int slot, COLORREF colour) const {
     return;
   }
   const RECT& r = m_fx.m_KeySlots[slot].rc;
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(Argb(255, colour), 1));
-  p.drawRect(QRectF(r.left + 0.5, r.top + 0.5, RectWidth(r), RectHeight(r)));
+  StrokeRect(p, r.left, r.top, RectWidth(r), RectHeight(r), Argb(255, colour));
 }
 
 void CKBColorDlg::Render(QImage& out) {
@@ -286,11 +297,8 @@ void CKBColorDlg::Render(QImage& out) {
     }
     if (m_nHoverKey >= 0 && m_nHoverKey < KB_SLOTS) DrawKeyOutline(p, m_nHoverKey, m_clrHover);
   }
-  if (m_bSelecting) {
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColorFromRef(kBandGrey), 1));
-    p.drawRect(QRectF(m_rcBand.left + 0.5, m_rcBand.top + 0.5, RectWidth(m_rcBand), RectHeight(m_rcBand)));
-  }
+  if (m_bSelecting)
+    StrokeRect(p, m_rcBand.left, m_rcBand.top, RectWidth(m_rcBand), RectHeight(m_rcBand), QColorFromRef(kBandGrey));
 }
 
 void CKBColorDlg::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 // key-function picker's records and capture of two keys.
 #include "core/keys/kbkeyfun.h"
 
+#include "core/keys/kbgest.h"
 #include "core/keys/keyfunpick.h"
 #include "core/store/profile.h"
 #include "core/store/store_fixture.h"
@@ -158,6 +159,49 @@ TEST_F(KbKeyFunTest, TheDefaultPageGivesTheKeysDefaultRecord) {
   KeyInfo result{};
   ASSERT_TRUE(KeyFunPickResult(c, result));
   EXPECT_EQ(0, std::memcmp(&g_defKEY[37], &result, sizeof result));
+}
+
+TEST_F(KbKeyFunTest, GesturesExistForKbFw20AndShowAsSevenEmptyButtonsFor30) {
+  EXPECT_EQ(7, KbGestureCount(20));
+  EXPECT_EQ(7, KbGestureCount(30));
+  EXPECT_EQ(0, KbGestureCount(0));
+  EXPECT_EQ(0, KbGestureCount(40));
+  EXPECT_EQ(23u, KbGestureMenu(20).size());
+  EXPECT_TRUE(KbGestureMenu(30).empty());
+  m_profile->Kb.GestKeys[4].dwMatrixInx = 20;
+  KeyInfo in{};
+  in.dwFuncCode = 0x04000022;
+  in.dwMatrixInx = 77;
+  ASSERT_TRUE(SetKbGestureKey(m_profile.get(), 4, 7, in));
+  EXPECT_EQ(20, m_profile->Kb.GestKeys[4].dwMatrixInx) << "the stored matrix index stays";
+  KeyInfo out{};
+  ASSERT_TRUE(GetKbGestureKey(m_profile.get(), 4, 7, &out));
+  EXPECT_EQ(0x04000022u, out.dwFuncCode);
+  EXPECT_FALSE(GetKbGestureKey(m_profile.get(), 7, 7, &out));
+  EXPECT_FALSE(SetKbGestureKey(m_profile.get(), 0, 0, in)) << "no buttons, no writes";
+  gVar.Opt.KbFw = 30;
+  EXPECT_FALSE(GetKbGestureKey(m_profile.get(), 4, 7, &out));
+  EXPECT_FALSE(SetKbGestureKey(m_profile.get(), 4, 7, in));
+}
+
+TEST(KbGesturePick, EachMenuTypeBecomesItsRecord) {
+  const KEY_COMBO combo{KEYMOD_RALT, 'Q', 'W', 0};
+  KeyInfo macro{};
+  macro.dwMacroId = 0x55;
+  macro.dwFuncCode = 0x12345678;
+  KeyInfo k = KbGestureKeyFromPick(0x02000000, combo, macro);
+  EXPECT_EQ(0x020000A1u, k.dwFuncCode);
+  EXPECT_EQ(KEYMOD_RALT, k.byModifiers);
+  EXPECT_EQ('Q', k.byVk);
+  EXPECT_EQ('W', k.byVk2);
+  EXPECT_EQ(0x03000032u, KbGestureKeyFromPick(0x03000032, combo, macro).dwFuncCode);
+  EXPECT_EQ(0x080000A2u, KbGestureKeyFromPick(0x080000A2, combo, macro).dwFuncCode);
+  k = KbGestureKeyFromPick(0x05000000, combo, macro);
+  EXPECT_EQ(0x05000000u, k.dwFuncCode);
+  EXPECT_EQ(0x55u, k.dwMacroId);
+  k = KbGestureKeyFromPick(0x0B000001, combo, macro);
+  EXPECT_EQ(0u, k.dwFuncCode);
+  EXPECT_EQ(0u, k.byVk);
 }
 
 TEST(KeyFunPickCapture, TwoKeysAfterAModifierThenANewCombinationAndAPauseStartsAgain) {

@@ -125,6 +125,11 @@ class MainWndTest : public ::testing::Test {
     cfg = std::regex_replace(cfg, std::regex("\nPadFw=40"), "\nPadFw=0");
     cfg = std::regex_replace(cfg, std::regex("\n\\[OPT\\]\n"), "\n[OPT]\n" + extra + "\n");
     if (cfg.rfind("[OPT]\n", 0) == 0) cfg = "[OPT]\n" + extra + "\n" + cfg.substr(6);
+    LoadConfig(cfg);
+  }
+
+  // `cfg` as the program folder's cfg.ini, loaded as the program starts.
+  void LoadConfig(const std::string& cfg) {
     prog.write("cfg.ini", cfg);
     g_szModuleDir = prog.dir();
     ASSERT_TRUE(LoadConfiguration());

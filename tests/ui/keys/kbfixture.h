@@ -1,0 +1,125 @@
+// The keyboard in the running main window: the demo configuration with the
+// keyboard alone against the simulated keyboard, macros written to the macro
+// folder before the start, and a watch that acts on the key-function picker
+// when it opens.
+#pragma once
+#include <QApplication>
+#include <QTest>
+
+#include "core/base/messages.h"
+#include "core/keys/keynames.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
+#include "core/store/store_fixture.h"
+#include "ui/controls/uidraw.h"
+#include "ui/keys/keyfunpickdlg.h"
+#include "ui/main/morvakdlg.h"
+#include "ui/main/mwfixture.h"
+#include "ui/pictures/kbcolordlg.h"
+
+namespace mwtest {
+
+// The picker that opens next: `act` runs on it once it is shown.
+class PickerWatch {
+ public:
+  using Act = std::function<void(CKeyFunPickDlg*)>;
+  void Next(Act act) {
+    m_act = std::move(act);
+    m_seen = nullptr;
+    if (!m_timer.isActive()) {
+      QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+      m_timer.start(10);
+    }
+  }
+  int opened = 0;
+  ~PickerWatch() { m_timer.stop(); }
+
+ private:
+  void Poll() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* d = dynamic_cast<CKeyFunPickDlg*>(w);
+      if (!d || !d->isVisible() || d == m_seen) continue;
+      m_seen = d;
+      ++opened;
+      if (Act a = std::exchange(m_act, nullptr)) a(d);
+      return;
+    }
+  }
+  QTimer m_timer;
+  Act m_act;
+  CKeyFunPickDlg* m_seen = nullptr;
+};
+
+inline void Press(QWidget* d, CPngBtn& b) {
+  SendMessage(HwndOf(d), WM_COMMAND, MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(b.GetSafeHwnd()));
+}
+
+class KbKeys : public MainWndTest {
+ protected:
+  // The demo configuration with the keyboard alone.
+  void Start() {
+    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+    std::string cfg((std::istreambuf_iterator<char>(f)), {});
+    cfg = std::regex_replace(cfg, std::regex("\nMsFw=[0-9]+"), "\nMsFw=0");
+    cfg = std::regex_replace(cfg, std::regex("\nPadFw=40"), "\nPadFw=0");
+    LoadConfig(cfg);
+    ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
+    for (const ST_MACRO& m : macros) WriteMacro(m);
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump(50);
+    pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
+    ASSERT_NE(pic, nullptr);
+    ASSERT_NE(GetCurProfile(), nullptr);
+  }
+  void TearDown() override {
+    dlg.reset();
+    FreeMacroList();
+    MainWndTest::TearDown();
+  }
+  void WriteMacro(const ST_MACRO& m) {
+    MakeSureFolderExist(GetMacroFolder() + "/");
+    BYTE image[MACRO_RECORD_SIZE];
+    EncodeMacroFile(&m, image);
+    ASSERT_EQ(MyWriteFile(MacroFilePath(GetMacroFolder(), U16Str(m.szName), ".mcf"), image, sizeof image), 1);
+  }
+  // A macro that types A.
+  static ST_MACRO Macro(DWORD id, const char16_t* name) {
+    return MakeMacro(name, id, {MakeMacroEvent('A', 1, 20), MakeMacroEvent('A', 0, 20)});
+  }
+
+  void KeyMode() { SendMessage(dlg->GetSafeHwnd(), WM_KB_PANEL_MODE, 0, 0); }
+  // Clicks the key with the code on the picture and lets `act` run on the picker.
+  void Pick(DWORD vk, PickerWatch::Act act) {
+    const int slot = pic->FindKeyByVk(vk);
+    ASSERT_GE(slot, 0);
+    const RECT& r = pic->Slot(slot).rc;
+    bool done = false;
+    picker.Next([&, act](CKeyFunPickDlg* d) {
+      act(d);
+      done = true;
+    });
+    QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    Pump(20);
+  }
+  KeyInfo Key(DWORD vk) { return GetKbProfileKey(GetCurProfile(), pic->FindKeyByVk(vk)); }
+  void Apply() {
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
+  }
+  // The keyboard's key matrix word of a key.
+  std::string Word(DWORD vk) {
+    const int index = g_defKEY[pic->FindKeyByVk(vk)].dwMatrixInx;
+    char buffer[64] = {};
+    sim.SimDeviceQuery("keyboard", ("word " + std::to_string(index)).c_str(), buffer, sizeof buffer);
+    return buffer;
+  }
+
+  std::vector<ST_MACRO> macros;
+  std::unique_ptr<CMorvakDlg> dlg;
+  CKBColorDlg* pic = nullptr;
+  PickerWatch picker;
+  CMsgDlgWatch watch;
+};
+
+}  // namespace mwtest
