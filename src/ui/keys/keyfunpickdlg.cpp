@@ -6,13 +6,13 @@
 #include "core/app/log.h"
 #include "core/keys/keynames.h"
 #include "core/store/macrofile.h"
-#include "core/store/macrotree.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/macros/macrotreeview.h"
 #include "ui/main/appfont.h"
 #include "ui/main/msgdlg.h"
 
@@ -26,35 +26,19 @@ constexpr RECT kCheckRc[4] = {{290, 184, 301, 195}, {247, 184, 258, 195}, {333, 
 constexpr RECT kTreeRc{228, 75, 457, 260};
 constexpr COLORREF kTextGrey = RGB(200, 200, 200);
 
-// The picker's tree as the macro folder walk sees a tree.
-class PickerTree : public IMacroTree {
+// The picker's tree as the macro folder walk sees a tree, counting the items
+// the walk adds.
+class PickerTree : public CMacroTreeView {
  public:
-  explicit PickerTree(CTreeCtrlEx* tree) : m_tree(tree) {}
+  using CMacroTreeView::CMacroTreeView;
   int added = 0;
 
-  HTREEITEM GetParentItem(HTREEITEM item) override { return m_tree->GetParentItem(item); }
-  bool GetItemText(HTREEITEM item, std::u16string& text) override {
-    text = m_tree->GetItemText(item);
-    return item != nullptr;
-  }
-  bool GetItemData(HTREEITEM item, TREE_ITEM_DATA& data) override {
-    const TREE_ITEM_INFO* i = m_tree->GetItemInfo(item);
-    if (!i) return false;
-    data = TREE_ITEM_DATA{i->nKind, !i->image.isNull(), i->dwData, i->dwData2};
-    return true;
-  }
   HTREEITEM InsertItemFromFile(HTREEITEM parent, BOOL select, BOOL folder, const std::string& imagePath,
                                const std::u16string& text, DWORD data, DWORD data2, int textIndent) override {
-    HTREEITEM h = m_tree->InsertItemFromFile(parent, select, folder, imagePath.empty() ? nullptr : imagePath.c_str(),
-                                             text, data, data2, textIndent);
+    HTREEITEM h = CMacroTreeView::InsertItemFromFile(parent, select, folder, imagePath, text, data, data2, textIndent);
     if (h) ++added;
     return h;
   }
-  BOOL DeleteItem(HTREEITEM item) override { return m_tree->DeleteItem(item); }
-  BOOL EnumChildren(HTREEITEM, MACRO_TREE_CALLBACK, void*, BOOL) override { return 0; }
-
- private:
-  CTreeCtrlEx* m_tree;
 };
 
 }  // namespace
