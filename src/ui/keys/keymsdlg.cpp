@@ -38,6 +38,9 @@ namespace {
 constexpr int kMenuWidth = 178;
 constexpr COLORREF kMaskedText = 0x646464;
 constexpr int kKeySwNameChars = 19;
+// The caption's room in a key button: clear of its edge and of its arrow.
+constexpr int kCaptionInset = 6;
+constexpr int kCaptionArrow = 20;
 
 RECT KeyRect(int i) { return g_defMsKEY[0][i].rcRow; }
 
@@ -108,7 +111,11 @@ void CKeyMsDlg::UpdateLayout() {
   const int count = GetMsKeyCount();
   for (int i = 0; i < MS_KEY_COUNT; ++i) {
     if (i < count) {
-      m_btnKey[i].setGeometry(QRectFromRECT(KeyRect(i)));
+      const QRect rc = QRectFromRECT(KeyRect(i));
+      m_btnKey[i].setGeometry(rc);
+      // A long caption ends in an ellipsis before the button's arrow.
+      m_btnKey[i].SetTextRect(kCaptionInset, 0, rc.width() - kCaptionArrow, rc.height());
+      m_btnKey[i].SetTextFormat(DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
       m_btnKey[i].SetBackImage(&m_pBkImage, KeyRect(i).left, KeyRect(i).top, KeyRect(i).right, KeyRect(i).bottom);
       m_btnKey[i].show();
     } else {
