@@ -10,6 +10,7 @@
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
 #include "mwfixture.h"
+#include "support/hexbytes.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
@@ -37,12 +38,10 @@ class DpiPage : public MainWndTest {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button(button).GetSafeHwnd()));
   }
   // The simulated mouse's general data of mode m (1-3).
-  std::vector<uint8_t> General(int m) {
-    char buf[400] = {};
+  testhex::Bytes General(int m) {
+    char buf[1024] = {};
     sim.SimDeviceQuery("mouse", ("general " + std::to_string(m)).c_str(), buf, sizeof buf);
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < strlen(buf); i += 2) out.push_back(uint8_t(std::stoi(std::string(buf + i, 2), nullptr, 16)));
-    return out;
+    return testhex::FromHex(buf);
   }
   std::unique_ptr<CMorvakDlg> dlg;
   CDpiDlg* dpi = nullptr;
@@ -81,15 +80,31 @@ TEST_F(DpiPage, ChangedLevelsAndRateReachTheMouseOnApply) {
   const DWORD word = DWORD(rate->Combo().GetItemValue(0));
   EXPECT_EQ(p->Ms.Mode[0].dwRate, word);
 
-  const std::vector<uint8_t> before = General(1);
+  const testhex::Bytes before = General(1);
+  ASSERT_EQ(before.size(), 140u);
   Press("apply");
   ASSERT_TRUE(PumpUntil([&] { return General(1) != before; })) << "Apply sent the changed general data";
   EXPECT_EQ(p->Ms.Mode[0].Dpi[2].bOff, 1u) << "Apply stored the panel's rows again, unchanged";
   EXPECT_EQ(p->Ms.Mode[0].Dpi[1].dwX, DWORD(top));
   EXPECT_EQ(p->Ms.Mode[0].dwRate, word);
+
+  // The DPI part of the general data, byte for byte. Sensor 0x3050 codes its
+  // steps 500, 750, 1000, ... 4000 as 1 to 11; the demo's six levels are 500,
+  // 1000, 1500, 2000, 3000 and 4000 with their configured colours, levels 6
+  // to 9 off. The mouse's current level is level 1 (its first enabled one).
+  ASSERT_EQ(word, 0x125u) << "the first item is the default RATE1";
+  const testhex::Bytes after = General(1);
+  ASSERT_EQ(after.size(), 140u);
+  const testhex::Bytes want = testhex::FromHex(
+      "64 02 01 15 C4 "                                // marker, sensor, 125 Hz, 1st of 5 enabled, levels 3, 7, 8 off
+      "01 0B 05 07 09 0B 00 00 00 00 00 00 00 00 00 00 "  // X codes, no separate Y
+      "56 34 12 00 00 FF 00 FF 00 00 FF FF FF 00 FF FF FF FF 00 00 00 00 00 00");  // colours
+  EXPECT_EQ(testhex::Bytes(after.begin(), after.begin() + 45), want);
+  EXPECT_EQ(testhex::Bytes(after.begin() + 123, after.end()), testhex::Bytes(before.begin() + 123, before.end()))
+      << "bytes past the lighting keep the mouse's values";
 }
 
-TEST_F(DpiPage, TheMousesReportsMoveTheCurrentMarkAndTheRate) {
+TEST_F(DpiPage, TheMousesReportsMoveTheCurrentMarkAndTheRateAndApplySendsThemBack) {
   Start();
   ASSERT_NE(dpi, nullptr);
   // Mode 1, stage 3, rate code 4 (1000 Hz).
@@ -102,6 +117,17 @@ TEST_F(DpiPage, TheMousesReportsMoveTheCurrentMarkAndTheRate) {
   EXPECT_EQ(GetCurProfile()->Ms.Mode[0].dwRate, 0x1000u);
   EXPECT_EQ(rate->ShownRate(), 0x1000u);
   EXPECT_EQ(DWORD(rate->Combo().GetUserData()), 0x1000u);
+
+  // Apply sends back the level and rate the mouse reported: the third of six
+  // enabled levels and 1000 Hz.
+  const testhex::Bytes before = General(1);
+  Press("apply");
+  ASSERT_TRUE(PumpUntil([&] { return General(1) != before; }));
+  const testhex::Bytes after = General(1);
+  ASSERT_EQ(after.size(), 140u);
+  EXPECT_EQ(after[2] & 0x0F, 4);
+  EXPECT_EQ(after[3], 0x36);
+  EXPECT_EQ(after[4], 0xC0);
 }
 
 }  // namespace
