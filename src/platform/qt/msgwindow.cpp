@@ -1,12 +1,15 @@
 #include "platform/qt/msgwindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHash>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -21,12 +24,38 @@ QHash<quintptr, QPointer<QWidget>>& Widgets() {
   return w;
 }
 
+// Tasks for the UI thread wait here, in order, under a lock of the standard
+// library; Qt's event queue only carries a plain event as the wake-up for
+// each, which Qt itself makes (a copy of one prototype), dispatches and
+// deletes. The hand-over then goes through synchronisation that
+// ThreadSanitizer sees (Qt's own is hidden from it when Qt is not built with
+// it, and so would be an event made here on one thread and read on another).
+std::mutex g_taskLock;
+std::deque<std::function<void()>> g_tasks;
+
+void RunNextTask();
+
+class CUiWaker : public QObject {
+ protected:
+  void customEvent(QEvent*) override { RunNextTask(); }
+};
+CUiWaker* g_waker = nullptr;  // lives on the UI thread; made with the first task
+const QEvent g_wakeEvent(static_cast<QEvent::Type>(QEvent::User + 0x4D57));
+
+void RunNextTask() {
+  std::function<void()> task;
+  {
+    std::lock_guard<std::mutex> g(g_taskLock);
+    if (g_tasks.empty()) return;
+    task = std::move(g_tasks.front());
+    g_tasks.pop_front();
+  }
+  task();
+}
+
 class CQtDispatcher : public IUiDispatcher {
  public:
-  void Queue(std::function<void()> task) override {
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
-  }
+  void Queue(std::function<void()> task) override { QueueOnUiThread(std::move(task)); }
 };
 
 class CQtMessageBox : public IMessageBox {
@@ -46,16 +75,13 @@ class CQtMessageBox : public IMessageBox {
     };
     auto pending = std::make_shared<Pending>();
     if (WorkerBoxesCancelled()) return IDCANCEL;
-    QMetaObject::invokeMethod(
-        app,
-        [pending, owner, text, caption, type] {
-          int r = WorkerBoxesCancelled() ? IDCANCEL : ShowHere(owner, text, caption, type);
-          std::lock_guard<std::mutex> g(pending->lock);
-          pending->result = r;
-          pending->finished = true;
-          pending->done.notify_all();
-        },
-        Qt::QueuedConnection);
+    QueueOnUiThread([pending, owner, text, caption, type] {
+      int r = WorkerBoxesCancelled() ? IDCANCEL : ShowHere(owner, text, caption, type);
+      std::lock_guard<std::mutex> g(pending->lock);
+      pending->result = r;
+      pending->finished = true;
+      pending->done.notify_all();
+    });
     std::unique_lock<std::mutex> g(pending->lock);
     while (!pending->finished) {
       if (pending->done.wait_for(g, std::chrono::milliseconds(50)) == std::cv_status::timeout &&
@@ -92,6 +118,44 @@ class CQtMessageBox : public IMessageBox {
 };
 
 }  // namespace
+
+void QueueOnUiThread(std::function<void()> task) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  CUiWaker* waker;
+  {
+    std::lock_guard<std::mutex> g(g_taskLock);
+    g_tasks.push_back(std::move(task));
+    if (!g_waker) {
+      g_waker = new CUiWaker;
+      g_waker->moveToThread(app->thread());
+    }
+    waker = g_waker;
+  }
+  QCoreApplication::postEvent(waker, g_wakeEvent.clone());
+}
+
+void RunOnUiThreadAndWait(const std::function<void()>& fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    fn();
+    return;
+  }
+  struct Done {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto done = std::make_shared<Done>();
+  QueueOnUiThread([&fn, done] {
+    fn();
+    std::lock_guard<std::mutex> g(done->lock);
+    done->done = true;
+    done->cv.notify_all();
+  });
+  std::unique_lock<std::mutex> g(done->lock);
+  done->cv.wait(g, [&] { return done->done; });
+}
 
 CMsgWindow::~CMsgWindow() { DetachWindow(); }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "platform/msghub.h"
@@ -36,6 +37,12 @@ class CMsgWindow : public IMsgReceiver {
 // The handle of a widget that has one (itself or null), and back.
 HWND HwndOf(const QWidget* w);
 QWidget* WidgetOf(HWND h);
+
+// Runs a task on the Qt UI thread later, in the order queued (from any thread).
+void QueueOnUiThread(std::function<void()> task);
+// Runs `fn` on the Qt UI thread and returns when it has run; at once when
+// called on the UI thread.
+void RunOnUiThreadAndWait(const std::function<void()>& fn);
 
 // Installs the dispatcher that runs posted messages on the Qt UI thread, and
 // the message box that shows Qt boxes (marshalled from worker threads).

@@ -16,6 +16,7 @@
 #include "core/base/strutil.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
+#include "platform/qt/msgwindow.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/skin.h"
@@ -210,21 +211,12 @@ void CMsgDlg::ShowCombo() {
 
 // ---- Show helpers ----
 
-void RunOnUiThread(const std::function<void()>& fn) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread()) {
-    fn();
-    return;
-  }
-  QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
-}
-
 namespace {
 
 int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* input, int* number,
               int maxChars = CMsgDlg::kMaxEntryChars) {
   int result = IDCANCEL;
-  RunOnUiThread([&] {
+  RunOnUiThreadAndWait([&] {
     CMsgDlg dlg(WidgetOf(parent));
     dlg.m_nMode = mode;
     dlg.m_nMaxChars = maxChars;

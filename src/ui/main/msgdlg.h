@@ -82,9 +82,6 @@ class CMsgDlg : public CPopupDlg {
   bool m_bInitFailed = false;
 };
 
-// Runs `fn` on the UI thread and waits for it (at once when already there).
-void RunOnUiThread(const std::function<void()>& fn);
-
 int MsgBox(HWND parent, std::u16string_view text);
 int MsgBox(HWND parent, const char16_t* text);
 int ConfirmBox(HWND parent, std::u16string_view text);

@@ -52,7 +52,8 @@ class Startup : public ::testing::Test {
                                     "HOME=" + data.path(), "XDG_RUNTIME_DIR=" + run.path()};
     for (char** e = environ; *e; ++e) {
       std::string s = *e;
-      if (s.rfind("ASAN_", 0) == 0 || s.rfind("UBSAN_", 0) == 0 || s.rfind("LSAN_", 0) == 0 || s.rfind("PATH=", 0) == 0)
+      if (s.rfind("ASAN_", 0) == 0 || s.rfind("UBSAN_", 0) == 0 || s.rfind("LSAN_", 0) == 0 ||
+          s.rfind("TSAN_", 0) == 0 || s.rfind("PATH=", 0) == 0)
         env.push_back(s);
     }
     std::vector<char*> envp;
