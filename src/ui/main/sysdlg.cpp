@@ -1,6 +1,5 @@
 #include "ui/main/sysdlg.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include "core/app/gvar.h"
@@ -12,10 +11,8 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/mousesettings.h"
-#include "platform/qt/keytranslate.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
 
 namespace {
 
@@ -45,40 +42,19 @@ void SysPanelToSettings(const SYS_PANEL_VALUES& v, MOUSE_SYS_SETTINGS* s) {
   s->nWheelLines = v.pageScroll ? MS_SYS_WHEEL_PAGE : v.wheel;
 }
 
-CSysDlg::CSysDlg() { setAttribute(Qt::WA_OpaquePaintEvent); }
+CSysDlg::~CSysDlg() { SetMouseSettingsListener(nullptr); }
 
-CSysDlg::~CSysDlg() {
-  SetMouseSettingsListener(nullptr);
-  DetachWindow();
-}
-
-void CSysDlg::SetBackground(const QImage* background, const RECT& rc) {
-  m_rcInParent = rc;
-  const COLORREF tint = gVar.Opt.ClrPopWndBkg;
-  m_imgBack = background ? CreateTintedBitmap(background, rc, &tint, gVar.Opt.PopWndTrans) : QImage();
-}
-
-BOOL CSysDlg::Create(int, QWidget* parent) {
-  setParent(parent);
-  AttachWindow(this, u"", false);
-  // Told after every apply which fields the desktop refused.
+BOOL CSysDlg::Create(int templateId, QWidget* parent) {
+  CSectionDlg::Create(templateId, parent);
   SetMouseSettingsListener(GetSafeHwnd());
   m_nNotApplied = MouseSettingsNotApplied();
-  if (!m_bCreated) {
-    m_bCreated = true;
-    InitControls();
-  }
+  update();
   return TRUE;
-}
-
-void CSysDlg::MoveTo(const RECT& rc) {
-  m_rcInParent = rc;
-  setGeometry(QRectFromRECT(rc));
 }
 
 void CSysDlg::LayoutControls() { m_rcPanel = RECT{0, 0, m_nHeaderW, SYS_PANEL_HEIGHT}; }
 
-void CSysDlg::InitControls() {
+void CSysDlg::CreateControls() {
   m_imgThumb = LoadSkinImage("slider2.png");
   m_imgDot = LoadSkinImage("bar_dot.png");
   if (m_imgDot.width() == 0) m_imgDot = QImage();
@@ -129,8 +105,7 @@ void CSysDlg::ShowSupport() {
 }
 
 void CSysDlg::ReloadSkin() {
-  const QImage main = LoadSkinImage("main_nr.png");
-  if (main.width() > 0) SetBackground(&main, m_rcInParent);
+  ReloadBackground();
   m_imgThumb = LoadSkinImage("slider2.png");
   CPngBtn* const checks[] = {&m_btnPrecision, &m_btnPage};
   SetButtonArrayImages(checks, 2, this, &m_imgBack, "check_nr.png", "check_ov.png", "check_dn.png");
@@ -210,21 +185,9 @@ LRESULT CSysDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-bool CSysDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (DialogKeyOf(e)) return true;
-  return QWidget::eventFilter(watched, e);
-}
-
 void CSysDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (!m_imgBack.isNull())
-    p.drawImage(rect(), m_imgBack);
-  else
-    p.fillRect(rect(), QColorFromRef(gVar.Opt.ClrPopWndBkg));
-  p.setPen(QColorFromRef(gVar.Opt.ClrPopWndFrame));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
-
-  p.setFont(g_AppFont);
+  PaintBack(p);
   const QColor text = QColorFromRef(gVar.UiClr.Txt_clr);
   QColor dim = text;
   dim.setAlpha(110);

@@ -14,7 +14,7 @@
 #include "core/store/mousesys.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
-#include "ui/main/devpanel.h"
+#include "ui/panels/sectiondlg.h"
 
 struct PROFILE;
 
@@ -41,18 +41,15 @@ struct SYS_PANEL_VALUES {
 SYS_PANEL_VALUES SysPanelFromSettings(const MOUSE_SYS_SETTINGS& s);
 void SysPanelToSettings(const SYS_PANEL_VALUES& v, MOUSE_SYS_SETTINGS* s);
 
-class CSysDlg : public CDevPanel {
+class CSysDlg : public CSectionDlg {
   Q_OBJECT
  public:
-  CSysDlg();
+  CSysDlg() = default;
   ~CSysDlg() override;
 
-  // As the main window places its section panels: the background first (the
-  // main background and the panel's place in it), then the panel becomes a
-  // child and builds its controls, then it is moved into place.
-  void SetBackground(const QImage* background, const RECT& rc) override;
+  // Placed as every section panel; once a child, it is told after every
+  // apply which fields the desktop refused.
   BOOL Create(int templateId, QWidget* parent) override;
-  void MoveTo(const RECT& rc) override;
   // The panel's own rectangle: the width by 300.
   void LayoutControls() override;
 
@@ -77,10 +74,9 @@ class CSysDlg : public CDevPanel {
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
+  void CreateControls() override;
 
  private:
-  void InitControls();
   void ReloadSkin();
   SYS_PANEL_VALUES Controls() const;
   void OnChanged();
@@ -88,10 +84,8 @@ class CSysDlg : public CDevPanel {
   void ShowSupport();
 
   QImage m_imgThumb, m_imgDot;
-  RECT m_rcInParent{};
   std::u16string m_strValue[3];  // speed, wheel lines, double-click time
   CPngSliderBar m_barSpeed, m_barWheel, m_barDbClick;
   CPngBtn m_btnPrecision, m_btnPage;
-  bool m_bCreated = false;
   unsigned m_nNotApplied = 0;
 };

@@ -1,4 +1,4 @@
-// The placement shared by the mouse page's section panels built here: the
+// The placement shared by the mouse page's section panels: the
 // background is the main background under the panel, tinted with [OPT]
 // ClrPopWndBkg at PopWndTrans; Create makes the panel a child and builds
 // its controls once (CreateControls); MoveTo keeps the place for re-skins.
