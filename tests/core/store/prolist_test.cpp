@@ -1,7 +1,9 @@
 #include "core/store/prolist.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,11 +12,14 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "core/device/profilelock.h"
+#include "platform/folders.h"
 #include "store_fixture.h"
 
 namespace {
@@ -355,5 +360,69 @@ TEST_F(ProListTest, FilesThatReadAreNeverRenamed) {
   for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"curid.dct", "pro.dct"}));
+  EXPECT_TRUE(m_box.Texts().empty());
+}
+
+// A hard kill in the middle of saving (kill -9, a crash, the power going)
+// leaves pro.dct and curid.dct whole, the old or the new one, and beside
+// them only temporary files of the one pattern, which start-up's clean-up
+// removes.
+TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesThatStartUpRemoves) {
+  PROFILE* a = Add(0);
+  PROFILE* b = Add(1);
+  // The two states saved in turn: another current profile, another DPI value.
+  auto state = [&](int i) {
+    g_ProList.SetCur(i % 2 ? b : a);
+    a->Ms.Mode[0].Dpi[0].dwX = i % 2 ? 1600 : 800;
+  };
+  std::set<std::string> lists, curIds;  // every content a save can leave
+  for (int i : {0, 1}) {
+    state(i);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    ASSERT_EQ(g_ProList.WriteCurId(), 1);
+    lists.insert(m_dir.read("pro.dct"));
+    curIds.insert(m_dir.read("curid.dct"));
+  }
+  ASSERT_EQ(lists.size(), 2u);
+  ASSERT_EQ(curIds.size(), 2u);
+
+  std::mt19937 random(15);
+  int leftBehind = 0;
+  for (int kill = 0; kill < 20; ++kill) {
+    const pid_t saver = fork();
+    ASSERT_NE(saver, -1);
+    if (saver == 0) {
+      // Saves until it is killed.
+      for (int i = 0; i < 100000; ++i) {
+        state(i);
+        g_ProList.SaveProfiles();
+        g_ProList.WriteCurId();
+      }
+      _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 8000));
+    ::kill(saver, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver was still saving when killed";
+    EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kill;
+    EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kill;
+    leftBehind = 0;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
+      const std::string n = e.path().filename().string();
+      if (n == "pro.dct" || n == "curid.dct") continue;
+      EXPECT_TRUE(folders::IsTempFileName(n)) << n;
+      ++leftBehind;
+    }
+  }
+  EXPECT_GT(leftBehind, 0) << "some kills came while a file was being written";
+
+  EXPECT_EQ(folders::RemoveStaleTempFiles(m_dir.dir()), leftBehind);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"curid.dct", "pro.dct"}));
+  EXPECT_EQ(g_ProList.LoadProfiles(), 2);
+  EXPECT_TRUE(KeptFiles("pro.dct").empty());
   EXPECT_TRUE(m_box.Texts().empty());
 }
