@@ -169,6 +169,35 @@ Paint DpiCell(bool edited) {
   };
 }
 
+// Direction buttons of the lighting panels: an arrow left or right (29 x
+// 18), or a round arrow turning clockwise or anticlockwise (29 x 20); the
+// pressed image is the chosen direction.
+enum class Arrow { Left, Right, Clockwise, Anticlockwise };
+Paint DirectionButton(Arrow a, State s) {
+  return [a, s](QPainter& p, const QRect& r) {
+    look::Face(p, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), s);
+    const QColor c = s == State::Down ? QColor(255, 255, 255) : look::GlyphColour(s);
+    const QPointF m = QRectF(r).center();
+    p.setPen(QPen(c, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (a == Arrow::Left || a == Arrow::Right) {
+      const qreal d = a == Arrow::Left ? -1 : 1;
+      p.drawLine(QPointF(m.x() - 6 * d, m.y()), QPointF(m.x() + 6 * d, m.y()));
+      p.drawLine(QPointF(m.x() + 6 * d, m.y()), QPointF(m.x() + 2 * d, m.y() - 4));
+      p.drawLine(QPointF(m.x() + 6 * d, m.y()), QPointF(m.x() + 2 * d, m.y() + 4));
+      return;
+    }
+    const QRectF ring(m.x() - 5.5, m.y() - 5.5, 11, 11);
+    const bool cw = a == Arrow::Clockwise;
+    // An open ring from the top, the arrow head at its open end.
+    p.drawArc(ring, cw ? 60 * 16 : 120 * 16, cw ? 300 * 16 : -300 * 16);
+    const QPointF tip(cw ? m.x() + 2.8 : m.x() - 2.8, m.y() - 4.8);
+    const qreal d = cw ? 1 : -1;
+    p.drawLine(tip, QPointF(tip.x() - 3.5 * d, tip.y() - 1.5));
+    p.drawLine(tip, QPointF(tip.x() - 1.0 * d, tip.y() + 3.5));
+  };
+}
+
 void Dot(QPainter& p, const QRect& r) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(96, 104, 114));
@@ -270,6 +299,15 @@ SkinGroup controls({
     Img("bar_ov.png", 185, 18, Track(true)),
     Img("slider2.png", 18, 18, Thumb),
     Img("bar_dot.png", 3, 3, Dot),
+    // Direction buttons of the keyboard and pad lighting panels.
+    Img("lbtn_nr.png", 29, 18, DirectionButton(Arrow::Left, State::Normal)),
+    Img("lbtn_ov.png", 29, 18, DirectionButton(Arrow::Left, State::Down)),
+    Img("rbtn_nr.png", 29, 18, DirectionButton(Arrow::Right, State::Normal)),
+    Img("rbtn_ov.png", 29, 18, DirectionButton(Arrow::Right, State::Down)),
+    Img("cow_nr.png", 29, 20, DirectionButton(Arrow::Clockwise, State::Normal)),
+    Img("cow_dn.png", 29, 20, DirectionButton(Arrow::Clockwise, State::Down)),
+    Img("acow_nr.png", 29, 20, DirectionButton(Arrow::Anticlockwise, State::Normal)),
+    Img("acow_dn.png", 29, 20, DirectionButton(Arrow::Anticlockwise, State::Down)),
     // The DPI panel's upright bars (30 wide), their thumb, and the level cells.
     Img("mouse/dpi-bar.png", 30, 560, Track(false, true)),
     Img("mouse/dpi-bar-ov.png", 30, 560, Track(true, true)),

@@ -28,6 +28,7 @@ constexpr UINT WM_LIST_ITEM_CLICK = 0x594;
 constexpr UINT WM_LIST_ITEM_DELETE = 0x595;
 constexpr UINT WM_KB_PANEL_MODE = 0x596;
 constexpr UINT WM_KB_HOTKEY = 0x59B;
+constexpr UINT WM_SET_COLOR = 0x5C7;  // wParam COLORREF, lParam the swatch id: a colour for a keyboard lighting swatch
 constexpr UINT WM_PAUSE_PREVIEW = 0x66D;
 constexpr UINT WM_DEVICE_BEHAVIOR = 0x7EB;
 constexpr UINT WM_SLIDER_POS = 0x800;

@@ -1,6 +1,6 @@
 // Empty stand-ins for the panels, pictures and editors that the main window
 // places on its pages and opens from its buttons: the macro editors, device
-// pictures with the lighting preview, lighting panels. Each panel and picture
+// pictures with the lighting preview, the mouse lighting panels. Each panel and picture
 // follows the panel contract (devpanel.h) as an empty child panel in its
 // place (it shows the main background under it), and every call the main
 // window makes on it does nothing. A real panel replaces its stand-in here by
@@ -8,10 +8,13 @@
 // as it is. The mouse key panel is the real one (ui/keys/keymsdlg.h).
 #pragma once
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include "core/base/types.h"
+#include "core/device/families.h"
 #include "ui/keys/keymsdlg.h"
+#include "ui/lighting/ledbase.h"
 #include "ui/main/devpanel.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
@@ -36,15 +39,25 @@ class CSectionPanel : public CPanelStub {
   virtual int StubHeight() const { return 160; }
 };
 
-class CLedDlg : public CSectionPanel {
+// The lighting panels still to come: placed as the real ones will be, with
+// the shared lighting base (ui/lighting/ledbase.h) and no controls.
+template <int Kind>
+class CLedStub : public CLedDlg {
  public:
-  CDevPanel* m_pPicture = nullptr;
+  CLedStub() : CLedDlg(Kind) {}
+  void LayoutControls() override { m_rcPanel = RECT{0, 0, m_nHeaderW, 160}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    PaintBack(p);
+  }
 };
-class CLedMsDlg_7163Std : public CLedDlg {};
-class CLedMsDlg_2Light : public CLedDlg {};
-class CLedMsDlg_7163Sig : public CLedDlg {};
-class CLedKbDlg_475Std : public CLedDlg {};
-class CLedPadDlg_Std : public CLedDlg {};
+class CLedMsDlg_7163Std : public CLedStub<DEV_MOUSE> {};
+class CLedMsDlg_2Light : public CLedStub<DEV_MOUSE> {};
+class CLedMsDlg_7163Sig : public CLedStub<DEV_MOUSE> {};
+class CLedKbDlg_475Std : public CLedStub<DEV_KEYBOARD> {};
+class CLedPadDlg_Std : public CLedStub<DEV_PAD> {};
 
 // ---- Modal editors and the options dialog ----
 

@@ -1,0 +1,131 @@
+#include "ui/lighting/ledbase.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+#include <vector>
+
+#include "core/app/gvar.h"
+#include "core/device/families.h"
+#include "core/device/worker.h"
+#include "core/store/prolist.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/pictures/kbcolordlg.h"
+#include "ui/pictures/keymarkdlg.h"
+#include "ui/pictures/padmarkdlg.h"
+
+CLedDlg::CLedDlg(int kind) : m_nKind(kind) {}
+
+CLedDlg::~CLedDlg() = default;
+
+CKBColorDlg* CLedDlg::KbPicture() const { return dynamic_cast<CKBColorDlg*>(m_pPicture); }
+CKeyMarkDlg* CLedDlg::MsPicture() const { return dynamic_cast<CKeyMarkDlg*>(m_pPicture); }
+CPadMarkDlg* CLedDlg::PadPicture() const { return dynamic_cast<CPadMarkDlg*>(m_pPicture); }
+
+void CLedDlg::CloseMenu() {
+  if (g_pfnDestroyMenuEx) g_pfnDestroyMenuEx();
+}
+
+void CLedDlg::QueueApplyIfNow(DWORD applyFlags) const {
+  if (!gVar.Opt.ApplyNow || applyFlags == 0) return;
+  switch (m_nKind) {
+    case DEV_MOUSE: ApplyMs(applyFlags); break;
+    case DEV_KEYBOARD: ApplyKb(applyFlags); break;
+    case DEV_PAD: ApplyPad(applyFlags); break;
+    default: break;
+  }
+}
+
+void CLedDlg::ChangeFlow(DWORD applyFlags) {
+  if (!GetCurProfile()) return;
+  SaveToProfile(nullptr);
+  PreviewEffect();
+  QueueApplyIfNow(applyFlags);
+}
+
+CColorBtnDlg* CLedDlg::NewSwatch(int id, const RECT& rc, COLORREF colour, int clickMode) {
+  auto* sw = new CColorBtnDlg(this);
+  sw->Create(this, rc);
+  sw->SetId(id);
+  sw->m_nClickMode = clickMode;
+  sw->m_clrBk = gVar.Opt.ClrPopWndBkg;
+  sw->SetColor(colour);
+  sw->installEventFilter(this);
+  sw->hide();
+  return sw;
+}
+
+void CLedDlg::MakeButton(CPngBtn& button, const RECT& rc, const char* normal, const char* over, const char* down,
+                         bool toggle) {
+  const POINT origin{rc.left, rc.top};
+  CreateSkinButton(this, &m_imgBack, &origin, normal, over, down, nullptr, &button,
+                   RECT{rc.left, rc.top, rc.left, rc.top}, toggle ? TRUE : FALSE, gVar.Opt.BtnTips, nullptr);
+  button.setFocusPolicy(Qt::NoFocus);
+  button.installEventFilter(this);
+}
+
+void CLedDlg::MakeList(CComboBtn& list, const RECT& rc) {
+  MakeButton(list, rc, "combo2_nr.png", "combo2_ov.png", "combo2_nr.png", false);
+  list.m_nPopupWidth = RectWidth(rc) - 4;
+}
+
+void CLedDlg::FillEffectList(CComboBtn& list, int count, DWORD mask,
+                             const std::function<std::u16string(int)>& name) {
+  for (int i : LedEffectItems(count, mask)) list.AddItemStr(name(i), i, 0);
+}
+
+void CLedDlg::RenameList(CComboBtn& list, const std::function<std::u16string(int)>& name) {
+  for (int k = 0; k < list.GetCount(); ++k) {
+    const int v = list.GetItemValue(k);
+    list.SetItemName(v, name(v).c_str(), list.GetList());
+  }
+  const int sel = list.GetCurSel();
+  if (sel >= 0) list.SetCurSel(sel);
+  list.update();
+}
+
+bool CLedDlg::MakeBar(CPngSliderBar& bar, const RECT& rc, UINT id, int levels, int width, const QImage* thumb,
+                      const QImage* dot, const int* values) {
+  const int n = levels < 1 ? 1 : levels;
+  if (!CreateSkinSliderBar(this, &m_imgBack, rc, thumb, dot, &bar, rc, 1, n, id, id, "bar.png", "bar_ov.png", nullptr,
+                           FALSE, FALSE))
+    return false;
+  bar.SetNotify(0);
+  std::vector<int> pos(static_cast<size_t>(n) + 1);
+  if (CPngSlider::average_scale_on_bar(LED_BAR_THUMB, width, n, pos.data()) == n)
+    bar.SetScalePos(pos.data(), static_cast<DWORD>(n));
+  if (values) bar.SetValueTable(values, static_cast<unsigned>(n));
+  bar.SetPos(values ? values[0] : 1);
+  bar.installEventFilter(this);
+  return true;
+}
+
+void CLedDlg::ReskinLists(std::initializer_list<CPngBtn*> lists) {
+  SetButtonArrayImages(lists.begin(), static_cast<int>(lists.size()), this, &m_imgBack, "combo2_nr.png",
+                       "combo2_ov.png", "combo2_nr.png");
+}
+
+void CLedDlg::ReskinChecks(std::initializer_list<CPngBtn*> checks) {
+  SetButtonArrayImages(checks.begin(), static_cast<int>(checks.size()), this, &m_imgBack, "check_nr.png",
+                       "check_ov.png", "check_dn.png");
+}
+
+void CLedDlg::ReskinBars(std::initializer_list<CPngSliderBar*> bars) {
+  SetSliderBarArrayImages(bars.begin(), static_cast<int>(bars.size()), this, &m_imgBack, "bar.png", "bar_ov.png",
+                          "slider2.png", nullptr);
+}
+
+void CLedDlg::DrawLabel(QPainter& p, const std::u16string& text, const RECT& rc) {
+  DrawTextDT(p, QStr(text), QRectFromRECT(rc), LED_LABEL_FORMAT);
+}
+
+void CLedDlg::mousePressEvent(QMouseEvent* e) {
+  CloseMenu();
+  if (e->button() == Qt::LeftButton) {
+    QWidget* top = window();
+    if (top && top != this && top->windowHandle()) top->windowHandle()->startSystemMove();
+  }
+  QWidget::mousePressEvent(e);
+}

@@ -1,0 +1,117 @@
+// CLedDlg, the base of the lighting panels: one sits on each device page
+// (keyboard ledkb.h, pad ledpad.h, the mouse panels) and edits the lighting
+// block of the current profile, hands an effect record to the page's
+// picture, and queues the device's apply when [OPT] ApplyNow is set.
+//
+// The base keeps what every lighting panel shares, so a variant states only
+// its controls and rules (the rules live in src/core/lighting/):
+//  - placement and background (CSectionDlg: the main background under the
+//    panel tinted with [OPT] ClrPopWndBkg at PopWndTrans, re-cut from
+//    main_nr.png on a skin change), painting of the frame and labels;
+//  - a press on the panel's own background closes an open popup menu and
+//    drags the main window; Enter, Esc, Space and F1 are swallowed;
+//  - the change flow of every control (ChangeFlow): store under the profile
+//    lock (SaveToProfile), refresh the preview, then queue the device's
+//    apply with the given request bits when [OPT] ApplyNow is set; nothing
+//    without a current profile;
+//  - the factories of the shared controls: swatches, effect lists filled
+//    from the configuration's mask, speed and brightness bars, toggles.
+//
+// The page's picture (m_pPicture, set by the page's row, not owned) may be
+// null when the skin lacks its image: every use goes through KbPicture(),
+// MsPicture() or PadPicture(), which test it; without a picture the panel
+// still stores and applies, and previews nothing. UI thread only.
+#pragma once
+#include <QImage>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "core/base/types.h"
+#include "core/lighting/ledrules.h"
+#include "ui/controls/colorbtndlg.h"
+#include "ui/controls/combobtn.h"
+#include "ui/controls/pngbtn.h"
+#include "ui/controls/pngslider.h"
+#include "ui/panels/sectiondlg.h"
+
+class CKBColorDlg;
+class CKeyMarkDlg;
+class CPadMarkDlg;
+class QMouseEvent;
+class QPainter;
+struct PROFILE;
+
+// Label format of the lighting panels: single line, vertically centred,
+// left aligned, ellipsis at the end.
+constexpr UINT LED_LABEL_FORMAT = 0x8134;
+
+class CLedDlg : public CSectionDlg {
+  Q_OBJECT
+ public:
+  // `kind` is the device the panel applies to (DEV_MOUSE, DEV_KEYBOARD or
+  // DEV_PAD of core/device/families.h).
+  explicit CLedDlg(int kind);
+  ~CLedDlg() override;
+
+  // The panel's effect preview from its controls, handed to its picture.
+  virtual void PreviewEffect() {}
+
+  // The page's picture as the device's picture class; null when there is
+  // none or it is another kind.
+  CKBColorDlg* KbPicture() const;
+  CKeyMarkDlg* MsPicture() const;
+  CPadMarkDlg* PadPicture() const;
+
+  CDevPanel* m_pPicture = nullptr;  // the page's picture; not owned, may be null
+  int DeviceKind() const { return m_nKind; }
+
+ protected:
+  // The change flow: SaveToProfile(null), PreviewEffect(), then, with [OPT]
+  // ApplyNow, the device's apply with `applyFlags` (0: none). Nothing
+  // without a current profile.
+  void ChangeFlow(DWORD applyFlags);
+  // The device's apply without the progress window, with [OPT] ApplyNow.
+  void QueueApplyIfNow(DWORD applyFlags) const;
+  // Closes an open skinned popup menu (before any click or command).
+  static void CloseMenu();
+
+  // ---- Control factories (over the panel background m_imgBack) ----
+  // A swatch child at `rc` with id `id`, colour, click mode; background
+  // [OPT] ClrPopWndBkg; hidden until shown. The panel owns the pointer.
+  CColorBtnDlg* NewSwatch(int id, const RECT& rc, COLORREF colour, int clickMode);
+  // A skinned button at (rc.left, rc.top) of its image's size; `toggle`
+  // makes it a check or direction button.
+  void MakeButton(CPngBtn& button, const RECT& rc, const char* normal, const char* over, const char* down,
+                  bool toggle);
+  // An effect list at `rc` from combo2_*.png, popup width = its width - 4.
+  void MakeList(CComboBtn& list, const RECT& rc);
+  // Adds {i, name(i)} for every effect index below `count` that `mask` does
+  // not hide (convention of every effect list).
+  static void FillEffectList(CComboBtn& list, int count, DWORD mask, const std::function<std::u16string(int)>& name);
+  // Renames every item of `list` by its value with name(value), then shows
+  // the current item's new text.
+  static void RenameList(CComboBtn& list, const std::function<std::u16string(int)>& name);
+  // A speed or brightness bar of `levels` evenly spaced positions over a
+  // bar `width` wide (thumb LED_BAR_THUMB), range 1 .. levels, position 1,
+  // notify off; `values` (levels entries) are what it reports and takes.
+  // `thumb` and `dot` (may be null) are the panel's images. False when the
+  // bar could not be made.
+  bool MakeBar(CPngSliderBar& bar, const RECT& rc, UINT id, int levels, int width, const QImage* thumb,
+               const QImage* dot, const int* values = nullptr);
+  // Re-skin of created controls from the new background (convention 1).
+  void ReskinLists(std::initializer_list<CPngBtn*> lists);
+  void ReskinChecks(std::initializer_list<CPngBtn*> checks);
+  void ReskinBars(std::initializer_list<CPngSliderBar*> bars);
+
+  // Draws a label in LED_LABEL_FORMAT with the painter's font and pen.
+  static void DrawLabel(QPainter& p, const std::u16string& text, const RECT& rc);
+
+  // A panel without controls of its own builds nothing.
+  void CreateControls() override {}
+  // Closes an open popup menu and drags the main window.
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  int m_nKind;
+};
