@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr int kMainW = 1000, kMainH = 660;
+// The left column holds, from the top, the key panel with its editor
+// buttons, the profile group, the device list (three rows in the demo) and
+// the options stack; the demo's [OPT] positions follow these lines.
+constexpr int kMainW = 1000, kMainH = 690;
 
 void MainBack(QPainter& p, const QRect& r) {
   QLinearGradient g(0, 0, 0, r.height());
@@ -53,20 +56,30 @@ void MainBack(QPainter& p, const QRect& r) {
   p.restore();
 
   // Left column: key panel, profile group, device list, options.
-  look::Panel(p, QRectF(20, 46, 260, 606), QColor(19, 22, 26), QColor(34, 38, 44));
-  p.fillRect(QRect(32, 398, 236, 1), QColor(38, 42, 49));
-  p.fillRect(QRect(32, 494, 236, 1), QColor(38, 42, 49));
-  p.fillRect(QRect(42, 584, 180, 1), QColor(30, 34, 40));
+  look::Panel(p, QRectF(20, 46, 260, 636), QColor(19, 22, 26), QColor(34, 38, 44));
+  p.fillRect(QRect(32, 408, 236, 1), QColor(38, 42, 49));
+  p.fillRect(QRect(32, 499, 236, 1), QColor(38, 42, 49));
 
   // Right column: the sections and, below them, Reset and Apply.
-  look::Panel(p, QRectF(735, 46, 260, 546), QColor(19, 22, 26), QColor(34, 38, 44));
-  look::Panel(p, QRectF(735, 594, 260, 44), QColor(19, 22, 26), QColor(34, 38, 44));
+  look::Panel(p, QRectF(735, 46, 260, 576), QColor(19, 22, 26), QColor(34, 38, 44));
+  look::Panel(p, QRectF(735, 624, 260, 44), QColor(19, 22, 26), QColor(34, 38, 44));
 }
 
-// Device list icons, 20 x 20.
-void MouseIcon(QPainter& p, const QRect&) { look::MouseGlyph(p, QRectF(5.5, 2.5, 9, 15), QColor(200, 204, 210), 1.3); }
+// Device list icons, 20 x 20: a light glyph on a dark tile, so that it reads
+// on the list's dark rows and on the light fill of the selected row alike.
+void IconTile(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(22, 25, 30));
+  p.drawRoundedRect(QRectF(0, 0, 20, 20), 4, 4);
+}
+
+void MouseIcon(QPainter& p, const QRect&) {
+  IconTile(p);
+  look::MouseGlyph(p, QRectF(5.5, 2.5, 9, 15), QColor(200, 204, 210), 1.3);
+}
 
 void KeyboardIcon(QPainter& p, const QRect&) {
+  IconTile(p);
   p.setPen(QPen(QColor(200, 204, 210), 1.3));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(QRectF(1.5, 5.5, 17, 10), 2, 2);
@@ -78,6 +91,7 @@ void KeyboardIcon(QPainter& p, const QRect&) {
 }
 
 void PadIcon(QPainter& p, const QRect&) {
+  IconTile(p);
   p.setPen(QPen(QColor(200, 204, 210), 1.3));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(QRectF(1.5, 4.5, 17, 11), 2.5, 2.5);

@@ -10,8 +10,10 @@
 // full height of the body. The body lies within those rows.
 //
 // pad_nr.png is the mat with an LED rim that follows the cell frame of
-// [PAD] ptEft1 (23, 47), ptEft2 (484, 372) and EftGridW 16: strips from
-// (7, 31) to (500, 388); pd_mk.skn lights exactly that rim.
+// [PAD] ptEft1 (23, 47), ptEft2 (416, 320) and EftGridW 16 (kept in step
+// with kEft1, kEft2 and kGridW below): strips from (7, 31) to (432, 336);
+// pd_mk.skn lights exactly that rim. The mat fits the middle column of the
+// main window.
 //
 // The masks are PNGs under the .skn extension; only their alpha counts.
 #include <QLinearGradient>
@@ -188,9 +190,11 @@ void MouseMask(QPainter& p, const QRect&) {
 
 // ---- Pad ----
 
-constexpr int kPadW = 508, kPadH = 396;
-const QRectF kRimOuter(7, 31, 493, 357);  // (7, 31) to (500, 388)
-const QRectF kCloth(23, 47, 461, 325);    // (23, 47) to (484, 372)
+constexpr QPoint kEft1(23, 47), kEft2(416, 320);
+constexpr int kGridW = 16;
+constexpr int kPadW = kEft2.x() + kGridW + kGridW / 2, kPadH = kEft2.y() + kGridW + kGridW / 2;
+const QRectF kRimOuter{QPointF(kEft1.x() - kGridW, kEft1.y() - kGridW), QPointF(kEft2.x() + kGridW, kEft2.y() + kGridW)};
+const QRectF kCloth{QPointF(kEft1), QPointF(kEft2)};
 
 QPainterPath Rim(qreal grow) {
   QPainterPath outer, inner;
@@ -232,7 +236,10 @@ void PadPicture(QPainter& p, const QRect&) {
 // cell effect.
 QPainterPath CellFrame(const QPainterPath& rim) {
   QPainterPath corners;
-  for (const QRectF& c : {QRectF(7, 31, 8, 16), QRectF(492, 31, 8, 16), QRectF(7, 372, 8, 16), QRectF(492, 372, 8, 16)})
+  const qreal w = kGridW, h = kGridW / 2;
+  const qreal left = kRimOuter.left(), right = kRimOuter.right() - h;
+  for (const QRectF& c : {QRectF(left, kRimOuter.top(), h, w), QRectF(right, kRimOuter.top(), h, w),
+                          QRectF(left, kEft2.y(), h, w), QRectF(right, kEft2.y(), h, w)})
     corners.addRect(c);
   return rim.subtracted(corners);
 }

@@ -10,6 +10,7 @@
 #include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
+#include "core/device/families.h"
 #include "core/device/profilelock.h"
 #include "core/keys/gun.h"
 #include "core/store/prolist.h"
@@ -22,6 +23,13 @@ int CalcKeyPanelHeight() {
   const ST_SENSOR_CFG* s = pSensorCfg.get();
   if (!s) return 290;
   return static_cast<int>((s->KEYH + 25) * s->KM + s->KEYY + 2);
+}
+
+int DeviceListHeight() {
+  int kinds = 0;
+  for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD})
+    if (SelectedFamily(kind)) ++kinds;
+  return std::max(55, kinds * DEVLIST_ROW_H + 2);
 }
 
 MAIN_LAYOUT CalcMainLayout() {
@@ -39,7 +47,7 @@ MAIN_LAYOUT CalcMainLayout() {
   l.rcDel = {l.rcAdd.right + 24, l.rcAdd.top, l.rcAdd.right + 70, l.rcAdd.bottom};
   l.rcProMenu = {l.rcDel.right + 24, l.rcDel.top, l.rcDel.right + 70, l.rcDel.bottom};
   l.rcEdit = {l.rcAdd.left, l.rcAdd.bottom + 40, l.rcAdd.left + 189, l.rcAdd.bottom + 60};
-  l.rcDevList = {sl, o.DevListGpY, sl + 180, o.DevListGpY + 55};
+  l.rcDevList = {sl, o.DevListGpY, sl + 180, o.DevListGpY + DeviceListHeight()};
   const int y = o.DrvGpY != 0 ? o.DrvGpY : l.rcDevList.bottom + 10;
   l.rcOptions = {l.rcDevList.left, y, l.rcDevList.right, y + 20};
   l.rcHomeLink = {l.rcEdit.left, l.rcOptions.bottom, l.rcEdit.right + 30, l.rcOptions.bottom + 20};

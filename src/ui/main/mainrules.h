@@ -38,6 +38,11 @@ constexpr int SECTION_STEP = 30;
 // 290 without a mouse; otherwise (KEYH + 25) x key count + KEYY + 2 of the
 // current sensor configuration (290 when there is none).
 int CalcKeyPanelHeight();
+// The device list's rows are 26 high; the list is 55 high, or as high as its
+// rows and frame when more than two device kinds are configured, so that
+// every device shows without scrolling.
+constexpr int DEVLIST_ROW_H = 26;
+int DeviceListHeight();
 MAIN_LAYOUT CalcMainLayout();
 
 // The editor button of a page: under the key panel on the mouse page, under

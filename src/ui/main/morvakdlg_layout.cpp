@@ -195,7 +195,7 @@ BOOL CMorvakDlg::CreateMainLayout() {
   const QColor back = QColorFromRef(gVar.UiClr.LstBox_bkg_clr, 200);
   const QColor item = QColorFromRef(gVar.UiClr.LstBox_item_clr, 0);
   m_DevList.SetFillColors(&back, &item, nullptr);
-  m_DevList.SetItemHeight(26);
+  m_DevList.SetItemHeight(DEVLIST_ROW_H);
   m_DevList.SetIconSize(20, 20);
   m_DevList.m_clrBorder = 0x167079;
   m_DevList.m_bNotifyEmptyClicks = 0;

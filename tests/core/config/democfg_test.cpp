@@ -124,7 +124,7 @@ TEST_F(DemoCfgTest, FnLayerAndGestures) {
 
 TEST_F(DemoCfgTest, PadLanguagesAndSkins) {
   EXPECT_EQ(gVar.Pad.PID, 0x61);
-  EXPECT_EQ(gVar.Pad.ptEft2, (POINT{484, 372}));
+  EXPECT_EQ(gVar.Pad.ptEft2, (POINT{416, 320}));
   EXPECT_EQ(gVar.Lang.LangNum, 2);
   EXPECT_EQ(gVar.Skins.SkinsNum, 1);
   EXPECT_EQ(GetSkinFolder(), g_szModuleDir + "skins/");

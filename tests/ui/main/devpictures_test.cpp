@@ -87,7 +87,7 @@ TEST_F(DevicePictures, PreviewsAnimateOnlyOnTheirShownPageAndNotWhilePausedOrMin
   EXPECT_EQ(70, pad->PreviewInterval());
   // Some cell is lit in a colour of the light.
   const PadFrame& cells = pad->Cells();
-  EXPECT_EQ(536, cells.CellCount());
+  EXPECT_EQ(456, cells.CellCount());
   const RECT& rc = cells.CellAt(5).rc;
   const COLORREF tint = cells.CellTint(*pad->Effect(), 5);
   ASSERT_TRUE(pad->HasMask());

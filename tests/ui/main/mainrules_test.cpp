@@ -63,7 +63,7 @@ TEST_F(MainRules, LayoutFromTheConfiguredPositions) {
   EXPECT_EQ(l.rcAdd, (RECT{42, 535, 88, 555}));
   EXPECT_EQ(l.rcDel, (RECT{112, 535, 158, 555}));
   EXPECT_EQ(l.rcProMenu, (RECT{182, 535, 228, 555}));
-  EXPECT_EQ(l.rcDevList, (RECT{42, 600, 222, 655}));
+  EXPECT_EQ(l.rcDevList, (RECT{42, 600, 222, 655})) << "55 high for one or two device kinds";
   EXPECT_EQ(l.rcOptions, (RECT{42, 665, 222, 685})) << "DrvGpY 0: 10 below the list";
   EXPECT_EQ(l.rcHomeLink, (RECT{42, 685, 261, 705}));
   EXPECT_EQ(l.rcCaption, (RECT{42, 705, 261, 725}));
@@ -78,6 +78,12 @@ TEST_F(MainRules, LayoutFromTheConfiguredPositions) {
   EXPECT_EQ(EditorButtonRect(DEV_MOUSE, CalcMainLayout()), (RECT{110, 80 + 332 + 20, 210, 80 + 332 + 44}));
   gVar.Opt.DrvGpY = 640;
   EXPECT_EQ(CalcMainLayout().rcOptions, (RECT{42, 640, 222, 660}));
+
+  // With a mouse, a keyboard and a pad the list is as high as three rows.
+  gVar.Opt.KbFw = 20;
+  EXPECT_EQ(RectHeight(CalcMainLayout().rcDevList), 55);
+  gVar.Opt.PadFw = 40;
+  EXPECT_EQ(CalcMainLayout().rcDevList, (RECT{42, 600, 222, 600 + 3 * 26 + 2}));
 }
 
 TEST_F(MainRules, CentringAndModeButtons) {

@@ -1,0 +1,138 @@
+// The demo installation against its default skin: the configured places of
+// the main window's controls and pictures fit the skin's columns, and the
+// lists' selected rows read clearly.
+#include <QFontMetrics>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "core/app/gvar.h"
+#include "core/base/strutil.h"
+#include "core/config/appcfg.h"
+#include "core/config/langskin.h"
+#include "core/text/texttable.h"
+#include "support/globals.h"
+#include "support/recordingbox.h"
+#include "support/tempdir.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/appfont.h"
+#include "ui/main/mainrules.h"
+
+namespace {
+
+class DemoFit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::ResetGlobalState();
+    SetMessageBoxImpl(&boxes);
+    std::filesystem::copy_file(MORVAK_SOURCE_DIR "/data/cfg.ini", prog.file("cfg.ini"));
+    for (const char* name : {"skins", "Text", "appfont.ttf"})
+      ASSERT_EQ(symlink((std::string(MORVAK_BINARY_DIR "/bin/") + name).c_str(), prog.file(name).c_str()), 0);
+    setenv("MORVAK_DATA_HOME", data.path().c_str(), 1);
+    g_szModuleDir = prog.dir();
+    ASSERT_TRUE(LoadConfiguration());
+    LoadSkinAndLangList();
+    ASSERT_TRUE(LoadAppFont());
+  }
+  void TearDown() override {
+    UnloadAppFont();
+    unsetenv("MORVAK_DATA_HOME");
+    testsupport::ResetGlobalState();
+  }
+
+  TempDir prog, data;
+  CRecordingMessageBox boxes;
+};
+
+// The left column holds the key panel with its editor buttons, the profile
+// group, the device list and the options stack, one under the other; the
+// pad picture lies between the left column and the section column; nothing
+// leaves the main picture.
+TEST_F(DemoFit, ThePlacesFitTheSkin) {
+  const QImage main = LoadSkinImage("main_nr.png");
+  const QImage pad = LoadSkinImage("pad_nr.png");
+  ASSERT_FALSE(main.isNull());
+  ASSERT_FALSE(pad.isNull());
+  const MAIN_LAYOUT l = CalcMainLayout();
+
+  // Above each label band (25 to 5 above its control) ends what comes before.
+  int editorBottom = 0;
+  for (int page : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD})
+    editorBottom = std::max<int>(editorBottom, BulletButtonRect(EditorButtonRect(page, l)).bottom);
+  EXPECT_LT(editorBottom, l.rcProfileSel.top - 25) << "editor buttons run into the profile group";
+  EXPECT_LT(l.rcAdd.bottom, l.rcDevList.top - 25) << "the profile group runs into the device list";
+  EXPECT_LE(l.rcDevList.bottom, l.rcOptions.top);
+  EXPECT_LE(l.rcCaption.bottom + 5, main.height()) << "the version caption leaves the window";
+  EXPECT_LE(l.rcApply.bottom, main.height());
+
+  // All three devices of the demo show without scrolling.
+  ASSERT_EQ(gVar.Opt.KbFw, 20);
+  ASSERT_EQ(gVar.Opt.PadFw, 40);
+  EXPECT_GE(RectHeight(l.rcDevList) - 2, 3 * DEVLIST_ROW_H);
+
+  const RECT padAt{gVar.Pad.ptPadDlg.x, gVar.Pad.ptPadDlg.y, gVar.Pad.ptPadDlg.x + pad.width(),
+                   gVar.Pad.ptPadDlg.y + pad.height()};
+  EXPECT_GT(padAt.left, l.rcKeyArea.right) << "the pad overlaps the left column";
+  EXPECT_LT(padAt.right, l.ptSectionOrigin.x - 8) << "the pad overlaps the section column";
+  EXPECT_GE(padAt.top, 40);
+  EXPECT_LE(padAt.bottom, main.height());
+  // The pad's lighting frame lies inside the pad picture.
+  EXPECT_LE(gVar.Pad.ptEft2.x + gVar.Pad.EftGridW, pad.width());
+  EXPECT_LE(gVar.Pad.ptEft2.y + gVar.Pad.EftGridW, pad.height());
+}
+
+// `over` drawn over the opaque `under`.
+QColor Over(const QColor& over, const QColor& under) {
+  auto mix = [&](int a, int b) { return (a * over.alpha() + b * (255 - over.alpha())) / 255; };
+  return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
+}
+
+// The contrast ratio of two colours by their relative luminance, 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+  auto lum = [](const QColor& c) {
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const double la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The selected row reads clearly: its text on the fills the lists give that
+// row (the device list's and key picker's white veil, the macro trees' item
+// colour), and the device icons on the list's dark rows and on the selected
+// row alike.
+TEST_F(DemoFit, SelectedRowsAndDeviceIconsStandOut) {
+  const QImage main = LoadSkinImage("main_nr.png");
+  ASSERT_FALSE(main.isNull());
+  const RECT dl = CalcMainLayout().rcDevList;
+  const QColor skin = main.pixelColor(dl.left + RectWidth(dl) / 2, dl.top + DEVLIST_ROW_H / 2);
+  const auto& c = gVar.UiClr;
+  const QColor dark = Over(QColorFromRef(c.LstBox_bkg_clr, 200), skin);
+  const QColor veil = Over(QColor(255, 255, 255, 150), dark);
+  const QColor item = Over(QColorFromRef(c.LstBox_item_clr, 200), dark);
+  EXPECT_GE(Contrast(QColorFromRef(c.LstBox_txt_clr_nr), dark), 4.5) << "rows";
+  EXPECT_GE(Contrast(QColorFromRef(c.LstBox_txt_clr_dn), veil), 4.5) << "selected row on the white veil";
+  EXPECT_GE(Contrast(QColorFromRef(c.LstBox_txt_clr_dn), item), 4.5) << "selected row on the item colour";
+
+  for (const char* name : {"ms.png", "kb.png", "pad.png"}) {
+    const QImage icon = LoadSkinImage(name);
+    ASSERT_FALSE(icon.isNull()) << name;
+    for (const QColor& row : {dark, veil}) {
+      QImage on(icon.size(), QImage::Format_RGB32);
+      on.fill(row);
+      QPainter(&on).drawImage(0, 0, icon);
+      int standing = 0;
+      for (int y = 0; y < on.height(); ++y)
+        for (int x = 0; x < on.width(); ++x)
+          if (std::abs(qGray(on.pixel(x, y)) - qGray(row.rgb())) >= 80) ++standing;
+      EXPECT_GE(standing, on.width() * on.height() / 20) << name << " on " << row.name().toStdString();
+    }
+  }
+}
+
+}  // namespace
