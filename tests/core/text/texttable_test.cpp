@@ -207,7 +207,7 @@ TEST_F(TextTable, LanguageFilesCarryEveryKey) {
     }
   }
   LoadUiTexts(kGerman);
-  EXPECT_EQ(g_Text.tc_apply(), u"\u00DCbernehmen");
+  EXPECT_EQ(g_Text.tc_apply(), u"Anwenden");
 }
 
 TEST_F(TextTable, EveryEncodingFillsTheSameSlots) {

@@ -134,7 +134,7 @@ TEST_F(DrvcfgTest, LanguageActsAtOnceAndCloseWritesNothing) {
   EXPECT_EQ(Run([](CDrvcfgDlg* d) {
               Pick(d->LangDropDown(), 1);
               EXPECT_EQ(g_Text.tc_msg(27), u"Sprache");
-              EXPECT_EQ(g_Text.tc_apply(), u"Übernehmen");
+              EXPECT_EQ(g_Text.tc_apply(), u"Anwenden");
               Pick(d->SkinDropDown(), 1);
               Click(d->CloseButton());
             }),

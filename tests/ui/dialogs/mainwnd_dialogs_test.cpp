@@ -117,7 +117,7 @@ TEST_F(MainWndDialogs, OptionsActAtOnceAndSurviveARestart) {
       [&](CDrvcfgDlg* d) {
         PostMessage(d->LangDropDown().GetSafeHwnd(), WM_MENU_PICK, 1, 0);
         Pump(20);
-        EXPECT_EQ(dlg->Button("apply").GetText(), u"Übernehmen");
+        EXPECT_EQ(dlg->Button("apply").GetText(), u"Anwenden");
         PostMessage(d->SkinDropDown().GetSafeHwnd(), WM_MENU_PICK, 1, 0);
         Pump(20);
         EXPECT_EQ(MainPixel(3, dlg->height() / 2), kLightRed & 0xFFFFFF);
@@ -174,7 +174,7 @@ TEST_F(MainWndDialogs, OptionsListsTakeClicksInsideTheModalDialog) {
       [&](CDrvcfgDlg* d) {
         seen = true;
         pick(d->LangDropDown(), 1);
-        EXPECT_TRUE(PumpUntil([&] { return dlg->Button("apply").GetText() == u"Übernehmen"; }, 3000));
+        EXPECT_TRUE(PumpUntil([&] { return dlg->Button("apply").GetText() == u"Anwenden"; }, 3000));
         pick(d->SkinDropDown(), 1);
         EXPECT_TRUE(PumpUntil([&] { return MainPixel(3, dlg->height() / 2) == (kLightRed & 0xFFFFFF); }, 3000));
         Click(d->OkButton());

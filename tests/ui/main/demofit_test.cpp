@@ -1,6 +1,6 @@
 // The demo installation against its default skin: the configured places of
-// the main window's controls and pictures fit the skin's columns, and the
-// lists' selected rows read clearly.
+// the main window's controls and pictures fit the skin's columns, and every
+// language's captions fit the controls that show them.
 #include <QFontMetrics>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -131,6 +131,38 @@ TEST_F(DemoFit, SelectedRowsAndDeviceIconsStandOut) {
         for (int x = 0; x < on.width(); ++x)
           if (std::abs(qGray(on.pixel(x, y)) - qGray(row.rgb())) >= 80) ++standing;
       EXPECT_GE(standing, on.width() * on.height() / 20) << name << " on " << row.name().toStdString();
+    }
+  }
+}
+
+// Every language's captions fit the fixed controls that show them, in the
+// configured font: no caption is cut or touches its control's edges.
+TEST_F(DemoFit, EveryLanguagesCaptionsFitTheirControls) {
+  const QFontMetrics fm(g_AppFont);
+  constexpr int kEdges = 2;  // a pixel clear of each edge
+  const MAIN_LAYOUT l = CalcMainLayout();
+  ASSERT_GE(gVar.Lang.LangNum, 2);
+  for (int i = 0; i < gVar.Lang.LangNum; ++i) {
+    const std::string folder = U8Str(gVar.Lang.List[i].folder);
+    SCOPED_TRACE(folder);
+    LoadUiTexts(prog.file("Text/" + folder + "/text.xml"));
+    auto width = [&](const std::u16string& s) { return fm.horizontalAdvance(QString::fromStdU16String(s)); };
+    const struct {
+      const char* what;
+      std::u16string text;
+      int room;
+    } captions[] = {
+        {"Reset", g_Text.tc_restore(), RectWidth(l.rcReset) - kEdges},
+        {"Apply", g_Text.tc_apply(), RectWidth(l.rcApply) - kEdges},
+        {"mode button of three", g_Text.tc_ms(7) + u"3", RectWidth(ModeButtonRect(2, 3, l.rcKeyPanel)) - kEdges},
+        {"macro editor", g_Text.tc_macro(), RectWidth(l.rcEditorBtn) - kEdges},
+        {"recoil macros", g_Text.tc_bullet(4), RectWidth(l.rcEditorBtn) - kEdges},
+        {"precision check box", g_Text.ByKey("tc_sys_str2"), 195},
+        {"page scrolling check box", g_Text.ByKey("tc_sys_str4"), 195},
+    };
+    for (const auto& c : captions) {
+      ASSERT_FALSE(c.text.empty()) << c.what;
+      EXPECT_LE(width(c.text), c.room) << c.what << ": " << QString::fromStdU16String(c.text).toStdString();
     }
   }
 }
