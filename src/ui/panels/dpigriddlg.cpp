@@ -1,5 +1,6 @@
 #include "ui/panels/dpigriddlg.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,6 +19,23 @@ RECT g_rcY{};
 
 constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_SINGLELINE | DT_NOCLIP | DT_END_ELLIPSIS;
 
+// A value centred in its box. The box holds four digits of a narrow dialog
+// face; a wider face or a longer value is squeezed sideways to fit rather
+// than cut, so every digit stays readable.
+void DrawValue(QPainter& p, int value, const QRect& box) {
+  const QString text = QString::number(value);
+  const int width = QFontMetrics(p.font()).horizontalAdvance(text);
+  if (width <= box.width() || width <= 0) {
+    DrawTextDT(p, text, box, kCentred);
+    return;
+  }
+  p.save();
+  p.translate(box.center().x() + 0.5, 0);
+  p.scale(qreal(box.width()) / width, 1.0);
+  p.drawText(QRect(-width / 2 - 1, box.top(), width + 2, box.height()), Qt::AlignCenter | Qt::TextDontClip, text);
+  p.restore();
+}
+
 QImage OverBackground(const QImage& image, const QImage& back) {
   if (image.isNull() || back.width() == 0) return image;
   QImage out = ComposeBitmap(&image, 0, 0, image.width(), image.height(), &back, 0, 0, image.width(), image.height());
@@ -27,9 +45,7 @@ QImage OverBackground(const QImage& image, const QImage& back) {
 }  // namespace
 
 CDpiGridDlg::CDpiGridDlg(QWidget* parent) : QWidget(parent) {
-  m_font = QFont(QStringLiteral("MS Shell Dlg"));
-  m_font.setPixelSize(14);
-  m_font.setWeight(QFont::Normal);
+  m_font = MakeShellDlgFont(14, 400);
   setAttribute(Qt::WA_OpaquePaintEvent);
   SetTwoValues(FALSE);
 }
@@ -112,8 +128,8 @@ void CDpiGridDlg::paintEvent(QPaintEvent*) {
   p.setPen(m_bEdited ? QColor(Qt::white) : QColorFromRef(gVar.UiClr.Txt_clr));
   DrawTextDT(p, TitleText(), QRectFromRECT(g_rcTitle), kCentred);
   if (m_bCurrent) p.setPen(QColorFromRef(gVar.Ms.clrDpiMark));
-  DrawTextDT(p, QString::number(m_nX), QRectFromRECT(g_rcX), kCentred);
-  if (m_bTwoValues) DrawTextDT(p, QString::number(m_nY), QRectFromRECT(g_rcY), kCentred);
+  DrawValue(p, m_nX, QRectFromRECT(g_rcX));
+  if (m_bTwoValues) DrawValue(p, m_nY, QRectFromRECT(g_rcY));
 }
 
 void CDpiGridDlg::mousePressEvent(QMouseEvent* e) {

@@ -13,6 +13,7 @@
 #include "support/hexbytes.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/panels/dpidlg.h"
+#include "ui/panels/dpigriddlg.h"
 #include "ui/panels/ratedlg.h"
 
 using namespace mwtest;
@@ -102,6 +103,22 @@ TEST_F(DpiPage, ChangedLevelsAndRateReachTheMouseOnApply) {
   EXPECT_EQ(testhex::Bytes(after.begin(), after.begin() + 45), want);
   EXPECT_EQ(testhex::Bytes(after.begin() + 123, after.end()), testhex::Bytes(before.begin() + 123, before.end()))
       << "bytes past the lighting keep the mouse's values";
+}
+
+TEST_F(DpiPage, ACellShowsEveryDigitOfItsValue) {
+  Start();
+  ASSERT_NE(dpi, nullptr);
+  CDpiGridDlg* cell = dpi->Cell(1);
+  ASSERT_NE(cell, nullptr);
+  // Values that differ only in their last digit look different: nothing is
+  // cut off with an ellipsis.
+  for (const auto& [a, b] : {std::pair{1000, 1009}, std::pair{12000, 12009}}) {
+    cell->SetX(a);
+    const QImage first = cell->grab().toImage();
+    cell->SetX(b);
+    const QImage second = cell->grab().toImage();
+    EXPECT_NE(first, second) << a << " and " << b;
+  }
 }
 
 TEST_F(DpiPage, TheMousesReportsMoveTheCurrentMarkAndTheRateAndApplySendsThemBack) {
