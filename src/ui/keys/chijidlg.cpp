@@ -253,7 +253,9 @@ void ChijiDlg::SelectPage(int page, int gun) {
   m_pAmplitudeEdit->setVisible(guns && gVar.Ms.ShootFudu != 0);
   m_pSpeedEdit->setVisible(guns && gVar.Ms.ShootSpeed != 0);
   m_treeBullet.setVisible(!guns);
-  update(m_rcPageArea);
+  // The whole window: the range texts beside the number boxes reach past the
+  // page area and would stay behind on the recoil-macro page.
+  update();
 }
 
 void ChijiDlg::OnListItemClick(UINT id, HTREEITEM item) {
