@@ -121,11 +121,11 @@ bool KbColourfulIsFirstLabel(int selected, const ST_KB_VAR& cfg) {
   return false;
 }
 
-KbPreview BuildKbPreview(KbEffectRecord* rec, int entry, int effectId, const KB_PREVIEW_INPUT& in,
+KbPreviewKind BuildKbPreview(KbEffectRecord* rec, int entry, int effectId, const KB_PREVIEW_INPUT& in,
                          const ST_KB_VAR& cfg) {
   if (!KbEntryHasFields(entry) || ((static_cast<DWORD>(cfg.ShowEffect) >> entry) & 1u) == 0) {
     BuildKbFxOff(rec);
-    return KbPreview::Off;
+    return KbPreviewKind::Off;
   }
   if (effectId == -1) effectId = static_cast<int>(cfg.LedOpt[entry].code);
   const int b = in.bright, s = in.speed;
@@ -158,7 +158,7 @@ KbPreview BuildKbPreview(KbEffectRecord* rec, int entry, int effectId, const KB_
     case KBFX_RANDOM_CYCLE: BuildKbFxRandomCycle(rec, kCycle, 5, b, s); break;
     case KBFX_RAINBOW_COLUMNS: BuildKbFxRainbowColumns(rec, c, b, f); break;
     case KBFX_REACTIVE_ROWS: BuildKbFxReactiveRows(rec, c, b, s, f); break;
-    default: return KbPreview::None;
+    default: return KbPreviewKind::None;
   }
-  return KbPreview::Effect;
+  return KbPreviewKind::Effect;
 }

@@ -109,7 +109,7 @@ inline COLORREF KbToggledKeyColour(COLORREF current, COLORREF paint) { return cu
 bool KbColourfulIsFirstLabel(int selected, const ST_KB_VAR& cfg);
 
 // What PreviewEffect hands the picture.
-enum class KbPreview {
+enum class KbPreviewKind {
   Off,     // the Off record (entry without fields, or its ShowEffect bit clear)
   Effect,  // the record of the effect, after the picture's key colours are cleared
   None,    // no record for this id: the running preview goes on, colours cleared
@@ -122,5 +122,5 @@ struct KB_PREVIEW_INPUT {
 };
 // Builds the preview record of entry `entry` with `effectId` (-1: the
 // entry's option row) into `rec` (a KbEffectBuffer).
-KbPreview BuildKbPreview(KbEffectRecord* rec, int entry, int effectId, const KB_PREVIEW_INPUT& in,
+KbPreviewKind BuildKbPreview(KbEffectRecord* rec, int entry, int effectId, const KB_PREVIEW_INPUT& in,
                          const ST_KB_VAR& cfg);

@@ -624,24 +624,8 @@ void CMorvakDlg::ShowKbKeyMarks(int layer) {
     const KeyInfo k = GetKbProfileKey(p, i);
     m_pKbPic->SetKeyState(i, IsKbKeyDefault(k, g_defKEY[i]) ? 0 : 1);
   }
-  COLORREF colors[KB_PROFILE_KEYS] = {};
-  // The lighting block: selected entry at its start, the current colour
-  // group at 1016, the groups' per-key colours from 1036.
-  const BYTE* led = p->Kb.abyData + (13824 - 616);
-  DWORD selected = 0;
-  std::memcpy(&selected, led, sizeof selected);
-  if (selected == gVar.Kb.EffectNum) {
-    WORD group = 0;
-    std::memcpy(&group, led + 1016, sizeof group);
-    if (group < 15) {
-      for (int i = 0; i < n; ++i) {
-        const int li = g_defKEY[i].dwLedInx;
-        if (li < 0 || li >= KB_PROFILE_KEYS) continue;
-        std::memcpy(&colors[i], led + 1036 + 600 * group + 4 * li, sizeof(COLORREF));
-      }
-    }
-  }
-  m_pKbPic->SetKeyColors(colors, KB_PROFILE_KEYS);
+  // The per-key colours are the keyboard lighting panel's: it loads them
+  // with the profile.
 }
 
 void CMorvakDlg::PausePreview(int pause) {

@@ -11,6 +11,7 @@
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "ui/controls/skin.h"
+#include "ui/lighting/ledkb.h"
 #include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"

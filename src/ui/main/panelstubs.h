@@ -56,7 +56,6 @@ class CLedStub : public CLedDlg {
 class CLedMsDlg_7163Std : public CLedStub<DEV_MOUSE> {};
 class CLedMsDlg_2Light : public CLedStub<DEV_MOUSE> {};
 class CLedMsDlg_7163Sig : public CLedStub<DEV_MOUSE> {};
-class CLedKbDlg_475Std : public CLedStub<DEV_KEYBOARD> {};
 class CLedPadDlg_Std : public CLedStub<DEV_PAD> {};
 
 // ---- Modal editors and the options dialog ----

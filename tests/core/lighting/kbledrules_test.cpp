@@ -180,7 +180,7 @@ TEST_F(KbLedRulesTest, AnEntryPastTheEighteenHasNoFieldsAndPreviewsOff) {
   EXPECT_FALSE(KbStoreControls(*block, c, *cfg));
   EXPECT_EQ(0, std::memcmp(&before, block.get(), offsetof(KbLedBlock, bKeyMode)));
   KbEffectBuffer buf;
-  EXPECT_EQ(KbPreview::Off, BuildKbPreview(buf.rec(), 20, -1, KB_PREVIEW_INPUT{}, *cfg));
+  EXPECT_EQ(KbPreviewKind::Off, BuildKbPreview(buf.rec(), 20, -1, KB_PREVIEW_INPUT{}, *cfg));
   EXPECT_EQ(DWORD(KBFX_OFF), buf.rec()->id);
 }
 
@@ -253,7 +253,7 @@ TEST_F(KbLedRulesTest, EveryEntryPreviewsTheRecordOfItsOptionRow) {
     in.bright = 3;
     in.speed = 2;
     in.colour = 0x0000FF;
-    ASSERT_EQ(KbPreview::Effect, BuildKbPreview(buf.rec(), entry, -1, in, *cfg));
+    ASSERT_EQ(KbPreviewKind::Effect, BuildKbPreview(buf.rec(), entry, -1, in, *cfg));
     EXPECT_EQ(kRows[entry][0], buf.rec()->id);
     EXPECT_GT(buf.rec()->size, 0u);
   }
@@ -264,15 +264,15 @@ TEST_F(KbLedRulesTest, PreviewIsOffAtLowestBrightnessWithMinLightEffectOffAndFor
   KB_PREVIEW_INPUT in;
   in.bright = 1;
   cfg->MinLightEffectOFF = 1;
-  EXPECT_EQ(KbPreview::Effect, BuildKbPreview(buf.rec(), 0, -1, in, *cfg));
+  EXPECT_EQ(KbPreviewKind::Effect, BuildKbPreview(buf.rec(), 0, -1, in, *cfg));
   EXPECT_EQ(DWORD(KBFX_OFF), buf.rec()->id);
   cfg->MinLightEffectOFF = 0;
   cfg->ShowEffect = ~(1 << 3);
-  EXPECT_EQ(KbPreview::Off, BuildKbPreview(buf.rec(), 3, -1, in, *cfg));
-  EXPECT_EQ(KbPreview::Effect, BuildKbPreview(buf.rec(), 2, -1, in, *cfg));
+  EXPECT_EQ(KbPreviewKind::Off, BuildKbPreview(buf.rec(), 3, -1, in, *cfg));
+  EXPECT_EQ(KbPreviewKind::Effect, BuildKbPreview(buf.rec(), 2, -1, in, *cfg));
   EXPECT_EQ(DWORD(KBFX_REACTIVE), buf.rec()->id);
   // An id without a builder hands nothing over.
-  EXPECT_EQ(KbPreview::None, BuildKbPreview(buf.rec(), 2, 9, in, *cfg));
+  EXPECT_EQ(KbPreviewKind::None, BuildKbPreview(buf.rec(), 2, 9, in, *cfg));
 }
 
 TEST_F(KbLedRulesTest, LightingRequestsCarryTheConfigurationAndTheRightColourTables) {

@@ -56,12 +56,13 @@ inline void Press(QWidget* d, CPngBtn& b) {
 
 class KbKeys : public MainWndTest {
  protected:
-  // The demo configuration with the keyboard alone.
-  void Start() {
+  // The demo configuration with the keyboard alone, and `kbLines` in [KB].
+  void Start(const std::string& kbLines = "") {
     std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
     std::string cfg((std::istreambuf_iterator<char>(f)), {});
     cfg = std::regex_replace(cfg, std::regex("\nMsFw=[0-9]+"), "\nMsFw=0");
     cfg = std::regex_replace(cfg, std::regex("\nPadFw=40"), "\nPadFw=0");
+    if (!kbLines.empty()) cfg = std::regex_replace(cfg, std::regex("\n\\[KB\\]\n"), "\n[KB]\n" + kbLines + "\n");
     LoadConfig(cfg);
     ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
     for (const ST_MACRO& m : macros) WriteMacro(m);

@@ -1,0 +1,226 @@
+// The keyboard lighting panel in the running main window against the
+// simulated keyboard: its mode checks switch the keyboard picture between
+// key assignment (a click on a key opens the key-function picker) and
+// lighting; an effect with its speed, brightness, direction and colour is
+// previewed on the picture at once and stored, and after Apply the keyboard
+// holds the lighting bytes of the entry; the per-key entry paints the keys
+// of a custom group.
+#include <QTest>
+
+#include "core/device/profilelock.h"
+#include "core/lighting/kbledrules.h"
+#include "core/store/profile.h"
+#include "support/hexbytes.h"
+#include "ui/keys/kbfixture.h"
+#include "ui/lighting/ledkb.h"
+
+namespace mwtest {
+namespace {
+
+using testhex::Bytes;
+using testhex::FromHex;
+
+class KbLighting : public KbKeys {
+ protected:
+  void Begin(const std::string& kbLines = "") {
+    Start(kbLines);
+    for (CDevPanel* p : dlg->PagePanels(DEV_KEYBOARD))
+      if (auto* l = dynamic_cast<CLedKbDlg_475Std*>(p)) led = l;
+    ASSERT_NE(led, nullptr);
+    ASSERT_EQ(led->m_pPicture, pic);
+  }
+  void Click(CPngBtn& b) {
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(3, 3));
+    Pump(20);
+  }
+  void PickEntry(int a) {
+    ASSERT_TRUE(led->EffectList().SelectByValue(a));
+    Press(led, led->EffectList());
+    Pump(20);
+  }
+  void Slide(CPngSliderBar& bar, int value) {
+    bar.Thumb().SetPos(value, TRUE);
+    Pump(30);
+  }
+  KbLedBlock& Led() { return GetCurProfile()->Kb.Led; }
+  Bytes Query(const char* key) {
+    char buffer[4096] = {};
+    sim.SimDeviceQuery("keyboard", key, buffer, sizeof buffer);
+    return FromHex(buffer);
+  }
+
+  CLedKbDlg_475Std* led = nullptr;
+};
+
+TEST_F(KbLighting, KeyModeCheckLetsAKeyClickOpenThePickerAndLightingModeBringsTheControlsBack) {
+  Begin();
+  EXPECT_EQ(pic->m_nMode, 2);
+  EXPECT_TRUE(led->LightModeCheck().GetChecked());
+  EXPECT_TRUE(led->EffectList().isVisible());
+
+  Click(led->KeyModeCheck());
+  EXPECT_EQ(pic->m_nMode, 1);
+  EXPECT_TRUE(led->KeyModeCheck().GetChecked());
+  EXPECT_FALSE(led->LightModeCheck().GetChecked());
+  EXPECT_FALSE(led->EffectList().isVisible());
+  EXPECT_FALSE(pic->IsTimerRunning()) << "no preview while keys are assigned";
+  int pickedSlot = -1;
+  Pick('A', [&](CKeyFunPickDlg* d) {
+    pickedSlot = d->m_nKeySlot;
+    Press(d, d->CancelButton());
+  });
+  EXPECT_EQ(pickedSlot, pic->FindKeyByVk('A'));
+  EXPECT_EQ(picker.opened, 1);
+
+  Click(led->LightModeCheck());
+  EXPECT_EQ(pic->m_nMode, 2);
+  EXPECT_TRUE(led->EffectList().isVisible());
+  const RECT& r = pic->Slot(pic->FindKeyByVk('S')).rc;
+  QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
+  Pump(100);
+  EXPECT_EQ(picker.opened, 1) << "a click in lighting mode opens no picker";
+
+  // The mode at the last store is kept in the block.
+  Click(led->KeyModeCheck());
+  SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
+  EXPECT_EQ(Led().bKeyMode, 1u);
+}
+
+TEST_F(KbLighting, AnEffectsSettingsArePreviewedAtOnceStoredAndSentOnApply) {
+  // The frames effect shows its direction buttons in this configuration.
+  Begin("LedOpt4=12,1,1,1,1,1");
+  PickEntry(3);
+  EXPECT_EQ(led->Entry(), 3);
+  EXPECT_EQ(Led().nSelected, 3u);
+  ASSERT_NE(pic->Engine().Effect(), nullptr);
+  EXPECT_EQ(pic->Engine().Effect()->id, DWORD(KBFX_FRAMES));
+  EXPECT_TRUE(led->SpeedBar().isVisible());
+  EXPECT_TRUE(led->BrightBar().isVisible());
+  EXPECT_TRUE(led->RightButton().isVisible());
+
+  Slide(led->SpeedBar(), 3);
+  EXPECT_EQ(led->SpeedCaption(), u"3");
+  EXPECT_EQ(Led().Entry[3].nSpeed, 3u);
+  Slide(led->BrightBar(), 2);
+  EXPECT_EQ(Led().Entry[3].nBright, 2u);
+  Click(led->RightButton());
+  EXPECT_TRUE(led->RightButton().GetChecked());
+  EXPECT_FALSE(led->LeftButton().GetChecked());
+  EXPECT_EQ(Led().Entry[3].nDirection, 2u);
+  const COLORREF colour = RGB(0x12, 0x80, 0xF0);
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, colour, 0);
+  Pump(30);
+  EXPECT_EQ(led->Swatch(0)->GetColor(), colour);
+  const DWORD slot = Led().Entry[3].nColorIndex;
+  ASSERT_LT(slot, 7u);
+  EXPECT_EQ(Led().Entry[3].clr[slot], colour);
+  EXPECT_EQ(Led().Entry[3].bColorful, 0u) << "a picked colour turns colourful off";
+
+  // The preview follows every change: brightness 2 draws at scale 6 + 2.
+  const auto* frames = reinterpret_cast<const KbFxFrames*>(pic->Engine().Effect());
+  ASSERT_EQ(frames->hdr.id, DWORD(KBFX_FRAMES));
+  EXPECT_EQ(frames->clr, colour);
+  EXPECT_EQ(frames->nScale, 8u);
+  KbEffectBuffer expected;
+  BuildKbFxFrames(expected.rec(), colour, 8, 3, FALSE);
+  EXPECT_EQ(frames->hdr.interval, expected.rec()->interval);
+  EXPECT_TRUE(pic->IsTimerRunning());
+
+  SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
+  const Bytes config = Query("config");
+  ASSERT_EQ(config.size(), 136u);
+  const BYTE* led8 = config.data() + 8;  // the lighting part of the block
+  const ST_KB_VAR& kb = gVar.Kb;
+  EXPECT_EQ(led8[kb.LedModeSelectOffset], 0) << "an effect, not per-key colours";
+  EXPECT_EQ(led8[kb.LedModeSelectOffset + 1], 3 + kb.EffectBase);
+  // Colour slot, plus 0x80 for the right direction; then speed and brightness.
+  EXPECT_EQ(led8[kb.EffectOffset + 6], BYTE(slot | 0x80));
+  EXPECT_EQ(led8[kb.EffectOffset + 7], BYTE((3 - 1) << 4 | (2 - 1)));
+  const Bytes rgb = Query("rgbtab");
+  ASSERT_EQ(rgb.size(), 273u);
+  const size_t at = 3 * (7 * 3 + slot);
+  // Red, green and blue at the places the configuration's RGBIndex gives.
+  for (int k = 0; k < 3; ++k) ASSERT_LT(kb.RGBIndex[k], 3);
+  EXPECT_EQ(rgb[at + kb.RGBIndex[0]], 0x12);
+  EXPECT_EQ(rgb[at + kb.RGBIndex[1]], 0x80);
+  EXPECT_EQ(rgb[at + kb.RGBIndex[2]], 0xF0);
+}
+
+TEST_F(KbLighting, ThePerKeyEntryPaintsTheKeysOfACustomGroupAndSendsThem) {
+  Begin("CustomGp=1,2");
+  const int perKey = gVar.Kb.EffectNum;
+  PickEntry(perKey);
+  EXPECT_TRUE(led->PerKeyMode());
+  EXPECT_FALSE(led->SpeedBar().isVisible());
+  EXPECT_FALSE(led->Swatch(0)->isVisible());
+  EXPECT_TRUE(led->GroupList().isVisible());
+  EXPECT_EQ(pic->Engine().Effect()->id, DWORD(KBFX_OFF)) << "the preview is off";
+  EXPECT_FALSE(led->PaintSwatch()->isVisible()) << "group 0 is not a custom group";
+
+  ASSERT_TRUE(led->GroupList().SelectByValue(1));
+  Press(led, led->GroupList());
+  Pump(20);
+  EXPECT_EQ(Led().nCurGameGroup, 1);
+  EXPECT_TRUE(led->PaintSwatch()->isVisible());
+  EXPECT_TRUE(pic->m_bAllowSelect);
+
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, RGB(0, 0xFF, 0), KB_SWATCH_PAINT);
+  Pump(20);
+  const int slot = pic->FindKeyByVk('D');
+  const int matrix = g_defKEY[slot].dwMatrixInx;
+  const RECT& r = pic->Slot(slot).rc;
+  QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
+  Pump(50);
+  EXPECT_EQ(pic->GetKeyColor(slot), RGB(0, 0xFF, 0));
+  EXPECT_EQ(Led().clrKey[1][matrix], RGB(0, 0xFF, 0));
+  QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
+  Pump(50);
+  EXPECT_EQ(Led().clrKey[1][matrix], 0u) << "a lit key goes off";
+
+  // Black fill: every key off and the fill swatch crossed.
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, RGB(0, 0, 0xFF), KB_SWATCH_FILL);
+  Pump(20);
+  EXPECT_EQ(Led().clrKey[1][matrix], RGB(0, 0, 0xFF));
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, 0, KB_SWATCH_FILL);
+  Pump(20);
+  EXPECT_TRUE(led->FillSwatch()->m_bNoColor);
+  EXPECT_EQ(Led().clrKey[1][matrix], 0u);
+  QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
+  Pump(50);
+
+  SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
+  const Bytes config = Query("config");
+  ASSERT_EQ(config.size(), 136u);
+  EXPECT_EQ(config[8 + gVar.Kb.LedModeSelectOffset], 1) << "per-key colours";
+  EXPECT_EQ(config[8 + gVar.Kb.LedModeSelectOffset + 2], 1 + gVar.Kb.StartGp);
+  // Groups 0 and 1 go in the first packet: group 1 in its second half, the
+  // key's LED position in blue, green and red planes.
+  char key[32];
+  std::snprintf(key, sizeof key, "led %x", gVar.Kb.GaoshouAddr);
+  const Bytes packet = Query(key);
+  ASSERT_GE(packet.size(), 792u);  // two groups of three 132-byte planes
+  const int h = GetCurProfile()->Kb.Keys[slot].dwLedInx;
+  EXPECT_EQ(packet[396 + h], 0x00);        // blue
+  EXPECT_EQ(packet[396 + 132 + h], 0xFF);  // green
+  EXPECT_EQ(packet[396 + 264 + h], 0x00);  // red
+}
+
+TEST_F(KbLighting, AMaskedEntryIsMissingFromTheListAndAStoredMaskedEntryKeepsItsPlace) {
+  Begin("LedMask=4");
+  EXPECT_FALSE(led->EffectList().SelectByValue(2));
+  EXPECT_TRUE(led->EffectList().SelectByValue(gVar.Kb.EffectNum)) << "the per-key entry is always offered";
+  {
+    CProfileLock lock;
+    Led().nSelected = 2;
+    Led().Entry[2].nSpeed = 4;
+  }
+  led->LoadFromProfile(nullptr);
+  EXPECT_EQ(led->EffectList().GetCurSel(), -1);
+  EXPECT_EQ(led->Entry(), 2);
+  Slide(led->SpeedBar(), 2);
+  EXPECT_EQ(Led().nSelected, 2u);
+  EXPECT_EQ(Led().Entry[2].nSpeed, 2u);
+}
+
+}  // namespace
+}  // namespace mwtest
