@@ -44,7 +44,7 @@ TEST_F(DemoCfgTest, MouseAndSensors) {
   ASSERT_NE(pSensorCfg.get(), nullptr);
   EXPECT_EQ(pSensorCfg->Sensor, 0x3050u);
   EXPECT_EQ(pSensorCfg->KM, 8u);
-  EXPECT_EQ(pSensorCfg->MDNUM, 3u);
+  EXPECT_EQ(pSensorCfg->MDNUM, 2u) << "a gun mouse's two modes";
   EXPECT_EQ(pSensorCfg->DPI[5], 4000u);
   ASSERT_NE(FindSensorCfg(0x3389), nullptr);
   EXPECT_EQ(FindSensorCfg(0x3389)->DPI[5], 12000u);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/app/gvar.h"
+#include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
@@ -84,6 +85,20 @@ TEST_F(DemoFit, ThePlacesFitTheSkin) {
   // The pad's lighting frame lies inside the pad picture.
   EXPECT_LE(gVar.Pad.ptEft2.x + gVar.Pad.EftGridW, pad.width());
   EXPECT_LE(gVar.Pad.ptEft2.y + gVar.Pad.EftGridW, pad.height());
+}
+
+// The window shows a mode button for each mode of the sensor, and each is a
+// mode the mouse keeps: a gun mouse keeps two (the third button would have
+// no caption and edit a mode never sent), so its sensors offer two.
+TEST_F(DemoFit, EveryModeButtonIsAModeTheMouseKeeps) {
+  int sensors = 0;
+  for (const ST_SENSOR_CFG& s : gVar.Ms.SensorCfg) {
+    if (s.Sensor == 0) continue;
+    ++sensors;
+    SCOPED_TRACE(s.Sensor);
+    EXPECT_EQ(static_cast<int>(s.MDNUM), GetModeCount());
+  }
+  EXPECT_EQ(sensors, 2);
 }
 
 // `over` drawn over the opaque `under`.
