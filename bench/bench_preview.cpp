@@ -8,11 +8,17 @@
 // picture are left for a while: their timers must not run and their
 // records must not move.
 //
+// The records the standard mouse lighting panel hands over are measured too:
+// for each of its effects with a timer, the record MsStdPreview builds from
+// the panel's controls (all eight colours on, fastest speed, full
+// brightness), with one target line for the slowest of them.
+//
 // Reads the pictures from the build's program folder (build/bin/skins).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +28,7 @@
 #include "core/app/gvar.h"
 #include "core/config/sensor.h"
 #include "core/lighting/mseffect.h"
+#include "core/lighting/msledrules.h"
 #include "ui/controls/skin.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
@@ -93,6 +100,7 @@ struct Result {
   int periodMs = 0;
 };
 Result g_mouse, g_pad;
+Result g_panel[MS_STD_EFFECTS];
 
 // Each iteration is one frame: a tick of the preview (step and tint into
 // the off-screen image) and the paint that copies the image.
@@ -139,8 +147,27 @@ void BM_PadPaintOnly(benchmark::State& state) {
   for (auto _ : state) p.pad->repaint();
 }
 
+// The standard lighting panel's record of effect `state.range(0)`.
+void BM_MousePanelEffectFrame(benchmark::State& state) {
+  Pictures& p = Make();
+  ShowOnly(p, p.mouse.get());
+  MS_STD_STATE s;
+  s.effect = static_cast<int>(state.range(0));
+  s.speed = MS_STD_SPEEDS;
+  s.bright = MS_BRIGHT_LEVELS;
+  for (int i = 0; i < MS_LED_ENTRY_COLORS; ++i) {
+    s.clr[i] = kColours[i % 7];
+    s.on[i] = true;
+  }
+  MsEffectRecord rec;
+  MsStdPreview(s, true, kColours, &rec);
+  p.mouse->SetEffect(&rec.h);
+  Frame(state, *p.mouse, g_panel[s.effect]);
+}
+
 BENCHMARK(BM_MousePreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_MousePaintOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_MousePanelEffectFrame)->DenseRange(0, 4)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_PadPreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_PadPaintOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
@@ -158,6 +185,10 @@ class Collect : public benchmark::ConsoleReporter {
       if (name == "BM_MousePreviewFrame") g_mouse.frameMs = ms;
       if (name == "BM_MousePaintOnly") g_mouse.paintMs = ms;
       if (name == "BM_PadPreviewFrame") g_pad.frameMs = ms;
+      if (name == "BM_MousePanelEffectFrame") {
+        const int e = std::atoi(r.run_name.args.c_str());
+        if (e >= 0 && e < MS_STD_EFFECTS) g_panel[e].frameMs = ms;
+      }
       if (name == "BM_PadPaintOnly") g_pad.paintMs = ms;
     }
   }
@@ -216,6 +247,18 @@ int main(int argc, char** argv) {
   if (g_pad.frameMs > 0) {
     TargetLine("pad preview frame", g_pad.frameMs, "ms", kFrameTargetMs);
     TargetLine("pad preview share of one core", 100.0 * g_pad.frameMs / g_pad.periodMs, "%", kShareTargetPct);
+  }
+  // The panel's effects: the slowest frame, and the largest share of a core
+  // over each effect's own period.
+  double worstFrame = 0, worstShare = 0;
+  for (const Result& r : g_panel) {
+    if (r.frameMs <= 0 || r.periodMs <= 0) continue;
+    worstFrame = std::max(worstFrame, r.frameMs);
+    worstShare = std::max(worstShare, 100.0 * r.frameMs / std::max(r.periodMs, 10));
+  }
+  if (worstFrame > 0) {
+    TargetLine("mouse preview frame of the lighting panel's slowest effect", worstFrame, "ms", kFrameTargetMs);
+    TargetLine("mouse preview share of one core, lighting panel's effects", worstShare, "%", kShareTargetPct);
   }
   std::printf("hidden or paused pictures, timers running and records moved in 500 ms: %d (target 0): %s\n", idle,
               idle == 0 ? "met" : "missed");

@@ -170,9 +170,9 @@ Paint DpiCell(bool edited) {
 }
 
 // Direction buttons of the lighting panels: an arrow left or right (29 x
-// 18), or a round arrow turning clockwise or anticlockwise (29 x 20); the
-// pressed image is the chosen direction.
-enum class Arrow { Left, Right, Clockwise, Anticlockwise };
+// 18), up or down (29 x 20), or a round arrow turning clockwise or
+// anticlockwise (29 x 20); the pressed image is the chosen direction.
+enum class Arrow { Left, Right, Up, Down, Clockwise, Anticlockwise };
 Paint DirectionButton(Arrow a, State s) {
   return [a, s](QPainter& p, const QRect& r) {
     look::Face(p, QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), s);
@@ -185,6 +185,13 @@ Paint DirectionButton(Arrow a, State s) {
       p.drawLine(QPointF(m.x() - 6 * d, m.y()), QPointF(m.x() + 6 * d, m.y()));
       p.drawLine(QPointF(m.x() + 6 * d, m.y()), QPointF(m.x() + 2 * d, m.y() - 4));
       p.drawLine(QPointF(m.x() + 6 * d, m.y()), QPointF(m.x() + 2 * d, m.y() + 4));
+      return;
+    }
+    if (a == Arrow::Up || a == Arrow::Down) {
+      const qreal d = a == Arrow::Up ? -1 : 1;
+      p.drawLine(QPointF(m.x(), m.y() - 6 * d), QPointF(m.x(), m.y() + 6 * d));
+      p.drawLine(QPointF(m.x(), m.y() + 6 * d), QPointF(m.x() - 4, m.y() + 2 * d));
+      p.drawLine(QPointF(m.x(), m.y() + 6 * d), QPointF(m.x() + 4, m.y() + 2 * d));
       return;
     }
     const QRectF ring(m.x() - 5.5, m.y() - 5.5, 11, 11);
@@ -304,6 +311,11 @@ SkinGroup controls({
     Img("lbtn_ov.png", 29, 18, DirectionButton(Arrow::Left, State::Down)),
     Img("rbtn_nr.png", 29, 18, DirectionButton(Arrow::Right, State::Normal)),
     Img("rbtn_ov.png", 29, 18, DirectionButton(Arrow::Right, State::Down)),
+    // Up and down of the standard mouse lighting panel.
+    Img("up_nr.png", 29, 20, DirectionButton(Arrow::Up, State::Normal)),
+    Img("up_dn.png", 29, 20, DirectionButton(Arrow::Up, State::Down)),
+    Img("down_nr.png", 29, 20, DirectionButton(Arrow::Down, State::Normal)),
+    Img("down_dn.png", 29, 20, DirectionButton(Arrow::Down, State::Down)),
     Img("cow_nr.png", 29, 20, DirectionButton(Arrow::Clockwise, State::Normal)),
     Img("cow_dn.png", 29, 20, DirectionButton(Arrow::Clockwise, State::Down)),
     Img("acow_nr.png", 29, 20, DirectionButton(Arrow::Anticlockwise, State::Normal)),

@@ -6,11 +6,9 @@
 #include "core/base/strutil.h"
 #include "core/config/msvar.h"
 #include "core/device/dpirules.h"
+#include "core/lighting/ledrules.h"
 
 namespace {
-
-// Brightness levels 1 .. 4 as the captions print them ("%x %%").
-constexpr int kBrightTable[MS_BRIGHT_LEVELS] = {0x25, 0x50, 0x75, 0x100};
 
 // The fixed palette of the standard panel's rainbow effects.
 constexpr COLORREF kPalette[7] = {0x0000FF, 0xFF0000, 0xFFFFFF, 0x00FF00, 0xFF0080, 0x6A03FA, 0x03C6FA};
@@ -43,12 +41,6 @@ void Take(const Rec& rec, MsEffectRecord* out) {
   AssignEffectRecord(*out, &rec.h);
 }
 
-int EnabledAmong(const bool* on, int n) {
-  int k = 0;
-  for (int i = 0; i < n; ++i) k += on[i] ? 1 : 0;
-  return k;
-}
-
 }  // namespace
 
 MS_LED_BLOCK* GetMsLedBlock(PROFILE* p) {
@@ -59,20 +51,12 @@ MS_LED_BLOCK* GetMsLedBlock(PROFILE* p) {
 int MsSliderLevel(int v, int lo, int hi) { return v >= lo && v <= hi ? v : lo; }
 
 std::u16string MsBrightCaption(int level) {
-  return FromUtf8(StrFormat("%x %%", kBrightTable[MsSliderLevel(level, 1, MS_BRIGHT_LEVELS) - 1]));
-}
-
-std::vector<int> MsLedListValues(int count, DWORD mask) {
-  std::vector<int> out;
-  for (int i = 0; i < count; ++i)
-    if (i >= 32 || !(mask >> i & 1)) out.push_back(i);
-  return out;
+  return HexPercentCaption(LED_MS_BRIGHT_TABLE[MsSliderLevel(level, 1, MS_BRIGHT_LEVELS) - 1]);
 }
 
 bool MsCanDisableSwatch(const bool on[8], int id) {
   if (id == 7) return true;
-  if (id < 0 || id > 6) return false;
-  return EnabledAmong(on, 7) > 1;
+  return id >= 0 && id < LED_TOGGLE_SWATCHES && CanDisableSwatch(on, LED_TOGGLE_SWATCHES);
 }
 
 // ---- Standard panel ----
@@ -363,7 +347,7 @@ void Ms2LightStore(const MS_2L_ZONE& z1, const MS_2L_ZONE& z2, MS_LED_BLOCK* b) 
 
 bool Ms2LightSwatchClick(MS_2L_ZONE* z, int i, bool enable) {
   if (!z || z->effect == 0 || i < 0 || i >= MS_2L_SWATCHES) return false;
-  if (!enable && EnabledAmong(z->on, MS_2L_SWATCHES) < 2) return false;
+  if (!enable && !CanDisableSwatch(z->on, MS_2L_SWATCHES)) return false;
   z->on[i] = enable;
   return true;
 }

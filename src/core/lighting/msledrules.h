@@ -37,13 +37,10 @@ int MsSliderLevel(int v, int lo, int hi);
 // ("25 %" .. "100 %"); a level outside takes level 1's, as the slider does.
 std::u16string MsBrightCaption(int level);
 
-// The values 0 .. count - 1 an effect list offers: those whose bit in the
-// mask is clear.
-std::vector<int> MsLedListValues(int count, DWORD mask);
-
-// Whether swatch `id` may be switched off (the toggling panels): swatch 7
+// Whether swatch `id` of the standard panel may be switched off: swatch 7
 // always; one of swatches 0 .. 6 only while at least one other among them
-// stays on. `on` holds eight states.
+// stays on (CanDisableSwatch, core/lighting/ledrules.h). `on` holds eight
+// states.
 bool MsCanDisableSwatch(const bool on[8], int id);
 
 // ---- Standard panel (MsFw below 256) ----
@@ -88,7 +85,8 @@ void MsStdStore(const MS_STD_STATE& s, MS_LED_BLOCK* b);
 
 // The UI text key of effect i's name: "" outside 0 .. 10.
 std::string MsStdEffectNameKey(int i, bool fwType3, int showReaction);
-// [MS] LedMask with effect 9 hidden when ShowReaction is 0.
+// [MS] LedMask with effect 9 hidden when ShowReaction is 0 (the list's
+// items: LedEffectItems, core/lighting/ledrules.h).
 DWORD MsStdListMask(DWORD ledMask, int showReaction);
 
 // The preview record of the held effect (an Off record when none is held).

@@ -1,6 +1,6 @@
 // Empty stand-ins for the panels, pictures and editors that the main window
 // places on its pages and opens from its buttons: the macro editors, device
-// pictures with the lighting preview, the mouse lighting panels. Each panel and picture
+// pictures with the lighting preview, the pad lighting panel. Each panel and picture
 // follows the panel contract (devpanel.h) as an empty child panel in its
 // place (it shows the main background under it), and every call the main
 // window makes on it does nothing. A real panel replaces its stand-in here by
@@ -53,9 +53,6 @@ class CLedStub : public CLedDlg {
     PaintBack(p);
   }
 };
-class CLedMsDlg_7163Std : public CLedStub<DEV_MOUSE> {};
-class CLedMsDlg_2Light : public CLedStub<DEV_MOUSE> {};
-class CLedMsDlg_7163Sig : public CLedStub<DEV_MOUSE> {};
 class CLedPadDlg_Std : public CLedStub<DEV_PAD> {};
 
 // ---- Modal editors and the options dialog ----

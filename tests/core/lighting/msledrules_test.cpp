@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/config/msvar.h"
+#include "core/lighting/ledrules.h"
 #include "core/store/profile.h"
 
 namespace {
@@ -87,11 +88,11 @@ TEST(MsLedRules, CaptionsShowOnlyLevelsTheSlidersHave) {
 }
 
 TEST(MsLedRules, EffectListsOfferTheEffectsTheMaskLeaves) {
-  EXPECT_EQ(MsLedListValues(5, 0), (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(MsLedListValues(5, 0x10), (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(MsLedListValues(11, MsStdListMask(0, 0)), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10}));
-  EXPECT_EQ(MsLedListValues(11, MsStdListMask(0x5, 1)), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
-  EXPECT_TRUE(MsLedListValues(5, 0xFFFFFFFF).empty());
+  EXPECT_EQ(LedEffectItems(5, 0), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(LedEffectItems(5, 0x10), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(LedEffectItems(11, MsStdListMask(0, 0)), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10}));
+  EXPECT_EQ(LedEffectItems(11, MsStdListMask(0x5, 1)), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_TRUE(LedEffectItems(5, 0xFFFFFFFF).empty());
 }
 
 TEST(MsLedRules, TheLastSwatchOnAmongTheFirstSevenStaysOnAndTheEighthNeverCounts) {

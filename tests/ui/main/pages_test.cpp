@@ -7,6 +7,9 @@
 
 #include "core/app/gvar.h"
 #include "core/device/families.h"
+#include "ui/lighting/ledms2light.h"
+#include "ui/lighting/ledmssig.h"
+#include "ui/lighting/ledmsstd.h"
 #include "ui/main/pages.h"
 #include "ui/main/panelstubs.h"
 

@@ -1,0 +1,39 @@
+// What the mouse lighting panels share in drawing: their bars' images, and
+// where a control's label and a bar's caption go, from the control's
+// rectangle (panel pixels).
+#pragma once
+#include <QImage>
+#include <QPainter>
+#include <string>
+
+#include "core/base/types.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/lighting/ledbase.h"
+
+// The skin's thumb "slider2.png" and scale dot "bar_dot.png" of the bars.
+struct LED_BAR_IMAGES {
+  QImage thumb, dot;
+  // Reads both from the current skin; the dot is dropped when it does not load.
+  void Load() {
+    thumb = LoadSkinImage("slider2.png");
+    dot = LoadSkinImage("bar_dot.png");
+    if (dot.width() == 0) dot = QImage();
+  }
+  const QImage* Dot() const { return dot.isNull() ? nullptr : &dot; }
+};
+
+// The label above a list or bar: (l, t - 20, l + 100, t - 4).
+inline RECT LabelAbove(const RECT& rc) { return RECT{rc.left, rc.top - 20, rc.left + 100, rc.top - 4}; }
+
+// The caption right of a bar, from 10 pixels past its end to `clientRight`
+// (the panel's inner edge).
+inline RECT CaptionBeside(const RECT& rc, int clientRight) {
+  return RECT{rc.right + 10, rc.top, clientRight > rc.right + 40 ? clientRight : rc.right + 40, rc.bottom};
+}
+
+// A bar's caption in the labels' format but never shortened: the widest
+// ("100 %") may run past its rectangle to the panel's edge.
+inline void DrawCaption(QPainter& p, const std::u16string& text, const RECT& rc) {
+  DrawTextDT(p, QStr(text), QRectFromRECT(rc), LED_LABEL_FORMAT & ~static_cast<UINT>(DT_END_ELLIPSIS));
+}
