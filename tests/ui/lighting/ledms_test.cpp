@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <typeinfo>
 
@@ -38,8 +39,10 @@ constexpr int kFwTwoZone = 0x301;
 
 class MouseLighting : public MainWndTest {
  protected:
-  void Start(int msFw, const std::string& extra = "") {
+  // `tweak` changes the loaded configuration before the window is made.
+  void Start(int msFw, const std::string& extra = "", const std::function<void()>& tweak = {}) {
     Configure("MsFw=" + std::to_string(msFw) + "\n" + extra);
+    if (tweak) tweak();
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
     Pump(50);
@@ -190,6 +193,33 @@ TEST_F(MouseLighting, TheStandardPanelKeepsTheLastColourAndNeverStoresWhatItCoul
   const MS_LED_BLOCK saved = Block();
   led->SaveToProfile(nullptr);
   EXPECT_EQ(std::memcmp(&saved, &Block(), sizeof saved), 0);
+}
+
+TEST_F(MouseLighting, WithoutShowEffectTheStandardPanelPreviewsNothingButStillStores) {
+  Start(kFwStd, "", [] { gVar.Ms.ShowEffect = 0; });
+  auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
+  ASSERT_NE(led, nullptr);
+  ASSERT_NE(Picture(), nullptr);
+  Pick(led, led->EffectList(), 2);
+  Slide(led, led->SpeedBar(), 2);
+  EXPECT_EQ(Block().dwEffect, 2u);
+  EXPECT_EQ(Block().Entry[2].nLevel1, 2u);
+  EXPECT_EQ(Picture()->Effect(), nullptr) << "no record reaches the picture";
+}
+
+TEST_F(MouseLighting, TheStandardPanelKeepsAStoredEffectThatTheMaskHides) {
+  Start(kFwStd, "", [] { gVar.Ms.LedMask = 1 << 2; });
+  auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
+  ASSERT_NE(led, nullptr);
+  for (int i = 0; i < led->EffectList().GetCount(); ++i) EXPECT_NE(led->EffectList().GetItemValue(i), 2);
+  Block().dwEffect = 2;
+  Block().Entry[2].nLevel1 = 3;
+  led->LoadFromProfile(nullptr);
+  EXPECT_EQ(led->HeldEffect(), 2);
+  EXPECT_EQ(led->EffectList().GetCurSel(), -1);
+  Slide(led, led->SpeedBar(), 1);
+  EXPECT_EQ(Block().dwEffect, 2u) << "the loaded effect, not the list's leftover";
+  EXPECT_EQ(Block().Entry[2].nLevel1, 1u);
 }
 
 TEST_F(MouseLighting, ThePerModePanelStoresEachModesSettingsAndTheMouseGetsThemOnApply) {
