@@ -10,8 +10,10 @@
 #include "core/keys/gun.h"
 #include "core/keys/keycfg.h"
 #include "core/keys/keycombo.h"
+#include "core/lighting/kbeffect.h"
 #include "core/store/macro.h"
 #include "core/store/prolist.h"
+#include "core/text/markup.h"
 #include "core/text/texttable.h"
 #include "platform/ini.h"
 #include "platform/mousesettings.h"
@@ -21,11 +23,18 @@
 
 namespace testsupport {
 
+namespace {
+void (*g_programReset)() = nullptr;
+}  // namespace
+
+void SetProgramGlobalReset(void (*reset)()) { g_programReset = reset; }
+
 void ResetGlobalState() {
   // Logging first, so that nothing the reset frees is logged.
   g_pfnLog = DbgLog;
   SetDebugSink(nullptr);
   g_nDebugLevel = 0;
+  g_szLogPath.clear();
   testlog::ClearLog();
 
   gVar = ST_GVAR{};
@@ -49,6 +58,8 @@ void ResetGlobalState() {
   InitBulletList();
   SetCurrentProfileSource(GetCurProfile);  // as the profile list connects itself
   g_Text = TEXT_TABLE{};
+  g_TextXml = CMarkupDoc{};
+  KbBuilderRandom() = FxRandom{};
 
   g_nCurMode = -1;
   for (auto& level : g_nCurDpiLevel) level = -1;
@@ -59,6 +70,9 @@ void ResetGlobalState() {
   SetWorkerBoxesCancelled(false);
   msghub::SetDispatcher(nullptr);
   SetMouseSettingsBackend(nullptr);
+  SetMouseSettingsFolder("");
+
+  if (g_programReset) g_programReset();
 }
 
 }  // namespace testsupport

@@ -4,8 +4,11 @@
 
 #include "core/config/cfg_fixture.h"
 #include "support/recordingbox.h"
+#include "support/globals.h"
 
-TEST(FirmwarePredicates, TableOfCodes) {
+class FirmwarePredicates : public testsupport::FreshGlobalsTest {};
+
+TEST_F(FirmwarePredicates, TableOfCodes) {
   struct Case {
     int msFw;
     BOOL gun, single, fam2, fam12, fam3, t1, t2, t3;
@@ -26,15 +29,13 @@ TEST(FirmwarePredicates, TableOfCodes) {
     EXPECT_EQ(MsFwTypeIs2(), c.t2);
     EXPECT_EQ(MsFwTypeIs3(), c.t3);
   }
-  gVar.Opt.MsFw = 0;
 }
 
-TEST(ModeCount, FromFirmwareOrSensor) {
+class ModeCount : public testsupport::FreshGlobalsTest {};
+
+TEST_F(ModeCount, FromFirmwareOrSensor) {
   ST_SENSOR_CFG cfg{};
   cfg.MDNUM = 2;
-  gVar.Opt.MsFw = 0;
-  gVar.Ms.PopByte1 = 0;
-  pSensorCfg = nullptr;
   EXPECT_EQ(GetModeCount(), 3);
   pSensorCfg = &cfg;
   EXPECT_EQ(GetModeCount(), 2);
@@ -45,8 +46,6 @@ TEST(ModeCount, FromFirmwareOrSensor) {
   gVar.Ms.PopByte1 = 0;
   gVar.Opt.MsFw = 0x113;
   EXPECT_EQ(GetModeCount(), 2);
-  gVar.Opt.MsFw = 0;
-  pSensorCfg = nullptr;
 }
 
 TEST(OsVersion, NoWindowsVersionOnThisSystem) {
@@ -54,12 +53,13 @@ TEST(OsVersion, NoWindowsVersionOnThisSystem) {
   EnableDpiAwareness();
 }
 
-TEST(WarningBoxTest, FormatsAndCuts) {
+class WarningBoxTest : public testsupport::FreshGlobalsTest {};
+
+TEST_F(WarningBoxTest, FormatsAndCuts) {
   CRecordingMessageBox box;
   SetMessageBoxImpl(&box);
   WarningBox("Key %d of %s", 3, "mouse");
   WarningBox("%s", std::string(2000, 'x').c_str());
-  SetMessageBoxImpl(nullptr);
   const auto e = box.Entries();
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0].text, "Key 3 of mouse");
@@ -68,8 +68,9 @@ TEST(WarningBoxTest, FormatsAndCuts) {
   EXPECT_EQ(e[1].text.size(), 1023u);
 }
 
-TEST(VkToMatrixIndexTest, PlainKeysAndModifiers) {
-  std::memset(g_defKEY, 0, sizeof g_defKEY);
+class VkToMatrixIndexTest : public testsupport::FreshGlobalsTest {};
+
+TEST_F(VkToMatrixIndexTest, PlainKeysAndModifiers) {
   auto set = [](int slot, BYTE vk, BYTE mods, int matrix) {
     g_defKEY[slot].dwFuncCode = 0x020000A0;
     g_defKEY[slot].byVk = vk;
@@ -91,7 +92,6 @@ TEST(VkToMatrixIndexTest, PlainKeysAndModifiers) {
   EXPECT_EQ(VkToMatrixIndex(0), -1);
   EXPECT_EQ(VkToDefKeySlot(163), 4);
   EXPECT_EQ(VkToDefKeySlot('B'), -1);
-  std::memset(g_defKEY, 0, sizeof g_defKEY);
 }
 
 TEST(ParseDlgNumberTest, WholeTextOrNot) {

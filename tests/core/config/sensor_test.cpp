@@ -5,12 +5,14 @@
 #include "core/config/cfg_fixture.h"
 #include "core/app/cfgread.h"
 #include "core/config/mscfg.h"
+#include "support/globals.h"
 
 namespace {
 
+// The built-in tables as the fresh global state builds them.
 class SensorTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { BuildSensorDpiTables(); }
+  void SetUp() override { testsupport::ResetGlobalState(); }
 };
 
 }  // namespace

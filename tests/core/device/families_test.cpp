@@ -12,6 +12,7 @@
 #include "core/device/dev7163.h"
 #include "core/device/devpad.h"
 #include "core/device/families.h"
+#include "support/globals.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ struct FamilyCase {
   DWORD fullApply;
 };
 
-TEST(FamilyTable, TheConfigurationSelectsOneFamilyPerKind) {
+class FamilyTable : public testsupport::FreshGlobalsTest {};
+
+TEST_F(FamilyTable, TheConfigurationSelectsOneFamilyPerKind) {
   const FamilyCase cases[] = {
       {"MsFw 0x12", [] { gVar.Opt.MsFw = 0x12; }, DEV_MOUSE, "mouse 7163", &typeid(CDev7163), &typeid(CDrv7163), 0x12,
        MS_APPLY_FULL},
@@ -64,7 +67,6 @@ TEST(FamilyTable, TheConfigurationSelectsOneFamilyPerKind) {
     delete dev->m_pDrv;
     delete dev;
   }
-  gVar = ST_GVAR{};
 }
 
 }  // namespace

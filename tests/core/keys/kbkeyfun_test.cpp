@@ -7,6 +7,7 @@
 #include "core/keys/keyfunpick.h"
 #include "core/store/profile.h"
 #include "core/store/store_fixture.h"
+#include "support/globals.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ class KbKeyFunTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    m_savedDef.assign(std::begin(g_defKEY), std::end(g_defKEY));
-    m_savedLimit = g_nMaxKbMacros;
     for (int i = 0; i < KB_KEY_SLOTS; ++i) {
       KeyInfo& d = g_defKEY[i];
       d = KeyInfo{};
@@ -33,11 +32,6 @@ class KbKeyFunTest : public StoreTest {
     gVar.Opt.KbFw = 20;
     g_nMaxKbMacros = 64;
   }
-  void TearDown() override {
-    std::copy(m_savedDef.begin(), m_savedDef.end(), g_defKEY);
-    g_nMaxKbMacros = m_savedLimit;
-    StoreTest::TearDown();
-  }
   KeyInfo Macro(DWORD id) {
     KeyInfo k{};
     k.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
@@ -52,8 +46,6 @@ class KbKeyFunTest : public StoreTest {
   }
 
   std::unique_ptr<PROFILE> m_profile;
-  std::vector<KeyInfo> m_savedDef;
-  int m_savedLimit = 0;
 };
 
 TEST_F(KbKeyFunTest, APickedRecordIsTheDefaultWithTheFunctionFieldsOfThePick) {
@@ -115,7 +107,9 @@ TEST_F(KbKeyFunTest, TheKeyboardHoldsTenMacrosAndAMacroAlreadyOnItMayBeGivenAgai
   EXPECT_EQ(1, IsKbMacroLimitReached(m_profile.get(), 0x10A));
 }
 
-TEST(KeyFunPick, EveryPageLeavesItsRecordOrAsksForAChoice) {
+class KeyFunPick : public testsupport::FreshGlobalsTest {};
+
+TEST_F(KeyFunPick, EveryPageLeavesItsRecordOrAsksForAChoice) {
   KeyInfo result{};
   result.dwFuncCode = 0x12345678;
   KEYFUN_CHOICE c;
@@ -204,8 +198,9 @@ TEST(KbGesturePick, EachMenuTypeBecomesItsRecord) {
   EXPECT_EQ(0u, k.byVk);
 }
 
-TEST(KeyFunPickCapture, TwoKeysAfterAModifierThenANewCombinationAndAPauseStartsAgain) {
-  ResetKeyComboMemory();
+class KeyFunPickCapture : public testsupport::FreshGlobalsTest {};
+
+TEST_F(KeyFunPickCapture, TwoKeysAfterAModifierThenANewCombinationAndAPauseStartsAgain) {
   KEY_COMBO c{};
   auto press = [&](DWORD vk, DWORD ms) {
     KeyComboStep(c, FALSE, FALSE, vk, 0, ms, nullptr, TRUE);
@@ -225,7 +220,6 @@ TEST(KeyFunPickCapture, TwoKeysAfterAModifierThenANewCombinationAndAPauseStartsA
   KeyComboStep(c, FALSE, FALSE, 'F', 0, 2600, nullptr, TRUE);
   KeyComboStep(c, FALSE, FALSE, 'F', 0, 2650, nullptr, TRUE);
   EXPECT_EQ((KEY_COMBO{KEYMOD_RALT, 'E', 'F', 0}), c);
-  ResetKeyComboMemory();
 }
 
 }  // namespace

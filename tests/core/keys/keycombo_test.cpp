@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/globals.h"
+
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ struct Capture {
 
 class KeyComboTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetKeyComboMemory(); }
+  void SetUp() override { testsupport::ResetGlobalState(); }
+  void TearDown() override { testsupport::ResetGlobalState(); }
   // Runs the steps; returns the results of KeyComboStep.
   std::vector<int> Play(Capture& c, const std::vector<Step>& steps) {
     std::vector<int> r;

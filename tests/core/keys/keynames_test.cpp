@@ -7,6 +7,7 @@
 #include "core/store/macro.h"
 #include "core/text/texttable.h"
 #include "support/recordingbox.h"
+#include "support/globals.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ TEST(KeyModifierVk, Order) {
   EXPECT_EQ(GetKeyModifierVk(k), 0);
 }
 
-TEST(KeyFunctionText, Rules) {
+class KeyFunctionText : public testsupport::FreshGlobalsTest {};
+
+TEST_F(KeyFunctionText, Rules) {
   KeyInfo fn = Key(2, 0xA0);
   fn.byVk = VK_FN;
   EXPECT_EQ(GetKeyFunctionText(fn), u"Fn");
@@ -100,24 +103,19 @@ TEST(KeyFunctionText, Rules) {
   // The DPI step of the current sensor; no sensor section is needed for it.
   CRecordingMessageBox box;
   SetMessageBoxImpl(&box);
-  BuildSensorDpiTables();
   set_cur_sensor(0x3050);
   KeyInfo snipe = Key(8, FUN_SNIPE);
   snipe.dwParameter = 2;
   EXPECT_EQ(GetKeyFunctionText(snipe), T("tc_snipe") + u" - 750");
   snipe.dwParameter = 0;
   EXPECT_EQ(GetKeyFunctionText(snipe), T("tc_snipe") + u" - 0");
-  set_cur_sensor(0);
-  SetMessageBoxImpl(nullptr);
 
   KeyInfo gun = Key(8, FUN_GAME_GUN);
   gun.dwParameter = 0x19080026;
   EXPECT_EQ(GetKeyFunctionText(gun), GetGunKeyText(gun));
 }
 
-TEST(KeyFunctionText, MacrosByTheirStoreNames) {
-  InitMacroList();
-  InitBulletList();
+TEST_F(KeyFunctionText, MacrosByTheirStoreNames) {
   ST_MACRO rec{};
   NewMacroRecord(u"Combo", &rec);
   const ST_MACRO* macro = AddMacro(&rec);

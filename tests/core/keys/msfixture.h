@@ -18,7 +18,6 @@ class MouseKeysTest : public StoreTest {
 
   void SetUp() override {
     StoreTest::SetUp();
-    BuildSensorDpiTables();
     LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
     gVar.Opt.MsFw = 0x103;
     gVar.Ms.ShowPUBGMenu = 1;
@@ -48,7 +47,6 @@ class MouseKeysTest : public StoreTest {
   }
   void TearDown() override {
     profile.reset();
-    LoadUiTexts(m_dir.file("none.xml"));
     StoreTest::TearDown();
   }
 

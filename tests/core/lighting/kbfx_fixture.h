@@ -1,6 +1,7 @@
-// A keyboard lighting test: the [KB] values the builders read set to their
-// defaults (KbLayout 0, NeonSpeed 50 40 30 20 15) and restored afterwards,
-// the builders' random source seeded, and a buffer for any record.
+// A keyboard lighting test on the program's fresh global state: the [KB]
+// values the builders read at their defaults (KbLayout 0, PaomaType 0,
+// NeonSpeed 50 40 30 20 15), the builders' random source seeded with a fixed
+// clock, and a buffer for any record.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,23 +9,19 @@
 
 #include "core/app/gvar.h"
 #include "core/lighting/kbeffect.h"
+#include "support/globals.h"
 
 class KbFxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_saved = gVar.Kb;
+    testsupport::ResetGlobalState();
     static constexpr BYTE kNeon[5] = {50, 40, 30, 20, 15};
     std::memcpy(gVar.Kb.NeonSpeed, kNeon, sizeof kNeon);
-    gVar.Kb.KbLayout = 0;
-    gVar.Kb.PaomaType = 0;
     KbBuilderRandom().Seed(1);
     KbBuilderRandom().SetClock([] { return int64_t{1700000000}; });
     std::memset(m_buf.bytes, 0xEE, sizeof m_buf.bytes);
   }
-  void TearDown() override {
-    gVar.Kb = m_saved;
-    KbBuilderRandom().SetClock(nullptr);
-  }
+  void TearDown() override { testsupport::ResetGlobalState(); }
   KbEffectRecord* rec() { return m_buf.rec(); }
   template <class Layout>
   Layout* as() {
@@ -38,5 +35,4 @@ class KbFxTest : public ::testing::Test {
   }
 
   KbEffectBuffer m_buf;
-  ST_KB_VAR m_saved;
 };

@@ -8,6 +8,7 @@
 
 #include "core/base/strutil.h"
 #include "core/text/textfiles.h"
+#include "support/globals.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ class TextTable : public ::testing::Test {
   std::string WriteKeys(const std::string& keys) {
     return Write("<?xml version=\"1.0\"?>\n<lang><config>\n" + keys + "\n</config></lang>\n");
   }
-  void TearDown() override { LoadUiTexts(m_dir.Path() + "/none.xml"); }
+  void SetUp() override { testsupport::ResetGlobalState(); }
+  void TearDown() override { testsupport::ResetGlobalState(); }
   TempFolder m_dir;
   int m_n = 0;
 };
