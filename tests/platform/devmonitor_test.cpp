@@ -11,10 +11,13 @@
 #include "hidlane/hidlane_api.h"
 #include "platform/devmonitor.h"
 #include "support/queuedispatcher.h"
+#include "support/globals.h"
 
 namespace {
 
-TEST(DevMonitorTest, VendorAndProductComeFromTheHidFolderOfTheNode) {
+class DevMonitorTest : public testsupport::FreshGlobalsTest {};
+
+TEST_F(DevMonitorTest, VendorAndProductComeFromTheHidFolderOfTheNode) {
   struct Case {
     const char* devpath;
     bool ok;
@@ -40,7 +43,7 @@ TEST(DevMonitorTest, VendorAndProductComeFromTheHidFolderOfTheNode) {
   EXPECT_EQ(devmon::MakeInterfaceName(0x258A, 0x28, "hidraw3"), "\\\\?\\USB#VID_258A&PID_0028#hidraw3");
 }
 
-TEST(DevMonitorTest, StartsAndStopsWithoutEvents) {
+TEST_F(DevMonitorTest, StartsAndStopsWithoutEvents) {
   CDeviceMonitor monitor;
   std::vector<std::string> seen;
   if (!monitor.Start([&](UINT, const std::string& name) { seen.push_back(name); }))
@@ -52,7 +55,7 @@ TEST(DevMonitorTest, StartsAndStopsWithoutEvents) {
   monitor.OnReadable();
 }
 
-TEST(DevMonitorTest, SimulatorPlugEventsReachTheCallbackOnTheUiQueue) {
+TEST_F(DevMonitorTest, SimulatorPlugEventsReachTheCallbackOnTheUiQueue) {
   const std::string lib = MORVAK_BINARY_DIR "/sim/libhidlane_sim.so";
   if (access(lib.c_str(), F_OK) != 0) GTEST_SKIP() << "simulator not built";
   SimApi& sim = Sim();
@@ -85,7 +88,6 @@ TEST(DevMonitorTest, SimulatorPlugEventsReachTheCallbackOnTheUiQueue) {
   ui.Drain();
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_FALSE(CDeviceMonitor().AttachSimulator(MORVAK_BINARY_DIR "/no-such-library.so"));
-  msghub::SetDispatcher(nullptr);
   sim.SimReset();
 }
 

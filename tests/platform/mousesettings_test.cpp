@@ -13,6 +13,7 @@
 
 #include "support/recordingmouse.h"
 #include "support/tempdir.h"
+#include "support/globals.h"
 
 namespace {
 
@@ -246,10 +247,11 @@ TEST(FileMouseSettings, DamagedFileAndMissingFolder) {
 
 // Tests never reach the real desktop: under MORVAK_TEST the default backend
 // is the file one, in the folder given at start-up.
-TEST(MouseSettingsBackend, DefaultUnderTestsIsTheFile) {
+class MouseSettingsBackendTest : public testsupport::FreshGlobalsTest {};
+
+TEST_F(MouseSettingsBackendTest, DefaultUnderTestsIsTheFile) {
   setenv("MORVAK_TEST", "1", 0);  // ctest sets it; a direct run of the suite too
   TempDir d;
-  SetMouseSettingsBackend(nullptr);
   SetMouseSettingsFolder(d.dir());
   IMouseSettingsBackend* b = MouseSettingsBackend();
   ASSERT_NE(b, nullptr);
@@ -260,6 +262,4 @@ TEST(MouseSettingsBackend, DefaultUnderTestsIsTheFile) {
   CRecordingMouseSettings rec;
   SetMouseSettingsBackend(&rec);
   EXPECT_EQ(MouseSettingsBackend(), &rec);
-  SetMouseSettingsBackend(nullptr);
-  SetMouseSettingsFolder("");
 }

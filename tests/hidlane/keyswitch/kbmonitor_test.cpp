@@ -27,7 +27,6 @@ class KbMonitorTest : public mousetest::MouseApplyTest {
  protected:
   void SetUp() override {
     MouseApplyTest::SetUp();
-    g_ProList.RemoveAll();
     cur = g_ProList.AddProfile(profile.get());
     ASSERT_NE(cur, nullptr);
     g_ProList.SetCur(cur);
@@ -50,7 +49,6 @@ class KbMonitorTest : public mousetest::MouseApplyTest {
     KbMonitorForget(&ksDev);
     KbMonitorForget(&dev);
     StopMsApplyThread();
-    g_ProList.RemoveAll();
     ksDrv.ClearHandle();
     MouseApplyTest::TearDown();
   }

@@ -16,7 +16,6 @@ class MsWorkerTest : public MouseApplyTest {
  protected:
   void SetUp() override {
     MouseApplyTest::SetUp();
-    g_ProList.RemoveAll();
     PROFILE* p = g_ProList.AddProfile(profile.get());
     ASSERT_NE(p, nullptr);
     g_ProList.SetCur(p);
@@ -24,7 +23,6 @@ class MsWorkerTest : public MouseApplyTest {
   }
   void TearDown() override {
     StopMsApplyThread();
-    g_ProList.RemoveAll();
     MouseApplyTest::TearDown();
   }
 
