@@ -42,7 +42,7 @@ std::unique_ptr<QTimer> OnModal(std::function<void(QWidget*)> act) {
 void Click(QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, {}, p); }
 QPoint Centre(const QRectF& r) { return r.center().toPoint(); }
 
-class ColourSkin : public ::testing::Test {
+class ColourSkin : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     skin.Write("exit_nr.png", 16, 16, 0xFF303030);
@@ -52,10 +52,8 @@ class ColourSkin : public ::testing::Test {
     skin.Write("msg_nr.png", 525, 200, 0xFF161616);
     const COLORREF seven[7] = {RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),    RGB(0, 255, 255),
                                RGB(255, 255, 0), RGB(255, 0, 255), RGB(255, 255, 255)};
-    std::memset(gVar.Ms.PickColor, 0, sizeof gVar.Ms.PickColor);
     for (int i = 0; i < 7; ++i) gVar.Ms.PickColor[i] = {seven[i], DWORD(i + 1)};
   }
-  void TearDown() override { std::memset(gVar.Ms.PickColor, 0, sizeof gVar.Ms.PickColor); }
 
   CQtMsgFixture qt;
   CTestSkin skin;
@@ -240,7 +238,6 @@ class Swatch : public ColourSkin {
  protected:
   void SetUp() override {
     ColourSkin::SetUp();
-    m_savedMain = g_hMainWnd;
     g_hMainWnd = main.GetSafeHwnd();
     main.m_onMessage = [this](UINT msg, WPARAM w, LPARAM) -> LRESULT {
       if (msg == WM_PAUSE_PREVIEW) pauses.push_back({int(w), QApplication::activeModalWidget() != nullptr});
@@ -255,7 +252,6 @@ class Swatch : public ColourSkin {
   }
   void TearDown() override {
     delete sw;
-    g_hMainWnd = m_savedMain;
     ColourSkin::TearDown();
   }
   std::vector<Msg> Posted(UINT msg) {
@@ -272,7 +268,6 @@ class Swatch : public ColourSkin {
   COwner owner;
   CColorBtnDlg* sw = nullptr;
   std::vector<Pause> pauses;
-  HWND m_savedMain = nullptr;
 };
 
 TEST_F(Swatch, ClickAsksForTheOtherStateAndChangesNothing) {

@@ -35,13 +35,11 @@ BOOL RecordCreate(HWND owner, int rowHeight, int width, const POINT* pt, COLORRE
 }
 void RecordDestroy() { ++g_destroys; }
 
-class Combo : public ::testing::Test {
+class Combo : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     g_calls.clear();
     g_destroys = 0;
-    m_savedCreate = g_pfnCreateMenuEx;
-    m_savedDestroy = g_pfnDestroyMenuEx;
     g_pfnCreateMenuEx = RecordCreate;
     g_pfnDestroyMenuEx = RecordDestroy;
     gVar.UiClr.Menu_txt_clr_nr = RGB(200, 200, 200);
@@ -58,10 +56,6 @@ class Combo : public ::testing::Test {
     combo.AddItem(u"High", 1000);
     combo.AddItem(u"Other list", 7, 1);
   }
-  void TearDown() override {
-    g_pfnCreateMenuEx = m_savedCreate;
-    g_pfnDestroyMenuEx = m_savedDestroy;
-  }
   void Pick(int value, int kind = 0) {
     PostMessage(combo.GetSafeHwnd(), WM_MENU_PICK, static_cast<WPARAM>(value), kind);
     Pump();
@@ -70,8 +64,6 @@ class Combo : public ::testing::Test {
   CQtMsgFixture qt;
   COwner owner;
   CComboBtn combo{&owner};
-  PFN_CreateMenuEx m_savedCreate;
-  PFN_DestroyMenuEx m_savedDestroy;
 };
 
 TEST_F(Combo, ReleaseOpensTheCurrentList) {

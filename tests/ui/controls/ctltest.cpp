@@ -8,16 +8,9 @@
 #include "core/app/gvar.h"
 
 CTestSkin::CTestSkin() {
-  m_savedModuleDir = g_szModuleDir;
-  m_savedSkinsNum = gVar.Skins.SkinsNum;
   gVar.Skins.SkinsNum = 0;  // the skin folder is "skins" of the program folder
   QDir(m_dir.path()).mkpath(QStringLiteral("skins"));
   g_szModuleDir = m_dir.path().toStdString() + "/";
-}
-
-CTestSkin::~CTestSkin() {
-  g_szModuleDir = m_savedModuleDir;
-  gVar.Skins.SkinsNum = m_savedSkinsNum;
 }
 
 std::string CTestSkin::Dir() const { return m_dir.path().toStdString() + "/skins/"; }

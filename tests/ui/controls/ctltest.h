@@ -1,7 +1,9 @@
 // Shared pieces of the control tests: an owner window that records the
 // messages its controls send and post, a fixture that delivers posted
 // messages through the Qt event loop and records message boxes, a small
-// skin folder written by the test, and pixel helpers.
+// skin folder written by the test, and pixel helpers. The fixtures holding
+// them start from the program's fresh global state and leave it fresh
+// (testsupport::FreshGlobalsTest), which also takes back what these install.
 #pragma once
 #include <QCoreApplication>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/base/types.h"
+#include "support/globals.h"
 #include "support/recordingbox.h"
 #include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
@@ -52,30 +55,22 @@ inline void Pump() {
 }
 
 // Posted messages go through the Qt event loop; message boxes are recorded.
+// Pending events run before it goes.
 class CQtMsgFixture {
  public:
   CQtMsgFixture() {
-    m_prev = msghub::Dispatcher();
     InstallQtPlatform();
     SetMessageBoxImpl(&m_boxes);
   }
-  ~CQtMsgFixture() {
-    Pump();
-    msghub::SetDispatcher(m_prev);
-    SetMessageBoxImpl(nullptr);
-  }
+  ~CQtMsgFixture() { Pump(); }
   CRecordingMessageBox m_boxes;
-
- private:
-  IUiDispatcher* m_prev;
 };
 
 // A program folder in a temporary directory whose "skins" folder holds
-// plain images written by the test; g_szModuleDir points at it meanwhile.
+// plain images written by the test; g_szModuleDir points at it.
 class CTestSkin {
  public:
   CTestSkin();
-  ~CTestSkin();
   std::string Dir() const;  // the skins folder, with '/'
   // Writes a w x h image filled with `fill` (ARGB) as `name` in the skins folder.
   void Write(const std::string& name, int w, int h, QRgb fill);
@@ -83,8 +78,6 @@ class CTestSkin {
 
  private:
   QTemporaryDir m_dir;
-  std::string m_savedModuleDir;
-  int m_savedSkinsNum;
 };
 
 // The colour of the widget's rendering at a point.

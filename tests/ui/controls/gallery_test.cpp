@@ -37,17 +37,10 @@ const std::string kProgramDir = MORVAK_BINARY_DIR "/bin/";
 class DefaultSkin : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_savedDir = g_szModuleDir;
-    m_savedSkins = gVar.Skins.SkinsNum;
+    testsupport::ResetGlobalState();
     g_szModuleDir = kProgramDir;
-    gVar.Skins.SkinsNum = 0;
   }
-  void TearDown() override {
-    g_szModuleDir = m_savedDir;
-    gVar.Skins.SkinsNum = m_savedSkins;
-  }
-  std::string m_savedDir;
-  int m_savedSkins = 0;
+  void TearDown() override { testsupport::ResetGlobalState(); }
 };
 
 QSize SizeOf(const std::string& name) {

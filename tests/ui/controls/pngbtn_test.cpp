@@ -21,7 +21,7 @@ QImage Solid(int w, int h, QRgb c) {
   return img;
 }
 
-class PngBtn : public ::testing::Test {
+class PngBtn : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     owner.show();

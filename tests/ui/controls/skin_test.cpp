@@ -14,7 +14,7 @@
 
 namespace {
 
-class SkinFactory : public ::testing::Test {
+class SkinFactory : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override { owner.show(); }
   CQtMsgFixture qt;

@@ -13,7 +13,7 @@ namespace {
 constexpr UINT kNotify = 0x55;
 constexpr QRgb kBar = 0x303030, kFill = 0x2080C0;
 
-class Slider : public ::testing::Test {
+class Slider : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     skin.Write("bar.png", 200, 10, 0xFF000000 | kBar);
@@ -205,7 +205,9 @@ TEST_F(Slider, ReskinKeepsTheBar) {
 
 namespace {
 
-TEST(VerticalSlider, PositionsRunDownTheBar) {
+class VerticalSlider : public testsupport::FreshGlobalsTest {};
+
+TEST_F(VerticalSlider, PositionsRunDownTheBar) {
   CQtMsgFixture qt;
   CTestSkin skin;
   skin.Write("vbar.png", 10, 100, 0xFF303030);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr UINT kId = 256;
 
-class Tree : public ::testing::Test {
+class Tree : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     owner.show();

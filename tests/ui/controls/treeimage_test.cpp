@@ -16,7 +16,7 @@ QImage Solid(int w, int h, QRgb c) {
 
 constexpr QRgb kPic = 0x804000, kPic2 = 0x00A0FF, kBack = 0x000000;
 
-class ImageTree : public ::testing::Test {
+class ImageTree : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     owner.show();

@@ -1,7 +1,7 @@
 // A program folder whose skins folder holds plain images of every picture the
 // common dialogs and the system settings panel use, posted messages through
 // the Qt event loop, recorded system message boxes, and helpers to act on a
-// modal dialog while it runs.
+// modal dialog while it runs; all on the program's fresh global state.
 #pragma once
 #include <QApplication>
 #include <QLineEdit>
@@ -51,7 +51,7 @@ inline void TypeInto(QLineEdit* e, const QString& text) {
 
 inline QString Text(const QLineEdit* e) { return e ? e->text() : QString(); }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     for (const char* name : {"exit_nr.png", "exit_ov.png"}) skin.Write(name, 16, 16, 0xFF404040);
@@ -68,20 +68,15 @@ class DialogTest : public ::testing::Test {
     skin.Write("bar_dot.png", 3, 3, 0xFF808080);
     skin.Write("bar.png", 185, 18, 0xFF303030);
     skin.Write("bar_ov.png", 185, 18, 0xFF6060C0);
-    m_savedText = g_Text;
     SetText("tc_ok", u"OK");
     SetText("tc_cancel", u"Cancel");
     gVar.UiClr.Txt_clr = RGB(200, 200, 200);
   }
-  void TearDown() override {
-    g_Text = m_savedText;
-    Pump();
-  }
+  void TearDown() override { Pump(); }
   static void SetText(const char* key, const std::u16string& text) { g_Text.Slot(TEXT_TABLE::SlotOfKey(key)) = text; }
 
   CQtMsgFixture qt;
   CTestSkin skin;
-  TEXT_TABLE m_savedText;
 };
 
 // Closes the next message dialog with OK and keeps its text.

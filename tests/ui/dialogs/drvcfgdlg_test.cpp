@@ -23,10 +23,6 @@ class DrvcfgTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    m_savedLang = gVar.Lang;
-    m_savedSkins = gVar.Skins;
-    m_savedPlay = gVar.Opt.PlaySound;
-    m_savedData = g_szAppDataDir;
     g_szAppDataDir = data.dir();
     // The texts of both languages in the program folder.
     const std::string prog = skin.Dir() + "../";
@@ -35,13 +31,11 @@ class DrvcfgTest : public DialogTest {
       std::filesystem::copy_file(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang + "/text.xml",
                                  prog + "Text/" + lang + "/text.xml");
     }
-    gVar.Lang = ST_LANG_LIST{};
     U16Copy(gVar.Lang.List[0].name, u"English");
     U16Copy(gVar.Lang.List[0].folder, u"English");
     U16Copy(gVar.Lang.List[1].name, u"Deutsch");
     U16Copy(gVar.Lang.List[1].folder, u"German");
     gVar.Lang.LangNum = 2;
-    gVar.Skins = ST_SKIN_LIST{};
     U16Copy(gVar.Skins.List[0].name, u"Dark");
     U16Copy(gVar.Skins.List[0].folder, u"skins");
     U16Copy(gVar.Skins.List[1].name, u"Dark too");
@@ -55,17 +49,9 @@ class DrvcfgTest : public DialogTest {
     tmp.dwId = 0x777;
     U16Copy(tmp.szSound, u"/old/sound.wav");
     g_ProList.SetCur(g_ProList.AddProfile(&tmp));
-    ini::ClearCache();
   }
   void TearDown() override {
     StopSound();
-    CDrvcfgDlg::s_chooseSound = nullptr;
-    g_ProList.SetCur(nullptr);
-    g_ProList.RemoveAll();
-    gVar.Lang = m_savedLang;
-    gVar.Skins = m_savedSkins;
-    gVar.Opt.PlaySound = m_savedPlay;
-    g_szAppDataDir = m_savedData;
     DialogTest::TearDown();
   }
   int Run(std::function<void(CDrvcfgDlg*)> act) {
@@ -83,10 +69,6 @@ class DrvcfgTest : public DialogTest {
 
   TempDir data;
   std::string sound;
-  ST_LANG_LIST m_savedLang;
-  ST_SKIN_LIST m_savedSkins;
-  int m_savedPlay = 0;
-  std::string m_savedData;
 };
 
 }  // namespace

@@ -22,10 +22,6 @@ void Release(QWidget* to, int key, quint32 scan) { Key(to, QEvent::KeyRelease, k
 
 class KeyComboDlgTest : public DialogTest {
  protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    ResetKeyComboMemory();
-  }
   int Run(CMsgDlg& dlg, std::function<void(CMsgDlg*)> act) {
     dlg.m_nMode = MSGDLG_KEYCOMBO;
     dlg.m_strText = u"Press the key combination to assign.";

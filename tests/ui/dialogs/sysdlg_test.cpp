@@ -23,7 +23,6 @@ class SysDlgTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     SetMouseSettingsBackend(&desktop);
-    m_saved = gVar.Opt;
     PROFILE tmp{};
     tmp.dwMagic = PROFILE_MAGIC;
     tmp.dwId = 0x123;
@@ -36,10 +35,6 @@ class SysDlgTest : public DialogTest {
   void TearDown() override {
     StopMsApplyThread();
     delete panel;
-    g_ProList.SetCur(nullptr);
-    g_ProList.RemoveAll();
-    gVar.Opt = m_saved;
-    SetMouseSettingsBackend(nullptr);
     DialogTest::TearDown();
   }
   // The panel placed as the main window places its sections.
@@ -69,7 +64,6 @@ class SysDlgTest : public DialogTest {
   CSysDlg* panel = nullptr;
   PROFILE* profile = nullptr;
   CRecordingMouseSettings desktop;
-  ST_OPT_VAR m_saved;
 };
 
 }  // namespace

@@ -75,7 +75,6 @@ class KbKeys : public MainWndTest {
   }
   void TearDown() override {
     dlg.reset();
-    FreeMacroList();
     MainWndTest::TearDown();
   }
   void WriteMacro(const ST_MACRO& m) {

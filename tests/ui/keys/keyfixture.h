@@ -76,10 +76,6 @@ class KeyPanelTest : public MainWndTest {
   void TearDown() override {
     DestroyMenuEx();
     dlg.reset();
-    g_pfnCreateMenuEx = nullptr;
-    g_pfnDestroyMenuEx = nullptr;
-    g_pfnSetGdiInit = nullptr;
-    g_pfnDllPreTranslateMessage = nullptr;
     MainWndTest::TearDown();
   }
 

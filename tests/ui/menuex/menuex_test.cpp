@@ -19,19 +19,12 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/config/langskin.h"
+#include "support/globals.h"
 #include "support/queuedispatcher.h"
 #include "platform/qt/msgwindow.h"
 #include "ui/support/mousemove.h"
 
 namespace {
-
-void ResetMenuPointers() {
-  g_pfnCreateMenuEx = nullptr;
-  g_pfnDestroyMenuEx = nullptr;
-  g_pfnSetGdiInit = nullptr;
-  g_pfnDllPreTranslateMessage = nullptr;
-  for (auto& s : g_szMenuBmp) s.clear();
-}
 
 std::vector<QWidget*> VisiblePopups(const char* name) {
   std::vector<QWidget*> out;
@@ -93,15 +86,8 @@ TEST(MenuItemEx, NullRowsOrNegativeIndexIgnored) {
 
 class MenuExLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_savedModuleDir = g_szModuleDir;
-    ResetMenuPointers();
-  }
-  void TearDown() override {
-    g_szModuleDir = m_savedModuleDir;
-    ResetMenuPointers();
-  }
-  std::string m_savedModuleDir;
+  void SetUp() override { testsupport::ResetGlobalState(); }
+  void TearDown() override { testsupport::ResetGlobalState(); }
 };
 
 TEST_F(MenuExLoad, WithoutLibraryNothingOpens) {
@@ -174,11 +160,9 @@ class PickReceiver : public IMsgReceiver {
 class MenuExPopup : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_savedModuleDir = g_szModuleDir;
-    ResetMenuPointers();
+    testsupport::ResetGlobalState();
     g_szModuleDir = MORVAK_BINARY_DIR "/bin/";
     ASSERT_NE(nullptr, LoadMenuExDll());
-    m_prevDispatcher = msghub::Dispatcher();
     msghub::SetDispatcher(&m_dispatcher);
     m_owner = msghub::Register(&m_receiver, u"MenuExOwner", false);
   }
@@ -187,9 +171,7 @@ class MenuExPopup : public ::testing::Test {
     FlushDeletes();
     m_dispatcher.Drain();
     msghub::Unregister(m_owner);
-    msghub::SetDispatcher(m_prevDispatcher);
-    g_szModuleDir = m_savedModuleDir;
-    ResetMenuPointers();
+    testsupport::ResetGlobalState();
   }
 
   // A menu of three top-level rows; row 1 opens a submenu of rows 3 and 4,
@@ -215,10 +197,8 @@ class MenuExPopup : public ::testing::Test {
   }
 
   CQueueDispatcher m_dispatcher;
-  IUiDispatcher* m_prevDispatcher = nullptr;
   PickReceiver m_receiver;
   HWND m_owner = nullptr;
-  std::string m_savedModuleDir;
 };
 
 TEST_F(MenuExPopup, OpensAtPositionWithOneRowPerTopLevelItem) {

@@ -13,6 +13,7 @@
 #include "core/base/messages.h"
 #include "core/lighting/kbeffect.h"
 #include "platform/qt/msgwindow.h"
+#include "support/globals.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void Pump(int ms = 0) {
 class KbPicture : public ::testing::Test {
  protected:
   void SetUp() override {
+    testsupport::ResetGlobalState();
     InstallQtPlatform();
     // Five keys of 30 x 30 in a row from (10, 10), a wide one below them.
     KB_KEY_SLOT keys[KB_SLOTS] = {};
@@ -58,7 +60,10 @@ class KbPicture : public ::testing::Test {
     pic->show();
     Pump();
   }
-  void TearDown() override { parent.got.clear(); }
+  void TearDown() override {
+    parent.got.clear();
+    testsupport::ResetGlobalState();
+  }
 
   void Click(QPoint at) { QTest::mouseClick(pic, Qt::LeftButton, {}, at); }
   // Press, move and release as the user does (QTest takes (0, 0) for the

@@ -29,13 +29,11 @@ class MousePictureTest : public PictureTest {
     sensor.Mark[0] = RECT{22, 2, 30, 8};
     sensor.Mark[1] = RECT{22, 12, 30, 18};
     sensor.Mark[2] = RECT{5, 20, 5, 26};  // left == right: hidden
-    m_savedSensor = pSensorCfg.get();
     pSensorCfg = &sensor;
     gVar.Ms.ShowEffect = 1;
   }
   void TearDown() override {
     pic.reset();
-    pSensorCfg = m_savedSensor;
     PictureTest::TearDown();
   }
   CKeyMarkDlg& Make() {
@@ -47,9 +45,6 @@ class MousePictureTest : public PictureTest {
 
   ST_SENSOR_CFG sensor{};
   std::unique_ptr<CKeyMarkDlg> pic;
-
- private:
-  ST_SENSOR_CFG* m_savedSensor = nullptr;
 };
 
 TEST_F(MousePictureTest, WithoutAnEffectOrWithIdZeroThePictureIsPlain) {

@@ -40,7 +40,6 @@ class PictureTest : public dlgtest::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    m_savedGvar = std::make_unique<ST_GVAR>(gVar);
     m_back = QImage(200, 200, QImage::Format_ARGB32);
     m_back.fill(kBack);
     owner = std::make_unique<COwner>();
@@ -48,7 +47,6 @@ class PictureTest : public dlgtest::DialogTest {
   }
   void TearDown() override {
     owner.reset();
-    gVar = *m_savedGvar;
     DialogTest::TearDown();
   }
   // Places the picture as the main window does: background, creation,
@@ -64,9 +62,6 @@ class PictureTest : public dlgtest::DialogTest {
 
   std::unique_ptr<COwner> owner;
   QImage m_back;
-
- private:
-  std::unique_ptr<ST_GVAR> m_savedGvar;
 };
 
 }  // namespace pictest

@@ -15,6 +15,7 @@
 
 #include "core/base/messages.h"
 #include "platform/msgbox.h"
+#include "support/globals.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ void ProcessUntil(const std::function<bool()>& done, int ms = 5000) {
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(MsgWindow, PostFromWorkerReachesWindowProcOnTheUiThread) {
+class MsgWindow : public testsupport::FreshGlobalsTest {};
+
+TEST_F(MsgWindow, PostFromWorkerReachesWindowProcOnTheUiThread) {
   InstallQtPlatform();
   Probe w;
   HWND h = w.AttachWindow(&w, u"MyProgressDlg", true);
@@ -62,7 +65,7 @@ TEST(MsgWindow, PostFromWorkerReachesWindowProcOnTheUiThread) {
   EXPECT_EQ(WidgetOf(h), nullptr);
 }
 
-TEST(MsgWindow, WorkerMessageBoxBlocksUntilClosedOnTheUiThread) {
+TEST_F(MsgWindow, WorkerMessageBoxBlocksUntilClosedOnTheUiThread) {
   InstallQtPlatform();
   std::atomic<int> result{-1};
   QString seenText, seenTitle;
@@ -88,14 +91,13 @@ TEST(MsgWindow, WorkerMessageBoxBlocksUntilClosedOnTheUiThread) {
   EXPECT_EQ(seenTitle, "Error");
   EXPECT_EQ(resultWhileShown, -1);  // the worker waited while the box was open
   EXPECT_EQ(result.load(), IDOK);
-  SetMessageBoxImpl(nullptr);
 }
 
 }  // namespace
 
 namespace {
 
-TEST(MsgWindow, WorkerBoxGivesUpWhenTheProgramShutsDown) {
+TEST_F(MsgWindow, WorkerBoxGivesUpWhenTheProgramShutsDown) {
   InstallQtPlatform();
   std::atomic<int> result{-1};
   std::thread worker([&] { result = SysMessageBox(nullptr, "late failure", "Error", MB_OK); });
@@ -107,8 +109,6 @@ TEST(MsgWindow, WorkerBoxGivesUpWhenTheProgramShutsDown) {
   EXPECT_EQ(result.load(), IDCANCEL);
   QCoreApplication::processEvents();  // the queued box now sees the shut-down and shows nothing
   for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMessageBox*>(top) && top->isVisible());
-  SetWorkerBoxesCancelled(false);
-  SetMessageBoxImpl(nullptr);
 }
 
 }  // namespace
