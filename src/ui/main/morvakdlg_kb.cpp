@@ -17,7 +17,7 @@
 #include "ui/main/devices.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
-#include "ui/main/panelstubs.h"
+#include "ui/lighting/ledbase.h"
 #include "ui/pictures/kbcolordlg.h"
 
 LRESULT CMorvakDlg::OnKbKeyClick(WPARAM wParam, LPARAM lParam) {

@@ -22,6 +22,7 @@
 #include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
 #include "ui/main/pages.h"
+#include "ui/lighting/ledbase.h"
 #include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"

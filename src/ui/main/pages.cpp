@@ -15,6 +15,7 @@
 #include "ui/lighting/ledms2light.h"
 #include "ui/lighting/ledmssig.h"
 #include "ui/lighting/ledmsstd.h"
+#include "ui/lighting/ledpad.h"
 #include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"

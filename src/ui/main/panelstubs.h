@@ -1,6 +1,5 @@
-// Empty stand-ins for the panels, pictures and editors that the main window
-// places on its pages and opens from its buttons: the macro editors, device
-// pictures with the lighting preview, the pad lighting panel. Each panel and picture
+// Empty stand-ins for the panels and editors that the main window places on
+// its pages and opens from its buttons: the macro editors. Each panel
 // follows the panel contract (devpanel.h) as an empty child panel in its
 // place (it shows the main background under it), and every call the main
 // window makes on it does nothing. A real panel replaces its stand-in here by
@@ -8,13 +7,10 @@
 // as it is. The mouse key panel is the real one (ui/keys/keymsdlg.h).
 #pragma once
 #include <QImage>
-#include <QPainter>
 #include <QWidget>
 
 #include "core/base/types.h"
-#include "core/device/families.h"
 #include "ui/keys/keymsdlg.h"
-#include "ui/lighting/ledbase.h"
 #include "ui/main/devpanel.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
@@ -38,22 +34,6 @@ class CSectionPanel : public CPanelStub {
   void LayoutControls() override;
   virtual int StubHeight() const { return 160; }
 };
-
-// The lighting panels still to come: placed as the real ones will be, with
-// the shared lighting base (ui/lighting/ledbase.h) and no controls.
-template <int Kind>
-class CLedStub : public CLedDlg {
- public:
-  CLedStub() : CLedDlg(Kind) {}
-  void LayoutControls() override { m_rcPanel = RECT{0, 0, m_nHeaderW, 160}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    PaintBack(p);
-  }
-};
-class CLedPadDlg_Std : public CLedStub<DEV_PAD> {};
 
 // ---- Modal editors and the options dialog ----
 

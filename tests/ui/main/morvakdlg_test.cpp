@@ -21,6 +21,7 @@
 #include "core/store/prolist.h"
 #include "mwfixture.h"
 #include "ui/main/morvakdlg.h"
+#include "ui/lighting/ledbase.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"

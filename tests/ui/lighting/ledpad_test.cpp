@@ -1,0 +1,195 @@
+// The pad lighting panel in the running main window against the simulated
+// pad: an effect with its speed, brightness, direction and colours is
+// previewed on the pad picture at once and stored, and after Apply the pad
+// holds the general data of that effect; the last enabled swatch cannot be
+// switched off; masked effects are missing; a stored effect out of range
+// loads and stores nothing.
+#include <QTest>
+
+#include "core/base/messages.h"
+#include "core/device/profilelock.h"
+#include "core/lighting/mseffect.h"
+#include "core/lighting/padledrules.h"
+#include "core/store/profile.h"
+#include "support/hexbytes.h"
+#include "ui/lighting/ledpad.h"
+#include "ui/main/morvakdlg.h"
+#include "ui/main/mwfixture.h"
+#include "ui/pictures/padmarkdlg.h"
+
+namespace mwtest {
+namespace {
+
+using testhex::Bytes;
+using testhex::FromHex;
+
+class PadLighting : public MainWndTest {
+ protected:
+  // The demo configuration with the pad alone, and `padLines` in [PAD].
+  void Start(const std::string& padLines = "") {
+    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+    std::string cfg((std::istreambuf_iterator<char>(f)), {});
+    cfg = std::regex_replace(cfg, std::regex("\nMsFw=[0-9]+"), "\nMsFw=0");
+    cfg = std::regex_replace(cfg, std::regex("\nKbFw=20"), "\nKbFw=0");
+    if (!padLines.empty()) cfg = std::regex_replace(cfg, std::regex("\n\\[PAD\\]\n"), "\n[PAD]\n" + padLines + "\n");
+    LoadConfig(cfg);
+    ASSERT_EQ(sim.SimAddDevice("pad", "pad", gVar.Pad.VID, gVar.Pad.PID, ""), 1);
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump(50);
+    pic = dynamic_cast<CPadMarkDlg*>(dlg->PagePicture(DEV_PAD));
+    ASSERT_NE(pic, nullptr);
+    for (CDevPanel* p : dlg->PagePanels(DEV_PAD))
+      if (auto* l = dynamic_cast<CLedPadDlg_Std*>(p)) led = l;
+    ASSERT_NE(led, nullptr);
+    ASSERT_NE(GetCurProfile(), nullptr);
+  }
+  void TearDown() override {
+    dlg.reset();
+    MainWndTest::TearDown();
+  }
+  void Pick(int e) {
+    ASSERT_TRUE(led->EffectList().SelectByValue(e));
+    SendMessage(led->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(led->EffectList().GetSafeHwnd()));
+    Pump(20);
+  }
+  void Click(CPngBtn& b) {
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(3, 3));
+    Pump(20);
+  }
+  void Slide(CPngSliderBar& bar, int value) {
+    bar.Thumb().SetPos(value, TRUE);
+    Pump(30);
+  }
+  // A click on a swatch asks to switch it on or off.
+  void ToggleSwatch(int i) {
+    QTest::mouseClick(led->Swatch(i), Qt::LeftButton, {}, QPoint(5, 5));
+    Pump(30);
+  }
+  void PickColour(int i, COLORREF c) {
+    led->Swatch(i)->SetColor(c);
+    PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, c, i);
+    Pump(30);
+  }
+  void Apply() {
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
+  }
+  Bytes General() {
+    char buffer[1024] = {};
+    sim.SimDeviceQuery("pad", "general", buffer, sizeof buffer);
+    return FromHex(buffer);
+  }
+  PadLedBlock& Led() { return GetCurProfile()->Pad.Led; }
+
+  std::unique_ptr<CMorvakDlg> dlg;
+  CPadMarkDlg* pic = nullptr;
+  CLedPadDlg_Std* led = nullptr;
+};
+
+TEST_F(PadLighting, AnEffectsSpeedBrightnessAndDirectionArePreviewedStoredAndSentOnApply) {
+  Start();
+  Pick(0);
+  EXPECT_EQ(Led().nSelected, 0u);
+  EXPECT_EQ(Led().Entry[0].nSpeed, 2u) << "a picked effect starts at speed 2";
+  EXPECT_TRUE(led->SpeedBar().isVisible());
+  EXPECT_TRUE(led->BrightBar().isVisible());
+  EXPECT_TRUE(led->AnticlockwiseButton().isVisible());
+  EXPECT_FALSE(led->Swatch(0)->isVisible());
+  ASSERT_NE(pic->Effect(), nullptr);
+  EXPECT_EQ(pic->Effect()->h.id, 11);
+
+  Slide(led->SpeedBar(), 3);
+  EXPECT_EQ(led->SpeedCaption(), u"3");
+  Slide(led->BrightBar(), 0x70);
+  EXPECT_EQ(led->BrightCaption(), u"70 %");
+  Click(led->AnticlockwiseButton());
+  EXPECT_TRUE(led->AnticlockwiseButton().GetChecked());
+  EXPECT_FALSE(led->ClockwiseButton().GetChecked());
+  const PAD_LED_ENTRY& e = Led().Entry[0];
+  EXPECT_EQ(e.nSpeed, 3u);
+  EXPECT_EQ(e.nBright, 0x70u);
+  EXPECT_EQ(e.nDirection, 5u);
+  EXPECT_EQ(pic->Effect()->pad11.direction, 4) << "anticlockwise previews backward";
+  EXPECT_TRUE(pic->IsPreviewRunning());
+
+  Apply();
+  const Bytes general = General();
+  ASSERT_GE(general.size(), 5u);
+  EXPECT_EQ(general[2], 1) << "effect 0 is mode 1";
+  EXPECT_EQ(general[3], 0x33) << "brightness 0x70 is code 3, speed 3";
+  EXPECT_EQ(general[4], 0x00) << "anticlockwise";
+}
+
+TEST_F(PadLighting, TheStaticEffectsOneSwatchStaysOnAndItsColourIsPreviewedAndSent) {
+  Start();
+  Pick(1);
+  EXPECT_TRUE(led->Swatch(0)->isVisible());
+  EXPECT_FALSE(led->Swatch(1)->isVisible());
+  EXPECT_EQ(Led().Entry[1].dwColorMask, 1u);
+  ToggleSwatch(0);
+  EXPECT_TRUE(led->Swatch(0)->IsSelected()) << "the last enabled swatch stays on";
+  EXPECT_EQ(Led().Entry[1].dwColorMask, 1u);
+
+  const COLORREF c = RGB(0x10, 0x20, 0x30);
+  PickColour(0, c);
+  EXPECT_EQ(Led().Entry[1].clr[0], c);
+  ASSERT_NE(pic->Effect(), nullptr);
+  MsFxStaticRecord expected;
+  const int level = PadPreviewArgs(PAD_LED_CONTROLS{.bright = static_cast<int>(Led().Entry[1].nBright)}).level;
+  BuildMsFxStatic(&expected, c, level);
+  EXPECT_EQ(pic->Effect()->h.id, 1);
+  EXPECT_EQ(pic->Effect()->fx1.colour, expected.colour);
+
+  Apply();
+  const Bytes general = General();
+  ASSERT_GE(general.size(), 8u);
+  EXPECT_EQ(general[2], 2);
+  EXPECT_EQ(general[5], 0x10);
+  EXPECT_EQ(general[6], 0x20);
+  EXPECT_EQ(general[7], 0x30);
+}
+
+TEST_F(PadLighting, PickingTheColourEffectEnablesAllSevenSwatchesAndASwatchCanBeSwitchedOff) {
+  Start();
+  Pick(3);
+  const PAD_LED_ENTRY& e = Led().Entry[3];
+  EXPECT_EQ(e.nSpeed, 2u);
+  EXPECT_EQ(e.dwColorMask, 0x7Fu);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(led->Swatch(i)->isVisible());
+    EXPECT_EQ(e.clr[i], PAD_PICK_COLOURS[i]);
+  }
+  ToggleSwatch(2);
+  EXPECT_FALSE(led->Swatch(2)->IsSelected());
+  EXPECT_EQ(e.dwColorMask, 0x7Bu);
+  EXPECT_EQ(pic->Effect()->fx3.count, 6);
+  Apply();
+  const Bytes general = General();
+  ASSERT_GE(general.size(), 5u);
+  EXPECT_EQ(general[2], 4);
+  EXPECT_EQ(general[4], 6) << "the colour effect sends its colour count";
+}
+
+TEST_F(PadLighting, AMaskedEffectIsMissingAndWithoutShowEffectNothingIsPreviewed) {
+  Start("LedMask=8\nShowEffect=0");
+  EXPECT_FALSE(led->EffectList().SelectByValue(3));
+  for (int e : {0, 1, 2, 4, 10}) EXPECT_TRUE(led->EffectList().SelectByValue(e)) << e;
+  Pick(2);
+  EXPECT_EQ(Led().nSelected, 2u);
+  EXPECT_EQ(pic->Effect(), nullptr);
+}
+
+TEST_F(PadLighting, AStoredEffectOutOfRangeLoadsNothingAndNothingIsStoredUntilAPick) {
+  Start();
+  {
+    CProfileLock lock;
+    Led().nSelected = 0x80000001u;
+  }
+  const PadLedBlock before = Led();
+  led->LoadFromProfile(nullptr);
+  led->SaveToProfile(nullptr);
+  EXPECT_EQ(0, std::memcmp(&before, &Led(), sizeof before));
+}
+
+}  // namespace
+}  // namespace mwtest
