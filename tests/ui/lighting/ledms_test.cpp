@@ -122,6 +122,33 @@ TEST_F(MouseLighting, TheFirmwareCodeOfTheDemoChoosesEachOfTheThreePanels) {
   }
 }
 
+TEST_F(MouseLighting, EachPanelRenamesItsListAfterALanguageChangeAndTakesANewSkin) {
+  const struct {
+    int fw;
+    const char16_t* german;  // the name of the list's item 1
+  } cases[] = {{kFwStd, u"Statisch"}, {kFwSig, u"Statisch"}, {kFwTwoZone, u"Atmen"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fw);
+    Start(c.fw);
+    CDevPanel* panel = Panel();
+    CComboBtn* list = nullptr;
+    if (auto* std = dynamic_cast<CLedMsDlg_7163Std*>(panel)) list = &std->EffectList();
+    if (auto* sig = dynamic_cast<CLedMsDlg_7163Sig*>(panel)) list = &sig->ModeList();
+    if (auto* two = dynamic_cast<CLedMsDlg_2Light*>(panel)) list = &two->Zone(0).list;
+    ASSERT_NE(list, nullptr);
+    Pick(panel, *list, 1);
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+    panel->UpdateTexts();
+    EXPECT_EQ(list->GetText(), c.german) << "the shown item takes its new name";
+    EXPECT_EQ(list->GetUserData(), 1);
+    panel->UpdateSkin();
+    EXPECT_TRUE(list->HasNormalImage());
+    EXPECT_EQ(list->GetUserData(), 1) << "a new skin keeps the choice";
+    dlg.reset();
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  }
+}
+
 TEST_F(MouseLighting, TheStandardPanelStoresPreviewsAtOnceAndTheMouseGetsTheEffectOnApply) {
   Start(kFwStd);
   auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
