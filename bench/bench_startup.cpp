@@ -9,12 +9,19 @@
 // and the floor's window, bench_window, a bare Qt Widgets window linked as
 // the program is, of the main window's size, drawing one line of text with
 // the program's font. The floor of a start is that window's start plus the
-// waits start-up must make before its first paint: the pauses of the device
-// commands, told from the simulator's transcript of that start (each report's
-// bytes, as bench_apply tells them), and the waits after the mouse's
-// identifier is found, two command delays for every "FindDev: GetMode" of the
-// log. Targets: start-up at most 1.2 times its floor, the heavy data folder
-// at most 1.3 times the empty one (medians).
+// waits start-up must make before its first paint, counted for that start:
+// - the pauses of the device commands, told from the simulator's transcript
+//   (each report's bytes, as bench_apply tells them); the pad's general-data
+//   read owes its wait only before a write of it, which finding the pad does
+//   not make;
+// - the mouse identification's own waits, from the log: two command delays
+//   for every "FindDev: GetMode", and one before each further mode's general
+//   data read ("SendCmd: 21" and "SendCmd: 31" up to its "g_nCurDpiLevel");
+// - the identifiers' waits, 20 ms for every new identifier: the profiles of
+//   the saved pro.dct at the end whose identifiers the data folder did not
+//   hold were made by the start-up (nothing else makes one in these starts).
+// Targets: start-up at most 1.2 times its floor, the heavy data folder at
+// most 1.3 times the empty one (medians).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +57,6 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/prolist.h"
-#include "core/text/texttable.h"
-#include "platform/instance.h"
 
 extern char** environ;
 
@@ -73,12 +79,11 @@ struct Setup {
   std::string tmpl;      // the user data folder with the profiles and macros
   std::string home;      // HOME of every start, kept so caches stay warm
   std::string appdir;    // [OPT] appdir: the program's folder in the data folder
-  std::string lockName;  // the instance lock, sanitised
-  std::u16string title;  // the window title the wake-up looks for
   // The floor's window: its program and arguments after the log path.
   std::string window;
   std::vector<std::string> windowArgs;
   int cmdDelay = 0;  // the mouse's command delay
+  std::set<DWORD> templateIds;  // the identifiers of the heavy data folder's profiles
 };
 
 enum Kind { kWindow, kEmpty, kHeavy };
@@ -177,6 +182,18 @@ void WriteProfiles(const std::vector<DWORD>& macros, const std::vector<DWORD>& b
   g_ProList.RemoveAll();
 }
 
+// The identifiers of the profiles saved in pro.dct of the data folder `data`
+// (none when it has no readable pro.dct).
+std::set<DWORD> SavedProfileIds(const Setup& s, const std::string& data) {
+  std::set<DWORD> ids;
+  const std::string keep = g_szAppDataDir;
+  g_szAppDataDir = data + "/" + s.appdir + "/";
+  if (g_ProList.LoadProfiles() > 0) g_ProList.ForEach([&](PROFILE* p) { ids.insert(p->dwId); });
+  g_ProList.RemoveAll();
+  g_szAppDataDir = keep;
+  return ids;
+}
+
 std::string g_root;  // removed at the end
 
 // The program folder, the user data folder with the profiles and macros, and
@@ -215,10 +232,6 @@ const Setup& Prepare() {
   const bool fontFile = fs::is_regular_file(s.prog + "appfont.ttf") && gVar.Opt.FontName[0] != 0;
   s.windowArgs = {picture, fontFile ? s.prog + "appfont.ttf" : "", ToUtf8(U16Str(gVar.Opt.FontName)),
                   std::to_string(gVar.Opt.FontSize > 0 ? gVar.Opt.FontSize : 14)};
-  s.title = U16Str(gVar.Opt.Title);
-  LoadUiTexts(s.prog + "Text/English/text.xml");
-  const std::u16string mutex = GetUiTextByKey("tc_mutex");
-  s.lockName = instance::SanitizeName(mutex.empty() ? u"MUTEX_SELVANX7163" : mutex);
 
   g_szAppDataDir = s.tmpl + "/" + s.appdir + "/";
   fs::create_directories(g_szAppDataDir);
@@ -229,6 +242,8 @@ const Setup& Prepare() {
   WriteProfiles(macros, bullets);
   FreeMacroList();
   FreeBulletList();
+  s.templateIds = SavedProfileIds(s, s.tmpl);
+  if (s.templateIds.size() != size_t(kProfiles)) Fail("the profiles were not written");
 
   // The program logs to Log.txt on its desktop.
   const std::string cfgPath = s.prog + "cfg.ini";
@@ -238,18 +253,6 @@ const Setup& Prepare() {
   cfg.replace(at, cfg.find('\n', at + 1) - at, "\nDebug=2");
   std::ofstream(cfgPath, std::ios::binary | std::ios::trunc) << cfg;
   return s;
-}
-
-// Closes the running program as a second start reaches it: WM_CLOSE to its window.
-bool PostClose(const Setup& s, const std::string& runDir) {
-  setenv("MORVAK_RUNTIME_DIR", runDir.c_str(), 1);
-  uintptr_t h = 0;
-  for (int i = 0; i < 100 && !h; ++i) {
-    h = instance::SendWakeUp(s.lockName, s.title, WM_CLOSE, 0, 0);
-    if (!h) std::this_thread::sleep_for(50ms);
-  }
-  unsetenv("MORVAK_RUNTIME_DIR");
-  return h != 0;
 }
 
 // Exit status; -1 when the program did not end in time (it is then killed).
@@ -266,34 +269,55 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 // The waits start-up made before its first paint at `paintNs` (monotonic):
-// the pauses after the device reports of the simulator's transcript, and two
-// command delays for each mouse found (the log's "FindDev: GetMode" lines
-// before "OnPaint: first").
-double CountWaits(const Setup& s, const std::string& transcript, const std::string& log, long long paintNs) {
-  double ms = 0;
+// the pauses after the device reports of the simulator's transcript; the
+// mouse identification's waits of the log before "OnPaint: first"; and one
+// identifier's wait for each of `newIds` identifiers made.
+double CountWaits(const Setup& s, const std::string& transcript, const std::string& log, long long paintNs,
+                  size_t newIds) {
+  struct Report {
+    std::string device;
+    SimReportInfo info{};
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Report> reports;
   std::ifstream in(transcript);
   std::string line;
-  const benchpause::PauseRule mouse = benchpause::MousePauses(s.cmdDelay);
   while (std::getline(in, line)) {
     long long ns = 0;
     char device[64] = {};
     int kind = 0, ok = 0, used = 0;
     if (std::sscanf(line.c_str(), "%lld %63s %d %d %n", &ns, device, &kind, &ok, &used) < 4 || ns > paintNs) continue;
-    std::vector<uint8_t> bytes;
+    Report r;
+    r.device = device;
+    r.info.kind = kind;
+    r.info.ok = ok;
     for (size_t i = size_t(used); i + 1 < line.size(); i += 2)
-      bytes.push_back(uint8_t(std::stoi(line.substr(i, 2), nullptr, 16)));
-    SimReportInfo info{};
-    info.kind = kind;
-    info.ok = ok;
-    const std::string name = device;
-    if (name == "mouse") ms += mouse(info, bytes);
-    else if (name == "keyboard" || name == "keyswitch") ms += benchpause::Kb475Pause(info, bytes);
-    else if (name == "pad") ms += benchpause::PadPause(info, bytes);
+      r.bytes.push_back(uint8_t(std::stoi(line.substr(i, 2), nullptr, 16)));
+    reports.push_back(std::move(r));
+  }
+  double ms = 0;
+  const benchpause::PauseRule mouse = benchpause::MousePauses(s.cmdDelay);
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const Report& r = reports[i];
+    if (r.device == "mouse") ms += mouse(r.info, r.bytes);
+    else if (r.device == "keyboard" || r.device == "keyswitch") ms += benchpause::Kb475Pause(r.info, r.bytes);
+    else if (r.device == "pad" && benchpause::PadPause(r.info, r.bytes) > 0) {
+      // The wait is owed before the pad's next report, a write of the data read.
+      const auto next = std::find_if(reports.begin() + long(i) + 1, reports.end(),
+                                     [](const Report& o) { return o.device == "pad"; });
+      if (next != reports.end() && next->info.kind == SIM_SET_FEATURE) ms += benchpause::PadPause(r.info, r.bytes);
+    }
   }
   const size_t paint = log.find("OnPaint: first");
-  for (size_t at = log.find("FindDev: GetMode"); at < paint; at = log.find("FindDev: GetMode", at + 1))
+  for (size_t at = log.find("FindDev: GetMode"); at < paint; at = log.find("FindDev: GetMode", at + 1)) {
     ms += 2 * s.cmdDelay;
-  return ms;
+    const size_t end = std::min(log.find("g_nCurDpiLevel", at), paint);
+    for (const char* read : {"SendCmd: 21,", "SendCmd: 31,"}) {
+      const size_t r = log.find(read, at);
+      if (r < end) ms += s.cmdDelay;
+    }
+  }
+  return ms + 20.0 * double(newIds);
 }
 
 long long MonotonicNs(std::chrono::steady_clock::time_point t) {
@@ -373,15 +397,16 @@ Start StartOnce(const Setup& s, Kind kind, int serial) {
     fs::remove_all(run);
     return {std::chrono::duration<double, std::milli>(t1 - t0).count(), 0};
   }
-  if (!PostClose(s, rt)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    Fail("the running program was not found to close; see " + run);
-  }
+  // Ended as the end of a session ends it, so that it saves its profiles.
+  kill(pid, SIGTERM);
   if (WaitExit(pid, kExitLimit) != 0) Fail("the program did not end cleanly; see " + run);
   const std::string log = ReadAll(logPath);
   if (loaded && log.find("Open pro file err") != std::string::npos) Fail("the profiles were not read; see " + run);
-  const double waits = CountWaits(s, transcript, log, MonotonicNs(t1));
+  const std::set<DWORD> before = loaded ? s.templateIds : std::set<DWORD>();
+  size_t newIds = 0;
+  for (DWORD id : SavedProfileIds(s, data)) newIds += before.count(id) == 0;
+  if (newIds == 0 && !loaded) Fail("no profiles were saved; see " + run);
+  const double waits = CountWaits(s, transcript, log, MonotonicNs(t1), newIds);
   fs::remove_all(run);
   return {std::chrono::duration<double, std::milli>(t1 - t0).count(), waits};
 }

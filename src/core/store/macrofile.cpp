@@ -10,13 +10,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
 #include "core/store/keepfile.h"
+#include "platform/fileprefetch.h"
 #include "platform/folders.h"
 
 namespace {
@@ -110,9 +114,19 @@ const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec) {
   return nullptr;
 }
 
-// Reads a file of a folder load; one that does not read is logged with its
-// path and counted for the start-up message.
-bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& name, ST_MACRO* rec) {
+// The running start-up prefetch of macro files (CMacroFilePrefetch).
+using MacroPrefetch = folders::FilePrefetch<ST_MACRO>;
+std::mutex g_prefetchLock;
+std::unique_ptr<MacroPrefetch> g_prefetch;
+
+// Reads a file of a folder load (`st` its status from the walk); one that does
+// not read is logged with its path and counted for the start-up message.
+bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& name, const struct stat& st,
+                    ST_MACRO* rec) {
+  {
+    std::lock_guard<std::mutex> lock(g_prefetchLock);
+    if (g_prefetch && g_prefetch->Take(st, rec)) return true;
+  }
   const char* why = ReadExactAt(dirfd, name, rec);
   if (!why) return true;
   ++g_skippedMacroFiles;
@@ -477,7 +491,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
     if (S_ISREG(st.st_mode)) {
       if (Extension(name).rfind(wantExt, 0) != 0) continue;
       ST_MACRO rec;
-      if (!ReadLoadedFile(dfd, folder, name, &rec)) continue;
+      if (!ReadLoadedFile(dfd, folder, name, st, &rec)) continue;
       if (!bullets && HasUnsupportedMouseKey(&rec, DWORD(gVar.Opt.MacroHasMsKey))) continue;
       const std::string fileName = ShortenLongTitle(dfd, folder, name);
       if (fileName.empty()) continue;
@@ -529,7 +543,7 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag) {
     const std::string ext = Extension(name).substr(0, 3);
     if (ext != "mcb" && ext != "mcf") continue;
     ST_MACRO rec;
-    if (!ReadLoadedFile(dfd, folder, name, &rec)) continue;
+    if (!ReadLoadedFile(dfd, folder, name, st, &rec)) continue;
     if (!registerFlag) continue;
     if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + name);
     if ((ext == "mcb" ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
@@ -570,6 +584,59 @@ void LoadOrgMacros() {
   LoadMacroFolder(GetOrgMacroFolder(), TRUE);
   LoadMacroTree(nullptr, gVar.Opt.MacroDir, TRUE);
   LoadBulletTree(nullptr, gVar.Opt.MacroDir, TRUE);
+}
+
+namespace {
+
+// The files of a folder walk in the order the walk reads them: names sorted
+// as ListNames sorts them, extensions beginning `exts` (one of them), and
+// sub-folders where they come when `descend`.
+void ListMacroFiles(const std::string& folderIn, bool descend, std::initializer_list<const char*> exts,
+                    std::vector<std::string>& out) {
+  if (U16Length(folderIn) > kMaxWalkPath) return;
+  const std::string folder = WithSlash(folderIn);
+  const int dfd = OpenFolder(folder);
+  if (dfd < 0) return;
+  for (const std::string& name : ListNames(dfd)) {
+    struct stat st{};
+    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      const std::string ext = Extension(name);
+      for (const char* e : exts)
+        if (ext.rfind(e, 0) == 0) {
+          out.push_back(folder + name);
+          break;
+        }
+    } else if (S_ISDIR(st.st_mode) && descend && name[0] != '.' && name[0] != '$') {
+      ListMacroFiles(folder + name + "/", descend, exts, out);
+    }
+  }
+  close(dfd);
+}
+
+}  // namespace
+
+CMacroFilePrefetch::CMacroFilePrefetch() {
+  const std::string org = GetOrgMacroFolder(), mac = GetMacroFolder(), bmac = GetBulletDir();
+  const bool descend = gVar.Opt.MacroDir != 0;
+  auto list = [=] {
+    std::vector<std::string> files;
+    ListMacroFiles(org, false, {"mcb", "mcf"}, files);
+    ListMacroFiles(mac, descend, {"mcf"}, files);
+    ListMacroFiles(bmac, descend, {"mcb"}, files);
+    return files;
+  };
+  auto load = [](const std::string& path, ST_MACRO* rec) { return ReadExactAt(AT_FDCWD, path, rec) == nullptr; };
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  auto p = std::make_unique<MacroPrefetch>(list, load, workers, false);
+  std::lock_guard<std::mutex> lock(g_prefetchLock);
+  g_prefetch = std::move(p);
+}
+
+CMacroFilePrefetch::~CMacroFilePrefetch() {
+  std::unique_ptr<MacroPrefetch> p;
+  std::lock_guard<std::mutex> lock(g_prefetchLock);
+  p = std::move(g_prefetch);
 }
 
 // ---------------------------------------------------------------------------

@@ -150,6 +150,20 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 // [OPT] MacroDir.
 void LoadOrgMacros();
 
+// Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros
+// reads are read and decoded on worker threads in the order it reads them,
+// and the folder loads take a file's record from there when the file is still
+// the one that was read (folders::FilePrefetch); any other file, or one that
+// did not read, is read as without it. One at a time, made and ended on one
+// thread.
+class CMacroFilePrefetch {
+ public:
+  CMacroFilePrefetch();
+  ~CMacroFilePrefetch();
+  CMacroFilePrefetch(const CMacroFilePrefetch&) = delete;
+  CMacroFilePrefetch& operator=(const CMacroFilePrefetch&) = delete;
+};
+
 // Macro files the folder loads above skipped because they did not read (each
 // logged with its path) since the last reset; start-up tells the user.
 void ResetSkippedMacroFiles();

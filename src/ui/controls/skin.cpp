@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/qt/msgwindow.h"
+#include "ui/controls/imageprefetch.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
 #include "ui/controls/uidraw.h"
@@ -39,8 +40,8 @@ std::string ProgramSkinFilePath(const std::string& name) {
 
 QImage LoadImageFile(const std::string& path) {
   QImage img;
-  if (!path.empty() && img.load(QString::fromStdString(path)) && img.width() > 0) return img;
-  return QImage();
+  if (TakePrefetchedImage(path, &img)) return img;
+  return DecodeImageFile(path);
 }
 
 QImage LoadSkinImage(const std::string& name) { return LoadImageFile(SkinFilePath(name)); }

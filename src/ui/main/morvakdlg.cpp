@@ -37,6 +37,7 @@
 #include "platform/qt/devmonitorqt.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/imageprefetch.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
@@ -168,6 +169,10 @@ int CMorvakDlg::DoModal() {
 // ---- Initialisation ----
 
 BOOL CMorvakDlg::OnInitDialog() {
+  // The skin's pictures and the macro files are read on other threads while
+  // the devices are found.
+  CImagePrefetch pictures(StartupImageFolders());
+  CMacroFilePrefetch macroFiles;
   m_icon = LoadAppIcon();
   setWindowIcon(m_icon);
 

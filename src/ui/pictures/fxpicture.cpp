@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/app/log.h"
+#include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/msgdlg.h"
 
@@ -57,8 +58,8 @@ void CFxPicture::SetPicturePixels(const QImage& picture) {
 
 CFxPicture::MaskLoad CFxPicture::LoadMask(const std::string& path) {
   m_mask.clear();
-  QImage img;
-  if (!img.load(QString::fromStdString(path)) || img.width() <= 0) return MaskLoad::Missing;
+  const QImage img = LoadImageFile(path);
+  if (img.width() <= 0) return MaskLoad::Missing;
   if (img.width() != m_nPicW || img.height() != m_nPicH) return MaskLoad::WrongSize;
   // The alpha as stored, not premultiplied.
   const QImage argb = img.convertToFormat(QImage::Format_ARGB32);

@@ -2,9 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/store/macrofile.h"
@@ -592,6 +595,63 @@ TEST_F(MacroFolderTest, FilesThatDoNotReadAreLoggedWithTheirPathAndCounted) {
   EXPECT_TRUE(Logged("Macro file skipped, it is not 1480 bytes long: " + m_dir.file("OrgMac/cut.mcb")));
   ResetSkippedMacroFiles();
   EXPECT_EQ(SkippedMacroFiles(), 0);
+}
+
+// Start-up reads the macro files ahead on other threads: the stores, the
+// skipped files and the log lines are those of a load without it, and a file
+// rewritten after it was read ahead is read again.
+TEST_F(MacroFolderTest, StartUpLoadingWithTheFilesReadAheadGivesWhatAPlainLoadGives) {
+  gVar.Opt.MacroDir = 1;
+  Put("OrgMac/o1.mcf", MakeMacro(u"o1", 0x51));
+  m_dir.write("OrgMac/cut.mcb", std::string(100, 'c'));
+  struct Loaded {
+    std::vector<std::vector<unsigned char>> macros, bullets;
+    int skipped = 0;
+    std::vector<std::string> lines;  // without the store's own lines, which name addresses
+  };
+  auto load = [&] {
+    Loaded l;
+    {
+      std::lock_guard<std::mutex> g(g_capLock);
+      g_captured.clear();
+    }
+    ResetSkippedMacroFiles();
+    LoadOrgMacros();
+    ForEachMacro(g_MacroList, [&](ST_MACRO* m) { l.macros.push_back(Bytes(*m)); });
+    ForEachMacro(g_BulletList, [&](ST_MACRO* m) { l.bullets.push_back(Bytes(*m)); });
+    l.skipped = SkippedMacroFiles();
+    {
+      std::lock_guard<std::mutex> g(g_capLock);
+      for (const std::string& line : g_captured)
+        if (line.find("macro(0x") == std::string::npos) l.lines.push_back(line);
+    }
+    FreeMacroList();
+    FreeBulletList();
+    return l;
+  };
+  const Loaded plain = load();
+  ASSERT_EQ(plain.macros.size(), 7u);
+  ASSERT_EQ(plain.skipped, 3);
+  {
+    CMacroFilePrefetch ahead;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // lets the workers read ahead
+    const Loaded read = load();
+    EXPECT_EQ(read.macros, plain.macros);
+    EXPECT_EQ(read.bullets, plain.bullets);
+    EXPECT_EQ(read.skipped, plain.skipped);
+    EXPECT_EQ(read.lines, plain.lines);
+  }
+  {
+    CMacroFilePrefetch ahead;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ST_MACRO changed = MakeMacro(u"a", 0x41);
+    Put("Mac/a.mcf", changed);
+    ResetSkippedMacroFiles();
+    LoadOrgMacros();
+    ASSERT_NE(FindMacro(0x41), nullptr);
+    EXPECT_EQ(Bytes(*FindMacro(0x41)), Bytes(changed));
+    EXPECT_EQ(FindMacro(0x11), nullptr);
+  }
 }
 
 // A macro written by an installation with another key is skipped, not lost:
