@@ -13,10 +13,10 @@
 // ---------------------------------------------------------------------------
 // Thumb
 
-CPngSlider::CPngSlider(CPngSliderBar* bar) : QWidget(nullptr), m_pBar(bar) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  hide();
-}
+// The thumb covers its rectangle only when it draws the bar behind it (a
+// backdrop); otherwise the bar shows through round its picture's transparent
+// edges, and nothing left on the screen from before does.
+CPngSlider::CPngSlider(CPngSliderBar* bar) : QWidget(nullptr), m_pBar(bar) { hide(); }
 
 CPngSlider::~CPngSlider() = default;
 
@@ -45,9 +45,11 @@ void CPngSlider::SetAlpha(int mode, const QImage* bitmap, int) {
   if (!bitmap || bitmap->isNull()) {
     OutputDebugString("SetAlpha Error");
     m_backdrop = QImage();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     return;
   }
   m_backdrop = *bitmap;
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 void CPngSlider::SetScalePos(const int* positions, DWORD count) {

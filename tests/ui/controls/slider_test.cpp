@@ -1,5 +1,7 @@
 // The slider bar with its thumb, driven with the mouse: what the owner
 // receives and what the bar paints.
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -199,6 +201,51 @@ TEST_F(Slider, ReskinKeepsTheBar) {
   bar.SetPos(5);
   EXPECT_EQ(0x00FF00u, PixelAt(&Thumb(), 5, 5));
   EXPECT_EQ(0x404040u, PixelAt(&bar, 20, 5));
+}
+
+// A panel that paints all of itself, as the program's panels do.
+class Panel : public QWidget {
+ public:
+  explicit Panel(QWidget* parent, QColor fill) : QWidget(parent), m_fill(fill) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_fill); }
+  QColor m_fill;
+};
+
+// A thumb without a backdrop (a bar made without tracking) lets the bar show
+// through round its picture: when its panel takes the place of another, what
+// the other showed does not stay in the thumb's transparent corners.
+TEST(SliderThumb, WithoutBackdropShowsTheBarRoundItsPicture) {
+  CQtMsgFixture qt;
+  CTestSkin skin;
+  skin.Write("bar.png", 200, 10, 0xFF000000 | kBar);
+  COwner owner;
+  Panel before(&owner, QColor(255, 0, 0)), after(&owner, QColor(16, 16, 16));
+  before.setGeometry(owner.rect());
+  after.setGeometry(owner.rect());
+  after.hide();
+  QImage dot(20, 10, QImage::Format_ARGB32);
+  dot.fill(Qt::transparent);
+  for (int x = 8; x < 12; ++x) dot.setPixel(x, 5, 0xFFFFFFFF);
+  QImage bg(600, 400, QImage::Format_ARGB32);
+  bg.fill(0xFF101010);
+  CPngSliderBar bar;
+  ASSERT_EQ(TRUE, CreateSkinSliderBar(&after, &bg, RECT{10, 10, 210, 20}, &dot, nullptr, &bar, RECT{10, 10, 210, 20},
+                                      0, 10, 5, kNotify, "bar.png", nullptr, nullptr, FALSE, FALSE));
+  bar.SetPos(5);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  Pump();
+  before.hide();
+  after.show();
+  Pump();
+  const QImage screen = owner.screen()->grabWindow(owner.winId()).toImage();
+  for (const QPoint& in : {bar.Thumb().geometry().topLeft() + QPoint(1, 1),
+                           bar.Thumb().geometry().bottomRight() - QPoint(1, 1)}) {
+    const QRgb shown = screen.pixel(bar.mapTo(&owner, in)) & 0xFFFFFF;
+    EXPECT_EQ(shown, kBar) << std::hex << shown;
+  }
 }
 
 }  // namespace
