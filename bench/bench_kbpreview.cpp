@@ -5,10 +5,16 @@
 // its own period (a period below 10 ms runs at 10 ms); the target lines are
 // for it. Beside it, as the floor, the paint alone of the same keys.
 //
+// The records the keyboard lighting panel hands over are measured too: for
+// each effect entry of the program folder's cfg.ini, the record
+// BuildKbPreview makes from the panel's controls (fastest speed, full
+// brightness, colourful), with target lines for the costliest of them.
+//
 // Reads keyimg.png from the build's program folder (build/bin/skins).
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -17,7 +23,9 @@
 #include <vector>
 
 #include "core/app/gvar.h"
+#include "core/config/appcfg.h"
 #include "core/lighting/kbeffect.h"
+#include "core/lighting/kbledrules.h"
 #include "core/lighting/kbkeytables.h"
 #include "ui/pictures/kbcolordlg.h"
 #include "previewbench.h"
@@ -29,6 +37,21 @@ constexpr double kShareTargetPct = 5.0;
 constexpr int kKeySize = 30;
 
 const COLORREF kColours[] = {0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF};
+
+// The keyboard section of the program folder's cfg.ini, for the panel's
+// records; the picture itself keeps the benchmark's own keyboard.
+ST_KB_VAR& PanelConfig() {
+  static ST_KB_VAR cfg;
+  static bool loaded = false;
+  if (!loaded) {
+    const ST_KB_VAR saved = gVar.Kb;
+    if (!LoadConfiguration()) std::printf("no cfg.ini in the program folder: the lighting panel's records are Off\n");
+    cfg = gVar.Kb;
+    gVar.Kb = saved;
+    loaded = true;
+  }
+  return cfg;
+}
 
 struct Picture {
   std::unique_ptr<QWidget> window;
@@ -42,6 +65,7 @@ Picture& Make() {
   static Picture p;
   if (p.window) return p;
   g_szModuleDir = MORVAK_BINARY_DIR "/bin/";
+  PanelConfig();
   static constexpr BYTE kNeon[5] = {50, 40, 30, 20, 15};
   std::copy(std::begin(kNeon), std::end(kNeon), gVar.Kb.NeonSpeed);
   KB_KEY_SLOT keys[KB_SLOTS] = {};
@@ -114,7 +138,21 @@ struct Result {
   double Share() const { return periodMs > 0 ? 100.0 * frameMs / periodMs : 0; }
 };
 std::map<int, Result> g_results;  // by effect index
+std::map<int, Result> g_panelResults;  // by the lighting panel's entry
 double g_paintMs = 0;
+
+// The frames of the picture's record, one an iteration: the step into the
+// slots, the render and the paint. Reactive effects get a key press every
+// fourth frame so that their keys are lit.
+void RunFrames(benchmark::State& state, Picture& p, bool reactive) {
+  int frame = 0;
+  for (auto _ : state) {
+    if (reactive && frame % 4 == 0) p.pic->OnEffectKey(KbKeyRow(frame % 6)[(frame / 6) % 13], 0);
+    ++frame;
+    p.pic->StepEffect(p.pic->Engine().Effect());
+    p.pic->repaint();
+  }
+}
 
 // Each iteration is one frame: the step into the slots, the render of the
 // keys into the off-screen image and the paint that copies it. Reactive
@@ -126,16 +164,29 @@ void BM_KeyboardFrame(benchmark::State& state) {
   e.build(buf.rec());
   p.pic->SetEffect(buf.rec());
   const int period = p.pic->Engine().TimerPeriod();
-  int frame = 0;
-  for (auto _ : state) {
-    if (e.reactive && frame % 4 == 0) p.pic->OnEffectKey(KbKeyRow(frame % 6)[(frame / 6) % 13], 0);
-    ++frame;
-    p.pic->StepEffect(p.pic->Engine().Effect());
-    p.pic->repaint();
-  }
+  RunFrames(state, p, e.reactive);
   state.SetLabel(e.name);
   Result& r = g_results[static_cast<int>(state.range(0))];
   r.name = e.name;
+  r.periodMs = period;
+}
+
+// The lighting panel's record of entry `state.range(0)`.
+void BM_KeyboardPanelFrame(benchmark::State& state) {
+  Picture& p = Make();
+  const int entry = static_cast<int>(state.range(0));
+  KB_PREVIEW_INPUT in;
+  in.bright = std::max(PanelConfig().BriNum, 1);
+  in.speed = std::max(PanelConfig().SpeedNum, 1);
+  in.colour = 0x0000FF;
+  in.colourful = true;
+  KbEffectBuffer buf;
+  BuildKbPreview(buf.rec(), entry, -1, in, PanelConfig());
+  p.pic->SetEffect(buf.rec());
+  const int period = p.pic->Engine().TimerPeriod();
+  RunFrames(state, p, p.pic->IsReactive() != 0);
+  Result& r = g_panelResults[entry];
+  r.name = "entry " + std::to_string(entry);
   r.periodMs = period;
 }
 
@@ -149,6 +200,7 @@ void BM_KeyboardPaintOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeyboardFrame)->DenseRange(0, 16)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+BENCHMARK(BM_KeyboardPanelFrame)->DenseRange(0, 12)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 BENCHMARK(BM_KeyboardPaintOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 
 // Keeps the mean CPU time of each run: the work of the user-interface thread.
@@ -162,6 +214,8 @@ class Collect : public benchmark::ConsoleReporter {
       const double ms = CpuMsPerIteration(r);
       if (r.run_name.function_name == "BM_KeyboardPaintOnly") g_paintMs = ms;
       else if (r.run_name.function_name == "BM_KeyboardFrame") g_results[std::stoi(r.run_name.args)].frameMs = ms;
+      else if (r.run_name.function_name == "BM_KeyboardPanelFrame")
+        g_panelResults[std::stoi(r.run_name.args)].frameMs = ms;
     }
   }
 };
@@ -189,6 +243,16 @@ int main(int argc, char** argv) {
     std::printf("costliest effect: %s (a step every %d ms)\n", worst->name.c_str(), worst->periodMs);
     TargetLine("keyboard preview frame", worst->frameMs, "ms", kFrameTargetMs);
     TargetLine("keyboard preview share of one core", worst->Share(), "%", kShareTargetPct);
+  }
+  const Result* worstPanel = nullptr;
+  for (const auto& [index, r] : g_panelResults)
+    if (r.periodMs > 0 && (!worstPanel || r.Share() > worstPanel->Share())) worstPanel = &r;
+  if (worstPanel) {
+    std::printf("lighting panel's costliest: %s (a step every %d ms)\n", worstPanel->name.c_str(),
+                worstPanel->periodMs);
+    TargetLine("keyboard preview frame, lighting panel's records", worstPanel->frameMs, "ms", kFrameTargetMs);
+    TargetLine("keyboard preview share of one core, lighting panel's records", worstPanel->Share(), "%",
+               kShareTargetPct);
   }
   Picture& p = Make();
   p.pic.reset();

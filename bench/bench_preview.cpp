@@ -11,7 +11,9 @@
 // The records the standard mouse lighting panel hands over are measured too:
 // for each of its effects with a timer, the record MsStdPreview builds from
 // the panel's controls (all eight colours on, fastest speed, full
-// brightness), with one target line for the slowest of them.
+// brightness), with one target line for the slowest of them; and so are
+// those of the pad lighting panel (CLedPadDlg_Std::BuildPreviewRecord, all
+// seven colours on, fastest speed, full brightness).
 //
 // Reads the pictures from the build's program folder (build/bin/skins).
 #include <QApplication>
@@ -23,13 +25,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <thread>
 
 #include "core/app/gvar.h"
 #include "core/config/sensor.h"
 #include "core/lighting/mseffect.h"
 #include "core/lighting/msledrules.h"
+#include "core/lighting/padledrules.h"
 #include "ui/controls/skin.h"
+#include "ui/lighting/ledpad.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
 #include "previewbench.h"
@@ -101,6 +106,7 @@ struct Result {
 };
 Result g_mouse, g_pad;
 Result g_panel[MS_STD_EFFECTS];
+Result g_padPanel[PAD_LED_EFFECTS];
 
 // Each iteration is one frame: a tick of the preview (step and tint into
 // the off-screen image) and the paint that copies the image.
@@ -165,11 +171,27 @@ void BM_MousePanelEffectFrame(benchmark::State& state) {
   Frame(state, *p.mouse, g_panel[s.effect]);
 }
 
+// The pad lighting panel's record of effect `state.range(0)`.
+void BM_PadPanelEffectFrame(benchmark::State& state) {
+  Pictures& p = Make();
+  ShowOnly(p, p.pad.get());
+  PAD_LED_CONTROLS c;
+  PadPickEffect(c, static_cast<int>(state.range(0)));
+  c.speed = PAD_SPEED_VALUES[2];
+  c.bright = PAD_BRIGHT_VALUES[3];
+  for (bool& on : c.enabled) on = true;
+  MsEffectRecord rec;
+  CLedPadDlg_Std::BuildPreviewRecord(*p.pad, c.effect, c, rec);
+  p.pad->SetEffect(&rec.h);
+  Frame(state, *p.pad, g_padPanel[c.effect]);
+}
+
 BENCHMARK(BM_MousePreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_MousePaintOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_MousePanelEffectFrame)->DenseRange(0, 4)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_PadPreviewFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_PadPaintOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_PadPanelEffectFrame)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 // Keeps the mean CPU time of each run, per benchmark name: the work of the
 // UI thread, whatever else the machine is doing.
@@ -190,6 +212,10 @@ class Collect : public benchmark::ConsoleReporter {
         if (e >= 0 && e < MS_STD_EFFECTS) g_panel[e].frameMs = ms;
       }
       if (name == "BM_PadPaintOnly") g_pad.paintMs = ms;
+      if (name == "BM_PadPanelEffectFrame") {
+        const int e = std::atoi(r.run_name.args.c_str());
+        if (e >= 0 && e < PAD_LED_EFFECTS) g_padPanel[e].frameMs = ms;
+      }
     }
   }
 };
@@ -248,18 +274,23 @@ int main(int argc, char** argv) {
     TargetLine("pad preview frame", g_pad.frameMs, "ms", kFrameTargetMs);
     TargetLine("pad preview share of one core", 100.0 * g_pad.frameMs / g_pad.periodMs, "%", kShareTargetPct);
   }
-  // The panel's effects: the slowest frame, and the largest share of a core
+  // The panels' effects: the slowest frame, and the largest share of a core
   // over each effect's own period.
-  double worstFrame = 0, worstShare = 0;
-  for (const Result& r : g_panel) {
-    if (r.frameMs <= 0 || r.periodMs <= 0) continue;
-    worstFrame = std::max(worstFrame, r.frameMs);
-    worstShare = std::max(worstShare, 100.0 * r.frameMs / std::max(r.periodMs, 10));
-  }
-  if (worstFrame > 0) {
-    TargetLine("mouse preview frame of the lighting panel's slowest effect", worstFrame, "ms", kFrameTargetMs);
-    TargetLine("mouse preview share of one core, lighting panel's effects", worstShare, "%", kShareTargetPct);
-  }
+  auto panelLines = [](std::span<const Result> results, const char* frame, const char* share) {
+    double worstFrame = 0, worstShare = 0;
+    for (const Result& r : results) {
+      if (r.frameMs <= 0 || r.periodMs <= 0) continue;
+      worstFrame = std::max(worstFrame, r.frameMs);
+      worstShare = std::max(worstShare, 100.0 * r.frameMs / std::max(r.periodMs, 10));
+    }
+    if (worstFrame <= 0) return;
+    TargetLine(frame, worstFrame, "ms", kFrameTargetMs);
+    TargetLine(share, worstShare, "%", kShareTargetPct);
+  };
+  panelLines(g_panel, "mouse preview frame of the lighting panel's slowest effect",
+             "mouse preview share of one core, lighting panel's effects");
+  panelLines(g_padPanel, "pad preview frame of the lighting panel's slowest effect",
+             "pad preview share of one core, lighting panel's effects");
   std::printf("hidden or paused pictures, timers running and records moved in 500 ms: %d (target 0): %s\n", idle,
               idle == 0 ? "met" : "missed");
   Pictures& p = Make();

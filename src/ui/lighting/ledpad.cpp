@@ -157,28 +157,33 @@ void CLedPadDlg_Std::SaveToProfile(PROFILE* profile) {
 void CLedPadDlg_Std::PreviewEffect() {
   CPadMarkDlg* pic = PadPicture();
   if (!pic || gVar.Pad.ShowEffect == 0 || !PadEffectValid(m_nEffect)) return;
-  const PAD_PREVIEW_ARGS a = PadPreviewArgs(FromControls());
-  const COLORREF* pal = PAD_PREVIEW_PALETTE;
   MsEffectRecord rec;
-  switch (m_nEffect) {
-    case 0: pic->BuildFx11(&rec.pad11, pal, 7, a.level, a.speed, a.direction); break;
+  BuildPreviewRecord(*pic, m_nEffect, FromControls(), rec);
+  pic->SetEffect(&rec.h);
+}
+
+void CLedPadDlg_Std::BuildPreviewRecord(CPadMarkDlg& pic, int effect, const PAD_LED_CONTROLS& c,
+                                        MsEffectRecord& rec) {
+  const PAD_PREVIEW_ARGS a = PadPreviewArgs(c);
+  const COLORREF* pal = PAD_PREVIEW_PALETTE;
+  switch (effect) {
+    case 0: pic.BuildFx11(&rec.pad11, pal, 7, a.level, a.speed, a.direction); break;
     case 1: BuildMsFxStatic(&rec.fx1, a.count > 0 ? a.enabled[0] : 0, a.level); break;
-    case 2: pic->BuildFx5(&rec.pad5, pal, 7, a.level, a.speed, a.direction); break;
+    case 2: pic.BuildFx5(&rec.pad5, pal, 7, a.level, a.speed, a.direction); break;
     case 3: BuildMsFx3(&rec.fx3, a.enabled, a.count, a.speed, 0); break;
-    case 4: pic->BuildFx7(&rec.pad7, pal, 7, a.level, a.speed); break;
+    case 4: pic.BuildFx7(&rec.pad7, pal, 7, a.level, a.speed); break;
     case 5: BuildMsFx2(&rec.fx2, pal, 7, a.speed); break;
-    case 6: pic->BuildFx10(&rec.pad10, pal, 7, a.level, a.speed); break;
-    case 7: pic->BuildFx9(&rec.pad9, pal, 7, a.level, a.speed); break;
-    case 8: pic->BuildFx8(&rec.pad8, pal, 7, a.level, a.speed); break;
-    case 9: pic->BuildFx12(&rec.pad12, pal, 7, a.level, a.speed); break;
+    case 6: pic.BuildFx10(&rec.pad10, pal, 7, a.level, a.speed); break;
+    case 7: pic.BuildFx9(&rec.pad9, pal, 7, a.level, a.speed); break;
+    case 8: pic.BuildFx8(&rec.pad8, pal, 7, a.level, a.speed); break;
+    case 9: pic.BuildFx12(&rec.pad12, pal, 7, a.level, a.speed); break;
     default: {
       MsFxOffRecord off;
       BuildMsFxOff(&off);
-      pic->SetEffect(&off.h);
-      return;
+      AssignEffectRecord(rec, &off.h);
+      break;
     }
   }
-  pic->SetEffect(&rec.h);
 }
 
 // ---- Handlers ----

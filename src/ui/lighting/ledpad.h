@@ -13,6 +13,7 @@
 #include <QImage>
 #include <string>
 
+#include "core/lighting/mseffect.h"
 #include "core/lighting/padledrules.h"
 #include "ui/lighting/ledbase.h"
 
@@ -31,6 +32,9 @@ class CLedPadDlg_Std : public CLedDlg {
 
   // Shows the controls of effect e with the colours of a fresh pick.
   void SelectEffect(int e);
+  // The preview record of `effect` with the controls `c` (the picture's
+  // builders prepare its cell tables); the Off record outside 0 .. 9.
+  static void BuildPreviewRecord(CPadMarkDlg& pic, int effect, const PAD_LED_CONTROLS& c, MsEffectRecord& rec);
   // The UI text tc_pad_led<e + 1> for 0 <= e < 11; empty otherwise.
   static std::u16string GetLedEffectName(int e);
 

@@ -146,6 +146,18 @@ TEST_F(KbLighting, AnEffectsSettingsArePreviewedAtOnceStoredAndSentOnApply) {
   EXPECT_EQ(rgb[at + kb.RGBIndex[2]], 0xF0);
 }
 
+TEST_F(KbLighting, WithApplyNowASliderMoveReachesTheKeyboardWithoutApply) {
+  Begin();
+  gVar.Opt.ApplyNow = 1;
+  PickEntry(0);
+  Slide(led->SpeedBar(), 4);
+  const int at = 8 + gVar.Kb.EffectOffset + 1;  // entry 0's speed and brightness byte
+  EXPECT_TRUE(PumpUntil([&] {
+    const Bytes config = Query("config");
+    return config.size() == 136u && (config[at] >> 4) == 3;
+  })) << "speed 4 is sent as 3";
+}
+
 TEST_F(KbLighting, ThePerKeyEntryPaintsTheKeysOfACustomGroupAndSendsThem) {
   Begin("CustomGp=1,2");
   const int perKey = gVar.Kb.EffectNum;

@@ -26,9 +26,10 @@ using testhex::FromHex;
 class PadLighting : public MainWndTest {
  protected:
   // The demo configuration with the pad alone, and `padLines` in [PAD].
-  void Start(const std::string& padLines = "") {
+  void Start(const std::string& padLines = "", bool applyNow = false) {
     std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
     std::string cfg((std::istreambuf_iterator<char>(f)), {});
+    if (applyNow) cfg = std::regex_replace(cfg, std::regex("\nApplyNow=0"), "\nApplyNow=1");
     cfg = std::regex_replace(cfg, std::regex("\nMsFw=[0-9]+"), "\nMsFw=0");
     cfg = std::regex_replace(cfg, std::regex("\nKbFw=20"), "\nKbFw=0");
     if (!padLines.empty()) cfg = std::regex_replace(cfg, std::regex("\n\\[PAD\\]\n"), "\n[PAD]\n" + padLines + "\n");
@@ -168,6 +169,21 @@ TEST_F(PadLighting, PickingTheColourEffectEnablesAllSevenSwatchesAndASwatchCanBe
   ASSERT_GE(general.size(), 5u);
   EXPECT_EQ(general[2], 4);
   EXPECT_EQ(general[4], 6) << "the colour effect sends its colour count";
+}
+
+TEST_F(PadLighting, WithApplyNowEveryChangeReachesThePadWithoutApply) {
+  Start("", true);
+  ASSERT_EQ(gVar.Opt.ApplyNow, 1);
+  Pick(2);
+  ASSERT_TRUE(PumpUntil([&] {
+    const Bytes g = General();
+    return g.size() > 3 && g[2] == 3;
+  })) << "effect 2 is mode 3";
+  Slide(led->SpeedBar(), 1);
+  EXPECT_TRUE(PumpUntil([&] {
+    const Bytes g = General();
+    return g.size() > 3 && (g[3] & 0x0F) == 1;
+  })) << "speed 1";
 }
 
 TEST_F(PadLighting, AMaskedEffectIsMissingAndWithoutShowEffectNothingIsPreviewed) {
