@@ -147,4 +147,20 @@ TEST_F(DpiPage, TheMousesReportsMoveTheCurrentMarkAndTheRateAndApplySendsThemBac
   EXPECT_EQ(after[4], 0xC0);
 }
 
+TEST_F(DpiPage, PressingTheMousesOwnButtonsMovesTheMarkAndTheRate) {
+  Start();
+  ASSERT_NE(dpi, nullptr);
+  ASSERT_NE(rate, nullptr);
+  // The simulated mouse starts on the first of its enabled levels at 500 Hz;
+  // its DPI button moves it to the second, its rate button to 1000 Hz.
+  ASSERT_EQ(sim.SimDeviceCommand("mouse", "press dpi"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return dpi->CurLevel() == 1; }));
+  EXPECT_TRUE(dpi->Cell(1)->IsCurrent());
+  EXPECT_FALSE(dpi->Cell(0)->IsCurrent());
+  ASSERT_EQ(sim.SimDeviceCommand("mouse", "press rate"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return rate->ShownRate() == 0x1000u; }));
+  EXPECT_EQ(GetCurProfile()->Ms.Mode[0].dwRate, 0x1000u);
+  EXPECT_EQ(dpi->CurLevel(), 1) << "the rate report repeats the DPI stage";
+}
+
 }  // namespace
