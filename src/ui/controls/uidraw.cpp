@@ -59,6 +59,8 @@ bool ReleasedOver(const QWidget* w, const QMouseEvent* e) {
   return w && e && w->rect().contains(e->position().toPoint());
 }
 
+bool HasDialogFocus(const QWidget* w) { return w && (w->hasFocus() || w->window()->focusWidget() == w); }
+
 int FullScreenHeight() {
   QScreen* s = QGuiApplication::primaryScreen();
   if (!s) return 0x7FFFFFFF;

@@ -66,6 +66,10 @@ constexpr WORD HiWord(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF
 // act on a release act only when it is over them, as a window that never
 // captured the mouse hears only of releases over itself.
 bool ReleasedOver(const QWidget* w, const QMouseEvent* e);
+// True when `w` is the control its window gives the keyboard to, whether or
+// not that window is the active one (a dialog's focused box keeps the focus
+// while another program's window is in front).
+bool HasDialogFocus(const QWidget* w);
 
 // The height a full-screen window's client area gets on the primary screen:
 // the work area's height less a caption bar. A popup that would reach below

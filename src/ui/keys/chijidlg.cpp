@@ -270,7 +270,7 @@ void ChijiDlg::OnListItemClick(UINT id, HTREEITEM item) {
 }
 
 void ChijiDlg::OnBoxChanged(QLineEdit* box, int maximum) {
-  if (!box || !box->hasFocus()) return;
+  if (!box || !HasDialogFocus(box)) return;
   const auto fixed = ClampGunBoxText(U16FromQ(box->text()), maximum);
   if (!fixed) return;
   box->setText(QStr(*fixed));

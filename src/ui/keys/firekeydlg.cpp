@@ -75,7 +75,7 @@ BOOL CFirekeyDlg::OnInitDialog() {
 }
 
 void CFirekeyDlg::OnEditChanged(QLineEdit* edit) {
-  if (!edit || !edit->hasFocus()) return;
+  if (!edit || !HasDialogFocus(edit)) return;
   const std::u16string text = U16FromQ(edit->text());
   const auto fixed = edit == m_pSpeed ? ClampFireSpeedText(text) : ClampFireCountText(text);
   if (!fixed) return;
