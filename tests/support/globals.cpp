@@ -5,6 +5,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/config/sensor.h"
+#include "core/device/dev.h"
 #include "core/device/dev7163.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/gun.h"
@@ -12,6 +13,8 @@
 #include "core/keys/keycombo.h"
 #include "core/lighting/kbeffect.h"
 #include "core/store/macro.h"
+#include "core/store/macrofile.h"
+#include "core/store/mousesys.h"
 #include "core/store/prolist.h"
 #include "core/text/markup.h"
 #include "core/text/texttable.h"
@@ -56,6 +59,8 @@ void ResetGlobalState() {
   FreeBulletList();
   InitMacroList();
   InitBulletList();
+  SetMacroFileKey(nullptr);
+  ResetSkippedMacroFiles();
   SetCurrentProfileSource(GetCurProfile);  // as the profile list connects itself
   g_Text = TEXT_TABLE{};
   g_TextXml = CMarkupDoc{};
@@ -63,6 +68,7 @@ void ResetGlobalState() {
 
   g_nCurMode = -1;
   for (auto& level : g_nCurDpiLevel) level = -1;
+  ForgetDeniedDeviceNodes();
   ResetKeyComboMemory();
   ini::ClearCache();
 
@@ -71,6 +77,7 @@ void ResetGlobalState() {
   msghub::SetDispatcher(nullptr);
   SetMouseSettingsBackend(nullptr);
   SetMouseSettingsFolder("");
+  SetMouseSettingsListener(nullptr);
 
   if (g_programReset) g_programReset();
 }

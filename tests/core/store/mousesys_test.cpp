@@ -128,10 +128,8 @@ TEST_F(MouseSysTest, ResultNamesTheFieldsThatHold) {
 
 // A refused write is logged, kept as not applied and told to the listener.
 TEST_F(MouseSysTest, RefusedWritesAreLoggedAndReportedAsNotApplied) {
-  testlog::ClearLog();
   g_pfnLog = testlog::CaptureLog;
   CQueueDispatcher queue;
-  IUiDispatcher* const saved = msghub::Dispatcher();
   msghub::SetDispatcher(&queue);
   struct Listener : IMsgReceiver {
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM) override {
@@ -155,10 +153,7 @@ TEST_F(MouseSysTest, RefusedWritesAreLoggedAndReportedAsNotApplied) {
   queue.Drain();
   EXPECT_EQ(listener.told, (std::vector<unsigned>{MSF_SPEED | MSF_DBCLICK, 0}));
 
-  SetMouseSettingsListener(nullptr);
   msghub::Unregister(wnd);
-  msghub::SetDispatcher(saved);
-  g_pfnLog = DbgLog;
 }
 
 TEST_F(MouseSysTest, ReadsTheDesktopIntoARecord) {

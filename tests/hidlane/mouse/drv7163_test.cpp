@@ -67,7 +67,6 @@ TEST_F(Drv7163Test, FindsTheMouseAndReadsModeSensorAndLevels) {
 // A mouse whose node this user may not open: the reason reaches the log with
 // the node's path, and the node is handed to the window once.
 TEST_F(Drv7163Test, AnOpenThisUserMayNotMakeIsLoggedWithTheNode) {
-  ForgetDeniedDeviceNodes();
   ASSERT_TRUE(AddMouse("openerror=13; node=/dev/hidraw5"));
   ASSERT_EQ(drv.LoadDll(nullptr), 1);
   EXPECT_EQ(drv.FindDev(), 0);
