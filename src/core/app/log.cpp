@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "core/base/strutil.h"
 #include "platform/folders.h"
@@ -23,8 +24,10 @@ std::mutex g_logLock;  // lines from several threads never interleave
 // [OPT] Debug asks for diagnostics at all.
 void StderrSink(const char* line) {
   if (g_nDebugLevel == 0) return;
-  fputs(line, stderr);
-  fputc('\n', stderr);
+  // One write for the line and its end (standard error is unbuffered).
+  std::string out(line);
+  out += '\n';
+  fwrite(out.data(), 1, out.size(), stderr);
   fflush(stderr);
 }
 DebugSink g_sink = StderrSink;

@@ -28,6 +28,8 @@ QImage CPngBtn::CropImage(const QImage* source, int x, int y, int width, int hei
   if (!source || source->isNull() || width <= 0 || height <= 0) return QImage();
   QRect r(x, y, width, height);
   if (!r.intersects(source->rect())) return QImage();
+  // The whole picture is shared; it is copied when either side changes it.
+  if (r == source->rect()) return *source;
   return source->copy(r);
 }
 
