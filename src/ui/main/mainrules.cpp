@@ -263,27 +263,36 @@ KeyInfo GetKbProfileKey(const PROFILE* profile, int slot) {
   return k;
 }
 
-int IsMacroFree(DWORD id, bool bullet) {
-  PROFILE* p = GetCurProfile();
-  if (!p) return 1;
+namespace {
+
+bool ProfileUsesMacro(const PROFILE* p, DWORD id, bool bullet) {
   const DWORD type = bullet ? 12 : 5;
   if (gVar.Opt.MsFw != 0) {
     for (int m = 0; m < MS_MODE_COUNT; ++m)
       for (int s = 0; s < MS_KEYSET_COUNT; ++s) {
-        const KeyInfo* keys = GetKeyTable(p, m, s);
+        const KeyInfo* keys = GetKeyTable(const_cast<PROFILE*>(p), m, s);
         if (!keys) continue;
         for (int i = 0; i < MS_KEY_COUNT; ++i)
-          if (FuncType(keys[i]) == type && keys[i].dwMacroId == id) return 0;
+          if (FuncType(keys[i]) == type && keys[i].dwMacroId == id) return true;
       }
   }
   if (!bullet && gVar.Opt.KbFw != 0) {
     const int n = std::clamp(gVar.Kb.KeyNum, 0, KB_PROFILE_KEYS);
     for (int i = 0; i < n; ++i) {
       const KeyInfo k = GetKbProfileKey(p, i);
-      if (FuncType(k) == type && k.dwMacroId == id) return 0;
+      if (FuncType(k) == type && k.dwMacroId == id) return true;
     }
   }
-  return 1;
+  return false;
+}
+
+}  // namespace
+
+int IsMacroFree(DWORD id, bool bullet) {
+  bool used = false;
+  g_ProList.ForEach([&](PROFILE* p) { used = used || ProfileUsesMacro(p, id, bullet); });
+  if (PROFILE* cur = GetCurProfile(); !used && cur) used = ProfileUsesMacro(cur, id, bullet);
+  return used ? 0 : 1;
 }
 
 std::vector<MENU_ROW> BuildProfileMenu(int kind) {

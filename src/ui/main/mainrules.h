@@ -132,9 +132,9 @@ int NotifyBandHeight(int height, bool hasLine3);
 // The game-mode check before an Apply on the current profile: 1 = the Apply
 // may go on.
 int CheckGameModeKeys();
-// 1 when no key of the current profile refers to the macro (type 5, mouse and
-// keyboard keys) or the recoil macro (type 12, mouse keys) with this
-// identifier; 1 without a current profile.
+// 1 when no key of any profile of the list (and of the current profile)
+// refers to the macro (type 5, mouse and keyboard keys) or the recoil macro
+// (type 12, mouse keys) with this identifier.
 int IsMacroFree(DWORD id, bool bullet);
 // The keyboard key table of a profile (150 records in the keyboard block);
 // copies of one record.

@@ -25,6 +25,7 @@
 #include "ui/main/exchangeui.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
+#include "ui/macros/bulletdlg.h"
 #include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
@@ -189,10 +190,15 @@ LRESULT CMorvakDlg::OnMenuPick(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMorvakDlg::OpenMacroEditor(int kind) {
-  CMacroDlg macro;
-  CBulletDlg bullet;
-  CMacroDlg& dlg = kind == 0 ? macro : bullet;
-  dlg.m_pfnCanDelete = kind == 0 ? CanDeleteMacro : CanDeleteBullet;
+  if (kind != 0) {
+    CBulletDlg bullet;
+    bullet.m_pfnCanDelete = CanDeleteBullet;
+    bullet.m_pKeyMsDlg = m_pKeyMsDlg;
+    bullet.DoModal();
+    return;
+  }
+  CMacroDlg dlg;
+  dlg.m_pfnCanDelete = CanDeleteMacro;
   dlg.m_pKeyPanel = m_pKeyMsDlg;
   if (gVar.Opt.MsFw != 0 && gVar.Opt.KbFw == 0) dlg.m_bKeyboard = 0;
   dlg.DoModal();

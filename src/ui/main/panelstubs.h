@@ -1,5 +1,5 @@
 // Empty stand-ins for the panels and editors that the main window places on
-// its pages and opens from its buttons: the macro editors. Each panel
+// its pages and opens from its buttons: the macro editor. Each panel
 // follows the panel contract (devpanel.h) as an empty child panel in its
 // place (it shows the main background under it), and every call the main
 // window makes on it does nothing. A real panel replaces its stand-in here by
@@ -47,6 +47,4 @@ class CMacroDlg {
   // Returns IDCANCEL at once.
   int DoModal();
 };
-
-class CBulletDlg : public CMacroDlg {};
 

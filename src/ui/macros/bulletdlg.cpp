@@ -1,0 +1,1079 @@
+#include "ui/macros/bulletdlg.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/messages.h"
+#include "core/base/strutil.h"
+#include "core/store/bulletrules.h"
+#include "core/store/macrofile.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "platform/qt/keytranslate.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/keys/keymsdlg.h"
+#include "ui/macros/macrotreeview.h"
+#include "ui/macros/newbulletdlg.h"
+#include "ui/main/appfont.h"
+#include "ui/main/browsefolder.h"
+#include "ui/main/devices.h"
+#include "ui/main/exchangeui.h"
+#include "ui/main/msgdlg.h"
+#include "ui/main/querydlg.h"
+
+namespace {
+
+constexpr RECT kTree{25, 44, 240, 354};
+constexpr RECT kSteps{255, 44, 505, 354};
+constexpr int kMenuWidth = 179;
+// Order of the popup's rows.
+constexpr DWORD kMenuOrder[] = {BMENU_NEW,         BMENU_NEW_FOLDER,  BMENU_EXPORT,        BMENU_EXPORT_LOCKED,
+                                BMENU_IMPORT,      BMENU_RENAME,      BMENU_DELETE,        BMENU_DELETE_STEP,
+                                BMENU_IMPORT_FOLDER, BMENU_EXPORT_FOLDER, BMENU_EXPORT_FOLDER_LOCKED, BMENU_INSERT};
+// Kind of a line of the step list that is no step (the locked notice).
+constexpr DWORD kNoStep = 0xFFFFFFFF;
+// Text formats of the painted captions.
+constexpr UINT kTitleFormat = 0x8114, kCaptionFormat = 0x8134, kRightCaptionFormat = 0x8136;
+
+const char* const kStepImages[BSTEP_KIND_COUNT] = {"flag.png", "TM_N.png", "fire.png", "DN_N.png", "UP_N.png"};
+
+std::u16string MenuText(DWORD id) {
+  switch (id) {
+    case BMENU_NEW: return g_Text.tc_macro_msg5();
+    case BMENU_NEW_FOLDER: return g_Text.tc_macro_msg6();
+    case BMENU_DELETE: return g_Text.tc_macro_msg10();
+    case BMENU_EXPORT: return g_Text.tc_macro_msg4();
+    case BMENU_EXPORT_LOCKED: return g_Text.tc_macro_msg32();
+    case BMENU_IMPORT: return g_Text.tc_macro_msg3();
+    case BMENU_RENAME: return g_Text.tc_macro_msg20();
+    case BMENU_IMPORT_FOLDER: return g_Text.tc_macro_msg21();
+    case BMENU_EXPORT_FOLDER: return g_Text.tc_macro_msg22();
+    case BMENU_EXPORT_FOLDER_LOCKED: return g_Text.tc_macro_msg33();
+    case BMENU_DELETE_STEP: return g_Text.tc_macro_msg10();
+    case BMENU_INSERT: return g_Text.tc_macro_loop();
+    default: return {};
+  }
+}
+
+void Tell(QWidget* owner, const std::string& text) { MsgBox(HwndOf(owner), FromUtf8(text)); }
+
+const std::u16string kMoveLabels[2] = {u"X  (-127 ~ 127)", u"Y  (-127 ~ 127)"};
+constexpr const char* kMoveRangeText = "X and Y must lie between -127 and 127.";
+constexpr const char* kTimeRangeText = "The value must lie between 0 and 65535.";
+
+std::string ParentPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+CBulletDlg::CBulletDlg(QWidget* parent) : CPopupDlg(parent, u""), m_font(g_AppFont) {
+  m_bDragOnPress = true;
+  m_bMacroDir = gVar.Opt.MacroDir;
+  m_dwMsKeyMask = static_cast<DWORD>(gVar.Opt.MacroHasMsKey);
+}
+
+CBulletDlg::~CBulletDlg() {
+  delete m_pEditLoop;
+  delete m_pEditValue1;
+  delete m_pEditValue2;
+}
+
+// ---------------------------------------------------------------------------
+// Creation, painting, input
+
+BOOL CBulletDlg::OnInitDialog() {
+  CreateControls();
+  if (m_pImgBack.isNull()) return TRUE;
+  CMacroTreeView view(&m_treeMacro);
+  LoadBulletTree(&view, m_bMacroDir, FALSE);
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  return TRUE;
+}
+
+void CBulletDlg::CreateRadio(CPngBtn& b, const RECT& rc) {
+  CreateSkinButton(this, &m_pImgBack, nullptr, "radio_nr.png", "radio_nr.png", "radio_dn.png", nullptr, &b, rc, TRUE,
+                   gVar.Opt.BtnTips, nullptr);
+  if (b.parentWidget()) b.SetBackImage(&m_pImgBack, rc.left, rc.top, rc.right, rc.bottom);
+  b.setFocusPolicy(Qt::NoFocus);
+}
+
+void CBulletDlg::CreateControls() {
+  const std::string path = ProgramSkinFilePath("macro_nr.png");
+  m_pImgBack = LoadImageFile(path);
+  if (m_pImgBack.width() == 0) {
+    m_pImgBack = QImage();
+    g_pfnLog("Load Png Err: %s", path.c_str());
+    PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+    return;
+  }
+  CenterOverOwner(m_pImgBack.width(), m_pImgBack.height());
+  const int w = m_pImgBack.width();
+  const BOOL tips = gVar.Opt.BtnTips;
+  const RECT close{w - 36, 10, w - 16, 25};
+  CreateSkinButton(this, &m_pImgBack, nullptr, "exit_nr.png", "exit_ov.png", "exit_ov.png", nullptr, &m_btnClose,
+                   close, FALSE, tips, nullptr);
+  if (m_btnClose.parentWidget()) m_btnClose.SetBackImage(&m_pImgBack, close.left, close.top, close.right, close.bottom);
+  m_btnClose.setFocusPolicy(Qt::NoFocus);
+
+  CreateRadio(m_btnLoopMode2, RECT{525, 283, 540, 298});
+  CreateRadio(m_btnLoopMode1, RECT{525, 283, 540, 298});
+  m_btnLoopMode1.hide();
+  CreateRadio(m_btnLoopCount, RECT{525, 306, 540, 321});
+
+  auto edit = [this](const QRect& rc, UINT id) {
+    auto* e = new QLineEdit(this);
+    e->setProperty("ctrlId", id);
+    e->setGeometry(rc);
+    e->setFont(m_font);
+    e->setAlignment(Qt::AlignCenter);
+    QPalette pal = e->palette();
+    pal.setColor(QPalette::Base, QColorFromRef(0x141414));
+    pal.setColor(QPalette::Text, QColorFromRef(0xC8C8C8));
+    e->setPalette(pal);
+    e->show();
+    return e;
+  };
+  const QRect loopRadio = m_btnLoopCount.geometry();
+  m_pEditLoop = edit(QRect(loopRadio.right() + 1 + 10, loopRadio.bottom() + 1 + 8, 50, 21), IDC_BMAC_LOOP);
+  m_pEditLoop->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pEditLoop));
+  connect(m_pEditLoop, &QLineEdit::textEdited, this, [this] { OnLoopCountEdited(); });
+
+  const QString open = QString::fromStdString(ProgramSkinFilePath("open.png"));
+  const QString closed = QString::fromStdString(ProgramSkinFilePath("close.png"));
+  const bool trans = gVar.Opt.ListTrans != 0;
+  const std::string openPath = open.toStdString(), closedPath = closed.toStdString();
+  CreateTreeCtrlEx(this, kTree, trans ? &m_pImgBack : nullptr, kTree, openPath.c_str(), closedPath.c_str(),
+                   &m_treeMacro, IDC_BMAC_TREE, &m_font);
+  CreateTreeCtrlEx(this, kSteps, trans ? &m_pImgBack : nullptr, kSteps, nullptr, nullptr, &m_treeEvent,
+                   IDC_BMAC_STEPS, &m_font);
+  const auto& c = gVar.UiClr;
+  const QColor back = QColorFromRef(c.LstBox_bkg_clr), item = QColorFromRef(c.LstBox_item_clr);
+  for (CTreeCtrlEx* t : {&m_treeMacro, &m_treeEvent}) {
+    t->SetTextColors(c.LstBox_txt_clr_nr, c.LstBox_txt_clr_dn);
+    t->SetFillColors(&back, nullptr, &item);
+  }
+
+  const QRect v1(553, kTree.top + 31, 50, 21);
+  m_pEditValue1 = edit(v1, IDC_BMAC_VALUE1);
+  m_rcCaptionLeft = QRect(v1.left() - 70, v1.top(), 65, v1.height());
+  m_rcCaptionAbove = QRect(v1.left(), v1.top() - 20, 200, 16);
+  m_rcValueFrame.setLeft(v1.left() - 30);
+  m_rcValueFrame.setTop(v1.top() - 30);
+  m_rcValueFrame.setWidth(215);
+  m_rcCaptionX = QRect(v1.left() + 2, v1.top() - 18, m_rcValueFrame.right() + 1 - v1.left() - 2, 18);
+  const QRect v2(553, v1.bottom() + 1 + 28, 50, 21);
+  m_pEditValue2 = edit(v2, IDC_BMAC_VALUE2);
+  m_rcCaptionY = QRect(v2.left() + 2, v2.top() - 18, m_rcValueFrame.right() + 1 - v2.left() - 2, 18);
+  m_rcValueFrame.setBottom(v2.bottom() + 30);
+  connect(m_pEditValue1, &QLineEdit::textEdited, this, [this] { OnValueEdited(false); });
+  connect(m_pEditValue2, &QLineEdit::textEdited, this, [this] { OnValueEdited(true); });
+
+  auto button = [&](CPngBtn& b, const char* nr, const char* ov, int left, int top) {
+    const RECT rc{left, top, left + 46, top + 20};
+    CreateSkinButton(this, &m_pImgBack, nullptr, nr, ov, ov, nullptr, &b, rc, FALSE, tips, nullptr);
+    if (b.parentWidget()) b.SetBackImage(&m_pImgBack, rc.left, rc.top, rc.right, rc.bottom);
+    b.setFocusPolicy(Qt::NoFocus);
+  };
+  button(m_btnNew, "add_nr.png", "add_ov.png", kTree.left, kTree.bottom + 10);
+  button(m_btnDelete, "del_nr.png", "del_ov.png", kTree.left + 46 + 15, kTree.bottom + 10);
+  button(m_btnAddStep, "add_nr.png", "add_ov.png", kSteps.left, kSteps.bottom + 10);
+  button(m_btnDeleteStep, "del_nr.png", "del_ov.png", kSteps.left + 46 + 15, kSteps.bottom + 10);
+
+  for (int k = 0; k < BSTEP_KIND_COUNT; ++k) {
+    m_pImgStep[k] = LoadProgramSkinImage(kStepImages[k]);
+    if (m_pImgStep[k].width() == 0) m_pImgStep[k] = QImage();
+  }
+  m_pEditValue1->hide();
+  m_pEditValue2->hide();
+  ShowLoopCountEdit(false);
+}
+
+void CBulletDlg::paintEvent(QPaintEvent*) {
+  if (m_pImgBack.isNull()) return;
+  QPainter p(this);
+  p.drawImage(rect(), m_pImgBack);
+  p.fillRect(m_rcValueFrame, QColorFromRef(0x282828));
+  p.setFont(m_font);
+  p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
+  DrawTextDT(p, QStr(g_Text.tc_bullet(9)), QRect(kTree.left + 2, kTree.top - 20, 138, 20), kTitleFormat);
+  DrawTextDT(p, QStr(g_Text.tc_bullet(3)), QRect(kSteps.left + 2, kSteps.top - 20, 138, 20), kTitleFormat);
+  const QRect f = m_rcValueFrame;
+  DrawTextDT(p, QStr(g_Text.tc_macro_msg7()), QRect(f.left() + 2, f.top() - 22, 108, 22), kCaptionFormat);
+  DrawTextDT(p, QStr(m_szCaption[0]), m_rcCaptionLeft, kRightCaptionFormat);
+  DrawTextDT(p, QStr(m_szCaption[1]), m_rcCaptionAbove, kCaptionFormat);
+  DrawTextDT(p, QStr(m_szCaption[2]), m_rcCaptionX, kCaptionFormat);
+  DrawTextDT(p, QStr(m_szCaption[3]), m_rcCaptionY, kCaptionFormat);
+  if (m_pEditValue2 && m_pEditValue2->isVisible()) {
+    const QRect e = m_pEditValue2->geometry();
+    DrawTextDT(p, QStringLiteral("Y"), QRect(e.left() - 35, e.top(), 30, e.height()), kRightCaptionFormat);
+  }
+  auto radioCaption = [&](const CPngBtn& b, const std::u16string& text) {
+    if (!b.parentWidget() || b.isHidden()) return;
+    const QRect r = b.geometry();
+    DrawTextDT(p, QStr(text), QRect(r.right() + 1 + 8, r.top(), width() - r.right() - 9, r.height()), kTitleFormat);
+  };
+  radioCaption(m_btnLoopMode2, g_Text.tc_macro_loop2());
+  radioCaption(m_btnLoopMode1, g_Text.tc_macro_loop3());
+  radioCaption(m_btnLoopCount, g_Text.tc_macro_loop1());
+}
+
+bool CBulletDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (DialogKeyOf(e)) return true;  // Enter, Esc, Space and F1 end nothing
+  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) return true;
+  }
+  return CPopupDlg::eventFilter(watched, e);
+}
+
+void CBulletDlg::mousePressEvent(QMouseEvent* e) {
+  DestroyMenuEx();
+  CPopupDlg::mousePressEvent(e);
+}
+
+void CBulletDlg::done(int result) {
+  if (!m_bClosing) {
+    m_bClosing = true;
+    DestroyMenuEx();
+    FlushAll();
+  }
+  CPopupDlg::done(result);
+}
+
+LRESULT CBulletDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto item = reinterpret_cast<HTREEITEM>(lParam);
+  const UINT list = static_cast<UINT>(wParam);
+  switch (msg) {
+    case WM_RECORD_KEY: return 1;
+    case WM_LIST_ITEM_CLICK:
+      DestroyMenuEx();
+      OnListItemClick(list, item);
+      return 0;
+    case WM_LIST_ITEM_RCLICK:
+      OnListItemRClick(list, item);
+      return 0;
+    case WM_LIST_ITEM_DBLCLK:
+      DestroyMenuEx();
+      if (list == IDC_BMAC_STEPS && EditableBullet() && item) EditStep();
+      return 0;
+    case WM_LIST_ITEM_DELETE:
+      if (list == IDC_BMAC_TREE && m_treeMacro.GetSelectedItem()) DeleteSelected();
+      if (list == IDC_BMAC_STEPS && EditableBullet() && SelectedStepIndex() >= 0) DeleteSelectedStep();
+      return 0;
+    case WM_MENU_PICK:
+      DestroyMenuEx();
+      OnMenuPick(static_cast<DWORD>(wParam));
+      return 0;
+    default: return CPopupDlg::WindowProc(msg, wParam, lParam);
+  }
+}
+
+BOOL CBulletDlg::OnCommand(WPARAM, LPARAM lParam) {
+  DestroyMenuEx();
+  const HWND from = reinterpret_cast<HWND>(lParam);
+  if (!from) return FALSE;
+  auto is = [from](const CPngBtn& b) { return from == b.GetSafeHwnd(); };
+  if (is(m_btnClose)) {
+    OnCancel();
+  } else if (is(m_btnLoopCount) || is(m_btnLoopMode2) || is(m_btnLoopMode1)) {
+    CPngBtn& radio = is(m_btnLoopCount) ? m_btnLoopCount : is(m_btnLoopMode2) ? m_btnLoopMode2 : m_btnLoopMode1;
+    if (EditableBullet() && radio.parentWidget()) SetLoopMode(radio);
+  } else if (is(m_btnNew)) {
+    const HTREEITEM sel = m_treeMacro.GetSelectedItem();
+    if (sel && !IsFolder(sel)) m_treeMacro.SelectItem(nullptr);
+    NewBullet();
+  } else if (is(m_btnDelete)) {
+    DeleteSelected();
+  } else if (is(m_btnAddStep)) {
+    AddStepGroupToList();
+  } else if (is(m_btnDeleteStep)) {
+    DeleteSelectedStep();
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// The current record, change bits and flushing
+
+ST_MACRO* CBulletDlg::CurrentBullet() const {
+  const HTREEITEM sel = m_treeMacro.GetSelectedItem();
+  const TREE_ITEM_INFO* info = sel ? m_treeMacro.GetItemInfo(sel) : nullptr;
+  if (!info || info->nKind == TREE_KIND_FOLDER) return nullptr;
+  return FindBullet(info->dwData & MACRO_ID_MASK);
+}
+
+ST_MACRO* CBulletDlg::EditableBullet() const {
+  ST_MACRO* m = CurrentBullet();
+  return m && !IsMacroLocked(m) ? m : nullptr;
+}
+
+bool CBulletDlg::IsFolder(HTREEITEM item) const {
+  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
+  return info && info->nKind == TREE_KIND_FOLDER;
+}
+
+HTREEITEM CBulletDlg::SelectedFolder() const {
+  const HTREEITEM sel = m_treeMacro.GetSelectedItem();
+  return IsFolder(sel) ? sel : nullptr;
+}
+
+void CBulletDlg::MarkDirty(DWORD bits) {
+  mwdev::CProfileEdit lock;
+  if (ST_MACRO* m = CurrentBullet()) m->dwFlags |= bits;
+}
+
+void CBulletDlg::SaveCurrentBullet() {
+  ST_MACRO* m = EditableBullet();
+  if (!m) return;
+  if (m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED) {
+    mwdev::CProfileEdit lock;
+    if (m_btnLoopMode2.GetChecked()) {
+      m->nRepeatMode = 2;
+    } else if (m_btnLoopMode1.GetChecked()) {
+      m->nRepeatMode = 1;
+    } else {
+      m->nRepeatMode = 0;
+      m->LoopCount = LoopCountFromText(U16FromQ(m_pEditLoop->text()));
+    }
+  }
+  if (m->dwFlags & MACRO_FLAG_EVENTS_CHANGED) StepListToBullet();
+}
+
+void CBulletDlg::FlushItem(HTREEITEM item) {
+  CMacroTreeView view(&m_treeMacro);
+  TREE_ITEM_DATA data{};
+  std::u16string text;
+  if (!view.GetItemData(item, data)) return;
+  view.GetItemText(item, text);
+  Flush_Dirty_Macro_MCB(item, &data, text, &view);
+}
+
+void CBulletDlg::FlushAll() {
+  CMacroTreeView view(&m_treeMacro);
+  view.EnumChildren(TVI_ROOT, Flush_Dirty_Macro_MCB, &view, TRUE);
+  TellUnwritten();
+}
+
+// The records of the tree that are still marked changed after a flush could
+// not be written: they keep their changes for the next flush, and the user
+// learns which ones.
+void CBulletDlg::TellUnwritten() {
+  struct Found {
+    std::vector<std::string> names;
+  } found;
+  m_treeMacro.EnumChildren(
+      TVI_ROOT,
+      [](HTREEITEM, TREE_ITEM_INFO* info, const std::u16string& text, void* user) {
+        if (!info || info->nKind == TREE_KIND_FOLDER) return 0;
+        const ST_MACRO* m = FindBullet(info->dwData & MACRO_ID_MASK);
+        if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) static_cast<Found*>(user)->names.push_back(ToUtf8(text));
+        return 0;
+      },
+      &found, TRUE);
+  if (found.names.empty()) return;
+  std::string list;
+  for (const std::string& n : found.names) list += (list.empty() ? "" : ", ") + n;
+  Tell(this, StrFormat("Writing the recoil macro file failed: %s. The changes are kept and written again "
+                       "the next time.",
+                       list.c_str()));
+}
+
+// ---------------------------------------------------------------------------
+// Lists and menus
+
+void CBulletDlg::ClearValueBox() {
+  for (std::u16string& c : m_szCaption) c.clear();
+  m_pEditValue1->hide();
+  m_pEditValue2->hide();
+  update(m_rcValueFrame.adjusted(-80, -30, 10, 10));
+}
+
+void CBulletDlg::ClearStepList() { m_treeEvent.DeleteAllItems(); }
+
+void CBulletDlg::OnListItemClick(UINT list, HTREEITEM item) {
+  if (list == IDC_BMAC_TREE) {
+    FlushAll();
+    ClearValueBox();
+    if (!item) {
+      ClearStepList();
+      return;
+    }
+    const TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item);
+    if (!info) {
+      MsgBox(GetSafeHwnd(), u"OnListItemClick: pItem=0");
+      return;
+    }
+    if (info->nKind == TREE_KIND_FOLDER) {
+      ClearStepList();
+      return;
+    }
+    if (const ST_MACRO* m = CurrentBullet())
+      ShowBulletOptions(m, true);
+    else
+      ClearStepList();
+    return;
+  }
+  if (list == IDC_BMAC_STEPS && EditableBullet() && item && m_treeEvent.GetItemInfo(item))
+    ShowStepValue(SelectedStepIndex());
+}
+
+DWORD CBulletDlg::MenuMaskFor(UINT list, HTREEITEM item) const {
+  if (list == IDC_BMAC_STEPS) {
+    if (!EditableBullet()) return 0;
+    const TREE_ITEM_INFO* info = item ? m_treeEvent.GetItemInfo(item) : nullptr;
+    return info && info->dwData2 != kNoStep ? BMENU_MASK_STEP : BMENU_MASK_STEPS;
+  }
+  if (!item) return m_bMacroDir ? BMENU_MASK_SPACE_FOLDERS : BMENU_MASK_SPACE;
+  const TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item);
+  if (!info) return 0;
+  return info->nKind == TREE_KIND_FOLDER ? BMENU_MASK_FOLDER : BMENU_MASK_BULLET;
+}
+
+void CBulletDlg::OnListItemRClick(UINT list, HTREEITEM item) {
+  if (list == IDC_BMAC_STEPS) {
+    m_treeEvent.setFocus();
+    if (const DWORD mask = MenuMaskFor(list, item)) ShowMenu(mask);
+    return;
+  }
+  if (list != IDC_BMAC_TREE) return;
+  m_treeMacro.setFocus();
+  if (!item) {
+    ShowMenu(MenuMaskFor(list, nullptr));
+    ClearStepList();
+    return;
+  }
+  if (!m_treeMacro.GetItemInfo(item)) return;
+  OnListItemClick(IDC_BMAC_TREE, item);
+  ShowMenu(MenuMaskFor(list, item));
+}
+
+void CBulletDlg::ShowMenu(DWORD mask) {
+  std::vector<MENU_ITEM_EX> rows;
+  auto add = [&rows](int parent, DWORD id, const std::u16string& text) {
+    rows.emplace_back();
+    SetMenuItemEx(rows.data(), static_cast<int>(rows.size()) - 1, parent, static_cast<int>(id), text);
+  };
+  for (DWORD id : kMenuOrder) {
+    if (!(mask & id)) continue;
+    add(MENU_PARENT_TOP, id, MenuText(id));
+    if (id != BMENU_INSERT) continue;
+    const int head = static_cast<int>(rows.size()) - 1;
+    for (int code : InsertMenuCodes(m_dwMsKeyMask))
+      add(head, BMENU_INSERT + (static_cast<DWORD>(code) << 16), InsertMenuText(code));
+  }
+  if (rows.empty()) return;
+  const QPoint at = QCursor::pos() + QPoint(2, 0);
+  const auto& c = gVar.UiClr;
+  ShowMenuEx(GetSafeHwnd(), 0, kMenuWidth, POINT{at.x(), at.y()}, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov,
+             c.Menu_txt_clr_dn, static_cast<int>(mask), rows.data(), static_cast<int>(rows.size()));
+}
+
+void CBulletDlg::OnMenuPick(DWORD id) {
+  switch (id & 0xFFFF) {
+    case BMENU_NEW: NewBullet(); break;
+    case BMENU_NEW_FOLDER: NewFolder(); break;
+    case BMENU_DELETE: DeleteSelected(); break;
+    case BMENU_EXPORT: ExportBulletFile(false); break;
+    case BMENU_EXPORT_LOCKED: ExportBulletFile(true); break;
+    case BMENU_IMPORT: ImportBulletFile(); break;
+    case BMENU_RENAME: RenameItem(); break;
+    case BMENU_IMPORT_FOLDER: ImportFolder(); break;
+    case BMENU_EXPORT_FOLDER: ExportFolder(false); break;
+    case BMENU_EXPORT_FOLDER_LOCKED: ExportFolder(true); break;
+    case BMENU_DELETE_STEP: DeleteSelectedStep(); break;
+    case BMENU_INSERT:
+      if (id >> 16) InsertStep(static_cast<int>(id >> 16));
+      break;
+    default: break;
+  }
+}
+
+void CBulletDlg::ShowBulletOptions(const ST_MACRO* rec, bool withSteps) {
+  if (!rec) return;
+  if (IsMacroLocked(rec)) {
+    ClearStepList();
+    m_treeEvent.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, g_Text.tc_macro_msg34(), 0, kNoStep, 5);
+    return;
+  }
+  m_pEditLoop->setText(QString());
+  auto only = [this](CPngBtn* on) {
+    for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(b == on);
+  };
+  switch (rec->nRepeatMode) {
+    case 0:
+      only(&m_btnLoopCount);
+      m_pEditLoop->setText(QString::number(rec->LoopCount));
+      ShowLoopCountEdit(true);
+      break;
+    case 2:
+      only(&m_btnLoopMode2);
+      ShowLoopCountEdit(false);
+      break;
+    case 1:
+      only(&m_btnLoopMode1);
+      ShowLoopCountEdit(false);
+      break;
+    default: break;
+  }
+  if (withSteps) BulletToStepList();
+}
+
+void CBulletDlg::ShowLoopCountEdit(bool show) {
+  if (!m_pEditLoop) return;
+  m_pEditLoop->setVisible(show);
+  const QRect r = m_btnLoopCount.geometry();
+  update(QRect(r.right() + 10, r.top() + 5, 80, 20));
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+
+std::vector<BULLET_STEP> CBulletDlg::ShownSteps() const {
+  std::vector<BULLET_STEP> steps;
+  for (HTREEITEM h = m_treeEvent.GetRootItem(); h; h = m_treeEvent.GetNextSiblingItem(h)) {
+    const TREE_ITEM_INFO* info = m_treeEvent.GetItemInfo(h);
+    if (info && info->dwData2 < BSTEP_KIND_COUNT) steps.push_back({static_cast<int>(info->dwData2), info->dwData});
+  }
+  return steps;
+}
+
+int CBulletDlg::SelectedStepIndex() const {
+  const HTREEITEM sel = m_treeEvent.GetSelectedItem();
+  int i = 0;
+  for (HTREEITEM h = m_treeEvent.GetRootItem(); h; h = m_treeEvent.GetNextSiblingItem(h), ++i)
+    if (h == sel) return i;
+  return -1;
+}
+
+void CBulletDlg::ShowSteps(const std::vector<BULLET_STEP>& steps, int selected) {
+  const DWORD fire = CurrentBullet() ? CurrentBullet()->dwKey : BULLET_FIRE_KEY;
+  m_treeEvent.DeleteAllItems();
+  HTREEITEM chosen = nullptr;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const BULLET_STEP& s = steps[i];
+    const QImage* image = m_pImgStep[s.nKind].isNull() ? nullptr : &m_pImgStep[s.nKind];
+    const HTREEITEM h = m_treeEvent.InsertItem(TVI_ROOT, FALSE, FALSE, image, FALSE, FormatStepText(s, fire),
+                                               s.dwValue, static_cast<DWORD>(s.nKind), 5);
+    if (static_cast<int>(i) == selected) chosen = h;
+  }
+  if (chosen) {
+    m_treeEvent.SelectItem(chosen);
+    m_treeEvent.EnsureVisible(chosen);
+  }
+}
+
+void CBulletDlg::SetStep(int index, const BULLET_STEP& step) {
+  int i = 0;
+  for (HTREEITEM h = m_treeEvent.GetRootItem(); h; h = m_treeEvent.GetNextSiblingItem(h), ++i) {
+    if (i != index) continue;
+    const ST_MACRO* m = CurrentBullet();
+    const std::u16string text = FormatStepText(step, m ? m->dwKey : BULLET_FIRE_KEY);
+    m_treeEvent.SetItemInfo(h, text.c_str(), &step.dwValue, nullptr);
+    return;
+  }
+}
+
+void CBulletDlg::BulletToStepList() { ShowSteps(BulletToSteps(CurrentBullet()), -1); }
+
+void CBulletDlg::StepListToBullet() {
+  ST_MACRO* m = EditableBullet();
+  if (!m) return;
+  std::vector<BULLET_STEP> steps = ShownSteps();
+  int sel = SelectedStepIndex();
+  const std::vector<int> removed = MergeDelaySteps(steps);
+  if (!removed.empty()) {
+    // Steps keep their places less the delays merged before them; a merged
+    // delay hands its selection to the delay its run starts with.
+    int newSel = sel;
+    if (sel >= 0) {
+      for (int r : removed) newSel -= r <= sel ? 1 : 0;
+    }
+    ShowSteps(steps, newSel);
+  }
+  mwdev::CProfileEdit lock;
+  StepsToBullet(steps, m, BulletEventLimit());
+}
+
+void CBulletDlg::ShowStepValue(int index) {
+  const std::vector<BULLET_STEP> steps = ShownSteps();
+  if (index < 0 || index >= static_cast<int>(steps.size())) return;
+  for (std::u16string& c : m_szCaption) c.clear();
+  const BULLET_STEP& s = steps[static_cast<size_t>(index)];
+  const STEP_VALUE_VIEW v = StepValueView(s);
+  m_pEditValue1->setText(QString::number(v.nFirst));
+  m_pEditValue1->setVisible(v.bFirst);
+  m_pEditValue2->setText(QString::number(v.nSecond));
+  m_pEditValue2->setVisible(v.bSecond);
+  switch (s.nKind) {
+    case BSTEP_MOVE:
+      m_szCaption[0] = u"X";
+      m_szCaption[2] = g_Text.tc_bullet(7);
+      m_szCaption[3] = g_Text.tc_bullet(8);
+      break;
+    case BSTEP_DELAY: m_szCaption[1] = g_Text.tc_bullet(2); break;
+    case BSTEP_CLICK: m_szCaption[1] = g_Text.tc_bullet(6); break;
+    default: break;
+  }
+  update();
+}
+
+void CBulletDlg::OnValueEdited(bool second) {
+  if (!EditableBullet()) return;
+  const int index = SelectedStepIndex();
+  const std::vector<BULLET_STEP> steps = ShownSteps();
+  if (index < 0 || index >= static_cast<int>(steps.size())) return;
+  QLineEdit* edit = second ? m_pEditValue2 : m_pEditValue1;
+  const TYPED_VALUE r = ApplyTypedValue(steps[static_cast<size_t>(index)], second,
+                                        LeadingNumber(U16FromQ(edit->text())));
+  if (!r.bChanged) return;
+  if (r.bReset) {
+    edit->setText(QStringLiteral("0"));
+    edit->setCursorPosition(1);
+  }
+  SetStep(index, BULLET_STEP{steps[static_cast<size_t>(index)].nKind, r.dwValue});
+  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  SaveCurrentBullet();
+}
+
+void CBulletDlg::OnLoopCountEdited() {
+  if (!EditableBullet()) return;
+  const LOOP_COUNT_EDIT r = CheckLoopCountText(U16FromQ(m_pEditLoop->text()));
+  if (r.bRewrite) {
+    m_pEditLoop->setText(QStr(r.text));
+    m_pEditLoop->setCursorPosition(static_cast<int>(r.text.size()));
+  }
+  if (!r.bRewrite && !r.bStore) return;
+  MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
+  SaveCurrentBullet();
+}
+
+void CBulletDlg::SetLoopMode(CPngBtn& button) {
+  for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(b == &button);
+  const bool count = &button == &m_btnLoopCount;
+  m_pEditLoop->setText(count ? QStringLiteral("1") : QString());
+  ShowLoopCountEdit(count);
+  MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
+  SaveCurrentBullet();
+}
+
+void CBulletDlg::EditStep() {
+  if (!EditableBullet()) return;
+  const int index = SelectedStepIndex();
+  const std::vector<BULLET_STEP> steps = ShownSteps();
+  if (index < 0 || index >= static_cast<int>(steps.size())) return;
+  const BULLET_STEP s = steps[static_cast<size_t>(index)];
+  const int count = EditValueCount(s);
+  if (count == 0) return;
+  std::u16string labels[2];
+  if (s.nKind == BSTEP_MOVE) {
+    labels[0] = kMoveLabels[0];
+    labels[1] = kMoveLabels[1];
+  } else {
+    labels[0] = s.nKind == BSTEP_DELAY ? g_Text.tc_bullet(2) : g_Text.tc_bullet(6);
+  }
+  int values[2];
+  EditStartValues(s, values);
+  if (QueryValues(static_cast<unsigned>(count), labels, values) != 1) return;
+  DWORD value = 0;
+  if (!EditedStepValue(s, values, &value)) {
+    Tell(this, s.nKind == BSTEP_MOVE ? kMoveRangeText : kTimeRangeText);
+    return;
+  }
+  SetStep(index, BULLET_STEP{s.nKind, value});
+  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  SaveCurrentBullet();
+  ShowStepValue(SelectedStepIndex());
+}
+
+void CBulletDlg::InsertStep(int code) {
+  if (!EditableBullet()) return;
+  std::vector<BULLET_STEP> steps = ShownSteps();
+  // The room is checked before the user is asked anything.
+  if (!CanAddSteps(steps, StepsForInsert(code, 1, 0, 0, 1))) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_bullet(16));
+    return;
+  }
+  DWORD key = 0;
+  int x = 0, y = 0, delay = 0;
+  switch (InsertInputOf(code)) {
+    case InsertInput::Key: {
+      CMsgDlg dlg;
+      dlg.m_nMode = MSGDLG_KEYCOMBO;
+      dlg.m_bSingleKey = 1;
+      dlg.m_strText = g_Text.tc_msg(10);
+      if (dlg.DoModal() != IDOK) return;
+      key = KeyFromCombo(dlg.m_KeyCombo);
+      if (!key) return;
+      break;
+    }
+    case InsertInput::Move: {
+      int values[2] = {0, 0};
+      if (QueryValues(2, kMoveLabels, values) != 1) return;
+      DWORD unused = 0;
+      if (!EditedStepValue(BULLET_STEP{BSTEP_MOVE, 0}, values, &unused)) {
+        Tell(this, kMoveRangeText);
+        return;
+      }
+      x = values[0];
+      y = values[1];
+      break;
+    }
+    case InsertInput::Delay:
+      if (!InputNumberBox(GetSafeHwnd(), g_Text.tc_macro_msg12(), &delay)) return;
+      break;
+    case InsertInput::None: break;
+  }
+  const std::vector<BULLET_STEP> added = StepsForInsert(code, key, x, y, delay);
+  if (added.empty() || !EditableBullet()) return;
+  const int sel = InsertSteps(steps, SelectedStepIndex(), added);
+  ShowSteps(steps, sel);
+  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  SaveCurrentBullet();
+  ShowStepValue(SelectedStepIndex());
+}
+
+void CBulletDlg::AddStepGroupToList() {
+  const ST_MACRO* m = EditableBullet();
+  if (!m) return;
+  std::vector<BULLET_STEP> steps = ShownSteps();
+  if (!CanAddSteps(steps, StepGroup(m->dwKey))) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_bullet(16));
+    return;
+  }
+  const int sel = AddStepGroup(steps, SelectedStepIndex(), m->dwKey);
+  ShowSteps(steps, sel);
+  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  SaveCurrentBullet();
+}
+
+void CBulletDlg::DeleteSelectedStep() {
+  if (!EditableBullet()) return;
+  std::vector<BULLET_STEP> steps = ShownSteps();
+  const int sel = DeleteStep(steps, SelectedStepIndex());
+  if (steps.size() == ShownSteps().size()) return;  // nothing was selected
+  ShowSteps(steps, sel);
+  if (sel >= 0) ShowStepValue(sel);
+  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  SaveCurrentBullet();
+}
+
+// ---------------------------------------------------------------------------
+// Recoil macros and folders
+
+bool CBulletDlg::SiblingHasName(HTREEITEM parent, const std::u16string& name) const {
+  for (HTREEITEM h = m_treeMacro.GetChildItem(parent ? parent : TVI_ROOT); h; h = m_treeMacro.GetNextSiblingItem(h))
+    if (IEquals(m_treeMacro.GetItemText(h), name)) return true;
+  return false;
+}
+
+bool CBulletDlg::FolderPathOf(HTREEITEM parent, std::string& path) {
+  if (!parent || parent == TVI_ROOT) {
+    path = GetBulletDir();
+    return true;
+  }
+  CMacroTreeView view(&m_treeMacro);
+  return TreeItem_To_FilePath_MCB_MCB(&view, parent, path) != 0;
+}
+
+bool CBulletDlg::AcceptName(std::u16string& name, bool folder, HTREEITEM parent) {
+  switch (CheckEntryName(name, folder)) {
+    case NameCheck::Empty: return false;
+    case NameCheck::Invalid: MsgBox(GetSafeHwnd(), FromUtf8(kInvalidNameText)); return false;
+    case NameCheck::Ok: break;
+  }
+  std::string dir;
+  const bool taken = SiblingHasName(parent, name) ||
+                     (FolderPathOf(parent, dir) && PathTaken(dir + "/" + ToUtf8(name) + (folder ? "" : ".mcb")));
+  if (taken) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
+    return false;
+  }
+  return true;
+}
+
+void CBulletDlg::NewBullet() {
+  if (GetBulletCount() >= MAX_BULLETS) {
+    MsgBox(GetSafeHwnd(), u"The number of bullet is up to the maximum");
+    return;
+  }
+  const HTREEITEM parent = SelectedFolder();
+  CNewBulletDlg dlg;
+  if (dlg.DoModal() != IDOK) return;
+  std::u16string name = dlg.m_strName;
+  if (!AcceptName(name, false, parent)) return;
+  ClearStepList();
+  NEW_BULLET_VALUES v;
+  v.nCount = dlg.m_nCount;
+  v.nHold = dlg.m_nHold;
+  v.nDelay = dlg.m_nDelay;
+  v.nPull = dlg.m_nPull;
+  v.bSingleFire = dlg.m_bSingleFire;
+  ST_MACRO rec;
+  BuildNewBullet(v, name, &rec);
+  {
+    mwdev::CProfileEdit lock;
+    if (!AddBullet(&rec)) return;
+  }
+  if (!m_treeMacro.InsertItem(parent ? parent : TVI_ROOT, TRUE, FALSE, nullptr, FALSE, name, rec.dwId, 0, 5)) {
+    mwdev::CProfileEdit lock;
+    RemoveBullet(rec.dwId);
+    return;
+  }
+  ShowBulletOptions(CurrentBullet(), true);
+  MarkDirty(MACRO_FLAGS_CHANGED);
+}
+
+void CBulletDlg::NewFolder() {
+  std::u16string name;
+  if (!InputTextBox(GetSafeHwnd(), g_Text.tc_macro_msg13(), name) || name.empty()) return;
+  HTREEITEM parent = SelectedFolder();
+  if (!parent) ClearStepList();
+  if (!AcceptName(name, true, parent)) return;
+  m_treeMacro.InsertItem(parent ? parent : TVI_ROOT, TRUE, TRUE, nullptr, FALSE, name, 0, 0, 5);
+}
+
+void CBulletDlg::RenameItem() {
+  const HTREEITEM item = m_treeMacro.GetSelectedItem();
+  TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
+  if (!info) return;
+  const bool folder = info->nKind == TREE_KIND_FOLDER;
+  std::u16string name;
+  if (!InputTextBox(GetSafeHwnd(), folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), name)) return;
+  const HTREEITEM parent = m_treeMacro.GetParentItem(item);
+  if (!AcceptName(name, folder, parent)) return;
+  std::string oldPath;
+  CMacroTreeView view(&m_treeMacro);
+  if (!TreeItem_To_FilePath_MCB_MCB(&view, item, oldPath)) {
+    MsgBox(GetSafeHwnd(), u"Rename failed.");
+    return;
+  }
+  const std::string dir = ParentPath(oldPath);
+  const std::string oldName = ToUtf8(m_treeMacro.GetItemText(item)), newName = ToUtf8(name);
+  if (folder) {
+    // A folder that is not on disk yet (no recoil macro written into it) is
+    // only renamed in the tree.
+    if (!PathTaken(oldPath)) {
+      m_treeMacro.SetItemText(item, name);
+      return;
+    }
+    const std::string oldIcon = oldPath + "/" + oldName + ".png", newIcon = oldPath + "/" + newName + ".png";
+    const bool iconMoved = PathTaken(oldIcon) && MoveNoReplace(oldIcon, newIcon) == 0;
+    const std::string newPath = dir + "/" + newName;
+    if (const int err = MoveNoReplace(oldPath, newPath)) {
+      if (iconMoved) MoveNoReplace(newIcon, oldIcon);
+      MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
+      return;
+    }
+    m_treeMacro.SetItemText(item, name);
+    if (iconMoved) {
+      QImage icon = LoadImageFile(newPath + "/" + newName + ".png");
+      info->image = icon.width() > 0 ? icon : QImage();
+      m_treeMacro.update();
+    }
+  } else {
+    ST_MACRO* m = FindBullet(info->dwData & MACRO_ID_MASK);
+    if (!m) return;
+    {
+      mwdev::CProfileEdit lock;
+      U16Copy(m->szName, CutTitle(name));
+      m->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
+    }
+    FlushItem(item);
+    if (const int err = MoveNoReplace(oldPath, dir + "/" + newName + ".mcb")) {
+      if (err != ENOENT || !(m->dwFlags & MACRO_FLAGS_CHANGED)) {
+        MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
+        return;
+      }
+    }
+    m_treeMacro.SetItemText(item, name);
+    FlushItem(item);  // a write that failed at the old place goes to the new one
+    TellUnwritten();
+  }
+  if (m_pKeyMsDlg) m_pKeyMsDlg->ShowCurrentKeys();
+}
+
+void CBulletDlg::DeleteSelected() {
+  const HTREEITEM item = m_treeMacro.GetSelectedItem();
+  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
+  if (!info) return;
+  if (ConfirmBox(GetSafeHwnd(), g_Text.tc_msg(6)) != IDOK) return;
+  const bool folder = info->nKind == TREE_KIND_FOLDER;
+  if (m_pfnCanDelete) {
+    if (folder && m_treeMacro.ItemHasChildren(item)) {
+      const int refused = m_treeMacro.EnumChildren(
+          item,
+          [](HTREEITEM, TREE_ITEM_INFO* i, const std::u16string&, void* user) {
+            const BulletCanDeleteFn can = *static_cast<BulletCanDeleteFn*>(user);
+            const DWORD id = i && i->nKind != TREE_KIND_FOLDER ? i->dwData & MACRO_ID_MASK : 0;
+            return can(id) ? 0 : 1;
+          },
+          &m_pfnCanDelete, TRUE);
+      if (refused) return;
+    } else if (!folder && !m_pfnCanDelete(info->dwData & MACRO_ID_MASK)) {
+      return;
+    }
+  }
+  std::string path;
+  CMacroTreeView view(&m_treeMacro);
+  if (!TreeItem_To_FilePath_MCB_MCB(&view, item, path)) {
+    MsgBox(GetSafeHwnd(), u"Get file path failed.");
+    return;
+  }
+  {
+    mwdev::CProfileEdit lock;
+    if (!folder) RemoveBullet(info->dwData & MACRO_ID_MASK);
+    DeleteTreeItems_MCB(&view, item, TRUE);
+  }
+  ClearStepList();
+  ClearValueBox();
+  errno = 0;
+  if (folder) {
+    if (!DeleteFolderTree(path) && errno != ENOENT && errno != ENOTDIR && errno != 0)
+      MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Remove Directory failed, err = %d.", errno)));
+  } else if (unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+    const int err = errno;
+    g_pfnLog("DeleteFile %s, err=%d", path.c_str(), err);
+    MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Delete File failed, err = %d.", err)));
+  }
+  m_treeMacro.SelectItem(nullptr);
+}
+
+void CBulletDlg::ImportBulletFile() {
+  const HTREEITEM parent = SelectedFolder();
+  CQtExchangeUi ui(this);
+  const std::string file = ui.ChooseOpenFile(".mcb");
+  if (file.empty()) return;
+  std::string base = file.substr(file.rfind('/') + 1);
+  if (const size_t dot = base.rfind('.'); dot != std::string::npos) base.resize(dot);
+  const std::u16string title = CutTitle(FromUtf8(base));
+  if (!IsSafeFileName(title)) {
+    MsgBox(GetSafeHwnd(), FromUtf8(kInvalidNameText));
+    return;
+  }
+  std::string dir;
+  if (SiblingHasName(parent, title) || (FolderPathOf(parent, dir) && PathTaken(dir + "/" + ToUtf8(title) + ".mcb"))) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
+    return;
+  }
+  if (GetBulletCount() >= MAX_BULLETS) {
+    MsgBox(GetSafeHwnd(), u"The number of bullet is up to the maximum");
+    return;
+  }
+  ST_MACRO rec;
+  std::string error;
+  if (!ReadImportedBullet(file, &rec, error)) {
+    Tell(this, error);
+    return;
+  }
+  U16Copy(rec.szName, title);
+  rec.dwId = NewId();
+  rec.BufferID = 0;
+  {
+    mwdev::CProfileEdit lock;
+    if (!AddBullet(&rec)) return;
+  }
+  const HTREEITEM item =
+      m_treeMacro.InsertItem(parent ? parent : TVI_ROOT, TRUE, FALSE, nullptr, FALSE, title, rec.dwId, 0, 5);
+  if (!item) return;
+  ClearStepList();
+  ShowBulletOptions(CurrentBullet(), true);
+  MarkDirty(MACRO_FLAGS_CHANGED);
+  FlushItem(item);
+  TellUnwritten();
+}
+
+void CBulletDlg::ExportBulletFile(bool locked) {
+  const ST_MACRO* m = CurrentBullet();
+  if (!m) return;
+  CQtExchangeUi ui(this);
+  const std::string file = ui.ChooseSaveFile(CutTitle(U16Str(m->szName)) + u".mcb", ".mcb");
+  if (file.empty()) return;
+  ST_MACRO copy;
+  std::memcpy(&copy, m, sizeof copy);
+  copy.dwId = NewId();
+  if (!save_macro_to_file_mcb(&copy, file, locked ? 1 : 0)) {
+    const int err = errno;
+    g_pfnLog("ExportBulletFile: copy file err=0x%x", unsigned(err));
+    Tell(this, StrFormat("Export failed. err=0x%x", unsigned(err)));
+  }
+}
+
+void CBulletDlg::ImportFolder() {
+  std::string chosen;
+  if (!BrowseForFolder(this, chosen)) return;
+  HTREEITEM parent = SelectedFolder();
+  std::string dest;
+  if (!FolderPathOf(parent, dest)) return;
+  while (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
+  const std::u16string name = FromUtf8(chosen.substr(chosen.rfind('/') + 1));
+  if (!IsImportableFolderName(name)) {
+    MsgBox(GetSafeHwnd(), FromUtf8(kInvalidNameText));
+    return;
+  }
+  if (SiblingHasName(parent, name) || PathTaken(dest + "/" + ToUtf8(name))) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
+    return;
+  }
+  if (GetBulletCount() + CountBulletFiles(chosen, m_bMacroDir != 0) > MAX_BULLETS) {
+    MsgBox(GetSafeHwnd(), u"The number of bullet is up to the maximum");
+    return;
+  }
+  const FOLDER_COPY_RESULT copied = CopyBulletFolder(chosen, dest, false);
+  if (copied.result == FolderCopy::IntoItself) {
+    Tell(this, "A folder cannot be copied into itself.");
+    return;
+  }
+  if (copied.result == FolderCopy::NoName || !PathTaken(copied.dest)) {
+    Tell(this, "Import folder failed.");
+    return;
+  }
+  const std::string newName = ToUtf8(name);
+  const HTREEITEM item = m_treeMacro.InsertItemFromFile(parent ? parent : TVI_ROOT, TRUE, TRUE,
+                                                         (copied.dest + "/" + newName + ".png").c_str(), name, 0, 0,
+                                                         5);
+  if (!item) return;
+  CMacroTreeView view(&m_treeMacro);
+  ST_MACRO_SCAN scan{&view, item, TRUE, m_bMacroDir ? TRUE : FALSE, TRUE, TRUE, MACRO_KIND_BULLET};
+  {
+    mwdev::CProfileEdit lock;
+    EnumBulletFolder(copied.dest, TRUE, &scan);
+  }
+  view.EnumChildren(item, Flush_Dirty_Macro_MCB, &view, TRUE);
+  ClearStepList();
+  if (copied.nFailed) Tell(this, StrFormat("%d files were not copied.", copied.nFailed));
+  TellUnwritten();
+}
+
+void CBulletDlg::ExportFolder(bool locked) {
+  std::string chosen;
+  if (!BrowseForFolder(this, chosen)) return;
+  const HTREEITEM sel = m_treeMacro.GetSelectedItem();
+  HTREEITEM folder = IsFolder(sel) ? sel : sel ? m_treeMacro.GetParentItem(sel) : nullptr;
+  std::string source;
+  if (!FolderPathOf(folder, source)) return;
+  const FOLDER_COPY_RESULT copied = CopyBulletFolder(source, chosen, locked);
+  if (copied.result == FolderCopy::IntoItself)
+    Tell(this, "A folder cannot be copied into itself.");
+  else if (copied.nFailed)
+    Tell(this, StrFormat("%d files were not copied.", copied.nFailed));
+  else if (copied.result != FolderCopy::Ok)
+    Tell(this, "Export folder failed.");
+}

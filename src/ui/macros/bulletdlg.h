@@ -1,0 +1,173 @@
+// The recoil-macro editor: the folder tree of BMac with its recoil macros on
+// the left, the steps of the selected recoil macro in the middle, and on the
+// right a value box for the selected step above the repeat mode. Buttons and
+// popup menus create, rename, delete, import and export recoil macros and
+// folders. Every edit goes at once into the record in the recoil-macro store
+// (under the apply lock) and marks it changed; changed records are written to
+// their .mcb files when the user clicks in the tree and when the editor
+// closes. A write that fails keeps the record marked changed and tells the
+// user, so that the next flush tries again. Locked recoil macros can be
+// renamed, exported and deleted, but their steps and settings are neither
+// shown nor changed. The rules live in core/store/bulletsteps.h and
+// core/store/bulletrules.h.
+#pragma once
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <string>
+#include <vector>
+
+#include "core/base/types.h"
+#include "core/store/bulletsteps.h"
+#include "ui/controls/pngbtn.h"
+#include "ui/controls/popupdlg.h"
+#include "ui/controls/treectrlex.h"
+
+class QLineEdit;
+class CKeyMsDlg;
+
+constexpr UINT IDC_BMAC_TREE = 261;
+constexpr UINT IDC_BMAC_STEPS = 262;
+constexpr UINT IDC_BMAC_VALUE1 = 513;
+constexpr UINT IDC_BMAC_VALUE2 = 514;
+constexpr UINT IDC_BMAC_LOOP = 515;
+
+// Popup commands of the editor (WM_MENU_PICK ids); an insert-menu row is
+// BMENU_INSERT + (event code << 16).
+enum BULLET_MENU : DWORD {
+  BMENU_NEW = 0x1,
+  BMENU_NEW_FOLDER = 0x2,
+  BMENU_DELETE = 0x4,
+  BMENU_EXPORT = 0x8,
+  BMENU_IMPORT = 0x10,
+  BMENU_RENAME = 0x20,
+  BMENU_INSERT = 0x80,
+  BMENU_IMPORT_FOLDER = 0x100,
+  BMENU_EXPORT_FOLDER = 0x200,
+  BMENU_DELETE_STEP = 0x400,
+  BMENU_EXPORT_LOCKED = 0x800,
+  BMENU_EXPORT_FOLDER_LOCKED = 0x1000,
+};
+// The masks of the popups: empty tree space (with folders allowed), a
+// folder, a recoil macro, empty step-list space, a step.
+constexpr DWORD BMENU_MASK_SPACE = 0x10, BMENU_MASK_SPACE_FOLDERS = 0x1312, BMENU_MASK_FOLDER = 0x1337,
+                BMENU_MASK_BULLET = 0x1B28, BMENU_MASK_STEPS = 0x80, BMENU_MASK_STEP = 0x480;
+
+// The most recoil macros the store takes.
+constexpr int MAX_BULLETS = 2000;
+
+using BulletCanDeleteFn = int (*)(DWORD id);
+
+class CBulletDlg : public CPopupDlg {
+  Q_OBJECT
+ public:
+  explicit CBulletDlg(QWidget* parent = nullptr);
+  ~CBulletDlg() override;
+
+  BulletCanDeleteFn m_pfnCanDelete = nullptr;
+  CKeyMsDlg* m_pKeyMsDlg = nullptr;
+
+  // For tests: the controls as the user sees them.
+  CTreeCtrlEx& Tree() { return m_treeMacro; }
+  CTreeCtrlEx& StepList() { return m_treeEvent; }
+  QLineEdit* ValueEdit(int i) const { return i == 0 ? m_pEditValue1 : i == 1 ? m_pEditValue2 : nullptr; }
+  QLineEdit* LoopEdit() const { return m_pEditLoop; }
+  CPngBtn& NewButton() { return m_btnNew; }
+  CPngBtn& DeleteButton() { return m_btnDelete; }
+  CPngBtn& AddStepButton() { return m_btnAddStep; }
+  CPngBtn& DeleteStepButton() { return m_btnDeleteStep; }
+  CPngBtn& CloseButton() { return m_btnClose; }
+  CPngBtn& LoopMode2Button() { return m_btnLoopMode2; }
+  CPngBtn& LoopCountButton() { return m_btnLoopCount; }
+  // The popup a right click would open on the tree or the step list.
+  DWORD MenuMaskFor(UINT list, HTREEITEM item) const;
+  // The steps the list shows, in order.
+  std::vector<BULLET_STEP> ShownSteps() const;
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void done(int result) override;
+
+ private:
+  void CreateControls();
+  void CreateRadio(CPngBtn& button, const RECT& rc);
+
+  // The record of the selected tree item; null for none, a folder, or an
+  // identifier the store lacks.
+  ST_MACRO* CurrentBullet() const;
+  // The current record when it may be edited (not locked).
+  ST_MACRO* EditableBullet() const;
+  HTREEITEM SelectedFolder() const;
+  bool IsFolder(HTREEITEM item) const;
+
+  void MarkDirty(DWORD bits);
+  void SaveCurrentBullet();
+  // Writes every changed recoil macro to its file; tells the user about the
+  // ones that could not be written (they stay marked changed).
+  void FlushAll();
+  void FlushItem(HTREEITEM item);
+  void TellUnwritten();
+
+  void OnListItemClick(UINT list, HTREEITEM item);
+  void OnListItemRClick(UINT list, HTREEITEM item);
+  void OnMenuPick(DWORD id);
+  void ShowMenu(DWORD mask);
+  void ShowBulletOptions(const ST_MACRO* rec, bool withSteps);
+  void ShowLoopCountEdit(bool show);
+  void ClearValueBox();
+  void ClearStepList();
+
+  // Steps.
+  int SelectedStepIndex() const;
+  void ShowSteps(const std::vector<BULLET_STEP>& steps, int selected);
+  void BulletToStepList();
+  void StepListToBullet();
+  void ShowStepValue(int index);
+  void OnValueEdited(bool second);
+  void OnLoopCountEdited();
+  void EditStep();
+  void InsertStep(int code);
+  void AddStepGroupToList();
+  void DeleteSelectedStep();
+  void SetLoopMode(CPngBtn& button);
+  void SetStep(int index, const BULLET_STEP& step);
+
+  // Recoil macros and folders.
+  void NewBullet();
+  void NewFolder();
+  void RenameItem();
+  void DeleteSelected();
+  void ImportBulletFile();
+  void ExportBulletFile(bool locked);
+  void ImportFolder();
+  void ExportFolder(bool locked);
+  // A name the user gave, checked; false (after telling the user) when it
+  // is refused or a sibling of `parent` (or a file beside it) has it.
+  bool AcceptName(std::u16string& name, bool folder, HTREEITEM parent);
+  bool SiblingHasName(HTREEITEM parent, const std::u16string& name) const;
+  // The folder on disk that items under `parent` live in.
+  bool FolderPathOf(HTREEITEM parent, std::string& path);
+
+  QImage m_pImgBack;
+  QImage m_pImgStep[BSTEP_KIND_COUNT];
+  CPngBtn m_btnLoopMode2, m_btnLoopMode1, m_btnLoopCount;
+  CPngBtn m_btnNew, m_btnDelete;
+  CPngBtn m_btnAddStep, m_btnDeleteStep;
+  CPngBtn m_btnClose;
+  CTreeCtrlEx m_treeMacro;
+  CTreeCtrlEx m_treeEvent;
+  QRect m_rcValueFrame, m_rcCaptionLeft, m_rcCaptionAbove, m_rcCaptionX, m_rcCaptionY;
+  std::u16string m_szCaption[4];
+  QFont m_font;
+  QLineEdit* m_pEditLoop = nullptr;
+  QLineEdit* m_pEditValue1 = nullptr;
+  QLineEdit* m_pEditValue2 = nullptr;
+  int m_bMacroDir = 0;
+  DWORD m_dwMsKeyMask = 0;
+  bool m_bClosing = false;
+};

@@ -1,0 +1,437 @@
+// The recoil-macro editor in the running program: opened from the main
+// window's button on the demo mouse, driven as the user drives it (clicks in
+// its lists, its buttons, its menus' commands, the dialogs it opens), with
+// the .mcb files of the user data folder checked after each step.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/store/bulletrules.h"
+#include "core/store/bulletsteps.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
+#include "core/store/store_fixture.h"
+#include "core/text/texttable.h"
+#include "platform/msghub.h"
+#include "ui/keys/chijidlg.h"
+#include "ui/keys/keyfixture.h"
+#include "ui/macros/bulletdlg.h"
+#include "ui/macros/newbulletdlg.h"
+#include "ui/main/querydlg.h"
+
+namespace keytest {
+namespace {
+
+constexpr DWORD kSprayId = 0x00C3D4;
+
+// Replaces the text of an edit as the user types it.
+void TypeInto(QLineEdit* e, const char* text) {
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClick(e, Qt::Key_Backspace);
+  QTest::keyClicks(e, text);
+}
+
+ST_MACRO ReadFile(const std::string& path) {
+  ST_MACRO m{};
+  EXPECT_TRUE(ReadMacroFile(path, &m)) << path;
+  return m;
+}
+
+bool SameEvents(const ST_MACRO& a, const ST_MACRO& b) { return std::memcmp(a.Events, b.Events, sizeof a.Events) == 0; }
+
+// "Spray" in BMac before the start: three shots of 20 ms, 30 ms, 3 down.
+void PutSpray(bool locked = false) {
+  ST_MACRO b{};
+  NewBulletRecord(u"Spray", &b, 3, 20, 30, 240, 0x0300, 0);
+  b.dwId = kSprayId;
+  ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/Spray.mcb", locked ? 1 : 0), 1);
+}
+
+class BulletEditorTest : public KeyPanelTest {
+ protected:
+  // Opens the editor with the main window's button, runs `act` in it once it
+  // shows and closes it (unless `act` did).
+  void InEditor(const std::function<void(CBulletDlg*)>& act) {
+    bool ran = false;
+    QTimer::singleShot(50, [&] {
+      CBulletDlg* ed = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<CBulletDlg*>(w); d && d->isVisible()) ed = d;
+      if (!ed) return;
+      act(ed);
+      ran = true;
+      if (ed->isVisible()) Click(ed->CloseButton());
+    });
+    Click(dlg->Button("bullet"));
+    EXPECT_TRUE(ran) << "the editor did not open";
+  }
+
+  // A left click on an item of a list (null: on free space under the rows).
+  static void ClickItem(CTreeCtrlEx& list, HTREEITEM item) {
+    QPoint at(10, list.viewport()->height() - 4);
+    RECT rc{};
+    if (item && list.GetItemRect(item, &rc, FALSE)) at = QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    Pump(20);
+  }
+  static HTREEITEM StepItem(CBulletDlg* ed, int index) {
+    HTREEITEM h = ed->StepList().GetRootItem();
+    for (int i = 0; h && i < index; ++i) h = ed->StepList().GetNextSiblingItem(h);
+    return h;
+  }
+  static void Pick(CBulletDlg* ed, DWORD id) { SendMessage(ed->GetSafeHwnd(), WM_MENU_PICK, id, 0); }
+
+  // Answers the next message dialog: a text entry gets `text`, every kind OK.
+  void AnswerNextBox(const char* text = nullptr) {
+    msgs.Next([text](CMsgDlg* d) {
+      if (text && d->Edit()) d->Edit()->setText(QString::fromUtf8(text));
+      Click(d->OkButton());
+    });
+  }
+
+  std::string BMac(const std::string& name) const { return GetBulletDir() + "/" + name; }
+
+  CMsgDlgWatch msgs;
+};
+
+TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowing) {
+  Start();
+  InEditor([&](CBulletDlg* ed) {
+    // The dialog's defaults, three shots instead of five.
+    watch.Next<CNewBulletDlg>([](CNewBulletDlg* d) {
+      EXPECT_EQ(d->Edit(0)->text(), "Bullet");
+      EXPECT_EQ(d->Edit(1)->text(), "5");
+      TypeInto(d->Edit(0), "Spray");
+      TypeInto(d->Edit(1), "3");
+      Click(d->OkButton());
+    });
+    Click(ed->NewButton());
+    ASSERT_EQ(ed->Tree().GetCount(), 1u);
+    const HTREEITEM leaf = ed->Tree().GetSelectedItem();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(ed->Tree().GetItemText(leaf), u"Spray");
+    const ST_MACRO* rec = FindBullet(ed->Tree().GetItemInfo(leaf)->dwData);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(ed->ShownSteps().size(), 12u) << "click, 10 ms, move, 20 ms for each shot";
+    EXPECT_EQ(ed->ShownSteps()[2], (BULLET_STEP{BSTEP_MOVE, MoveValue(0, 10)}));
+    EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb"))) << "written at the next flush";
+
+    ClickItem(ed->Tree(), nullptr);  // a click on free space flushes
+    ASSERT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
+    EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
+    EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u);
+
+    // The value box edits the selected step and the record at once.
+    ClickItem(ed->Tree(), leaf);
+    ClickItem(ed->StepList(), StepItem(ed, 3));
+    ASSERT_TRUE(ed->ValueEdit(0)->isVisible());
+    EXPECT_EQ(ed->ValueEdit(0)->text(), "20");
+    TypeInto(ed->ValueEdit(0), "35");
+    EXPECT_EQ(rec->Events[1].Delay(), 35u);
+    EXPECT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    ClickItem(ed->StepList(), StepItem(ed, 2));  // a move: X and Y
+    TypeInto(ed->ValueEdit(1), "-128");
+    EXPECT_EQ(ed->ValueEdit(1)->text(), "0") << "out of range becomes 0";
+    TypeInto(ed->ValueEdit(1), "-12");
+    EXPECT_EQ(rec->Events[1].wState, MoveValue(0, -12));
+
+    // A step group after the selection, a step deleted, a move inserted.
+    ClickItem(ed->StepList(), StepItem(ed, 3));
+    Click(ed->AddStepButton());
+    EXPECT_EQ(ed->ShownSteps().size(), 16u);
+    EXPECT_EQ(MacroEventCount(rec), 8);
+    ClickItem(ed->StepList(), StepItem(ed, 0));
+    Click(ed->DeleteStepButton());
+    EXPECT_EQ(ed->ShownSteps()[0], (BULLET_STEP{BSTEP_DELAY, 10}));
+    EXPECT_EQ(MacroEventCount(rec), 7) << "the delay at the top has no event";
+    watch.Next<CQueryDlg>([](CQueryDlg* q) {
+      TypeInto(q->Edit(0), "-5");
+      TypeInto(q->Edit(1), "7");
+      Click(q->OkButton());
+    });
+    Pick(ed, BMENU_INSERT + (251u << 16));
+    EXPECT_EQ(ed->ShownSteps()[0], (BULLET_STEP{BSTEP_MOVE, MoveValue(-5, 7)}));
+    EXPECT_EQ(rec->Events[0].wCode, MACRO_CODE_MOVE);
+    EXPECT_EQ(rec->Events[0].Delay(), 10u);
+
+    // The step editor refuses a delay past 65535 ms and keeps the step.
+    ClickItem(ed->StepList(), StepItem(ed, 1));
+    watch.Next<CQueryDlg>([](CQueryDlg* q) {
+      TypeInto(q->Edit(0), "70000");
+      Click(q->OkButton());
+    });
+    AnswerNextBox();
+    SendMessage(ed->GetSafeHwnd(), WM_LIST_ITEM_DBLCLK, IDC_BMAC_STEPS,
+                reinterpret_cast<LPARAM>(StepItem(ed, 1)));
+    Pump(30);
+    EXPECT_EQ(ed->ShownSteps()[1], (BULLET_STEP{BSTEP_DELAY, 10}));
+    ASSERT_FALSE(msgs.m_texts.empty());
+    EXPECT_EQ(msgs.m_texts.back(), u"The value must lie between 0 and 65535.");
+
+    // Repeat mode and count.
+    Click(ed->LoopMode2Button());
+    EXPECT_EQ(rec->nRepeatMode, 2);
+    EXPECT_FALSE(ed->LoopEdit()->isVisible());
+    Click(ed->LoopCountButton());
+    EXPECT_EQ(rec->nRepeatMode, 0);
+    EXPECT_EQ(ed->LoopEdit()->text(), "1");
+    TypeInto(ed->LoopEdit(), "0");
+    EXPECT_EQ(ed->LoopEdit()->text(), "1");
+    TypeInto(ed->LoopEdit(), "999999");
+    EXPECT_EQ(ed->LoopEdit()->text(), QString::number(g_nMacroMaxLoop));
+    EXPECT_EQ(rec->LoopCount, g_nMacroMaxLoop);
+
+    // A new name moves the file; the record is written there.
+    ClickItem(ed->Tree(), leaf);
+    AnswerNextBox("Burst");
+    Pick(ed, BMENU_RENAME);
+    EXPECT_EQ(ed->Tree().GetItemText(leaf), u"Burst");
+    EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb")));
+    EXPECT_EQ(U16Str(ReadFile(BMac("Burst.mcb")).szName), u"Burst");
+
+    // Its own name again is a duplicate; a name with '-' is refused.
+    AnswerNextBox("burst");
+    AnswerNextBox();
+    Pick(ed, BMENU_RENAME);
+    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8());
+    AnswerNextBox("a-b");
+    AnswerNextBox();
+    Pick(ed, BMENU_RENAME);
+    EXPECT_EQ(msgs.m_texts.back(), u"Invalid name.");
+    EXPECT_EQ(ed->Tree().GetItemText(leaf), u"Burst");
+  });
+  // Closing wrote everything: the file holds what the store holds.
+  const ST_MACRO* rec = nullptr;
+  ForEachMacro(g_BulletList, [&](ST_MACRO* m) { rec = m; });
+  ASSERT_NE(rec, nullptr);
+  const ST_MACRO file = ReadFile(BMac("Burst.mcb"));
+  EXPECT_TRUE(SameEvents(file, *rec));
+  EXPECT_EQ(file.LoopCount, rec->LoopCount);
+  EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u);
+}
+
+TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
+  Start("", [] { PutSpray(); });
+  // A key of the current profile's second mode holds it.
+  KeyInfo* keys = GetKeyTable(GetCurProfile(), 1, 0);
+  keys[2].dwFuncCode = MS_CODE_BULLET;
+  keys[2].dwMacroId = kSprayId;
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    AnswerNextBox();  // the confirmation
+    AnswerNextBox();  // the refusal
+    Click(ed->DeleteButton());
+    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg18());
+    EXPECT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
+    EXPECT_NE(FindBullet(kSprayId), nullptr);
+
+    keys[2] = g_defMsKEY[1][2];
+    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    AnswerNextBox();
+    Click(ed->DeleteButton());
+    EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb")));
+    EXPECT_EQ(FindBullet(kSprayId), nullptr);
+    EXPECT_EQ(ed->Tree().GetCount(), 0u);
+  });
+}
+
+TEST_F(BulletEditorTest, LockedRecoilMacroShowsOnlyItsNoticeAndIsNotChanged) {
+  Start("", [] { PutSpray(true); });
+  const std::string before = [&] {
+    std::ifstream f(BMac("Spray.mcb"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }();
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ASSERT_EQ(ed->StepList().GetCount(), 1u);
+    EXPECT_EQ(ed->StepList().GetItemText(ed->StepList().GetRootItem()), g_Text.tc_macro_msg34());
+    EXPECT_TRUE(ed->ShownSteps().empty());
+    Click(ed->AddStepButton());
+    Click(ed->LoopMode2Button());
+    Pick(ed, BMENU_INSERT + (251u << 16));
+    EXPECT_EQ(ed->StepList().GetCount(), 1u);
+    EXPECT_EQ(FindBullet(kSprayId)->dwFlags & MACRO_FLAGS_CHANGED, 0u);
+    EXPECT_EQ(FindBullet(kSprayId)->nRepeatMode, 0);
+    EXPECT_EQ(ed->MenuMaskFor(IDC_BMAC_STEPS, nullptr), 0u) << "no step menu";
+    EXPECT_EQ(ed->MenuMaskFor(IDC_BMAC_TREE, ed->Tree().GetRootItem()), BMENU_MASK_BULLET);
+  });
+  std::ifstream f(BMac("Spray.mcb"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), before);
+}
+
+TEST_F(BulletEditorTest, FailedWriteKeepsTheChangeAndTellsTheUser) {
+  Start("", [] { PutSpray(); });
+  const ST_MACRO before = ReadFile(BMac("Spray.mcb"));
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    Click(ed->AddStepButton());
+    const ST_MACRO* rec = FindBullet(kSprayId);
+    ASSERT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    {
+      DiskFull full(0);
+      AnswerNextBox();
+      ClickItem(ed->Tree(), nullptr);
+    }
+    ASSERT_FALSE(msgs.m_texts.empty());
+    EXPECT_NE(msgs.m_texts.back().find(u"Spray"), std::u16string::npos);
+    EXPECT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u) << "the change stays for the next flush";
+    EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), before)) << "the old file is kept whole";
+  });
+  // The closing flush writes it.
+  const ST_MACRO after = ReadFile(BMac("Spray.mcb"));
+  EXPECT_TRUE(SameEvents(after, *FindBullet(kSprayId)));
+  EXPECT_EQ(MacroEventCount(&after), MacroEventCount(&before) + 2);
+  EXPECT_EQ(FindBullet(kSprayId)->dwFlags & MACRO_FLAGS_CHANGED, 0u);
+}
+
+// Answers the next file dialog with `path` (a file or a folder) as the user
+// does: the path in its name box, then accept; again at each tick until the
+// dialog has closed (it may still be loading its folder).
+void AnswerFileDialog(const std::string& path) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, path] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* fd = qobject_cast<QFileDialog*>(top);
+      if (!fd || !fd->isVisible()) continue;
+      auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return;
+      if (std::filesystem::is_directory(path)) fd->setDirectory(QString::fromStdString(path));
+      name->setText(QString::fromStdString(path));
+      static_cast<QDialog*>(fd)->accept();
+      if (!fd->isVisible()) {
+        timer->stop();
+        timer->deleteLater();
+      }
+      return;
+    }
+  });
+  timer->start(10);
+}
+
+TEST_F(BulletEditorTest, ExportedRecoilMacrosImportAgainAsNewOnes) {
+  Start("", [] { PutSpray(); });
+  TempDir out;
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    AnswerFileDialog(out.file("Copy.mcb"));
+    Pick(ed, BMENU_EXPORT);
+    AnswerFileDialog(out.file("Sealed.mcb"));
+    Pick(ed, BMENU_EXPORT_LOCKED);
+    EXPECT_FALSE(IsMacroLocked(FindBullet(kSprayId))) << "the stored record stays open";
+
+    ClickItem(ed->Tree(), nullptr);
+    AnswerFileDialog(out.file("Copy.mcb"));
+    Pick(ed, BMENU_IMPORT);
+    const HTREEITEM copy = ed->Tree().GetSelectedItem();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ed->Tree().GetItemText(copy), u"Copy");
+    const DWORD id = ed->Tree().GetItemInfo(copy)->dwData;
+    EXPECT_NE(id, kSprayId) << "an import gets a new identifier";
+    EXPECT_EQ(ReadFile(BMac("Copy.mcb")).dwId, id);
+    EXPECT_TRUE(SameEvents(ReadFile(BMac("Copy.mcb")), *FindBullet(kSprayId)));
+
+    ClickItem(ed->Tree(), nullptr);
+    AnswerFileDialog(out.file("Sealed.mcb"));
+    Pick(ed, BMENU_IMPORT);
+    EXPECT_EQ(ed->StepList().GetItemText(ed->StepList().GetRootItem()), g_Text.tc_macro_msg34());
+
+    // The same title again is refused before the file is read.
+    ClickItem(ed->Tree(), nullptr);
+    AnswerFileDialog(out.file("Copy.mcb"));
+    AnswerNextBox();
+    Pick(ed, BMENU_IMPORT);
+    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8());
+    EXPECT_EQ(ed->Tree().GetCount(), 3u);
+  });
+  EXPECT_EQ(GetBulletCount(), 3);
+}
+
+TEST_F(BulletEditorTest, FoldersAreExportedAndImportedWithTheirRecoilMacros) {
+  Start("", [] { PutSpray(); });
+  TempDir out;
+  InEditor([&](CBulletDlg* ed) {
+    // Export the whole folder, then import the copy as a sub-folder.
+    ClickItem(ed->Tree(), nullptr);
+    AnswerFileDialog(out.path());
+    Pick(ed, BMENU_EXPORT_FOLDER);
+    ASSERT_TRUE(std::filesystem::exists(out.file("BMac/Spray.mcb")));
+    std::filesystem::rename(out.file("BMac"), out.file("Guns"));
+
+    AnswerFileDialog(out.file("Guns"));
+    Pick(ed, BMENU_IMPORT_FOLDER);
+    const HTREEITEM folder = ed->Tree().GetSelectedItem();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(ed->Tree().GetItemText(folder), u"Guns");
+    const HTREEITEM leaf = ed->Tree().GetChildItem(folder);
+    ASSERT_NE(leaf, nullptr);
+    const DWORD id = ed->Tree().GetItemInfo(leaf)->dwData;
+    EXPECT_NE(id, kSprayId);
+    EXPECT_EQ(ReadFile(BMac("Guns/Spray.mcb")).dwId, id) << "written back with its new identifier";
+
+    // Into a folder inside the source: refused.
+    AnswerFileDialog(GetBulletDir() + "/Guns");
+    AnswerNextBox();
+    ClickItem(ed->Tree(), nullptr);
+    Pick(ed, BMENU_EXPORT_FOLDER);
+    EXPECT_EQ(msgs.m_texts.back(), u"A folder cannot be copied into itself.");
+  });
+  EXPECT_EQ(GetBulletCount(), 2);
+}
+
+// The program as a whole: a recoil macro made in the editor is picked for a
+// game-mode key and reaches the simulated mouse with Apply.
+TEST_F(BulletEditorTest, NewRecoilMacroOnAGameModeKeyReachesTheMouse) {
+  Start();
+  DWORD id = 0;
+  InEditor([&](CBulletDlg* ed) {
+    watch.Next<CNewBulletDlg>([](CNewBulletDlg* d) {
+      TypeInto(d->Edit(0), "Spray");
+      Click(d->SingleFireCheck());
+      Click(d->OkButton());
+    });
+    Click(ed->NewButton());
+    id = ed->Tree().GetItemInfo(ed->Tree().GetSelectedItem())->dwData;
+  });
+  ASSERT_NE(id, 0u);
+  const ST_MACRO* rec = FindBullet(id);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(MacroEventCount(rec), 6) << "one click, five pulls";
+  EXPECT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
+
+  ShowMode(1);
+  watch.Next<ChijiDlg>([id](ChijiDlg* d) {
+    Click(d->m_btnPage[1]);
+    d->m_treeBullet.SelectByData(id);
+    Click(d->m_btnOK);
+  });
+  PickFromMenu(2, MS_MENU_GUN);
+  ASSERT_EQ(Shown()[2].dwFuncCode, MS_CODE_BULLET);
+  ASSERT_EQ(Shown()[2].dwMacroId, id);
+  Apply();
+  ExpectOnMouse(2);
+  // One of the blocks the mouse received holds the recoil macro's events.
+  CDev7163 encoder;
+  BYTE expected[MS_MACRO_DATA] = {};
+  const int n = encoder.StMacro_To_HdMacro_Bullet(rec, expected);
+  ASSERT_GT(n, 0);
+  char list[256] = {};
+  sim.SimDeviceQuery("mouse", "macros", list, sizeof list);
+  bool found = false;
+  std::istringstream numbers(list);
+  for (int number; numbers >> number;) {
+    char bytes[4096] = {};
+    sim.SimDeviceQuery("mouse", ("macro " + std::to_string(number)).c_str(), bytes, sizeof bytes);
+    const testhex::Bytes got = testhex::FromHex(bytes);
+    found = found || (got.size() >= size_t(n) && std::memcmp(got.data(), expected, size_t(n)) == 0);
+  }
+  EXPECT_TRUE(found) << "blocks: " << list;
+}
+
+}  // namespace
+}  // namespace keytest
