@@ -8,24 +8,13 @@
 
 #include "core/app/gvar.h"
 #include "core/base/strutil.h"
+#include "core/store/bulletsteps.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/appfont.h"
 
-int LeadingInteger(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  int64_t v = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    v = v * 10 + (text[i] - u'0');
-    if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;  // stays past the limit
-  }
-  if (negative) return v > int64_t(INT32_MAX) ? INT32_MIN : -static_cast<int>(v);
-  return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
-}
+int LeadingInteger(std::u16string_view text) { return LeadingNumber(text); }
 
 CQueryDlg::CQueryDlg(QWidget* parent) : CSkinPopupDlg(parent) { m_editFont = MakeShellDlgFont(16, 600); }
 
