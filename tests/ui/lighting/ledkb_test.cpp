@@ -217,6 +217,28 @@ TEST_F(KbLighting, ThePerKeyEntryPaintsTheKeysOfACustomGroupAndSendsThem) {
   EXPECT_EQ(packet[396 + 264 + h], 0x00);  // red
 }
 
+TEST_F(KbLighting, ALanguageChangeRenamesTheListsAndANewSkinKeepsTheChoice) {
+  Begin();
+  PickEntry(gVar.Kb.EffectNum);
+  ASSERT_TRUE(led->GroupList().SelectByValue(1));
+  Press(led, led->GroupList());
+  PickEntry(4);
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  led->UpdateTexts();
+  EXPECT_EQ(led->EffectList().GetText(), u"Statisch");
+  EXPECT_EQ(led->EffectList().GetUserData(), 4);
+  ASSERT_TRUE(led->GroupList().SelectByValue(1));
+  EXPECT_EQ(led->GroupList().GetText(), u"Kampfarena");
+  led->UpdateSkin();
+  EXPECT_TRUE(led->EffectList().HasNormalImage());
+  EXPECT_TRUE(led->KeyModeCheck().HasNormalImage());
+  EXPECT_EQ(led->EffectList().GetUserData(), 4) << "a new skin keeps the choice";
+  Slide(led->BrightBar(), 3);
+  EXPECT_EQ(Led().Entry[4].nBright, 3u);
+  dlg.reset();
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 TEST_F(KbLighting, AMaskedEntryIsMissingFromTheListAndAStoredMaskedEntryKeepsItsPlace) {
   Begin("LedMask=4");
   EXPECT_FALSE(led->EffectList().SelectByValue(2));

@@ -186,6 +186,23 @@ TEST_F(PadLighting, WithApplyNowEveryChangeReachesThePadWithoutApply) {
   })) << "speed 1";
 }
 
+TEST_F(PadLighting, ALanguageChangeRenamesTheListAndANewSkinKeepsTheChoice) {
+  Start();
+  Pick(1);
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  led->UpdateTexts();
+  EXPECT_EQ(led->EffectList().GetText(), u"Statisch");
+  EXPECT_EQ(led->EffectList().GetUserData(), 1);
+  led->UpdateSkin();
+  EXPECT_TRUE(led->EffectList().HasNormalImage());
+  EXPECT_TRUE(led->ClockwiseButton().HasNormalImage());
+  Slide(led->BrightBar(), 0x50);
+  EXPECT_EQ(Led().nSelected, 1u) << "a new skin keeps the choice";
+  EXPECT_EQ(Led().Entry[1].nBright, 0x50u);
+  dlg.reset();
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 TEST_F(PadLighting, AMaskedEffectIsMissingAndWithoutShowEffectNothingIsPreviewed) {
   Start("LedMask=8\nShowEffect=0");
   EXPECT_FALSE(led->EffectList().SelectByValue(3));
