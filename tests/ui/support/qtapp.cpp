@@ -15,6 +15,10 @@ class QtAppEnvironment : public ::testing::Environment {
     // The profile sound plays to SDL's silent audio driver unless a test asks
     // for another.
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+    // Without a session bus the accessibility bridge would have D-Bus start
+    // one on the X display, forking this threaded program at the first shown
+    // window; the fork can hang on a lock another thread held. No bus: no fork.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     static int argc = 1;
     static char arg0[] = "ui_tests";
     static char* argv[] = {arg0, nullptr};
