@@ -163,4 +163,34 @@ TEST_F(DpiPage, PressingTheMousesOwnButtonsMovesTheMarkAndTheRate) {
   EXPECT_EQ(dpi->CurLevel(), 1) << "the rate report repeats the DPI stage";
 }
 
+TEST_F(DpiPage, AMouseBackWithAnotherSensorShowsThatSensorsLevels) {
+  Start();
+  ASSERT_NE(dpi, nullptr);
+  PROFILE* p = GetCurProfile();
+  ASSERT_NE(p, nullptr);
+  // An edit made for the first sensor (0x3050): level 2 at 4000.
+  Click(*dpi->Cell(1));
+  Pump(20);
+  SendMessage(dpi->GetSafeHwnd(), WM_SLIDER_POS, WPARAM(4000), LPARAM(IDC_DPI_XBAR));
+  ASSERT_EQ(p->Ms.Mode[0].Dpi[1].dwX, 4000u);
+
+  // The mouse comes back reporting the demo's second sensor (0x3389, levels
+  // 400 to 12000).
+  sim.SimUnplug("mouse");
+  ASSERT_TRUE(PumpUntil([&] { return Logged("Device MS OUT"); }));
+  ASSERT_EQ(sim.SimDeviceCommand("mouse", "sensor 15"), 1);
+  sim.SimPlug("mouse");
+  ASSERT_TRUE(PumpUntil([&] { return p->Ms.nSensor == 0x3389u; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return dpi->Cell(5)->GetX() == 12000; }, 3000));
+  const int want[6] = {400, 800, 1600, 3200, 6400, 12000};
+  ASSERT_EQ(dpi->LevelCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(dpi->Cell(i)->GetX(), want[i]) << i;
+    EXPECT_EQ(p->Ms.Mode[0].Dpi[i].dwX, DWORD(want[i])) << i;
+  }
+  // Storing the rows again keeps the new sensor's table.
+  dpi->SaveToProfile(nullptr);
+  EXPECT_EQ(p->Ms.Mode[0].Dpi[1].dwX, 800u);
+}
+
 }  // namespace
