@@ -490,6 +490,12 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
     scan->hParent = parent;
     if (S_ISREG(st.st_mode)) {
       if (Extension(name).rfind(wantExt, 0) != 0) continue;
+      if (scan->pfnEachFile) scan->pfnEachFile(scan->pEachFileUser);
+      if (scan->bStore && scan->nStoreLimit > 0 &&
+          (bullets ? GetBulletCount() : GetMacroCount()) >= scan->nStoreLimit) {
+        scan->bLimitHit = TRUE;
+        continue;
+      }
       ST_MACRO rec;
       if (!ReadLoadedFile(dfd, folder, name, st, &rec)) continue;
       if (!bullets && HasUnsupportedMouseKey(&rec, DWORD(gVar.Opt.MacroHasMsKey))) continue;

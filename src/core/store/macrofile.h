@@ -117,6 +117,13 @@ struct ST_MACRO_SCAN {
   BOOL bRename;           // make each record's name its file title
   int nKind = MACRO_KIND_MACRO;
   BOOL bStoredOnly = FALSE;  // tree only: leaves only for records its store holds
+  // With bStore: no record joins the store once it holds this many (0: no
+  // limit); bLimitHit tells that files were left out for it.
+  int nStoreLimit = 0;
+  BOOL bLimitHit = FALSE;
+  // Called before each file is read (a long import keeps its window painted).
+  void (*pfnEachFile)(void* user) = nullptr;
+  void* pEachFileUser = nullptr;
 };
 
 // Loads a folder into a tree and a store (Mac and BMac, by nKind): files whose

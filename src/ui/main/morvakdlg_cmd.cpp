@@ -27,6 +27,7 @@
 #include "ui/main/msgdlg.h"
 #include "ui/macros/bulletdlg.h"
 #include "ui/main/panelstubs.h"
+#include "ui/macros/macrodlg.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/main/progressdlg.h"
@@ -197,10 +198,11 @@ void CMorvakDlg::OpenMacroEditor(int kind) {
     bullet.DoModal();
     return;
   }
+  CPreviewPause pause(this);
   CMacroDlg dlg;
   dlg.m_pfnCanDelete = CanDeleteMacro;
-  dlg.m_pKeyPanel = m_pKeyMsDlg;
-  if (gVar.Opt.MsFw != 0 && gVar.Opt.KbFw == 0) dlg.m_bKeyboard = 0;
+  dlg.m_pKeyMsDlg = m_pKeyMsDlg;
+  if (gVar.Opt.MsFw != 0 && gVar.Opt.KbFw == 0) dlg.m_bNoLoopMode1 = 0;
   dlg.DoModal();
 }
 

@@ -14,5 +14,3 @@ void CPanelStub::paintEvent(QPaintEvent*) {
 
 void CSectionPanel::LayoutControls() { m_rcPanel = RECT{0, 0, m_nHeaderW, StubHeight()}; }
 
-int CMacroDlg::DoModal() { return IDCANCEL; }
-

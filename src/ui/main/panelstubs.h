@@ -1,5 +1,5 @@
 // Empty stand-ins for the panels and editors that the main window places on
-// its pages and opens from its buttons: the macro editor. Each panel
+// its pages. Each panel
 // follows the panel contract (devpanel.h) as an empty child panel in its
 // place (it shows the main background under it), and every call the main
 // window makes on it does nothing. A real panel replaces its stand-in here by
@@ -34,17 +34,3 @@ class CSectionPanel : public CPanelStub {
   void LayoutControls() override;
   virtual int StubHeight() const { return 160; }
 };
-
-// ---- Modal editors and the options dialog ----
-
-using CanDeleteFn = int (*)(DWORD id);
-
-class CMacroDlg {
- public:
-  CanDeleteFn m_pfnCanDelete = nullptr;
-  CKeyMsDlg* m_pKeyPanel = nullptr;
-  int m_bKeyboard = 1;
-  // Returns IDCANCEL at once.
-  int DoModal();
-};
-

@@ -280,6 +280,17 @@ TEST_F(MainRules, GameModeKeysAndMacroUse) {
   EXPECT_EQ(IsMacroFree(91, false), 0);
   gVar.Kb.KeyNum = 103;
   EXPECT_EQ(IsMacroFree(91, false), 1) << "keys past the key count are not looked at";
+
+  // A key of a profile that is not the current one counts as well.
+  gVar.Opt.MsFw = 0x103;
+  PROFILE rec2;
+  g_ProList.NewProfile(u"Q", &rec2);
+  PROFILE* q = g_ProList.AddProfile(&rec2);
+  ASSERT_NE(q, p);
+  GetKeyTable(q, 0, 2)[5].dwFuncCode = MakeFuncCode(5, 0);
+  GetKeyTable(q, 0, 2)[5].dwMacroId = 55;
+  ASSERT_EQ(GetCurProfile(), p);
+  EXPECT_EQ(IsMacroFree(55, false), 0);
 }
 
 TEST_F(MainRules, ProfileMenus) {

@@ -1,0 +1,313 @@
+#include "core/store/macrorules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/keys/defkeys.h"
+#include "core/keys/keynames.h"
+#include "core/store/macrofile.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+// Delay put between the halves of an inserted click or stroke.
+constexpr DWORD kInsertedHalfDelay = 50;
+
+bool IsMouseMoveCode(DWORD low) { return low >= MACRO_CODE_WHEEL_UP && low <= MACRO_CODE_MOVE_KIND; }
+
+std::u16string MsText(DWORD ms) { return FromUtf8(StrFormat("%u ms", unsigned(ms))); }
+
+// Cuts a text to n UTF-16 units without splitting a surrogate pair.
+std::u16string CutTo(std::u16string_view s, size_t n) {
+  if (s.size() <= n) return std::u16string(s);
+  if (n > 0 && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;
+  return std::u16string(s.substr(0, n));
+}
+
+// A row that the cleaning drops when it comes before the first event that
+// starts the macro: delays, and releases of keys and buttons.
+bool DroppedBeforeStart(const MACRO_ROW& r) {
+  if (r.nType == MACRO_ROW_DELAY) return true;
+  return r.nType == MACRO_ROW_RELEASED && !IsMouseMoveCode(r.dwValue & 0xFF);
+}
+
+bool IsKeyRow(const MACRO_ROW& r) { return r.nType == MACRO_ROW_PRESSED || r.nType == MACRO_ROW_RELEASED; }
+
+}  // namespace
+
+// ---- Limits ----
+
+MACRO_LIMITS MacroLimitsFor(int msFw, int kbFw) {
+  if (msFw && kbFw) return {32, 25627, 255, 128, 1};
+  if (msFw) return {168, 4095, 255, 506, 1};
+  if (kbFw) return {60, 65280, 65535, 128, 1};
+  return {0, 0, 65535, 128, 1};
+}
+
+MACRO_LIMITS CurrentMacroLimits() {
+  return {g_nMacroMaxEvents, g_nMacroMaxDelay, g_nMacroMaxLoop, g_nMacroMaxBytes, g_nMacroMinDelay};
+}
+
+int MacroEventMaximum(const MACRO_LIMITS& limits) {
+  if (limits.nMaxEvents <= 0) return MACRO_MAX_EVENTS;
+  return std::min(limits.nMaxEvents, MACRO_MAX_EVENTS);
+}
+
+// ---- Rows ----
+
+MACRO_ROW KeyRow(DWORD code, bool pressed) {
+  return {pressed ? MACRO_ROW_PRESSED : MACRO_ROW_RELEASED, code, GetVkName(code & 0xFF)};
+}
+
+MACRO_ROW DelayRow(DWORD ms) { return {MACRO_ROW_DELAY, ms, MsText(ms)}; }
+
+MACRO_ROW MouseMoveRow(DWORD code, DWORD amount) {
+  const DWORD low = code & 0xFF;
+  const int type = low == MACRO_CODE_WHEEL_UP || low == MACRO_CODE_WHEEL_DOWN ? MACRO_ROW_WHEEL : MACRO_ROW_MOVE;
+  return {type, (amount & 0xFF) << 8 | low, FormatMouseEventText(low, amount & 0xFF)};
+}
+
+std::u16string FormatMouseEventText(DWORD code, DWORD amount) {
+  std::u16string dir;
+  switch (code & 0xFF) {
+    case 245: dir = g_Text.tc_scrollup(); break;
+    case 246: dir = g_Text.tc_scrolldown(); break;
+    case 247: dir = g_Text.tc_macro_msg27(); break;
+    case 248: dir = g_Text.tc_macro_msg28(); break;
+    case 249: dir = g_Text.tc_macro_msg25(); break;
+    case 250: dir = g_Text.tc_macro_msg26(); break;
+    case 251: return g_Text.tc_macro_msg29();
+    default: break;
+  }
+  return dir + FromUtf8(StrFormat(" %u", unsigned(amount)));
+}
+
+MACRO_ROWS MacroToRows(const ST_MACRO& rec, const MACRO_LIMITS& limits) {
+  MACRO_ROWS rows;
+  const int max = MacroEventMaximum(limits);
+  for (int i = 0; i < max; ++i) {
+    const MACRO_EVENT& e = rec.Events[i];
+    const DWORD delay = e.Delay();
+    if (e.wCode == 0 && delay == 0) break;
+    const DWORD low = e.wCode & 0xFF;
+    if (IsMouseMoveCode(low))
+      rows.push_back(MouseMoveRow(low, e.wCode >> 8));
+    else
+      rows.push_back({e.wState ? MACRO_ROW_PRESSED : MACRO_ROW_RELEASED, e.wCode, GetVkName(low)});
+    if (delay) rows.push_back(DelayRow(delay));
+  }
+  return rows;
+}
+
+void NormalizeRows(MACRO_ROWS& rows) {
+  size_t start = 0;
+  while (start < rows.size() && DroppedBeforeStart(rows[start])) ++start;
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
+  for (size_t i = 0; i + 1 < rows.size();) {
+    if (rows[i].nType == MACRO_ROW_DELAY && rows[i + 1].nType == MACRO_ROW_DELAY) {
+      rows[i] = DelayRow(rows[i].dwValue + rows[i + 1].dwValue);
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    } else {
+      ++i;
+    }
+  }
+}
+
+int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits) {
+  if (!rec) return 0;
+  NormalizeRows(rows);
+  MACRO_EVENT slots[MACRO_EVENT_SLOTS] = {};
+  const int max = MacroEventMaximum(limits);
+  int n = 0;
+  for (size_t i = 0; i < rows.size() && n < max; ++i) {
+    const MACRO_ROW& r = rows[i];
+    if (r.nType == MACRO_ROW_DELAY) continue;  // a delay row after a dropped row
+    const bool delayFollows = i + 1 < rows.size() && rows[i + 1].nType == MACRO_ROW_DELAY;
+    const DWORD delay = delayFollows ? rows[i + 1].dwValue : 0;
+    WORD code, state = 0;
+    if (IsKeyRow(r)) {
+      code = static_cast<WORD>(r.dwValue & 0xFF);
+      state = r.nType == MACRO_ROW_PRESSED ? 1 : 0;
+      if (code == 0) {
+        g_pfnLog("Capture keycode=0");
+        if (g_nDebugLevel != 0) SysMessageBox(nullptr, "Capture keycode=0", "Warning", MB_OK);
+        if (!delay) continue;  // alone it would end the list
+      }
+    } else {
+      code = static_cast<WORD>(r.dwValue & 0xFFFF);
+    }
+    slots[n++] = MakeMacroEvent(code, state, delay);
+    if (delayFollows) ++i;
+  }
+  std::memcpy(rec->Events, slots, sizeof slots);
+  return n;
+}
+
+int RowEventCount(const MACRO_ROWS& rows) {
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                        [](const MACRO_ROW& r) { return r.nType != MACRO_ROW_DELAY; }));
+}
+
+bool RowsHaveRoom(const MACRO_ROWS& rows, int newEvents, const MACRO_LIMITS& limits) {
+  const int keyRows = static_cast<int>(std::count_if(rows.begin(), rows.end(), IsKeyRow));
+  if (2 + 3 * keyRows >= limits.nBufBytes) return false;
+  return RowEventCount(rows) + newEvents <= MacroEventMaximum(limits);
+}
+
+// ---- Inserting and editing ----
+
+std::vector<MACRO_INSERT_ITEM> MacroInsertItems(DWORD msKeyMask, int msFw) {
+  std::vector<MACRO_INSERT_ITEM> items;
+  items.push_back({MACRO_INSERT_STROKE, g_Text.tc_stroke()});
+  items.push_back({MACRO_INSERT_DELAY, g_Text.tc_macro_msg16()});
+  const std::u16string mouse[7] = {g_Text.tc_click(),   g_Text.tc_menu(),     g_Text.tc_middle(),
+                                   g_Text.tc_forward(), g_Text.tc_back(),     g_Text.tc_scrollup(),
+                                   g_Text.tc_scrolldown()};
+  for (int i = 0; i < 7; ++i)
+    if (msKeyMask & (1u << i)) items.push_back({MACRO_CODE_LEFT + DWORD(i), mouse[i]});
+  if (msFw == 18 || msFw == 274 || msFw == 530) {
+    items.push_back({MACRO_INSERT_WHEEL, g_Text.tc_macro_msg23()});
+    items.push_back({MACRO_INSERT_MOVE, g_Text.tc_macro_msg24()});
+  }
+  return items;
+}
+
+MACRO_ROWS MouseItemRows(DWORD code, const std::u16string& text, bool insertDelays) {
+  if (code == MACRO_CODE_WHEEL_UP) return {{MACRO_ROW_RELEASED, code, text}};
+  if (code == MACRO_CODE_WHEEL_DOWN) return {{MACRO_ROW_PRESSED, code, text}};
+  if (code < MACRO_CODE_LEFT || code > MACRO_CODE_BACK) return {};
+  MACRO_ROWS rows{{MACRO_ROW_PRESSED, code, text}};
+  if (insertDelays) rows.push_back(DelayRow(kInsertedHalfDelay));
+  rows.push_back({MACRO_ROW_RELEASED, code, text});
+  return rows;
+}
+
+MACRO_ROWS KeyStrokeRows(DWORD vk, bool insertDelays) {
+  if (vk == 0) return {};
+  MACRO_ROWS rows{KeyRow(vk, true)};
+  if (insertDelays) rows.push_back(DelayRow(kInsertedHalfDelay));
+  rows.push_back(KeyRow(vk, false));
+  return rows;
+}
+
+DWORD StrokeKeyOf(const KEY_COMBO& combo) {
+  if (combo.byKey1) return combo.byKey1;
+  static constexpr BYTE kModifierKeys[8] = {162, 160, 164, 91, 163, 161, 165, 92};
+  for (int i = 0; i < 8; ++i)
+    if (combo.byModifiers & (1u << i)) return kModifierKeys[i];
+  return 0;
+}
+
+DWORD InsertedDelay(long long ms, const MACRO_LIMITS& limits) {
+  return static_cast<DWORD>(std::clamp<long long>(ms, limits.nMinDelay, 0xFFFFFFFFLL));
+}
+
+DWORD EditedDelay(long long ms, const MACRO_LIMITS& limits) {
+  return static_cast<DWORD>(std::clamp<long long>(ms, limits.nMinDelay, std::max(limits.nMinDelay, limits.nMaxDelay)));
+}
+
+// ---- Recording ----
+
+void CMacroRecorder::Start() {
+  m_nCount = 0;
+  m_bHasLast = false;
+  m_dwLastVk = 0;
+  m_bLastUp = false;
+  m_dwLastTick = 0;
+}
+
+int CMacroRecorder::RecordKey(DWORD vk, bool up, DWORD tickMs, bool insertDelays, MACRO_ROWS& rows,
+                              const MACRO_LIMITS& limits) {
+  if (vk == 0 || vk > 0xFF) return 0;
+  if (m_bHasLast && vk == m_dwLastVk && up == m_bLastUp) return 0;
+  if (m_nCount >= MacroEventMaximum(limits)) return 1;
+  ++m_nCount;
+  if (insertDelays && !rows.empty() && m_bHasLast) {
+    const auto diff = static_cast<int32_t>(tickMs - m_dwLastTick);
+    if (diff > 0) {
+      const DWORD ms = std::min<DWORD>(DWORD(diff), DWORD(std::max(0, limits.nMaxDelay)));
+      if (ms) rows.push_back(DelayRow(ms));
+    }
+  }
+  rows.push_back(KeyRow(vk, !up));
+  m_dwLastVk = vk;
+  m_bLastUp = up;
+  m_dwLastTick = tickMs;
+  m_bHasLast = true;
+  return 1;
+}
+
+// ---- Options ----
+
+MACRO_OPTIONS OptionsOf(const ST_MACRO& rec) {
+  return {rec.dwKey ? 1 : 0, rec.nRepeatMode, rec.LoopCount};
+}
+
+void StoreOptions(ST_MACRO* rec, const MACRO_OPTIONS& options) {
+  if (!rec) return;
+  rec->dwKey = options.bInsertDelays ? 1 : 0;
+  rec->nRepeatMode = options.nLoopMode;
+  if (options.nLoopMode == 0)
+    rec->LoopCount = static_cast<WORD>(std::clamp(options.nLoopCount, 1, 0xFFFF));
+}
+
+namespace {
+
+// Decimal value of a digit string, saturated; -1 for a text with other characters.
+long long DigitsValue(std::u16string_view text) {
+  long long v = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return -1;
+    v = std::min<long long>(v * 10 + (c - u'0'), 1LL << 40);
+  }
+  return v;
+}
+
+}  // namespace
+
+std::u16string FixLoopCountText(std::u16string_view text, int maxLoop) {
+  if (text.empty()) return std::u16string(text);
+  const long long n = DigitsValue(text);
+  if (n < 0) return std::u16string(text);
+  if (n == 0) return u"1";
+  if (n > maxLoop) return FromUtf8(StrFormat("%d", maxLoop));
+  return std::u16string(text);
+}
+
+int LoopCountOf(std::u16string_view text) {
+  const long long n = DigitsValue(text);
+  if (n <= 0) return 1;
+  return static_cast<int>(std::min<long long>(n, 0xFFFF));
+}
+
+// ---- Names ----
+
+NameCheck ValidateMacroName(std::u16string_view entry, bool folder, std::u16string* name) {
+  std::u16string s = CutTo(entry, MACRO_NAME_CHARS - 1);
+  static constexpr std::u16string_view kRefused = u"/\\?+=-*&%!#";
+  if (s.find_first_of(kRefused) != std::u16string::npos) return NameCheck::Invalid;
+  const size_t dot = s.rfind(u'.');
+  if (dot != std::u16string::npos) s.resize(dot);
+  if (s.empty()) return NameCheck::Empty;
+  if (!IsSafeFileName(s)) return NameCheck::Invalid;
+  if (folder && (s[0] == u'.' || s[0] == u'$')) return NameCheck::Invalid;
+  if (name) *name = s;
+  return NameCheck::Ok;
+}
+
+std::u16string ImportedMacroName(std::string_view fileName) {
+  const size_t dot = fileName.rfind('.');
+  const std::u16string title = CutTo(FromUtf8(fileName.substr(0, dot)), MACRO_NAME_CHARS - 1);
+  return IsSafeFileName(title) ? title : std::u16string();
+}
+
+std::u16string ImportedFolderName(std::string_view folderName) {
+  const std::u16string name = FromUtf8(folderName);
+  if (!IsSafeFileName(name) || name[0] == u'.' || name[0] == u'$') return {};
+  return name;
+}
+
+bool SameMacroName(std::u16string_view a, std::u16string_view b) { return IEquals(a, b); }

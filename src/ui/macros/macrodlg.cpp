@@ -1,0 +1,681 @@
+// The macro editor's frame: layout, painting, the macro tree with its menus
+// and commands (new macro, new folder, rename, delete), and writing changed
+// macros. The event list and the recorder are in macrodlg_events.cpp, import
+// and export in macrodlg_files.cpp.
+#include "ui/macros/macrodlg.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+
+#include <cerrno>
+#include <cstring>
+#include <tuple>
+#include <unistd.h>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/messages.h"
+#include "core/base/strutil.h"
+#include "core/device/profilelock.h"
+#include "core/store/macroexchange.h"
+#include "core/store/macrofile.h"
+#include "core/text/texttable.h"
+#include "platform/qt/keytranslate.h"
+#include "ui/controls/menuex.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/uidraw.h"
+#include "ui/keys/keymsdlg.h"
+#include "ui/macros/macrotreeview.h"
+#include "ui/main/appfont.h"
+#include "platform/msgbox.h"
+#include "ui/main/msgdlg.h"
+
+namespace {
+
+constexpr int kFillAlpha = 200;
+constexpr int kMenuWidth = 179;
+constexpr UINT kHintFormat = DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS;
+
+// A tree item's name comparison for the sibling walk.
+struct NameProbe {
+  std::u16string name;
+  HTREEITEM except;
+  bool found = false;
+};
+
+int CompareItemName(HTREEITEM item, const TREE_ITEM_DATA*, const std::u16string& text, void* user) {
+  auto* probe = static_cast<NameProbe*>(user);
+  if (item == probe->except || !SameMacroName(text, probe->name)) return 0;
+  probe->found = true;
+  return 1;
+}
+
+int CanDelete_Callback(HTREEITEM, const TREE_ITEM_DATA* record, const std::u16string&, void* user) {
+  auto fn = reinterpret_cast<CanDeleteFn>(user);
+  if (!record || record->nKind != TREE_KIND_LEAF) return 0;
+  return fn(record->dwData & MACRO_ID_MASK) ? 0 : 1;
+}
+
+struct FlushWalk {
+  CMacroTreeView* view;
+  int failed = 0;
+};
+
+}  // namespace
+
+CMacroDlg::CMacroDlg(QWidget* parent)
+    : CPopupDlg(parent, u""),
+      m_pFont(&g_AppFont),
+      m_bMacroDir(gVar.Opt.MacroDir),
+      m_dwMsKeyMask(static_cast<DWORD>(gVar.Opt.MacroHasMsKey)),
+      m_limits(CurrentMacroLimits()) {
+  m_bDragOnPress = true;
+  // Keys reach the recorder as typed, not through an input method.
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  m_pCapture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) { RecordKey(vk, up); });
+  m_pCapture->SetActiveWhen([this] { return m_bRecording; });
+}
+
+CMacroDlg::~CMacroDlg() = default;
+
+// ---------------------------------------------------------------------------
+// Layout and painting
+
+void CMacroDlg::LayoutRects() {
+  m_rcMacroList = gVar.Opt.rcMacroList;
+  m_rcKeyList = gVar.Opt.rcKeyList;
+  const int x = gVar.Opt.Macro_Opt_X;
+  int y = m_rcKeyList.top;
+  m_rcRecord = {x, y, x + 148, y + 29};
+  y += 55;
+  m_rcAutoDelay = {x, y, x + 20, y + 18};
+  y += 27;
+  m_rcLoopMode2 = {x, y, x + 16, y + 16};
+  if (!m_bNoLoopMode1) {
+    y += 28;
+    m_rcLoopMode1 = {x, y, x + 18, y + 18};
+  }
+  y += 28;
+  m_rcLoopCount = {x, y, x + 16, y + 16};
+  y += 85;
+  m_rcInsert = {x, y, x + 138, y + 15};
+}
+
+void CMacroDlg::CreateControls() {
+  m_pImgBack = LoadImageFile(ProgramSkinFilePath("macro_nr.png"));
+  if (m_pImgBack.isNull()) g_pfnLog("Load Png Err: %s", ProgramSkinFilePath("macro_nr.png").c_str());
+  const int w = m_pImgBack.isNull() ? 800 : m_pImgBack.width();
+  const int h = m_pImgBack.isNull() ? 420 : m_pImgBack.height();
+  CenterOverOwner(w, h);
+  const BOOL tips = gVar.Opt.BtnTips;
+  auto button = [&](CPngBtn& b, const RECT& at, const char* nr, const char* ov, const char* dn, const char16_t* text) {
+    const POINT origin{at.left, at.top};
+    const std::string n = ProgramSkinFilePath(nr), o = ProgramSkinFilePath(ov), d = ProgramSkinFilePath(dn);
+    CreatePngButtonFromPaths(this, &m_pImgBack, &origin, n.c_str(), o.c_str(), d.c_str(), nullptr, &b, at, FALSE,
+                             tips, text);
+    b.setFocusPolicy(Qt::NoFocus);
+  };
+  button(m_btnClose, RECT{w - 36, 10, w - 16, 25}, "exit_nr.png", "exit_ov.png", "exit_ov.png", nullptr);
+  LayoutRects();
+  button(m_btnRecord, m_rcRecord, "recbtn_nr.png", "recbtn_nr.png", "recbtn_dn.png", nullptr);
+  SetRecordCaption(false);
+  button(m_btnAutoDelay, m_rcAutoDelay, "check_nr.png", "check_ov.png", "check_dn.png", nullptr);
+  m_btnAutoDelay.SetChecked(TRUE);
+  button(m_btnLoopMode2, m_rcLoopMode2, "radio_nr.png", "radio_ov.png", "radio_dn.png", nullptr);
+  if (!m_bNoLoopMode1) button(m_btnLoopMode1, m_rcLoopMode1, "radio_nr.png", "radio_ov.png", "radio_dn.png", nullptr);
+  button(m_btnLoopCount, m_rcLoopCount, "radio_nr.png", "radio_ov.png", "radio_dn.png", nullptr);
+  button(m_btnInsert, m_rcInsert, "combo2_nr.png", "combo2_ov.png", "combo2_nr.png", nullptr);
+  const int bottom = m_btnInsert.parentWidget() ? m_btnInsert.geometry().bottom() + 1 : m_rcInsert.bottom;
+  button(m_btnSave, RECT{m_rcInsert.left, bottom + 40, m_rcInsert.left + 100, bottom + 64}, "btn_nr.png",
+         "btn_ov.png", "btn_nr.png", g_Text.tc_macro_msg19().c_str());
+  m_btnSave.hide();
+
+  // The loop-count edit beside the radio of loop mode 0.
+  const QRect radio = m_btnLoopCount.parentWidget() ? m_btnLoopCount.geometry() : QRectFromRECT(m_rcLoopCount);
+  m_pEditLoop = new QLineEdit(this);
+  m_pEditLoop->setProperty("ctrlId", IDC_LOOP_EDIT);
+  m_pEditLoop->setGeometry(radio.right() + 1 + 8, radio.bottom() + 1 + 5, 80, 22);
+  m_pEditLoop->setAlignment(Qt::AlignCenter);
+  m_pEditLoop->setFont(*m_pFont);
+  m_pEditLoop->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), m_pEditLoop));
+  m_pEditLoop->setStyleSheet("QLineEdit { color: #c8c8c8; background: #141414; border: 1px solid #3a3a3a; }");
+  connect(m_pEditLoop, &QLineEdit::textChanged, this, [this] { OnLoopCountChange(); });
+
+  const std::string open = ProgramSkinFilePath("open.png"), closed = ProgramSkinFilePath("close.png");
+  const auto& c = gVar.UiClr;
+  const QColor back = QColorFromRef(c.LstBox_bkg_clr, kFillAlpha), item = QColorFromRef(c.LstBox_item_clr, kFillAlpha);
+  for (auto [tree, rect, id] : {std::tuple{&m_treeMacro, m_rcMacroList, IDC_MACRO_TREE},
+                               std::tuple{&m_treeEvent, m_rcKeyList, IDC_EVENT_LIST}}) {
+    CreateTreeCtrlEx(this, rect, gVar.Opt.ListTrans ? &m_pImgBack : nullptr, rect, open.c_str(), closed.c_str(), tree,
+                     id, m_pFont);
+    tree->SetTextColors(c.LstBox_txt_clr_nr, c.LstBox_txt_clr_dn);
+    tree->SetFillColors(&back, nullptr, &item);
+  }
+
+  if (gVar.Opt.MacOperBtn) {
+    const RECT& ml = m_rcMacroList;
+    const RECT& kl = m_rcKeyList;
+    button(m_btnNew, RECT{ml.left, ml.bottom + 10, ml.left + 92, ml.bottom + 37}, "button3_nr.png", "button3_ov.png",
+           "button3_nr.png", g_Text.tc_macro_msg5().c_str());
+    button(m_btnDelete, RECT{ml.left + 97, ml.bottom + 10, ml.left + 189, ml.bottom + 37}, "button3_nr.png",
+           "button3_ov.png", "button3_nr.png", g_Text.tc_macro_msg10().c_str());
+    button(m_btnEditEvent, RECT{kl.left, kl.bottom + 10, kl.left + 92, kl.bottom + 37}, "button3_nr.png",
+           "button3_ov.png", "button3_nr.png", g_Text.tc_macro_msg7().c_str());
+    button(m_btnDeleteEvent, RECT{kl.left + 97, kl.bottom + 10, kl.left + 189, kl.bottom + 37}, "button3_nr.png",
+           "button3_ov.png", "button3_nr.png", g_Text.tc_macro_msg10().c_str());
+  }
+
+  static const char* const kRowImages[5] = {"UP_N.png", "DN_N.png", "TM_N.png", "MV_N.png", "SR_N.png"};
+  for (int i = 0; i < 5; ++i) m_pImgRow[i] = LoadImageFile(ProgramSkinFilePath(kRowImages[i]));
+  ShowLoopCountEdit(m_btnLoopCount.GetChecked());
+}
+
+BOOL CMacroDlg::OnInitDialog() {
+  CreateControls();
+  CMacroTreeView view(&m_treeMacro);
+  LoadMacroTree(&view, m_bMacroDir, FALSE);
+  // Every key reaches the filter first, whichever control has the focus.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  return TRUE;
+}
+
+void CMacroDlg::SetRecordCaption(bool recording) {
+  const std::u16string text = recording ? g_Text.tc_macro_stop() : g_Text.tc_macro_start();
+  m_btnRecord.SetText(text, 35);
+  if (gVar.Opt.BtnTips) m_btnRecord.SetTooltip(text.c_str(), TRUE);
+}
+
+void CMacroDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!m_pImgBack.isNull())
+    p.drawImage(rect(), m_pImgBack);
+  else
+    p.fillRect(rect(), QColor(16, 18, 22));
+  p.setFont(*m_pFont);
+  p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
+  const RECT& ml = m_rcMacroList;
+  const RECT& kl = m_rcKeyList;
+  DrawTextDT(p, QStr(g_Text.tc_macro_list()), QRect(ml.left + 2, ml.top - 20, 138, 20), kHintFormat);
+  DrawTextDT(p, QStr(g_Text.tc_macro_key_list()), QRect(kl.left + 2, kl.top - 20, 138, 20), kHintFormat);
+  if (!gVar.Opt.MacOperBtn)
+    DrawTextDT(p, QStr(g_Text.tc_macro_msg9()), QRect(ml.left, ml.bottom + 10, 400, 20), kHintFormat);
+  const QRect ins = m_btnInsert.parentWidget() ? m_btnInsert.geometry() : QRectFromRECT(m_rcInsert);
+  DrawTextDT(p, QStr(g_Text.tc_macro_loop()), QRect(ins.left(), ins.top() - 20, 200, 20), kHintFormat);
+  auto beside = [&](CPngBtn& b, const std::u16string& text, int width) {
+    if (!b.parentWidget() || !b.isVisible()) return;
+    const QRect g = b.geometry();
+    DrawTextDT(p, QStr(text), QRect(g.right() + 1 + 8, g.top(), width, g.height()), kHintFormat);
+  };
+  beside(m_btnAutoDelay, g_Text.tc_macro_auto(), width() - m_btnAutoDelay.geometry().right());
+  beside(m_btnLoopMode2, g_Text.tc_macro_loop2(), width() - m_btnLoopMode2.geometry().right());
+  beside(m_btnLoopCount, g_Text.tc_macro_loop1(), width() - m_btnLoopCount.geometry().right());
+  beside(m_btnLoopMode1, g_Text.tc_macro_loop3(), 270);
+  if (m_pEditLoop && m_pEditLoop->isVisible()) {
+    const QRect e = m_pEditLoop->geometry();
+    DrawTextDT(p, QStr(FromUtf8(StrFormat("1 ~ %d", m_limits.nMaxLoop))), QRect(e.right() + 1 + 10, e.top() + 5, 80, 20),
+               kHintFormat);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Input routing
+
+bool CMacroDlg::eventFilter(QObject* watched, QEvent* e) {
+  // While recording the capture filter has taken every key already; here
+  // Enter, Esc, Space and F1 are kept from the controls.
+  if (DialogKeyOf(e)) return true;
+  return CPopupDlg::eventFilter(watched, e);
+}
+
+LRESULT CMacroDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto item = reinterpret_cast<HTREEITEM>(lParam);
+  switch (msg) {
+    case WM_RECORD_KEY: return RecordKey(static_cast<DWORD>(wParam), (lParam & 0x80) != 0);
+    case WM_LIST_ITEM_CLICK: OnListItemClick(wParam, item); return 0;
+    case WM_LIST_ITEM_RCLICK: OnListItemRClick(wParam, item); return 0;
+    case WM_LIST_ITEM_DBLCLK: OnListItemDblClk(wParam, item); return 0;
+    case WM_LIST_ITEM_DELETE: OnListItemDelete(wParam); return 0;
+    case WM_MENU_PICK: OnMenuCommand(wParam, lParam); return 0;
+    default: return CPopupDlg::WindowProc(msg, wParam, lParam);
+  }
+}
+
+bool CMacroDlg::RefusedWhileRecording() {
+  if (!m_bRecording) return false;
+  MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg17());
+  return true;
+}
+
+BOOL CMacroDlg::OnCommand(WPARAM, LPARAM lParam) {
+  DestroyMenuEx();
+  const auto from = reinterpret_cast<HWND>(lParam);
+  if (!from) return FALSE;
+  auto is = [from](const CPngBtn& b) { return b.GetSafeHwnd() && from == b.GetSafeHwnd(); };
+  if (is(m_btnRecord)) {
+    if (m_bRecording) {
+      StopRecording();
+      MarkDirty(MACRO_FLAGS_CHANGED);
+    } else {
+      StartRecording();
+    }
+    return TRUE;
+  }
+  if (RefusedWhileRecording()) return TRUE;
+  if (is(m_btnClose)) {
+    OnCancel();
+  } else if (is(m_btnSave)) {
+    SaveCurrentMacro();
+  } else if (is(m_btnNew)) {
+    if (!IsFolder(m_treeMacro.GetSelectedItem())) m_treeMacro.SelectItem(nullptr);
+    NewMacro();
+  } else if (is(m_btnDelete)) {
+    DeleteSelected();
+  } else if (is(m_btnAutoDelay)) {
+    m_btnAutoDelay.SetChecked(!m_btnAutoDelay.GetChecked());
+    MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
+  } else if (is(m_btnLoopCount)) {
+    SetLoopMode(0, true);
+  } else if (is(m_btnLoopMode2)) {
+    SetLoopMode(2, true);
+  } else if (is(m_btnLoopMode1)) {
+    SetLoopMode(1, true);
+  } else if (is(m_btnInsert)) {
+    if (!GetSelectedMacro()) {
+      MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg1());
+      return TRUE;
+    }
+    std::vector<MACRO_INSERT_ITEM> items = MacroInsertItems(m_dwMsKeyMask, gVar.Opt.MsFw);
+    std::vector<MENU_ITEM_EX> rows(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+      SetMenuItemEx(rows.data(), static_cast<int>(i), MENU_PARENT_TOP, static_cast<int>(MacroInsertCommand(items[i].dwCode)),
+                    items[i].text);
+    const QPoint at = m_btnInsert.mapToGlobal(QPoint(0, m_btnInsert.height()));
+    const auto& c = gVar.UiClr;
+    ShowMenuEx(GetSafeHwnd(), 0, 146, POINT{at.x(), at.y()}, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn,
+               MACRO_MENU_INSERT_LIST, rows.data(), static_cast<int>(rows.size()));
+  } else if (is(m_btnEditEvent)) {
+    EditEvent();
+  } else if (is(m_btnDeleteEvent)) {
+    DeleteEvent();
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CMacroDlg::OnListItemClick(WPARAM ctrl, HTREEITEM item) {
+  DestroyMenuEx();
+  if (m_bRecording || ctrl != IDC_MACRO_TREE) return;
+  SelectTreeItem(item);
+}
+
+void CMacroDlg::SelectTreeItem(HTREEITEM item) {
+  if (item && m_treeMacro.GetSelectedItem() != item) m_treeMacro.SelectItem(item);
+  m_btnSave.hide();
+  if (!item) {
+    ClearEvents();
+    return;
+  }
+  if (!m_treeMacro.GetItemInfo(item)) {
+    MsgBox(GetSafeHwnd(), u"OnListItemClick: pItem=0");
+    return;
+  }
+  if (IsFolder(item)) {
+    ClearEvents();
+    return;
+  }
+  ClearEvents();
+  if (const ST_MACRO* rec = GetSelectedMacro()) ShowMacroOptions(rec, true);
+}
+
+void CMacroDlg::OnListItemRClick(WPARAM ctrl, HTREEITEM item) {
+  DestroyMenuEx();
+  if (RefusedWhileRecording()) return;
+  const QPoint c = QCursor::pos();
+  const POINT at{c.x() + 2, c.y()};
+  if (ctrl == IDC_MACRO_TREE) {
+    m_treeMacro.setFocus();
+    if (!item) {
+      ShowMenu(m_bMacroDir ? 0x313 : 0x11, at);
+      ClearEvents();
+    } else {
+      SelectTreeItem(item);
+      ShowMenu(IsFolder(item) ? 0x337 : 0x33F, at);
+    }
+  } else if (ctrl == IDC_EVENT_LIST && item) {
+    m_treeEvent.setFocus();
+    ShowMenu(0x440, at);
+  }
+}
+
+void CMacroDlg::ShowMenu(DWORD mask, const POINT& at) {
+  struct Row {
+    DWORD bit;
+    std::u16string text;
+  };
+  const Row order[] = {
+      {MACRO_MENU_NEW, g_Text.tc_macro_msg5()},           {MACRO_MENU_NEW_FOLDER, g_Text.tc_macro_msg6()},
+      {MACRO_MENU_EXPORT, g_Text.tc_macro_msg4()},        {MACRO_MENU_IMPORT, g_Text.tc_macro_msg3()},
+      {MACRO_MENU_RENAME, g_Text.tc_macro_msg20()},       {MACRO_MENU_EDIT_EVENT, g_Text.tc_macro_msg7()},
+      {MACRO_MENU_DELETE, g_Text.tc_macro_msg10()},       {MACRO_MENU_DELETE_EVENT, g_Text.tc_macro_msg10()},
+      {MACRO_MENU_IMPORT_FOLDER, g_Text.tc_macro_msg21()}, {MACRO_MENU_EXPORT_FOLDER, g_Text.tc_macro_msg22()},
+  };
+  MENU_ITEM_EX rows[30] = {};
+  int n = 0;
+  for (const Row& r : order)
+    if (mask & r.bit) SetMenuItemEx(rows, n++, MENU_PARENT_TOP, static_cast<int>(r.bit), r.text);
+  const auto& c = gVar.UiClr;
+  ShowMenuEx(GetSafeHwnd(), 0, kMenuWidth, at, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn,
+             static_cast<int>(mask), rows, n);
+}
+
+void CMacroDlg::OnMenuCommand(WPARAM wParam, LPARAM lParam) {
+  DestroyMenuEx();
+  if (RefusedWhileRecording()) return;
+  const DWORD cmd = static_cast<DWORD>(wParam) & 0xFFFF;
+  if (lParam == MACRO_MENU_INSERT_LIST || cmd == MACRO_MENU_INSERT) {
+    InsertEvent((static_cast<DWORD>(wParam) >> 16) & 0xFF);
+    return;
+  }
+  switch (cmd) {
+    case MACRO_MENU_NEW: NewMacro(); break;
+    case MACRO_MENU_NEW_FOLDER: NewFolder(); break;
+    case MACRO_MENU_EXPORT: ExportMacro(); break;
+    case MACRO_MENU_IMPORT: ImportMacro(); break;
+    case MACRO_MENU_DELETE_EVENT: DeleteEvent(); break;
+    case MACRO_MENU_EDIT_EVENT: EditEvent(); break;
+    case MACRO_MENU_DELETE: DeleteSelected(); break;
+    case MACRO_MENU_RENAME: RenameItem(); break;
+    case MACRO_MENU_IMPORT_FOLDER: ImportFolder(); break;
+    case MACRO_MENU_EXPORT_FOLDER: ExportFolder(); break;
+    default: break;
+  }
+}
+
+void CMacroDlg::done(int result) {
+  DestroyMenuEx();
+  if (m_bRecording) {  // closed by the desktop while recording: keep what was recorded
+    StopRecording();
+    MarkDirty(MACRO_FLAGS_CHANGED);
+  }
+  FlushAll(TVI_ROOT);
+  CPopupDlg::done(result);
+}
+
+// ---------------------------------------------------------------------------
+// Tree helpers
+
+bool CMacroDlg::IsFolder(HTREEITEM item) const {
+  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
+  return info && info->nKind == TREE_KIND_FOLDER;
+}
+
+HTREEITEM CMacroDlg::NewItemParent() const {
+  const HTREEITEM sel = m_treeMacro.GetSelectedItem();
+  return IsFolder(sel) ? sel : TVI_ROOT;
+}
+
+std::string CMacroDlg::FolderPathOf(HTREEITEM parent) {
+  if (!parent || parent == TVI_ROOT) return GetMacroFolder();
+  CMacroTreeView view(&m_treeMacro);
+  std::string path;
+  return TreeItem_To_FilePath(&view, parent, path) ? path : std::string();
+}
+
+ST_MACRO* CMacroDlg::GetSelectedMacro() {
+  const HTREEITEM item = m_treeMacro.GetSelectedItem();
+  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
+  if (!info || info->nKind != TREE_KIND_LEAF) return nullptr;
+  return FindMacro(info->dwData & MACRO_ID_MASK);
+}
+
+bool CMacroDlg::NameClashes(HTREEITEM parent, const std::u16string& name, HTREEITEM except,
+                            const std::string& diskPath) {
+  CMacroTreeView view(&m_treeMacro);
+  NameProbe probe{name, except};
+  view.EnumChildren(parent ? parent : TVI_ROOT, CompareItemName, &probe, FALSE);
+  if (probe.found || (!diskPath.empty() && PathTaken(diskPath))) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
+    return true;
+  }
+  return false;
+}
+
+bool CMacroDlg::AskName(const std::u16string& prompt, bool folder, std::u16string* name) {
+  std::u16string entry;
+  if (!InputTextBox(GetSafeHwnd(), prompt, entry)) return false;
+  switch (ValidateMacroName(entry, folder, name)) {
+    case NameCheck::Ok: return true;
+    case NameCheck::Invalid: MsgBox(GetSafeHwnd(), MACRO_MSG_INVALID_NAME); return false;
+    default: return false;
+  }
+}
+
+bool CMacroDlg::FlushItem(HTREEITEM item) {
+  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
+  if (!info || info->nKind != TREE_KIND_LEAF) return true;
+  CMacroTreeView view(&m_treeMacro);
+  TREE_ITEM_DATA data{info->nKind, !info->image.isNull(), info->dwData, info->dwData2};
+  bool ok = true;
+  int err = 0;
+  {
+    CProfileLock lock;
+    ST_MACRO* rec = FindMacro(info->dwData & MACRO_ID_MASK);
+    if (!rec || !(rec->dwFlags & MACRO_FLAGS_CHANGED)) return true;
+    errno = 0;
+    Flush_Dirty_Macro(item, &data, m_treeMacro.GetItemText(item), &view);
+    err = errno;
+    ok = !(rec->dwFlags & MACRO_FLAGS_CHANGED);
+  }
+  if (!ok) {
+    std::string path;
+    TreeItem_To_FilePath(&view, item, path);
+    MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("The macro could not be saved: %s (err=0x%x). It is tried again when "
+                                             "the editor closes.",
+                                             path.c_str(), unsigned(err))));
+  }
+  return ok;
+}
+
+int CMacroDlg::FlushAll(HTREEITEM item) {
+  struct Walk {
+    CMacroDlg* dlg;
+    std::vector<HTREEITEM> leaves;
+  } walk{this, {}};
+  CMacroTreeView view(&m_treeMacro);
+  view.EnumChildren(item, [](HTREEITEM it, const TREE_ITEM_DATA* rec, const std::u16string&, void* user) {
+    if (rec && rec->nKind == TREE_KIND_LEAF) static_cast<Walk*>(user)->leaves.push_back(it);
+    return 0;
+  }, &walk, TRUE);
+  if (item != TVI_ROOT && item) {
+    const TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item);
+    if (info && info->nKind == TREE_KIND_LEAF) walk.leaves.push_back(item);
+  }
+  int failed = 0;
+  for (HTREEITEM leaf : walk.leaves) failed += FlushItem(leaf) ? 0 : 1;
+  return failed;
+}
+
+void CMacroDlg::RefreshKeyPanel() {
+  if (m_pKeyMsDlg) m_pKeyMsDlg->RefreshKeys();
+}
+
+// ---------------------------------------------------------------------------
+// Tree commands
+
+void CMacroDlg::NewMacro() {
+  if (GetMacroCount() >= MACRO_STORE_LIMIT) {
+    MsgBox(GetSafeHwnd(), MACRO_MSG_STORE_FULL);
+    return;
+  }
+  const HTREEITEM parent = NewItemParent();
+  std::u16string name;
+  if (!AskName(g_Text.tc_macro_msg11(), false, &name)) return;
+  const std::string folder = FolderPathOf(parent);
+  if (folder.empty()) return;
+  if (NameClashes(parent, name, nullptr, MacroFilePath(folder, name, ".mcf"))) return;
+  ClearEvents();
+  ST_MACRO rec;
+  if (!NewMacroRecord(name, &rec)) return;
+  if (!AddMacroItem(parent, rec)) return;
+  ShowMacroOptions(&rec, false);
+  MarkDirty(MACRO_FLAGS_CHANGED);
+}
+
+HTREEITEM CMacroDlg::AddMacroItem(HTREEITEM parent, const ST_MACRO& rec) {
+  {
+    CProfileLock lock;
+    if (!AddMacro(&rec)) return nullptr;
+  }
+  const HTREEITEM item = m_treeMacro.InsertItem(parent, TRUE, FALSE, nullptr, FALSE, U16Str(rec.szName), rec.dwId, 0, 5);
+  if (!item) {
+    CProfileLock lock;
+    RemoveMacro(rec.dwId);
+    return nullptr;
+  }
+  m_treeMacro.SelectItem(item);
+  m_treeMacro.EnsureVisible(item);
+  return item;
+}
+
+void CMacroDlg::NewFolder() {
+  std::u16string entry;
+  if (!InputTextBox(GetSafeHwnd(), g_Text.tc_macro_msg13(), entry) || entry.empty()) return;
+  const HTREEITEM parent = NewItemParent();
+  if (parent == TVI_ROOT) ClearEvents();
+  std::u16string name;
+  const NameCheck check = ValidateMacroName(entry, true, &name);
+  if (check == NameCheck::Invalid) MsgBox(GetSafeHwnd(), MACRO_MSG_INVALID_NAME);
+  if (check != NameCheck::Ok) return;
+  const std::string folder = FolderPathOf(parent);
+  if (folder.empty()) return;
+  if (NameClashes(parent, name, nullptr, MacroFilePath(folder, name, ""))) return;
+  const HTREEITEM item = m_treeMacro.InsertItem(parent, TRUE, TRUE, nullptr, FALSE, name, 0, 0, 5);
+  if (item) {
+    m_treeMacro.SelectItem(item);
+    m_treeMacro.EnsureVisible(item);
+  }
+}
+
+void CMacroDlg::RenameItem() {
+  const HTREEITEM item = m_treeMacro.GetSelectedItem();
+  if (!item) return;
+  const bool folder = IsFolder(item);
+  std::u16string name;
+  if (!AskName(folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), folder, &name)) return;
+  HTREEITEM parent = m_treeMacro.GetParentItem(item);
+  if (!parent) parent = TVI_ROOT;
+  CMacroTreeView view(&m_treeMacro);
+  std::string path;
+  const std::string parentPath = FolderPathOf(parent);
+  if (!TreeItem_To_FilePath(&view, item, path) || parentPath.empty()) {
+    MsgBox(GetSafeHwnd(), u"Rename failed.");
+    return;
+  }
+  const std::string target = MacroFilePath(parentPath, name, folder ? "" : ".mcf");
+  // The item itself counts: an unchanged name is a clash.
+  if (NameClashes(parent, name, nullptr, target)) return;
+
+  if (folder) {
+    if (PathTaken(path)) {
+      if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_treeMacro.GetItemText(item)), ToUtf8(name))) {
+        MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
+        return;
+      }
+    }
+    m_treeMacro.SetItemText(item, name);
+    if (TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item)) {
+      const QImage icon = LoadImageFile(target + "/" + ToUtf8(name) + ".png");
+      info->image = icon;
+    }
+    m_treeMacro.update();
+    RefreshKeyPanel();
+    return;
+  }
+
+  ST_MACRO* rec = GetSelectedMacro();
+  if (!rec) return;
+  // The file moves first, never over another; then the record takes the name
+  // and is written at its new place, so a failure changes nothing.
+  if (PathTaken(path)) {
+    if (const int err = MoveNoReplace(path, target)) {
+      MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
+      return;
+    }
+  }
+  m_treeMacro.SetItemText(item, name);
+  {
+    CProfileLock lock;
+    U16Copy(rec->szName, name);
+    rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
+  }
+  FlushItem(item);
+  RefreshKeyPanel();
+}
+
+void CMacroDlg::DeleteSelected() {
+  const HTREEITEM item = m_treeMacro.GetSelectedItem();
+  if (!item) return;
+  if (ConfirmBox(GetSafeHwnd(), g_Text.tc_msg(6)) != IDOK) return;
+  const bool folder = IsFolder(item);
+  if (m_pfnCanDelete) {
+    if (folder) {
+      CMacroTreeView view(&m_treeMacro);
+      if (view.EnumChildren(item, CanDelete_Callback, reinterpret_cast<void*>(m_pfnCanDelete), TRUE)) return;
+    } else {
+      const TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item);
+      if (info && !m_pfnCanDelete(info->dwData & MACRO_ID_MASK)) return;
+    }
+  }
+  CMacroTreeView view(&m_treeMacro);
+  std::string path;
+  if (!TreeItem_To_FilePath(&view, item, path)) {
+    MsgBox(GetSafeHwnd(), u"Get file path failed.");
+    return;
+  }
+  {
+    CProfileLock lock;
+    DeleteTreeItems(&view, item, TRUE);
+  }
+  ClearEvents();
+  if (folder) {
+    if (!DeleteFolderTree(path) && errno != ENOENT && errno != ENOTDIR) {
+      MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Remove Directory failed, err = %d.", errno)));
+      return;
+    }
+  } else if (unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+    const int err = errno;
+    g_pfnLog("DeleteFile %s, err=%d", path.c_str(), err);
+    MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Delete File failed, err = %d.", err)));
+    return;
+  }
+  m_treeMacro.SelectItem(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Change flags and writing
+
+void CMacroDlg::MarkDirty(DWORD bits) {
+  ST_MACRO* rec = GetSelectedMacro();
+  if (!rec) return;
+  {
+    CProfileLock lock;
+    rec->dwFlags |= bits;
+  }
+  if (gVar.Opt.AutoSaveMacro)
+    SaveCurrentMacro();
+  else
+    m_btnSave.show();
+}
+
+void CMacroDlg::SaveCurrentMacro() {
+  ST_MACRO* rec = GetSelectedMacro();
+  if (rec) StoreMacroOptions(rec);
+  const HTREEITEM item = m_treeMacro.GetSelectedItem();
+  if (rec && item) FlushItem(item);
+  m_btnSave.hide();
+}

@@ -1,0 +1,306 @@
+// The macro editor's event list, recorder and options: rows shown for the
+// selected macro, keys recorded while the record button is down, the insert,
+// edit and delete commands of the list, and the option controls. The rows
+// follow the rules of core/store/macrorules.h; records change under the
+// profile lock.
+#include <QLineEdit>
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/app/gvar.h"
+#include "core/base/strutil.h"
+#include "core/device/profilelock.h"
+#include "core/text/texttable.h"
+#include "ui/controls/uidraw.h"
+#include "ui/macros/macrodlg.h"
+#include "platform/msgbox.h"
+#include "ui/main/msgdlg.h"
+#include "ui/main/tempdlg.h"
+
+namespace {
+
+// Milliseconds of a monotonic clock, wrapping as a 32-bit tick count.
+DWORD TickMs() {
+  using namespace std::chrono;
+  return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Events an insert command adds.
+int EventsOfInsert(DWORD code) {
+  if (code >= MACRO_CODE_LEFT && code <= MACRO_CODE_BACK) return 2;
+  if (code == MACRO_CODE_WHEEL_UP || code == MACRO_CODE_WHEEL_DOWN) return 1;
+  if (code == MACRO_INSERT_STROKE) return 2;
+  if (code == MACRO_INSERT_WHEEL || code == MACRO_INSERT_MOVE) return 1;
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Options
+
+void CMacroDlg::ShowMacroOptions(const ST_MACRO* rec, bool withEvents) {
+  if (!rec) return;
+  m_bLoadingOptions = true;
+  const MACRO_OPTIONS o = OptionsOf(*rec);
+  m_btnAutoDelay.SetChecked(o.bInsertDelays ? TRUE : FALSE);
+  if (m_pEditLoop) m_pEditLoop->clear();
+  if (o.nLoopMode >= 0 && o.nLoopMode <= 2) {
+    m_btnLoopCount.SetChecked(o.nLoopMode == 0);
+    m_btnLoopMode1.SetChecked(o.nLoopMode == 1);
+    m_btnLoopMode2.SetChecked(o.nLoopMode == 2);
+    if (o.nLoopMode == 0 && m_pEditLoop) m_pEditLoop->setText(QString::number(o.nLoopCount));
+    ShowLoopCountEdit(o.nLoopMode == 0);
+  }
+  m_bLoadingOptions = false;
+  if (withEvents) {
+    m_rows = MacroToRows(*rec, m_limits);
+    RebuildEventList(-1);
+  }
+}
+
+MACRO_OPTIONS CMacroDlg::ControlOptions() const {
+  MACRO_OPTIONS o{};
+  o.bInsertDelays = m_btnAutoDelay.GetChecked() ? 1 : 0;
+  o.nLoopMode = m_btnLoopMode2.GetChecked() ? 2 : m_btnLoopMode1.GetChecked() ? 1 : 0;
+  o.nLoopCount = LoopCountOf(m_pEditLoop ? U16FromQ(m_pEditLoop->text()) : std::u16string());
+  return o;
+}
+
+void CMacroDlg::StoreMacroOptions(ST_MACRO* rec) {
+  if (!rec) rec = GetSelectedMacro();
+  if (!rec) return;
+  const size_t shown = m_rows.size();
+  {
+    CProfileLock lock;
+    if (rec->dwFlags & MACRO_FLAG_SETTINGS_CHANGED) StoreOptions(rec, ControlOptions());
+    if (rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED) {
+      NormalizeRows(m_rows);
+      RowsToMacro(m_rows, rec, m_limits);
+    }
+  }
+  // The list shows what was stored: the rows the cleaning dropped go.
+  if (m_rows.size() != shown) RebuildEventList(std::min(SelectedRow(), static_cast<int>(m_rows.size()) - 1));
+}
+
+void CMacroDlg::SetLoopMode(int mode, bool markChanged) {
+  m_btnLoopCount.SetChecked(mode == 0);
+  m_btnLoopMode1.SetChecked(mode == 1);
+  m_btnLoopMode2.SetChecked(mode == 2);
+  if (m_pEditLoop) {
+    m_bLoadingOptions = true;
+    if (mode == 0)
+      m_pEditLoop->setText("1");
+    else
+      m_pEditLoop->clear();
+    m_bLoadingOptions = false;
+  }
+  ShowLoopCountEdit(mode == 0);
+  if (markChanged) MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
+}
+
+void CMacroDlg::ShowLoopCountEdit(bool show) {
+  if (m_pEditLoop) m_pEditLoop->setVisible(show);
+  update();
+}
+
+void CMacroDlg::OnLoopCountChange() {
+  if (m_bLoadingOptions || !m_pEditLoop) return;
+  const std::u16string text = U16FromQ(m_pEditLoop->text());
+  if (text.empty()) return;
+  const std::u16string fixed = FixLoopCountText(text, m_limits.nMaxLoop);
+  if (fixed != text) {
+    m_pEditLoop->setText(QStr(fixed));  // comes back here with the fixed text
+    return;
+  }
+  if (m_pEditLoop->hasFocus()) MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+QImage CMacroDlg::RowImage(int type) const { return type >= 0 && type < 5 ? m_pImgRow[type] : QImage(); }
+
+void CMacroDlg::ClearEvents() {
+  m_rows.clear();
+  m_treeEvent.DeleteAllItems();
+}
+
+void CMacroDlg::AppendRowItem(const MACRO_ROW& row) {
+  const QImage img = RowImage(row.nType);
+  m_treeEvent.InsertItem(TVI_ROOT, FALSE, FALSE, img.isNull() ? nullptr : &img, FALSE, row.text, row.dwValue,
+                         static_cast<DWORD>(row.nType), 0);
+}
+
+void CMacroDlg::RebuildEventList(int selectIndex) {
+  m_treeEvent.DeleteAllItems();
+  for (const MACRO_ROW& r : m_rows) AppendRowItem(r);
+  if (selectIndex < 0 || selectIndex >= static_cast<int>(m_rows.size())) return;
+  HTREEITEM h = m_treeEvent.GetRootItem();
+  for (int i = 0; h && i < selectIndex; ++i) h = m_treeEvent.GetNextSiblingItem(h);
+  if (h) {
+    m_treeEvent.SelectItem(h);
+    m_treeEvent.EnsureVisible(h);
+  }
+}
+
+int CMacroDlg::SelectedRow() const {
+  const HTREEITEM sel = m_treeEvent.GetSelectedItem();
+  int i = 0;
+  for (HTREEITEM h = m_treeEvent.GetRootItem(); h; h = m_treeEvent.GetNextSiblingItem(h), ++i)
+    if (h == sel) return i;
+  return -1;
+}
+
+void CMacroDlg::InsertRows(const MACRO_ROWS& rows) {
+  if (rows.empty()) return;
+  const int at = SelectedRow();
+  const size_t pos = at < 0 ? m_rows.size() : static_cast<size_t>(at) + 1;
+  m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(pos), rows.begin(), rows.end());
+  RebuildEventList(static_cast<int>(pos + rows.size()) - 1);
+  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+}
+
+bool CMacroDlg::ListHasRoom(int newEvents) {
+  if (RowsHaveRoom(m_rows, newEvents, m_limits)) return true;
+  const std::u16string text = g_Text.tc_macro_msg36();
+  MsgBox(GetSafeHwnd(), text.empty() ? std::u16string(MACRO_MSG_LIST_FULL) : text);
+  return false;
+}
+
+DWORD CMacroDlg::AskKey() {
+  CMsgDlg dlg(this);
+  dlg.m_nMode = MSGDLG_KEYCOMBO;
+  dlg.m_bSingleKey = 1;
+  dlg.m_strText = g_Text.tc_msg(10);
+  if (dlg.DoModal() != IDOK) return 0;
+  return StrokeKeyOf(dlg.m_KeyCombo);
+}
+
+bool CMacroDlg::AskDelay(DWORD* ms) {
+  int n = 0;
+  if (!InputNumberBox(GetSafeHwnd(), g_Text.tc_macro_msg12(), &n)) return false;
+  *ms = static_cast<DWORD>(std::max(n, 0));
+  return true;
+}
+
+bool CMacroDlg::AskMouseMove(int mode, MACRO_ROW* row) {
+  CTempDlg dlg(this);
+  dlg.m_nMode = mode;
+  dlg.m_strText = mode == TEMPDLG_WHEEL ? g_Text.tc_macro_msg23() : g_Text.tc_macro_msg24();
+  if (dlg.DoModal() != IDOK) return false;
+  *row = MouseMoveRow(static_cast<DWORD>(dlg.m_nCode), static_cast<DWORD>(dlg.m_nValue));
+  return true;
+}
+
+void CMacroDlg::InsertEvent(DWORD code) {
+  if (!ListHasRoom(EventsOfInsert(code))) return;
+  const ST_MACRO* rec = GetSelectedMacro();
+  if (!rec) return;
+  const bool delays = rec->dwKey != 0;
+  MACRO_ROWS rows;
+  if (code >= MACRO_CODE_LEFT && code <= MACRO_CODE_WHEEL_DOWN) {
+    for (const MACRO_INSERT_ITEM& item : MacroInsertItems(m_dwMsKeyMask, gVar.Opt.MsFw))
+      if (item.dwCode == code) rows = MouseItemRows(code, item.text, delays);
+  } else if (code == MACRO_INSERT_STROKE) {
+    rows = KeyStrokeRows(AskKey(), delays);
+  } else if (code == MACRO_INSERT_DELAY) {
+    DWORD ms = 0;
+    if (AskDelay(&ms)) rows.push_back(DelayRow(InsertedDelay(ms, m_limits)));
+  } else if (code == MACRO_INSERT_WHEEL || code == MACRO_INSERT_MOVE) {
+    MACRO_ROW row;
+    if (AskMouseMove(code == MACRO_INSERT_WHEEL ? TEMPDLG_WHEEL : TEMPDLG_MOVE, &row)) rows.push_back(row);
+  }
+  InsertRows(rows);
+}
+
+void CMacroDlg::EditEvent() {
+  if (m_bRecording) return;
+  const int idx = SelectedRow();
+  if (idx < 0) return;
+  MACRO_ROW row = m_rows[static_cast<size_t>(idx)];
+  bool changed = false;
+  switch (row.nType) {
+    case MACRO_ROW_DELAY: {
+      DWORD ms = 0;
+      if ((changed = AskDelay(&ms))) row = DelayRow(EditedDelay(ms, m_limits));
+      break;
+    }
+    case MACRO_ROW_PRESSED:
+    case MACRO_ROW_RELEASED: {
+      const DWORD vk = AskKey();
+      if ((changed = vk != 0)) row = KeyRow(vk, row.nType == MACRO_ROW_PRESSED);
+      break;
+    }
+    case MACRO_ROW_WHEEL: changed = AskMouseMove(TEMPDLG_WHEEL, &row); break;
+    case MACRO_ROW_MOVE: changed = AskMouseMove(TEMPDLG_MOVE, &row); break;
+    default: break;
+  }
+  if (!changed) return;
+  m_rows[static_cast<size_t>(idx)] = row;
+  RebuildEventList(idx);
+  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+}
+
+void CMacroDlg::DeleteEvent() {
+  if (m_bRecording) return;
+  const int idx = SelectedRow();
+  if (idx < 0) return;
+  m_rows.erase(m_rows.begin() + idx);
+  RebuildEventList(std::min(idx, static_cast<int>(m_rows.size()) - 1));
+  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+}
+
+void CMacroDlg::OnListItemDblClk(WPARAM ctrl, HTREEITEM item) {
+  if (ctrl == IDC_EVENT_LIST && item && !m_bRecording) EditEvent();
+}
+
+void CMacroDlg::OnListItemDelete(WPARAM ctrl) {
+  if (RefusedWhileRecording()) return;
+  if (ctrl == IDC_MACRO_TREE)
+    DeleteSelected();
+  else if (ctrl == IDC_EVENT_LIST)
+    DeleteEvent();
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+void CMacroDlg::StartRecording() {
+  if (!GetSelectedMacro()) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg1());
+    return;
+  }
+  m_recorder.Start();
+  m_bRecording = true;
+  m_btnRecord.SetChecked(TRUE);
+  SetRecordCaption(true);
+  ClearEvents();
+  m_treeMacro.EnableMouse(FALSE);
+  m_treeEvent.EnableMouse(FALSE);
+  if (m_btnLoopCount.GetChecked()) ShowLoopCountEdit(false);
+  setFocus();
+}
+
+void CMacroDlg::StopRecording() {
+  m_bRecording = false;
+  m_btnRecord.SetChecked(FALSE);
+  SetRecordCaption(false);
+  m_treeMacro.EnableMouse(TRUE);
+  m_treeEvent.EnableMouse(TRUE);
+  if (m_btnLoopCount.GetChecked()) ShowLoopCountEdit(true);
+}
+
+int CMacroDlg::RecordKey(DWORD vk, bool up) {
+  if (!m_bRecording) return 0;
+  const size_t before = m_rows.size();
+  const int r = m_recorder.RecordKey(vk, up, TickMs(), m_btnAutoDelay.GetChecked() != 0, m_rows, m_limits);
+  for (size_t i = before; i < m_rows.size(); ++i) AppendRowItem(m_rows[i]);
+  if (m_rows.size() != before) {
+    HTREEITEM last = m_treeEvent.GetRootItem();
+    for (HTREEITEM h = last; h; h = m_treeEvent.GetNextSiblingItem(h)) last = h;
+    if (last) m_treeEvent.EnsureVisible(last);
+  }
+  return r;
+}

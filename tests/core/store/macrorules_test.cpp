@@ -1,0 +1,336 @@
+#include "core/store/macrorules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/strutil.h"
+#include "store_fixture.h"
+
+namespace {
+
+const MACRO_LIMITS kMouseAndKb = MacroLimitsFor(0x12, 20);
+const MACRO_LIMITS kMouseOnly = MacroLimitsFor(0x12, 0);
+const MACRO_LIMITS kKbOnly = MacroLimitsFor(0, 20);
+
+// Rows as "type:value" words, e.g. "1:65 2:100 0:65".
+std::string Shape(const MACRO_ROWS& rows) {
+  std::string s;
+  for (const MACRO_ROW& r : rows) s += (s.empty() ? "" : " ") + std::to_string(r.nType) + ":" + std::to_string(r.dwValue);
+  return s;
+}
+
+// Events as "code/state/delay" words up to the end marker.
+std::string Events(const ST_MACRO& m) {
+  std::string s;
+  for (int i = 0; i < MACRO_EVENT_SLOTS; ++i) {
+    const MACRO_EVENT& e = m.Events[i];
+    if (e.wCode == 0 && e.Delay() == 0) break;
+    s += (s.empty() ? "" : " ") + std::to_string(e.wCode) + "/" + std::to_string(e.wState) + "/" +
+         std::to_string(e.Delay());
+  }
+  return s;
+}
+
+MACRO_ROWS KeyRows(int n) {
+  MACRO_ROWS rows;
+  for (int i = 0; i < n; ++i) rows.push_back(KeyRow(DWORD(0x41 + i % 26), i % 2 == 0));
+  return rows;
+}
+
+TEST(MacroLimits, FollowTheConfiguredDeviceFamilies) {
+  struct Case {
+    int ms, kb;
+    MACRO_LIMITS want;
+  } cases[] = {
+      {0x12, 20, {32, 25627, 255, 128, 1}},
+      {0x12, 0, {168, 4095, 255, 506, 1}},
+      {0, 20, {60, 65280, 65535, 128, 1}},
+      {0, 0, {0, 0, 65535, 128, 1}},
+  };
+  for (const Case& c : cases) {
+    const MACRO_LIMITS l = MacroLimitsFor(c.ms, c.kb);
+    EXPECT_EQ(l.nMaxEvents, c.want.nMaxEvents) << c.ms << "/" << c.kb;
+    EXPECT_EQ(l.nMaxDelay, c.want.nMaxDelay);
+    EXPECT_EQ(l.nMaxLoop, c.want.nMaxLoop);
+    EXPECT_EQ(l.nBufBytes, c.want.nBufBytes);
+  }
+  EXPECT_EQ(MacroEventMaximum(MacroLimitsFor(0, 0)), 170) << "0 stands for 170, the last slot stays the end";
+}
+
+TEST(MacroRows, EventsBecomeRowsAndTheRowsGiveTheSameEventsBack) {
+  ST_MACRO m = MakeMacro(u"m", 0x10, {
+                                        MakeMacroEvent(0x41, 1, 120),   // A down, 120 ms
+                                        MakeMacroEvent(0x41, 0, 0),     // A up
+                                        MakeMacroEvent(0x03F5, 0, 0),   // wheel up 3
+                                        MakeMacroEvent(0x05F7, 0, 30),  // move 5 in direction 247
+                                        MakeMacroEvent(0xF0, 1, 50),    // left down
+                                        MakeMacroEvent(0xF0, 0, 0),     // left up
+                                        MakeMacroEvent(0xA3, 1, 0),     // right Ctrl down
+                                    });
+  const MACRO_ROWS rows = MacroToRows(m, kMouseOnly);
+  EXPECT_EQ(Shape(rows), "1:65 2:120 0:65 4:1013 3:1527 2:30 1:240 2:50 0:240 1:163");
+  EXPECT_EQ(rows[1].text, u"120 ms");
+
+  ST_MACRO back = MakeMacro(u"m", 0x10);
+  EXPECT_EQ(RowsToMacro(rows, &back, kMouseOnly), 7);
+  EXPECT_EQ(Events(back), Events(m));
+  EXPECT_EQ(Events(back), "65/1/120 65/0/0 1013/0/0 1527/0/30 240/1/50 240/0/0 163/1/0");
+}
+
+TEST(MacroRows, ARecordThatStartsWithTheEndMarkerShowsNoRows) {
+  ST_MACRO m = MakeMacro(u"m", 1, {MakeMacroEvent(0, 0, 0), MakeMacroEvent(0x41, 1, 0)});
+  EXPECT_TRUE(MacroToRows(m, kMouseOnly).empty());
+}
+
+TEST(MacroRows, RowsPastTheEventMaximumAreNotShown) {
+  ST_MACRO m = MakeMacro(u"m", 1);
+  for (int i = 0; i < 40; ++i) m.Events[i] = MakeMacroEvent(0x41, WORD(i % 2 == 0), 0);
+  EXPECT_EQ(MacroToRows(m, kMouseAndKb).size(), 32u);
+}
+
+TEST(MacroRows, CleaningDropsLeadingReleasesAndDelaysAndMergesDelayRuns) {
+  struct Case {
+    MACRO_ROWS in;
+    std::string want;
+  } cases[] = {
+      {{DelayRow(5), KeyRow(0x41, false), KeyRow(0x42, true)}, "1:66"},
+      {{KeyRow(0x41, true), DelayRow(10), DelayRow(20), DelayRow(30), KeyRow(0x41, false)}, "1:65 2:60 0:65"},
+      // Wheel and movement steps start a macro: they stay, with their delay.
+      {{MouseMoveRow(0xF7, 4), DelayRow(7), KeyRow(0x41, true)}, "3:1271 2:7 1:65"},
+      {{MouseItemRows(0xF5, u"up", false)[0], DelayRow(9)}, "0:245 2:9"},
+      {{DelayRow(1), DelayRow(2)}, ""},
+  };
+  for (Case& c : cases) {
+    NormalizeRows(c.in);
+    EXPECT_EQ(Shape(c.in), c.want);
+  }
+}
+
+TEST(MacroRows, AMacroOfWheelStepsAloneIsNotSavedEmpty) {
+  ST_MACRO m = MakeMacro(u"m", 1);
+  const MACRO_ROWS rows = MouseItemRows(0xF5, u"up", true);
+  EXPECT_EQ(RowsToMacro(rows, &m, kMouseOnly), 1);
+  EXPECT_EQ(Events(m), "245/0/0");
+  EXPECT_EQ(Shape(MacroToRows(m, kMouseOnly)), "4:245") << "shown again as a wheel row of amount 0";
+}
+
+TEST(MacroRows, SavingCutsAtTheEventMaximumAndLeavesTheLastSlotEmpty) {
+  ST_MACRO m = MakeMacro(u"m", 1);
+  EXPECT_EQ(RowsToMacro(KeyRows(40), &m, kMouseAndKb), 32);
+  EXPECT_EQ(m.Events[31].wCode, 0x41 + 31 % 26);
+  EXPECT_EQ(m.Events[32].wCode, 0);
+  ST_MACRO big = MakeMacro(u"m", 1);
+  EXPECT_EQ(RowsToMacro(KeyRows(200), &big, MacroLimitsFor(0, 0)), 170);
+  EXPECT_EQ(big.Events[170].wCode, 0);
+}
+
+TEST(MacroRows, AKeyRowWithoutCodeIsLeftOutUnlessADelayFollowsIt) {
+  ST_MACRO m = MakeMacro(u"m", 1);
+  MACRO_ROWS rows{KeyRow(0x41, true), KeyRow(0, false), KeyRow(0x41, false)};
+  EXPECT_EQ(RowsToMacro(rows, &m, kMouseOnly), 2);
+  EXPECT_EQ(Events(m), "65/1/0 65/0/0") << "a code-0 event would end the list there";
+  rows = {KeyRow(0x41, true), KeyRow(0, false), DelayRow(40), KeyRow(0x41, false)};
+  EXPECT_EQ(RowsToMacro(rows, &m, kMouseOnly), 3);
+  EXPECT_EQ(Events(m), "65/1/0 0/0/40 65/0/0");
+}
+
+TEST(MacroRows, InsertsStopAtTheByteBudgetAndAtTheEventMaximum) {
+  struct Case {
+    int keyRows, newEvents;
+    MACRO_LIMITS limits;
+    bool room;
+  } cases[] = {
+      {42, 1, kMouseOnly, true},    // 2 + 126 bytes are under 506
+      {42, 1, kKbOnly, false},      // 2 + 126 = 128 bytes: full
+      {41, 1, kKbOnly, true},       // 125 bytes, 42 of 60 events
+      {31, 1, kMouseAndKb, true},   // 32 events fit
+      {31, 3, kMouseAndKb, false},  // a stroke with its delay would make 33 events
+      {32, 1, kMouseAndKb, false},
+      {167, 1, kMouseOnly, true},   // 168 events, 503 bytes
+      {168, 1, kMouseOnly, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RowsHaveRoom(KeyRows(c.keyRows), c.newEvents, c.limits), c.room) << c.keyRows << "+" << c.newEvents;
+  MACRO_ROWS moves(32, MouseMoveRow(0xF7, 1));
+  EXPECT_FALSE(RowsHaveRoom(moves, 1, kMouseAndKb)) << "movement rows count as events";
+}
+
+TEST(MacroInsert, RowsOfEachInsertCommand) {
+  EXPECT_EQ(Shape(MouseItemRows(0xF0, u"Left", true)), "1:240 2:50 0:240");
+  EXPECT_EQ(Shape(MouseItemRows(0xF0, u"Left", false)), "1:240 0:240");
+  EXPECT_EQ(MouseItemRows(0xF0, u"Left", true)[0].text, u"Left");
+  EXPECT_EQ(Shape(MouseItemRows(0xF5, u"Up", true)), "0:245");
+  EXPECT_EQ(Shape(MouseItemRows(0xF6, u"Down", true)), "1:246");
+  EXPECT_EQ(Shape(KeyStrokeRows(0x41, true)), "1:65 2:50 0:65");
+  EXPECT_TRUE(KeyStrokeRows(0, true).empty());
+  EXPECT_EQ(InsertedDelay(0, kMouseOnly), 1u);
+  EXPECT_EQ(InsertedDelay(90000, kMouseOnly), 90000u) << "an inserted delay is not cut to the maximum";
+  EXPECT_EQ(EditedDelay(90000, kMouseOnly), 4095u);
+  EXPECT_EQ(EditedDelay(-4, kMouseOnly), 1u);
+  EXPECT_EQ(Shape({MouseMoveRow(0xF6, 5)}), "4:1526");
+}
+
+TEST(MacroInsert, TheMenuOffersTheMouseEventsOfTheMaskAndTheMovementsOfTheFirmware) {
+  auto codes = [](DWORD mask, int fw) {
+    std::string s;
+    for (const auto& i : MacroInsertItems(mask, fw)) s += (s.empty() ? "" : " ") + std::to_string(i.dwCode);
+    return s;
+  };
+  EXPECT_EQ(codes(0, 0x113), "247 249") << "key stroke and delay always";
+  EXPECT_EQ(codes(0x7, 0x113), "247 249 240 241 242");
+  EXPECT_EQ(codes(0, 18), "247 249 250 251");
+  EXPECT_EQ(codes(0x60, 274), "247 249 245 246 250 251");
+  EXPECT_EQ(MacroInsertCommand(0xF9), 0xF90080u);
+}
+
+TEST(MacroInsert, AOneKeyCaptureStandsForItsKeyOrItsFirstModifier) {
+  struct Case {
+    KEY_COMBO c;
+    DWORD want;
+  } cases[] = {
+      {{0, 0x41, 0, 0}, 0x41}, {{0x01, 0, 0, 0}, 162}, {{0x02, 0, 0, 0}, 160}, {{0x04, 0, 0, 0}, 164},
+      {{0x08, 0, 0, 0}, 91},   {{0x10, 0, 0, 0}, 163}, {{0x20, 0, 0, 0}, 161}, {{0x40, 0, 0, 0}, 165},
+      {{0x80, 0, 0, 0}, 92},   {{0x22, 0, 0, 0}, 160}, {{0x02, 0x41, 0, 0}, 0x41}, {{0, 0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrokeKeyOf(c.c), c.want) << int(c.c.byModifiers) << "/" << int(c.c.byKey1);
+}
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  int Key(DWORD vk, bool up, DWORD tick, bool delays = true, const MACRO_LIMITS& l = kMouseOnly) {
+    return rec.RecordKey(vk, up, tick, delays, rows, l);
+  }
+  CMacroRecorder rec;
+  MACRO_ROWS rows;
+};
+
+TEST_F(RecorderTest, AHeldKeyGivesOnePressAndOneRelease) {
+  rec.Start();
+  EXPECT_EQ(Key(0x41, false, 100), 1);
+  EXPECT_EQ(Key(0x41, false, 130), 0);
+  EXPECT_EQ(Key(0x41, false, 160), 0);
+  EXPECT_EQ(Key(0x41, true, 400), 1);
+  EXPECT_EQ(Shape(rows), "1:65 2:300 0:65");
+}
+
+TEST_F(RecorderTest, TwoStrokesOfOneKeyRecordAllFourHalvesWithTheirDelays) {
+  rec.Start();
+  Key(0x41, false, 1000);
+  Key(0x41, true, 1080);
+  Key(0x41, false, 1200);
+  Key(0x41, true, 1230);
+  EXPECT_EQ(Shape(rows), "1:65 2:80 0:65 2:120 1:65 2:30 0:65") << "no delay before the first key";
+}
+
+TEST_F(RecorderTest, ALongPauseRecordsTheMaximumDelayAndNoDelaysWithoutTheOption) {
+  rec.Start();
+  Key(0x41, false, 0);
+  Key(0x41, true, 60000);
+  EXPECT_EQ(Shape(rows), "1:65 2:4095 0:65");
+  rows.clear();
+  rec.Start();
+  Key(0x42, false, 0, false);
+  Key(0x42, true, 500, false);
+  EXPECT_EQ(Shape(rows), "1:66 0:66");
+}
+
+TEST_F(RecorderTest, KeysPastTheEventMaximumAreIgnored) {
+  struct Case {
+    MACRO_LIMITS limits;
+    size_t keep;
+  } cases[] = {{kMouseOnly, 168}, {kMouseAndKb, 32}};
+  for (const Case& c : cases) {
+    rows.clear();
+    rec.Start();
+    for (int i = 0; i < 200; ++i) Key(DWORD(0x41 + i % 2), i % 4 >= 2, DWORD(i), false, c.limits);
+    EXPECT_EQ(rows.size(), c.keep);
+    EXPECT_EQ(rec.Count(), int(c.keep));
+  }
+}
+
+TEST_F(RecorderTest, ANewRecordingStartsCleanAndKeysWithoutCodeAreIgnored) {
+  rec.Start();
+  Key(0x41, false, 10);
+  Key(0x41, true, 20);
+  rows.clear();
+  rec.Start();
+  EXPECT_EQ(Key(0x41, true, 30), 1) << "the first key of a recording is not a repeat of the last one before";
+  EXPECT_EQ(Key(0, false, 40), 0);
+  EXPECT_EQ(Shape(rows), "0:65");
+}
+
+TEST(MacroOptions, LoopCountTextIsKeptWithinOneAndTheMaximum) {
+  struct Case {
+    std::u16string in;
+    int max;
+    std::u16string want;
+  } cases[] = {
+      {u"300", 255, u"255"}, {u"0", 255, u"1"},     {u"", 255, u""},
+      {u"17", 255, u"17"},   {u"99999999999999999999999", 65535, u"65535"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FixLoopCountText(c.in, c.max), c.want) << ToUtf8(c.in);
+  EXPECT_EQ(LoopCountOf(u""), 1);
+  EXPECT_EQ(LoopCountOf(u"0"), 1);
+  EXPECT_EQ(LoopCountOf(u"12"), 12);
+}
+
+TEST(MacroOptions, StoredOptionsKeepTheCountOnlyInLoopModeZero) {
+  ST_MACRO m = MakeMacro(u"m", 1);
+  m.LoopCount = 7;
+  StoreOptions(&m, {0, 2, 40});
+  EXPECT_EQ(m.dwKey, 0u);
+  EXPECT_EQ(m.nRepeatMode, 2);
+  EXPECT_EQ(m.LoopCount, 7);
+  StoreOptions(&m, {1, 0, 0});
+  EXPECT_EQ(m.LoopCount, 1);
+  EXPECT_EQ(OptionsOf(m).bInsertDelays, 1);
+}
+
+TEST(MacroNames, EntriesFollowTheNameRule) {
+  struct Case {
+    std::u16string entry;
+    bool folder;
+    NameCheck result;
+    std::u16string name;
+  } cases[] = {
+      {u"x.y.mcf", false, NameCheck::Ok, u"x.y"},
+      {u"Fire", false, NameCheck::Ok, u"Fire"},
+      {u"", false, NameCheck::Empty, u""},
+      {u".", false, NameCheck::Empty, u""},
+      {u".x", false, NameCheck::Empty, u""},
+      {u"a-b", false, NameCheck::Invalid, u""},
+      {u"a/b", true, NameCheck::Invalid, u""},
+      {u"a\\b", false, NameCheck::Invalid, u""},
+      {u"a#", false, NameCheck::Invalid, u""},
+      {u"..x", false, NameCheck::Invalid, u""},
+      {u"tab\there", false, NameCheck::Invalid, u""},
+      {u"$x", true, NameCheck::Invalid, u""},
+      {u"$x", false, NameCheck::Ok, u"$x"},
+      // 45 characters: cut to 39 before anything else, so the refused '-' at 42 no longer counts.
+      {u"abcdefghijklmnopqrstuvwxyzabcdefghijklmno-xyz", false, NameCheck::Ok,
+       u"abcdefghijklmnopqrstuvwxyzabcdefghijklm"},
+  };
+  for (const Case& c : cases) {
+    std::u16string name;
+    EXPECT_EQ(ValidateMacroName(c.entry, c.folder, &name), c.result) << ToUtf8(c.entry);
+    if (c.result == NameCheck::Ok) {
+      EXPECT_EQ(name, c.name) << ToUtf8(c.entry);
+    }
+  }
+  EXPECT_TRUE(SameMacroName(u"Fire", u"fIRE"));
+}
+
+TEST(MacroNames, ImportedTitlesAndFolderNames) {
+  EXPECT_EQ(ImportedMacroName("a-b.mcf"), u"a-b") << "imports skip the character rule";
+  EXPECT_EQ(ImportedMacroName("abcdefghijklmnopqrstuvwxyzabcdefghijklmnop.mcf"),
+            u"abcdefghijklmnopqrstuvwxyzabcdefghijklm");
+  EXPECT_EQ(ImportedMacroName(".mcf"), u"");
+  EXPECT_EQ(ImportedFolderName("Games-2"), u"Games-2");
+  EXPECT_EQ(ImportedFolderName(".hidden"), u"");
+  EXPECT_EQ(ImportedFolderName("$x"), u"");
+  EXPECT_EQ(ImportedFolderName(std::string(40, 'a')), u"");
+}
+
+}  // namespace

@@ -1,0 +1,523 @@
+// The macro editor in the running main window on the demo mouse: opened from
+// the macro button, driven with the mouse and the keyboard as the user does
+// (menus through the popup library, dialogs answered as they open), and
+// checked on the files under "Mac", the store and the simulated mouse.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/device/dev7163.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
+#include "core/store/macrorules.h"
+#include "ui/keys/keyfixture.h"
+#include "ui/macros/macrodlg.h"
+#include "ui/macros/pickmacrodlg.h"
+#include "ui/main/tempdlg.h"
+
+namespace keytest {
+namespace {
+
+// Message dialogs as they open: a queued answer, or OK for anything else. The
+// texts of all of them are kept.
+class CBoxes {
+ public:
+  using Act = std::function<void(CMsgDlg*)>;
+  CBoxes() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(10);
+  }
+  void Next(Act act) { m_acts.push_back(std::move(act)); }
+  void Text(const char* text) {
+    Next([text](CMsgDlg* m) {
+      m->Edit()->setText(QString::fromUtf8(text));
+      Click(m->OkButton());
+    });
+  }
+  void Cancel() {
+    Next([](CMsgDlg* m) { Click(m->CancelButton()); });
+  }
+  bool Seen(const std::u16string& text) const {
+    return std::find(m_texts.begin(), m_texts.end(), text) != m_texts.end();
+  }
+  std::vector<std::u16string> m_texts;
+
+ private:
+  void Poll() {
+    const HWND h = msghub::FindWindow(MSG_WINDOW_TITLE);
+    auto* d = dynamic_cast<CMsgDlg*>(WidgetOf(h));
+    if (!d || !d->isVisible() || h == m_last) return;
+    m_last = h;
+    m_texts.push_back(d->m_strText);
+    if (!m_acts.empty()) {
+      Act a = std::move(m_acts.front());
+      m_acts.erase(m_acts.begin());
+      a(d);
+    } else {
+      Click(d->OkButton());
+    }
+  }
+  QTimer m_timer;
+  std::vector<Act> m_acts;
+  HWND m_last = nullptr;
+};
+
+class MacroEditorTest : public KeyPanelTest {
+ protected:
+  void TearDown() override {
+    m_boxes.reset();
+    KeyPanelTest::TearDown();
+  }
+
+  void StartEditorHost(const std::string& extra = "", const std::function<void()>& before = {}) {
+    Start(extra, before);
+    m_boxes = std::make_unique<CBoxes>();
+  }
+
+  // Opens the editor from the main window's macro button and runs `body` in
+  // it; returns once the editor has been closed with its close button.
+  void InEditor(const std::function<void(CMacroDlg*)>& body) {
+    bool ran = false;
+    QTimer::singleShot(50, [&] {
+      auto* ed = dynamic_cast<CMacroDlg*>(QApplication::activeModalWidget());
+      EXPECT_NE(ed, nullptr) << "the macro button opened no editor";
+      if (!ed) return;
+      Pump(20);
+      body(ed);
+      ran = true;
+      if (ed->isVisible()) Click(ed->CloseButton());
+    });
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("macro").GetSafeHwnd()));
+    EXPECT_TRUE(ran);
+    Pump(20);
+  }
+
+  static QPoint RowPoint(CTreeCtrlEx& tree, HTREEITEM item) {
+    RECT rc{};
+    tree.EnsureVisible(item);
+    if (!tree.GetItemRect(item, &rc, TRUE)) return QPoint(5, 5);
+    return QPoint(rc.left + 5, (rc.top + rc.bottom) / 2);
+  }
+
+  // Waits until the command a pick started has ended: the popup is gone and
+  // no dialog of the command is open over the editor.
+  static void Settle(QWidget* editor) {
+    Pump(50);
+    EXPECT_TRUE(PumpUntil([editor] { return !OnlyPopup("MenuExPopup") && QApplication::activeModalWidget() == editor; },
+                          10000))
+        << "a dialog stayed open";
+    Pump(20);
+  }
+
+  // Picks row `row` of `popup`, and lets the command run.
+  static void PickRow(QWidget* editor, int row) {
+    ASSERT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") != nullptr; }, 10000)) << "no menu";
+    QWidget* popup = OnlyPopup("MenuExPopup");
+    QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(popup->width() / 2, row * 22 + 11));
+    Settle(editor);
+  }
+
+  // Picks row `row` of the popup menu opened by a right click at `at` of the tree.
+  void ContextMenu(CTreeCtrlEx& tree, QPoint at, int row) {
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, at);
+    PickRow(tree.window(), row);
+  }
+  void ItemMenu(CTreeCtrlEx& tree, HTREEITEM item, int row) { ContextMenu(tree, RowPoint(tree, item), row); }
+  // The empty part of the macro tree.
+  void EmptyMenu(CMacroDlg* ed, int row) {
+    ContextMenu(ed->MacroTree(), QPoint(20, ed->MacroTree().viewport()->height() - 10), row);
+  }
+
+  static HTREEITEM Find(CTreeCtrlEx& tree, const std::u16string& text) {
+    struct Probe {
+      std::u16string text;
+      HTREEITEM found = nullptr;
+    } probe{text};
+    tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO*, const std::u16string& t, void* u) {
+      auto* p = static_cast<Probe*>(u);
+      if (t != p->text) return 0;
+      p->found = h;
+      return 1;
+    }, &probe, TRUE);
+    return probe.found;
+  }
+
+  // "name" lines of the tree, two blanks per level, folders ending in '/'.
+  static std::string Dump(CTreeCtrlEx& tree, HTREEITEM parent = TVI_ROOT, int level = 0) {
+    std::string out;
+    for (HTREEITEM h = tree.GetChildItem(parent); h; h = tree.GetNextSiblingItem(h)) {
+      const bool folder = tree.GetItemInfo(h)->nKind == TREE_KIND_FOLDER;
+      out += std::string(level * 2, ' ') + ToUtf8(tree.GetItemText(h)) + (folder ? "/" : "") + "\n";
+      if (folder) out += Dump(tree, h, level + 1);
+    }
+    return out;
+  }
+
+  ST_MACRO ReadFile(const std::string& rel) {
+    ST_MACRO m{};
+    EXPECT_TRUE(ReadMacroFile(GetMacroFolder() + "/" + rel, &m)) << rel;
+    return m;
+  }
+  static bool Exists(const std::string& rel) { return access((GetMacroFolder() + "/" + rel).c_str(), F_OK) == 0; }
+
+  // Types a key into the editor: press, a pause, release.
+  static void Stroke(QWidget* w, Qt::Key key, int holdMs) {
+    QTest::keyPress(w, key);
+    QTest::qWait(holdMs);
+    QTest::keyRelease(w, key);
+  }
+
+  static void Shot(QWidget* w, const char* name) {
+    if (const char* dir = std::getenv("MORVAK_SHOT_DIR")) w->grab().save(QString("%1/%2.png").arg(dir, name));
+  }
+
+  std::unique_ptr<CBoxes> m_boxes;
+};
+
+TEST_F(MacroEditorTest, AMacroIsCreatedRecordedEditedRenamedAndDeletedWithItsFile) {
+  StartEditorHost();
+  DWORD id = 0;
+  InEditor([&](CMacroDlg* ed) {
+    // New macro from the menu of the tree's empty part.
+    m_boxes->Text("Fire");
+    EmptyMenu(ed, 0);
+    const HTREEITEM item = Find(ed->MacroTree(), u"Fire");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(Exists("Fire.mcf"));
+    id = ed->MacroTree().GetItemInfo(item)->dwData;
+    ASSERT_NE(FindMacro(id), nullptr);
+    EXPECT_EQ(ReadFile("Fire.mcf").dwId, id);
+
+    // Record A (held, with repeats dropped) and B, with the pauses between them.
+    Click(ed->RecordButton());
+    ASSERT_TRUE(ed->IsRecording());
+    QTest::keyPress(ed, Qt::Key_A);
+    QTest::qWait(60);
+    QTest::keyPress(ed, Qt::Key_A, Qt::NoModifier, -1);  // the same half again: not recorded
+    QTest::qWait(60);
+    QTest::keyRelease(ed, Qt::Key_A);
+    QTest::qWait(150);
+    Stroke(ed, Qt::Key_B, 40);
+    QTest::qWait(30);
+    Stroke(ed, Qt::Key_Escape, 20);  // recorded too, and does not close the editor
+    Shot(ed, "macro-recording");
+    EXPECT_TRUE(ed->isVisible());
+    Click(ed->RecordButton());
+    ASSERT_FALSE(ed->IsRecording());
+    const MACRO_ROWS& rows = ed->Rows();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0].nType, MACRO_ROW_PRESSED);
+    EXPECT_EQ(rows[0].dwValue, 0x41u);
+    EXPECT_EQ(rows[1].nType, MACRO_ROW_DELAY);
+    EXPECT_GE(rows[1].dwValue, 100u);
+    EXPECT_EQ(rows[2].nType, MACRO_ROW_RELEASED);
+    EXPECT_GE(rows[3].dwValue, 140u);
+    EXPECT_EQ(rows[4].dwValue, 0x42u);
+    EXPECT_EQ(rows[8].dwValue, 27u);
+    ST_MACRO file = ReadFile("Fire.mcf");
+    EXPECT_EQ(file.Events[0].wCode, 0x41);
+    EXPECT_EQ(file.Events[0].wState, 1);
+    EXPECT_EQ(file.Events[0].Delay(), rows[1].dwValue);
+    EXPECT_EQ(file.Events[3].wCode, 0x42);
+    EXPECT_EQ(MacroEventCount(&file), 6);
+    Shot(ed, "macro-events");
+
+    // Delete the Esc rows with the Delete key on the event list, edit a delay
+    // with a double click.
+    CTreeCtrlEx& list = ed->EventList();
+    HTREEITEM last = list.GetRootItem();
+    for (HTREEITEM h = last; h; h = list.GetNextSiblingItem(h)) last = h;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, last));
+    for (int i = 0; i < 3; ++i) {  // each deletion selects the row before
+      QTest::keyClick(&list, Qt::Key_Delete);
+      Settle(ed);
+    }
+    EXPECT_EQ(ed->Rows().size(), 8u) << "Esc down, its delay and Esc up are gone";
+    m_boxes->Text("0");
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, list.GetNextSiblingItem(list.GetRootItem())));
+    Settle(ed);
+    EXPECT_EQ(ed->Rows()[1].dwValue, 1u) << "an edited delay is raised to the minimum";
+    file = ReadFile("Fire.mcf");
+    EXPECT_EQ(file.Events[0].Delay(), 1u);
+    EXPECT_EQ(MacroEventCount(&file), 4);
+
+    // Rename through the item's menu (new, new folder, export, import, rename, ...).
+    m_boxes->Text("Shot");
+    ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Fire"), 4);
+    EXPECT_NE(Find(ed->MacroTree(), u"Shot"), nullptr);
+    EXPECT_TRUE(Exists("Shot.mcf"));
+    EXPECT_FALSE(Exists("Fire.mcf"));
+    EXPECT_EQ(U16Str(FindMacro(id)->szName), u"Shot");
+    EXPECT_EQ(U16Str(ReadFile("Shot.mcf").szName), u"Shot");
+  });
+  EXPECT_EQ(ReadFile("Shot.mcf").dwId, id);
+
+  InEditor([&](CMacroDlg* ed) {
+    // The tree after a reopening; a rename to the same name in another case is a clash.
+    const HTREEITEM item = Find(ed->MacroTree(), u"Shot");
+    ASSERT_NE(item, nullptr);
+    m_boxes->Text("shot");
+    ItemMenu(ed->MacroTree(), item, 4);
+    EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8()));
+    // Delete: confirmed, the file goes.
+    ed->MacroTree().SelectItem(item);
+    Click(ed->DeleteButton());
+    Settle(ed);
+    EXPECT_EQ(Find(ed->MacroTree(), u"Shot"), nullptr);
+    EXPECT_FALSE(Exists("Shot.mcf"));
+    EXPECT_EQ(FindMacro(id), nullptr);
+  });
+}
+
+TEST_F(MacroEditorTest, AMacroUsedByAnyProfileIsNotDeleted) {
+  StartEditorHost();
+  DWORD id = 0;
+  InEditor([&](CMacroDlg* ed) {
+    m_boxes->Text("Used");
+    Click(ed->NewButton());
+    Settle(ed);
+    id = ed->MacroTree().GetItemInfo(Find(ed->MacroTree(), u"Used"))->dwData;
+  });
+  // A key of another profile than the current one uses it.
+  PROFILE rec;
+  g_ProList.NewProfile(u"Other", &rec);
+  PROFILE* other = g_ProList.AddProfile(&rec);
+  ASSERT_NE(other, GetCurProfile());
+  KeyInfo* keys = GetMouseKeyTable(other, 0, 0);
+  keys[4].dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+  keys[4].dwMacroId = id;
+  InEditor([&](CMacroDlg* ed) {
+    ed->MacroTree().SelectItem(Find(ed->MacroTree(), u"Used"));
+    Click(ed->DeleteButton());
+    Settle(ed);
+    EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg18()));
+    EXPECT_NE(Find(ed->MacroTree(), u"Used"), nullptr);
+  });
+  EXPECT_TRUE(Exists("Used.mcf"));
+  EXPECT_NE(FindMacro(id), nullptr);
+}
+
+TEST_F(MacroEditorTest, ARecordedMacroOnAMouseKeyReachesTheMouseAfterApply) {
+  StartEditorHost();
+  DWORD id = 0;
+  InEditor([&](CMacroDlg* ed) {
+    m_boxes->Text("Combo");
+    Click(ed->NewButton());
+    Settle(ed);
+    id = ed->MacroTree().GetItemInfo(Find(ed->MacroTree(), u"Combo"))->dwData;
+    Click(ed->RecordButton());
+    Stroke(ed, Qt::Key_Q, 30);
+    QTest::qWait(30);
+    Stroke(ed, Qt::Key_W, 30);
+    Click(ed->RecordButton());
+    ASSERT_EQ(ed->Rows().size(), 7u);
+  });
+  const ST_MACRO* rec = FindMacro(id);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(MacroEventCount(rec), 4);
+
+  watch.Next<CPickMacroDlg>([id](CPickMacroDlg* d) {
+    ASSERT_NE(d->Tree().SelectByData(id), nullptr);
+    Click(d->OkButton());
+  });
+  PickFromMenu(6, MakeFuncCode(FUN_TYPE_MACRO, 0));
+  ASSERT_EQ(Shown()[6].dwMacroId, id);
+  Apply();
+  ExpectOnMouse(6);
+  const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
+  const int buffer = static_cast<int>((MatrixCode(panel->ShownMode(), position) >> 8) & 0xFF);
+  char out[4096] = {};
+  sim.SimDeviceQuery("mouse", ("macro " + std::to_string(buffer)).c_str(), out, sizeof out);
+  const testhex::Bytes sent = testhex::FromHex(out);
+  BYTE want[1024] = {};
+  CDev7163 encoder;
+  const int n = encoder.StMacro_To_HdMacro(rec, want);
+  ASSERT_GT(n, 0);
+  ASSERT_GE(sent.size(), size_t(n));
+  EXPECT_EQ(testhex::Bytes(sent.begin(), sent.begin() + n), testhex::Bytes(want, want + n));
+}
+
+TEST_F(MacroEditorTest, FoldersKeepTheirMacrosOnDiskAndTheTreeComesBackAfterARestart) {
+  StartEditorHost();
+  std::string before;
+  InEditor([&](CMacroDlg* ed) {
+    m_boxes->Text("Games");
+    EmptyMenu(ed, 1);  // new folder
+    const HTREEITEM games = Find(ed->MacroTree(), u"Games");
+    ASSERT_NE(games, nullptr);
+    EXPECT_FALSE(Exists("Games")) << "a new folder exists only in the tree";
+    m_boxes->Text("Reload");
+    ItemMenu(ed->MacroTree(), games, 0);  // new macro inside it
+    EXPECT_TRUE(Exists("Games/Reload.mcf"));
+    m_boxes->Text("Top");
+    ed->MacroTree().SelectItem(nullptr);
+    Click(ed->NewButton());
+    Settle(ed);
+    // A name with a refused character.
+    m_boxes->Text("a-b");
+    Click(ed->NewButton());
+    Settle(ed);
+    EXPECT_TRUE(m_boxes->Seen(MACRO_MSG_INVALID_NAME));
+    // The folder renamed with its icon.
+    std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", GetMacroFolder() + "/Games/Games.png");
+    m_boxes->Text("Shooters");
+    ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Games"), 3);  // a folder's: new, new folder, import, rename
+    EXPECT_TRUE(Exists("Shooters/Reload.mcf"));
+    EXPECT_TRUE(Exists("Shooters/Shooters.png"));
+    EXPECT_FALSE(Exists("Games"));
+    const HTREEITEM reload = Find(ed->MacroTree(), u"Reload");
+    ASSERT_NE(reload, nullptr);
+    EXPECT_NE(FindMacro(ed->MacroTree().GetItemInfo(reload)->dwData), nullptr) << "the store keeps the macro";
+    before = Dump(ed->MacroTree());
+  });
+  EXPECT_EQ(before, "Shooters/\n  Reload\nTop\n");
+
+  // Restart the program.
+  dlg.reset();
+  dlg = std::make_unique<CMorvakDlg>();
+  dlg->OnInitDialog();
+  Pump(50);
+  EXPECT_EQ(GetMacroCount(), 2);
+  InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), before); });
+}
+
+// Answers the next file or folder dialog that opens with `path`.
+void AnswerFileDialog(const std::string& path) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, path] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      if (!d || !d->isVisible()) continue;
+      timer->stop();
+      timer->deleteLater();
+      const QString p = QString::fromStdString(path);
+      if (std::filesystem::is_directory(path)) d->setDirectory(p);
+      d->selectFile(p);
+      QMetaObject::invokeMethod(d, "accept");
+      return;
+    }
+  });
+  timer->start(10);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
+  StartEditorHost();
+  TempDir outside;
+  ST_MACRO m{};
+  NewMacroRecord(u"x", &m);
+  m.Events[0] = MakeMacroEvent(0x31, 1, 10);
+  m.Events[1] = MakeMacroEvent(0x31, 0, 0);
+  m.BufferID = 7;
+  std::string image(MACRO_RECORD_SIZE, '\0');
+  EncodeMacroFile(&m, image.data());
+  outside.write("Pack/One-1.mcf", image);
+  outside.write("Pack/Sub/Two.mcf", image);
+  outside.write("bad.mcf", image.substr(0, 100));
+  ST_MACRO foreign = m;
+  foreign.dwMagic = 1;
+  std::string wrong(MACRO_RECORD_SIZE, '\0');
+  std::memcpy(wrong.data(), &foreign, sizeof foreign);
+  outside.write("wrong.mcf", wrong);
+  ASSERT_EQ(symlink(outside.file("Pack/One-1.mcf").c_str(), outside.file("link.mcf").c_str()), 0);
+
+  InEditor([&](CMacroDlg* ed) {
+    // One file: imported under its title with a new identifier and no device buffer.
+    AnswerFileDialog(outside.file("Pack/One-1.mcf"));
+    EmptyMenu(ed, 2);  // new, new folder, import macro
+    const HTREEITEM one = Find(ed->MacroTree(), u"One-1");
+    ASSERT_NE(one, nullptr);
+    const ST_MACRO* rec = FindMacro(ed->MacroTree().GetItemInfo(one)->dwData);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_NE(rec->dwId, m.dwId);
+    EXPECT_EQ(rec->BufferID, 0);
+    EXPECT_EQ(ReadFile("One-1.mcf").dwId, rec->dwId);
+    EXPECT_EQ(ed->Rows().size(), 3u);
+    // The same title again, damaged and hostile files.
+    for (const char* f : {"Pack/One-1.mcf", "bad.mcf", "wrong.mcf", "link.mcf"}) {
+      AnswerFileDialog(outside.file(f));
+      EmptyMenu(ed, 2);
+    }
+    EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8()));
+    EXPECT_TRUE(m_boxes->Seen(u"This is not a valid macro file."));
+    bool readFailed = false, openFailed = false;
+    for (const auto& t : m_boxes->m_texts) {
+      readFailed |= ToUtf8(t).rfind("Read macro file failed.", 0) == 0;
+      openFailed |= ToUtf8(t).rfind("Open macro file failed.", 0) == 0;
+    }
+    EXPECT_TRUE(readFailed);
+    EXPECT_TRUE(openFailed) << "a symbolic link is not followed";
+    EXPECT_EQ(GetMacroCount(), 1);
+
+    // A folder: copied with its sub-folder, every macro with a new identifier.
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_TRUE(Exists("Pack/One-1.mcf"));
+    EXPECT_TRUE(Exists("Pack/Sub/Two.mcf"));
+    EXPECT_EQ(GetMacroCount(), 3);
+    const ST_MACRO two = ReadFile("Pack/Sub/Two.mcf");
+    EXPECT_NE(two.dwId, m.dwId);
+    EXPECT_NE(FindMacro(two.dwId), nullptr);
+    // The macro folder into a folder inside itself is refused.
+    ed->MacroTree().SelectItem(nullptr);
+    AnswerFileDialog(GetMacroFolder() + "/Pack");
+    EmptyMenu(ed, 4);  // export folder
+    EXPECT_FALSE(Exists("Pack/Mac"));
+    // Export of the folder Pack, twice: the second copies nothing and says so.
+    TempDir out;
+    for (int i = 0; i < 2; ++i) {
+      AnswerFileDialog(out.path());
+      ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Pack"), 6);  // ..., rename, delete, import folder, export folder
+    }
+    EXPECT_EQ(out.read("Pack/Sub/Two.mcf"), FileBytes(GetMacroFolder() + "/Pack/Sub/Two.mcf"));
+    EXPECT_EQ(out.read("Pack/One-1.mcf"), FileBytes(GetMacroFolder() + "/Pack/One-1.mcf"));
+    bool told = false;
+    for (const auto& t : m_boxes->m_texts) told |= ToUtf8(t).find("were not copied") != std::string::npos;
+    EXPECT_TRUE(told);
+    // Export of one macro: its file as it is.
+    AnswerFileDialog(out.file("single.mcf"));
+    ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"One-1"), 2);
+    EXPECT_EQ(out.read("single.mcf"), FileBytes(GetMacroFolder() + "/One-1.mcf"));
+  });
+}
+
+TEST_F(MacroEditorTest, WithoutAutoSaveTheSaveButtonWritesTheChanges) {
+  StartEditorHost("AutoSaveMacro=0");
+  InEditor([&](CMacroDlg* ed) {
+    m_boxes->Text("Later");
+    Click(ed->NewButton());
+    Settle(ed);
+    EXPECT_TRUE(ed->SaveButton().isVisible());
+    EXPECT_FALSE(Exists("Later.mcf"));
+    Click(ed->SaveButton());
+    EXPECT_FALSE(ed->SaveButton().isVisible());
+    EXPECT_TRUE(Exists("Later.mcf"));
+    // The insert button's menu: a delay of 0 ms becomes 1 ms.
+    m_boxes->Text("0");
+    Click(ed->InsertButton());
+    PickRow(ed, 1);
+    ASSERT_EQ(ed->Rows().size(), 1u);
+    EXPECT_EQ(ed->Rows()[0].dwValue, 1u);
+    EXPECT_TRUE(ed->SaveButton().isVisible());
+    // The loop count: 300 typed with a mouse configured becomes 255.
+    ed->LoopEdit()->setFocus();
+    ed->LoopEdit()->selectAll();
+    QTest::keyClicks(ed->LoopEdit(), "300");
+    EXPECT_EQ(ed->LoopEdit()->text(), "255");
+  });
+  // Closing writes the records as stored; what waits in the controls for the
+  // save button is not stored.
+  EXPECT_EQ(ReadFile("Later.mcf").LoopCount, 1);
+}
+
+}  // namespace
+}  // namespace keytest
