@@ -14,7 +14,7 @@
 
 namespace {
 
-// The tables as the key names of the specification of the effects.
+// The effect tables written out as key names, one string per column or row.
 const char* const kColumns[] = {
     "Esc Grave Tab Caps LShift LCtrl LWin Oem102",
     "1 Q A Z LAlt",
