@@ -7,6 +7,7 @@
 
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
+#include "support/globals.h"
 
 namespace {
 
@@ -117,7 +118,9 @@ std::vector<unsigned char> g_profile;
 PROFILE* CurrentProfile() { return g_profile.empty() ? nullptr : reinterpret_cast<PROFILE*>(g_profile.data()); }
 }  // namespace
 
-TEST(GameModeOption, LivesInTheCurrentProfile) {
+class GameModeOption : public testsupport::FreshGlobalsTest {};
+
+TEST_F(GameModeOption, LivesInTheCurrentProfile) {
   SetCurrentProfileSource(CurrentProfile);
   g_profile.clear();
   EXPECT_EQ(GetGameModeOption(), -1);
@@ -133,6 +136,4 @@ TEST(GameModeOption, LivesInTheCurrentProfile) {
   ST_GUN out{};
   KeyInfoToGun(CurrentProfile(), &k, &out, &option);
   EXPECT_EQ(option, 1);
-  SetCurrentProfileSource(GetCurProfile);  // as the profile list connects itself
-  g_profile.clear();
 }

@@ -12,8 +12,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "core/app/gvar.h"
 #include "core/text/texttable.h"
 #include "ctltest.h"
@@ -34,13 +32,9 @@ namespace {
 
 const std::string kProgramDir = MORVAK_BINARY_DIR "/bin/";
 
-class DefaultSkin : public ::testing::Test {
+class DefaultSkin : public testsupport::FreshGlobalsTest {
  protected:
-  void SetUp() override {
-    testsupport::ResetGlobalState();
-    g_szModuleDir = kProgramDir;
-  }
-  void TearDown() override { testsupport::ResetGlobalState(); }
+  void SetUp() override { g_szModuleDir = kProgramDir; }
 };
 
 QSize SizeOf(const std::string& name) {
@@ -322,10 +316,7 @@ TEST_F(DefaultSkin, GalleryOfControls) {
       });
     });
     picker.DoModal();
-    std::memset(gVar.Ms.PickColor, 0, sizeof gVar.Ms.PickColor);
   }
-  g_AppFont = QFont();
-  LoadUiTexts("");
 }
 
 }  // namespace

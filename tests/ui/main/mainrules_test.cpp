@@ -22,14 +22,12 @@
 
 namespace {
 
-class MainRules : public ::testing::Test {
+class MainRules : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
-    testsupport::ResetGlobalState();
     g_szModuleDir = prog.dir();
     g_szAppDataDir = data.dir();
   }
-  void TearDown() override { testsupport::ResetGlobalState(); }
   ST_SENSOR_CFG& Sensor(DWORD modes, DWORD keys) {
     ST_SENSOR_CFG& c = gVar.Ms.SensorCfg[0];
     c = ST_SENSOR_CFG{};
@@ -43,6 +41,7 @@ class MainRules : public ::testing::Test {
     return c;
   }
   TempDir prog, data;
+  CRecordingMessageBox boxes;
 };
 
 TEST_F(MainRules, LayoutFromTheConfiguredPositions) {
@@ -117,7 +116,6 @@ TEST_F(MainRules, SectionsStackUnderTheOpenOne) {
   // [MS] ShowLED as the configuration reader gives it: a low byte of 0 or a
   // second byte that is not 0 hides the lighting section, and the others
   // close up.
-  CRecordingMessageBox boxes;
   SetMessageBoxImpl(&boxes);
   const struct {
     int showLed;
@@ -134,8 +132,6 @@ TEST_F(MainRules, SectionsStackUnderTheOpenOne) {
     EXPECT_EQ(p.buttonTop[2], c.shown ? 100 : 70) << std::hex << c.showLed;
     EXPECT_EQ(p.panelTop, -1);
   }
-  SetMessageBoxImpl(nullptr);
-  ini::ClearCache();
   gVar.Ms.ShowLED[0] = 1;
   gVar.Ms.ShowLED[1] = 0;
   gVar.Ms.ShowUsbRate = 0;

@@ -44,6 +44,7 @@ class MainWnd : public MainWndTest {
   }
   void TearDown() override {
     dlg.reset();
+    unsetenv("MORVAK_DESKTOP_DIR");
     MainWndTest::TearDown();
   }
   void Press(const char* button) {
@@ -53,8 +54,9 @@ class MainWnd : public MainWndTest {
   CMsgDlgWatch watch;
 };
 
-TEST(DeviceAccess, DeniedDeviceMessageNamesEveryNodeAndTheCommand) {
-  const std::string saved = g_szModuleDir;
+class DeviceAccess : public testsupport::FreshGlobalsTest {};
+
+TEST_F(DeviceAccess, DeniedDeviceMessageNamesEveryNodeAndTheCommand) {
   g_szModuleDir = "/opt/morvak/";
   EXPECT_EQ(UdevInstallCommand(), "sudo /opt/morvak/install-udev-rules");
   EXPECT_EQ(DeniedDeviceMessage({"/dev/hidraw3"}),
@@ -64,12 +66,11 @@ TEST(DeviceAccess, DeniedDeviceMessageNamesEveryNodeAndTheCommand) {
   EXPECT_NE(DeniedDeviceMessage({"/dev/hidraw3", "/dev/hidraw4", "/dev/hidraw9"})
                 .find("the devices at /dev/hidraw3, /dev/hidraw4 and /dev/hidraw9, so the program cannot reach them"),
             std::string::npos);
-  g_szModuleDir = saved;
 }
 
 // The program folder holds the udev rule made from cfg.ini at build time,
 // and the command that installs it.
-TEST(DeviceAccess, TheProgramFolderHoldsTheRuleOfItsConfiguration) {
+TEST_F(DeviceAccess, TheProgramFolderHoldsTheRuleOfItsConfiguration) {
   std::ifstream f(MORVAK_BINARY_DIR "/bin/70-morvak.rules");
   const std::string rules((std::istreambuf_iterator<char>(f)), {});
   EXPECT_EQ(rules, UdevRulesText(ConfiguredUsbIds(MORVAK_SOURCE_DIR "/data/cfg.ini")));
@@ -360,7 +361,6 @@ TEST_F(MainWnd, LastRemovalClosesWithTheMessageAndSaves) {
 TEST_F(MainWnd, LastRemovalWithATrayHidesTheWindow) {
   CMorvakDlg::SetTrayAvailable(1);
   Start("TrayIcon=3");
-  CMorvakDlg::SetTrayAvailable(-1);
   ASSERT_TRUE(dlg->HasTrayIcon());
   ASSERT_TRUE(dlg->isVisible());
   // TrayIcon 3 starts visible but only 1 hides on the last removal.
@@ -378,7 +378,6 @@ TEST_F(MainWnd, LastRemovalWithATrayHidesTheWindow) {
 TEST_F(MainWnd, TrayStartsHiddenAndShowsOnDoubleClick) {
   CMorvakDlg::SetTrayAvailable(1);
   Start("TrayIcon=1");
-  CMorvakDlg::SetTrayAvailable(-1);
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(g_ProList.GetCount(), 0u) << "profiles are loaded by the first showing";
   PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
@@ -393,7 +392,6 @@ TEST_F(MainWnd, TrayStartsHiddenAndShowsOnDoubleClick) {
 TEST_F(MainWnd, NoTrayStartsVisible) {
   CMorvakDlg::SetTrayAvailable(0);
   Start("TrayIcon=1");
-  CMorvakDlg::SetTrayAvailable(-1);
   EXPECT_FALSE(dlg->HasTrayIcon());
   EXPECT_TRUE(dlg->isVisible()) << "without a tray the window must be reachable";
   // Exit before a save of a never-loaded list never empties pro.dct.
@@ -403,7 +401,6 @@ TEST_F(MainWnd, ExitWithoutShowingKeepsTheSavedProfiles) {
   data.write("Morvak/pro.dct", std::string(PRO_DCT_SIZE, '\x5A'));
   CMorvakDlg::SetTrayAvailable(1);
   Start("TrayIcon=1");
-  CMorvakDlg::SetTrayAvailable(-1);
   dlg->ExitApp();
   EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
   EXPECT_EQ(data.read("Morvak/pro.dct"), std::string(PRO_DCT_SIZE, '\x5A'));
@@ -530,9 +527,6 @@ TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
   EXPECT_NE(FindMacro(0x5101), nullptr);
   EXPECT_NE(FindMacro(0x5102), nullptr);
   EXPECT_TRUE(boxes.Texts().empty());
-  dlg.reset();
-  SetMacroFileKey(nullptr);
-  unsetenv("MORVAK_DESKTOP_DIR");
 }
 
 }  // namespace

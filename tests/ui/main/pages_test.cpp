@@ -12,10 +12,13 @@
 #include "ui/lighting/ledmsstd.h"
 #include "ui/main/pages.h"
 #include "ui/main/panelstubs.h"
+#include "support/globals.h"
 
 namespace {
 
-TEST(DevicePages, EveryFamilyWithAPageHasItsRowsWithThePictureFirst) {
+class DevicePages : public testsupport::FreshGlobalsTest {};
+
+TEST_F(DevicePages, EveryFamilyWithAPageHasItsRowsWithThePictureFirst) {
   for (const DEVICE_FAMILY& f : DeviceFamilies()) {
     SCOPED_TRACE(f.name);
     const std::span<const PAGE_ROW> rows = PageRows(&f);
@@ -36,7 +39,7 @@ TEST(DevicePages, EveryFamilyWithAPageHasItsRowsWithThePictureFirst) {
   EXPECT_TRUE(PageRows(nullptr).empty());
 }
 
-TEST(DevicePages, TheMouseLightingPanelFollowsTheFirmwareCode) {
+TEST_F(DevicePages, TheMouseLightingPanelFollowsTheFirmwareCode) {
   struct Case {
     int msFw;
     const std::type_info* panel;
@@ -48,7 +51,6 @@ TEST(DevicePages, TheMouseLightingPanelFollowsTheFirmwareCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msFw);
-    gVar = ST_GVAR{};
     gVar.Opt.MsFw = c.msFw;
     const DEVICE_FAMILY* mouse = SelectedFamily(DEV_MOUSE);
     ASSERT_NE(mouse, nullptr);
@@ -64,7 +66,6 @@ TEST(DevicePages, TheMouseLightingPanelFollowsTheFirmwareCode) {
     EXPECT_EQ(typeid(*panel), *c.panel);
     EXPECT_EQ(dynamic_cast<CLedDlg&>(*panel).m_pPicture, &picture);
   }
-  gVar = ST_GVAR{};
 }
 
 }  // namespace

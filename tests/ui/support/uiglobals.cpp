@@ -1,7 +1,8 @@
 // The windows' part of the program's global state, reset with the rest by
 // testsupport::ResetGlobalState: no popup-menu library is loaded and no menu
 // pictures are known, no main window is registered, the user-interface font
-// is Qt's default and the sound dialog's browse button opens the file dialog.
+// is Qt's default, the sound dialog's browse button opens the file dialog and
+// the main window asks the desktop whether it has a tray.
 #include <QFont>
 
 #include "support/globals.h"
@@ -9,6 +10,7 @@
 #include "ui/controls/menuex.h"
 #include "ui/main/appfont.h"
 #include "ui/main/drvcfgdlg.h"
+#include "ui/main/morvakdlg.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ void ResetUiGlobals() {
   g_hMainWnd = nullptr;
   g_AppFont = QFont();
   CDrvcfgDlg::s_chooseSound = nullptr;
+  CMorvakDlg::SetTrayAvailable(-1);
 }
 
 [[maybe_unused]] const bool g_registered = (testsupport::SetProgramGlobalReset(ResetUiGlobals), true);
