@@ -8,6 +8,7 @@
 // field and folder icons of the key-function picker.
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QStringList>
 #include <QTextStream>
@@ -101,11 +102,24 @@ void DrawCap(QPainter& p, const QPainterPath& shape, const QRectF& box, const QS
   p.setBrush(g);
   p.drawPath(shape);
   if (name.isEmpty()) return;
+  // The size that suits the name's length, smaller where the cap is too
+  // narrow for it.
   QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(name.size() > 3 ? 7 : name.size() > 1 ? 9 : 11);
+  QString text = name;
+  int size = name.size() > 3 ? 7 : name.size() > 1 ? 9 : 11;
+  auto fits = [&] {
+    font.setPixelSize(size);
+    return QFontMetricsF(font).horizontalAdvance(text) <= box.width() - 4;
+  };
+  while (!fits() && size > 6) --size;
+  if (!fits() && text.size() > 3) {
+    text = name.left(3);  // a long name on a narrow cap: its start
+    size = 7;
+    while (!fits() && size > 6) --size;
+  }
   p.setFont(font);
   p.setPen(QColor(190, 196, 204));
-  p.drawText(box.adjusted(3, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, name);
+  p.drawText(box.adjusted(3, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 void PaintKeyboard(QPainter& p, const KbLayout& kb) {

@@ -1,7 +1,8 @@
 // The main window's background, the device list icons, the notification
 // popup and the program icon (the device pictures: skin_pictures.cpp). The main background follows the
-// default [OPT] positions: window buttons at (960, 12), the key panel at
-// (30, 40), the mouse picture at (340, 63), the sections at (743, 41), the
+// default [OPT] positions: window buttons at (960, 12), the key panel (and
+// the keyboard and pad lighting panels) at (30, 40) under the mode buttons,
+// the mouse picture at (340, 63), the sections at (743, 41), the
 // profile group at y 430, the device list at y 525, Reset and Apply at
 // (795, 600).
 #include <QDir>
@@ -37,7 +38,6 @@ void MainBack(QPainter& p, const QRect& r) {
   line.setColorAt(1, QColor(18, 20, 25));
   p.fillRect(QRect(0, 0, r.width(), 2), line);
   p.fillRect(QRect(0, 39, r.width(), 1), QColor(34, 38, 44));
-  look::MouseGlyph(p, QRectF(30, 10, 16, 22), look::kAccent, 1.6);
 
   // The stage behind the mouse picture.
   QRadialGradient glow(QPointF(520, 300), 215);
@@ -55,8 +55,11 @@ void MainBack(QPainter& p, const QRect& r) {
   p.fillRect(QRect(340, 425, 360, 300), floor);
   p.restore();
 
-  // Left column: key panel, profile group, device list, options.
-  look::Panel(p, QRectF(20, 46, 260, 636), QColor(19, 22, 26), QColor(34, 38, 44));
+  // Left column: the mode buttons at its top, then the key panel (and on
+  // the keyboard and pad pages their lighting panels), the profile group,
+  // the device list and the options.
+  look::Panel(p, QRectF(20, 12, 260, 670), QColor(19, 22, 26), QColor(34, 38, 44));
+  look::MouseGlyph(p, QRectF(34, 16, 16, 22), look::kAccent, 1.6);
   p.fillRect(QRect(32, 408, 236, 1), QColor(38, 42, 49));
   p.fillRect(QRect(32, 499, 236, 1), QColor(38, 42, 49));
 

@@ -75,7 +75,7 @@ TEST_F(DemoCfgTest, KeyboardWithEveryKeyOnThePicture) {
   EXPECT_EQ(kb.PID, 0x49);
   EXPECT_EQ(kb.KeyNum, 104);
   EXPECT_EQ(kb.MaxEftKeyIndex, 104);
-  EXPECT_EQ(kb.rcKB, (RECT{280, 180, 954, 365}));
+  EXPECT_EQ(kb.rcKB, (RECT{290, 230, 726, 370}));
   const int w = RectWidth(kb.rcKB), h = RectHeight(kb.rcKB);
   for (int i = 0; i < kb.KeyNum; ++i) {
     const KeyInfo& k = g_defKEY[i];

@@ -50,6 +50,12 @@ class DemoFit : public ::testing::Test {
   CRecordingMessageBox boxes;
 };
 
+// Where the main window places the pad picture `pad`.
+RECT PadPictureRect(const QImage& pad) {
+  const POINT at = gVar.Pad.ptPadDlg;
+  return RECT{at.x, at.y, at.x + pad.width(), at.y + pad.height()};
+}
+
 // The left column holds the key panel with its editor buttons, the profile
 // group, the device list and the options stack, one under the other; the
 // pad picture lies between the left column and the section column; nothing
@@ -76,8 +82,7 @@ TEST_F(DemoFit, ThePlacesFitTheSkin) {
   ASSERT_EQ(gVar.Opt.PadFw, 40);
   EXPECT_GE(RectHeight(l.rcDevList) - 2, 3 * DEVLIST_ROW_H);
 
-  const RECT padAt{gVar.Pad.ptPadDlg.x, gVar.Pad.ptPadDlg.y, gVar.Pad.ptPadDlg.x + pad.width(),
-                   gVar.Pad.ptPadDlg.y + pad.height()};
+  const RECT padAt = PadPictureRect(pad);
   EXPECT_GT(padAt.left, l.rcKeyArea.right) << "the pad overlaps the left column";
   EXPECT_LT(padAt.right, l.ptSectionOrigin.x - 8) << "the pad overlaps the section column";
   EXPECT_GE(padAt.top, 40);
@@ -85,6 +90,56 @@ TEST_F(DemoFit, ThePlacesFitTheSkin) {
   // The pad's lighting frame lies inside the pad picture.
   EXPECT_LE(gVar.Pad.ptEft2.x + gVar.Pad.EftGridW, pad.width());
   EXPECT_LE(gVar.Pad.ptEft2.y + gVar.Pad.EftGridW, pad.height());
+}
+
+// How far the colour at `inside` reaches along its row and its column: the
+// stretch of a column's fill around a point, up to the column's frame or a
+// line drawn across it.
+QRect FillAround(const QImage& skin, QPoint inside) {
+  const QRgb fill = skin.pixel(inside);
+  auto same = [&](int x, int y) { return skin.valid(x, y) && skin.pixel(x, y) == fill; };
+  int l = inside.x(), r = inside.x(), t = inside.y(), b = inside.y();
+  while (same(l - 1, inside.y())) --l;
+  while (same(r + 1, inside.y())) ++r;
+  while (same(inside.x(), t - 1)) --t;
+  while (same(inside.x(), b + 1)) ++b;
+  return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+// The keyboard and pad pages: their lighting panel, at the key area, lies on
+// the left column's fill, clear of its frame; the page's picture lies
+// between the left and the right column, covering neither frame.
+TEST_F(DemoFit, TheKeyboardAndPadPagesFitTheSkin) {
+  const QImage main = LoadSkinImage("main_nr.png");
+  const QImage pad = LoadSkinImage("pad_nr.png");
+  ASSERT_FALSE(main.isNull());
+  ASSERT_FALSE(pad.isNull());
+  const MAIN_LAYOUT l = CalcMainLayout();
+  const RECT& k = l.rcKeyArea;
+  const QRect left = FillAround(main, QPoint((k.left + k.right) / 2, (k.top + k.bottom) / 2));
+  EXPECT_GT(k.left, left.left()) << "the lighting panel covers the left column's frame";
+  EXPECT_LE(k.right, left.right()) << "the lighting panel covers the left column's frame";
+  EXPECT_GT(k.top, left.top()) << "the lighting panel covers the left column's top edge";
+  EXPECT_LE(k.bottom, left.bottom());
+
+  // Right of the left column's frame, left of the right column's frame.
+  const POINT o = l.ptSectionOrigin;
+  const QRect right = FillAround(main, QPoint(o.x + 120, o.y + 300));
+  ASSERT_GT(right.left(), left.right());
+  const struct {
+    const char* page;
+    RECT picture;
+  } pages[] = {
+      {"keyboard", gVar.Kb.rcKB},
+      {"pad", PadPictureRect(pad)},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    EXPECT_GT(p.picture.left, left.right() + 1) << "the picture covers the left column's frame";
+    EXPECT_LT(p.picture.right, right.left() - 1) << "the picture covers the right column's frame";
+    EXPECT_GE(p.picture.top, 40);
+    EXPECT_LE(p.picture.bottom, main.height());
+  }
 }
 
 // The window shows a mode button for each mode of the sensor, and each is a
