@@ -7,6 +7,10 @@
 // of a custom group.
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "core/device/profilelock.h"
 #include "core/lighting/kbledrules.h"
 #include "core/store/profile.h"
@@ -215,6 +219,56 @@ TEST_F(KbLighting, ThePerKeyEntryPaintsTheKeysOfACustomGroupAndSendsThem) {
   EXPECT_EQ(packet[396 + h], 0x00);        // blue
   EXPECT_EQ(packet[396 + 132 + h], 0xFF);  // green
   EXPECT_EQ(packet[396 + 264 + h], 0x00);  // red
+}
+
+// A band dragged over the picture in a custom group paints the keys it
+// takes in, and after Apply the keyboard's per-key packet holds the colour
+// at exactly those keys' LED places.
+TEST_F(KbLighting, ABandOverTheKeysPaintsExactlyThoseKeysAndApplySendsThem) {
+  Begin("CustomGp=1,2");
+  PickEntry(gVar.Kb.EffectNum);
+  ASSERT_TRUE(led->GroupList().SelectByValue(1));
+  Press(led, led->GroupList());
+  Pump(20);
+  ASSERT_TRUE(pic->m_bAllowSelect);
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, 0, KB_SWATCH_FILL);  // every key off
+  const COLORREF colour = RGB(0x20, 0x40, 0xC0);
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, colour, KB_SWATCH_PAINT);
+  Pump(20);
+
+  // From W's top-left corner to just past T's bottom-right one: the band
+  // holds all corners of W, E, R and T and none of their neighbours'.
+  std::vector<int> band;
+  for (BYTE vk : {'W', 'E', 'R', 'T'}) band.push_back(pic->FindKeyByVk(vk));
+  for (int slot : band) ASSERT_GE(slot, 0);
+  const RECT& w = pic->Slot(band.front()).rc;
+  const RECT& t = pic->Slot(band.back()).rc;
+  ASSERT_EQ(w.top, t.top);
+  QTest::mousePress(pic, Qt::LeftButton, {}, QPoint(w.left, w.top));
+  QTest::mouseMove(pic, QPoint(t.right + 1, t.bottom + 1));
+  QTest::mouseRelease(pic, Qt::LeftButton, {}, QPoint(t.right + 1, t.bottom + 1));
+  Pump(50);
+  for (int slot = 0; slot < gVar.Kb.KeyNum; ++slot) {
+    const bool in = std::find(band.begin(), band.end(), slot) != band.end();
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(pic->GetKeyColor(slot), in ? colour : 0u);
+    EXPECT_EQ(Led().clrKey[1][g_defKEY[slot].dwMatrixInx], in ? colour : 0u);
+  }
+
+  SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
+  char key[32];
+  std::snprintf(key, sizeof key, "led %x", gVar.Kb.GaoshouAddr);
+  const Bytes packet = Query(key);
+  ASSERT_GE(packet.size(), 792u);  // groups 0 and 1, three 132-byte planes each
+  std::vector<int> lit;
+  for (int slot : band) lit.push_back(static_cast<int>(GetCurProfile()->Kb.Keys[slot].dwLedInx));
+  for (int h = 0; h < 132; ++h) {
+    const bool on = std::find(lit.begin(), lit.end(), h) != lit.end();
+    SCOPED_TRACE(h);
+    EXPECT_EQ(packet[396 + h], on ? 0xC0 : 0x00);        // blue
+    EXPECT_EQ(packet[396 + 132 + h], on ? 0x40 : 0x00);  // green
+    EXPECT_EQ(packet[396 + 264 + h], on ? 0x20 : 0x00);  // red
+  }
 }
 
 TEST_F(KbLighting, ALanguageChangeRenamesTheListsAndANewSkinKeepsTheChoice) {
