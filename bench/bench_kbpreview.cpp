@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr double kFrameTargetMs = 1.5;
-constexpr double kShareTargetPct = 5.0;
 constexpr int kKeySize = 30;
 
 const COLORREF kColours[] = {0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF};
@@ -135,7 +133,7 @@ struct Result {
   std::string name;
   double frameMs = 0;
   int periodMs = 0;
-  double Share() const { return periodMs > 0 ? 100.0 * frameMs / periodMs : 0; }
+  double Share() const { return CoreSharePct(frameMs, periodMs); }
 };
 std::map<int, Result> g_results;  // by effect index
 std::map<int, Result> g_panelResults;  // by the lighting panel's entry
@@ -146,12 +144,11 @@ double g_paintMs = 0;
 // fourth frame so that their keys are lit.
 void RunFrames(benchmark::State& state, Picture& p, bool reactive) {
   int frame = 0;
-  for (auto _ : state) {
+  TimeFrames(state, *p.pic, [&] {
     if (reactive && frame % 4 == 0) p.pic->OnEffectKey(KbKeyRow(frame % 6)[(frame / 6) % 13], 0);
     ++frame;
     p.pic->StepEffect(p.pic->Engine().Effect());
-    p.pic->repaint();
-  }
+  });
 }
 
 // Each iteration is one frame: the step into the slots, the render of the
@@ -204,31 +201,18 @@ BENCHMARK(BM_KeyboardPanelFrame)->DenseRange(0, 12)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_KeyboardPaintOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 
 // Keeps the mean CPU time of each run: the work of the user-interface thread.
-class Collect : public benchmark::ConsoleReporter {
- public:
-  Collect() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      const double ms = CpuMsPerIteration(r);
-      if (r.run_name.function_name == "BM_KeyboardPaintOnly") g_paintMs = ms;
-      else if (r.run_name.function_name == "BM_KeyboardFrame") g_results[std::stoi(r.run_name.args)].frameMs = ms;
-      else if (r.run_name.function_name == "BM_KeyboardPanelFrame")
-        g_panelResults[std::stoi(r.run_name.args)].frameMs = ms;
-    }
-  }
-};
+void Keep(const std::string& name, const std::string& args, double ms) {
+  if (name == "BM_KeyboardPaintOnly") g_paintMs = ms;
+  else if (name == "BM_KeyboardFrame") g_results[std::stoi(args)].frameMs = ms;
+  else if (name == "BM_KeyboardPanelFrame") g_panelResults[std::stoi(args)].frameMs = ms;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  OffscreenUnlessNamed();
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Collect reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!RunBenchmarks(&argc, argv, Keep)) return 1;
   benchmark::Shutdown();
 
   const Result* worst = nullptr;
@@ -241,8 +225,8 @@ int main(int argc, char** argv) {
   std::printf("paint of 150 lit keys alone: %.3f ms\n", g_paintMs);
   if (worst) {
     std::printf("costliest effect: %s (a step every %d ms)\n", worst->name.c_str(), worst->periodMs);
-    TargetLine("keyboard preview frame", worst->frameMs, "ms", kFrameTargetMs);
-    TargetLine("keyboard preview share of one core", worst->Share(), "%", kShareTargetPct);
+    PreviewTargetLines("keyboard preview frame", "keyboard preview share of one core", worst->frameMs,
+                       worst->Share());
   }
   const Result* worstPanel = nullptr;
   for (const auto& [index, r] : g_panelResults)
@@ -250,9 +234,9 @@ int main(int argc, char** argv) {
   if (worstPanel) {
     std::printf("lighting panel's costliest: %s (a step every %d ms)\n", worstPanel->name.c_str(),
                 worstPanel->periodMs);
-    TargetLine("keyboard preview frame, lighting panel's records", worstPanel->frameMs, "ms", kFrameTargetMs);
-    TargetLine("keyboard preview share of one core, lighting panel's records", worstPanel->Share(), "%",
-               kShareTargetPct);
+    PreviewTargetLines("keyboard preview frame, lighting panel's records",
+                       "keyboard preview share of one core, lighting panel's records", worstPanel->frameMs,
+                       worstPanel->Share());
   }
   Picture& p = Make();
   p.pic.reset();

@@ -41,9 +41,6 @@
 
 namespace {
 
-constexpr double kFrameTargetMs = 1.5;
-constexpr double kShareTargetPct = 5.0;
-
 const COLORREF kColours[] = {0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000, 0xFF00FF, 0xFFFFFF};
 
 struct Pictures {
@@ -112,10 +109,7 @@ Result g_padPanel[PAD_LED_EFFECTS];
 // the off-screen image) and the paint that copies the image.
 void Frame(benchmark::State& state, CFxPicture& pic, Result& out) {
   out.periodMs = pic.Effect()->h.period;
-  for (auto _ : state) {
-    pic.OnPreviewTimer();
-    pic.repaint();
-  }
+  TimeFrames(state, pic, [&] { pic.OnPreviewTimer(); });
 }
 
 // Only the measured picture is shown, as only one page is.
@@ -195,30 +189,20 @@ BENCHMARK(BM_PadPanelEffectFrame)->DenseRange(0, 9)->Unit(benchmark::kMicrosecon
 
 // Keeps the mean CPU time of each run, per benchmark name: the work of the
 // UI thread, whatever else the machine is doing.
-class Collect : public benchmark::ConsoleReporter {
- public:
-  Collect() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      const double ms = CpuMsPerIteration(r);
-      const std::string& name = r.run_name.function_name;
-      if (name == "BM_MousePreviewFrame") g_mouse.frameMs = ms;
-      if (name == "BM_MousePaintOnly") g_mouse.paintMs = ms;
-      if (name == "BM_PadPreviewFrame") g_pad.frameMs = ms;
-      if (name == "BM_MousePanelEffectFrame") {
-        const int e = std::atoi(r.run_name.args.c_str());
-        if (e >= 0 && e < MS_STD_EFFECTS) g_panel[e].frameMs = ms;
-      }
-      if (name == "BM_PadPaintOnly") g_pad.paintMs = ms;
-      if (name == "BM_PadPanelEffectFrame") {
-        const int e = std::atoi(r.run_name.args.c_str());
-        if (e >= 0 && e < PAD_LED_EFFECTS) g_padPanel[e].frameMs = ms;
-      }
-    }
+void Keep(const std::string& name, const std::string& args, double ms) {
+  if (name == "BM_MousePreviewFrame") g_mouse.frameMs = ms;
+  if (name == "BM_MousePaintOnly") g_mouse.paintMs = ms;
+  if (name == "BM_PadPreviewFrame") g_pad.frameMs = ms;
+  if (name == "BM_MousePanelEffectFrame") {
+    const int e = std::atoi(args.c_str());
+    if (e >= 0 && e < MS_STD_EFFECTS) g_panel[e].frameMs = ms;
   }
-};
+  if (name == "BM_PadPaintOnly") g_pad.paintMs = ms;
+  if (name == "BM_PadPanelEffectFrame") {
+    const int e = std::atoi(args.c_str());
+    if (e >= 0 && e < PAD_LED_EFFECTS) g_padPanel[e].frameMs = ms;
+  }
+}
 
 // Leaves a hidden and a paused picture with a running record for `ms` and
 // counts what moved: running timers and record changes.
@@ -251,12 +235,9 @@ int IdleWork(int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  OffscreenUnlessNamed();
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Collect reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!RunBenchmarks(&argc, argv, Keep)) return 1;
   const int idle = IdleWork(500);
   benchmark::Shutdown();
 
@@ -265,15 +246,12 @@ int main(int argc, char** argv) {
     std::printf("%s picture, fastest effect (a step every %d ms): frame %.3f ms, paint alone %.3f ms\n", name,
                 r.periodMs, r.frameMs, r.paintMs);
   }
-  if (g_mouse.frameMs > 0) {
-    TargetLine("mouse preview frame", g_mouse.frameMs, "ms", kFrameTargetMs);
-    TargetLine("mouse preview share of one core", 100.0 * g_mouse.frameMs / g_mouse.periodMs, "%",
-               kShareTargetPct);
-  }
-  if (g_pad.frameMs > 0) {
-    TargetLine("pad preview frame", g_pad.frameMs, "ms", kFrameTargetMs);
-    TargetLine("pad preview share of one core", 100.0 * g_pad.frameMs / g_pad.periodMs, "%", kShareTargetPct);
-  }
+  if (g_mouse.frameMs > 0)
+    PreviewTargetLines("mouse preview frame", "mouse preview share of one core", g_mouse.frameMs,
+                       CoreSharePct(g_mouse.frameMs, g_mouse.periodMs));
+  if (g_pad.frameMs > 0)
+    PreviewTargetLines("pad preview frame", "pad preview share of one core", g_pad.frameMs,
+                       CoreSharePct(g_pad.frameMs, g_pad.periodMs));
   // The panels' effects: the slowest frame, and the largest share of a core
   // over each effect's own period.
   auto panelLines = [](std::span<const Result> results, const char* frame, const char* share) {
@@ -281,11 +259,10 @@ int main(int argc, char** argv) {
     for (const Result& r : results) {
       if (r.frameMs <= 0 || r.periodMs <= 0) continue;
       worstFrame = std::max(worstFrame, r.frameMs);
-      worstShare = std::max(worstShare, 100.0 * r.frameMs / std::max(r.periodMs, 10));
+      worstShare = std::max(worstShare, CoreSharePct(r.frameMs, r.periodMs));
     }
     if (worstFrame <= 0) return;
-    TargetLine(frame, worstFrame, "ms", kFrameTargetMs);
-    TargetLine(share, worstShare, "%", kShareTargetPct);
+    PreviewTargetLines(frame, share, worstFrame, worstShare);
   };
   panelLines(g_panel, "mouse preview frame of the lighting panel's slowest effect",
              "mouse preview share of one core, lighting panel's effects");

@@ -102,6 +102,37 @@ bool CLedDlg::MakeBar(CPngSliderBar& bar, const RECT& rc, UINT id, int levels, i
   return true;
 }
 
+void CLedDlg::ReadSwatches(CColorBtnDlg* const* swatches, int n, COLORREF* clr, bool* on) {
+  for (int i = 0; i < n; ++i) {
+    if (!swatches[i]) continue;
+    clr[i] = swatches[i]->GetColor();
+    on[i] = swatches[i]->IsSelected() != 0;
+  }
+}
+
+void CLedDlg::SetSwatches(CColorBtnDlg* const* swatches, int n, const COLORREF* clr, const bool* on) {
+  for (int i = 0; i < n; ++i) {
+    if (!swatches[i]) continue;
+    swatches[i]->SetColor(clr[i]);
+    swatches[i]->SetSelected(on[i] ? TRUE : FALSE);
+  }
+}
+
+void CLedDlg::ReadBars(const CPngSliderBar& speed, const CPngSliderBar& bright, int* s, int* b) {
+  *s = speed.GetPos();
+  *b = bright.GetPos();
+}
+
+void CLedDlg::SetBars(CPngSliderBar& speed, CPngSliderBar& bright, int s, int b) {
+  speed.SetPos(s);
+  bright.SetPos(b);
+}
+
+void CLedDlg::CheckPair(CPngBtn& first, CPngBtn& second, bool firstOn) {
+  first.SetChecked(firstOn ? TRUE : FALSE);
+  second.SetChecked(firstOn ? FALSE : TRUE);
+}
+
 void CLedDlg::ReskinLists(std::initializer_list<CPngBtn*> lists) {
   SetButtonArrayImages(lists.begin(), static_cast<int>(lists.size()), this, &m_imgBack, "combo2_nr.png",
                        "combo2_ov.png", "combo2_nr.png");

@@ -99,6 +99,19 @@ class CLedDlg : public CSectionDlg {
   // bar could not be made.
   bool MakeBar(CPngSliderBar& bar, const RECT& rc, UINT id, int levels, int width, const QImage* thumb,
                const QImage* dot, const int* values = nullptr);
+
+  // ---- What the shared controls hold ----
+  // The colours and enabled flags of `n` swatches into clr[i] and on[i],
+  // and from them into the swatches; a swatch not made (null) is skipped.
+  static void ReadSwatches(CColorBtnDlg* const* swatches, int n, COLORREF* clr, bool* on);
+  static void SetSwatches(CColorBtnDlg* const* swatches, int n, const COLORREF* clr, const bool* on);
+  // The positions of the speed and brightness bars, and setting them.
+  static void ReadBars(const CPngSliderBar& speed, const CPngSliderBar& bright, int* s, int* b);
+  static void SetBars(CPngSliderBar& speed, CPngSliderBar& bright, int s, int b);
+  // A pair of exclusive toggles (direction buttons, mode checks): `first`
+  // checked and `second` not when `firstOn`, the other way round otherwise.
+  static void CheckPair(CPngBtn& first, CPngBtn& second, bool firstOn);
+
   // Re-skin of created controls from the new background (convention 1).
   void ReskinLists(std::initializer_list<CPngBtn*> lists);
   void ReskinChecks(std::initializer_list<CPngBtn*> checks);

@@ -95,8 +95,7 @@ void CLedKbDlg_475Std::LoadFromProfile(PROFILE* profile) {
   }
   if (selected > 0xFFFF || !m_cbEffect.SelectByValue(static_cast<int>(selected))) m_cbEffect.SetCurSel(-1);
   if (CKBColorDlg* pic = KbPicture()) pic->SetMode(2);
-  m_btnKeyMode.SetChecked(FALSE);
-  m_btnLightMode.SetChecked(TRUE);
+  CheckPair(m_btnLightMode, m_btnKeyMode, true);
   m_bShown = false;
   ShowLedControls(true);
 }
@@ -119,8 +118,7 @@ void CLedKbDlg_475Std::SaveToProfile(PROFILE* profile) {
 KB_LED_CONTROLS CLedKbDlg_475Std::FromControls() const {
   KB_LED_CONTROLS c;
   c.entry = m_nEntry;
-  c.speed = m_barSpeed.GetPos();
-  c.bright = m_barBright.GetPos();
+  ReadBars(m_barSpeed, m_barBright, &c.speed, &c.bright);
   c.direction = m_btnLeft.GetChecked() ? 1 : 2;
   c.colourful = m_btnColourful.GetChecked() != 0;
   c.colour = m_pSwatch[0] ? m_pSwatch[0]->GetColor() : 0;
@@ -261,8 +259,7 @@ void CLedKbDlg_475Std::Commit(DWORD flags) {
 }
 
 void CLedKbDlg_475Std::SetDirection(int d) {
-  m_btnLeft.SetChecked(d == 1 ? TRUE : FALSE);
-  m_btnRight.SetChecked(d == 1 ? FALSE : TRUE);
+  CheckPair(m_btnLeft, m_btnRight, d == 1);
 }
 
 void CLedKbDlg_475Std::SetCaption(UINT bar, int value) {
@@ -294,8 +291,7 @@ void CLedKbDlg_475Std::OnGroupPicked(int g) {
 }
 
 void CLedKbDlg_475Std::SetMode(bool light) {
-  m_btnKeyMode.SetChecked(light ? FALSE : TRUE);
-  m_btnLightMode.SetChecked(light ? TRUE : FALSE);
+  CheckPair(m_btnLightMode, m_btnKeyMode, light);
   if (QWidget* parent = parentWidget()) SendMessage(HwndOf(parent), WM_KB_PANEL_MODE, light ? 1 : 0, 0);
   if (CKBColorDlg* pic = KbPicture()) {
     pic->SetMode(light ? 2 : 1);

@@ -91,13 +91,8 @@ std::u16string CLedMsDlg_2Light::GetLedEffectName(int effect) const {
 MS_2L_ZONE CLedMsDlg_2Light::FromControls(int k) const {
   const ZONE& z = m_zone[k];
   MS_2L_ZONE s = z.state;
-  s.speed = z.speed.GetPos();
-  s.bright = z.bright.GetPos();
-  for (int i = 0; i < MS_2L_SWATCHES; ++i) {
-    if (!z.swatch[i]) continue;
-    s.clr[i] = z.swatch[i]->GetColor();
-    s.on[i] = z.swatch[i]->IsSelected() != 0;
-  }
+  ReadBars(z.speed, z.bright, &s.speed, &s.bright);
+  ReadSwatches(z.swatch, MS_2L_SWATCHES, s.clr, s.on);
   return s;
 }
 
@@ -116,14 +111,10 @@ void CLedMsDlg_2Light::SelectEffectZone(int k, int effect) {
   z.bright.setVisible(v.bright);
   z.check.hide();
   z.check.SetChecked(s.colourful ? TRUE : FALSE);
-  z.speed.SetPos(s.speed);
-  z.bright.SetPos(s.bright);
-  for (int i = 0; i < MS_2L_SWATCHES; ++i) {
-    if (!z.swatch[i]) continue;
-    z.swatch[i]->setVisible(i < v.swatches);
-    z.swatch[i]->SetColor(s.clr[i]);
-    z.swatch[i]->SetSelected(s.on[i] ? TRUE : FALSE);
-  }
+  SetBars(z.speed, z.bright, s.speed, s.bright);
+  for (int i = 0; i < MS_2L_SWATCHES; ++i)
+    if (z.swatch[i]) z.swatch[i]->setVisible(i < v.swatches);
+  SetSwatches(z.swatch, MS_2L_SWATCHES, s.clr, s.on);
   m_strSpeed = Ms2LightSpeedCaption(z.speed.GetPos());
   m_strBright = MsBrightCaption(z.bright.GetPos());
   update();

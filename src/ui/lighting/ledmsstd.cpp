@@ -97,30 +97,19 @@ void CLedMsDlg_7163Std::ShowView(const MS_STD_VIEW& v) {
 MS_STD_STATE CLedMsDlg_7163Std::FromControls() const {
   MS_STD_STATE s;
   s.effect = m_nEffect;
-  s.speed = m_barSpeed.GetPos();
-  s.bright = m_barBright.GetPos();
+  ReadBars(m_barSpeed, m_barBright, &s.speed, &s.bright);
   s.up = m_btnUp.GetChecked() != 0;
   s.colourful = m_btnColourful.GetChecked() != 0;
-  for (int i = 0; i < MS_LED_ENTRY_COLORS; ++i) {
-    if (!m_pSwatch[i]) continue;
-    s.clr[i] = m_pSwatch[i]->GetColor();
-    s.on[i] = m_pSwatch[i]->IsSelected() != 0;
-  }
+  ReadSwatches(m_pSwatch, MS_LED_ENTRY_COLORS, s.clr, s.on);
   return s;
 }
 
 void CLedMsDlg_7163Std::ToControls(const MS_STD_STATE& s) {
   m_nEffect = s.effect;
-  m_barSpeed.SetPos(s.speed);
-  m_barBright.SetPos(s.bright);
-  m_btnUp.SetChecked(s.up ? TRUE : FALSE);
-  m_btnDown.SetChecked(s.up ? FALSE : TRUE);
+  SetBars(m_barSpeed, m_barBright, s.speed, s.bright);
+  CheckPair(m_btnUp, m_btnDown, s.up);
   m_btnColourful.SetChecked(s.colourful ? TRUE : FALSE);
-  for (int i = 0; i < MS_LED_ENTRY_COLORS; ++i) {
-    if (!m_pSwatch[i]) continue;
-    m_pSwatch[i]->SetColor(s.clr[i]);
-    m_pSwatch[i]->SetSelected(s.on[i] ? TRUE : FALSE);
-  }
+  SetSwatches(m_pSwatch, MS_LED_ENTRY_COLORS, s.clr, s.on);
   // The captions of what the bars show, which is what will be stored.
   m_strSpeed = LevelCaption(m_barSpeed.GetPos());
   m_strBright = MsBrightCaption(m_barBright.GetPos());
@@ -244,12 +233,8 @@ LRESULT CLedMsDlg_7163Std::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         SelectEffect(static_cast<int>(m_cbEffect.GetUserData()));
       } else if (from == m_btnColourful.GetSafeHwnd()) {
         m_btnColourful.SetChecked(m_btnColourful.GetChecked() ? FALSE : TRUE);
-      } else if (from == m_btnUp.GetSafeHwnd()) {
-        m_btnUp.SetChecked(TRUE);
-        m_btnDown.SetChecked(FALSE);
-      } else if (from == m_btnDown.GetSafeHwnd()) {
-        m_btnUp.SetChecked(FALSE);
-        m_btnDown.SetChecked(TRUE);
+      } else if (from == m_btnUp.GetSafeHwnd() || from == m_btnDown.GetSafeHwnd()) {
+        CheckPair(m_btnUp, m_btnDown, from == m_btnUp.GetSafeHwnd());
       } else {
         return 0;
       }

@@ -80,28 +80,19 @@ void CLedPadDlg_Std::CreateControls() {
 PAD_LED_CONTROLS CLedPadDlg_Std::FromControls() const {
   PAD_LED_CONTROLS c;
   c.effect = m_nEffect;
-  c.speed = m_barSpeed.GetPos();
-  c.bright = m_barBright.GetPos();
+  ReadBars(m_barSpeed, m_barBright, &c.speed, &c.bright);
   c.check = m_btnCheck.GetChecked() != 0;
   c.clockwise = m_btnCw.GetChecked() != 0;
-  for (int i = 0; i < PAD_LED_SWATCHES; ++i) {
-    c.colour[i] = m_pSwatch[i]->GetColor();
-    c.enabled[i] = m_pSwatch[i]->IsSelected() != 0;
-  }
+  ReadSwatches(m_pSwatch, PAD_LED_SWATCHES, c.colour, c.enabled);
   return c;
 }
 
 void CLedPadDlg_Std::ToControls(const PAD_LED_CONTROLS& c) {
   m_nEffect = c.effect;
-  m_barSpeed.SetPos(c.speed);
-  m_barBright.SetPos(c.bright);
+  SetBars(m_barSpeed, m_barBright, c.speed, c.bright);
   m_btnCheck.SetChecked(c.check ? TRUE : FALSE);
-  m_btnCw.SetChecked(c.clockwise ? TRUE : FALSE);
-  m_btnAcw.SetChecked(c.clockwise ? FALSE : TRUE);
-  for (int i = 0; i < PAD_LED_SWATCHES; ++i) {
-    m_pSwatch[i]->SetColor(c.colour[i]);
-    m_pSwatch[i]->SetSelected(c.enabled[i] ? TRUE : FALSE);
-  }
+  CheckPair(m_btnCw, m_btnAcw, c.clockwise);
+  SetSwatches(m_pSwatch, PAD_LED_SWATCHES, c.colour, c.enabled);
   m_strSpeed = LevelCaption(m_barSpeed.GetPos());
   m_strBright = HexPercentCaption(m_barBright.GetPos());
 }
@@ -191,9 +182,8 @@ void CLedPadDlg_Std::BuildPreviewRecord(CPadMarkDlg& pic, int effect, const PAD_
 LRESULT CLedPadDlg_Std::OnSwatchClick(BOOL enable, int id) {
   if (id < 0 || id >= PAD_LED_SWATCHES || !GetCurProfile()) return 1;
   if (!enable) {
-    bool on[PAD_LED_SWATCHES];
-    for (int i = 0; i < PAD_LED_SWATCHES; ++i) on[i] = m_pSwatch[i]->IsSelected() != 0;
-    if (!CanDisableSwatch(on, PAD_LED_SWATCHES)) return 1;
+    const PAD_LED_CONTROLS c = FromControls();
+    if (!CanDisableSwatch(c.enabled, PAD_LED_SWATCHES)) return 1;
   }
   m_pSwatch[id]->SetSelected(enable);
   ChangeFlow(PAD_APPLY_LIGHTING);
@@ -207,12 +197,8 @@ void CLedPadDlg_Std::OnCommand(HWND from) {
     SelectEffect(static_cast<int>(m_cbEffect.GetUserData()));
   } else if (from == m_btnCheck.GetSafeHwnd()) {
     m_btnCheck.SetChecked(!m_btnCheck.GetChecked());
-  } else if (from == m_btnCw.GetSafeHwnd()) {
-    m_btnCw.SetChecked(TRUE);
-    m_btnAcw.SetChecked(FALSE);
-  } else if (from == m_btnAcw.GetSafeHwnd()) {
-    m_btnCw.SetChecked(FALSE);
-    m_btnAcw.SetChecked(TRUE);
+  } else if (from == m_btnCw.GetSafeHwnd() || from == m_btnAcw.GetSafeHwnd()) {
+    CheckPair(m_btnCw, m_btnAcw, from == m_btnCw.GetSafeHwnd());
   } else {
     return;
   }
