@@ -15,12 +15,9 @@
 #include "ui/controls/uidraw.h"
 #include "ui/pictures/padmarkdlg.h"
 
-namespace {
-// Right of a bar; wide enough for "100 %" in the program's font.
-RECT Caption(const RECT& bar) { return RECT{bar.right + 8, bar.top, bar.right + 52, bar.bottom}; }
-}  // namespace
-
 CLedPadDlg_Std::CLedPadDlg_Std() : CLedDlg(DEV_PAD) {}
+
+RECT CLedPadDlg_Std::CaptionRect(const RECT& bar) { return RECT{bar.right + 6, bar.top, bar.right + 51, bar.bottom}; }
 
 CLedPadDlg_Std::~CLedPadDlg_Std() {
   for (CColorBtnDlg* s : m_pSwatch) delete s;
@@ -46,12 +43,12 @@ void CLedPadDlg_Std::LayoutControls() {
   const RECT& s0 = m_rcSwatch[0];
   m_rcCheck = RECT{s0.left, s0.bottom + 10, s0.left + 12, s0.bottom + 22};
   m_rcSpeed = RECT{m_rcCheck.left, m_rcCheck.bottom + 15, m_rcCheck.left + w, m_rcCheck.bottom + 33};
-  m_rcSpeedLabel = RECT{m_rcSpeed.left, m_rcSpeed.top - 20, m_rcSpeed.left + 100, m_rcSpeed.top};
+  m_rcSpeedLabel = RECT{m_rcSpeed.left, m_rcSpeed.top - 20, m_rcSpeed.left + 200, m_rcSpeed.top};
   m_rcBright = RECT{m_rcSpeed.left, m_rcSpeed.bottom + 28, m_rcSpeed.left + w, m_rcSpeed.bottom + 46};
-  m_rcBrightLabel = RECT{m_rcBright.left, m_rcBright.top - 20, m_rcBright.left + 100, m_rcBright.top};
+  m_rcBrightLabel = RECT{m_rcBright.left, m_rcBright.top - 20, m_rcBright.left + 200, m_rcBright.top};
   m_rcCw = RECT{m_rcBright.left, m_rcBright.bottom + 40, m_rcBright.left + 29, m_rcBright.bottom + 60};
   m_rcAcw = RECT{m_rcCw.right + 20, m_rcCw.top, m_rcCw.right + 49, m_rcCw.bottom};
-  m_rcDirLabel = RECT{m_rcCw.left, m_rcCw.top - 25, m_rcCw.left + 100, m_rcCw.top - 5};
+  m_rcDirLabel = RECT{m_rcCw.left, m_rcCw.top - 25, m_rcCw.left + 200, m_rcCw.top - 5};
 }
 
 void CLedPadDlg_Std::CreateControls() {
@@ -263,11 +260,11 @@ void CLedPadDlg_Std::paintEvent(QPaintEvent*) {
   if (shown(m_pSwatch[0])) DrawLabel(p, g_Text.tc_adv_str(4), m_rcColourLabel);
   if (shown(&m_barSpeed)) {
     DrawLabel(p, g_Text.tc_speed(), m_rcSpeedLabel);
-    DrawLabel(p, m_strSpeed, Caption(m_rcSpeed));
+    DrawLabel(p, m_strSpeed, CaptionRect(m_rcSpeed));
   }
   if (shown(&m_barBright)) {
     DrawLabel(p, g_Text.tc_brightness(), m_rcBrightLabel);
-    DrawLabel(p, m_strBright, Caption(m_rcBright));
+    DrawLabel(p, m_strBright, CaptionRect(m_rcBright));
   }
   if (shown(&m_btnCheck))
     DrawLabel(p, g_Text.tc_adv_str(5), RECT{m_rcCheck.right + 5, m_rcCheck.top - 2, m_rcCheck.right + 200, m_rcCheck.bottom});

@@ -52,6 +52,14 @@ class CLedPadDlg_Std : public CLedDlg {
 
   static constexpr int PANEL_W = 245, PANEL_H = 320, BAR_W = 170;
 
+  // Where the labels go; the labels above the bars and the direction
+  // buttons are wide enough for every language's word.
+  RECT m_rcList{}, m_rcListLabel{}, m_rcColourLabel{}, m_rcSwatch[PAD_LED_SWATCHES]{}, m_rcCheck{};
+  RECT m_rcSpeed{}, m_rcSpeedLabel{}, m_rcBright{}, m_rcBrightLabel{}, m_rcCw{}, m_rcAcw{}, m_rcDirLabel{};
+  // The caption right of a bar: room for the widest ("100 %") in the
+  // program's font, inside the frame of a panel at the key area.
+  static RECT CaptionRect(const RECT& bar);
+
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent* e) override;
@@ -64,8 +72,6 @@ class CLedPadDlg_Std : public CLedDlg {
   void OnCommand(HWND from);
   LRESULT OnSwatchClick(BOOL enable, int id);
 
-  RECT m_rcList{}, m_rcListLabel{}, m_rcColourLabel{}, m_rcSwatch[PAD_LED_SWATCHES]{}, m_rcCheck{};
-  RECT m_rcSpeed{}, m_rcSpeedLabel{}, m_rcBright{}, m_rcBrightLabel{}, m_rcCw{}, m_rcAcw{}, m_rcDirLabel{};
   QImage m_imgThumb;
   CComboBtn m_cbEffect;
   CPngSliderBar m_barSpeed, m_barBright;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -15,12 +16,15 @@
 #include "core/base/strutil.h"
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
+#include "core/lighting/ledrules.h"
+#include "core/lighting/padledrules.h"
 #include "core/text/texttable.h"
 #include "support/globals.h"
 #include "support/recordingbox.h"
 #include "support/tempdir.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/lighting/ledpad.h"
 #include "ui/main/appfont.h"
 #include "ui/main/mainrules.h"
 
@@ -233,6 +237,43 @@ TEST_F(DemoFit, EveryLanguagesCaptionsFitTheirControls) {
     for (const auto& c : captions) {
       ASSERT_FALSE(c.text.empty()) << c.what;
       EXPECT_LE(width(c.text), c.room) << c.what << ": " << QString::fromStdU16String(c.text).toStdString();
+    }
+  }
+}
+
+// Every language's labels of the pad lighting panel, and the widest
+// captions of its bars ("3", "100 %"), fit their places in the configured
+// font, and each place ends inside the frame of the panel at the key area.
+TEST_F(DemoFit, ThePadLightingPanelsLabelsFitInEveryLanguage) {
+  const QFontMetrics fm(g_AppFont);
+  CLedPadDlg_Std pad;
+  pad.LayoutControls();
+  const int inside = RectWidth(CalcMainLayout().rcKeyArea) - 1;  // the frame's column
+  const RECT speedCaption = CLedPadDlg_Std::CaptionRect(pad.m_rcSpeed);
+  const RECT brightCaption = CLedPadDlg_Std::CaptionRect(pad.m_rcBright);
+  EXPECT_LE(speedCaption.right, inside);
+  EXPECT_LE(brightCaption.right, inside);
+  for (int i = 0; i < gVar.Lang.LangNum; ++i) {
+    const std::string folder = U8Str(gVar.Lang.List[i].folder);
+    SCOPED_TRACE(folder);
+    LoadUiTexts(prog.file("Text/" + folder + "/text.xml"));
+    const struct {
+      const char* what;
+      std::u16string text;
+      RECT rc;
+    } places[] = {
+        {"effect", g_Text.tc_ms(14), pad.m_rcListLabel},
+        {"colours", g_Text.tc_adv_str(4), pad.m_rcColourLabel},
+        {"speed", g_Text.tc_speed(), pad.m_rcSpeedLabel},
+        {"brightness", g_Text.tc_brightness(), pad.m_rcBrightLabel},
+        {"direction", g_Text.tc_direct(), pad.m_rcDirLabel},
+        {"widest speed", LevelCaption(PAD_SPEED_VALUES[2]), speedCaption},
+        {"widest brightness", HexPercentCaption(PAD_BRIGHT_VALUES[3]), brightCaption},
+    };
+    for (const auto& p : places) {
+      const int room = std::min<int>(p.rc.right, inside) - p.rc.left;
+      EXPECT_LE(fm.horizontalAdvance(QString::fromStdU16String(p.text)), room)
+          << p.what << ": " << QString::fromStdU16String(p.text).toStdString();
     }
   }
 }
