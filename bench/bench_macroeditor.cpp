@@ -2,7 +2,8 @@
 // macro folder and the first paint, with 2,000 macros in 50 folders against
 // the same with 10 macros in the top folder. Both folders are written once
 // into a temporary user data folder and loaded into the store as the program
-// does at start-up; the editor reads the folder again each time it opens.
+// does at start-up, once the files are a few seconds old as a user's files
+// are; the editor walks the folder again each time it opens.
 // Target: the large folder at most 3 times the small one (medians of
 // wall-clock time).
 //
@@ -10,11 +11,13 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "core/app/gvar.h"
 #include "core/base/strutil.h"
@@ -100,6 +103,10 @@ int main(int argc, char** argv) {
   const std::string root = mkdtemp(tmpl);
   const std::string small = MakeData(root, 10, 0);
   const std::string large = MakeData(root, 2000, 50);
+  // Files changed in the last second or two are read at every opening (their
+  // stamps may not show a change within the same clock tick); a user's macro
+  // files are older than that when the program starts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   benchmark::RegisterBenchmark("open_10_macros", [&](benchmark::State& s) { OpenEditor(s, small); })
       ->Repetitions(5)
       ->ReportAggregatesOnly(true)

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/app/gvar.h"
@@ -119,16 +121,70 @@ using MacroPrefetch = folders::FilePrefetch<ST_MACRO>;
 std::mutex g_prefetchLock;
 std::unique_ptr<MacroPrefetch> g_prefetch;
 
+// What the folder loads learnt of each macro file they read, by path: the
+// file's stamp, the identifier it holds and the mouse codes of its events
+// (bit code - 240). A load that only fills a tree (an editor or a picker
+// opening) takes these for a file whose stamp is unchanged instead of reading
+// and deciphering it again; a file changed, replaced or renamed since gets a
+// new stamp and is read. Files that did not read are not noted, so they are
+// logged and counted at every load. A file changed in the last second or
+// two before it was read is not noted either: a change made later within the
+// same tick of the file system's clock would leave its stamp as it was.
+constexpr time_t kNoteMinAgeSeconds = 2;
+struct MacroFileNote {
+  folders::FileStamp stamp;
+  DWORD dwId;
+  BYTE mouseCodes;
+};
+std::mutex g_notesLock;
+std::unordered_map<std::string, MacroFileNote> g_notes;
+
+BYTE MouseCodesOf(const ST_MACRO* rec) {
+  BYTE codes = 0;
+  const int n = MacroEventCount(rec);
+  for (int i = 0; i < n; ++i) {
+    const WORD code = rec->Events[i].wCode;
+    if (code >= MACRO_CODE_MS_FIRST && code <= MACRO_CODE_MS_LAST) codes |= BYTE(1u << (code - MACRO_CODE_MS_FIRST));
+  }
+  return codes;
+}
+
+void NoteReadFile(const std::string& path, const struct stat& st, const ST_MACRO& rec) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const time_t changed = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+  std::lock_guard<std::mutex> lock(g_notesLock);
+  if (changed > now.tv_sec - kNoteMinAgeSeconds) {
+    g_notes.erase(path);
+    return;
+  }
+  g_notes[path] = MacroFileNote{folders::FileStamp::Of(st), rec.dwId, MouseCodesOf(&rec)};
+}
+
+bool FindReadFileNote(const std::string& path, const struct stat& st, MacroFileNote* note) {
+  std::lock_guard<std::mutex> lock(g_notesLock);
+  const auto it = g_notes.find(path);
+  if (it == g_notes.end() || !(it->second.stamp == folders::FileStamp::Of(st))) return false;
+  *note = it->second;
+  return true;
+}
+
 // Reads a file of a folder load (`st` its status from the walk); one that does
 // not read is logged with its path and counted for the start-up message.
 bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& name, const struct stat& st,
                     ST_MACRO* rec) {
   {
     std::lock_guard<std::mutex> lock(g_prefetchLock);
-    if (g_prefetch && g_prefetch->Take(st, rec)) return true;
+    if (g_prefetch && g_prefetch->Take(st, rec)) {
+      NoteReadFile(folder + name, st, *rec);
+      return true;
+    }
   }
   const char* why = ReadExactAt(dirfd, name, rec);
-  if (!why) return true;
+  if (!why) {
+    NoteReadFile(folder + name, st, *rec);
+    return true;
+  }
   ++g_skippedMacroFiles;
   Log(StrFormat("Macro file skipped, %s: %s", why, (folder + name).c_str()));
   return false;
@@ -227,6 +283,9 @@ void TeaDecrypt(void* buffer, size_t length) { TeaDecipher(buffer, length, g_mac
 
 void SetMacroFileKey(const uint32_t key[4]) {
   for (int i = 0; i < 4; ++i) g_macroFileKey[i] = key ? key[i] : MACRO_FILE_DEFAULT_KEY[i];
+  // What was read with another key may not read with this one.
+  std::lock_guard<std::mutex> lock(g_notesLock);
+  g_notes.clear();
 }
 
 bool ParseMacroFileKey(std::u16string_view text, uint32_t key[4]) {
@@ -464,14 +523,7 @@ int DeleteFolderTree(const std::string& folder) {
 // Loading folders
 
 int HasUnsupportedMouseKey(const ST_MACRO* rec, DWORD allowed) {
-  if (!rec) return 0;
-  const int n = MacroEventCount(rec);
-  for (int i = 0; i < n; ++i) {
-    const WORD code = rec->Events[i].wCode;
-    if (code < MACRO_CODE_MS_FIRST || code > MACRO_CODE_MS_LAST) continue;
-    if (!(allowed & (1u << (code - MACRO_CODE_MS_FIRST)))) return 1;
-  }
-  return 0;
+  return rec && (MouseCodesOf(rec) & ~allowed) ? 1 : 0;
 }
 
 int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* scan) {
@@ -483,6 +535,9 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   const bool bullets = scan->nKind == MACRO_KIND_BULLET;
   const char* wantExt = bullets ? "mcb" : "mcf";
   const HTREEITEM parent = scan->hParent;
+  // A walk that changes no record and adds none to a store needs only each
+  // file's identifier and mouse codes, which an earlier read may have noted.
+  const bool treeOnly = !scan->bStore && !scan->bNewId && !scan->bRename;
   int result = 1;
   for (const std::string& name : ListNames(dfd)) {
     struct stat st{};
@@ -497,19 +552,28 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
         continue;
       }
       ST_MACRO rec;
-      if (!ReadLoadedFile(dfd, folder, name, st, &rec)) continue;
-      if (!bullets && HasUnsupportedMouseKey(&rec, DWORD(gVar.Opt.MacroHasMsKey))) continue;
+      MacroFileNote note;
+      if (treeOnly && FindReadFileNote(folder + name, st, &note)) {
+        rec.dwId = note.dwId;
+      } else if (ReadLoadedFile(dfd, folder, name, st, &rec)) {
+        note.mouseCodes = MouseCodesOf(&rec);
+      } else {
+        continue;
+      }
+      if (!bullets && (note.mouseCodes & ~DWORD(gVar.Opt.MacroHasMsKey))) continue;
       const std::string fileName = ShortenLongTitle(dfd, folder, name);
       if (fileName.empty()) continue;
-      const bool renumbered = PrepareLoaded(&rec, scan->bNewId, scan->bStore);
       const std::u16string title = Title(fileName);
-      if (scan->bRename && !IEquals(U16Str(rec.szName), title)) U16Copy(rec.szName, title);
-      if (renumbered && !scan->bNewId) WriteBackRenumbered(&rec, folder + fileName);
-      if (scan->bStore) {
-        if (bullets)
-          AddBullet(&rec);
-        else
-          AddMacro(&rec);
+      if (!treeOnly) {  // `rec` holds the whole record here
+        const bool renumbered = PrepareLoaded(&rec, scan->bNewId, scan->bStore);
+        if (scan->bRename && !IEquals(U16Str(rec.szName), title)) U16Copy(rec.szName, title);
+        if (renumbered && !scan->bNewId) WriteBackRenumbered(&rec, folder + fileName);
+        if (scan->bStore) {
+          if (bullets)
+            AddBullet(&rec);
+          else
+            AddMacro(&rec);
+        }
       }
       const bool offered = !scan->bStoredOnly || (bullets ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) != nullptr;
       if (scan->pTree && offered)

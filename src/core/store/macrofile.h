@@ -133,8 +133,11 @@ struct ST_MACRO_SCAN {
 // that file and store agree (it stays marked changed when that write fails).
 // A file whose title is longer than 39 characters is renamed to its cut
 // title first (and skipped, with a log line, when that name is taken), so
-// that item, record and file name one file. 0 when a sub-folder's walk
-// failed; 1 otherwise.
+// that item, record and file name one file. A walk that only fills a tree
+// (no store, no new identifiers, no renaming) takes the identifier and mouse
+// events of a file an earlier walk read, and that has not changed since, from
+// what that walk noted instead of reading the file again. 0 when a
+// sub-folder's walk failed; 1 otherwise.
 int EnumMacroFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan);
 // The same walk over recoil-macro files (.mcb) into the recoil-macro store.
 int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan);

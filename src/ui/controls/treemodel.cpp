@@ -176,9 +176,8 @@ std::vector<HTREEITEM> CTreeModel::VisibleItems() const {
 
 TREE_ITEM_INFO* CTreeItemList::GetItemInfo(HTREEITEM h) const {
   if (!h) return nullptr;
-  for (const auto& r : m_records)
-    if (r->hItem == h) return r.get();
-  return nullptr;
+  const auto it = m_records.find(h);
+  return it == m_records.end() ? nullptr : it->second.get();
 }
 
 TREE_ITEM_INFO* CTreeItemList::AddRecord(HTREEITEM h, BOOL folder, const QImage& image, BOOL owns, DWORD data,
@@ -193,13 +192,13 @@ TREE_ITEM_INFO* CTreeItemList::AddRecord(HTREEITEM h, BOOL folder, const QImage&
   r->nKind = folder ? TREE_KIND_FOLDER : TREE_KIND_LEAF;
   r->nTextIndent = textIndent;
   r->bExpanded = 0;
-  m_records.push_back(std::move(r));
-  return m_records.back().get();
+  TREE_ITEM_INFO* info = r.get();
+  m_records[h] = std::move(r);
+  return info;
 }
 
 void CTreeItemList::RemoveRecord(HTREEITEM h) {
-  auto it = std::find_if(m_records.begin(), m_records.end(), [h](const auto& r) { return r->hItem == h; });
-  if (it != m_records.end()) m_records.erase(it);
+  m_records.erase(h);
 }
 
 HTREEITEM CTreeItemList::InsertItem(HTREEITEM parent, BOOL select, BOOL folder, const QImage& image, BOOL owns,

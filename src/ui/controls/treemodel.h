@@ -150,5 +150,5 @@ class CTreeItemList {
                             int textIndent, const QImage& image2);
 
   CTreeModel m_model;
-  std::vector<std::unique_ptr<TREE_ITEM_INFO>> m_records;
+  std::unordered_map<HTREEITEM, std::unique_ptr<TREE_ITEM_INFO>> m_records;
 };

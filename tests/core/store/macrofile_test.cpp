@@ -264,6 +264,59 @@ TEST_F(MacroFolderTest, TreeWithoutStoreKeepsIdentifiers) {
   EXPECT_EQ(tree.Get(tree.Find(u"d"))->data.dwData, 0x17u);
 }
 
+// The editor's tree is the macro folder as it is when the editor opens, the
+// same as a tree read afresh, whatever changed on disk since the files were
+// last read; the mouse events allowed are those configured at that opening.
+TEST_F(MacroFolderTest, AnEditorTreeShowsTheFolderAsItIsWhenItOpens) {
+  gVar.Opt.MacroHasMsKey = 0x01;
+  Put("Mac/sub/left.mcf", MakeMacro(u"left", 0x31, {MakeMacroEvent(240, 1, 1)}));
+  Put("Mac/sub/right.mcf", MakeMacro(u"right", 0x32, {MakeMacroEvent(241, 1, 1)}));
+  // As at a real start, the files are older than the file system clock's last tick.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  LoadMacroTree(nullptr, TRUE, TRUE);
+  auto editorTree = [] {
+    CMemTree tree;
+    LoadMacroTree(&tree, TRUE, FALSE);
+    std::string ids;
+    tree.EnumChildren(TVI_ROOT, [](HTREEITEM, const TREE_ITEM_DATA* d, const std::u16string& text, void* out) {
+      if (d->nKind == TREE_KIND_LEAF) *static_cast<std::string*>(out) += StrFormat("%s=%x ", ToUtf8(text).c_str(), d->dwData);
+      return 0;
+    }, &ids, TRUE);
+    return tree.Dump() + ids;
+  };
+  auto readAfresh = [&] {
+    SetMacroFileKey(nullptr);  // forgets what earlier walks read
+    return editorTree();
+  };
+
+  const std::string atStart = editorTree();
+  EXPECT_EQ(atStart,
+            "a\nb.b\nBeta\nsub/\n  c\n  deeper/\n    d\n  left\ny\n"
+            "a=11 b.b=12 Beta=1c c=16 d=17 left=31 y=14 ");
+  EXPECT_EQ(editorTree(), atStart);
+
+  Put("Mac/a.mcf", MakeMacro(u"a", 0x41));  // rewritten in place
+  const ST_MACRO c = MakeMacro(u"c", 0x43);
+  ASSERT_EQ(save_macro_to_file_mcb(&c, m_dir.file("Mac/sub/c.mcf"), 0), 1);  // replaced
+  std::filesystem::remove(m_dir.file("Mac/Beta.mcf"));
+  Put("Mac/sub/deeper/new.mcf", MakeMacro(u"new", 0x42));
+  std::filesystem::create_directories(m_dir.file("Mac/empty"));
+  const std::string changed = editorTree();
+  EXPECT_EQ(changed,
+            "a\nb.b\nempty/\nsub/\n  c\n  deeper/\n    d\n    new\n  left\ny\n"
+            "a=41 b.b=12 c=43 d=17 new=42 left=31 y=14 ");
+  EXPECT_EQ(readAfresh(), changed);
+
+  gVar.Opt.MacroHasMsKey = 0x03;
+  EXPECT_NE(editorTree().find("right=32"), std::string::npos);
+
+  // A file rewritten right after it was read (within one clock tick) is read again.
+  Put("Mac/quick.mcf", MakeMacro(u"quick", 0x51));
+  EXPECT_NE(editorTree().find("quick=51"), std::string::npos);
+  Put("Mac/quick.mcf", MakeMacro(u"quick", 0x52));
+  EXPECT_NE(editorTree().find("quick=52"), std::string::npos);
+}
+
 TEST_F(MacroFolderTest, MouseKeysTheConfigurationRefuses) {
   Put("Mac/right.mcf", MakeMacro(u"right", 0x31, {MakeMacroEvent(241, 1, 1)}));
   Put("BMac/left.mcb", MakeMacro(u"left", 0x32, {MakeMacroEvent(240, 1, 1)}));
