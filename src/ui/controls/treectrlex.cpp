@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <unistd.h>
 
 #include "core/base/messages.h"
 #include "platform/msghub.h"
@@ -107,7 +108,7 @@ HTREEITEM CTreeCtrlEx::InsertItem(HTREEITEM parent, BOOL select, BOOL folder, co
   HTREEITEM h = m_items.InsertItem(parent, select, folder, image ? *image : QImage(), owns, text, data, data2,
                                    textIndent);
   if (h) {
-    Changed();
+    ItemAdded(h);
     if (select) EnsureVisible(h);
   }
   return h;
@@ -116,7 +117,9 @@ HTREEITEM CTreeCtrlEx::InsertItem(HTREEITEM parent, BOOL select, BOOL folder, co
 HTREEITEM CTreeCtrlEx::InsertItemFromFile(HTREEITEM parent, BOOL select, BOOL folder, const char* imagePath,
                                           std::u16string_view text, DWORD data, DWORD data2, int textIndent) {
   QImage img;
-  if (imagePath) img = QImage(QString::fromUtf8(imagePath));
+  // Most folders have no picture of their own: a missing file is not handed
+  // to the image reader, which would try every format on it.
+  if (imagePath && access(imagePath, F_OK) == 0) img = QImage(QString::fromUtf8(imagePath));
   return InsertItem(parent, select, folder, img.isNull() ? nullptr : &img, TRUE, text, data, data2, textIndent);
 }
 
@@ -125,7 +128,7 @@ HTREEITEM CTreeCtrlEx::InsertItemAt(HTREEITEM item, BOOL select, BOOL before, BO
   HTREEITEM h = m_items.InsertItemAt(item, select, before, folder, image ? *image : QImage(), owns, text, data,
                                      data2, textIndent);
   if (h) {
-    Changed();
+    ItemAdded(h);
     if (select) EnsureVisible(h);
   }
   return h;
@@ -201,6 +204,15 @@ BOOL CTreeCtrlEx::EnsureVisible(HTREEITEM h) {
 void CTreeCtrlEx::Changed() {
   UpdateScrollRange();
   viewport()->update();
+}
+
+void CTreeCtrlEx::ItemAdded(HTREEITEM h) {
+  // An item below a collapsed folder adds no row; only its parent's row may
+  // change (it now has children).
+  if (m_items.Model().IsShown(h))
+    Changed();
+  else
+    viewport()->update();
 }
 
 void CTreeCtrlEx::UpdateScrollRange() {

@@ -113,6 +113,7 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   virtual void PaintBackground(QPainter& p);
   virtual void DrawItems(QPainter& p);
   void Changed();
+  void ItemAdded(HTREEITEM h);
   void UpdateScrollRange();
   static QRect CenterIn(const QRect& cell, int w, int h);
   void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam);

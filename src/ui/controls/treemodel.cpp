@@ -158,6 +158,13 @@ bool CTreeModel::Expand(HTREEITEM h, UINT code) {
 
 bool CTreeModel::IsExpanded(HTREEITEM h) const { return Exists(h) && Find(h)->expanded; }
 
+bool CTreeModel::IsShown(HTREEITEM h) const {
+  if (!Exists(h)) return false;
+  for (HTREEITEM p = Find(h)->parent; p != TVI_ROOT; p = Find(p)->parent)
+    if (!Find(p)->expanded) return false;
+  return true;
+}
+
 void CTreeModel::CollectVisible(const Node& n, std::vector<HTREEITEM>& out) const {
   for (HTREEITEM c : n.children) {
     out.push_back(c);

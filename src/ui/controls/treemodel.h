@@ -67,6 +67,8 @@ class CTreeModel {
   // item selects the collapsed item. Returns whether the item has children.
   bool Expand(HTREEITEM h, UINT code);
   bool IsExpanded(HTREEITEM h) const;
+  // True when the item is one of the rows: every ancestor is expanded.
+  bool IsShown(HTREEITEM h) const;
 
   // Items shown as rows, in order: the top level and the children of
   // expanded items.

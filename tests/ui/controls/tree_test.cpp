@@ -1,5 +1,6 @@
 // The skinned list driven with mouse and keys: the messages its owner
 // receives and what it paints.
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,21 @@ TEST_F(Tree, FolderButtonTogglesChildren) {
   QTest::mouseClick(View(), Qt::LeftButton, {}, Row(3));
   EXPECT_EQ(c, tree.GetSelectedItem());
   EXPECT_EQ(4u, tree.Items().Model().VisibleItems().size());
+}
+
+// The scroll range follows the rows: items added below a collapsed folder
+// count once it opens, items added below an open one at once.
+TEST_F(Tree, TheScrollRangeCountsTheRowsShown) {
+  QScrollBar* bar = tree.verticalScrollBar();
+  const int rows = View()->height() / 20;
+  for (int i = 0; i < 20; ++i) tree.InsertItem(f, FALSE, FALSE, nullptr, FALSE, u"Hidden", 10 + i, 0, 0);
+  EXPECT_EQ(0, bar->maximum());
+  tree.Expand(f, TVE_EXPAND);
+  EXPECT_EQ(3 + 21 - rows, bar->maximum());
+  for (int i = 0; i < 5; ++i) tree.InsertItem(f, FALSE, FALSE, nullptr, FALSE, u"Shown", 40 + i, 0, 0);
+  EXPECT_EQ(3 + 26 - rows, bar->maximum());
+  tree.Expand(f, TVE_COLLAPSE);
+  EXPECT_EQ(0, bar->maximum());
 }
 
 TEST_F(Tree, TooltipForTextsLongerThanTwenty) {
