@@ -207,12 +207,9 @@ void CTreeCtrlEx::Changed() {
 }
 
 void CTreeCtrlEx::ItemAdded(HTREEITEM h) {
-  // An item below a collapsed folder adds no row; only its parent's row may
-  // change (it now has children).
-  if (m_items.Model().IsShown(h))
-    Changed();
-  else
-    viewport()->update();
+  // An item below a collapsed folder adds no row and changes none (a folder's
+  // row looks the same with or without children).
+  if (m_items.Model().IsShown(h)) Changed();
 }
 
 void CTreeCtrlEx::UpdateScrollRange() {
