@@ -45,14 +45,16 @@ const KB_LED_LAYOUT& LayoutLedPanels() {
   const int w = KB_LED_BAR_W;
   l.keyMode = RECT{10, 15, 22, 27};
   l.lightMode = RECT{10, l.keyMode.bottom + 8, 22, l.keyMode.bottom + 20};
-  l.effectList = RECT{10, l.lightMode.bottom + 5, 159, l.lightMode.bottom + 26};
+  // 170 wide, room beside the arrow for every language's longest effect name.
+  l.effectList = RECT{10, l.lightMode.bottom + 5, 180, l.lightMode.bottom + 26};
   l.brightBar = RECT{20, l.lightMode.bottom + 70, 20 + w, l.lightMode.bottom + 88};
   l.speedBar = RECT{20, l.brightBar.bottom + 38, 20 + w, l.brightBar.bottom + 56};
   l.leftDir = RECT{20, l.speedBar.bottom + 44, 49, l.speedBar.bottom + 62};
   l.rightDir = RECT{l.leftDir.right + 20, l.leftDir.top, l.leftDir.right + 49, l.leftDir.bottom};
   l.groupList = RECT{20, l.brightBar.top, 158, l.brightBar.top + 15};
   l.paintColour = RECT{20, l.groupList.bottom + 50, 40, l.groupList.bottom + 70};
-  l.fillColour = RECT{l.paintColour.right + 40, l.paintColour.top, l.paintColour.right + 60, l.paintColour.bottom};
+  // 100 right of the paint colour: its label ends before the fill colour's.
+  l.fillColour = RECT{l.paintColour.right + 80, l.paintColour.top, l.paintColour.right + 100, l.paintColour.bottom};
   l.swatch[0] = RECT{l.leftDir.left, l.leftDir.top, l.leftDir.left + 20, l.leftDir.top + 20};
   for (int i = 1; i < 7; ++i) {
     const RECT& p = l.swatch[i - 1];

@@ -232,6 +232,20 @@ QImage CropImage(const QImage* image, const RECT& rect) {
   return image->copy(r);
 }
 
+QImage StretchMiddle(const QImage& image, int width, int left, int right) {
+  const int w = image.width(), h = image.height();
+  const int middle = w - left - right;
+  if (image.isNull() || width <= w || left < 0 || right < 0 || middle <= 0) return image.copy();
+  QImage out(width, h, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPoint(0, 0), image, QRect(0, 0, left, h));
+  p.drawImage(QRect(left, 0, width - left - right, h), image, QRect(left, 0, middle, h));
+  p.drawImage(QPoint(width - right, 0), image, QRect(w - right, 0, right, h));
+  return out;
+}
+
 QImage CreateTintedBitmap(const QImage* background, const RECT& rect, const COLORREF* colour, int alpha) {
   int w = RectWidth(rect), h = RectHeight(rect);
   if (w <= 0 || h <= 0) return QImage();

@@ -76,6 +76,11 @@ BOOL CreateMouseSkinSliderBar(QWidget* parent, const QImage* background, RECT ba
 // Compositions; each result is a new image, null when it cannot be made.
 // The part of `image` inside `rect`, same pixel format; null for no image.
 QImage CropImage(const QImage* image, const RECT& rect);
+// `image` made `width` wide: its `left` first and `right` last columns kept,
+// the columns between them stretched over the rest (a drop-down's face
+// widened with its arrow column whole). A copy of `image` when it is as
+// wide already or has no columns between.
+QImage StretchMiddle(const QImage& image, int width, int left, int right);
 // The background's part at rect's left and top, the rect's size, then the
 // whole covered with `colour` at `alpha` when a colour is given.
 QImage CreateTintedBitmap(const QImage* background, const RECT& rect, const COLORREF* colour, int alpha);

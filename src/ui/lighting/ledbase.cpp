@@ -68,7 +68,24 @@ void CLedDlg::MakeButton(CPngBtn& button, const RECT& rc, const char* normal, co
 
 void CLedDlg::MakeList(CComboBtn& list, const RECT& rc) {
   MakeButton(list, rc, "combo2_nr.png", "combo2_ov.png", "combo2_nr.png", false);
+  SkinList(list, RectWidth(rc));
   list.m_nPopupWidth = RectWidth(rc) - 4;
+}
+
+void CLedDlg::SkinList(CComboBtn& list, int width) {
+  QImage nr = LoadSkinImage("combo2_nr.png");
+  QImage ov = LoadSkinImage("combo2_ov.png");
+  if (!nr.isNull() && width > nr.width()) {
+    constexpr int kEdge = 6, kArrow = 24;  // the rounded left edge; the arrow column with its separator
+    nr = StretchMiddle(nr, width, kEdge, kArrow);
+    ov = ov.isNull() ? nr : StretchMiddle(ov, width, kEdge, kArrow);
+    list.SetImages(0, 0, width, nr.height(), &nr, &ov, &nr, nullptr);
+    const QPoint at = list.pos();
+    list.resize(width, nr.height());
+    list.SetBackImage(&m_imgBack, at.x(), at.y(), at.x() + width, at.y() + nr.height());
+  }
+  const RECT t = LedListCaptionRect(list.width(), list.height());
+  list.SetTextRect(t.left, t.top, t.right, t.bottom);
 }
 
 void CLedDlg::FillEffectList(CComboBtn& list, int count, DWORD mask,
@@ -133,9 +150,12 @@ void CLedDlg::CheckPair(CPngBtn& first, CPngBtn& second, bool firstOn) {
   second.SetChecked(firstOn ? FALSE : TRUE);
 }
 
-void CLedDlg::ReskinLists(std::initializer_list<CPngBtn*> lists) {
-  SetButtonArrayImages(lists.begin(), static_cast<int>(lists.size()), this, &m_imgBack, "combo2_nr.png",
+void CLedDlg::ReskinLists(std::initializer_list<CComboBtn*> lists) {
+  const std::vector<CPngBtn*> buttons(lists.begin(), lists.end());
+  SetButtonArrayImages(buttons.data(), static_cast<int>(buttons.size()), this, &m_imgBack, "combo2_nr.png",
                        "combo2_ov.png", "combo2_nr.png");
+  for (CComboBtn* list : lists)
+    if (list->parentWidget()) SkinList(*list, list->width());
 }
 
 void CLedDlg::ReskinChecks(std::initializer_list<CPngBtn*> checks) {

@@ -46,6 +46,11 @@ struct PROFILE;
 // left aligned, ellipsis at the end.
 constexpr UINT LED_LABEL_FORMAT = 0x8134;
 
+// Where a lighting panel's drop-down of `width` x `height` shows its item:
+// centred left of the face's arrow column (its right 21 pixels), a few
+// pixels clear of the frame and of the arrow.
+inline RECT LedListCaptionRect(int width, int height) { return RECT{4, 0, width - 24, height}; }
+
 class CLedDlg : public CSectionDlg {
   Q_OBJECT
  public:
@@ -85,6 +90,7 @@ class CLedDlg : public CSectionDlg {
   void MakeButton(CPngBtn& button, const RECT& rc, const char* normal, const char* over, const char* down,
                   bool toggle);
   // An effect list at `rc` from combo2_*.png, popup width = its width - 4.
+  // A rectangle wider than the images widens the face (SkinList).
   void MakeList(CComboBtn& list, const RECT& rc);
   // Adds {i, name(i)} for every effect index below `count` that `mask` does
   // not hide (convention of every effect list).
@@ -113,7 +119,7 @@ class CLedDlg : public CSectionDlg {
   static void CheckPair(CPngBtn& first, CPngBtn& second, bool firstOn);
 
   // Re-skin of created controls from the new background (convention 1).
-  void ReskinLists(std::initializer_list<CPngBtn*> lists);
+  void ReskinLists(std::initializer_list<CComboBtn*> lists);
   void ReskinChecks(std::initializer_list<CPngBtn*> checks);
   void ReskinBars(std::initializer_list<CPngSliderBar*> bars);
 
@@ -126,5 +132,10 @@ class CLedDlg : public CSectionDlg {
   void mousePressEvent(QMouseEvent* e) override;
 
  private:
+  // The list's face from combo2_*.png stretched to the list's `width` when
+  // the images are narrower (the arrow column kept whole), its background
+  // cut again, and its item shown in LedListCaptionRect.
+  void SkinList(CComboBtn& list, int width);
+
   int m_nKind;
 };

@@ -21,12 +21,14 @@ namespace {
 
 KbLedBlock& LedOf(PROFILE* p) { return p->Kb.Led; }
 
-RECT Above(const RECT& rc) { return RECT{rc.left, rc.top - 20, rc.left + 220, rc.top - 2}; }
-RECT RightOf(const RECT& rc) { return RECT{rc.right + 5, rc.top - 2, rc.right + 200, rc.bottom}; }
-
 }  // namespace
 
 CLedKbDlg_475Std::CLedKbDlg_475Std() : CLedDlg(DEV_KEYBOARD) {}
+
+RECT CLedKbDlg_475Std::Above(const RECT& rc) { return RECT{rc.left, rc.top - 20, rc.left + 220, rc.top - 2}; }
+RECT CLedKbDlg_475Std::RightOf(const RECT& rc) { return RECT{rc.right + 5, rc.top - 2, rc.right + 200, rc.bottom}; }
+RECT CLedKbDlg_475Std::SpeedCaptionRect(const RECT& s) { return RECT{s.right + 10, s.top - 2, s.right + 35, s.top + 18}; }
+RECT CLedKbDlg_475Std::BrightCaptionRect(const RECT& b) { return RECT{b.right + 10, b.top - 2, b.right + 40, b.top + 18}; }
 
 CLedKbDlg_475Std::~CLedKbDlg_475Std() {
   for (CColorBtnDlg* s : m_pSwatch) delete s;
@@ -450,13 +452,11 @@ void CLedKbDlg_475Std::paintEvent(QPaintEvent*) {
   }
   if (shown(&m_barSpeed)) {
     DrawLabel(p, g_Text.tc_speed(), Above(l.speedBar));
-    const RECT& s = l.speedBar;
-    DrawLabel(p, m_strSpeed, RECT{s.right + 10, s.top - 2, s.right + 35, s.top + 18});
+    DrawLabel(p, m_strSpeed, SpeedCaptionRect(l.speedBar));
   }
   if (shown(&m_barBright)) {
     DrawLabel(p, g_Text.tc_brightness(), Above(l.brightBar));
-    const RECT& b = l.brightBar;
-    DrawLabel(p, m_strBright, RECT{b.right + 10, b.top - 2, b.right + 40, b.top + 18});
+    DrawLabel(p, m_strBright, BrightCaptionRect(l.brightBar));
   }
   if (shown(&m_btnLeft)) DrawLabel(p, g_Text.tc_direct(), Above(l.leftDir));
   if (shown(&m_cbGroup)) {

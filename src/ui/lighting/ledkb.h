@@ -63,6 +63,13 @@ class CLedKbDlg_475Std : public CLedDlg {
   const std::u16string& SpeedCaption() const { return m_strSpeed; }
   const std::u16string& BrightCaption() const { return m_strBright; }
 
+  // Where the labels go: above a control, right of a check box, and the
+  // captions right of the speed and brightness bars.
+  static RECT Above(const RECT& rc);
+  static RECT RightOf(const RECT& rc);
+  static RECT SpeedCaptionRect(const RECT& bar);
+  static RECT BrightCaptionRect(const RECT& bar);
+
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent* e) override;

@@ -263,12 +263,12 @@ void CLedMsDlg_2Light::paintEvent(QPaintEvent*) {
                  QRectFromRECT(RECT{s.left, s.top - 20, s.left + 220, s.top - 8}), kWrapFormat);
     }
     if (z.speed.isVisibleTo(this)) {
-      DrawCaption(p, m_strSpeed, CaptionBeside(z.rcSpeed, width() - 3));
-      DrawLabel(p, g_Text.ByKey("tc_speed"), LabelAbove(z.rcSpeed));
+      DrawCaption(p, m_strSpeed, CaptionBeside(z.rcSpeed, width()));
+      DrawLabel(p, g_Text.ByKey("tc_speed"), LabelAboveBar(z.rcSpeed));
     }
     if (z.bright.isVisibleTo(this)) {
-      DrawCaption(p, m_strBright, CaptionBeside(z.rcSpeed, width() - 3));
-      DrawLabel(p, g_Text.ByKey("tc_brightness"), LabelAbove(z.rcSpeed));
+      DrawCaption(p, m_strBright, CaptionBeside(z.rcSpeed, width()));
+      DrawLabel(p, g_Text.ByKey("tc_brightness"), LabelAboveBar(z.rcSpeed));
     }
     if (z.check.isVisibleTo(this))
       DrawLabel(p, g_Text.ByKey("tc_ms2_led14"),

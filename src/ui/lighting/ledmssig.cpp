@@ -196,7 +196,7 @@ void CLedMsDlg_7163Sig::OnSliderPos(UINT id) {
     default:
       return;
   }
-  if (bar) update(QRectFromRECT(CaptionBeside(*rc, width() - 3)));
+  if (bar) update(QRectFromRECT(CaptionBeside(*rc, width())));
   ChangeFlow(MS_APPLY_GENERAL);
 }
 
@@ -237,8 +237,8 @@ LRESULT CLedMsDlg_7163Sig::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 void CLedMsDlg_7163Sig::DrawBarLabels(QPainter& p, const CPngSliderBar& bar, const RECT& rc, const char* key,
                                       const std::u16string& caption) {
   if (!bar.isVisibleTo(this)) return;
-  DrawCaption(p, caption, CaptionBeside(rc, width() - 3));
-  DrawLabel(p, g_Text.ByKey(key), LabelAbove(rc));
+  DrawCaption(p, caption, CaptionBeside(rc, width()));
+  DrawLabel(p, g_Text.ByKey(key), LabelAboveBar(rc));
 }
 
 void CLedMsDlg_7163Sig::paintEvent(QPaintEvent*) {

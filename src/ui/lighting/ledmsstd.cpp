@@ -47,8 +47,9 @@ void CLedMsDlg_7163Std::LayoutControls() {
   }
   const RECT& s0 = m_rcSwatch[0];
   m_rcCheck = RECT{s0.left, s0.bottom + 10, s0.left + 12, s0.bottom + 22};
+  m_rcCheckLabel = RECT{m_rcCheck.right + 5, m_rcCheck.top - 2, m_rcCheck.right + 200, m_rcCheck.bottom};
   m_rcSpeed = RECT{m_rcCheck.left, m_rcCheck.bottom + 40, m_rcCheck.left + kBarW, m_rcCheck.bottom + 58};
-  m_rcSpeedLabel = RECT{m_rcSpeed.left, m_rcSpeed.top - 20, m_rcSpeed.left + 100, m_rcSpeed.top};
+  m_rcSpeedLabel = RECT{m_rcSpeed.left, m_rcSpeed.top - 20, m_rcSpeed.left + 200, m_rcSpeed.top};
   m_rcBright = m_rcSpeed;
   m_rcBrightLabel = m_rcSpeedLabel;
   m_rcUp = RECT{m_rcBright.left, m_rcBright.bottom + 40, m_rcBright.left + 29, m_rcBright.bottom + 60};
@@ -205,10 +206,10 @@ LRESULT CLedMsDlg_7163Std::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       const UINT id = static_cast<UINT>(lParam);
       if (id == IDC_LED_SPEED_BAR) {
         m_strSpeed = LevelCaption(m_barSpeed.GetPos());
-        update(QRectFromRECT(CaptionBeside(m_rcSpeed, width() - 3)));
+        update(QRectFromRECT(CaptionBeside(m_rcSpeed, width())));
       } else if (id == IDC_LED_BRIGHT_BAR) {
         m_strBright = MsBrightCaption(m_barBright.GetPos());
-        update(QRectFromRECT(CaptionBeside(m_rcBright, width() - 3)));
+        update(QRectFromRECT(CaptionBeside(m_rcBright, width())));
       } else {
         return 0;
       }
@@ -254,15 +255,13 @@ void CLedMsDlg_7163Std::paintEvent(QPaintEvent*) {
     DrawTextDT(p, QStr(g_Text.ByKey("tc_adv_str4")), QRectFromRECT(m_rcSwatchLabel), kWrapFormat);
   if (m_view.speed) {
     DrawLabel(p, g_Text.ByKey("tc_speed"), m_rcSpeedLabel);
-    DrawCaption(p, m_strSpeed, CaptionBeside(m_rcSpeed, width() - 3));
+    DrawCaption(p, m_strSpeed, CaptionBeside(m_rcSpeed, width()));
   }
   if (m_view.bright) {
     DrawLabel(p, g_Text.ByKey("tc_brightness"), m_rcBrightLabel);
-    DrawCaption(p, m_strBright,
-              CaptionBeside(m_rcBright, width() - 3));
+    DrawCaption(p, m_strBright, CaptionBeside(m_rcBright, width()));
   }
   if (m_view.colourful)
-    DrawLabel(p, g_Text.ByKey("tc_adv_str5"),
-              RECT{m_rcCheck.right + 5, m_rcCheck.top - 2, m_rcCheck.right + 200, m_rcCheck.bottom});
+    DrawLabel(p, g_Text.ByKey("tc_adv_str5"), m_rcCheckLabel);
   if (m_view.direction) DrawLabel(p, g_Text.ByKey("tc_direct"), m_rcDirLabel);
 }

@@ -52,7 +52,7 @@ class CLedMsDlg_7163Std : public CLedDlg {
   const std::u16string& BrightCaption() const { return m_strBright; }
 
   RECT m_rcList{}, m_rcSwatch[MS_LED_ENTRY_COLORS]{}, m_rcCheck{}, m_rcSpeed{}, m_rcBright{}, m_rcUp{}, m_rcDown{};
-  RECT m_rcListLabel{}, m_rcSwatchLabel{}, m_rcSpeedLabel{}, m_rcBrightLabel{}, m_rcDirLabel{};
+  RECT m_rcListLabel{}, m_rcSwatchLabel{}, m_rcSpeedLabel{}, m_rcBrightLabel{}, m_rcDirLabel{}, m_rcCheckLabel{};
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -30,7 +30,7 @@ std::u16string CLedPadDlg_Std::GetLedEffectName(int e) {
 
 void CLedPadDlg_Std::LayoutControls() {
   const int w = BAR_W;
-  m_rcList = RECT{18, 30, 167, 51};
+  m_rcList = RECT{18, 30, 178, 51};  // 160 wide: room beside the arrow for every effect name
   const RECT& l = m_rcList;
   m_rcListLabel = RECT{l.left, l.top - 20, l.left + 200, l.top - 5};
   m_rcColourLabel = RECT{l.left, l.bottom + 20, l.left + 450, l.bottom + 40};

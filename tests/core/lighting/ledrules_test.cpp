@@ -63,14 +63,14 @@ TEST_F(LedRulesTest, BarCaptionsPrintLevelsInDecimalAndBrightnessValuesInHex) {
 TEST_F(LedRulesTest, KeyboardPanelRectanglesFollowFromEachOther) {
   const KB_LED_LAYOUT& l = LayoutLedPanels();
   EXPECT_EQ((RECT{10, 35, 22, 47}), l.lightMode);
-  EXPECT_EQ((RECT{10, 52, 159, 73}), l.effectList);
+  EXPECT_EQ((RECT{10, 52, 180, 73}), l.effectList);
   EXPECT_EQ((RECT{20, 117, 190, 135}), l.brightBar);
   EXPECT_EQ((RECT{20, 173, 190, 191}), l.speedBar);
   EXPECT_EQ((RECT{20, 235, 49, 253}), l.leftDir);
   EXPECT_EQ((RECT{69, 235, 98, 253}), l.rightDir);
   EXPECT_EQ((RECT{20, 117, 158, 132}), l.groupList);
   EXPECT_EQ((RECT{20, 182, 40, 202}), l.paintColour);
-  EXPECT_EQ((RECT{80, 182, 100, 202}), l.fillColour);
+  EXPECT_EQ((RECT{120, 182, 140, 202}), l.fillColour);
   EXPECT_EQ((RECT{20, 235, 40, 255}), l.swatch[0]);
   EXPECT_EQ((RECT{200, 235, 220, 255}), l.swatch[6]);
   EXPECT_EQ((RECT{20, 265, 32, 277}), l.colourful);

@@ -12,6 +12,7 @@
 #include "core/lighting/padledrules.h"
 #include "core/store/profile.h"
 #include "support/hexbytes.h"
+#include "ui/controls/skin.h"
 #include "ui/lighting/ledpad.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/mwfixture.h"
@@ -186,15 +187,35 @@ TEST_F(PadLighting, WithApplyNowEveryChangeReachesThePadWithoutApply) {
   })) << "speed 1";
 }
 
+// How many pixels of the skin's drop-down arrow column (its right 20
+// columns, clear of the rounded corners) the list does not show at its right end.
+int ArrowColumnMisses(CComboBtn& list) {
+  const QImage shown = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage face = LoadSkinImage("combo2_nr.png").convertToFormat(QImage::Format_RGB32);
+  int misses = 0;
+  for (int y = 4; y < face.height() - 4; ++y)
+    for (int x = 1; x <= 20; ++x)
+      if (shown.pixel(shown.width() - x, y) != face.pixel(face.width() - x, y)) ++misses;
+  return misses;
+}
+
+// The effect list is wider than the skin's drop-down face: the face is
+// widened with its arrow column whole, also after a new skin.
 TEST_F(PadLighting, ALanguageChangeRenamesTheListAndANewSkinKeepsTheChoice) {
   Start();
   Pick(1);
+  CComboBtn& list = led->EffectList();
+  ASSERT_GT(RectWidth(led->m_rcList), LoadSkinImage("combo2_nr.png").width());
+  EXPECT_EQ(list.width(), RectWidth(led->m_rcList));
+  EXPECT_EQ(ArrowColumnMisses(list), 0);
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
   led->UpdateTexts();
   EXPECT_EQ(led->EffectList().GetText(), u"Statisch");
   EXPECT_EQ(led->EffectList().GetUserData(), 1);
   led->UpdateSkin();
   EXPECT_TRUE(led->EffectList().HasNormalImage());
+  EXPECT_EQ(list.width(), RectWidth(led->m_rcList));
+  EXPECT_EQ(ArrowColumnMisses(list), 0) << "after a new skin";
   EXPECT_TRUE(led->ClockwiseButton().HasNormalImage());
   Slide(led->BrightBar(), 0x50);
   EXPECT_EQ(Led().nSelected, 1u) << "a new skin keeps the choice";

@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/app/gvar.h"
 #include "core/app/public.h"
@@ -17,6 +21,7 @@
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/lighting/ledrules.h"
+#include "core/lighting/msledrules.h"
 #include "core/lighting/padledrules.h"
 #include "core/text/texttable.h"
 #include "support/globals.h"
@@ -24,6 +29,11 @@
 #include "support/tempdir.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/lighting/ledkb.h"
+#include "ui/lighting/ledms2light.h"
+#include "ui/lighting/ledmsdraw.h"
+#include "ui/lighting/ledmssig.h"
+#include "ui/lighting/ledmsstd.h"
 #include "ui/lighting/ledpad.h"
 #include "ui/main/appfont.h"
 #include "ui/main/mainrules.h"
@@ -241,39 +251,180 @@ TEST_F(DemoFit, EveryLanguagesCaptionsFitTheirControls) {
   }
 }
 
-// Every language's labels of the pad lighting panel, and the widest
-// captions of its bars ("3", "100 %"), fit their places in the configured
-// font, and each place ends inside the frame of the panel at the key area.
-TEST_F(DemoFit, ThePadLightingPanelsLabelsFitInEveryLanguage) {
+// One text of a lighting panel and where it shows: a label or a bar's
+// caption drawn left aligned from rc.left, or a drop-down's item centred in
+// rc (the list's caption rectangle in the panel).
+struct LED_TEXT {
+  const char* what;
+  std::u16string text;
+  RECT rc;
+  bool item = false;
+};
+
+// Every language's labels of the five lighting panels, the captions of
+// every level of their bars and every item of their drop-downs fit their
+// places in the configured font: each place ends inside the frame of its
+// panel (the keyboard and pad panels at the key area, the mouse panels as
+// wide as the section header), and a label before the next label of its
+// row. An item also keeps all its characters (a drop-down keeps 19); its
+// menu rows are wider than its caption.
+TEST_F(DemoFit, TheLightingPanelsTextsFitInEveryLanguage) {
   const QFontMetrics fm(g_AppFont);
+  const QImage face = LoadSkinImage("combo2_nr.png");
+  const int headerW = LoadSkinImage("header_nr.png").width();
+  ASSERT_FALSE(face.isNull());
+  ASSERT_GT(headerW, 0);
+  const int keyArea = RectWidth(CalcMainLayout().rcKeyArea);
+  constexpr size_t kItemChars = std::size(COMBO_ITEM{}.szName) - 1;
+
   CLedPadDlg_Std pad;
+  CLedMsDlg_7163Std std;
+  CLedMsDlg_7163Sig sig;
+  CLedMsDlg_2Light two;
   pad.LayoutControls();
-  const int inside = RectWidth(CalcMainLayout().rcKeyArea) - 1;  // the frame's column
-  const RECT speedCaption = CLedPadDlg_Std::CaptionRect(pad.m_rcSpeed);
-  const RECT brightCaption = CLedPadDlg_Std::CaptionRect(pad.m_rcBright);
-  EXPECT_LE(speedCaption.right, inside);
-  EXPECT_LE(brightCaption.right, inside);
+  for (CLedDlg* ms : std::initializer_list<CLedDlg*>{&std, &sig, &two}) {
+    ms->m_nHeaderW = headerW;
+    ms->LayoutControls();
+  }
+  const KB_LED_LAYOUT& kb = LayoutLedPanels();
+
+  // Where a list at `rc` shows its item: a narrower rectangle keeps the
+  // face's width, a wider one widens the face.
+  auto listCaption = [&](const RECT& rc) {
+    const int w = std::max<int>(RectWidth(rc), face.width());
+    const RECT t = LedListCaptionRect(w, face.height());
+    return RECT{rc.left + t.left, rc.top, rc.left + t.right, rc.top + face.height()};
+  };
+  auto items = [&](std::vector<LED_TEXT>& to, const char* what, const RECT& list, int count,
+                   const std::function<std::u16string(int)>& name) {
+    const RECT at = listCaption(list);
+    for (int i = 0; i < count; ++i) to.push_back({what, name(i), at, true});
+  };
+  auto levels = [](std::vector<LED_TEXT>& to, const char* what, const RECT& rc, int count,
+                   const std::function<std::u16string(int)>& caption) {
+    for (int v = 1; v <= count; ++v) to.push_back({what, caption(v), rc});
+  };
+  auto byKey = [](const std::string& key) { return g_Text.ByKey(key.c_str()); };
+
+  ASSERT_GE(gVar.Lang.LangNum, 2);
   for (int i = 0; i < gVar.Lang.LangNum; ++i) {
     const std::string folder = U8Str(gVar.Lang.List[i].folder);
     SCOPED_TRACE(folder);
     LoadUiTexts(prog.file("Text/" + folder + "/text.xml"));
-    const struct {
-      const char* what;
-      std::u16string text;
-      RECT rc;
-    } places[] = {
+
+    std::vector<LED_TEXT> padTexts = {
         {"effect", g_Text.tc_ms(14), pad.m_rcListLabel},
         {"colours", g_Text.tc_adv_str(4), pad.m_rcColourLabel},
         {"speed", g_Text.tc_speed(), pad.m_rcSpeedLabel},
         {"brightness", g_Text.tc_brightness(), pad.m_rcBrightLabel},
         {"direction", g_Text.tc_direct(), pad.m_rcDirLabel},
-        {"widest speed", LevelCaption(PAD_SPEED_VALUES[2]), speedCaption},
-        {"widest brightness", HexPercentCaption(PAD_BRIGHT_VALUES[3]), brightCaption},
     };
-    for (const auto& p : places) {
-      const int room = std::min<int>(p.rc.right, inside) - p.rc.left;
-      EXPECT_LE(fm.horizontalAdvance(QString::fromStdU16String(p.text)), room)
-          << p.what << ": " << QString::fromStdU16String(p.text).toStdString();
+    levels(padTexts, "speed caption", CLedPadDlg_Std::CaptionRect(pad.m_rcSpeed), 3,
+           [](int v) { return LevelCaption(PAD_SPEED_VALUES[v - 1]); });
+    levels(padTexts, "brightness caption", CLedPadDlg_Std::CaptionRect(pad.m_rcBright), 4,
+           [](int v) { return HexPercentCaption(PAD_BRIGHT_VALUES[v - 1]); });
+    items(padTexts, "effect list", pad.m_rcList, PAD_LED_EFFECTS, CLedPadDlg_Std::GetLedEffectName);
+
+    using Kb = CLedKbDlg_475Std;
+    std::vector<LED_TEXT> kbTexts = {
+        {"key mode", g_Text.tc_kb(1), Kb::RightOf(kb.keyMode)},
+        {"lighting mode", g_Text.tc_kb(2), Kb::RightOf(kb.lightMode)},
+        {"colour", g_Text.tc_ms(8), Kb::Above(kb.swatch[0])},
+        {"multicolour", g_Text.tc_adv_str(1), Kb::RightOf(kb.colourful)},
+        {"random colours", g_Text.tc_adv_str(5), Kb::RightOf(kb.colourful)},
+        {"speed", g_Text.tc_speed(), Kb::Above(kb.speedBar)},
+        {"brightness", g_Text.tc_brightness(), Kb::Above(kb.brightBar)},
+        {"direction", g_Text.tc_direct(), Kb::Above(kb.leftDir)},
+        {"key group", g_Text.tc_adv_str(6), Kb::Above(kb.groupList)},
+        {"key colour", g_Text.tc_adv_str(7), Kb::Above(kb.paintColour)},
+        {"other keys", g_Text.tc_adv_str(8), Kb::Above(kb.fillColour)},
+    };
+    levels(kbTexts, "speed caption", Kb::SpeedCaptionRect(kb.speedBar), gVar.Kb.SpeedNum, LevelCaption);
+    levels(kbTexts, "brightness caption", Kb::BrightCaptionRect(kb.brightBar), gVar.Kb.BriNum, LevelCaption);
+    items(kbTexts, "effect list", kb.effectList, 17, GetKbLedName);
+    items(kbTexts, "group list", kb.groupList, 10, GetGameModeName);
+
+    std::vector<LED_TEXT> stdTexts = {
+        {"effect", byKey("tc_ms14"), std.m_rcListLabel},
+        {"colours", byKey("tc_adv_str4"), std.m_rcSwatchLabel},
+        {"random colours", byKey("tc_adv_str5"), std.m_rcCheckLabel},
+        {"speed", byKey("tc_speed"), std.m_rcSpeedLabel},
+        {"brightness", byKey("tc_brightness"), std.m_rcBrightLabel},
+        {"direction", byKey("tc_direct"), std.m_rcDirLabel},
+    };
+    levels(stdTexts, "speed caption", CaptionBeside(std.m_rcSpeed, headerW), MS_STD_SPEEDS, LevelCaption);
+    levels(stdTexts, "brightness caption", CaptionBeside(std.m_rcBright, headerW), MS_BRIGHT_LEVELS,
+           MsBrightCaption);
+    for (bool type3 : {false, true})
+      for (int reaction : {0, 1})
+        items(stdTexts, "effect list", std.m_rcList, MS_STD_EFFECTS,
+              [&](int e) { return byKey(MsStdEffectNameKey(e, type3, reaction)); });
+
+    std::vector<LED_TEXT> sigTexts = {
+        {"mode", byKey("tc_ms14"), LabelAbove(sig.m_rcList)},
+        {"style", byKey("tc_ms2_led7"), LabelAbove(sig.m_rcSub)},
+        {"speed", byKey("tc_speed"), LabelAboveBar(sig.m_rcBar)},
+        {"brightness", byKey("tc_brightness"), LabelAboveBar(sig.m_rcBar)},
+        {"glow time", byKey("tc_ms2_led8"), LabelAboveBar(sig.m_rcLevelA)},
+        {"dark time", byKey("tc_ms2_led9"), LabelAboveBar(sig.m_rcLevelB)},
+    };
+    const RECT sigCaption = CaptionBeside(sig.m_rcBar, headerW);
+    levels(sigTexts, "speed caption", sigCaption, 5, [](int v) { return MsSigSpeedCaption(false, v); });
+    levels(sigTexts, "second speed caption", sigCaption, 6, [](int v) { return MsSigSpeedCaption(true, v); });
+    levels(sigTexts, "brightness caption", sigCaption, MS_BRIGHT_LEVELS, MsBrightCaption);
+    levels(sigTexts, "glow caption", CaptionBeside(sig.m_rcLevelA, headerW), MS_SIG_LEVELS, LevelCaption);
+    levels(sigTexts, "dark caption", CaptionBeside(sig.m_rcLevelB, headerW), MS_SIG_LEVELS, LevelCaption);
+    items(sigTexts, "mode list", sig.m_rcList, 5, [&](int m) { return byKey(MsSigModeNameKey(m)); });
+    for (int list = 0; list < 2; ++list) {
+      const std::vector<MS_SIG_ITEM> sub = MsSigSubItems(list);
+      items(sigTexts, "style list", sig.m_rcSub, static_cast<int>(sub.size()),
+            [&](int k) { return byKey(sub[static_cast<size_t>(k)].key); });
+    }
+
+    std::vector<LED_TEXT> twoTexts = {
+        {"logo", byKey("tc_ms2_led11"), LabelAbove(two.Zone(0).rcList)},
+        {"wheel", byKey("tc_ms2_led12"), LabelAbove(two.Zone(1).rcList)},
+    };
+    for (int z = 0; z < 2; ++z) {
+      const RECT& bar = two.Zone(z).rcSpeed;
+      twoTexts.push_back({"speed", byKey("tc_speed"), LabelAboveBar(bar)});
+      twoTexts.push_back({"brightness", byKey("tc_brightness"), LabelAboveBar(bar)});
+      levels(twoTexts, "speed caption", CaptionBeside(bar, headerW), MS_2L_SPEEDS, Ms2LightSpeedCaption);
+      levels(twoTexts, "brightness caption", CaptionBeside(bar, headerW), MS_BRIGHT_LEVELS, MsBrightCaption);
+      items(twoTexts, "effect list", two.Zone(z).rcList, MS_2L_EFFECTS,
+            [&](int e) { return byKey(Ms2LightEffectNameKey(e)); });
+    }
+
+    const struct {
+      const char* panel;
+      int inside;  // the frame's column
+      const std::vector<LED_TEXT>& texts;
+    } panels[] = {
+        {"pad", keyArea - 1, padTexts},          {"keyboard", keyArea - 1, kbTexts},
+        {"standard mouse", headerW - 1, stdTexts}, {"per-mode mouse", headerW - 1, sigTexts},
+        {"two-zone mouse", headerW - 1, twoTexts},
+    };
+    for (const auto& panel : panels) {
+      SCOPED_TRACE(panel.panel);
+      // A label ends a few pixels before the next label of its row.
+      auto nextOnRow = [&](const LED_TEXT& t) {
+        int next = t.rc.right;
+        for (const LED_TEXT& o : panel.texts)
+          if (!o.item && o.rc.top == t.rc.top && o.rc.left > t.rc.left) next = std::min<int>(next, o.rc.left - 4);
+        return next;
+      };
+      for (const LED_TEXT& t : panel.texts) {
+        const std::string shown = QString::fromStdU16String(t.text).toStdString();
+        ASSERT_FALSE(t.text.empty()) << t.what;
+        const int width = fm.horizontalAdvance(QString::fromStdU16String(t.text));
+        if (t.item) {
+          EXPECT_LE(t.text.size(), kItemChars) << t.what << ": " << shown;
+          EXPECT_LE(width, RectWidth(t.rc)) << t.what << ": " << shown;
+          EXPECT_LE(t.rc.right, panel.inside) << t.what;
+        } else {
+          EXPECT_LE(width, std::min<int>(nextOnRow(t), panel.inside) - t.rc.left) << t.what << ": " << shown;
+        }
+      }
     }
   }
 }
