@@ -59,6 +59,11 @@ class CDevPanel : public QWidget, public CMsgWindow {
   // Cuts the background again from the source last given, at the panel's
   // current place (a picture's re-skin).
   void RecutBackground();
+  // Whether the panel has not yet had the resize event of its size: true
+  // from its making until it is first shown, however often it is placed
+  // meanwhile. A picture rendered at its size waits for that event instead
+  // of rendering at a size it is about to lose.
+  bool ResizePending() const { return testAttribute(Qt::WA_PendingResizeEvent); }
 
   QImage m_imgBack;                       // the background under the panel
   const QImage* m_pBackSource = nullptr;  // the main window's background

@@ -52,8 +52,10 @@ CDpiDlg::~CDpiDlg() {
 }
 
 void CDpiDlg::SetBackground(const QImage* background, const RECT& rc) {
+  // The rows' cells keep their cut of an unchanged background.
+  const bool same = HasBackground(background, rc);
   CSectionDlg::SetBackground(background, rc);
-  if (!m_bRows) return;
+  if (!m_bRows || same) return;
   for (int i = 0; i < 10; ++i) {
     m_pCell[i]->SetBackgroundFrom(&m_imgBack, m_rcCell[i]);
     m_pCell[i]->UpdateImages();

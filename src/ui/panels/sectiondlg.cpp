@@ -13,8 +13,18 @@ CSectionDlg::~CSectionDlg() { DetachWindow(); }
 void CSectionDlg::SetBackground(const QImage* background, const RECT& rc) {
   m_pBackSource = background;
   m_rcInParent = rc;
+  if (HasBackground(background, rc)) return;
   const COLORREF tint = gVar.Opt.ClrPopWndBkg;
   m_imgBack = background ? CreateTintedBitmap(background, rc, &tint, gVar.Opt.PopWndTrans) : QImage();
+  m_nBackKey = background ? background->cacheKey() : 0;
+  m_rcBack = rc;
+  m_clrBackTint = tint;
+  m_nBackTintAlpha = gVar.Opt.PopWndTrans;
+}
+
+bool CSectionDlg::HasBackground(const QImage* background, const RECT& rc) const {
+  return background && !background->isNull() && m_nBackKey == background->cacheKey() && m_rcBack == rc &&
+         m_clrBackTint == gVar.Opt.ClrPopWndBkg && m_nBackTintAlpha == gVar.Opt.PopWndTrans;
 }
 
 BOOL CSectionDlg::Create(int, QWidget* parent) {

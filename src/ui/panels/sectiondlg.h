@@ -23,9 +23,21 @@ class CSectionDlg : public CDevPanel {
   virtual void CreateControls() = 0;
   // The background cut again from the skin's main_nr.png at the panel's place.
   void ReloadBackground();
+  // Whether SetBackground(background, rc) would make the background the
+  // panel has: the same picture, unchanged since (its cache key), the same
+  // place and tint. The main window gives an opened section its background
+  // again each time, mostly at the place it already has.
+  bool HasBackground(const QImage* background, const RECT& rc) const;
   // The background with its frame; leaves the UI font and text colour set.
   void PaintBack(QPainter& p);
 
   RECT m_rcInParent{};
   bool m_bCreated = false;
+
+ private:
+  // What the background was made from (HasBackground).
+  qint64 m_nBackKey = 0;
+  RECT m_rcBack{};
+  COLORREF m_clrBackTint = 0;
+  int m_nBackTintAlpha = -1;
 };

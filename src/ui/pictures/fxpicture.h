@@ -96,6 +96,11 @@ class CFxPicture : public CDevPanel {
   // The frame again from the normal picture at the panel's size (after a
   // load, a skin or a size change), then the current state's tint.
   void RebuildFrame();
+  // The frame after a load: rebuilt now, or by the resize event when the
+  // panel has not had it yet (placing and showing it deliver it).
+  void RebuildFrameWhenSized() {
+    if (!ResizePending()) RebuildFrame();
+  }
   // Restores every pixel of `lit` from the untinted picture.
   void RestoreLit(const std::vector<LitPixel>& lit, uint32_t* frame) const;
   void ShowLoadMessage(const char16_t* text);

@@ -49,7 +49,8 @@ BOOL CKBColorDlg::Create(int templateId, QWidget* parent) {
     m_pWatchedWindow = parent->window();
     m_pWatchedWindow->installEventFilter(this);
   }
-  RebuildLayers();
+  // Not yet sized: the resize event builds the layers at the final size.
+  if (!ResizePending()) RebuildLayers();
   return TRUE;
 }
 
@@ -76,7 +77,7 @@ void CKBColorDlg::SetKeyPolygon(int slot, const POINT* points, int n) {
 void CKBColorDlg::SetBackground(const QImage* source, const RECT& rc) {
   CDevPanel::SetBackground(source, rc);
   if (m_imgBack.width() <= 0) m_imgBack = QImage();
-  RebuildLayers();
+  if (!ResizePending()) RebuildLayers();
   update();
 }
 

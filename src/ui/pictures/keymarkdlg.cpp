@@ -36,7 +36,7 @@ BOOL CKeyMarkDlg::Create(int templateId, QWidget* parent) {
       case MaskLoad::WrongSize:
         ShowLoadMessage(u"the size of ms_mk is not equals m_imgNormal");
         PostMessage(HwndOf(parentWidget()), WM_CLOSE, 0, 0);
-        RebuildFrame();
+        RebuildFrameWhenSized();
         return TRUE;
       case MaskLoad::Loaded:
         break;
@@ -52,7 +52,7 @@ BOOL CKeyMarkDlg::Create(int templateId, QWidget* parent) {
     m_marks[i].setVisible(i < m_nKeyCount && RectWidth(m_rcMark[i]) > 0);
   }
   m_bMarksMade = true;
-  RebuildFrame();
+  RebuildFrameWhenSized();
   return TRUE;
 }
 

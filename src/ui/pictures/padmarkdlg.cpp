@@ -32,7 +32,7 @@ BOOL CPadMarkDlg::Create(int templateId, QWidget* parent) {
         break;
     }
   }
-  RebuildFrame();
+  RebuildFrameWhenSized();
   return TRUE;
 }
 
