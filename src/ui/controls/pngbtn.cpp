@@ -35,10 +35,11 @@ QImage CPngBtn::CropImage(const QImage* source, int x, int y, int width, int hei
 
 void CPngBtn::SetImages(int x, int y, int width, int height, const QImage* normal, const QImage* over,
                         const QImage* down, const QImage* disabled) {
+  // A picture given for several states is cut once, the cut shared.
   m_imgNormal = CropImage(normal, x, y, width, height);
-  m_imgOver = CropImage(over, x, y, width, height);
-  m_imgDown = CropImage(down, x, y, width, height);
-  m_imgDisabled = CropImage(disabled ? disabled : normal, x, y, width, height);
+  m_imgOver = over == normal ? m_imgNormal : CropImage(over, x, y, width, height);
+  m_imgDown = down == normal ? m_imgNormal : down == over ? m_imgOver : CropImage(down, x, y, width, height);
+  m_imgDisabled = !disabled || disabled == normal ? m_imgNormal : CropImage(disabled, x, y, width, height);
 }
 
 void CPngBtn::SetImagesFromRect(const QImage* normal, const QImage* over, const QImage* down, const RECT* src) {

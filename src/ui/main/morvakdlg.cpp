@@ -171,7 +171,7 @@ int CMorvakDlg::DoModal() {
 BOOL CMorvakDlg::OnInitDialog() {
   // The skin's pictures and the macro files are read on other threads while
   // the devices are found.
-  CImagePrefetch pictures(StartupImageFolders());
+  m_pPictures = std::make_unique<CImagePrefetch>(StartupImageFolders());
   CMacroFilePrefetch macroFiles;
   m_icon = LoadAppIcon();
   setWindowIcon(m_icon);
@@ -254,6 +254,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   });
   m_pKeyCapture->SetActiveWhen([this] { return m_pKbPic && m_pKbPic->IsReactive(); });
   qApp->installEventFilter(this);
+  if (!isVisible()) m_pPictures.reset();
   return TRUE;
 }
 
@@ -347,6 +348,7 @@ void CMorvakDlg::DestroyWindow() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   g_pfnLog("DestroyWindow START");
+  m_pPictures.reset();
   qApp->removeEventFilter(this);
   for (QTimer& t : m_arrivalTimer) t.stop();
   m_pollTimer.stop();
@@ -486,6 +488,7 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
     const RECT& l = m_lay.rcDevList;
     DrawTextDT(p, QStr(g_Text.tc_msg(22)), QRect(l.left + 2, l.top - 25, RectWidth(l) - 2, 20), fmt);
   }
+  if (m_pPictures) QTimer::singleShot(0, this, [this] { m_pPictures.reset(); });
   // Marks in the log when the window has first been drawn (start-up timing).
   static bool painted = false;
   if (!painted) {

@@ -34,6 +34,7 @@ class CSysDlg;
 class CRateDlg;
 class CLedDlg;
 class CKeyCaptureFilter;
+class CImagePrefetch;
 struct PROFILE;
 
 constexpr UINT IDC_DEVICE_LIST = 256;
@@ -209,6 +210,10 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   CLedDlg* m_pLedPadDlg = nullptr;
   int m_nOpenSection = -1;
   QIcon m_icon;
+  // Start-up's decoded skin pictures: dropped once the window has been drawn
+  // (or at once when it starts hidden), so that freeing them does not delay
+  // the first paint.
+  std::unique_ptr<CImagePrefetch> m_pPictures;
 
   MAIN_LAYOUT m_lay{};
   RECT m_rcEditor{};
