@@ -186,23 +186,19 @@ TEST_F(KbLighting, ThePerKeyEntryPaintsTheKeysOfACustomGroupAndSendsThem) {
   const int matrix = g_defKEY[slot].dwMatrixInx;
   const RECT& r = pic->Slot(slot).rc;
   QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
-  Pump(50);
+  EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][matrix] == RGB(0, 0xFF, 0); }));
   EXPECT_EQ(pic->GetKeyColor(slot), RGB(0, 0xFF, 0));
-  EXPECT_EQ(Led().clrKey[1][matrix], RGB(0, 0xFF, 0));
   QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
-  Pump(50);
-  EXPECT_EQ(Led().clrKey[1][matrix], 0u) << "a lit key goes off";
+  EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][matrix] == 0u; })) << "a lit key goes off";
 
   // Black fill: every key off and the fill swatch crossed.
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, RGB(0, 0, 0xFF), KB_SWATCH_FILL);
-  Pump(20);
-  EXPECT_EQ(Led().clrKey[1][matrix], RGB(0, 0, 0xFF));
+  EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][matrix] == RGB(0, 0, 0xFF); }));
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, 0, KB_SWATCH_FILL);
-  Pump(20);
+  EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][matrix] == 0u; }));
   EXPECT_TRUE(led->FillSwatch()->m_bNoColor);
-  EXPECT_EQ(Led().clrKey[1][matrix], 0u);
   QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
-  Pump(50);
+  EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][matrix] == RGB(0, 0xFF, 0); }));
 
   SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
   const Bytes config = Query("config");
@@ -247,7 +243,7 @@ TEST_F(KbLighting, ABandOverTheKeysPaintsExactlyThoseKeysAndApplySendsThem) {
   QTest::mousePress(pic, Qt::LeftButton, {}, QPoint(w.left, w.top));
   QTest::mouseMove(pic, QPoint(t.right + 1, t.bottom + 1));
   QTest::mouseRelease(pic, Qt::LeftButton, {}, QPoint(t.right + 1, t.bottom + 1));
-  Pump(50);
+  EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][g_defKEY[band.back()].dwMatrixInx] == colour; }));
   for (int slot = 0; slot < gVar.Kb.KeyNum; ++slot) {
     const bool in = std::find(band.begin(), band.end(), slot) != band.end();
     SCOPED_TRACE(slot);
