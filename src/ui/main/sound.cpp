@@ -1,11 +1,13 @@
 #include "ui/main/sound.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <type_traits>
 
 #include "core/base/strutil.h"
 
@@ -18,6 +20,53 @@ constexpr Uint32 kAheadMsOfSound = 250;
 // The device's buffer in frames: short, so a stop is heard at once.
 constexpr Uint16 kDeviceFrames = 1024;
 
+// SDL is loaded when the first sound starts, not with the program: it and the
+// audio libraries it needs would otherwise be loaded and linked at every
+// start, before the window can appear. It is found as the dynamic linker finds
+// the libraries the program needs, by its soname, and stays loaded.
+struct Sdl {
+  decltype(&SDL_SetHint) SetHint = nullptr;
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_RWFromFile) RWFromFile = nullptr;
+  decltype(&SDL_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&SDL_FreeWAV) FreeWAV = nullptr;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+  decltype(&SDL_QueueAudio) QueueAudio = nullptr;
+  decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
+  decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio = nullptr;
+};
+
+// The loaded library's functions; null when SDL cannot be loaded (silence).
+const Sdl* LoadSdl() {
+  static const Sdl* loaded = [] () -> const Sdl* {
+    void* h = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!h) return nullptr;
+    static Sdl f;
+    bool all = true;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+      all = all && fn != nullptr;
+    };
+    get(f.SetHint, "SDL_SetHint");
+    get(f.InitSubSystem, "SDL_InitSubSystem");
+    get(f.QuitSubSystem, "SDL_QuitSubSystem");
+    get(f.RWFromFile, "SDL_RWFromFile");
+    get(f.LoadWAV_RW, "SDL_LoadWAV_RW");
+    get(f.FreeWAV, "SDL_FreeWAV");
+    get(f.OpenAudioDevice, "SDL_OpenAudioDevice");
+    get(f.CloseAudioDevice, "SDL_CloseAudioDevice");
+    get(f.PauseAudioDevice, "SDL_PauseAudioDevice");
+    get(f.QueueAudio, "SDL_QueueAudio");
+    get(f.GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
+    get(f.ClearQueuedAudio, "SDL_ClearQueuedAudio");
+    return all ? &f : nullptr;
+  }();
+  return loaded;
+}
+
 struct Player {
   bool audioUp = false;       // SDL's audio subsystem is initialised
   bool audioFailed = false;   // it could not be: no audio, silence
@@ -27,6 +76,7 @@ struct Player {
   Uint32 ahead = 0;  // bytes to keep queued
   std::unique_ptr<QTimer> refill;
   std::u16string playing;
+  const Sdl* sdl = nullptr;  // set while audioUp
 };
 
 Player& P() {
@@ -38,12 +88,14 @@ bool AudioUp() {
   Player& p = P();
   if (p.audioUp) return true;
   if (p.audioFailed) return false;
+  const Sdl* sdl = LoadSdl();
   // The program handles its own signals; SDL must not install handlers.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (sdl) sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!sdl || sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
     p.audioFailed = true;
     return false;
   }
+  p.sdl = sdl;
   p.audioUp = true;
   return true;
 }
@@ -52,8 +104,8 @@ bool AudioUp() {
 void Refill() {
   Player& p = P();
   if (!p.dev || !p.wav || p.wavLen == 0) return;
-  while (SDL_GetQueuedAudioSize(p.dev) < p.ahead) {
-    if (SDL_QueueAudio(p.dev, p.wav, p.wavLen) != 0) break;
+  while (p.sdl->GetQueuedAudioSize(p.dev) < p.ahead) {
+    if (p.sdl->QueueAudio(p.dev, p.wav, p.wavLen) != 0) break;
   }
 }
 
@@ -61,12 +113,12 @@ void CloseDevice() {
   Player& p = P();
   if (p.refill) p.refill->stop();
   if (p.dev) {
-    SDL_ClearQueuedAudio(p.dev);
-    SDL_CloseAudioDevice(p.dev);
+    p.sdl->ClearQueuedAudio(p.dev);
+    p.sdl->CloseAudioDevice(p.dev);
     p.dev = 0;
   }
   if (p.wav) {
-    SDL_FreeWAV(p.wav);
+    p.sdl->FreeWAV(p.wav);
     p.wav = nullptr;
   }
   p.wavLen = 0;
@@ -78,7 +130,7 @@ void StartLoop(const std::string& path) {
   if (!AudioUp()) return;
   Player& p = P();
   SDL_AudioSpec spec{};
-  if (!SDL_LoadWAV(path.c_str(), &spec, &p.wav, &p.wavLen)) return;
+  if (!p.sdl->LoadWAV_RW(p.sdl->RWFromFile(path.c_str(), "rb"), 1, &spec, &p.wav, &p.wavLen)) return;
   const Uint32 frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * std::max<Uint32>(spec.channels, 1);
   if (p.wavLen < frameBytes || frameBytes == 0) {
     CloseDevice();
@@ -86,7 +138,7 @@ void StartLoop(const std::string& path) {
   }
   spec.callback = nullptr;  // queued, not pulled
   spec.samples = kDeviceFrames;
-  p.dev = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+  p.dev = p.sdl->OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
   if (!p.dev) {
     CloseDevice();
     return;
@@ -99,7 +151,7 @@ void StartLoop(const std::string& path) {
     QObject::connect(p.refill.get(), &QTimer::timeout, [] { Refill(); });
   }
   p.refill->start(kRefillMs);
-  SDL_PauseAudioDevice(p.dev, 0);
+  p.sdl->PauseAudioDevice(p.dev, 0);
 }
 
 }  // namespace
@@ -124,7 +176,7 @@ void ShutdownSound() {
   StopSound();
   Player& p = P();
   p.refill.reset();
-  if (p.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (p.audioUp) p.sdl->QuitSubSystem(SDL_INIT_AUDIO);
   p.audioUp = false;
   p.audioFailed = false;
 }
