@@ -22,8 +22,8 @@ constexpr Uint16 kDeviceFrames = 1024;
 
 // SDL is loaded when the first sound starts, not with the program: it and the
 // audio libraries it needs would otherwise be loaded and linked at every
-// start, before the window can appear. It is found as the dynamic linker finds
-// the libraries the program needs, by its soname, and stays loaded.
+// start, before the window can appear. It is opened by the absolute path the
+// build found it at, never through the search path, and stays loaded.
 struct Sdl {
   decltype(&SDL_SetHint) SetHint = nullptr;
   decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
@@ -42,7 +42,7 @@ struct Sdl {
 // The loaded library's functions; null when SDL cannot be loaded (silence).
 const Sdl* LoadSdl() {
   static const Sdl* loaded = [] () -> const Sdl* {
-    void* h = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* h = dlopen(MORVAK_SDL2_RUNTIME, RTLD_NOW | RTLD_LOCAL);
     if (!h) return nullptr;
     static Sdl f;
     bool all = true;
