@@ -60,6 +60,7 @@ class CWakeClient : public QObject {
       const ssize_t n = recv(m_fd, buf, sizeof buf, 0);
       if (n > 0) {
         m_in.append(buf, n);
+        if (m_in.size() > kMaxLine) break;  // too long for one of ours
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
