@@ -4,7 +4,7 @@
 
 FxRandom::FxRandom() : m_state(1) {}
 
-void FxRandom::Reseed() {
+void FxRandom::RestartFromClock() {
   const int64_t now = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
   m_state = static_cast<uint32_t>(now);
 }

@@ -1,12 +1,13 @@
 // The random source of the lighting previews. Each picture owns one
-// generator, so that reseeding it every frame disturbs no other user of
-// random numbers, and tests seed it (and fix its clock) to get the same
-// draws on every run.
+// generator, so that restarting it every frame disturbs no other user of
+// random numbers, and tests give it a fixed start (and fix its clock) to get
+// the same draws on every run.
 //
 // Draws follow the standard library's classic generator: values 0 to 32767,
-// the same sequence for the same seed on every machine. `Reseed` takes the
-// seed from the clock in whole seconds, as the previews do at the points
-// where their effects say so; a fixed clock makes those reseeds repeatable.
+// the same sequence for the same start value on every machine.
+// `RestartFromClock` takes the start value from the clock in whole seconds,
+// as the previews do at the points where their effects say so; a fixed clock
+// makes those restarts repeatable.
 // Not thread-safe: a generator belongs to the UI thread of its picture.
 #pragma once
 #include <cstdint>
@@ -19,12 +20,12 @@ class FxRandom {
   using Clock = std::function<int64_t()>;  // whole seconds
 
   FxRandom();
-  explicit FxRandom(uint32_t seed) : m_state(seed) {}
+  explicit FxRandom(uint32_t start) : m_state(start) {}
 
-  void Seed(uint32_t seed) { m_state = seed; }
-  // Seeds from the clock (the system time in seconds unless SetClock gave
-  // another).
-  void Reseed();
+  void SetStart(uint32_t start) { m_state = start; }
+  // Starts again from the clock (the system time in seconds unless SetClock
+  // gave another).
+  void RestartFromClock();
   void SetClock(Clock clock) { m_clock = std::move(clock); }
 
   // The next value, 0 to 32767.

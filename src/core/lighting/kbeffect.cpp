@@ -70,7 +70,7 @@ void BuildKbFxStatic(KbEffectRecord* rec, COLORREF colour, int scale, BOOL rando
                                        RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255)};
   if (random) {
     FxRandom& rng = KbBuilderRandom();
-    rng.Reseed();
+    rng.RestartFromClock();
     COLORREF prev = 0;
     for (COLORREF& c : r->clrKey) {
       prev = PickRandomOther(rng, kSix, 6, prev);

@@ -360,7 +360,7 @@ void LayoutRunGroups(KbFxGroupRun* rec);
 void LayoutRingGroups(KbFx14* rec);
 
 // The random source of the builders (Static's random colours, RandomCycle's
-// start positions); tests seed it or set its clock.
+// start positions); tests fix its start or its clock.
 FxRandom& KbBuilderRandom();
 
 // The colour lists of the effects.

@@ -160,7 +160,7 @@ void KbPreview::StepFrames(KbFxFrames* r) {
   const DWORD frames = std::min<DWORD>(r->nFrames, 26);
   if (r->nFrame >= frames) r->nFrame = r->nLoopFrame < frames ? r->nLoopFrame : 0;
   if (frames == 0) return;
-  m_rng.Reseed();
+  m_rng.RestartFromClock();
   const int scale = static_cast<int>(r->nScale);
   DrawKeyFrame(r, static_cast<int>(r->nFrame), scale);
   if (r->nFrame >= 1) DrawKeyFrame(r, static_cast<int>(r->nFrame) - 1, scale - 4);
@@ -168,7 +168,7 @@ void KbPreview::StepFrames(KbFxFrames* r) {
 }
 
 void KbPreview::StepGroupRun(KbFxGroupRun* r) {
-  m_rng.Reseed();
+  m_rng.RestartFromClock();
   int idle[KB_FX_BLOCKS];
   int m = 0;
   COLORREF prev = 0;
@@ -199,7 +199,7 @@ void KbPreview::StepGroupRun(KbFxGroupRun* r) {
 }
 
 void KbPreview::StepRipple(KbFxRipple* r) {
-  m_rng.Reseed();
+  m_rng.RestartFromClock();
   COLORREF shared = 0;
   for (KbFxRippleRun& run : r->ripple) {
     if (run.nRow >= 6) continue;
@@ -244,7 +244,7 @@ bool KbPreview::StepCross(KbFxCross* r) {
     for (int i = 0; i < n; ++i) m_KeySlots[i].clr = 0;
     return true;
   }
-  m_rng.Reseed();
+  m_rng.RestartFromClock();
   for (int i = 0; i < n; ++i) {
     const int corners = CountCornersInPolygon(r->corner, 4, m_KeySlots[i].rc);
     if (corners == 0 || corners == 4) {
@@ -294,7 +294,7 @@ bool KbPreview::StepEffect(KbEffectRecord* record) {
         const COLORREF c = r->nIndex < 7 ? r->clr[r->nIndex] : 0;
         for (int i = 0; i < n; ++i) m_KeySlots[i].clr = c;
       } else if (!r->bAssigned) {
-        m_rng.Reseed();
+        m_rng.RestartFromClock();
         COLORREF prev = 0;
         for (int i = 0; i < n; ++i) m_KeySlots[i].clr = prev = PickRandomOther(m_rng, kKbFxFourColours, 4, prev);
         r->bAssigned = 1;
@@ -319,7 +319,7 @@ bool KbPreview::StepEffect(KbEffectRecord* record) {
     case KBFX_PAOMA: {
       auto* r = KbFxAs<KbFxPaoma>(record);
       DarkenAll();
-      m_rng.Reseed();
+      m_rng.RestartFromClock();
       COLORREF prev = 0;
       const int head = static_cast<int>(r->nHead);
       for (int k = 0; k < 12; ++k) {
@@ -366,7 +366,7 @@ bool KbPreview::StepEffect(KbEffectRecord* record) {
       return true;
     case KBFX_RANDOM_COLORS: {
       auto* r = KbFxAs<KbFxRandomColors>(record);
-      m_rng.Reseed();
+      m_rng.RestartFromClock();
       for (int i = 0; i < n; ++i) {
         r->clr[i] = PickRandomOther(m_rng, kKbFxSevenColours, 7, r->clr[i]);
         m_KeySlots[i].clr = ScaleColor10(r->clr[i], static_cast<int>(r->nScale));
@@ -381,7 +381,7 @@ bool KbPreview::StepEffect(KbEffectRecord* record) {
     case KBFX_REACTIVE_FADE: {
       auto* r = KbFxAs<KbFxReactive>(record);
       if (!r->bStarted) {
-        m_rng.Reseed();
+        m_rng.RestartFromClock();
         for (int i = 0; i < n; ++i) {
           KbFxKeyEntry& e = r->entry[i];
           e.clr = r->clr;
@@ -460,7 +460,7 @@ BOOL KbPreview::OnEffectKey(int keyCode, int flags) {
       e.nLevel = r->nMaxLevel;
       e.clr = r->clr;
       if (r->bRandom) {
-        m_rng.Reseed();
+        m_rng.RestartFromClock();
         e.clr = r->clrLastRandom = PickRandomOther(m_rng, kKbFxSixColours, 6, r->clrLastRandom);
       }
       break;

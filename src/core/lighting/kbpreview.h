@@ -49,7 +49,7 @@ class KbPreview {
   BOOL m_bPausePreview = 0;
   BOOL m_bReactive = 0;
   RECT m_rcClient{};             // the picture's client rectangle (the Cross effect)
-  FxRandom m_rng;                // reseeded from the clock where the effects say
+  FxRandom m_rng;                // restarted from the clock where the effects say
 
   // Takes over a copy of the record: every slot dark at its start level, the
   // first frame computed (unless paused, or `showFirstFrame` is false while

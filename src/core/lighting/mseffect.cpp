@@ -270,7 +270,7 @@ void StepWholeEffect(MsEffectRecord& rec, COLORREF& whole, FxRandom& rng) {
       MsFx3Record& r = rec.fx3;
       const int n = Count(r.count, 10);
       if (r.random) {
-        rng.Reseed();
+        rng.RestartFromClock();
         whole = PickRandomOther(rng, r.colours, n, r.previousRandom);
         r.previousRandom = whole;
       } else {

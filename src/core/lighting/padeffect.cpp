@@ -216,7 +216,7 @@ void PadFrame::Step(MsEffectRecord& rec, FxRandom& rng) {
     case 8: {
       PadFx8Record& r = rec.pad8;
       const int count = Count(r.count, 20);
-      rng.Reseed();
+      rng.RestartFromClock();
       COLORREF stops[5];
       stops[0] = PickRandomOther(rng, r.colours, count, r.previous[0]);
       for (int k = 1; k < 4; ++k) stops[k] = PickRandomOther(rng, r.colours, count, stops[k - 1]);

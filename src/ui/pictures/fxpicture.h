@@ -18,7 +18,7 @@
 // once.
 //
 // UI thread only. The random colours of the previews come from the
-// picture's own generator (Random()), which tests seed.
+// picture's own generator (Random()), which tests start at a fixed value.
 #pragma once
 #include <QBasicTimer>
 #include <QImage>

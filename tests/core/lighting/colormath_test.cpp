@@ -119,7 +119,7 @@ TEST(MixColorAlpha, AlphaIsTheWeightOfTheEffectColour) {
   EXPECT_EQ(RGB(147, 39, 64), MixColorAlpha(picture, effect, 128));
 }
 
-TEST(FxRandom, SameSeedGivesTheSameDrawsInRange) {
+TEST(FxRandom, SameStartGivesTheSameDrawsInRange) {
   FxRandom a(7), b(7);
   for (int i = 0; i < 1000; ++i) {
     const int v = a.Next();
@@ -127,7 +127,7 @@ TEST(FxRandom, SameSeedGivesTheSameDrawsInRange) {
     ASSERT_GE(v, 0);
     ASSERT_LE(v, 32767);
   }
-  // The classic generator: seed 1 starts 41, 18467, 6334.
+  // The classic generator: start value 1 gives 41, 18467, 6334.
   FxRandom c(1);
   EXPECT_EQ(41, c.Next());
   EXPECT_EQ(18467, c.Next());
@@ -135,11 +135,11 @@ TEST(FxRandom, SameSeedGivesTheSameDrawsInRange) {
   EXPECT_EQ(0, c.Below(0));
 }
 
-TEST(FxRandom, ReseedTakesTheClockInWholeSeconds) {
+TEST(FxRandom, RestartFromClockTakesTheClockInWholeSeconds) {
   FxRandom r, s(1234);
   r.SetClock([] { return int64_t{1234}; });
   r.Next();
-  r.Reseed();
+  r.RestartFromClock();
   EXPECT_EQ(s.Next(), r.Next());
 }
 

@@ -104,7 +104,7 @@ TEST_F(KbBuilderTest, StaticGivesEveryKeyTheScaledColourOrNeighboursDifferentRan
       EXPECT_NE(At(12 + 4 * (i - 1)), At(12 + 4 * i)) << i;
     }
   }
-  // Reseeded from the clock: the same second gives the same keyboard.
+  // Restarted from the clock: the same second gives the same keyboard.
   std::vector<DWORD> first(m_buf.bytes + 12, m_buf.bytes + 12 + 4 * KB_FX_KEYS);
   BuildKbFxStatic(rec(), kRed, 10, TRUE);
   EXPECT_EQ(first, std::vector<DWORD>(m_buf.bytes + 12, m_buf.bytes + 12 + 4 * KB_FX_KEYS));

@@ -1,7 +1,7 @@
 // A keyboard lighting test on the program's fresh global state: the [KB]
 // values the builders read at their defaults (KbLayout 0, PaomaType 0,
-// NeonSpeed 50 40 30 20 15), the builders' random source seeded with a fixed
-// clock, and a buffer for any record.
+// NeonSpeed 50 40 30 20 15), the builders' random source started at a fixed
+// value with a fixed clock, and a buffer for any record.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ class KbFxTest : public ::testing::Test {
     testsupport::ResetGlobalState();
     static constexpr BYTE kNeon[5] = {50, 40, 30, 20, 15};
     std::memcpy(gVar.Kb.NeonSpeed, kNeon, sizeof kNeon);
-    KbBuilderRandom().Seed(1);
+    KbBuilderRandom().SetStart(1);
     KbBuilderRandom().SetClock([] { return int64_t{1700000000}; });
     std::memset(m_buf.bytes, 0xEE, sizeof m_buf.bytes);
   }

@@ -1,6 +1,6 @@
 // The keyboard preview engine: the frames every effect produces on a full
 // keyboard of key slots, key presses into the reactive effects, the random
-// effects with a seeded generator and a fixed clock.
+// effects with a generator started at a fixed value and a fixed clock.
 #include "core/lighting/kbpreview.h"
 
 #include <functional>
@@ -34,7 +34,7 @@ class KbPreviewTest : public KbFxTest {
     keys = slot;  // 104
     pv.m_nEffectKeys = keys;
     pv.m_rcClient = RECT{0, 0, 21 * kKeySize, 6 * kKeySize};
-    pv.m_rng.Seed(1);
+    pv.m_rng.SetStart(1);
     pv.m_rng.SetClock([] { return int64_t{1700000000}; });
   }
 
@@ -507,8 +507,8 @@ TEST_F(KbPreviewTest, EveryEffectProducesItsGoldenFrames) {
       {"ReactiveRows", [](KbEffectRecord* r) { BuildKbFxReactiveRows(r, kRed, 3, 2, TRUE); }, 0x190dd937f83ccf7bull},
   };
   for (const Case& c : cases) {
-    KbBuilderRandom().Seed(1);
-    pv.m_rng.Seed(1);
+    KbBuilderRandom().SetStart(1);
+    pv.m_rng.SetStart(1);
     c.build(rec());
     ASSERT_TRUE(pv.SetEffect(rec())) << c.name;
     const uint64_t d = RunDigest(pv, 300, pv.m_bReactive != 0);
