@@ -10,6 +10,7 @@
 #include "core/base/messages.h"
 #include "platform/msgbox.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 
 CPopupDlg::CPopupDlg(QWidget* parent, std::u16string_view title)
@@ -51,6 +52,16 @@ int CPopupDlg::DoModal() {
 }
 
 void CPopupDlg::EndDialog(int result) { done(result); }
+
+bool CPopupDlg::LoadSkinBackground(QImage* img, const char* name, void (*note)(const std::string& line)) {
+  const std::string path = ProgramSkinFilePath(name);
+  *img = LoadImageFile(path);
+  if (img->width() > 0) return true;
+  *img = QImage();
+  note("Load Png Err: " + path);
+  PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+  return false;
+}
 
 void CPopupDlg::reject() { done(IDCANCEL); }
 

@@ -6,6 +6,8 @@
 // while that is shown (transient for it, without a taskbar entry of its own).
 #pragma once
 #include <QDialog>
+#include <QImage>
+#include <string>
 #include <string_view>
 
 #include "core/base/types.h"
@@ -29,6 +31,10 @@ class CPopupDlg : public QDialog, public CMsgWindow {
   // Places the window with the given size centred over the parent's window
   // (or the main window, or the screen when there is neither).
   void CenterOverOwner(int width, int height);
+  // Loads `name` from the program's skins folder into `img`. When it has no
+  // width: `img` empty, the line "Load Png Err: <path>" given to `note`, a
+  // posted WM_CLOSE, false.
+  bool LoadSkinBackground(QImage* img, const char* name, void (*note)(const std::string& line));
   void mousePressEvent(QMouseEvent* e) override;
   void reject() override;
   // Without a shown parent: becomes the shown main window's, or, on its own,

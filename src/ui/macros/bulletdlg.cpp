@@ -114,14 +114,8 @@ void CBulletDlg::CreateRadio(CPngBtn& b, const RECT& rc) {
 }
 
 void CBulletDlg::CreateControls() {
-  const std::string path = ProgramSkinFilePath("macro_nr.png");
-  m_pImgBack = LoadImageFile(path);
-  if (m_pImgBack.width() == 0) {
-    m_pImgBack = QImage();
-    g_pfnLog("Load Png Err: %s", path.c_str());
-    PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+  if (!LoadSkinBackground(&m_pImgBack, "macro_nr.png", [](const std::string& line) { g_pfnLog("%s", line.c_str()); }))
     return;
-  }
   CenterOverOwner(m_pImgBack.width(), m_pImgBack.height());
   const int w = m_pImgBack.width();
   const BOOL tips = gVar.Opt.BtnTips;

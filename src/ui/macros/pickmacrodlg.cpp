@@ -38,14 +38,8 @@ BOOL CPickMacroDlg::OnInitDialog() {
 }
 
 void CPickMacroDlg::CreateControls() {
-  const std::string path = ProgramSkinFilePath("pickfundlg.png");
-  m_pImgBack = LoadImageFile(path);
-  if (m_pImgBack.width() == 0) {
-    m_pImgBack = QImage();
-    g_pfnLog("Load Png Err: %s", path.c_str());
-    PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+  if (!LoadSkinBackground(&m_pImgBack, "pickfundlg.png", [](const std::string& line) { g_pfnLog("%s", line.c_str()); }))
     return;
-  }
   CenterOverOwner(m_pImgBack.width(), m_pImgBack.height());
   const BOOL tips = gVar.Opt.BtnTips;
   const POINT closeAt{kClose.left, kClose.top}, okAt{kOk.left, kOk.top};

@@ -24,13 +24,7 @@ CSkinPopupDlg::CSkinPopupDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TIT
 CSkinPopupDlg::~CSkinPopupDlg() = default;
 
 bool CSkinPopupDlg::LoadBackground(const char* name) {
-  const std::string path = ProgramSkinFilePath(name);
-  m_imgBack = LoadImageFile(path);
-  if (m_imgBack.width() > 0) return true;
-  m_imgBack = QImage();
-  OutputDebugString(StrFormat("Load Png Err: %s", path.c_str()).c_str());
-  PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
-  return false;
+  return LoadSkinBackground(&m_imgBack, name, [](const std::string& line) { OutputDebugString(line.c_str()); });
 }
 
 void PlaceOverOwner(QWidget* dlg, int w, int h) {
