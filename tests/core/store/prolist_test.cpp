@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -386,27 +387,43 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
   ASSERT_EQ(lists.size(), 2u);
   ASSERT_EQ(curIds.size(), 2u);
 
+  // Each kill comes at a random moment of a saver that saves without pause.
+  // Kills go on until one has come while a file was being written (it left a
+  // temporary file), and at least kMinKills times; a kill lands there most of
+  // the time, so kMaxKills kills without one mean the saver writes no
+  // temporary file.
+  constexpr int kMinKills = 20, kMaxKills = 2000;
   std::mt19937 random(15);
-  int leftBehind = 0;
-  for (int kill = 0; kill < 20; ++kill) {
+  int kills = 0, firstInsideAWrite = 0, leftBehind = 0;
+  while (kills < kMaxKills && (kills < kMinKills || firstInsideAWrite == 0)) {
+    int saving[2];
+    ASSERT_EQ(pipe(saving), 0);
     const pid_t saver = fork();
     ASSERT_NE(saver, -1);
     if (saver == 0) {
-      // Saves until it is killed.
+      // Saves until it is killed; says so once its first save is done.
+      close(saving[0]);
       for (int i = 0; i < 100000; ++i) {
         state(i);
         g_ProList.SaveProfiles();
         g_ProList.WriteCurId();
+        if (i == 0 && write(saving[1], "s", 1) != 1) _exit(1);
       }
       _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 8000));
+    close(saving[1]);
+    char said = 0;
+    const bool started = read(saving[0], &said, 1) == 1;
+    close(saving[0]);
+    if (started) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     ::kill(saver, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    ++kills;
+    ASSERT_TRUE(started) << "the saver did not start saving";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saver was still saving when killed";
-    EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kill;
-    EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kill;
+    EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kills;
+    EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kills;
     leftBehind = 0;
     for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
       const std::string n = e.path().filename().string();
@@ -414,8 +431,11 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
       EXPECT_TRUE(folders::IsTempFileName(n)) << n;
       ++leftBehind;
     }
+    if (firstInsideAWrite == 0 && leftBehind > 0) firstInsideAWrite = kills;
   }
-  EXPECT_GT(leftBehind, 0) << "some kills came while a file was being written";
+  ASSERT_GT(firstInsideAWrite, 0) << "none of " << kills << " kills came while a file was being written";
+  std::printf("Kill %d of %d was the first to come while a file was being written.\n", firstInsideAWrite, kills);
+  RecordProperty("first_kill_inside_a_write", firstInsideAWrite);
 
   EXPECT_EQ(folders::RemoveStaleTempFiles(m_dir.dir()), leftBehind);
   std::vector<std::string> names;

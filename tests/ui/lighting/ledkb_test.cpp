@@ -15,6 +15,7 @@
 #include "core/lighting/kbledrules.h"
 #include "core/store/profile.h"
 #include "support/hexbytes.h"
+#include "support/waituntil.h"
 #include "ui/keys/kbfixture.h"
 #include "ui/lighting/ledkb.h"
 
@@ -42,9 +43,11 @@ class KbLighting : public KbKeys {
     Press(led, led->EffectList());
     Pump(20);
   }
-  void Slide(CPngSliderBar& bar, int value) {
+  // Moves the bar's thumb to `value`; the value reaches the panel and then
+  // the profile's `stored` field through two posted messages.
+  void Slide(CPngSliderBar& bar, int value, const DWORD& stored) {
     bar.Thumb().SetPos(value, TRUE);
-    Pump(30);
+    ASSERT_WAIT_UNTIL(stored == DWORD(value), "the slider's value has reached the profile");
   }
   KbLedBlock& Led() { return GetCurProfile()->Kb.Led; }
   Bytes Query(const char* key) {
@@ -102,10 +105,10 @@ TEST_F(KbLighting, AnEffectsSettingsArePreviewedAtOnceStoredAndSentOnApply) {
   EXPECT_TRUE(led->BrightBar().isVisible());
   EXPECT_TRUE(led->RightButton().isVisible());
 
-  Slide(led->SpeedBar(), 3);
+  Slide(led->SpeedBar(), 3, Led().Entry[3].nSpeed);
   EXPECT_EQ(led->SpeedCaption(), u"3");
   EXPECT_EQ(Led().Entry[3].nSpeed, 3u);
-  Slide(led->BrightBar(), 2);
+  Slide(led->BrightBar(), 2, Led().Entry[3].nBright);
   EXPECT_EQ(Led().Entry[3].nBright, 2u);
   Click(led->RightButton());
   EXPECT_TRUE(led->RightButton().GetChecked());
@@ -154,7 +157,7 @@ TEST_F(KbLighting, WithApplyNowASliderMoveReachesTheKeyboardWithoutApply) {
   Begin();
   gVar.Opt.ApplyNow = 1;
   PickEntry(0);
-  Slide(led->SpeedBar(), 4);
+  Slide(led->SpeedBar(), 4, Led().Entry[0].nSpeed);
   const int at = 8 + gVar.Kb.EffectOffset + 1;  // entry 0's speed and brightness byte
   EXPECT_TRUE(PumpUntil([&] {
     const Bytes config = Query("config");
@@ -283,7 +286,7 @@ TEST_F(KbLighting, ALanguageChangeRenamesTheListsAndANewSkinKeepsTheChoice) {
   EXPECT_TRUE(led->EffectList().HasNormalImage());
   EXPECT_TRUE(led->KeyModeCheck().HasNormalImage());
   EXPECT_EQ(led->EffectList().GetUserData(), 4) << "a new skin keeps the choice";
-  Slide(led->BrightBar(), 3);
+  Slide(led->BrightBar(), 3, Led().Entry[4].nBright);
   EXPECT_EQ(Led().Entry[4].nBright, 3u);
   dlg.reset();
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
@@ -301,7 +304,7 @@ TEST_F(KbLighting, AMaskedEntryIsMissingFromTheListAndAStoredMaskedEntryKeepsIts
   led->LoadFromProfile(nullptr);
   EXPECT_EQ(led->EffectList().GetCurSel(), -1);
   EXPECT_EQ(led->Entry(), 2);
-  Slide(led->SpeedBar(), 2);
+  Slide(led->SpeedBar(), 2, Led().Entry[2].nSpeed);
   EXPECT_EQ(Led().nSelected, 2u);
   EXPECT_EQ(Led().Entry[2].nSpeed, 2u);
 }

@@ -14,6 +14,7 @@
 #include "core/lighting/kbeffect.h"
 #include "platform/qt/msgwindow.h"
 #include "support/globals.h"
+#include "support/waituntil.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ class Parent : public QWidget, public CMsgWindow {
   std::vector<std::pair<UINT, WPARAM>> got;
 };
 
-void Pump(int ms = 0) {
-  QTest::qWait(ms);
+void Pump() {
+  QTest::qWait(0);
   QCoreApplication::processEvents();
 }
 
@@ -146,13 +147,13 @@ TEST_F(KbPicture, ThePreviewTimerRunsOnlyWhileItsFramesCanBeSeen) {
   ASSERT_TRUE(pic->IsTimerRunning());
   EXPECT_EQ(pic->TimerInterval(), 10);
   const int before = pic->Slot(0).level;
-  Pump(60);
-  EXPECT_LT(pic->Slot(0).level, before - 4) << "frames advance";
+  // Counted in frames the timer produced, not in time: however late they come.
+  EXPECT_WAIT_UNTIL(pic->Slot(0).level < before - 4, "the preview's frames have dimmed the first key");
 
   pic->PausePreview(1);
   EXPECT_FALSE(pic->IsTimerRunning());
   const int paused = pic->Slot(0).level;
-  Pump(40);
+  Pump();  // a stopped timer leaves no frame behind in the events pending
   EXPECT_EQ(pic->Slot(0).level, paused);
   pic->PausePreview(0);
   EXPECT_TRUE(pic->IsTimerRunning());
@@ -161,12 +162,11 @@ TEST_F(KbPicture, ThePreviewTimerRunsOnlyWhileItsFramesCanBeSeen) {
   EXPECT_FALSE(pic->IsTimerRunning());
   pic->show();
   EXPECT_TRUE(pic->IsTimerRunning());
+  // The window system reports the window's state back through events.
   parent.showMinimized();
-  Pump();
-  EXPECT_FALSE(pic->IsTimerRunning()) << "a minimised window shows nothing";
+  EXPECT_WAIT_UNTIL(!pic->IsTimerRunning(), "a minimised window stops the preview, as it shows nothing");
   parent.showNormal();
-  Pump();
-  EXPECT_TRUE(pic->IsTimerRunning());
+  EXPECT_WAIT_UNTIL(pic->IsTimerRunning(), "the window shown again runs the preview again");
 
   pic->SetMode(1);
   EXPECT_FALSE(pic->IsTimerRunning()) << "key mode shows no frames";
