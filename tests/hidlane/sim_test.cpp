@@ -378,6 +378,9 @@ TEST_F(SimTest, UnplugOrCloseEndsAWaitingRead) {
       uint8_t buf[8];
       result = api.ReadInputReport(notify, buf, 8, -1);
     });
+    // The read goes on waiting over a span of time: time itself is under
+    // test. On a slow machine the read may start only after the span, and
+    // then ends at the unplug or close all the same.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(result.load(), -2);  // still waiting
     if (unplug) api.SimUnplug("mouse");
@@ -418,6 +421,8 @@ TEST_F(SimTest, InputReportsReachEveryOpenHandleOfTheirCollection) {
   ASSERT_EQ(api.ReadInputReport(a, buf, 8, 0), 8);
   EXPECT_EQ(buf[1], 0x02);
   std::thread raiser([&] {
+    // Raised a moment later, so that the read below is likely to wait for
+    // it; a report raised before the read starts ends it as well.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     api.SimRaiseInputReport("mouse", kNotify, second, 8);
   });
@@ -452,6 +457,8 @@ TEST_F(SimTest, LatencyDelaysOnlyThatDevicesReports) {
     EXPECT_TRUE(api.SetFeature(mouse, command.data(), 6));
     mouseMs = MsSince(t);
   });
+  // The mouse's report is sent a moment earlier, so that it is likely in its
+  // delay when the pad's is sent; the pad's is never held up either way.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Bytes general(28, 0);
   general[0] = 1;

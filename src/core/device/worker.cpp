@@ -37,6 +37,11 @@ void CApplyWorker::Request(DWORD flags) {
   m_sem.Release(1);
 }
 
+bool CApplyWorker::IsIdle() const {
+  // The flags first: the worker marks its round before it takes them.
+  return (m_flags.load() & ~APPLY_RESET) == 0 && m_bServing.load() == 0;
+}
+
 void CApplyWorker::MarkReset() {
   if (IsRunning()) m_flags.fetch_or(APPLY_RESET);
 }
@@ -65,8 +70,10 @@ HWND CApplyWorker::WaitForProgressWindow() {
 void CApplyWorker::Run() {
   g_pfnLog("ApplyThread Start");
   for (;;) {
+    m_bServing = 0;
     // The semaphore is listed first, so pending requests win over the stop.
     if (WaitForAny({&m_sem, &m_stop}, WAIT_INFINITE) != 0) break;
+    m_bServing = 1;
     if (m_bCancel) break;
     const DWORD flags = m_flags.exchange(0);
     if ((flags & ~APPLY_RESET) == 0) {
@@ -109,6 +116,7 @@ void CApplyWorker::Run() {
       if (wnd) PostMessage(wnd, WM_CLOSE, 0, 0);
     }
   }
+  m_bServing = 0;
   g_pfnLog("thread exit");
 }
 

@@ -47,6 +47,11 @@ class CApplyWorker {
   bool IsRunning() const { return m_thread.joinable(); }
   bool IsBusy() const { return m_bBusy.load() != 0; }
   DWORD PendingFlags() const { return m_flags.load(); }
+  // No request waits to be served (a marked Reset alone waits for the next
+  // request, so it does not count) and the worker is not serving one: every
+  // request made before the call has been served, with nothing in between
+  // taking the flags and the apply starting.
+  bool IsIdle() const;
 
  private:
   void Run();
@@ -59,6 +64,8 @@ class CApplyWorker {
   CEvent m_stop{false};
   std::atomic<DWORD> m_flags{0};
   std::atomic<int> m_bBusy{0};
+  // Set from the wake-up before the flags are taken until the round ends.
+  std::atomic<int> m_bServing{0};
   // Set when the worker is asked to stop: an apply in progress ends at its
   // next report (the apply context points at it).
   std::atomic<bool> m_bCancel{false};

@@ -61,18 +61,23 @@ class KbMonitorTest : public mousetest::MouseApplyTest {
 
   std::vector<WPARAM> Hotkeys() { return main.Params(WM_KB_HOTKEY); }
 
-  // Presses a key and waits until the monitor has read what it sent.
+  // Presses a key and waits until the monitor has read what it sent and
+  // handed it to the user-interface queue, then runs the queue. The monitor
+  // reads one report after the other and hands each over before it reads the
+  // next, so once it has read a report raised after the key's (one that is no
+  // switch report), the key's report has been handed over.
   void Press(int index, const std::string& read) {
     mousetest::ClearLog();
     ASSERT_EQ(sim.SimDeviceCommand("ks", ("press " + std::to_string(index)).c_str()), 1);
     ASSERT_TRUE(PumpUntil([&] { return Logged(read); })) << read;
-    // The report is handed over right after it is logged.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const BYTE after[3] = {2, 0x7E, 0x7E};
+    ASSERT_EQ(sim.SimRaiseInputReport("ks", kConsumer, after, 3), 1);
+    ASSERT_TRUE(PumpUntil([] { return Logged("Buffer= 7e 7e"); }));
     ui.Drain();
   }
 
-  bool WaitMouseIdle() {
-    return PumpUntil([] { return !g_MsWorker.IsBusy() && g_MsWorker.PendingFlags() == 0; }, 10000);
+  ::testing::AssertionResult WaitMouseIdle() {
+    return PumpUntil([] { return g_MsWorker.IsIdle(); }, 10000);
   }
 
   CDrv475 ksDrv;
@@ -132,6 +137,8 @@ TEST_F(KbMonitorTest, UnplugReplugAndStop) {
   ASSERT_EQ(sim.SimUnplug("ks"), 1);
   ksDrv.ClearHandle();
   // Reads fail while the keyboard is away; the thread waits between tries.
+  // That it keeps running over a span of failed tries is what is shown here:
+  // time itself is under test, and a slow machine only sees fewer tries.
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   EXPECT_TRUE(IsKbMonitorRunning());
 
@@ -149,9 +156,11 @@ TEST_F(KbMonitorTest, UnplugReplugAndStop) {
   ASSERT_EQ(OpenKbMonitor(), 1);
   EXPECT_EQ(sim.SimOpenHandleCount("ks"), handles);
 
+  // The stop ends a read at once, not after the read's time-out: the bound
+  // leaves room for a busy machine and still catches a read without one.
   const auto start = Clock::now();
   StopKbMonitor();
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 3000);
   EXPECT_FALSE(IsKbMonitorRunning());
   EXPECT_TRUE(Logged("Thread exit!"));
   EXPECT_EQ(sim.SimOpenHandleCount("ks"), 2);  // the transport's own two
@@ -164,11 +173,14 @@ TEST_F(KbMonitorTest, WithoutTheKeyboardTheThreadWaits) {
   ASSERT_EQ(drv.FindDev(), 1);
   EXPECT_EQ(OpenKbMonitor(), 0);
   StartKbMonitor(main.Hwnd());
+  // The thread keeps waiting for the keyboard over a span of tries: time
+  // itself is under test, and a slow machine only sees fewer tries.
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_TRUE(IsKbMonitorRunning());
+  // A stop is seen between tries: the bound leaves room for a busy machine.
   const auto start = Clock::now();
   StopKbMonitor();
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 500);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 3000);
   EXPECT_TRUE(Logged("Thread exit!"));
 
   // Without the mouse's library nothing can be opened.

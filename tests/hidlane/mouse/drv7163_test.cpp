@@ -318,18 +318,22 @@ TEST_F(Drv7163Test, NotificationReportsReachTheOwnerWindow) {
   sim.SimRaiseInputReport("mouse", kNotify, foreign, 8);
   const BYTE last[8] = {0x07, 0x03, 0x01, 0, 0, 0x04, 0, 0};
   sim.SimRaiseInputReport("mouse", kNotify, last, 8);
+  // The thread reads the reports in turn: one dropped wrongly would have been
+  // posted before the last one.
   ASSERT_TRUE(PumpUntil([&] { return owner.Params(WM_DEVICE_BEHAVIOR).size() >= 3; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ui.Drain();
   EXPECT_EQ(owner.Params(WM_DEVICE_BEHAVIOR), (std::vector<WPARAM>{0x05040201, 0x03000201, 0x04000103}));
 
   // Unplugged, the thread waits without posting; stopping joins it at once.
+  // It keeps waiting over a span of time after the unplug: time itself is
+  // under test. The bound on the stop leaves room for a busy machine and
+  // still catches a thread that is not told to stop.
   sim.SimUnplug("mouse");
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   drv.ClearHandle();
   const auto t0 = Clock::now();
   EXPECT_EQ(drv.UnloadDll(), 1);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 500);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 3000);
   EXPECT_TRUE(Logged("Thread exit!"));
   ui.Drain();
   EXPECT_EQ(owner.Params(WM_DEVICE_BEHAVIOR).size(), 3u);

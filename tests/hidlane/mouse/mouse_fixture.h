@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "support/hexbytes.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
+#include "support/waituntil.h"
 
 namespace mousetest {
 
@@ -158,16 +161,14 @@ class MouseSimTest : public ::testing::Test {
     return out;
   }
 
-  // Runs the UI queue until `done` holds or `ms` pass.
-  bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+  // Runs the UI queue until `done` holds; fails after a deadline of seconds
+  // (`ms`, never less than testsupport::kWaitDeadline).
+  ::testing::AssertionResult PumpUntil(const std::function<bool()>& done, int ms = 0,
+                                       std::string_view what = "the awaited state came") {
+    return testsupport::WaitUntil([&] {
       ui.Drain();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ui.Drain();
-    return done();
+      return done();
+    }, what, std::max(std::chrono::milliseconds(ms), testsupport::kWaitDeadline));
   }
 
   SimApi& sim = Sim();

@@ -27,10 +27,7 @@ class MsWorkerTest : public MouseApplyTest {
   }
 
   // Waits until the worker has served every request.
-  bool WaitIdle(int ms = 10000) {
-    return PumpUntil([] { return !g_MsWorker.IsBusy() && g_MsWorker.PendingFlags() == 0; }, ms) &&
-           PumpUntil([] { return !g_MsWorker.IsBusy() && g_MsWorker.PendingFlags() == 0; }, ms);
-  }
+  ::testing::AssertionResult WaitIdle(int ms = 10000) { return PumpUntil([] { return g_MsWorker.IsIdle(); }, ms); }
 
   int CountLogged(const std::string& text) {
     int n = 0;
@@ -53,10 +50,16 @@ TEST_F(MsWorkerTest, KeysThenLightingBothReachTheMouse) {
 
 TEST_F(MsWorkerTest, RequestsMadeDuringAnApplyAddUp) {
   sim.SimSetLatency("mouse", 20);
-  ApplyMs(MS_APPLY_SYSTEM | MS_APPLY_GENERAL);  // keeps the worker busy for a while
-  ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
-  ApplyMs(MS_APPLY_KEYS);
-  ApplyMs(MS_APPLY_GENERAL);
+  {
+    // The worker takes its copy of the profile under this lock, so holding it
+    // keeps the first apply going while the two requests are made, however
+    // slowly this thread runs.
+    CProfileLock lock;
+    ApplyMs(MS_APPLY_SYSTEM | MS_APPLY_GENERAL);
+    ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
+    ApplyMs(MS_APPLY_KEYS);
+    ApplyMs(MS_APPLY_GENERAL);
+  }
   ASSERT_TRUE(WaitIdle());
   // The two requests were served together, neither replacing the other.
   EXPECT_TRUE(Logged("nFlag=0x3,"));
@@ -66,7 +69,6 @@ TEST_F(MsWorkerTest, RequestsMadeDuringAnApplyAddUp) {
 
 TEST_F(MsWorkerTest, AMarkedResetGoesWithTheNextApplyThatRuns) {
   g_MsWorker.MarkReset();
-  PumpUntil([] { return false; }, 100);
   EXPECT_FALSE(Logged("Start Apply"));  // marking wakes nobody
   // Without the mouse nothing is applied, and the Reset keeps waiting.
   drv.ClearHandle();
@@ -97,6 +99,8 @@ TEST_F(MsWorkerTest, ProgressWindowThatNeverOpens) {
   const auto t0 = Clock::now();
   ApplyMsWithProgress(MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([] { return Logged("Apply Over"); }));
+  // The worker looks for the window for a second before it goes on without
+  // it: time itself is under test, and a slow machine only takes longer.
   EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 950);
   EXPECT_TRUE(Logged("hWnd=0x0"));
   EXPECT_FALSE(DataHeads().empty());
@@ -107,7 +111,7 @@ TEST_F(MsWorkerTest, UnpluggedMouseOnlyClosesTheProgressWindow) {
   CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
   ApplyMsWithProgress(MS_APPLY_KEYS | MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([&] { return !progressWindow.Params(WM_CLOSE).empty(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitIdle());  // all that the request posted is posted
   ui.Drain();
   EXPECT_EQ(progressWindow.Params(WM_CLOSE).size(), 1u);
   EXPECT_TRUE(progressWindow.Params(WM_PROGRESS_SETPOS).empty());
@@ -128,8 +132,10 @@ TEST_F(MsWorkerTest, FailedApplyIsReported) {
 
 TEST_F(MsWorkerTest, AppliesTheProfileAsItWasWhenTaken) {
   sim.SimSetLatency("mouse", 30);
+  const size_t sentBefore = Sent(false).size();
   ApplyMs(MS_APPLY_KEYS | MS_APPLY_GENERAL);
-  ASSERT_TRUE(PumpUntil([] { return g_MsWorker.IsBusy(); }));
+  // The worker sends its first report after it has taken its copy.
+  ASSERT_TRUE(PumpUntil([&] { return Sent(false).size() > sentBefore; }));
   {
     // The user-interface thread edits the profile while the mouse is written.
     CProfileLock lock;
@@ -157,7 +163,8 @@ TEST_F(MsWorkerTest, StoppingDuringAnApplyJoinsTheWorker) {
   EXPECT_FALSE(g_MsWorker.IsRunning());
   EXPECT_TRUE(Logged("thread exit"));
   EXPECT_TRUE(boxes.Texts().empty());  // a stopped apply is no failure
-  // Nothing runs on: the device can go.
+  // Nothing runs on: the device can go. No report comes over a span of time
+  // after the stop: time itself is under test.
   const int count = sim.SimTranscriptCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(sim.SimTranscriptCount(), count);
