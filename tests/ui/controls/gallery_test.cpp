@@ -294,7 +294,7 @@ TEST_F(DefaultSkin, GalleryOfControls) {
   shaped.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
   MouseMoveTo(&apply, QPoint(10, 10));  // one button in its hover state
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   if (const char* path = std::getenv("MORVAK_SCREENSHOT")) SaveScreen(path, &g);
 
   if (const char* path = std::getenv("MORVAK_SCREENSHOT_DIALOGS")) {

@@ -69,7 +69,7 @@ class MainWndDialogs : public MainWndTest {
     Configure(extra);
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     ASSERT_FALSE(dlg->IsClosed());
   }
   void TearDown() override {
@@ -116,10 +116,10 @@ TEST_F(MainWndDialogs, OptionsActAtOnceAndSurviveARestart) {
   OnNextModal<CDrvcfgDlg>(
       [&](CDrvcfgDlg* d) {
         PostMessage(d->LangDropDown().GetSafeHwnd(), WM_MENU_PICK, 1, 0);
-        Pump(20);
+        Pump();
         EXPECT_EQ(dlg->Button("apply").GetText(), u"Anwenden");
         PostMessage(d->SkinDropDown().GetSafeHwnd(), WM_MENU_PICK, 1, 0);
-        Pump(20);
+        Pump();
         EXPECT_EQ(MainPixel(3, dlg->height() / 2), kLightRed & 0xFFFFFF);
         EXPECT_NE(MainPixel(3, dlg->height() / 2), before);
         Click(d->OkButton());
@@ -203,7 +203,7 @@ TEST_F(MainWndDialogs, SystemSectionFollowsTheMode) {
   int scale[11];
   CPngSlider::average_scale_on_bar(18, 185, 11, scale);
   QTest::mouseClick(&sys->SpeedBar(), Qt::LeftButton, {}, QPoint(scale[2], 9));
-  Pump(20);
+  Pump();
   EXPECT_EQ(p->Ms.Mode[1].SysSet.nSpeed, 4);
   EXPECT_NE(p->Ms.Mode[0].SysSet.nSpeed, 4);
 }

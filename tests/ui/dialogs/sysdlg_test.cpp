@@ -12,6 +12,7 @@
 #include "core/store/prolist.h"
 #include "dlgfixture.h"
 #include "support/recordingmouse.h"
+#include "support/waituntil.h"
 #include "ui/controls/skin.h"
 
 using namespace dlgtest;
@@ -159,15 +160,17 @@ TEST_F(SysDlgTest, ApplyNowReachesTheDesktop) {
 
   gVar.Opt.ApplyNow = 0;
   ClickPosition(panel->SpeedBar(), 2, 11);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // An apply of this move would have reached the desktop before the one
+  // below, whose calls are all the desktop sees.
+  EXPECT_TRUE(g_MsWorker.IsIdle()) << "no apply was asked for";
   EXPECT_TRUE(desktop.SetCalls().empty());
   EXPECT_EQ(Mode(0).nSpeed, 4);
 
   gVar.Opt.ApplyNow = 1;
   ClickPosition(panel->SpeedBar(), 3, 11);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (desktop.SetCalls().size() < 2 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return desktop.SetCalls().size() >= 2; },
+                                     "the apply has set the desktop's values"));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return g_MsWorker.IsIdle(); }, "the apply has ended"));
   EXPECT_EQ(desktop.SetCalls(), (std::vector<std::string>{"set dbclick 550", "set speed 6"}));
   EXPECT_EQ(desktop.m_speed, 6);
 }
@@ -192,23 +195,15 @@ TEST_F(SysDlgTest, RefusedFieldsAreShownAsNotApplied) {
     return false;
   };
   EXPECT_FALSE(redInValue());
-  auto PumpUntil = [](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-  };
 
   desktop.m_failSet = MSF_SPEED;
   ClickPosition(panel->SpeedBar(), 3, 11);
-  EXPECT_TRUE(PumpUntil([&] { return panel->NotAppliedFields() == MSF_SPEED; }));
+  EXPECT_WAIT_UNTIL(panel->NotAppliedFields() == MSF_SPEED, "the panel shows the refused field as not applied");
   EXPECT_TRUE(redInValue());
 
   desktop.m_failSet = 0;
   ClickPosition(panel->SpeedBar(), 4, 11);
-  EXPECT_TRUE(PumpUntil([&] { return panel->NotAppliedFields() == 0; }));
+  EXPECT_WAIT_UNTIL(panel->NotAppliedFields() == 0, "the panel shows every field as applied");
   EXPECT_EQ(desktop.m_speed, 8);
   EXPECT_FALSE(redInValue());
 }

@@ -68,7 +68,7 @@ class KbKeys : public MainWndTest {
     for (const ST_MACRO& m : macros) WriteMacro(m);
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
     ASSERT_NE(pic, nullptr);
     ASSERT_NE(GetCurProfile(), nullptr);
@@ -101,7 +101,7 @@ class KbKeys : public MainWndTest {
     });
     QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     ASSERT_TRUE(PumpUntil([&] { return done; }));
-    Pump(20);
+    Pump();
   }
   KeyInfo Key(DWORD vk) { return GetKbProfileKey(GetCurProfile(), pic->FindKeyByVk(vk)); }
   void Apply() {

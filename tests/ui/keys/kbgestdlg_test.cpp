@@ -23,7 +23,7 @@ class KbGesture : public KbKeys {
     gest->Create(104, dlg.get());
     gest->MoveTo(gest->m_rcPanel);
     gest->show();
-    Pump(20);
+    Pump();
   }
   void TearDown() override {
     delete gest;

@@ -14,7 +14,7 @@ TEST_F(KbKeys, AClickInLightingModeOpensNoPickerAndKeyModeOpensItForTheKey) {
   const RECT& r = pic->Slot(slot).rc;
   picker.Next([](CKeyFunPickDlg* d) { Press(d, d->CancelButton()); });
   QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
-  Pump(100);
+  Pump();
   EXPECT_EQ(picker.opened, 0);
   KeyMode();
   EXPECT_EQ(pic->m_nMode, 1);

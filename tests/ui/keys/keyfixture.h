@@ -87,7 +87,7 @@ class KeyPanelTest : public MainWndTest {
     ASSERT_NE(LoadMenuExDll(), nullptr);
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     for (CDevPanel* p : dlg->PagePanels(DEV_MOUSE))
       if (auto* k = dynamic_cast<CKeyMsDlg*>(p)) panel = k;
     ASSERT_NE(panel, nullptr);
@@ -137,9 +137,9 @@ class KeyPanelTest : public MainWndTest {
       ASSERT_NE(sub, nullptr);
       click(sub, rowOf(target));
     }
-    Pump(30);
+    Pump();
     ASSERT_TRUE(PumpUntil([&] { return watch.Done(); }, 5000)) << "a dialog was not answered";
-    Pump(20);
+    Pump();
   }
 
   // The 32-bit code at matrix position `position` (0..19) of mode `mode`
@@ -156,7 +156,7 @@ class KeyPanelTest : public MainWndTest {
   // Presses Apply and waits for the worker.
   void Apply() {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
-    Pump(50);
+    Pump();
   }
 
   // Key k of the shown table reached the mouse: the code the encoder makes

@@ -204,7 +204,7 @@ TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {
   EXPECT_EQ(panel->KeyButton(3).GetText(), u"Ctrl + C");
 
   Click(panel->KeySetButton(1));
-  Pump(20);
+  Pump();
   EXPECT_EQ(p->Ms.Mode[1].nKeySet, 1u);
   EXPECT_EQ(panel->ShownSet(), 1);
   EXPECT_TRUE(panel->KeySetButton(1).GetChecked());
@@ -221,7 +221,7 @@ TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {
 
   // Back to set 0.
   Click(panel->KeySetButton(0));
-  Pump(20);
+  Pump();
   EXPECT_EQ(p->Ms.Mode[1].nKeySet, 0u);
   EXPECT_EQ(panel->KeyButton(3).GetText(), u"Ctrl + C");
 }

@@ -36,12 +36,12 @@ class KbLighting : public KbKeys {
   }
   void Click(CPngBtn& b) {
     QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(3, 3));
-    Pump(20);
+    Pump();
   }
   void PickEntry(int a) {
     ASSERT_TRUE(led->EffectList().SelectByValue(a));
     Press(led, led->EffectList());
-    Pump(20);
+    Pump();
   }
   // Moves the bar's thumb to `value`; the value reaches the panel and then
   // the profile's `stored` field through two posted messages.
@@ -84,7 +84,7 @@ TEST_F(KbLighting, KeyModeCheckLetsAKeyClickOpenThePickerAndLightingModeBringsTh
   EXPECT_TRUE(led->EffectList().isVisible());
   const RECT& r = pic->Slot(pic->FindKeyByVk('S')).rc;
   QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
-  Pump(100);
+  Pump();
   EXPECT_EQ(picker.opened, 1) << "a click in lighting mode opens no picker";
 
   // The mode at the last store is kept in the block.
@@ -116,7 +116,7 @@ TEST_F(KbLighting, AnEffectsSettingsArePreviewedAtOnceStoredAndSentOnApply) {
   EXPECT_EQ(Led().Entry[3].nDirection, 2u);
   const COLORREF colour = RGB(0x12, 0x80, 0xF0);
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, colour, 0);
-  Pump(30);
+  Pump();
   EXPECT_EQ(led->Swatch(0)->GetColor(), colour);
   const DWORD slot = Led().Entry[3].nColorIndex;
   ASSERT_LT(slot, 7u);
@@ -178,13 +178,13 @@ TEST_F(KbLighting, ThePerKeyEntryPaintsTheKeysOfACustomGroupAndSendsThem) {
 
   ASSERT_TRUE(led->GroupList().SelectByValue(1));
   Press(led, led->GroupList());
-  Pump(20);
+  Pump();
   EXPECT_EQ(Led().nCurGameGroup, 1);
   EXPECT_TRUE(led->PaintSwatch()->isVisible());
   EXPECT_TRUE(pic->m_bAllowSelect);
 
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, RGB(0, 0xFF, 0), KB_SWATCH_PAINT);
-  Pump(20);
+  Pump();
   const int slot = pic->FindKeyByVk('D');
   const int matrix = g_defKEY[slot].dwMatrixInx;
   const RECT& r = pic->Slot(slot).rc;
@@ -228,12 +228,12 @@ TEST_F(KbLighting, ABandOverTheKeysPaintsExactlyThoseKeysAndApplySendsThem) {
   PickEntry(gVar.Kb.EffectNum);
   ASSERT_TRUE(led->GroupList().SelectByValue(1));
   Press(led, led->GroupList());
-  Pump(20);
+  Pump();
   ASSERT_TRUE(pic->m_bAllowSelect);
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, 0, KB_SWATCH_FILL);  // every key off
   const COLORREF colour = RGB(0x20, 0x40, 0xC0);
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, colour, KB_SWATCH_PAINT);
-  Pump(20);
+  Pump();
 
   // From W's top-left corner to just past T's bottom-right one: the band
   // holds all corners of W, E, R and T and none of their neighbours'.

@@ -45,7 +45,7 @@ class MouseLighting : public MainWndTest {
     if (tweak) tweak();
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     p = GetCurProfile();
     ASSERT_NE(p, nullptr);
   }
@@ -95,7 +95,8 @@ class MouseLighting : public MainWndTest {
     if (!dir) return;
     dlg->show();
     dlg->OpenSection(1);
-    Pump(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    Pump();
     dlg->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
   }
 

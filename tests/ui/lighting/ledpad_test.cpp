@@ -38,7 +38,7 @@ class PadLighting : public MainWndTest {
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", gVar.Pad.VID, gVar.Pad.PID, ""), 1);
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     pic = dynamic_cast<CPadMarkDlg*>(dlg->PagePicture(DEV_PAD));
     ASSERT_NE(pic, nullptr);
     for (CDevPanel* p : dlg->PagePanels(DEV_PAD))
@@ -53,25 +53,25 @@ class PadLighting : public MainWndTest {
   void Pick(int e) {
     ASSERT_TRUE(led->EffectList().SelectByValue(e));
     SendMessage(led->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(led->EffectList().GetSafeHwnd()));
-    Pump(20);
+    Pump();
   }
   void Click(CPngBtn& b) {
     QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(3, 3));
-    Pump(20);
+    Pump();
   }
   void Slide(CPngSliderBar& bar, int value) {
     bar.Thumb().SetPos(value, TRUE);
-    Pump(30);
+    Pump();
   }
   // A click on a swatch asks to switch it on or off.
   void ToggleSwatch(int i) {
     QTest::mouseClick(led->Swatch(i), Qt::LeftButton, {}, QPoint(5, 5));
-    Pump(30);
+    Pump();
   }
   void PickColour(int i, COLORREF c) {
     led->Swatch(i)->SetColor(c);
     PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, c, i);
-    Pump(30);
+    Pump();
   }
   void Apply() {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));

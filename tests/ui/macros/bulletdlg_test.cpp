@@ -78,7 +78,7 @@ class BulletEditorTest : public KeyPanelTest {
     RECT rc{};
     if (item && list.GetItemRect(item, &rc, FALSE)) at = QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
-    Pump(20);
+    Pump();
   }
   static HTREEITEM StepItem(CBulletDlg* ed, int index) {
     HTREEITEM h = ed->StepList().GetRootItem();
@@ -169,7 +169,7 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
     AnswerNextBox();
     SendMessage(ed->GetSafeHwnd(), WM_LIST_ITEM_DBLCLK, IDC_BMAC_STEPS,
                 reinterpret_cast<LPARAM>(StepItem(ed, 1)));
-    Pump(30);
+    Pump();
     EXPECT_EQ(ed->ShownSteps()[1], (BULLET_STEP{BSTEP_DELAY, 10}));
     ASSERT_FALSE(msgs.m_texts.empty());
     EXPECT_EQ(msgs.m_texts.back(), u"The value must lie between 0 and 65535.");

@@ -87,14 +87,14 @@ class MacroEditorTest : public KeyPanelTest {
       auto* ed = dynamic_cast<CMacroDlg*>(QApplication::activeModalWidget());
       EXPECT_NE(ed, nullptr) << "the macro button opened no editor";
       if (!ed) return;
-      Pump(20);
+      Pump();
       body(ed);
       ran = true;
       if (ed->isVisible()) Click(ed->CloseButton());
     });
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("macro").GetSafeHwnd()));
     EXPECT_TRUE(ran);
-    Pump(20);
+    Pump();
   }
 
   static QPoint RowPoint(CTreeCtrlEx& tree, HTREEITEM item) {
@@ -107,11 +107,11 @@ class MacroEditorTest : public KeyPanelTest {
   // Waits until the command a pick started has ended: the popup is gone and
   // no dialog of the command is open over the editor.
   static void Settle(QWidget* editor) {
-    Pump(50);
+    Pump();
     EXPECT_TRUE(PumpUntil([editor] { return !OnlyPopup("MenuExPopup") && QApplication::activeModalWidget() == editor; },
                           10000))
         << "a dialog stayed open";
-    Pump(20);
+    Pump();
   }
 
   // Picks row `row` of `popup`, and lets the command run.
@@ -165,7 +165,9 @@ class MacroEditorTest : public KeyPanelTest {
   }
   static bool Exists(const std::string& rel) { return access((GetMacroFolder() + "/" + rel).c_str(), F_OK) == 0; }
 
-  // Types a key into the editor: press, a pause, release.
+  // Types a key into the editor: press, a pause, release. The recorder keeps
+  // the time between the two as a delay: time itself is under test, and the
+  // tests take the recorded delays as lower bounds.
   static void Stroke(QWidget* w, Qt::Key key, int holdMs) {
     QTest::keyPress(w, key);
     QTest::qWait(holdMs);
@@ -193,7 +195,9 @@ TEST_F(MacroEditorTest, AMacroIsCreatedRecordedEditedRenamedAndDeletedWithItsFil
     ASSERT_NE(FindMacro(id), nullptr);
     EXPECT_EQ(ReadFile("Fire.mcf").dwId, id);
 
-    // Record A (held, with repeats dropped) and B, with the pauses between them.
+    // Record A (held, with repeats dropped) and B, with the pauses between
+    // them: the recorder keeps each pause as a delay, so time itself is under
+    // test here, and the delays are checked as lower bounds.
     Click(ed->RecordButton());
     ASSERT_TRUE(ed->IsRecording());
     QTest::keyPress(ed, Qt::Key_A);
@@ -312,7 +316,7 @@ TEST_F(MacroEditorTest, ARecordedMacroOnAMouseKeyReachesTheMouseAfterApply) {
     id = ed->MacroTree().GetItemInfo(Find(ed->MacroTree(), u"Combo"))->dwData;
     Click(ed->RecordButton());
     Stroke(ed, Qt::Key_Q, 30);
-    QTest::qWait(30);
+    QTest::qWait(30);  // a pause the recorder keeps as a delay
     Stroke(ed, Qt::Key_W, 30);
     Click(ed->RecordButton());
     ASSERT_EQ(ed->Rows().size(), 7u);
@@ -381,7 +385,7 @@ TEST_F(MacroEditorTest, FoldersKeepTheirMacrosOnDiskAndTheTreeComesBackAfterARes
   dlg.reset();
   dlg = std::make_unique<CMorvakDlg>();
   dlg->OnInitDialog();
-  Pump(50);
+  Pump();
   EXPECT_EQ(GetMacroCount(), 2);
   InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), before); });
 }

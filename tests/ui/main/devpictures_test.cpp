@@ -20,7 +20,7 @@ class DevicePictures : public MainWndTest {
     Configure("PadFw=40");  // the first key wins over the demo's PadFw=0
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     mouse = dynamic_cast<CKeyMarkDlg*>(dlg->PagePicture(DEV_MOUSE));
     pad = dynamic_cast<CPadMarkDlg*>(dlg->PagePicture(DEV_PAD));
   }
@@ -102,12 +102,11 @@ TEST_F(DevicePictures, PreviewsAnimateOnlyOnTheirShownPageAndNotWhilePausedOrMin
   SendMessage(dlg->GetSafeHwnd(), WM_PAUSE_PREVIEW, 0, 0);
   EXPECT_TRUE(pad->IsPreviewRunning());
 
+  // The window system reports the window's state back through events.
   dlg->showMinimized();
-  Pump(20);
-  EXPECT_FALSE(pad->IsPreviewRunning());
+  EXPECT_TRUE(PumpUntil([&] { return !pad->IsPreviewRunning(); }, 0, "the minimised window stops the preview"));
   dlg->showNormal();
-  Pump(20);
-  EXPECT_TRUE(pad->IsPreviewRunning());
+  EXPECT_TRUE(PumpUntil([&] { return pad->IsPreviewRunning(); }, 0, "the window shown again runs the preview"));
 
   Pick(DEV_MOUSE);
   EXPECT_TRUE(mouse->IsPreviewRunning());

@@ -35,7 +35,7 @@ TEST_F(Dialogs, MessageModeKeysAndButtons) {
       {"Esc, Space and F1 do nothing, then OK",
        [](CMsgDlg* d) {
          for (auto k : {Qt::Key_Escape, Qt::Key_Space, Qt::Key_F1}) QTest::keyClick(d, k);
-         QTest::qWait(20);
+         Pump();
          EXPECT_TRUE(d->isVisible());
          Click(d->OkButton());
        },
@@ -135,17 +135,16 @@ TEST_F(Dialogs, ProgressWindowDrivenByAWorker) {
   std::atomic<int> shown{-1};
   std::thread worker([&] {
     HWND h = nullptr;
-    for (int i = 0; i < 100 && !h; ++i) {
-      h = msghub::FindWindow(PROGRESS_TITLE);
-      if (!h) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return (h = msghub::FindWindow(PROGRESS_TITLE)) != nullptr; },
+                                       "the progress window is found by its title"));
     // Each position is posted once the window shows the one before, so a busy
     // machine cannot merge two steps between looks.
-    for (int i = 0; i < 500 && shown.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return shown.load() == 0; }, "the window shows position 0"));
     const std::pair<int, int> steps[] = {{30, 30}, {150, 0}, {60, 60}, {100, 100}};
     for (auto [pos, expect] : steps) {
       PostMessage(h, WM_PROGRESS_SETPOS, pos, 0);
-      for (int i = 0; i < 500 && shown.load() != expect; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(testsupport::WaitUntil([&, expect = expect] { return shown.load() == expect; },
+                                         "the window shows the position posted"));
     }
     PostMessage(h, WM_CLOSE, 0, 0);
     PostMessage(h, WM_CLOSE, 0, 0);

@@ -26,7 +26,7 @@ class DpiPage : public MainWndTest {
     Configure();
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
     rate = dynamic_cast<CRateDlg*>(dlg->SectionPanel(3));
   }
@@ -62,10 +62,10 @@ TEST_F(DpiPage, ChangedLevelsAndRateReachTheMouseOnApply) {
 
   // Level 3 off, level 1 edited and set to the sensor's highest step.
   Click(dpi->Check(2));
-  Pump(20);
+  Pump();
   EXPECT_EQ(p->Ms.Mode[0].Dpi[2].bOff, 1u);
   Click(*dpi->Cell(1));
-  Pump(20);
+  Pump();
   EXPECT_EQ(dpi->EditedLevel(), 1);
   const int top = int(steps->nDpi[steps->nNum - 1]);
   SendMessage(dpi->GetSafeHwnd(), WM_SLIDER_POS, WPARAM(top), LPARAM(IDC_DPI_XBAR));
@@ -170,7 +170,7 @@ TEST_F(DpiPage, AMouseBackWithAnotherSensorShowsThatSensorsLevels) {
   ASSERT_NE(p, nullptr);
   // An edit made for the first sensor (0x3050): level 2 at 4000.
   Click(*dpi->Cell(1));
-  Pump(20);
+  Pump();
   SendMessage(dpi->GetSafeHwnd(), WM_SLIDER_POS, WPARAM(4000), LPARAM(IDC_DPI_XBAR));
   ASSERT_EQ(p->Ms.Mode[0].Dpi[1].dwX, 4000u);
 

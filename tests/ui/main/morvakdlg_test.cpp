@@ -40,7 +40,7 @@ class MainWnd : public MainWndTest {
     Configure(extra);
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
   }
   void TearDown() override {
     dlg.reset();
@@ -447,7 +447,7 @@ TEST_F(MainWnd, KeysThatWouldCloseADialogDoNothing) {
   Start();
   for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space, Qt::Key_F1})
     QTest::keyClick(dlg.get(), static_cast<Qt::Key>(key));
-  Pump(20);
+  Pump();
   EXPECT_FALSE(dlg->IsClosed());
   EXPECT_TRUE(dlg->isVisible());
 }

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,7 @@
 #include "support/globals.h"
 #include "support/logcapture.h"
 #include "support/tempdir.h"
+#include "support/waituntil.h"
 #include "ui/main/msgdlg.h"
 
 namespace mwtest {
@@ -43,22 +46,16 @@ using testlog::CaptureLog;
 using testlog::ClearLog;
 using testlog::Logged;
 
-inline void Pump(int ms = 0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  } while (std::chrono::steady_clock::now() < end);
-}
+// Runs the events pending now: posted messages and those they post in turn,
+// without waiting for anything more. What comes later (a worker's result, a
+// timer's tick, the window system's answer) is waited for with PumpUntil.
+inline void Pump() { testsupport::RunPendingEvents(); }
 
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
+// Runs the event loop until `done` holds; fails, naming `what`, after a
+// deadline of seconds (`ms`, never less than testsupport::kWaitDeadline).
+inline ::testing::AssertionResult PumpUntil(const std::function<bool()>& done, int ms = 0,
+                                            std::string_view what = "the awaited state came") {
+  return testsupport::WaitUntil(done, what, std::max(std::chrono::milliseconds(ms), testsupport::kWaitDeadline));
 }
 
 // The message dialog that opens next: `act` runs on it once it is shown

@@ -13,6 +13,7 @@
 
 #include "core/base/strutil.h"
 #include "support/tempdir.h"
+#include "support/waituntil.h"
 #include "ui/main/sound.h"
 
 namespace {
@@ -45,13 +46,15 @@ class ProfileSound : public ::testing::Test {
     const uintmax_t n = std::filesystem::file_size(out, ec);
     return ec ? 0 : n;
   }
-  bool PumpUntil(const std::function<bool()>& done, int ms) {
+  // Runs the event loop (the refill timer) for `ms`. Only where nothing may
+  // play over a span of time: time itself is under test there, and a slow
+  // machine only makes the span hold fewer timer ticks.
+  static void PumpFor(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return done();
   }
 
   TempDir dir;
@@ -69,11 +72,12 @@ TEST_F(ProfileSound, TheFilesSamplesLoopUntilStopped) {
 
   ASSERT_TRUE(PlaySoundLoop(FromUtf8(path)));
   EXPECT_EQ(ToUtf8(PlayingSound()), path);
-  ASSERT_TRUE(PumpUntil([&] { return Written() >= 4 * data.size(); }, 10000)) << Written() << " bytes played";
+  ASSERT_WAIT_UNTIL(Written() >= 4 * data.size(), "four copies of the file's samples have played") << Written()
+                                                                                                   << " bytes played";
   StopSound();
   EXPECT_TRUE(PlayingSound().empty());
   const uintmax_t atStop = Written();
-  PumpUntil([] { return false; }, 300);
+  PumpFor(300);  // longer than the refill timer's period
   EXPECT_EQ(Written(), atStop) << "nothing plays after the stop";
 
   // What the device played: the file's samples, one copy after the other.
@@ -92,14 +96,14 @@ TEST_F(ProfileSound, NoAudioDeviceOrAnUnreadableFileIsSilence) {
   const std::string path = dir.write("short.wav", Wav(std::vector<int16_t>(800, 500), 8000));
   UseDriver("no-such-driver");
   EXPECT_TRUE(PlaySoundLoop(FromUtf8(path)));
-  PumpUntil([] { return false; }, 50);
+  PumpFor(50);  // the loop would run meanwhile: nothing plays and nothing fails
   StopSound();
 
   ShutdownSound();
   UseDriver("disk");
   const std::string bad = dir.write("bad.wav", "RIFF not a wave");
   EXPECT_TRUE(PlaySoundLoop(FromUtf8(bad)));
-  PumpUntil([] { return false; }, 100);
+  PumpFor(100);  // nothing plays over a span of time
   EXPECT_EQ(Written(), 0u);
   StopSound();
   EXPECT_FALSE(PlaySoundLoop(FromUtf8(dir.file("missing.wav"))));

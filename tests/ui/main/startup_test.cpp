@@ -18,6 +18,7 @@
 #include "core/base/messages.h"
 #include "platform/instance.h"
 #include "support/tempdir.h"
+#include "support/waituntil.h"
 
 extern char** environ;
 
@@ -81,15 +82,13 @@ class Startup : public ::testing::Test {
     waitpid(pid, &status, 0);
     return -1;
   }
-  bool WaitForText(const std::string& file, const std::string& text, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+  ::testing::AssertionResult WaitForText(const std::string& file, const std::string& text,
+                                         std::chrono::milliseconds limit) {
+    return testsupport::WaitUntil([&] {
       std::ifstream f(file);
       std::string all((std::istreambuf_iterator<char>(f)), {});
-      if (all.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+      return all.find(text) != std::string::npos;
+    }, file + " holds \"" + text + "\"", limit);
   }
   // Closes the running instance the way a second start reaches it.
   uintptr_t PostToRunning(UINT msg, LPARAM l, const char* lock = "MUTEX_SELVANX7163",
@@ -97,6 +96,18 @@ class Startup : public ::testing::Test {
     setenv("MORVAK_RUNTIME_DIR", run.path().c_str(), 1);
     uintptr_t h = instance::SendWakeUp(lock, title, msg, 0, l);
     unsetenv("MORVAK_RUNTIME_DIR");
+    return h;
+  }
+  // Posts `msg` to the running instance once its window can be reached; the
+  // window's handle, or 0 when it could not be reached within the deadline.
+  uintptr_t PostOnceRunning(UINT msg, const char* lock = "MUTEX_SELVANX7163",
+                            const std::u16string& title = u"Startup Test") {
+    uintptr_t h = 0;
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+      h = PostToRunning(msg, 0, lock, title);
+      if (!h) std::this_thread::sleep_for(20ms);  // a try a little later, not in a tight loop
+      return h != 0;
+    }, "the running instance's window can be reached", 20s));
     return h;
   }
   std::string ReadFile(const std::string& p) {
@@ -117,7 +128,7 @@ TEST_F(Startup, FileLogFromLaunchToExit) {
 
   // A second start wakes the first and ends at once.
   ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch", 1s));
-  std::this_thread::sleep_for(300ms);  // let the first instance open its window
+  ASSERT_NE(PostOnceRunning(0), 0u);  // a message the window ignores: only looks for it
   pid_t second = Start(desk.file("err2.txt"));
   EXPECT_EQ(WaitExit(second, 20s), 0);
   log = ReadFile(desk.file("Log.txt"));
@@ -137,14 +148,7 @@ TEST_F(Startup, DebuggerAndSilentLevels) {
     WriteCfg(level);
     std::string err = desk.file("err" + std::to_string(level) + ".txt");
     pid_t pid = Start(err);
-    std::this_thread::sleep_for(200ms);
-    // Wait until the window exists, then close it.
-    uintptr_t h = 0;
-    for (int i = 0; i < 200 && !h; ++i) {
-      h = PostToRunning(WM_CLOSE, 0);
-      if (!h) std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_NE(h, 0u);
+    EXPECT_NE(PostOnceRunning(WM_CLOSE), 0u);
     EXPECT_EQ(WaitExit(pid, 20s), 0);
     std::string text = ReadFile(err);
     // The profile store's trace lines at exit reach standard error only
@@ -170,12 +174,7 @@ TEST_F(Startup, EnglishTextsAndTheTitleFromThem) {
   std::string log = ReadFile(desk.file("Log.txt"));
   EXPECT_NE(log.find("Ver=2.0, Title=Morvak Gaming Center"), std::string::npos) << log;
   // The instance lock is named from the texts too.
-  uintptr_t h = 0;
-  for (int i = 0; i < 200 && !h; ++i) {
-    h = PostToRunning(WM_CLOSE, 0, "MorvakGamingCenterInstance", u"Morvak Gaming Center");
-    if (!h) std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_NE(h, 0u) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
+  EXPECT_NE(PostOnceRunning(WM_CLOSE, "MorvakGamingCenterInstance", u"Morvak Gaming Center"), 0u) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
   EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
 }
 
@@ -187,12 +186,7 @@ TEST_F(Startup, TemporaryFilesOfAnEarlierRunAreRemovedAndOthersKept) {
   for (const auto& n : stale) data.write(n, "half");
   for (const auto& n : foreign) data.write(n, "keep");
   pid_t pid = Start(desk.file("err.txt"));
-  uintptr_t h = 0;
-  for (int i = 0; i < 200 && !h; ++i) {
-    h = PostToRunning(WM_CLOSE, 0);
-    if (!h) std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_NE(h, 0u);
+  EXPECT_NE(PostOnceRunning(WM_CLOSE), 0u);
   EXPECT_EQ(WaitExit(pid, 20s), 0);
   for (const auto& n : stale) EXPECT_FALSE(std::filesystem::exists(data.file(n))) << n;
   for (const auto& n : foreign) EXPECT_EQ(data.read(n), "keep") << n;
@@ -204,12 +198,7 @@ TEST_F(Startup, TemporaryFilesOfAnEarlierRunAreRemovedAndOthersKept) {
 TEST_F(Startup, SigtermSavesTheProfilesAndEndsWithStatusZero) {
   WriteCfg(2);
   pid_t pid = Start(desk.file("err.txt"));
-  uintptr_t h = 0;
-  for (int i = 0; i < 200 && !h; ++i) {
-    h = PostToRunning(0, 0);  // a message the window ignores: only looks for it
-    if (!h) std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_NE(h, 0u);
+  EXPECT_NE(PostOnceRunning(0), 0u);  // a message the window ignores: only looks for it
   EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", 20s));
   EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the signal";
   ASSERT_EQ(kill(pid, SIGTERM), 0);

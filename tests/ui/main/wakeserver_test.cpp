@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/waituntil.h"
+
 namespace {
 
 int ConnectTo(const std::string& path) {
@@ -31,7 +33,7 @@ std::string AnswerOf(int fd) {
   std::string got;
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 5000) {
+  while (t.elapsed() < testsupport::kWaitDeadline.count()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     char buf[64];
     const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);

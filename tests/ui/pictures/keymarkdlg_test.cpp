@@ -7,6 +7,7 @@
 
 #include "core/config/sensor.h"
 #include "picfixture.h"
+#include "support/waituntil.h"
 
 namespace {
 
@@ -114,8 +115,7 @@ TEST_F(MousePictureTest, TimerNeverRunsFasterThanTenMilliseconds) {
   EXPECT_EQ(FX_MIN_PERIOD_MS, p.PreviewInterval());
   // And it does tick on its own.
   const int before = p.Effect()->fx2.position;
-  QTest::qWait(60);
-  EXPECT_GT(p.Effect()->fx2.position, before);
+  EXPECT_WAIT_UNTIL(p.Effect()->fx2.position != before, "the timer has stepped the effect");
 }
 
 TEST_F(MousePictureTest, PauseStopsTheTimerAndResumesFromTheSameState) {

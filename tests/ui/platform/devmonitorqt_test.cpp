@@ -12,6 +12,7 @@
 
 #include "hidlane/hidlane_api.h"
 #include "platform/qt/msgwindow.h"
+#include "support/waituntil.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ TEST(QtDeviceMonitor, SimulatorEventsArriveOnTheUiThread) {
         },
         lib));
     std::thread([&] { sim.SimUnplug("pad"); }).join();
-    QElapsedTimer t;
-    t.start();
-    while (seen.empty() && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_WAIT_UNTIL(!seen.empty(), "the unplug has reached the user-interface thread");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].first, DBT_DEVICEREMOVECOMPLETE);
     EXPECT_NE(seen[0].second.find("USB#VID_258A&PID_0061"), std::string::npos);

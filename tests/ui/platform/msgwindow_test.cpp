@@ -16,6 +16,7 @@
 #include "core/base/messages.h"
 #include "platform/msgbox.h"
 #include "support/globals.h"
+#include "support/waituntil.h"
 
 namespace {
 
@@ -30,10 +31,8 @@ class Probe : public QWidget, public CMsgWindow {
   }
 };
 
-void ProcessUntil(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+void ProcessUntil(const std::function<bool()>& done) {
+  EXPECT_TRUE(testsupport::WaitUntil(done, "the posted message has been delivered"));
 }
 
 class MsgWindow : public testsupport::FreshGlobalsTest {};
@@ -101,7 +100,9 @@ TEST_F(MsgWindow, WorkerBoxGivesUpWhenTheProgramShutsDown) {
   InstallQtPlatform();
   std::atomic<int> result{-1};
   std::thread worker([&] { result = SysMessageBox(nullptr, "late failure", "Error", MB_OK); });
-  // The UI thread does not serve the box: it is busy shutting down.
+  // The UI thread does not serve the box: it is busy shutting down. The
+  // worker keeps waiting over a span of time: time itself is under test, and
+  // a slow machine only shortens what the check sees.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(result.load(), -1);
   SetWorkerBoxesCancelled(true);
