@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/tempdir.h"
+#include "support/waituntil.h"
 
 namespace {
 
@@ -88,10 +89,10 @@ TEST(FilePrefetch, GivesTheLoadOfAFileOnlyWhileTheFileIsUnchanged) {
   EXPECT_FALSE(prefetch.Take(StatOf(b), &got));
   // The same size and content written anew still changes the file's stamp.
   struct stat before = StatOf(c);
-  for (int i = 0; i < 100 && folders::FileStamp::Of(StatOf(c)) == folders::FileStamp::Of(before); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(testsupport::WaitUntil([&] {
     d.write("c.bin", "third");
-  }
+    return !(folders::FileStamp::Of(StatOf(c)) == folders::FileStamp::Of(before));
+  }, "c.bin written anew has a new stamp"));
   EXPECT_FALSE(prefetch.Take(StatOf(c), &got));
 
   // A load that gave nothing, and a file that was not listed.

@@ -33,6 +33,8 @@ TEST(Sync, WaitForAnyWakesOnTheSignalledObject) {
   CSemaphore sem(0, 100);
   CEvent stop(true);
   std::thread t([&] {
+    // Set a moment later, while the wait below is likely to be waiting; set
+    // before it, the wait ends at once all the same.
     std::this_thread::sleep_for(milliseconds(30));
     stop.Set();
   });

@@ -271,7 +271,8 @@ TEST_F(MacroFolderTest, AnEditorTreeShowsTheFolderAsItIsWhenItOpens) {
   gVar.Opt.MacroHasMsKey = 0x01;
   Put("Mac/sub/left.mcf", MakeMacro(u"left", 0x31, {MakeMacroEvent(240, 1, 1)}));
   Put("Mac/sub/right.mcf", MakeMacro(u"right", 0x32, {MakeMacroEvent(241, 1, 1)}));
-  // As at a real start, the files are older than the file system clock's last tick.
+  // As at a real start, the files are older than the file system clock's last
+  // tick: their age is what is under test, and a slow machine only adds to it.
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   LoadMacroTree(nullptr, TRUE, TRUE);
   auto editorTree = [] {
@@ -687,7 +688,10 @@ TEST_F(MacroFolderTest, StartUpLoadingWithTheFilesReadAheadGivesWhatAPlainLoadGi
   ASSERT_EQ(plain.skipped, 3);
   {
     CMacroFilePrefetch ahead;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // lets the workers read ahead
+    // Gives the workers time to read ahead. Nothing is awaited: whether they
+    // have read every file, some or none, the load gives the same (the
+    // prefetch's own tests wait for its loads).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const Loaded read = load();
     EXPECT_EQ(read.macros, plain.macros);
     EXPECT_EQ(read.bullets, plain.bullets);
@@ -696,7 +700,7 @@ TEST_F(MacroFolderTest, StartUpLoadingWithTheFilesReadAheadGivesWhatAPlainLoadGi
   }
   {
     CMacroFilePrefetch ahead;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // as above
     const ST_MACRO changed = MakeMacro(u"a", 0x41);
     Put("Mac/a.mcf", changed);
     ResetSkippedMacroFiles();

@@ -303,6 +303,8 @@ TEST_F(ProListTest, EveryChangeOfTheListOrTheCurrentRecordWaitsForTheProfileLock
         change();
         done = true;
       });
+      // The change waits as long as the lock is held: time itself is under
+      // test, and a slow machine only shortens what the check sees.
       std::this_thread::sleep_for(50ms);
       EXPECT_FALSE(done) << name << " changed the list while a worker held the lock";
     }
@@ -401,13 +403,13 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
     const pid_t saver = fork();
     ASSERT_NE(saver, -1);
     if (saver == 0) {
-      // Saves until it is killed; says so once its first save is done.
+      // Says that it starts, then saves until it is killed.
       close(saving[0]);
+      if (write(saving[1], "s", 1) != 1) _exit(1);
       for (int i = 0; i < 100000; ++i) {
         state(i);
         g_ProList.SaveProfiles();
         g_ProList.WriteCurId();
-        if (i == 0 && write(saving[1], "s", 1) != 1) _exit(1);
       }
       _exit(0);
     }
