@@ -173,6 +173,27 @@ class MacroEditorTest : public KeyPanelTest {
     QTest::keyRelease(w, key);
   }
 
+  // Makes a macro with the new button and returns its identifier.
+  DWORD NewMacroNamed(CMacroDlg* ed, const char* name) {
+    m_boxes->Text(name);
+    Click(ed->NewButton());
+    Settle(ed);
+    const HTREEITEM item = Find(ed->MacroTree(), FromUtf8(name));
+    EXPECT_NE(item, nullptr) << name;
+    return item ? ed->MacroTree().GetItemInfo(item)->dwData : 0;
+  }
+
+  // Picks the macro for mouse key 6 through the macro picker, then applies.
+  void PutOnKeySixAndApply(DWORD id) {
+    watch.Next<CPickMacroDlg>([id](CPickMacroDlg* d) {
+      ASSERT_NE(d->Tree().SelectByData(id), nullptr);
+      Click(d->OkButton());
+    });
+    PickFromMenu(6, MakeFuncCode(FUN_TYPE_MACRO, 0));
+    ASSERT_EQ(Shown()[6].dwMacroId, id);
+    Apply();
+  }
+
   static void Shot(QWidget* w, const char* name) {
     if (const char* dir = std::getenv("MORVAK_SHOT_DIR")) w->grab().save(QString("%1/%2.png").arg(dir, name));
   }
@@ -279,10 +300,7 @@ TEST_F(MacroEditorTest, AMacroUsedByAnyProfileIsNotDeleted) {
   StartEditorHost();
   DWORD id = 0;
   InEditor([&](CMacroDlg* ed) {
-    m_boxes->Text("Used");
-    Click(ed->NewButton());
-    Settle(ed);
-    id = ed->MacroTree().GetItemInfo(Find(ed->MacroTree(), u"Used"))->dwData;
+    id = NewMacroNamed(ed, "Used");
   });
   // A key of another profile than the current one uses it.
   PROFILE rec;
@@ -307,10 +325,7 @@ TEST_F(MacroEditorTest, ARecordedMacroOnAMouseKeyReachesTheMouseAfterApply) {
   StartEditorHost();
   DWORD id = 0;
   InEditor([&](CMacroDlg* ed) {
-    m_boxes->Text("Combo");
-    Click(ed->NewButton());
-    Settle(ed);
-    id = ed->MacroTree().GetItemInfo(Find(ed->MacroTree(), u"Combo"))->dwData;
+    id = NewMacroNamed(ed, "Combo");
     Click(ed->RecordButton());
     Stroke(ed, Qt::Key_Q, 30);
     QTest::qWait(30);
@@ -322,13 +337,8 @@ TEST_F(MacroEditorTest, ARecordedMacroOnAMouseKeyReachesTheMouseAfterApply) {
   ASSERT_NE(rec, nullptr);
   ASSERT_EQ(MacroEventCount(rec), 4);
 
-  watch.Next<CPickMacroDlg>([id](CPickMacroDlg* d) {
-    ASSERT_NE(d->Tree().SelectByData(id), nullptr);
-    Click(d->OkButton());
-  });
-  PickFromMenu(6, MakeFuncCode(FUN_TYPE_MACRO, 0));
-  ASSERT_EQ(Shown()[6].dwMacroId, id);
-  Apply();
+  PutOnKeySixAndApply(id);
+  ASSERT_FALSE(HasFatalFailure());
   ExpectOnMouse(6);
   const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
   const int buffer = static_cast<int>((MatrixCode(panel->ShownMode(), position) >> 8) & 0xFF);
@@ -349,10 +359,7 @@ TEST_F(MacroEditorTest, ALoopModeWithoutCountSendsTheMouseACountOfOne) {
   StartEditorHost();
   DWORD id = 0;
   InEditor([&](CMacroDlg* ed) {
-    m_boxes->Text("Loop");
-    Click(ed->NewButton());
-    Settle(ed);
-    id = ed->MacroTree().GetItemInfo(Find(ed->MacroTree(), u"Loop"))->dwData;
+    id = NewMacroNamed(ed, "Loop");
     ed->activateWindow();
     ed->LoopEdit()->setFocus();
     ASSERT_TRUE(PumpUntil([ed] { return ed->LoopEdit()->hasFocus(); })) << "typing needs the edit's focus";
@@ -370,13 +377,8 @@ TEST_F(MacroEditorTest, ALoopModeWithoutCountSendsTheMouseACountOfOne) {
   EXPECT_EQ(rec->LoopCount, 1);
   EXPECT_EQ(ReadFile("Loop.mcf").LoopCount, 1);
 
-  watch.Next<CPickMacroDlg>([id](CPickMacroDlg* d) {
-    ASSERT_NE(d->Tree().SelectByData(id), nullptr);
-    Click(d->OkButton());
-  });
-  PickFromMenu(6, MakeFuncCode(FUN_TYPE_MACRO, 0));
-  ASSERT_EQ(Shown()[6].dwMacroId, id);
-  Apply();
+  PutOnKeySixAndApply(id);
+  ASSERT_FALSE(HasFatalFailure());
   // count << 24 | repeat 4 << 16 | device buffer << 8 | 0x70 (a macro).
   const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
   const DWORD code = MatrixCode(panel->ShownMode(), position);
