@@ -67,7 +67,10 @@ COLORREF ScaleColor10(COLORREF colour, int level) { return Scale(colour, level, 
 COLORREF ScaleColor255(COLORREF colour, int value) { return Scale(colour, value, 255); }
 
 COLORREF MixColorAlpha(COLORREF picture, COLORREF effect, int alpha) {
-  const float t = static_cast<float>(alpha) / 255.0f;
+  return MixColor(picture, effect, static_cast<float>(alpha) / 255.0f);
+}
+
+COLORREF MixColor(COLORREF picture, COLORREF effect, float t) {
   auto ch = [&](uint32_t p, uint32_t e) {
     return static_cast<uint32_t>(static_cast<int>(static_cast<float>(p) * (1.0f - t) + static_cast<float>(e) * t)) &
            0xFF;

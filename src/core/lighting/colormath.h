@@ -30,3 +30,6 @@ COLORREF ScaleColor255(COLORREF colour, int value);
 // (single precision): each channel picture * (1 - t) + effect * t, truncated.
 // Alpha 0 keeps the picture pixel, 255 gives the effect colour.
 COLORREF MixColorAlpha(COLORREF picture, COLORREF effect, int alpha);
+// The same mix with the effect's weight t given directly (0 keeps the
+// picture pixel, 1 gives the effect colour).
+COLORREF MixColor(COLORREF picture, COLORREF effect, float t);

@@ -36,12 +36,12 @@ void FillBlockKeys(KbFxBlock& b, std::span<const BYTE> keys, int room) {
   for (int i = 0; i < n; ++i) b.dw[i] = keys[i];
 }
 
-// Hands out the running phase: each block in turn (forward for direction 1,
-// else backward) gets v; v += step, back to 0 at or past total.
-void HandOutPhases(KbFxBlock* blocks, int count, DWORD step, DWORD total, int direction) {
+// Hands out the running phase: each block in turn (first to last when
+// `forward`, else last to first) gets v; v += step, back to 0 at or past total.
+void HandOutPhases(KbFxBlock* blocks, int count, DWORD step, DWORD total, bool forward) {
   DWORD v = 0;
   for (int k = 0; k < count; ++k) {
-    const int i = direction == 1 ? k : count - 1 - k;
+    const int i = forward ? k : count - 1 - k;
     blocks[i].dw[KBFX_BLOCK_PHASE] = v;
     v += step;
     if (v >= total) v = 0;
@@ -124,22 +124,63 @@ void LayoutWaveColumns(KbFxWave* rec, int divisor, int direction) {
   const DWORD period = rec->nHold + rec->nFade;
   const DWORD total = rec->nColors * period;
   const DWORD step = divisor > 0 ? period / static_cast<DWORD>(divisor) : 0;
-  HandOutPhases(rec->block, KB_FX_COLUMNS, step, total, direction);
+  HandOutPhases(rec->block, KB_FX_COLUMNS, step, total, direction == 1);
 }
+
+namespace {
+
+constexpr COLORREF kWaveColours[4] = {RGB(255, 0, 255), RGB(255, 255, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+constexpr COLORREF kWaveRowColours[6] = {RGB(255, 0, 255), RGB(255, 128, 0), RGB(255, 255, 0),
+                                         RGB(0, 255, 0),   RGB(0, 128, 128), RGB(0, 0, 255)};
+// The Wave's key level for a brightness outside 1 to 4: the scaled builders
+// take no brightness, their colours carry it.
+constexpr DWORD kWaveLevelOtherwise = 160;
+
+DWORD WaveLevel(int brightness) { return ByLevel(brightness, 30, 60, 100, 150, kWaveLevelOtherwise); }
+
+// A Wave record with its colours scaled by `scale` tenths (10 keeps them),
+// hold and fade times, and the fade steps of its 20 ms interval.
+template <size_t N>
+KbFxWave* BeginWave(KbEffectRecord* rec, const COLORREF (&colours)[N], int scale, DWORD hold, DWORD fade) {
+  static_assert(N <= sizeof(KbFxWave::clr) / sizeof(COLORREF));
+  auto* r = Begin<KbFxWave>(rec, KBFX_WAVE, 20);
+  for (size_t i = 0; i < N; ++i) r->clr[i] = ScaleColor10(colours[i], scale);
+  r->nColors = static_cast<DWORD>(N);
+  r->nHold = hold;
+  r->nFade = fade;
+  r->nFadeSteps = fade / r->hdr.interval;
+  return r;
+}
+
+// The time divisor of the scaled Wave builders; below 1 it counts as 1.
+DWORD WaveDivisor(int divisor) { return static_cast<DWORD>(std::max(divisor, 1)); }
+
+}  // namespace
 
 void BuildKbFxWave(KbEffectRecord* rec, int brightness, int speed, int direction) {
   if (!rec) return;
-  auto* r = Begin<KbFxWave>(rec, KBFX_WAVE, 20);
-  r->clr[0] = RGB(255, 0, 255);
-  r->clr[1] = RGB(255, 255, 0);
-  r->clr[2] = RGB(0, 255, 0);
-  r->clr[3] = RGB(0, 0, 255);
-  r->nColors = 4;
   const DWORD f = ByLevel(speed, 1, 2, 4, 8, 8);
-  r->nHold = r->nFade = 600 / f;
-  r->nFadeSteps = r->nFade / r->hdr.interval;
+  auto* r = BeginWave(rec, kWaveColours, 10, 600 / f, 600 / f);
   LayoutWaveColumns(r, 9, direction);
-  r->nLevel = ByLevel(brightness, 30, 60, 100, 150, 160);
+  r->nLevel = WaveLevel(brightness);
+}
+
+void BuildKbFxWaveScaled(KbEffectRecord* rec, int scale, int divisor, int direction) {
+  if (!rec) return;
+  const DWORD d = WaveDivisor(divisor);
+  auto* r = BeginWave(rec, kWaveColours, scale, 6000 / d, 600 / d);
+  LayoutWaveColumns(r, 24, direction);
+  r->nLevel = kWaveLevelOtherwise;
+}
+
+void BuildKbFxWaveRows(KbEffectRecord* rec, int scale, int divisor, int direction) {
+  if (!rec) return;
+  const DWORD d = WaveDivisor(divisor);
+  auto* r = BeginWave(rec, kWaveRowColours, scale, 40 / d, 800 / d);
+  for (int row = 0; row < KB_FX_ROWS; ++row) FillBlockKeys(r->block[row], KbKeyRow(row), 51);
+  const DWORD period = r->nHold + r->nFade;
+  HandOutPhases(r->block, KB_FX_ROWS, period / 24, r->nColors * period, direction == 3);
+  r->nLevel = kWaveLevelOtherwise;
 }
 
 void BuildKbFxFrames(KbEffectRecord* rec, COLORREF colour, int scale, int speed, BOOL random) {
@@ -164,7 +205,7 @@ void LayoutCycleGroups(KbFxGroupCycle* rec, int direction) {
   const int layout = gVar.Kb.KbLayout;
   for (int g = 0; g < KB_FX_CYCLE_GROUPS; ++g) FillBlockKeys(rec->block[g], KbCycleGroup(g, layout), 51);
   const DWORD total = (rec->nHold + rec->nFade) * rec->nColors;
-  HandOutPhases(rec->block, KB_FX_CYCLE_GROUPS, total / KB_FX_CYCLE_GROUPS, total, direction);
+  HandOutPhases(rec->block, KB_FX_CYCLE_GROUPS, total / KB_FX_CYCLE_GROUPS, total, direction == 1);
 }
 
 void BuildKbFxGroupCycle(KbEffectRecord* rec, int brightness, int speedFactor, int direction) {

@@ -337,6 +337,16 @@ void BuildKbFxRespire(KbEffectRecord* rec, const COLORREF* colours, int count, i
 void BuildKbFx4(KbEffectRecord* rec);
 void BuildKbFxPaoma(KbEffectRecord* rec, COLORREF colour, int scale, int speed, BOOL random, int pathType);
 void BuildKbFxWave(KbEffectRecord* rec, int brightness, int speed, int direction);
+// Wave records built from a brightness in tenths (`scale`, which scales the
+// colours; the key level is the Wave's 160) and a time divisor (below 1 it
+// counts as 1). WaveScaled: the Wave's four colours over the 20 columns,
+// hold 6000 / divisor and fade 600 / divisor ms, phase step (hold + fade) /
+// 24; direction 1 runs from the first column. WaveRows: six colours
+// (magenta, orange, yellow, green, teal, blue) over the six key rows, hold
+// 40 / divisor and fade 800 / divisor ms, the same phase step; only direction
+// 3 runs from the top row, any other value from the bottom row.
+void BuildKbFxWaveScaled(KbEffectRecord* rec, int scale, int divisor, int direction);
+void BuildKbFxWaveRows(KbEffectRecord* rec, int scale, int divisor, int direction);
 void BuildKbFxFrames(KbEffectRecord* rec, COLORREF colour, int scale, int speed, BOOL random);
 // A speed factor below 1 counts as 1 (it divides 1000 ms).
 void BuildKbFxGroupCycle(KbEffectRecord* rec, int brightness, int speedFactor, int direction);

@@ -46,11 +46,10 @@ bool InRange(int n, int lo, int hi) { return n >= lo && n <= hi; }
 std::vector<BULLET_STEP> BulletToSteps(const ST_MACRO* rec) {
   std::vector<BULLET_STEP> steps;
   if (!rec) return steps;
-  const int n = std::min(MacroEventCount(rec), MACRO_MAX_EVENTS);
+  const int n = EventListLength(rec, MACRO_MAX_EVENTS);
   for (int i = 0; i < n; ++i) {
     const MACRO_EVENT& e = rec->Events[i];
     const DWORD low = e.wCode & 0xFF;
-    if (low == 0 && e.Delay() == 0) break;
     if (low == MACRO_CODE_MOVE)
       steps.push_back({BSTEP_MOVE, e.wState});
     else if (e.wCode >> 8)
@@ -94,7 +93,11 @@ int StepsToBullet(std::vector<BULLET_STEP>& steps, ST_MACRO* rec, int limit) {
     // before it (only at the top after the merge) is left out.
     if (!IsEventStep(steps[i].nKind)) continue;
     const DWORD delay = i + 1 < steps.size() && steps[i + 1].nKind == BSTEP_DELAY ? steps[i + 1].dwValue : 0;
-    rec->Events[n++] = EventOf(steps[i], delay);
+    // A step of key 0 without a delay would end the list and hide the steps
+    // after it: left out.
+    const MACRO_EVENT e = EventOf(steps[i], delay);
+    if (IsEventListEnd(e)) continue;
+    rec->Events[n++] = e;
   }
   return n;
 }

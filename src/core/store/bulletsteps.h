@@ -57,7 +57,8 @@ constexpr DWORD StepKeyCode(DWORD value) { return value & 0xFF; }
 
 // The record's events as steps: each event gives its step, followed by a
 // delay step when its delay is not 0. Stops at the end of the list (an event
-// whose code, or whose low code byte and delay, are 0) or after 170 events.
+// whose low code byte and delay are both 0, IsEventListEnd) or after 170
+// events.
 std::vector<BULLET_STEP> BulletToSteps(const ST_MACRO* rec);
 
 // Makes every run of adjacent delays one delay holding their sum (at most
@@ -70,7 +71,8 @@ int BulletEventLimit();
 
 // Merges the delays (as MergeDelaySteps) and writes the steps as the record's
 // events, at most `limit` (capped at 170), zero-filling the rest of the event
-// area. Returns the number of events written.
+// area. A step of key 0 with no delay after it would be the end of the list
+// and is left out. Returns the number of events written.
 int StepsToBullet(std::vector<BULLET_STEP>& steps, ST_MACRO* rec, int limit);
 
 // The step measure: 2 per move and 1 per click.

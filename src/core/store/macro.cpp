@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -95,6 +96,16 @@ int MacroEventCount(const ST_MACRO* rec) {
   if (!rec) return 0;
   int n = 0;
   while (n < MACRO_EVENT_SLOTS && rec->Events[n].wCode != MACRO_CODE_END) ++n;
+  return n;
+}
+
+bool IsEventListEnd(const MACRO_EVENT& e) { return (e.wCode & 0xFF) == 0 && e.Delay() == 0; }
+
+int EventListLength(const ST_MACRO* rec, int max) {
+  if (!rec) return 0;
+  max = std::clamp(max, 0, MACRO_EVENT_SLOTS);
+  int n = 0;
+  while (n < max && !IsEventListEnd(rec->Events[n])) ++n;
   return n;
 }
 

@@ -85,6 +85,14 @@ static_assert(offsetof(ST_MACRO, abyTail) == 1474);
 // walk over a record's events stops here.
 int MacroEventCount(const ST_MACRO* rec);
 
+// The end of an event list as the macro and recoil-macro editors read it: an
+// event whose low code byte and delay are both 0. A click of key 0 that has a
+// delay, or a key event of key 0 (code 0x100), does not end it.
+bool IsEventListEnd(const MACRO_EVENT& e);
+// The editors' length of a record's event list: the events before the first
+// IsEventListEnd, at most `max` (itself at most MACRO_EVENT_SLOTS).
+int EventListLength(const ST_MACRO* rec, int max);
+
 // Makes a record read from outside safe to use: the name is terminated and the
 // last event slot is cleared, so the event list always ends inside the record.
 void TerminateMacroRecord(ST_MACRO* rec);

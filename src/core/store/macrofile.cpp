@@ -854,3 +854,40 @@ int HasReferenceImage(IMacroTree* tree, HTREEITEM item) {
   Trace(StrFormat("bReference: %d", found));
   return found;
 }
+
+int EnumBulletEntry(const std::string& folderIn, const std::string& name, ST_MACRO_SCAN* scan) {
+  if (!scan || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return 0;
+  const std::string folder = WithSlash(folderIn);
+  Log(StrFormat("Enum: %s", (folder + name).c_str()));
+  const int dfd = OpenFolder(folder);
+  if (dfd < 0) return 0;
+  int added = 0;
+  struct stat st{};
+  const bool there = fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && S_ISDIR(st.st_mode)) {
+    const std::u16string text = FromUtf8(name);
+    if (scan->pTree && IsSafeFileName(text) && name[0] != '.' && name[0] != '$')
+      added = scan->pTree->InsertItemFromFile(scan->hParent, FALSE, TRUE, folder + name + "/" + name + ".png", text,
+                                              0, 0, 5) != nullptr;
+  } else if (there && S_ISREG(st.st_mode)) {
+    unsigned char image[MACRO_RECORD_SIZE];
+    ST_MACRO rec;
+    if (folders::ReadFileExactAt(dfd, name, image, sizeof image) == folders::ReadResult::Ok &&
+        LoadLE(image) == MACRO_MAGIC) {
+      std::memcpy(&rec, image, sizeof rec);
+      TerminateMacroRecord(&rec);
+      const std::string fileName = ShortenLongTitle(dfd, folder, name);
+      if (!fileName.empty()) {
+        if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + fileName);
+        if (AddBullet(&rec)) {
+          added = 1;
+          if (scan->pTree)
+            scan->pTree->InsertItemFromFile(scan->hParent, FALSE, FALSE, std::string(), Title(fileName), rec.dwId, 0,
+                                            5);
+        }
+      }
+    }
+  }
+  close(dfd);
+  return added;
+}

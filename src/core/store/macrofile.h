@@ -142,6 +142,17 @@ int EnumMacroFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan
 // The same walk over recoil-macro files (.mcb) into the recoil-macro store.
 int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan);
 
+// One entry of a recoil-macro folder, as a folder walk hands it over: a
+// folder becomes a folder item (with its icon, the PNG named after it inside
+// it) under scan->hParent; a file that is exactly one record in plain form
+// (the magic at its start, no deciphering) joins the recoil-macro store, with
+// the rules of the store's walk (a new identifier written back when its own
+// is 0 or taken, no buffer number, a title longer than 39 characters moved
+// to its cut name), and becomes a leaf named after its title. Symbolic links
+// are not followed; every entry is logged ("Enum: <path>"). 1 when an item
+// or a record was added, else 0.
+int EnumBulletEntry(const std::string& folder, const std::string& name, ST_MACRO_SCAN* scan);
+
 // The flat folder OrgMac: every file whose extension begins "mcb" or "mcf"
 // (sub-folders not searched) into the recoil-macro or macro store. Returns the
 // number of records added.

@@ -87,11 +87,10 @@ std::u16string FormatMouseEventText(DWORD code, DWORD amount) {
 
 MACRO_ROWS MacroToRows(const ST_MACRO& rec, const MACRO_LIMITS& limits) {
   MACRO_ROWS rows;
-  const int max = MacroEventMaximum(limits);
-  for (int i = 0; i < max; ++i) {
+  const int n = EventListLength(&rec, MacroEventMaximum(limits));
+  for (int i = 0; i < n; ++i) {
     const MACRO_EVENT& e = rec.Events[i];
     const DWORD delay = e.Delay();
-    if (e.wCode == 0 && delay == 0) break;
     const DWORD low = e.wCode & 0xFF;
     if (IsMouseMoveCode(low))
       rows.push_back(MouseMoveRow(low, e.wCode >> 8));
@@ -250,8 +249,8 @@ void StoreOptions(ST_MACRO* rec, const MACRO_OPTIONS& options) {
   if (!rec) return;
   rec->dwKey = options.bInsertDelays ? 1 : 0;
   rec->nRepeatMode = options.nLoopMode;
-  if (options.nLoopMode == 0)
-    rec->LoopCount = static_cast<WORD>(std::clamp(options.nLoopCount, 1, 0xFFFF));
+  // Loop modes 1 and 2 empty the loop-count edit, which stores as 1.
+  rec->LoopCount = options.nLoopMode == 0 ? static_cast<WORD>(std::clamp(options.nLoopCount, 1, 0xFFFF)) : 1;
 }
 
 namespace {

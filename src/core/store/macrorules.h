@@ -76,7 +76,7 @@ MACRO_ROW MouseMoveRow(DWORD code, DWORD amount);
 // "%s %d": the direction's text and the amount; 251 its text alone.
 std::u16string FormatMouseEventText(DWORD code, DWORD amount);
 
-// The rows of a record's events: up to the end marker or the event maximum;
+// The rows of a record's events: up to the end of the list (IsEventListEnd) or the event maximum;
 // each event with a delay is followed by a delay row.
 MACRO_ROWS MacroToRows(const ST_MACRO& rec, const MACRO_LIMITS& limits);
 
@@ -162,10 +162,11 @@ class CMacroRecorder {
 struct MACRO_OPTIONS {
   int bInsertDelays;  // +12
   int nLoopMode;      // +16: 0 repeat the count, 1, 2
-  int nLoopCount;     // +104, used in loop mode 0
+  int nLoopCount;     // +104; 1 in loop modes 1 and 2
 };
 MACRO_OPTIONS OptionsOf(const ST_MACRO& rec);
-// Stores the options; in loop mode 0 the count, 1 when it is 0.
+// Stores the options: in loop mode 0 the count (1 when it is 0), in the
+// other modes, whose loop-count edit is empty, a count of 1.
 void StoreOptions(ST_MACRO* rec, const MACRO_OPTIONS& options);
 // The loop-count edit after a change: the text it should show (the same text
 // when it is fine): empty stays empty, 0 becomes "1", a count above the

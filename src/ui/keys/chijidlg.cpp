@@ -218,6 +218,18 @@ int ChijiDlg::GetSelectedGun() const {
   return info ? static_cast<int>(info->dwData) : -1;
 }
 
+int ChijiDlg::CollectMarkedGunItems(HTREEITEM out[2]) const {
+  int n = 0;
+  for (HTREEITEM h = m_listGun.GetRootItem(); h && n < 2; h = m_listGun.GetNextSiblingItem(h)) {
+    const TREE_ITEM_INFO* info = m_listGun.GetItemInfo(h);
+    if (info && info->dwData2 != 0) {
+      if (out) out[n] = h;
+      ++n;
+    }
+  }
+  return n;
+}
+
 void ChijiDlg::CheckOption(int option) {
   m_btnOption0.SetChecked(option >= 1 ? FALSE : TRUE);
   m_btnOption1.SetChecked(option >= 1 ? TRUE : FALSE);

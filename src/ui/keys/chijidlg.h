@@ -64,6 +64,9 @@ class ChijiDlg : public CSkinPopupDlg {
 
   // The gun the list has selected, -1 none.
   int GetSelectedGun() const;
+  // The first two top-level items of the gun list whose second data word is
+  // not 0, in list order, into `out`; how many were found (0 to 2).
+  int CollectMarkedGunItems(HTREEITEM out[2]) const;
 
  protected:
   BOOL OnInitDialog() override;

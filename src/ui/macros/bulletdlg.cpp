@@ -360,6 +360,34 @@ void CBulletDlg::FlushItem(HTREEITEM item) {
   Flush_Dirty_Macro_MCB(item, &data, text, &view);
 }
 
+void CBulletDlg::FlushSelected() {
+  SaveCurrentBullet();
+  const HTREEITEM item = m_treeMacro.GetSelectedItem();
+  if (!item) return;
+  FlushItem(item);
+  TellUnwritten();
+}
+
+BOOL CBulletDlg::Add_Macro(const ST_MACRO* rec) {
+  if (!rec) return FALSE;
+  if (rec->dwMagic != MACRO_MAGIC) {
+    g_pfnLog("Add_Macro: FAILED, dwMagicNumber=0x%x", rec->dwMagic);
+    return FALSE;
+  }
+  const std::u16string name = U16Str(rec->szName);
+  if (SiblingHasName(TVI_ROOT, name)) return FALSE;
+  {
+    mwdev::CProfileEdit lock;
+    if (!AddBullet(rec)) return FALSE;
+  }
+  if (!m_treeMacro.InsertItem(TVI_ROOT, TRUE, FALSE, nullptr, FALSE, name, rec->dwId, 0, 5)) {
+    mwdev::CProfileEdit lock;
+    RemoveBullet(rec->dwId);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 void CBulletDlg::FlushAll() {
   CMacroTreeView view(&m_treeMacro);
   view.EnumChildren(TVI_ROOT, Flush_Dirty_Macro_MCB, &view, TRUE);

@@ -79,6 +79,15 @@ class CBulletDlg : public CPopupDlg {
   CPngBtn& CloseButton() { return m_btnClose; }
   CPngBtn& LoopMode2Button() { return m_btnLoopMode2; }
   CPngBtn& LoopCountButton() { return m_btnLoopCount; }
+  // Stores the editor's state into the current recoil macro, then writes the
+  // selected one to its file when it is changed (a failed write is told and
+  // keeps the change for the next flush).
+  void FlushSelected();
+  // Adds a copy of the record to the store and a leaf for it at the top of
+  // the tree, unless a top-level item has its name (any case). A record
+  // without the macro magic is refused with a log line. TRUE when added.
+  BOOL Add_Macro(const ST_MACRO* rec);
+
   // The popup a right click would open on the tree or the step list.
   DWORD MenuMaskFor(UINT list, HTREEITEM item) const;
   // The steps the list shows, in order.

@@ -228,7 +228,29 @@ bool CMacroDlg::eventFilter(QObject* watched, QEvent* e) {
   // While recording the capture filter has taken every key already; here
   // Enter, Esc, Space and F1 are kept from the controls.
   if (DialogKeyOf(e)) return true;
+  if (!m_bRecording && FilterArrowKey(watched, e)) return true;
   return CPopupDlg::eventFilter(watched, e);
+}
+
+bool CMacroDlg::FilterArrowKey(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+  const auto* k = static_cast<QKeyEvent*>(e);
+  if (k->key() != Qt::Key_Up && k->key() != Qt::Key_Down) return false;
+  auto inside = [](const CTreeCtrlEx& tree, const QObject* o) {
+    const auto* w = qobject_cast<const QWidget*>(o);
+    return w && (w == &tree || tree.isAncestorOf(w));
+  };
+  // The trees take their own keys.
+  if (inside(m_treeMacro, watched) || inside(m_treeEvent, watched)) return false;
+  if (e->type() == QEvent::KeyPress || k->isAutoRepeat()) return true;
+  const QWidget* focus = focusWidget();
+  CTreeCtrlEx* tree = inside(m_treeMacro, focus) ? &m_treeMacro : inside(m_treeEvent, focus) ? &m_treeEvent : nullptr;
+  const HTREEITEM from = tree ? tree->GetSelectedItem() : nullptr;
+  if (!from) return true;
+  // Only the selection moves: no click, so the event list stays as it is.
+  const HTREEITEM to = k->key() == Qt::Key_Up ? tree->GetPrevSiblingItem(from) : tree->GetNextSiblingItem(from);
+  if (to) tree->SelectItem(to);
+  return true;
 }
 
 LRESULT CMacroDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -526,7 +548,21 @@ void CMacroDlg::NewMacro() {
   MarkDirty(MACRO_FLAGS_CHANGED);
 }
 
-HTREEITEM CMacroDlg::AddMacroItem(HTREEITEM parent, const ST_MACRO& rec) {
+BOOL CMacroDlg::Add_Macro(const ST_MACRO* rec) {
+  if (!rec) return FALSE;
+  if (rec->dwMagic != MACRO_MAGIC) {
+    g_pfnLog("Add_Macro: FAILED, dwMagicNumber=0x%x", rec->dwMagic);
+    return FALSE;
+  }
+  // Selection and event list stay: nothing is clicked.
+  CMacroTreeView view(&m_treeMacro);
+  NameProbe probe{std::u16string(U16Str(rec->szName)), nullptr};
+  view.EnumChildren(TVI_ROOT, CompareItemName, &probe, FALSE);
+  if (probe.found) return FALSE;
+  return AddMacroItem(TVI_ROOT, *rec, false) ? TRUE : FALSE;
+}
+
+HTREEITEM CMacroDlg::AddMacroItem(HTREEITEM parent, const ST_MACRO& rec, bool select) {
   {
     CProfileLock lock;
     if (!AddMacro(&rec)) return nullptr;
@@ -537,8 +573,10 @@ HTREEITEM CMacroDlg::AddMacroItem(HTREEITEM parent, const ST_MACRO& rec) {
     RemoveMacro(rec.dwId);
     return nullptr;
   }
-  m_treeMacro.SelectItem(item);
-  m_treeMacro.EnsureVisible(item);
+  if (select) {
+    m_treeMacro.SelectItem(item);
+    m_treeMacro.EnsureVisible(item);
+  }
   return item;
 }
 

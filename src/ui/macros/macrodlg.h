@@ -88,6 +88,10 @@ class CMacroDlg : public CPopupDlg {
   ST_MACRO* GetSelectedMacro();
   // Selects a tree item as a click on it does.
   void SelectTreeItem(HTREEITEM item);
+  // Adds a copy of the record to the store and a leaf for it at the top of
+  // the tree, unless a top-level item has its name (any case). A record
+  // without the macro magic is refused with a log line. TRUE when added.
+  BOOL Add_Macro(const ST_MACRO* rec);
 
   // For tests and the opener.
   CTreeCtrlEx& MacroTree() { return m_treeMacro; }
@@ -137,9 +141,10 @@ class CMacroDlg : public CPopupDlg {
   // True (after telling the user) when a sibling under `parent` (other than
   // `except`) has the name, or when `diskPath` is taken on disk.
   bool NameClashes(HTREEITEM parent, const std::u16string& name, HTREEITEM except, const std::string& diskPath);
-  // Adds a copy of the record to the store and a selected leaf for it under
-  // `parent`; null (and nothing added) when either fails.
-  HTREEITEM AddMacroItem(HTREEITEM parent, const ST_MACRO& rec);
+  // Adds a copy of the record to the store and a leaf for it under `parent`,
+  // selected unless `select` is false; null (and nothing added) when either
+  // fails.
+  HTREEITEM AddMacroItem(HTREEITEM parent, const ST_MACRO& rec, bool select = true);
   // Asks for a name with the prompt; false when cancelled or refused.
   bool AskName(const std::u16string& prompt, bool folder, std::u16string* name);
   // Writes the macro of a leaf when changed; false (after telling the user)
@@ -149,6 +154,11 @@ class CMacroDlg : public CPopupDlg {
   // number of failed writes.
   int FlushAll(HTREEITEM item);
   bool RefusedWhileRecording();
+  // Up and Down typed into a window of the dialog other than the trees: a
+  // press is eaten; a release moves the selection of the tree that has the
+  // focus to the previous or next sibling, without a click, so the event
+  // list is not reloaded. True when the event is eaten.
+  bool FilterArrowKey(QObject* watched, QEvent* e);
   void RefreshKeyPanel();
   // Loads a folder's macros into the tree under a new item with fresh
   // identifiers, added to the store and written back.

@@ -57,6 +57,11 @@ class CDpiDlg : public CSectionDlg {
   CPngSliderBar& YBar() { return m_barY; }
   bool XYAvailable() const { return m_bXYAvail != 0; }
   const std::u16string& CurText() const { return m_strCurText; }
+  // The bottom of the panel's content, 15 pixels below the X/Y check box, into
+  // *out; nothing for a null pointer.
+  void GetContentBottom(int* out) const {
+    if (out) *out = m_rcXYCheck.bottom + 15;
+  }
 
   RECT m_rcXBar{}, m_rcYBar{}, m_rcXYCheck{}, m_rcCurText{};
   RECT m_rcSwatch[10]{}, m_rcCell[10]{}, m_rcCheck[10]{};

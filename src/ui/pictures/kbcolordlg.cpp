@@ -65,6 +65,14 @@ void CKBColorDlg::SetKeys(const KB_KEY_SLOT* keys, int n) {
   std::memcpy(m_fx.m_KeySlots, keys, sizeof(KB_KEY_SLOT) * static_cast<size_t>(n));
 }
 
+void CKBColorDlg::SetCurKey(int slot) { m_nCurKey = slot >= 0 && slot < KB_SLOTS ? slot : -1; }
+
+void CKBColorDlg::SetKeyRects(const RECT* rects, int n) {
+  if (!rects) return;
+  n = std::clamp(n, 0, KB_SLOTS);
+  for (int i = 0; i < n; ++i) m_fx.m_KeySlots[i].rc = rects[i];
+}
+
 void CKBColorDlg::SetKeyPolygon(int slot, const POINT* points, int n) {
   if (slot < 0 || slot >= KB_SLOTS || !points || n < 3) return;
   m_poly.slot = slot;

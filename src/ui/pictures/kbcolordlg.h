@@ -55,6 +55,14 @@ class CKBColorDlg : public CDevPanel {
   void SetKeyColors(const COLORREF* colours, int n);
   void GetKeyColors(COLORREF* out, int n) const;
   int GetCurKey() const { return m_nCurKey; }
+  // The current key (the key mode's selection); a slot outside 0 to 149 is none (-1).
+  void SetCurKey(int slot);
+  // Copies n rectangles into the hit and drawing rectangles of slots 0 to
+  // n - 1 (at most 150); the rest of each slot stays.
+  void SetKeyRects(const RECT* rects, int n);
+  // An index the picture keeps and nothing reads.
+  void SetSpareIndex(int index) { m_nSpareIndex = index; }
+  int SpareIndex() const { return m_nSpareIndex; }
   int FindKeyByVk(DWORD code) const { return m_fx.FindKeyByVk(code); }
   int HitTest(int x, int y) const;
 
@@ -120,6 +128,7 @@ class CKBColorDlg : public CDevPanel {
   QTimer m_timer;
   int m_nKeyCount = 0;
   int m_nCurKey = -1;
+  int m_nSpareIndex = 0;
   int m_nHoverKey = -1;
   bool m_bSelecting = false;
   POINT m_ptAnchor{}, m_ptCurrent{};

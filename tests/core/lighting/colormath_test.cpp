@@ -119,6 +119,15 @@ TEST(MixColorAlpha, AlphaIsTheWeightOfTheEffectColour) {
   EXPECT_EQ(RGB(147, 39, 64), MixColorAlpha(picture, effect, 128));
 }
 
+TEST(MixColor, TheFractionIsTheWeightOfTheEffectColour) {
+  const COLORREF picture = RGB(40, 80, 120), effect = RGB(255, 0, 10);
+  EXPECT_EQ(picture, MixColor(picture, effect, 0.0f));
+  EXPECT_EQ(effect, MixColor(picture, effect, 1.0f));
+  // A quarter: 40 * 0.75 + 255 * 0.25 = 93.75, 80 * 0.75 = 60, 120 * 0.75 + 2.5 = 92.5, truncated.
+  EXPECT_EQ(RGB(93, 60, 92), MixColor(picture, effect, 0.25f));
+  EXPECT_EQ(MixColorAlpha(picture, effect, 51), MixColor(picture, effect, 0.2f)) << "alpha is the fraction of 255";
+}
+
 TEST(FxRandom, SameStartGivesTheSameDrawsInRange) {
   FxRandom a(7), b(7);
   for (int i = 0; i < 1000; ++i) {

@@ -35,6 +35,8 @@ TEST_F(KbBuilderTest, EveryBuilderWritesSizeIdAndIntervalOverAZeroedRecord) {
       {"Fx4", [](KbEffectRecord* r) { BuildKbFx4(r); }, 48, 4, 0},
       {"Paoma speed 3", [](KbEffectRecord* r) { BuildKbFxPaoma(r, kRed, 10, 3, FALSE, 0); }, 1064, 5, 18},
       {"Wave", [](KbEffectRecord* r) { BuildKbFxWave(r, 2, 2, 1); }, 5684, 7, 20},
+      {"WaveScaled", [](KbEffectRecord* r) { BuildKbFxWaveScaled(r, 5, 2, 1); }, 5684, 7, 20},
+      {"WaveRows", [](KbEffectRecord* r) { BuildKbFxWaveRows(r, 5, 2, 3); }, 5684, 7, 20},
       {"Frames speed 2", [](KbEffectRecord* r) { BuildKbFxFrames(r, kRed, 10, 2, FALSE); }, 4136, 12, 50},
       {"GroupCycle", [](KbEffectRecord* r) { BuildKbFxGroupCycle(r, 2, 2, 1); }, 5764, 13, 10},
       {"Fx14", [](KbEffectRecord* r) { BuildKbFx14(r, 10); }, 5796, 14, 40},
@@ -177,6 +179,69 @@ TEST_F(KbBuilderTest, WaveSpreadsItsColumnsPhasesBySpeedAndDirection) {
   BuildKbFxWave(rec(), 2, 2, 1);
   EXPECT_EQ(DWORD{'Y'}, At(72 + 224 * 1 + 4 * 3));
   EXPECT_EQ(DWORD{'Z'}, At(72 + 224 * 6 + 4 * 1));
+}
+
+TEST_F(KbBuilderTest, ScaledWaveScalesItsFourColoursAndStepsItsColumnsByATwentyFourthOfAPeriod) {
+  BuildKbFxWaveScaled(rec(), 5, 2, 1);
+  // Half brightness: 255 * 5 / 10 = 127.
+  const COLORREF half[4] = {RGB(127, 0, 127), RGB(127, 127, 0), RGB(0, 127, 0), RGB(0, 0, 127)};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(half[i], At(12 + 4 * i)) << i;
+  EXPECT_EQ(0u, At(28));
+  EXPECT_EQ(4u, At(52));
+  EXPECT_EQ(3000u, At(56));  // 6000 / 2
+  EXPECT_EQ(300u, At(60));   // 600 / 2
+  EXPECT_EQ(15u, At(68));    // 300 / 20
+  EXPECT_EQ(160u, At(5672));
+  auto phase = [&](int column) { return At(72 + 224 * column + 4 * KBFX_BLOCK_PHASE); };
+  // Step 3300 / 24 = 137: 0, 137, ... 2603, all below 4 x 3300.
+  for (int c = 0; c < KB_FX_COLUMNS; ++c) EXPECT_EQ(137u * c, phase(c)) << c;
+  EXPECT_EQ(0x1Bu, At(72));  // the Wave's columns: Esc heads column 0
+  EXPECT_EQ(0u, At(72 + 224 * 20));
+
+  // Any direction but 1 starts from the last column; a divisor below 1 is 1.
+  for (int divisor : {0, -4}) {
+    BuildKbFxWaveScaled(rec(), 10, divisor, 2);
+    EXPECT_EQ(kMagenta, At(12)) << divisor;
+    EXPECT_EQ(6000u, At(56));
+    EXPECT_EQ(600u, At(60));
+    EXPECT_EQ(30u, At(68));
+    // Step 6600 / 24 = 275.
+    for (int c = 0; c < KB_FX_COLUMNS; ++c) EXPECT_EQ(275u * (19 - c), phase(c)) << c;
+  }
+}
+
+TEST_F(KbBuilderTest, RowWaveRunsSixScaledColoursOverTheSixKeyRowsForwardOnlyForDirectionThree) {
+  BuildKbFxWaveRows(rec(), 4, 4, 3);
+  // 4 tenths: 255 -> 102, 128 -> 51.
+  const COLORREF six[6] = {RGB(102, 0, 102), RGB(102, 51, 0), RGB(102, 102, 0),
+                           RGB(0, 102, 0),   RGB(0, 51, 51),  RGB(0, 0, 102)};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(six[i], At(12 + 4 * i)) << i;
+  EXPECT_EQ(6u, At(52));
+  EXPECT_EQ(10u, At(56));   // 40 / 4
+  EXPECT_EQ(200u, At(60));  // 800 / 4
+  EXPECT_EQ(10u, At(68));
+  EXPECT_EQ(160u, At(5672));
+  auto phase = [&](int block) { return At(72 + 224 * block + 4 * KBFX_BLOCK_PHASE); };
+  // Step 210 / 24 = 8, from the top row.
+  for (int r = 0; r < KB_FX_ROWS; ++r) EXPECT_EQ(8u * r, phase(r)) << r;
+  // Each block holds its row's keys, ended by 0; no block past the six.
+  for (int r = 0; r < KB_FX_ROWS; ++r) {
+    const std::span<const BYTE> keys = KbKeyRow(r);
+    for (size_t k = 0; k < keys.size(); ++k) ASSERT_EQ(keys[k], At(72 + 224 * r + 4 * k)) << r << "/" << k;
+    EXPECT_EQ(0u, At(72 + 224 * r + 4 * keys.size())) << r;
+  }
+  EXPECT_EQ(0u, At(72 + 224 * 6));
+
+  for (int direction : {1, 2, 0}) {
+    BuildKbFxWaveRows(rec(), 10, 1, direction);
+    EXPECT_EQ(RGB(255, 128, 0), At(16));
+    EXPECT_EQ(RGB(0, 128, 128), At(28));
+    EXPECT_EQ(40u, At(56));
+    EXPECT_EQ(800u, At(60));
+    EXPECT_EQ(40u, At(68));
+    // Step 840 / 24 = 35, from the bottom row.
+    for (int r = 0; r < KB_FX_ROWS; ++r) EXPECT_EQ(35u * (5 - r), phase(r)) << direction << "/" << r;
+  }
 }
 
 TEST_F(KbBuilderTest, GroupCycleFadesOverOneSecondBySpeedFactorAndNeverDividesByZero) {

@@ -234,6 +234,23 @@ TEST_F(KbPreviewTest, WaveHoldsEachColourThenFadesIntoTheNext) {
   EXPECT_EQ(kMagenta, Key(0x1B).clr);
 }
 
+TEST_F(KbPreviewTest, RowWaveHoldsTheTopRowWhileTheBottomRowAlreadyFades) {
+  BuildKbFxWaveRows(rec(), 10, 1, 3);  // hold 40, fade 800 in 40 steps; rows at 0, 35, ... 175
+  pv.SetEffect(rec());
+  const BYTE top = KbKeyRow(0)[0], bottom = KbKeyRow(5)[0];
+  EXPECT_EQ(kMagenta, Key(top).clr);
+  EXPECT_EQ(160, Key(top).level);
+  EXPECT_EQ(kMagenta, Key(bottom).clr);  // fading, step 0 of the blend
+  Step();
+  // Top: phase 20, still held. Bottom: step 1 of magenta to orange, G 0 +
+  // 128 / 40 = 3.2, B 255 - 255 / 40 = 248.6, truncated.
+  EXPECT_EQ(kMagenta, Key(top).clr);
+  EXPECT_EQ(RGB(255, 3, 248), Key(bottom).clr);
+  Steps(2);  // top: phase 60, step 1 of its fade
+  EXPECT_EQ(RGB(255, 3, 248), Key(top).clr);
+  EXPECT_EQ(Key(KbKeyRow(0)[15]).clr, Key(top).clr) << "a row lights as one";
+}
+
 TEST_F(KbPreviewTest, GroupCycleRunsItsGroupsThroughFiveColours) {
   BuildKbFxGroupCycle(rec(), 2, 4, 1);  // fade 250 ms, 25 steps
   pv.SetEffect(rec());

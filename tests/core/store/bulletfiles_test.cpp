@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
+#include "memtree.h"
 #include "store_fixture.h"
 
 namespace {
@@ -81,4 +84,56 @@ TEST_F(BulletFilesTest, MoveNeverReplacesATarget) {
   EXPECT_EQ(out.read("b"), "b");
   EXPECT_EQ(MoveNoReplace(out.file("a"), out.file("c")), 0);
   EXPECT_EQ(out.read("c"), "a");
+}
+
+// The loader of one folder entry takes plain recoil-macro files and folders,
+// with the store walk's rules for identifiers and long titles.
+TEST_F(BulletFilesTest, OneFolderEntryBecomesAStoredRecoilMacroOrAFolderItem) {
+  auto plain = [](const ST_MACRO& m) { return std::string(reinterpret_cast<const char*>(&m), sizeof m); };
+  const ST_MACRO spray =
+      MakeMacro(u"Spray", 0x1234, {MakeMacroEvent(240, 20, 10), MakeMacroEvent(252, 0x0300, 30)});
+  m_dir.write("BMac/Spray.mcb", plain(spray));
+  PutBullet(m_dir.dir() + "BMac/Ciphered.mcb");
+  m_dir.write("BMac/Short.mcb", plain(spray).substr(0, 100));
+  ST_MACRO noId = spray;
+  noId.dwId = 0;
+  m_dir.write("BMac/NoId.mcb", plain(noId));
+  m_dir.write("BMac/" + std::string(45, 'L') + ".mcb", plain(MakeMacro(u"L", 0x5678)));
+  m_dir.write("BMac/Guns/Guns.png", "icon");
+  m_dir.write("BMac/.hidden/x", "");
+  ASSERT_EQ(symlink((m_dir.dir() + "BMac/Spray.mcb").c_str(), (m_dir.dir() + "BMac/Link.mcb").c_str()), 0);
+
+  CMemTree tree;
+  ST_MACRO_SCAN scan{&tree, TVI_ROOT, FALSE, TRUE, TRUE, FALSE, MACRO_KIND_BULLET};
+  const std::string folder = m_dir.dir() + "BMac";
+  EXPECT_EQ(EnumBulletEntry(folder, "Spray.mcb", &scan), 1);
+  ASSERT_NE(FindBullet(0x1234), nullptr);
+  EXPECT_EQ(FindBullet(0x1234)->Events[1].wState, 0x0300);
+  EXPECT_TRUE(Logged("Enum: " + folder + "/Spray.mcb"));
+  for (const char* name : {"Ciphered.mcb", "Short.mcb", "Link.mcb", ".hidden", "Missing.mcb", ".."})
+    EXPECT_EQ(EnumBulletEntry(folder, name, &scan), 0) << name;
+  EXPECT_EQ(GetBulletCount(), 1);
+
+  // A taken identifier is replaced and written back to the file.
+  EXPECT_EQ(EnumBulletEntry(folder, "NoId.mcb", &scan), 1);
+  const HTREEITEM noIdItem = tree.Find(u"NoId");
+  ASSERT_NE(noIdItem, nullptr);
+  const DWORD newId = tree.Get(noIdItem)->data.dwData;
+  EXPECT_NE(newId, 0u);
+  ST_MACRO back;
+  ASSERT_TRUE(ReadMacroFile(folder + "/NoId.mcb", &back));
+  EXPECT_EQ(back.dwId, newId);
+
+  // A long title is moved to its cut name, which item and file share.
+  EXPECT_EQ(EnumBulletEntry(folder, std::string(45, 'L') + ".mcb", &scan), 1);
+  EXPECT_NE(tree.Find(std::u16string(39, u'L')), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/" + std::string(39, 'L') + ".mcb"));
+
+  EXPECT_EQ(EnumBulletEntry(folder + "/", "Guns", &scan), 1);
+  const HTREEITEM guns = tree.Find(u"Guns");
+  ASSERT_NE(guns, nullptr);
+  EXPECT_EQ(tree.Get(guns)->data.nKind, TREE_KIND_FOLDER);
+  EXPECT_TRUE(tree.Get(guns)->data.bHasImage);
+  EXPECT_EQ(tree.Dump(), "Spray\nNoId\n" + std::string(39, 'L') + "\nGuns/\n");
+  EXPECT_EQ(EnumBulletEntry(folder, "Spray.mcb", nullptr), 0);
 }

@@ -118,6 +118,33 @@ TEST_F(BulletStepsTest, ListReadsStopAtTheEndMarkerAndAfter170Events) {
   EXPECT_EQ(BulletToSteps(&m).size(), 170u);
 }
 
+// A recoil macro from elsewhere may have fire key 0: its clicks are events of
+// code 0 with a hold and a delay, which do not end the list.
+TEST_F(BulletStepsTest, RecoilMacrosOfFireKeysZeroAnd240ReadBackTheStepsTheyWereWrittenFrom) {
+  for (DWORD fire : {0u, 240u}) {
+    std::vector<BULLET_STEP> steps = StepGroup(fire);
+    for (const BULLET_STEP& s : StepGroup(fire)) steps.push_back(s);
+    steps.insert(steps.end(), {Press(0x41), Delay(50), Release(0x41), Click(fire, 7), Delay(1)});
+    std::vector<BULLET_STEP> list = steps;
+    ST_MACRO m = WithEvents({});
+    m.dwKey = fire;
+    EXPECT_EQ(StepsToBullet(list, &m, 170), 7) << fire;
+    EXPECT_EQ(m.Events[0].wCode, fire);
+    EXPECT_EQ(m.Events[0].wState, 20);
+    EXPECT_EQ(m.Events[0].Delay(), 10u);
+    EXPECT_EQ(BulletToSteps(&m), steps) << fire;
+  }
+}
+
+// Low code byte and delay both 0 end the list: a step of key 0 without a
+// delay after it is not written, so the steps after it stay readable.
+TEST_F(BulletStepsTest, StepsOfKeyZeroWithoutADelayAreLeftOut) {
+  std::vector<BULLET_STEP> list{Click(0, 20), Move(0, 3), Delay(5), Press(0), Release(0), Delay(1), Click(0, 4)};
+  ST_MACRO m{};
+  EXPECT_EQ(StepsToBullet(list, &m, 170), 2);
+  EXPECT_EQ(BulletToSteps(&m), (std::vector<BULLET_STEP>{Move(0, 3), Delay(5), Release(0), Delay(1)}));
+}
+
 TEST_F(BulletStepsTest, DelayRunsMergeIntoTheirFirstStep) {
   std::vector<BULLET_STEP> steps{Click(240, 20), Delay(10), Delay(20), Delay(30), Move(0, 1), Delay(5), Move(0, 2),
                                  Delay(1),       Delay(2)};

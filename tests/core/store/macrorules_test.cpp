@@ -276,16 +276,24 @@ TEST(MacroOptions, LoopCountTextIsKeptWithinOneAndTheMaximum) {
   EXPECT_EQ(LoopCountOf(u"12"), 12);
 }
 
-TEST(MacroOptions, StoredOptionsKeepTheCountOnlyInLoopModeZero) {
-  ST_MACRO m = MakeMacro(u"m", 1);
-  m.LoopCount = 7;
-  StoreOptions(&m, {0, 2, 40});
-  EXPECT_EQ(m.dwKey, 0u);
-  EXPECT_EQ(m.nRepeatMode, 2);
-  EXPECT_EQ(m.LoopCount, 7);
-  StoreOptions(&m, {1, 0, 0});
-  EXPECT_EQ(m.LoopCount, 1);
-  EXPECT_EQ(OptionsOf(m).bInsertDelays, 1);
+// Loop modes 1 and 2 clear the loop-count edit: the stored count is 1,
+// whatever the record or the options held before.
+TEST(MacroOptions, StoredOptionsKeepTheCountInLoopModeZeroAndOneInTheOtherModes) {
+  const struct {
+    MACRO_OPTIONS options;
+    int mode, count;
+  } cases[] = {
+      {{0, 2, 40}, 2, 1}, {{0, 1, 40}, 1, 1}, {{1, 0, 40}, 0, 40},
+      {{1, 0, 0}, 0, 1},  {{1, 0, 70000}, 0, 65535},
+  };
+  for (const auto& c : cases) {
+    ST_MACRO m = MakeMacro(u"m", 1);
+    m.LoopCount = 7;
+    StoreOptions(&m, c.options);
+    EXPECT_EQ(m.dwKey, DWORD(c.options.bInsertDelays));
+    EXPECT_EQ(m.nRepeatMode, c.mode);
+    EXPECT_EQ(m.LoopCount, c.count) << "mode " << c.options.nLoopMode << ", count " << c.options.nLoopCount;
+  }
 }
 
 TEST(MacroNames, EntriesFollowTheNameRule) {

@@ -295,6 +295,11 @@ TEST_F(MouseLighting, ThePerModePanelKeepsAStoredModeTheListLacks) {
   Start(kFwSig);
   auto* led = dynamic_cast<CLedMsDlg_7163Sig*>(Panel());
   ASSERT_NE(led, nullptr);
+  // Mode 2 shown first leaves its speed 4 on the bar.
+  Block().dwEffect = 2;
+  Block().Entry[2].nLevel1 = 4;
+  led->LoadFromProfile(nullptr);
+  ASSERT_EQ(led->SpeedBar().GetPos(), 4);
   Block().dwEffect = 5;
   Block().Entry[5].nLevel1 = 3;
   led->LoadFromProfile(nullptr);

@@ -314,6 +314,50 @@ void AnswerFileDialog(const std::string& path) {
   timer->start(10);
 }
 
+TEST_F(BulletEditorTest, FlushSelectedWritesTheSelectedRecoilMacroAndAddMacroPutsOneAtTheTop) {
+  Start("", [] { PutSpray(); });
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    Click(ed->AddStepButton());
+    const ST_MACRO* rec = FindBullet(kSprayId);
+    ASSERT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    ed->FlushSelected();
+    EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u);
+    EXPECT_EQ(MacroEventCount(rec), 8) << "three shots and the step group's click and move";
+    EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
+
+    auto topItem = [ed](const std::u16string& name) -> HTREEITEM {
+      for (HTREEITEM h = ed->Tree().GetRootItem(); h; h = ed->Tree().GetNextSiblingItem(h))
+        if (ed->Tree().GetItemText(h) == name) return h;
+      return nullptr;
+    };
+    const HTREEITEM selected = ed->Tree().GetSelectedItem();
+    const int count = GetBulletCount();
+    ST_MACRO extra{};
+    ASSERT_EQ(NewBulletRecord(u"Extra", &extra, 1, 20, 30, 240, 0x0100, 0), 1);
+    EXPECT_TRUE(ed->Add_Macro(&extra));
+    const HTREEITEM item = topItem(u"Extra");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(ed->Tree().GetItemInfo(item)->dwData, extra.dwId);
+    EXPECT_NE(FindBullet(extra.dwId), nullptr);
+    EXPECT_EQ(GetBulletCount(), count + 1);
+    EXPECT_EQ(ed->Tree().GetSelectedItem(), selected);
+
+    ST_MACRO clash{};
+    ASSERT_EQ(NewBulletRecord(u"SPRAY", &clash, 1, 20, 30, 240, 0x0100, 0), 1);
+    EXPECT_FALSE(ed->Add_Macro(&clash)) << "a top-level item has the name";
+    ST_MACRO wrong{};
+    ASSERT_EQ(NewBulletRecord(u"Other", &wrong, 1, 20, 30, 240, 0x0100, 0), 1);
+    wrong.dwMagic = 1;
+    EXPECT_FALSE(ed->Add_Macro(&wrong));
+    EXPECT_TRUE(Logged("Add_Macro: FAILED, dwMagicNumber=0x1"));
+    EXPECT_EQ(FindBullet(clash.dwId), nullptr);
+    EXPECT_EQ(FindBullet(wrong.dwId), nullptr);
+    EXPECT_EQ(topItem(u"Other"), nullptr);
+    EXPECT_EQ(GetBulletCount(), count + 1);
+  });
+}
+
 TEST_F(BulletEditorTest, ExportedRecoilMacrosImportAgainAsNewOnes) {
   Start("", [] { PutSpray(); });
   TempDir out;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/strutil.h"
 #include "core/device/dev7163.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
@@ -174,6 +175,27 @@ class MacroEditorTest : public KeyPanelTest {
     QTest::keyRelease(w, key);
   }
 
+  // Makes a macro with the new button and returns its identifier.
+  DWORD NewMacroNamed(CMacroDlg* ed, const char* name) {
+    m_boxes->Text(name);
+    Click(ed->NewButton());
+    Settle(ed);
+    const HTREEITEM item = Find(ed->MacroTree(), FromUtf8(name));
+    EXPECT_NE(item, nullptr) << name;
+    return item ? ed->MacroTree().GetItemInfo(item)->dwData : 0;
+  }
+
+  // Picks the macro for mouse key 6 through the macro picker, then applies.
+  void PutOnKeySixAndApply(DWORD id) {
+    watch.Next<CPickMacroDlg>([id](CPickMacroDlg* d) {
+      ASSERT_NE(d->Tree().SelectByData(id), nullptr);
+      Click(d->OkButton());
+    });
+    PickFromMenu(6, MakeFuncCode(FUN_TYPE_MACRO, 0));
+    ASSERT_EQ(Shown()[6].dwMacroId, id);
+    Apply();
+  }
+
   static void Shot(QWidget* w, const char* name) {
     if (const char* dir = std::getenv("MORVAK_SHOT_DIR")) w->grab().save(QString("%1/%2.png").arg(dir, name));
   }
@@ -282,10 +304,7 @@ TEST_F(MacroEditorTest, AMacroUsedByAnyProfileIsNotDeleted) {
   StartEditorHost();
   DWORD id = 0;
   InEditor([&](CMacroDlg* ed) {
-    m_boxes->Text("Used");
-    Click(ed->NewButton());
-    Settle(ed);
-    id = ed->MacroTree().GetItemInfo(Find(ed->MacroTree(), u"Used"))->dwData;
+    id = NewMacroNamed(ed, "Used");
   });
   // A key of another profile than the current one uses it.
   PROFILE rec;
@@ -310,10 +329,7 @@ TEST_F(MacroEditorTest, ARecordedMacroOnAMouseKeyReachesTheMouseAfterApply) {
   StartEditorHost();
   DWORD id = 0;
   InEditor([&](CMacroDlg* ed) {
-    m_boxes->Text("Combo");
-    Click(ed->NewButton());
-    Settle(ed);
-    id = ed->MacroTree().GetItemInfo(Find(ed->MacroTree(), u"Combo"))->dwData;
+    id = NewMacroNamed(ed, "Combo");
     Click(ed->RecordButton());
     Stroke(ed, Qt::Key_Q, 30);
     QTest::qWait(30);  // a pause the recorder keeps as a delay
@@ -325,13 +341,8 @@ TEST_F(MacroEditorTest, ARecordedMacroOnAMouseKeyReachesTheMouseAfterApply) {
   ASSERT_NE(rec, nullptr);
   ASSERT_EQ(MacroEventCount(rec), 4);
 
-  watch.Next<CPickMacroDlg>([id](CPickMacroDlg* d) {
-    ASSERT_NE(d->Tree().SelectByData(id), nullptr);
-    Click(d->OkButton());
-  });
-  PickFromMenu(6, MakeFuncCode(FUN_TYPE_MACRO, 0));
-  ASSERT_EQ(Shown()[6].dwMacroId, id);
-  Apply();
+  PutOnKeySixAndApply(id);
+  ASSERT_FALSE(HasFatalFailure());
   ExpectOnMouse(6);
   const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
   const int buffer = static_cast<int>((MatrixCode(panel->ShownMode(), position) >> 8) & 0xFF);
@@ -344,6 +355,130 @@ TEST_F(MacroEditorTest, ARecordedMacroOnAMouseKeyReachesTheMouseAfterApply) {
   ASSERT_GT(n, 0);
   ASSERT_GE(sent.size(), size_t(n));
   EXPECT_EQ(testhex::Bytes(sent.begin(), sent.begin() + n), testhex::Bytes(want, want + n));
+}
+
+// Loop mode 2 empties the loop-count edit, so the macro's stored count is 1
+// and the mouse's key code carries count 1 with repeat mode 4.
+TEST_F(MacroEditorTest, ALoopModeWithoutCountSendsTheMouseACountOfOne) {
+  StartEditorHost();
+  DWORD id = 0;
+  InEditor([&](CMacroDlg* ed) {
+    id = NewMacroNamed(ed, "Loop");
+    ed->activateWindow();
+    ed->LoopEdit()->setFocus();
+    ASSERT_TRUE(PumpUntil([ed] { return ed->LoopEdit()->hasFocus(); })) << "typing needs the edit's focus";
+    ed->LoopEdit()->selectAll();
+    QTest::keyClicks(ed->LoopEdit(), "5");
+    ASSERT_EQ(FindMacro(id)->LoopCount, 5);
+    EXPECT_EQ(ReadFile("Loop.mcf").LoopCount, 5);
+    Click(ed->LoopMode2Radio());
+    EXPECT_TRUE(ed->LoopEdit()->text().isEmpty());
+    EXPECT_FALSE(ed->LoopEdit()->isVisible());
+  });
+  const ST_MACRO* rec = FindMacro(id);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->nRepeatMode, 2);
+  EXPECT_EQ(rec->LoopCount, 1);
+  EXPECT_EQ(ReadFile("Loop.mcf").LoopCount, 1);
+
+  PutOnKeySixAndApply(id);
+  ASSERT_FALSE(HasFatalFailure());
+  // count << 24 | repeat 4 << 16 | device buffer << 8 | 0x70 (a macro).
+  const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
+  const DWORD code = MatrixCode(panel->ShownMode(), position);
+  EXPECT_EQ(code & 0xFFFF00FF, 0x01040070u) << std::hex << code;
+  EXPECT_NE(code & 0xFF00, 0u) << "a device buffer";
+}
+
+// Up and Down typed into the dialog outside the trees move the selection of
+// the tree that has the focus to a neighbour; no click follows, so the event
+// list keeps the rows it shows.
+TEST_F(MacroEditorTest, ArrowKeysOutsideTheTreesMoveTheFocusedTreesSelectionWithoutReloadingTheEvents) {
+  StartEditorHost("", [] {
+    for (const char* name : {"A", "B"}) {
+      ST_MACRO m{};
+      ASSERT_TRUE(NewMacroRecord(FromUtf8(name), &m));
+      m.Events[0] = MakeMacroEvent(0x41, 1, 10);
+      m.Events[1] = MakeMacroEvent(0x41, 0, name[0] == 'B' ? 5 : 0);
+      std::string image(MACRO_RECORD_SIZE, '\0');
+      EncodeMacroFile(&m, image.data());
+      ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/" + name + ".mcf", image.data(), image.size()));
+    }
+  });
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    const HTREEITEM first = tree.GetRootItem();
+    ASSERT_NE(first, nullptr);
+    const HTREEITEM second = tree.GetNextSiblingItem(first);
+    ASSERT_NE(second, nullptr);
+    ed->SelectTreeItem(first);
+    const MACRO_ROWS shown = ed->Rows();
+    ASSERT_FALSE(shown.empty());
+    tree.setFocus();
+
+    QTest::keyPress(ed, Qt::Key_Down);
+    EXPECT_EQ(tree.GetSelectedItem(), first) << "a press moves nothing";
+    QTest::keyRelease(ed, Qt::Key_Down);
+    EXPECT_EQ(tree.GetSelectedItem(), second);
+    EXPECT_EQ(ed->Rows(), shown) << "the event list is not reloaded";
+    QTest::keyRelease(&ed->SaveButton(), Qt::Key_Down);
+    EXPECT_EQ(tree.GetSelectedItem(), second) << "no sibling after the last";
+    QTest::keyRelease(ed, Qt::Key_Up);
+    QTest::keyRelease(ed, Qt::Key_Up);
+    EXPECT_EQ(tree.GetSelectedItem(), first) << "none before the first";
+
+    // The event list with the focus: its row selection moves.
+    CTreeCtrlEx& list = ed->EventList();
+    const HTREEITEM row0 = list.GetRootItem();
+    ASSERT_NE(row0, nullptr);
+    list.SelectItem(row0);
+    list.setFocus();
+    QTest::keyRelease(ed, Qt::Key_Down);
+    EXPECT_EQ(list.GetSelectedItem(), list.GetNextSiblingItem(row0));
+    EXPECT_EQ(tree.GetSelectedItem(), first);
+    // Keys typed into a tree itself are the tree's: they move nothing here.
+    QTest::keyRelease(list.viewport(), Qt::Key_Up);
+    QTest::keyRelease(&list, Qt::Key_Up);
+    EXPECT_EQ(list.GetSelectedItem(), list.GetNextSiblingItem(row0));
+  });
+}
+
+TEST_F(MacroEditorTest, AddMacroPutsARecordAtTheTopOfTheTreeUnlessATopItemHasItsName) {
+  StartEditorHost();
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    auto topItem = [&tree](const std::u16string& name) -> HTREEITEM {
+      for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+        if (tree.GetItemText(h) == name) return h;
+      return nullptr;
+    };
+    const int count = GetMacroCount();
+    ST_MACRO extra{};
+    ASSERT_EQ(NewMacroRecord(u"Extra", &extra), 1);
+    extra.Events[0] = MakeMacroEvent(0x41, 1, 0);
+    EXPECT_TRUE(ed->Add_Macro(&extra));
+    const HTREEITEM item = topItem(u"Extra");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(tree.GetItemInfo(item)->dwData, extra.dwId);
+    ASSERT_NE(FindMacro(extra.dwId), nullptr);
+    EXPECT_EQ(FindMacro(extra.dwId)->Events[0].wCode, 0x41);
+    EXPECT_EQ(GetMacroCount(), count + 1);
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr) << "nothing is selected, so no event list goes stale";
+    EXPECT_TRUE(ed->Rows().empty());
+
+    ST_MACRO clash{};
+    ASSERT_EQ(NewMacroRecord(u"EXTRA", &clash), 1);
+    EXPECT_FALSE(ed->Add_Macro(&clash)) << "a top-level item has the name";
+    ST_MACRO wrong{};
+    ASSERT_EQ(NewMacroRecord(u"Other", &wrong), 1);
+    wrong.dwMagic = 1;
+    EXPECT_FALSE(ed->Add_Macro(&wrong));
+    EXPECT_TRUE(Logged("Add_Macro: FAILED, dwMagicNumber=0x1"));
+    EXPECT_EQ(FindMacro(clash.dwId), nullptr);
+    EXPECT_EQ(FindMacro(wrong.dwId), nullptr);
+    EXPECT_EQ(topItem(u"Other"), nullptr);
+    EXPECT_EQ(GetMacroCount(), count + 1);
+  });
 }
 
 TEST_F(MacroEditorTest, FoldersKeepTheirMacrosOnDiskAndTheTreeComesBackAfterARestart) {

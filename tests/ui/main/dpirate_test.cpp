@@ -105,6 +105,18 @@ TEST_F(DpiPage, ChangedLevelsAndRateReachTheMouseOnApply) {
       << "bytes past the lighting keep the mouse's values";
 }
 
+TEST_F(DpiPage, TheContentEndsFifteenPixelsBelowTheXYCheckUnderTheLastLevel) {
+  Start();
+  ASSERT_NE(dpi, nullptr);
+  const int n = dpi->LevelCount();
+  ASSERT_GE(n, 1);
+  // The last row's cell is 42 high; the X/Y check ends 19 below it.
+  int bottom = -1;
+  dpi->GetContentBottom(&bottom);
+  EXPECT_EQ(bottom, dpi->m_rcCell[n - 1].bottom + 19 + 15);
+  dpi->GetContentBottom(nullptr);
+}
+
 TEST_F(DpiPage, ACellShowsEveryDigitOfItsValue) {
   Start();
   ASSERT_NE(dpi, nullptr);

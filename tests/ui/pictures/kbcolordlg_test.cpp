@@ -102,6 +102,35 @@ TEST_F(KbPicture, AClickOnAKeyTellsTheParentAndAClickBesideTheKeysClearsTheCurre
   EXPECT_EQ(pic->GetCurKey(), -1);
 }
 
+TEST_F(KbPicture, TheCurrentKeyTheKeyRectanglesAndTheSpareIndexAreSetDirectly) {
+  pic->SetCurKey(3);
+  EXPECT_EQ(pic->GetCurKey(), 3);
+  pic->SetKeyState(-1, 1);  // the current key's state
+  EXPECT_EQ(pic->Slot(3).state, 1);
+  for (int outside : {KB_SLOTS, -2, 100000}) {
+    pic->SetCurKey(outside);
+    EXPECT_EQ(pic->GetCurKey(), -1) << outside << " is no slot";
+  }
+
+  // Two keys move: Q to the right, W onto the wide key's row.
+  const RECT moved[2] = {RECT{300, 10, 330, 40}, RECT{10, 50, 40, 80}};
+  pic->SetKeyRects(moved, 2);
+  EXPECT_EQ(pic->HitTest(15, 15), -1) << "Q left its place";
+  EXPECT_EQ(pic->HitTest(305, 15), 0) << "Q is hit at its new place";
+  EXPECT_EQ(pic->HitTest(45, 15), -1) << "W left its place";
+  EXPECT_EQ(pic->HitTest(15, 55), 1) << "W is hit at its new place, before the wide key";
+  EXPECT_EQ(pic->HitTest(80, 20), 2) << "E keeps its rectangle";
+  EXPECT_EQ(pic->Slot(1).vk, DWORD{'W'}) << "only the rectangle changed";
+  pic->SetKeyRects(nullptr, 2);
+  const RECT many[KB_SLOTS + 5] = {};
+  pic->SetKeyRects(many, KB_SLOTS + 5);  // at most the 150 slots
+  EXPECT_EQ(pic->HitTest(80, 20), -1);
+
+  EXPECT_EQ(pic->SpareIndex(), 0);
+  pic->SetSpareIndex(7);
+  EXPECT_EQ(pic->SpareIndex(), 7);
+}
+
 TEST_F(KbPicture, ABandSelectsOnlyTheKeyboardsKeysAndOnlyInLightingModeWhenAllowed) {
   pic->SetMode(2);
   Drag(QPoint(0, 0), QPoint(60, 45));  // no band allowed: a click
