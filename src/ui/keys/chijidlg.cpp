@@ -28,8 +28,10 @@ constexpr COLORREF kRegionTolerance = 0x0A0A0A;
 const QRect kRecoilTab(206, 150, 150, 24);
 const QRect kGunTab(366, 150, 150, 24);
 const QRect kPageArea(206, 178, 310, 196);
-const QRect kAmplitudeBox(245, 300, 60, 20);
-const QRect kSpeedBox(385, 300, 60, 20);
+// The two value boxes with their ranges beside them, all inside the page's frame.
+const QRect kAmplitudeBox(235, 300, 60, 20);
+const QRect kSpeedBox(370, 300, 60, 20);
+constexpr int kRangeGap = 8;  // from a box to its range
 const QRect kGunList(37, 145, 157, 440);
 constexpr int kScopeX = 240;
 constexpr int kScopeY[3] = {190, 215, 240};
@@ -353,7 +355,9 @@ void ChijiDlg::paintEvent(QPaintEvent*) {
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
   const UINT wrap = DT_WORDBREAK | DT_END_ELLIPSIS;
   auto text = [&](const std::u16string& s, const QRect& r, UINT format) { DrawTextDT(p, QStr(s), r, format); };
-  auto right = [](const QWidget& w, int width) { return QRect(w.geometry().right() + 1 + 10, w.y(), width, w.height()); };
+  auto right = [](const QWidget& w, int width, int gap = 10) {
+    return QRect(w.geometry().right() + 1 + gap, w.y(), width, w.height());
+  };
   if (m_btnScope0.isVisible()) {
     text(g_Text.tc_chiji(5), right(m_btnScope0, 230), line);
     text(g_Text.tc_chiji(8), right(m_btnScope1, 120), line);
@@ -361,13 +365,13 @@ void ChijiDlg::paintEvent(QPaintEvent*) {
   }
   if (m_pAmplitudeEdit && m_pAmplitudeEdit->isVisible()) {
     const QRect b = m_pAmplitudeEdit->geometry();
-    text(g_Text.tc_chiji(16), QRect(b.left(), b.top() - 24, 240, 20), line);
-    text(u"(1 ~ 127)", right(*m_pAmplitudeEdit, 120), line);
+    text(g_Text.tc_chiji(16), QRect(b.left(), b.top() - 24, kSpeedBox.left() - b.left() - 10, 20), line);
+    text(u"(1 ~ 127)", right(*m_pAmplitudeEdit, kSpeedBox.left() - b.right() - 1 - kRangeGap - 4, kRangeGap), line);
   }
   if (m_pSpeedEdit && m_pSpeedEdit->isVisible()) {
     const QRect b = m_pSpeedEdit->geometry();
     text(g_Text.tc_chiji(2), QRect(b.left(), b.top() - 24, 140, 20), line);
-    text(u"(1 ~ 255)", right(*m_pSpeedEdit, 120), line);
+    text(u"(1 ~ 255)", right(*m_pSpeedEdit, kPageArea.right() - b.right() - kRangeGap - 4, kRangeGap), line);
   }
   const QRect tree = QRectFromRECT(m_rcBulletTree);
   if (m_bBulletOnly) text(g_Text.tc_chiji(13), QRect(tree.left(), tree.top() - 26, 240, 18), line);

@@ -21,8 +21,11 @@ namespace {
 // Layout, client coordinates.
 constexpr POINT kTabAt[4] = {{30, 75}, {30, 130}, {30, 185}, {30, 240}};
 constexpr POINT kFieldAt{245, 144};
-// Check boxes in member order Ctrl, Shift, Alt, Win; on screen Shift, Ctrl, Alt, Win.
-constexpr RECT kCheckRc[4] = {{290, 184, 301, 195}, {247, 184, 258, 195}, {333, 184, 344, 195}, {376, 184, 387, 195}};
+// Check boxes in member order Ctrl, Shift, Alt, Win; on screen Shift, Ctrl, Alt, Win,
+// 60 pixels apart so that each name has room beside its box.
+constexpr RECT kCheckRc[4] = {{307, 184, 318, 195}, {247, 184, 258, 195}, {367, 184, 378, 195}, {427, 184, 438, 195}};
+// A check box's name: right of the box, centred on it, as tall as a line.
+constexpr int kCheckLabelW = 44, kCheckLabelH = 19;
 constexpr RECT kTreeRc{228, 75, 457, 260};
 constexpr COLORREF kTextGrey = RGB(200, 200, 200);
 
@@ -225,24 +228,28 @@ void CKeyFunPickDlg::paintEvent(QPaintEvent*) {
   const QRect f = m_btnKey.geometry(), t = QRectFromRECT(kTreeRc), l = m_cbPreset.geometry();
   switch (m_nPage) {
     case KFP_COMBO:
-      DrawTextDT(p, QStr(g_Text.tc_msg(2)), QRect(f.left() + 5, f.top() - 25, 215, 20), line);
+      // The prompt may take two lines above the key field.
+      DrawTextDT(p, QStr(g_Text.tc_msg(2)), QRect(f.left() + 5, f.top() - 44, width() - f.left() - 25, 40),
+                 DT_WORDBREAK);
       break;
     case KFP_MACRO:
       DrawTextDT(p, QStr(g_Text.tc_macro_list()), QRect(t.left() + 5, t.top() - 20, 215, 18), line);
       if (m_tree.GetCount() == 0)
-        DrawTextDT(p, QStr(g_Text.tc_msg(9)), QRect(t.left(), t.bottom() + 4, 300, 24), DT_WORDBREAK);
+        DrawTextDT(p, QStr(g_Text.tc_msg(9)), QRect(t.left(), t.bottom() + 4, 300, 40), DT_WORDBREAK);
       break;
     case KFP_PRESET:
       DrawTextDT(p, QStr(g_Text.tc_media()), QRect(l.left() + 5, l.top() - 25, 215, 20), line);
       break;
     default: break;
   }
-  if (!m_bMacroOnly) DrawTextDT(p, QStr(m_strTitle), QRect(20, 15, 230, 20), line);
+  if (!m_bMacroOnly) DrawTextDT(p, QStr(m_strTitle), QRect(20, 15, width() - 80, 20), line);
   if (m_btnCheck[1].isVisible()) {
     static const char* const kNames[4] = {"Ctrl", "Shift", "Alt", "Win"};
     for (int i = 0; i < 4; ++i) {
       const RECT& r = kCheckRc[i];
-      DrawTextDT(p, QString::fromLatin1(kNames[i]), QRect(r.right + 3, r.top, 27, r.bottom - r.top), DT_WORDBREAK);
+      const int middle = (r.top + r.bottom) / 2;
+      DrawTextDT(p, QString::fromLatin1(kNames[i]),
+                 QRect(r.right + 3, middle - kCheckLabelH / 2, kCheckLabelW, kCheckLabelH), DT_SINGLELINE | DT_VCENTER);
     }
   }
 }

@@ -128,7 +128,8 @@ void CBulletDlg::CreateControls() {
   CreateRadio(m_btnLoopMode2, RECT{525, 283, 540, 298});
   CreateRadio(m_btnLoopMode1, RECT{525, 283, 540, 298});
   m_btnLoopMode1.hide();
-  CreateRadio(m_btnLoopCount, RECT{525, 306, 540, 321});
+  // 40 pixels below: a loop caption may take two lines.
+  CreateRadio(m_btnLoopCount, RECT{525, 323, 540, 338});
 
   auto edit = [this](const QRect& rc, UINT id) {
     auto* e = new QLineEdit(this);
@@ -205,10 +206,13 @@ void CBulletDlg::paintEvent(QPaintEvent*) {
   p.fillRect(m_rcValueFrame, QColorFromRef(0x282828));
   p.setFont(m_font);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
-  DrawTextDT(p, QStr(g_Text.tc_bullet(9)), QRect(kTree.left + 2, kTree.top - 20, 138, 20), kTitleFormat);
-  DrawTextDT(p, QStr(g_Text.tc_bullet(3)), QRect(kSteps.left + 2, kSteps.top - 20, 138, 20), kTitleFormat);
+  // Each title is as wide as what it names.
+  DrawTextDT(p, QStr(g_Text.tc_bullet(9)), QRect(kTree.left + 2, kTree.top - 20, kTree.right - kTree.left - 4, 20),
+             kTitleFormat);
+  DrawTextDT(p, QStr(g_Text.tc_bullet(3)), QRect(kSteps.left + 2, kSteps.top - 20, kSteps.right - kSteps.left - 4, 20),
+             kTitleFormat);
   const QRect f = m_rcValueFrame;
-  DrawTextDT(p, QStr(g_Text.tc_macro_msg7()), QRect(f.left() + 2, f.top() - 22, 108, 22), kCaptionFormat);
+  DrawTextDT(p, QStr(g_Text.tc_macro_msg7()), QRect(f.left() + 2, f.top() - 22, f.width() - 4, 22), kCaptionFormat);
   DrawTextDT(p, QStr(m_szCaption[0]), m_rcCaptionLeft, kRightCaptionFormat);
   DrawTextDT(p, QStr(m_szCaption[1]), m_rcCaptionAbove, kCaptionFormat);
   DrawTextDT(p, QStr(m_szCaption[2]), m_rcCaptionX, kCaptionFormat);
@@ -220,7 +224,7 @@ void CBulletDlg::paintEvent(QPaintEvent*) {
   auto radioCaption = [&](const CPngBtn& b, const std::u16string& text) {
     if (!b.parentWidget() || b.isHidden()) return;
     const QRect r = b.geometry();
-    DrawTextDT(p, QStr(text), QRect(r.right() + 1 + 8, r.top(), width() - r.right() - 9, r.height()), kTitleFormat);
+    DrawTextDT(p, QStr(text), QRect(r.right() + 1 + 8, r.top(), width() - r.right() - 9 - 12, r.height()), kTitleFormat);
   };
   radioCaption(m_btnLoopMode2, g_Text.tc_macro_loop2());
   radioCaption(m_btnLoopMode1, g_Text.tc_macro_loop3());

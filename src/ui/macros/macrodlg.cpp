@@ -94,13 +94,14 @@ void CMacroDlg::LayoutRects() {
   m_rcAutoDelay = {x, y, x + 20, y + 18};
   y += 27;
   m_rcLoopMode2 = {x, y, x + 16, y + 16};
+  // The captions of loop modes 2 and 1 may take two lines each.
+  y += 36;
   if (!m_bNoLoopMode1) {
-    y += 28;
     m_rcLoopMode1 = {x, y, x + 18, y + 18};
+    y += 36;
   }
-  y += 28;
   m_rcLoopCount = {x, y, x + 16, y + 16};
-  y += 85;
+  y += m_bNoLoopMode1 ? 77 : 69;
   m_rcInsert = {x, y, x + 138, y + 15};
 }
 
@@ -210,10 +211,12 @@ void CMacroDlg::paintEvent(QPaintEvent*) {
     const QRect g = b.geometry();
     DrawTextDT(p, QStr(text), QRect(g.right() + 1 + 8, g.top(), width, g.height()), kHintFormat);
   };
-  beside(m_btnAutoDelay, g_Text.tc_macro_auto(), width() - m_btnAutoDelay.geometry().right());
-  beside(m_btnLoopMode2, g_Text.tc_macro_loop2(), width() - m_btnLoopMode2.geometry().right());
-  beside(m_btnLoopCount, g_Text.tc_macro_loop1(), width() - m_btnLoopCount.geometry().right());
-  beside(m_btnLoopMode1, g_Text.tc_macro_loop3(), 270);
+  // Captions end clear of the window's frame.
+  auto toEdge = [&](const CPngBtn& b) { return width() - b.geometry().right() - 1 - 8 - 12; };
+  beside(m_btnAutoDelay, g_Text.tc_macro_auto(), toEdge(m_btnAutoDelay));
+  beside(m_btnLoopMode2, g_Text.tc_macro_loop2(), toEdge(m_btnLoopMode2));
+  beside(m_btnLoopCount, g_Text.tc_macro_loop1(), toEdge(m_btnLoopCount));
+  beside(m_btnLoopMode1, g_Text.tc_macro_loop3(), toEdge(m_btnLoopMode1));
   if (m_pEditLoop && m_pEditLoop->isVisible()) {
     const QRect e = m_pEditLoop->geometry();
     DrawTextDT(p, QStr(FromUtf8(StrFormat("1 ~ %d", m_limits.nMaxLoop))), QRect(e.right() + 1 + 10, e.top() + 5, 80, 20),

@@ -94,7 +94,8 @@ void CTempDlg::paintEvent(QPaintEvent*) {
   if (m_pEdit && m_pEdit->isVisible()) {
     const QRect e = m_pEdit->geometry();
     const std::u16string& unit = m_nMode == TEMPDLG_WHEEL ? g_Text.tc_macro_msg31() : g_Text.tc_macro_msg30();
-    DrawTextDT(p, QStr(unit), QRect(e.right() + 1 + 10, e.top(), 50, e.height()), fmt);
-    DrawTextDT(p, QStringLiteral("( 0 ~ 127 )"), QRect(e.left(), e.top() - 23, e.width(), 18), fmt);
+    // The unit and the range are wider than the edit they belong to.
+    DrawTextDT(p, QStr(unit), QRect(e.right() + 1 + 10, e.top(), 100, e.height()), fmt);
+    DrawTextDT(p, QStringLiteral("( 0 ~ 127 )"), QRect(e.left(), e.top() - 23, 100, 18), fmt);
   }
 }

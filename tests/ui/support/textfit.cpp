@@ -1,0 +1,179 @@
+#include "ui/support/textfit.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextItem>
+#include <QWidget>
+
+#include <algorithm>
+#include <sstream>
+
+namespace textfit {
+namespace {
+
+// A paint engine that draws nothing and keeps each run of text.
+class RecordingEngine : public QPaintEngine {
+ public:
+  RecordingEngine(QWidget* window, std::vector<DrawnText>* out)
+      : QPaintEngine(QPaintEngine::AllFeatures), m_window(window), m_out(out) {}
+
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  Type type() const override { return QPaintEngine::User; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawRects(const QRect*, int) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawLines(const QLine*, int) override {}
+  void drawEllipse(const QRectF&) override {}
+  void drawEllipse(const QRect&) override {}
+  void drawPoints(const QPointF*, int) override {}
+  void drawPoints(const QPoint*, int) override {}
+
+  void drawTextItem(const QPointF& at, const QTextItem& item) override {
+    QPainter* p = painter();
+    const QString text = item.text();
+    if (!p || text.trimmed().isEmpty()) return;
+    const QTransform toDevice = p->deviceTransform();
+    DrawnText t;
+    t.text = text;
+    t.font = item.font();
+    t.ink = toDevice.mapRect(QFontMetricsF(t.font).tightBoundingRect(text).translated(at));
+    t.widget = dynamic_cast<const QWidget*>(p->device());
+    // The drawing shows inside its clip, its control and each control around it.
+    QRectF clip(QPointF(0, 0), QSizeF(m_window->size()));
+    if (p->hasClipping()) clip &= toDevice.mapRect(p->clipBoundingRect());
+    for (const QWidget* w = t.widget; w && w != m_window; w = w->parentWidget())
+      clip &= QRectF(QRect(w->mapTo(m_window, QPoint(0, 0)), w->size()));
+    t.clip = clip;
+    if (t.widget) {
+      t.control = QString::fromLatin1(t.widget->metaObject()->className());
+      if (!t.widget->objectName().isEmpty()) t.control += QLatin1Char(' ') + t.widget->objectName();
+    }
+    m_out->push_back(t);
+  }
+
+ private:
+  QWidget* m_window;
+  std::vector<DrawnText>* m_out;
+};
+
+class RecordingDevice : public QPaintDevice {
+ public:
+  RecordingDevice(QWidget* window, std::vector<DrawnText>* out) : m_window(window), m_engine(window, out) {}
+  QPaintEngine* paintEngine() const override { return &m_engine; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return m_window->width();
+      case PdmHeight: return m_window->height();
+      case PdmWidthMM: return m_window->widthMM();
+      case PdmHeightMM: return m_window->heightMM();
+      case PdmNumColors: return 0x7fffffff;
+      case PdmDepth: return 32;
+      case PdmDpiX:
+      case PdmPhysicalDpiX: return m_window->logicalDpiX();
+      case PdmDpiY:
+      case PdmPhysicalDpiY: return m_window->logicalDpiY();
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  QWidget* m_window;
+  mutable RecordingEngine m_engine;
+};
+
+std::string Std(const QString& s) { return s.toStdString(); }
+
+std::string Describe(const QRectF& r) {
+  std::ostringstream o;
+  o << "(" << r.left() << "," << r.top() << " " << r.width() << "x" << r.height() << ")";
+  return o.str();
+}
+
+bool Within(const QRectF& inner, const QRectF& outer) {
+  constexpr double kSlack = 0.01;
+  return inner.left() >= outer.left() - kSlack && inner.top() >= outer.top() - kSlack &&
+         inner.right() <= outer.right() + kSlack && inner.bottom() <= outer.bottom() + kSlack;
+}
+
+// The visible controls of `window` that show no visible control of their
+// own: what a text drawn beside them must keep clear of.
+void CollectLeaves(const QWidget* w, std::vector<const QWidget*>& out) {
+  bool any = false;
+  for (QObject* o : w->children()) {
+    auto* c = qobject_cast<const QWidget*>(o);
+    if (!c || c->isWindow() || !c->isVisible()) continue;
+    any = true;
+    CollectLeaves(c, out);
+  }
+  if (!any) out.push_back(w);
+}
+
+}  // namespace
+
+std::vector<DrawnText> Record(QWidget* window) {
+  std::vector<DrawnText> texts;
+  RecordingDevice device(window, &texts);
+  // A shaped window renders from its shape's corner: recorded unshaped, its
+  // texts keep the window's coordinates.
+  const QRegion shape = window->mask();
+  window->clearMask();
+  window->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  if (!shape.isEmpty()) window->setMask(shape);
+  return texts;
+}
+
+std::vector<std::string> Faults(const QWidget* window, const std::vector<DrawnText>& texts) {
+  std::vector<std::string> faults;
+  std::vector<const QWidget*> leaves;
+  CollectLeaves(window, leaves);
+  leaves.erase(std::remove(leaves.begin(), leaves.end(), window), leaves.end());
+  const QRectF windowRect(QPointF(0, 0), QSizeF(window->size()));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const DrawnText& t = texts[i];
+    const std::string what = "\"" + Std(t.text) + "\" of " + Std(t.control) + " at " + Describe(t.ink);
+    if (t.text.contains(QChar(0x2026))) faults.push_back(what + " is shortened");
+    if (!Within(t.ink, t.clip)) faults.push_back(what + " is cut by " + Describe(t.clip));
+    if (!window->mask().isEmpty() && !window->mask().contains(t.ink.toAlignedRect()))
+      faults.push_back(what + " leaves the window's shape");
+    else if (!Within(t.ink, windowRect))
+      faults.push_back(what + " leaves the window");
+    const QRectF shown = t.ink & t.clip;
+    for (const QWidget* leaf : leaves) {
+      if (leaf == t.widget) continue;
+      const QRectF at(QRect(leaf->mapTo(window, QPoint(0, 0)), leaf->size()));
+      if (shown.intersects(at) && !(shown & at).isEmpty())
+        faults.push_back(what + " runs under " + leaf->metaObject()->className() + " " + Describe(at));
+    }
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const DrawnText& o = texts[j];
+      const QRectF meet = shown & (o.ink & o.clip);
+      if (meet.isEmpty()) continue;
+      // An edit draws its text again over itself.
+      if (o.widget == t.widget && o.text == t.text && o.ink == t.ink) continue;
+      faults.push_back(what + " meets \"" + Std(o.text) + "\" of " + Std(o.control) + " at " + Describe(o.ink));
+    }
+  }
+  return faults;
+}
+
+std::vector<std::string> Check(QWidget* window, const std::string& where) {
+  std::vector<std::string> out;
+  for (const std::string& f : Faults(window, Record(window))) out.push_back(where + ": " + f);
+  return out;
+}
+
+}  // namespace textfit
