@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "core/base/strutil.h"
@@ -56,20 +55,27 @@ std::string DesktopDir() {
     // ~/.config/user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop"
     std::string cfg = Env("XDG_CONFIG_HOME");
     if (cfg.empty()) cfg = Home() + "/.config";
-    std::ifstream f(cfg + "/user-dirs.dirs");
-    std::string line;
-    while (std::getline(f, line)) {
-      std::string t = Trim(line);
-      if (t.rfind("XDG_DESKTOP_DIR=", 0) != 0) continue;
-      std::string v = t.substr(16);
-      if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-      if (v.rfind("$HOME", 0) == 0) v = Home() + v.substr(5);
-      if (!v.empty() && v[0] == '/') d = v;
-      break;
-    }
+    std::string text;
+    if (ReadFileAll(cfg + "/user-dirs.dirs", text, kMaxUserDirsBytes)) d = DesktopFromUserDirs(text, Home());
   }
   if (d.empty()) d = Home() + "/Desktop";
   return StripSlash(d);
+}
+
+std::string DesktopFromUserDirs(std::string_view text, const std::string& home) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string t = Trim(std::string(text.substr(pos, end - pos)));
+    pos = end + 1;
+    if (t.rfind("XDG_DESKTOP_DIR=", 0) != 0) continue;
+    std::string v = t.substr(16);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.rfind("$HOME", 0) == 0) v = home + v.substr(5);
+    return !v.empty() && v[0] == '/' ? v : std::string();
+  }
+  return {};
 }
 
 std::string RuntimeDir() {

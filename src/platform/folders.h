@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -21,6 +22,13 @@ std::string LocalAppDataDir();
 // The desktop folder: $MORVAK_DESKTOP_DIR, else $XDG_DESKTOP_DIR, else the
 // XDG user-dirs entry, else ~/Desktop. No trailing '/'.
 std::string DesktopDir();
+
+// The desktop folder a user-dirs file (~/.config/user-dirs.dirs) names: the
+// value of its first XDG_DESKTOP_DIR line, quotes removed, a leading "$HOME"
+// replaced by `home`; empty when it names none, or no absolute path.
+std::string DesktopFromUserDirs(std::string_view text, const std::string& home);
+// A user-dirs file longer than this is not read.
+constexpr size_t kMaxUserDirsBytes = 64 * 1024;
 
 // Folder for runtime files (instance locks and sockets): $MORVAK_RUNTIME_DIR,
 // else $XDG_RUNTIME_DIR, else /tmp.

@@ -1,7 +1,10 @@
 #include "platform/ini.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,6 +29,10 @@ struct Document {
 };
 
 namespace {
+
+// No INI file of the program comes near this; a longer one is not read (and
+// never written over).
+constexpr size_t kMaxIniBytes = 1 << 20;
 
 // Decodes file bytes to UTF-16: UTF-16LE with a byte-order mark, otherwise
 // UTF-8 (with or without a mark); bytes that are not UTF-8 become U+FFFD.
@@ -58,16 +65,28 @@ std::u16string Unquote(std::u16string v) {
   return v;
 }
 
+// Cuts text into lines, each with its line end: CRLF, LF, or a CR alone (as
+// the profile calls of the system this format comes from read them).
+template <class C>
+std::vector<std::basic_string_view<C>> SplitLines(std::basic_string_view<C> text) {
+  std::vector<std::basic_string_view<C>> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != C('\n') && text[end] != C('\r')) ++end;
+    if (end < text.size()) end += text[end] == C('\r') && end + 1 < text.size() && text[end + 1] == C('\n') ? 2 : 1;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
 Document Parse(const unsigned char* data, size_t size) {
   Document doc;
-  std::u16string text = DecodeBytes(data, size);
+  const std::u16string text = DecodeBytes(data, size);
   Section* cur = nullptr;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t eol = text.find(u'\n', pos);
-    if (eol == std::u16string::npos) eol = text.size();
-    std::u16string line = TrimU(std::u16string_view(text).substr(pos, eol - pos));
-    pos = eol + 1;
+  for (const std::u16string_view raw : SplitLines(std::u16string_view(text))) {
+    std::u16string line = TrimU(raw);
     if (line.empty() || line[0] == u';') continue;
     if (line[0] == u'[') {
       size_t close = line.find(u']');
@@ -84,30 +103,74 @@ Document Parse(const unsigned char* data, size_t size) {
   return doc;
 }
 
-struct CacheEntry {
-  int64_t mtimeNs = -1;
+// What identifies one state of a file: a change of the contents through any
+// path changes at least one of these, except a change within one tick of the
+// file-system clock (see Racy).
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
   int64_t size = -1;
+  int64_t mtimeNs = -1;
+  int64_t ctimeNs = -1;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+FileStamp StampOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, int64_t(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+// File times come from a coarse clock (a tick of up to 10 ms; whole seconds,
+// or two, on some file systems): an edit within the tick of the last change
+// leaves every time as it was. A file read less than this after its last
+// change may still change unseen, so its bytes are compared at every read
+// until a read comes later than this.
+constexpr int64_t kRacyNs = 2'000'000'000;
+
+struct CacheEntry {
+  FileStamp stamp;
+  int64_t readAtNs = 0;  // real time just after the bytes were read
+  std::string bytes;
   std::shared_ptr<const Document> doc;
+  bool Racy() const { return std::max(stamp.mtimeNs, stamp.ctimeNs) > readAtNs - kRacyNs; }
 };
 std::mutex g_cacheLock;
 std::unordered_map<std::string, CacheEntry> g_cache;
 
-// Parsed file, cached while its size and modification time stay the same.
+int64_t RealTimeNs() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return Nanoseconds(t);
+}
+
+// The parsed file, from the cache while the file is unchanged: the same
+// device, inode, size, modification and change times (with nanoseconds), and
+// for a file read within kRacyNs of its last change the same bytes.
 std::shared_ptr<const Document> Load(const std::string& file) {
   struct stat st{};
   if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  int64_t mt = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  const FileStamp stamp = StampOf(st);
+  std::shared_ptr<const Document> known;
+  std::string knownBytes;
   {
     std::lock_guard<std::mutex> g(g_cacheLock);
     auto it = g_cache.find(file);
-    if (it != g_cache.end() && it->second.mtimeNs == mt && it->second.size == st.st_size) return it->second.doc;
+    if (it != g_cache.end() && it->second.stamp == stamp) {
+      if (!it->second.Racy()) return it->second.doc;
+      known = it->second.doc;
+      knownBytes = it->second.bytes;
+    }
   }
   std::string bytes;
-  if (!folders::ReadFileAll(file, bytes)) return nullptr;
-  auto doc = std::make_shared<const Document>(
-      Parse(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  if (!folders::ReadFileAll(file, bytes, kMaxIniBytes)) return nullptr;
+  const int64_t readAt = RealTimeNs();
+  auto doc = known && bytes == knownBytes
+                 ? known
+                 : std::make_shared<const Document>(
+                       Parse(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
   std::lock_guard<std::mutex> g(g_cacheLock);
-  g_cache[file] = {mt, int64_t(st.st_size), doc};
+  g_cache[file] = {stamp, readAt, std::move(bytes), doc};
   return doc;
 }
 
@@ -127,9 +190,16 @@ const std::u16string* Find(const Document& doc, std::string_view section, std::s
 std::u16string ReadString(const std::string& file, std::string_view section, std::string_view key,
                           std::u16string_view def, size_t bufChars) {
   std::u16string v;
-  auto doc = Load(file);
+  const auto doc = Load(file);
   const std::u16string* found = doc ? Find(*doc, section, key) : nullptr;
-  v = found ? *found : std::u16string(def);
+  if (found) {
+    v = *found;
+  } else {
+    // Trailing blanks of a default go as those of a stored value do.
+    size_t end = def.size();
+    while (end > 0 && IsBlank(def[end - 1])) --end;
+    v = std::u16string(def.substr(0, end));
+  }
   if (bufChars == 0) return {};
   if (v.size() > bufChars - 1) v.resize(bufChars - 1);
   return v;
@@ -156,7 +226,8 @@ int ReadInt(const std::string& file, std::string_view section, std::string_view 
 bool WriteString(const std::string& file, std::string_view section, std::string_view key,
                  std::u16string_view value) {
   std::string bytes;
-  folders::ReadFileAll(file, bytes);  // a missing file starts empty
+  // A missing file starts empty; one that cannot be read is left as it is.
+  if (!folders::ReadFileAll(file, bytes, kMaxIniBytes) && errno != ENOENT) return false;
   const bool utf16 = bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE;
   const bool bom = !utf16 && bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
   const std::u16string text = DecodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -181,25 +252,17 @@ bool WriteString(const std::string& file, std::string_view section, std::string_
   auto makeLine = [&](std::u16string t) { return Line{t, encode(t)}; };
   std::vector<Line> lines;
   if (utf16) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t eol = text.find(u'\n', pos);
-      if (eol == std::u16string::npos) eol = text.size() - 1;
-      lines.push_back(makeLine(text.substr(pos, eol - pos + 1)));
-      pos = eol + 1;
-    }
+    for (const std::u16string_view t : SplitLines(std::u16string_view(text))) lines.push_back(makeLine(std::u16string(t)));
   } else {
     const std::string_view raw = std::string_view(bytes).substr(bom ? 3 : 0);
-    size_t pos = 0;
-    while (pos < raw.size()) {
-      size_t eol = raw.find('\n', pos);
-      if (eol == std::string_view::npos) eol = raw.size() - 1;
-      const std::string_view b = raw.substr(pos, eol - pos + 1);
-      lines.push_back(Line{FromUtf8(b), std::string(b)});
-      pos = eol + 1;
-    }
+    for (const std::string_view b : SplitLines(raw)) lines.push_back(Line{FromUtf8(b), std::string(b)});
   }
-  std::u16string nl = text.find(u"\r\n") != std::u16string::npos || text.empty() ? u"\r\n" : u"\n";
+  // Added lines end as the file's lines do; CRLF in a new file.
+  const std::u16string nl = text.find(u"\r\n") != std::u16string::npos ? u"\r\n"
+                            : text.find(u'\n') != std::u16string::npos  ? u"\n"
+                            : text.find(u'\r') != std::u16string::npos  ? u"\r"
+                            : text.empty()                               ? u"\r\n"
+                                                                         : u"\n";
   int secStart = -1, secEnd = -1, keyLine = -1;
   for (int i = 0; i < int(lines.size()); ++i) {
     std::u16string t = TrimU(lines[i].text);
@@ -219,7 +282,7 @@ bool WriteString(const std::string& file, std::string_view section, std::string_
   auto ending = [&](const Line& line) {
     const std::u16string& l = line.text;
     if (l.size() >= 2 && l.compare(l.size() - 2, 2, u"\r\n") == 0) return std::u16string(u"\r\n");
-    if (!l.empty() && l.back() == u'\n') return std::u16string(u"\n");
+    if (!l.empty() && (l.back() == u'\n' || l.back() == u'\r')) return std::u16string(1, l.back());
     return std::u16string();
   };
   auto addEnding = [&](Line& line) {

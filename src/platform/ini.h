@@ -2,8 +2,14 @@
 // relies on. Section and key names match without regard to case; blanks around
 // names and values are trimmed; one pair of surrounding quotes is removed; only
 // a line starting with ';' is a comment; the first matching section and key
-// win; lines without '=' are ignored; CRLF and LF both read; UTF-8 with or
-// without a byte-order mark and UTF-16LE with one.
+// win; lines without '=' are ignored; CRLF, LF and a CR alone each end a
+// line; UTF-8 with or without a byte-order mark and UTF-16LE with one. A file
+// longer than 1 MiB reads as missing and is never written over.
+//
+// Parsed files are cached per path and taken again only while the file is
+// unchanged: same device, inode, size, modification and change time (with
+// nanoseconds), and the same bytes while the last change is too recent for
+// the times to tell.
 #pragma once
 #include <string>
 #include <string_view>
@@ -11,7 +17,8 @@
 namespace ini {
 
 // Reads a value as text, cut to `bufChars - 1` UTF-16 units (the buffer the
-// caller would read into). A missing file, section or key gives `def`.
+// caller would read into). A missing file, section or key gives `def` without
+// its trailing blanks.
 std::u16string ReadString(const std::string& file, std::string_view section, std::string_view key,
                           std::u16string_view def, size_t bufChars);
 
@@ -24,7 +31,9 @@ int ParseIniInt(std::u16string_view text);
 
 // Writes one key. Only the line of that key changes (or a line is added, or
 // the section is added at the end). The file is written to a temporary file
-// in the same folder and renamed into place; false when that failed.
+// in the same folder and renamed into place; added lines end as the file's
+// lines do. False when that failed, and when the file is there but cannot be
+// read (it is then left as it is).
 bool WriteString(const std::string& file, std::string_view section, std::string_view key,
                  std::u16string_view value);
 
@@ -32,7 +41,7 @@ bool WriteString(const std::string& file, std::string_view section, std::string_
 struct Document;
 void ParseForFuzz(const unsigned char* data, size_t size);
 
-// Forgets cached file contents (tests that rewrite a file within the same second).
+// Forgets cached file contents.
 void ClearCache();
 
 }  // namespace ini

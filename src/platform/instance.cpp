@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstring>
 
@@ -85,7 +86,49 @@ uintptr_t SendWakeUp(const std::string& name, const std::u16string& title, UINT 
     if (reply.size() > 64) break;
   }
   close(fd);
-  return uintptr_t(strtoull(reply.c_str(), nullptr, 16));
+  return ParseWakeAnswer(reply);
+}
+
+namespace {
+
+bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A whole token as a decimal number of type T.
+template <class T>
+bool ParseDecimal(std::string_view token, T* out) {
+  if (token.empty() || token[0] == '+') return false;
+  const char* end = token.data() + token.size();
+  const auto [ptr, ec] = std::from_chars(token.data(), end, *out, 10);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+bool ParseWakeRequest(std::string_view line, WakeRequest* out) {
+  while (!line.empty() && IsLineBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && IsLineBlank(line.back())) line.remove_suffix(1);
+  // The four words before the title, each ended by one blank (the last one
+  // also by the end of the line: an empty title).
+  std::string_view words[4];
+  for (std::string_view& w : words) {
+    const size_t blank = line.find(' ');
+    w = line.substr(0, blank);
+    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+  }
+  WakeRequest r;
+  if (words[0] != "POST" || !ParseDecimal(words[1], &r.msg) || !ParseDecimal(words[2], &r.wParam) ||
+      !ParseDecimal(words[3], &r.lParam))
+    return false;
+  r.title = FromUtf8(line);
+  *out = std::move(r);
+  return true;
+}
+
+uintptr_t ParseWakeAnswer(std::string_view answer) {
+  uintptr_t handle = 0;
+  const size_t nl = answer.find('\n');
+  std::from_chars(answer.data(), answer.data() + (nl == std::string_view::npos ? answer.size() : nl), handle, 16);
+  return handle;
 }
 
 }  // namespace instance

@@ -4,6 +4,7 @@
 // to post a message to its window with a given title.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "core/base/types.h"
 
@@ -34,5 +35,21 @@ std::string SocketPathFor(const std::string& sanitizedName);
 // Returns the handle value the first instance found (0 when none or no answer).
 uintptr_t SendWakeUp(const std::string& sanitizedName, const std::u16string& title, UINT msg, WPARAM wParam,
                      LPARAM lParam, int timeoutMs = 2000);
+
+// A wake-up request as the running instance reads it from its socket.
+struct WakeRequest {
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  std::u16string title;  // decoded from UTF-8
+};
+// Reads one request line: "POST <msg> <wParam> <lParam> <title>", single
+// blanks between, blanks and the line end around it ignored; the title is
+// the rest of the line, blanks included. False for anything else: another
+// word, a number missing, not decimal, or out of its range.
+bool ParseWakeRequest(std::string_view line, WakeRequest* out);
+// The handle in the running instance's answer: hex digits up to a newline;
+// 0 when there are none.
+uintptr_t ParseWakeAnswer(std::string_view answer);
 
 }  // namespace instance

@@ -1,6 +1,14 @@
 #include "platform/ini.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "core/base/strutil.h"
 
 #include "support/tempdir.h"
 
@@ -26,6 +34,11 @@ TEST(IniRead, Semantics) {
       {"first section wins", "[OPT]\nX=1\n[OPT]\nTitle=B\n", "OPT", "Title", u"def"},
       {"line without = ignored", "[OPT]\nTitle\nTitle=Z\n", "OPT", "Title", u"Z"},
       {"CRLF", "[OPT]\r\nTitle=Win\r\n", "OPT", "Title", u"Win"},
+      {"bare CR", "[OPT]\rA=1\rTitle=Mac\r", "OPT", "Title", u"Mac"},
+      {"bare CR, last line unended", "[OPT]\rTitle=Mac", "OPT", "Title", u"Mac"},
+      {"CR, LF and CRLF mixed", "[X]\rA=1\n[OPT]\r\nB=2\rTitle=Mixed\n", "OPT", "Title", u"Mixed"},
+      {"CR CRLF is an empty line between", "[OPT]\r\r\nTitle=Two\r\r\n", "OPT", "Title", u"Two"},
+      {"UTF-16LE with bare CR", std::string("\xFF\xFE[\0O\0P\0T\0]\0\r\0T\0=\0\xE9\0\r\0", 22), "OPT", "T", u"\u00E9"},
       {"UTF-8 BOM", "\xEF\xBB\xBF[OPT]\nTitle=\xC3\xA9t\xC3\xA9\n", "OPT", "Title", u"\u00E9t\u00E9"},
       {"UTF-16LE BOM", std::string("\xFF\xFE[\0O\0P\0T\0]\0\n\0T\0=\0\xE9\0\n\0", 22), "OPT", "T", u"\u00E9"},
       {"value with =", "[OPT]\nA=b=c\n", "OPT", "A", u"b=c"},
@@ -41,6 +54,27 @@ TEST(IniRead, Semantics) {
     EXPECT_EQ(ini::ReadString(f, c.section, c.key, u"def", 100), c.expected) << c.name;
   }
   EXPECT_EQ(ini::ReadString("/nonexistent/x.ini", "A", "B", u"d", 10), u"d");
+}
+
+TEST(IniRead, DefaultLosesItsTrailingBlanksAsAStoredValueDoes) {
+  const struct {
+    std::u16string def;
+    size_t buf;
+    std::u16string expected;
+  } cases[] = {
+      {u"abc  ", 100, u"abc"},
+      {u"abc \t ", 100, u"abc"},
+      {u"  abc ", 100, u"  abc"},  // leading blanks stay, as the system's call keeps them
+      {u"   ", 100, u""},
+      {u"ab   ", 3, u"ab"},
+      {u"a b", 100, u"a b"},
+  };
+  TempDir d;
+  const std::string f = d.write("t.ini", "[OPT]\nA=1\n");
+  for (const auto& c : cases) {
+    EXPECT_EQ(ini::ReadString(f, "OPT", "Missing", c.def, c.buf), c.expected) << ToUtf8(c.def);
+    EXPECT_EQ(ini::ReadString(d.file("none.ini"), "OPT", "A", c.def, c.buf), c.expected) << ToUtf8(c.def);
+  }
 }
 
 TEST(IniRead, StringCutToBufferMinusOne) {
@@ -85,6 +119,75 @@ TEST(IniWrite, CreatesFileAndFailsInMissingFolder) {
   ASSERT_TRUE(ini::WriteString(d.file("new.ini"), "OPT", "A", u"1"));
   EXPECT_EQ(d.read("new.ini"), "[OPT]\r\nA=1\r\n");
   EXPECT_FALSE(ini::WriteString(d.file("missing/x.ini"), "OPT", "A", u"1"));
+}
+
+// Every edit of a file is seen by the next read, however little it changes
+// of what stat tells: same size, the modification time put back, within the
+// same tick of the file-system clock. No test here clears the cache.
+TEST(IniCache, SeesEveryEditOfTheFile) {
+  enum class How { InPlace, InPlaceTimeKept, ReplacedTimeKept };
+  const struct {
+    const char* name;
+    How how;
+  } cases[] = {
+      {"rewritten in place right after the read, same size", How::InPlace},
+      {"rewritten in place, same size, modification time put back", How::InPlaceTimeKept},
+      {"replaced by another file, same size, modification time put back", How::ReplacedTimeKept},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    const std::string f = d.write("t.ini", "[OPT]\nA=1\n");
+    ASSERT_EQ(ini::ReadInt(f, "OPT", "A", 0), 1) << c.name;
+    struct stat before {};
+    ASSERT_EQ(stat(f.c_str(), &before), 0);
+    if (c.how == How::ReplacedTimeKept) {
+      const std::string other = d.write("other.ini", "[OPT]\nA=2\n");
+      ASSERT_EQ(std::rename(other.c_str(), f.c_str()), 0);
+    } else {
+      const int fd = open(f.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(pwrite(fd, "2", 1, 8), 1);  // "[OPT]\nA=" is 8 bytes
+      close(fd);
+    }
+    if (c.how != How::InPlace) {
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(f.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size) << c.name;
+    EXPECT_EQ(ini::ReadInt(f, "OPT", "A", 0), 2) << c.name;
+    EXPECT_EQ(ini::ReadString(f, "OPT", "A", u"", 10), u"2") << c.name;
+  }
+}
+
+TEST(IniWrite, KeepsTheBareCrLineEndsOfAFile) {
+  TempDir d;
+  const std::string f = d.write("t.ini", "[OPT]\rA=1\rB=2\r[Other]\rC=3\r");
+  ASSERT_TRUE(ini::WriteString(f, "OPT", "A", u"9"));
+  EXPECT_EQ(d.read("t.ini"), "[OPT]\rA=9\rB=2\r[Other]\rC=3\r");
+  ASSERT_TRUE(ini::WriteString(f, "OPT", "New", u"4"));
+  EXPECT_EQ(d.read("t.ini"), "[OPT]\rA=9\rB=2\rNew=4\r[Other]\rC=3\r");
+  ASSERT_TRUE(ini::WriteString(f, "Third", "D", u"5"));
+  EXPECT_EQ(d.read("t.ini"), "[OPT]\rA=9\rB=2\rNew=4\r[Other]\rC=3\r[Third]\rD=5\r");
+  EXPECT_EQ(ini::ReadInt(f, "OPT", "A", 0), 9);
+  EXPECT_EQ(ini::ReadInt(f, "Third", "D", 0), 5);
+}
+
+// A file too long for an INI file (a sparse one costs no disk) reads as
+// missing, and a write leaves it as it is instead of replacing it.
+TEST(IniWrite, LeavesAFileItCannotReadAsItIs) {
+  TempDir d;
+  const std::string f = d.write("big.ini", "[OPT]\nA=1\n");
+  ASSERT_EQ(truncate(f.c_str(), 2 << 20), 0);
+  EXPECT_EQ(ini::ReadInt(f, "OPT", "A", 7), 7);
+  EXPECT_FALSE(ini::WriteString(f, "OPT", "A", u"2"));
+  struct stat st {};
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 2 << 20);
+  char head[10] = {};
+  std::ifstream(f, std::ios::binary).read(head, sizeof head);
+  EXPECT_EQ(std::string(head, sizeof head), "[OPT]\nA=1\n");
 }
 
 }  // namespace

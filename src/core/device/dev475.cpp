@@ -180,9 +180,7 @@ int CDrv475::GetProfile(BYTE* block) {
   if (!block) return 0;
   static const BYTE cmd[KB475_CMD_LEN] = {0x83, 0, 0, 0, 0, 0};
   BYTE payload[KB475_DATA_PAYLOAD] = {};
-  if (!ReadBlock(cmd, payload) || payload[0] != 0x83) return 0;
-  std::memcpy(block, payload + KB475_DATA_HEADER, KB_CFG_BLOCK_LEN);
-  return 1;
+  return ReadBlock(cmd, payload) && Kb475ConfigFromReport(payload, block) ? 1 : 0;
 }
 
 int CDrv475::SetProfile(const BYTE* block) {
@@ -231,6 +229,33 @@ void SwapMatrixBytes(DWORD* words, size_t count) {
     const DWORD w = words[i];
     words[i] = (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24);
   }
+}
+
+bool Kb475ConfigFromReport(const BYTE* payload, BYTE* block) {
+  if (payload[0] != 0x83) return false;
+  std::memcpy(block, payload + KB475_DATA_HEADER, KB_CFG_BLOCK_LEN);
+  return true;
+}
+
+bool SetKb475SwitchKeys(BYTE* raw, int mode, const BYTE vk[3], const BYTE index[3]) {
+  DWORD words[KB_MATRIX_WORDS];
+  std::memcpy(words, raw, sizeof words);
+  SwapMatrixBytes(words, KB_MATRIX_WORDS);
+  bool changed = false;
+  for (int i = 0; i < 3; ++i) {
+    const BYTE code = vk[i];
+    if (code == 0) continue;
+    static_assert(KB_MATRIX_WORDS == 256, "a byte index is always inside the matrix");
+    const DWORD word = mode == 1 ? 0x04000000u | (0x3000u + code) : DWORD(VkToHidUsage(code));
+    if (words[index[i]] != word) {
+      words[index[i]] = word;
+      changed = true;
+    }
+  }
+  if (!changed) return false;
+  SwapMatrixBytes(words, KB_MATRIX_WORDS);
+  std::memcpy(raw, words, sizeof words);
+  return true;
 }
 
 int GetKbKeyLedIndex(int slot) {
@@ -529,26 +554,15 @@ int CDev475::UpdateMatrix(int mode) {
     g_pfnLog("UpdateMatrix GetCommand Err.");
     return 0;
   }
-  DWORD words[KB_MATRIX_WORDS];
-  std::memcpy(words, raw, sizeof words);
-  SwapMatrixBytes(words, KB_MATRIX_WORDS);
-  bool changed = false;
-  for (int i = 0; i < 3; ++i) {
-    const BYTE code = gVar.Ms.KeySwVk[i];
-    if (code == 0) continue;
-    const int index = gVar.Ms.KeySwVkMatrix[i];  // a byte: always inside the 256 words
-    const DWORD word = mode == 1 ? 0x04000000u | (0x3000u + code) : DWORD(VkToHidUsage(code));
-    if (words[index] != word) {
-      words[index] = word;
-      changed = true;
-    }
-  }
-  if (!changed) return 1;
+  if (!SetKb475SwitchKeys(raw, mode, gVar.Ms.KeySwVk, gVar.Ms.KeySwVkMatrix)) return 1;
   g_pfnLog("UpdateMatrix SendCommand.");
   SleepMs(15);
-  DumpKeyMatrix(words);
-  SwapMatrixBytes(words, KB_MATRIX_WORDS);
-  std::memcpy(raw, words, sizeof raw);
+  if (g_nDebugLevel) {
+    DWORD words[KB_MATRIX_WORDS];
+    std::memcpy(words, raw, sizeof words);
+    SwapMatrixBytes(words, KB_MATRIX_WORDS);
+    DumpKeyMatrix(words);
+  }
   if (!drv->SetKeyMatrix(raw)) {
     g_pfnLog("UpdateMatrix SendCommand Err.");
     return 0;

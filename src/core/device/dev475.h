@@ -49,6 +49,16 @@ constexpr DWORD KB_APPLY_LED_GROUP = 0x10;   // per-key colours of the current g
 // Apply and Reset of the main window.
 constexpr DWORD KB_APPLY_FULL = KB_APPLY_KEYS | KB_APPLY_CONFIG | KB_APPLY_LED_ALL;
 
+// The configuration block (KB_CFG_BLOCK_LEN bytes) out of the data report
+// (KB475_DATA_PAYLOAD bytes) that answers its read command; false when the
+// report is not that answer.
+bool Kb475ConfigFromReport(const BYTE* payload, BYTE* block);
+// Switches the switch keys on (mode 1) or off in a key matrix read from the
+// keyboard (KB475_DATA_MAX bytes, words most significant byte first): key i
+// has the virtual-key code vk[i] (0: none) and the matrix word index[i].
+// True when a word changed.
+bool SetKb475SwitchKeys(BYTE* raw, int mode, const BYTE vk[3], const BYTE index[3]);
+
 class CDrv475 : public CHidDrv {
  public:
   CDrv475() = default;

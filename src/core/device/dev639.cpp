@@ -35,6 +35,26 @@ void WriteWord(BYTE* p, DWORD w) {
 DWORD Kb639SwitchOnWord(BYTE code) { return DWORD(code) << 24 | 0x30u << 16 | 0x01u; }
 DWORD Kb639SwitchOffWord(BYTE code) { return DWORD(VkToHidUsage(code)) << 16; }
 
+bool SetKb639SwitchKeys(BYTE* matrix, int mode, const BYTE vk[3], const BYTE index[3]) {
+  bool changed = false;
+  for (int i = 0; i < 3; ++i) {
+    const BYTE code = vk[i];
+    if (code == 0) continue;
+    if (index[i] >= KB639_MATRIX_WORDS) {
+      g_pfnLog("UpdateMatrix: matrix index %d of switch key %d outside 0-%d, skipped", index[i], i,
+               KB639_MATRIX_WORDS - 1);
+      continue;
+    }
+    const DWORD word = mode == 1 ? Kb639SwitchOnWord(code) : Kb639SwitchOffWord(code);
+    BYTE* at = matrix + 4 * index[i];
+    if (ReadWord(at) != word) {
+      WriteWord(at, word);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 CDrv639::~CDrv639() { ClearHandle(); }
 
 void CDrv639::ClearHandle() {
@@ -87,23 +107,7 @@ int CDev639::UpdateMatrix(int mode) {
     g_pfnLog("UpdateMatrix GetCommand Err.");
     return 0;
   }
-  bool changed = false;
-  for (int i = 0; i < 3; ++i) {
-    const BYTE code = gVar.Ms.KeySwVk[i];
-    if (code == 0) continue;
-    const int index = gVar.Ms.KeySwVkMatrix[i];
-    if (index >= KB639_MATRIX_WORDS) {
-      g_pfnLog("UpdateMatrix: matrix index %d of switch key %d outside 0-%d, skipped", index, i,
-               KB639_MATRIX_WORDS - 1);
-      continue;
-    }
-    const DWORD word = mode == 1 ? Kb639SwitchOnWord(code) : Kb639SwitchOffWord(code);
-    if (ReadWord(matrix + 4 * index) != word) {
-      WriteWord(matrix + 4 * index, word);
-      changed = true;
-    }
-  }
-  if (!changed) return 1;
+  if (!SetKb639SwitchKeys(matrix, mode, gVar.Ms.KeySwVk, gVar.Ms.KeySwVkMatrix)) return 1;
   g_pfnLog("UpdateMatrix SendCommand.");
   SleepMs(15);
   if (!drv->SetMatrix(matrix)) {

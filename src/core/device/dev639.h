@@ -56,3 +56,8 @@ class CDev639 : public CHidDev {
 // the key's HID usage in the third byte.
 DWORD Kb639SwitchOnWord(BYTE code);
 DWORD Kb639SwitchOffWord(BYTE code);
+// Switches the switch keys on (mode 1) or off in a key matrix read from the
+// keyboard (KB639_MATRIX_LEN bytes): key i has the virtual-key code vk[i] (0:
+// none) and the matrix word index[i]; an index outside the matrix is logged
+// and skipped. True when a word changed.
+bool SetKb639SwitchKeys(BYTE* matrix, int mode, const BYTE vk[3], const BYTE index[3]);

@@ -165,8 +165,8 @@ class CKbMonitor {
         continue;
       }
       g_pfnLog("Buffer= %x %x, NumberOfBytesRead=%d", buffer[1], buffer[2], n);
-      if (n < kReportLength || buffer[0] != kReportId) continue;
-      HandOver(buffer[1], buffer[2]);
+      BYTE key = 0, marker = 0;
+      if (SwitchReportFields(buffer, n, &key, &marker)) HandOver(key, marker);
     }
     g_pfnLog("Thread exit!\n");
   }
@@ -229,15 +229,23 @@ void SetKbSwitchMode(int mode) {
   }
 }
 
+bool SwitchReportFields(const BYTE* report, int length, BYTE* key, BYTE* marker) {
+  if (!report || length < kReportLength || report[0] != kReportId) return false;
+  *key = report[1];
+  *marker = report[2];
+  return true;
+}
+
+int SwitchKeyIndex(BYTE key, BYTE marker, const BYTE switchVk[3]) {
+  if (marker != kSwitchMarker) return -1;
+  // A place without a configured key (0) is no switch key.
+  for (int i = 0; i < 3; ++i)
+    if (switchVk[i] != 0 && switchVk[i] == key) return i;
+  return -1;
+}
+
 void OnKbMonitorReport(HWND wnd, BYTE key, BYTE marker) {
-  if (marker != kSwitchMarker) return;
-  int index = -1;
-  for (int i = 0; i < 3; ++i) {
-    if (gVar.Ms.KeySwVk[i] == key) {
-      index = i;
-      break;
-    }
-  }
+  const int index = SwitchKeyIndex(key, marker, gVar.Ms.KeySwVk);
   if (index < 0) return;
   {
     CProfileLock lock;

@@ -37,5 +37,14 @@ void SetKbSwitchMode(int mode);
 // the index to `wnd`.
 void OnKbMonitorReport(HWND wnd, BYTE key, BYTE marker);
 
+// The key and marker of an input report of `length` bytes read from the
+// keyboard's consumer-control collection: identifier 2, key, marker. False
+// for a report of another identifier or a short one.
+bool SwitchReportFields(const BYTE* report, int length, BYTE* key, BYTE* marker);
+// The switch key a report names: 0-2, the place of `key` among the configured
+// switch keys (a place holding 0 has none), when the marker is 0x30; -1
+// otherwise.
+int SwitchKeyIndex(BYTE key, BYTE marker, const BYTE switchVk[3]);
+
 // True while the monitor thread runs.
 bool IsKbMonitorRunning();

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QList>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "core/base/strutil.h"
+#include "platform/instance.h"
 #include "platform/msghub.h"
 
 namespace {
@@ -21,18 +20,14 @@ namespace {
 constexpr qsizetype kMaxLine = 4096;
 
 // The answer to one request line: the message is posted to the window with
-// the title, and the window's handle (0 when none) goes back.
+// the title, and the window's handle (0 when none, or for a line that is no
+// request) goes back.
 QByteArray Answer(const QByteArray& request) {
-  const QByteArray line = request.trimmed();
-  const QList<QByteArray> parts = line.split(' ');
+  instance::WakeRequest r;
   quintptr found = 0;
-  if (parts.size() >= 4 && parts[0] == "POST") {
-    UINT msg = parts[1].toUInt();
-    WPARAM w = parts[2].toULongLong();
-    LPARAM l = parts[3].toLongLong();
-    QByteArray title = line.mid(parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() + 4);
-    HWND h = msghub::FindWindow(FromUtf8(title.toStdString()));
-    if (h) PostMessage(h, msg, w, l);
+  if (instance::ParseWakeRequest(std::string_view(request.constData(), size_t(request.size())), &r)) {
+    HWND h = msghub::FindWindow(r.title);
+    if (h) PostMessage(h, r.msg, r.wParam, r.lParam);
     found = reinterpret_cast<quintptr>(h);
   }
   return QByteArray::number(qulonglong(found), 16) + "\n";

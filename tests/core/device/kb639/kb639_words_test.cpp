@@ -1,6 +1,8 @@
 // The 639 keyboard's switch-key words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/device/dev639.h"
 #include "support/kbsetup.h"
 
@@ -25,6 +27,21 @@ TEST(Kb639Words, SwitchKeyWords) {
     EXPECT_EQ(onBytes, c.on) << int(c.code);
     EXPECT_EQ(offBytes, c.off) << int(c.code);
   }
+}
+
+// The matrix read from the keyboard: only the switch keys' words change, and
+// a word index past the matrix is skipped, never written.
+TEST(Kb639Words, SwitchKeysChangeOnlyTheirWordsInsideTheMatrix) {
+  Bytes matrix(KB639_MATRIX_LEN, 0x11);
+  const BYTE vk[3] = {0x70, 0x71, 0x72};
+  const BYTE index[3] = {0, KB639_MATRIX_WORDS - 1, KB639_MATRIX_WORDS};
+  ASSERT_TRUE(SetKb639SwitchKeys(matrix.data(), 1, vk, index));
+  Bytes want(KB639_MATRIX_LEN, 0x11);
+  const Bytes f1 = FromHex("01 00 30 70"), f2 = FromHex("01 00 30 71");
+  std::copy(f1.begin(), f1.end(), want.begin());
+  std::copy(f2.begin(), f2.end(), want.end() - 4);
+  EXPECT_EQ(matrix, want);
+  EXPECT_FALSE(SetKb639SwitchKeys(matrix.data(), 1, vk, index)) << "already on";
 }
 
 }  // namespace
