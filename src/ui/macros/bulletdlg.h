@@ -88,6 +88,8 @@ class CBulletDlg : public CPopupDlg {
   // without the macro magic is refused with a log line. TRUE when added.
   BOOL Add_Macro(const ST_MACRO* rec);
 
+  // The value box's labels: 0 "X", 1 the first value's, 2 and 3 the move's.
+  const std::u16string& ValueCaption(int i) const { return m_szCaption[i & 3]; }
   // The popup a right click would open on the tree or the step list.
   DWORD MenuMaskFor(UINT list, HTREEITEM item) const;
   // The steps the list shows, in order.
