@@ -50,6 +50,7 @@
 #include "ui/panels/ratedlg.h"
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/main/sound.h"
+#include "ui/main/startmarks.h"
 
 namespace {
 CMorvakDlg* g_pMainDlg = nullptr;
@@ -198,6 +199,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   if (gVar.Opt.pszTitle) SetWindowTitle(gVar.Opt.pszTitle);
 
   const int mask = GetConnectedMask(7);
+  startmarks::Mark("devices");
   // A device this user may not open is told as such, not as no device.
   const bool denied = TellDeniedDevices();
   if (mask == 0 && gVar.Opt.Suwnd == 0) {
@@ -207,6 +209,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   }
 
   if (!CreateMainLayout()) return TRUE;
+  startmarks::Mark("pages");
 
   if (Exists(m_btnDevStatus)) UpdateDevStatus((mask & 1) != 0);
 
@@ -221,6 +224,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   mwdev::StartApplyWorkers(m_pDevMs, m_pDevKb, m_pDevPad);
 
   mwdev::LoadStartMacros();
+  startmarks::Mark("macros");
   if (const int skipped = SkippedMacroFiles())
     SysMessageBox(Self(), SkippedMacroFilesMessage(skipped), "Warning", MB_OK | MB_ICONWARNING);
 
@@ -243,6 +247,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   // Without a tray the window could not be reached: it starts visible.
   if (!m_pTray) m_bStartVisible = 1;
   if (m_bStartVisible) OnConfig();
+  startmarks::Mark("shown");
 
   SyncMode();
 
@@ -494,6 +499,7 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
   if (!painted) {
     painted = true;
     g_pfnLog("OnPaint: first");
+    startmarks::Mark("paint");
   }
 }
 
