@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   if (argc < 6) return 2;
   const QString fontFile = QString::fromLocal8Bit(argv[3]);
   QFont font(QString::fromLocal8Bit(argv[4]));
+  font.setWeight(QFont::Thin);  // the weight the program gives the font of its file
   if (fontFile.isEmpty() || QFontDatabase::addApplicationFont(fontFile) < 0)
     font = QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
   font.setPixelSize(QString::fromLocal8Bit(argv[5]).toInt());
