@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "../lib/hidlane/sim/simapi.h"
 #include "pauses.h"
+#include "simprogram.h"
 #include "core/app/gvar.h"
 #include "core/app/public.h"
 #include "core/app/log.h"
@@ -40,71 +40,10 @@
 namespace {
 
 using namespace benchpause;
+using namespace benchsim;
 
 constexpr int kLatencyMs = 1;
 constexpr double kTarget = 1.05;
-
-struct Sim {
-  decltype(&::SimReset) Reset;
-  decltype(&::SimAddDevice) AddDevice;
-  decltype(&::SimSetLatency) SetLatency;
-  decltype(&::SimTranscriptCount) TranscriptCount;
-  decltype(&::SimTranscriptGet) TranscriptGet;
-  decltype(&::SimClearTranscript) ClearTranscript;
-} g_sim;
-
-template <class F>
-void Resolve(void* lib, F& f, const char* name) {
-  f = reinterpret_cast<F>(dlsym(lib, name));
-  if (!f) {
-    std::fprintf(stderr, "simulator lacks %s\n", name);
-    std::exit(1);
-  }
-}
-
-// A program folder holding the simulator as its device library and the
-// program's configuration; the configuration and default keys are read.
-void LoadProgram() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
-  char tmpl[] = "/tmp/morvak-bench-XXXXXX";
-  const std::string dir = std::string(mkdtemp(tmpl)) + "/";
-  if (symlink(MORVAK_BINARY_DIR "/sim/libhidlane_sim.so", (dir + "libhidlane.so").c_str()) != 0 ||
-      symlink(MORVAK_SOURCE_DIR "/data/cfg.ini", (dir + "cfg.ini").c_str()) != 0)
-    std::exit(1);
-  // MORVAK_BENCH_LOG=1 shows the program's log on standard error.
-  const bool log = std::getenv("MORVAK_BENCH_LOG") != nullptr;
-  if (log)
-    SetDebugSink([](const char* line) {
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      std::fprintf(stderr, "%.2f %s\n", ms, line);
-    });
-  else
-    SetDebugSink([](const char*) {});
-  g_szModuleDir = dir;
-  if (!LoadConfiguration()) {
-    std::fprintf(stderr, "cannot read cfg.ini\n");
-    std::exit(1);
-  }
-  g_nDebugLevel = log ? 2 : 0;
-  // The desktop mouse settings of a full mouse apply go to this folder's
-  // settings file (the backend without a desktop), never to the desktop's.
-  static CFileMouseSettings settings(dir + MOUSE_SETTINGS_FILE);
-  SetMouseSettingsBackend(&settings);
-  g_pfnLog = DbgLog;
-  LoadDefaultKeys();
-  InitMacroList();
-  InitBulletList();
-  void* lib = dlopen((dir + "libhidlane.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) std::exit(1);
-  Resolve(lib, g_sim.Reset, "SimReset");
-  Resolve(lib, g_sim.AddDevice, "SimAddDevice");
-  Resolve(lib, g_sim.SetLatency, "SimSetLatency");
-  Resolve(lib, g_sim.TranscriptCount, "SimTranscriptCount");
-  Resolve(lib, g_sim.TranscriptGet, "SimTranscriptGet");
-  Resolve(lib, g_sim.ClearTranscript, "SimClearTranscript");
-}
 
 // A macro of 100 key events and a recoil macro, both in their stores.
 void AddSampleMacros(DWORD* macroId, DWORD* bulletId) {
@@ -139,36 +78,6 @@ struct Family {
   int kind;
   int closingPauseMs;  // the pause that ends every apply (no window)
 };
-
-// The family of `kind` the configuration selects, plugged in the simulator
-// and found; null when it cannot be.
-std::unique_ptr<CHidDev> Plug(benchmark::State& state, int kind, WORD vid, WORD pid) {
-  const DEVICE_FAMILY* f = SelectedFamily(kind);
-  if (!f) {
-    state.SkipWithError("family not selected by the configuration");
-    return nullptr;
-  }
-  g_sim.Reset();
-  if (g_sim.AddDevice("device", f->simFamily, vid, pid, f->simParams) != 1) {
-    state.SkipWithError("simulator refused the device");
-    return nullptr;
-  }
-  std::unique_ptr<CHidDev> dev(CreateFamilyDevice(*f));
-  dev->m_pDrv->LoadDll(nullptr);
-  if (dev->m_pDrv->FindDev() != 1) {
-    state.SkipWithError("device not found");
-    return nullptr;
-  }
-  g_sim.SetLatency("device", kLatencyMs);
-  return dev;
-}
-
-void Unplug(CHidDev* dev) {
-  if (!dev) return;
-  dev->m_pDrv->UnloadDll();
-  dev->m_pDrv->ClearHandle();
-  delete dev->m_pDrv;
-}
 
 // Runs `apply` per iteration and sets the counters; the floor comes from the
 // transcript of each run.
@@ -208,7 +117,7 @@ void Measure(benchmark::State& state, const char* what, const std::function<int(
 // Mode 2 (the game mode) carries a macro, a recoil macro and a gun key.
 void BM_MouseApply(benchmark::State& state) {
   LoadProgram();
-  auto dev = Plug(state, DEV_MOUSE, gVar.Ms.VID, gVar.Ms.PID);
+  auto dev = Plug(state, DEV_MOUSE, gVar.Ms.VID, gVar.Ms.PID, kLatencyMs);
   if (!dev) return;
   static PROFILE profile{};
   NewSampleProfile(*dev, &profile);
@@ -233,7 +142,7 @@ void BM_MouseApply(benchmark::State& state) {
 // Per-key colours (the custom effect) and two keys on a macro.
 void BM_Keyboard475Apply(benchmark::State& state) {
   LoadProgram();
-  auto dev = Plug(state, DEV_KEYBOARD, gVar.Kb.VID, gVar.Kb.PID);
+  auto dev = Plug(state, DEV_KEYBOARD, gVar.Kb.VID, gVar.Kb.PID, kLatencyMs);
   if (!dev) return;
   static PROFILE profile{};
   NewSampleProfile(*dev, &profile);
@@ -259,7 +168,7 @@ void BM_Keyboard639Apply(benchmark::State& state) {
   gVar.Ms.KbIC = KB_IC_639;
   gVar.Ms.KeySwVk[0] = 0x70, gVar.Ms.KeySwVk[1] = 0x41, gVar.Ms.KeySwVk[2] = 0x72;
   gVar.Ms.KeySwVkMatrix[0] = 20, gVar.Ms.KeySwVkMatrix[1] = 21, gVar.Ms.KeySwVkMatrix[2] = 22;
-  auto dev = Plug(state, DEV_KEYSWITCH, gVar.Kb.VID, gVar.Kb.PID);
+  auto dev = Plug(state, DEV_KEYSWITCH, gVar.Kb.VID, gVar.Kb.PID, kLatencyMs);
   if (dev) {
     int mode = 0;
     Measure(
@@ -272,7 +181,7 @@ void BM_Keyboard639Apply(benchmark::State& state) {
 
 void BM_PadApply(benchmark::State& state) {
   LoadProgram();
-  auto dev = Plug(state, DEV_PAD, gVar.Pad.VID, gVar.Pad.PID);
+  auto dev = Plug(state, DEV_PAD, gVar.Pad.VID, gVar.Pad.PID, kLatencyMs);
   if (!dev) return;
   static PROFILE profile{};
   NewSampleProfile(*dev, &profile);

@@ -22,6 +22,12 @@
 //   hold were made by the start-up (nothing else makes one in these starts).
 // Targets: start-up at most 1.2 times its floor, the heavy data folder at
 // most 1.3 times the empty one (medians).
+//
+// Beside the figures, a table says where the time before the first paint
+// goes, phase by phase, for the window and both kinds of the program: each
+// start is asked (MORVAK_STARTUP_MARKS) to note when each of its phases ends.
+// Last, the program is started once more with each data folder and left to
+// settle; its resident memory (VmRSS) then has a target of at most 60 MB.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -72,6 +78,8 @@ constexpr double kFloorTarget = 1.2;
 constexpr double kHeavyTarget = 1.3;
 constexpr auto kPaintLimit = 60s;
 constexpr auto kExitLimit = 30s;
+constexpr auto kSettle = 3s;
+constexpr double kMemoryTargetMb = 60;
 
 struct Setup {
   std::string root;      // everything of this run of the benchmark
@@ -88,11 +96,45 @@ struct Setup {
 
 enum Kind { kWindow, kEmpty, kHeavy };
 
-// What one start took: to the first paint, and the waits before it.
+// The phases of start-up that the program and the floor's window note
+// (ui/main/startmarks.h), in their order; each ends at its mark. The window
+// notes only those it has.
+struct Phase {
+  const char* mark;
+  const char* what;
+};
+constexpr Phase kPhases[] = {
+    {"main", "loading and linking, to main"},
+    {"qt", "Qt application and platform"},
+    {"texts", "configuration and texts"},
+    {"fonts", "fonts"},
+    {"devices", "device search and its waits"},
+    {"pages", "pages and panels"},
+    {"macros", "macros"},
+    {"shown", "profiles, panels filled, window shown"},
+    {"paint", "first paint"},
+};
+constexpr size_t kPhaseCount = std::size(kPhases);
+
+// What one start took: to the first paint, the waits before it, and each
+// phase (-1: not noted).
 struct Start {
   double ms = 0;
   double waitMs = 0;
+  double phaseMs[kPhaseCount] = {};
+  double rssMb = 0, peakMb = 0;  // resident memory once settled, and its peak (when asked)
 };
+
+// VmRSS and VmHWM of process `pid` in MB (of 1,024 x 1,024 bytes).
+void ReadResident(pid_t pid, double& rss, double& peak) {
+  std::ifstream in(StrFormat("/proc/%d/status", int(pid)));
+  std::string line;
+  while (std::getline(in, line)) {
+    long kb = 0;
+    if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kb) == 1) rss = double(kb) / 1024;
+    if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &kb) == 1) peak = double(kb) / 1024;
+  }
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -324,9 +366,29 @@ long long MonotonicNs(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
+// The phases of the marks file `path` of a start spawned at `t0`: each from
+// the end of the phase noted before it (the first from the spawn).
+void ReadPhases(const std::string& path, std::chrono::steady_clock::time_point t0, Start& out) {
+  std::fill(std::begin(out.phaseMs), std::end(out.phaseMs), -1.0);
+  std::ifstream in(path);
+  long long ns = 0;
+  std::string mark;
+  long long at[kPhaseCount];
+  std::fill(std::begin(at), std::end(at), -1LL);
+  while (in >> ns >> mark)
+    for (size_t i = 0; i < kPhaseCount; ++i)
+      if (mark == kPhases[i].mark && at[i] < 0) at[i] = ns;
+  long long before = MonotonicNs(t0);
+  for (size_t i = 0; i < kPhaseCount; ++i) {
+    if (at[i] < 0) continue;
+    out.phaseMs[i] = double(at[i] - before) / 1e6;
+    before = at[i];
+  }
+}
+
 // One start: a fresh desktop, runtime and data folder (a copy of the template
 // for the heavy kind), spawn, wait for the first paint, close.
-Start StartOnce(const Setup& s, Kind kind, int serial) {
+Start StartOnce(const Setup& s, Kind kind, int serial, bool memory = false) {
   const bool loaded = kind == kHeavy;
   const std::string run = s.root + StrFormat("/run%d", serial);
   const std::string desk = run + "/desk", rt = run + "/rt", data = run + "/data";
@@ -342,11 +404,11 @@ Start StartOnce(const Setup& s, Kind kind, int serial) {
   int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (in < 0 || inotify_add_watch(in, desk.c_str(), IN_CLOSE_WRITE | IN_MODIFY) < 0) Fail("inotify");
 
-  const std::string transcript = run + "/transcript.txt";
+  const std::string transcript = run + "/transcript.txt", marks = run + "/marks.txt";
   std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",          "MORVAK_DESKTOP_DIR=" + desk,
                                   "MORVAK_DATA_HOME=" + data,            "MORVAK_RUNTIME_DIR=" + rt,
                                   "XDG_RUNTIME_DIR=" + rt,               "HOME=" + s.home,
-                                  "MORVAK_SIM_TRANSCRIPT=" + transcript};
+                                  "MORVAK_SIM_TRANSCRIPT=" + transcript, "MORVAK_STARTUP_MARKS=" + marks};
   if (const char* p = getenv("PATH")) env.push_back(std::string("PATH=") + p);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -391,11 +453,19 @@ Start StartOnce(const Setup& s, Kind kind, int serial) {
   }
   close(in);
 
+  Start result;
+  result.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+  if (memory) {
+    // Settled: the pictures decoded for start-up freed, the previews running.
+    std::this_thread::sleep_for(kSettle);
+    ReadResident(pid, result.rssMb, result.peakMb);
+  }
   if (kind == kWindow) {
     kill(pid, SIGTERM);
     WaitExit(pid, kExitLimit);
+    ReadPhases(marks, t0, result);
     fs::remove_all(run);
-    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), 0};
+    return result;
   }
   // Ended as the end of a session ends it, so that it saves its profiles.
   kill(pid, SIGTERM);
@@ -406,9 +476,10 @@ Start StartOnce(const Setup& s, Kind kind, int serial) {
   size_t newIds = 0;
   for (DWORD id : SavedProfileIds(s, data)) newIds += before.count(id) == 0;
   if (newIds == 0 && !loaded) Fail("no profiles were saved; see " + run);
-  const double waits = CountWaits(s, transcript, log, MonotonicNs(t1), newIds);
+  result.waitMs = CountWaits(s, transcript, log, MonotonicNs(t1), newIds);
+  ReadPhases(marks, t0, result);
   fs::remove_all(run);
-  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), waits};
+  return result;
 }
 
 double Median(std::vector<double> v) {
@@ -418,6 +489,40 @@ double Median(std::vector<double> v) {
 }
 
 double g_windowMs = 0, g_waitMs = 0, g_emptyMs = 0, g_heavyMs = 0;
+double g_rssMb[3] = {}, g_peakMb[3] = {};
+// The phases of every start, by kind.
+std::vector<Start> g_starts[3];
+
+// The median of each phase over the starts of `kind` that noted it; -1 when none did.
+std::vector<double> PhaseMedians(Kind kind) {
+  std::vector<double> out;
+  for (size_t i = 0; i < kPhaseCount; ++i) {
+    std::vector<double> v;
+    for (const Start& r : g_starts[kind])
+      if (r.phaseMs[i] >= 0) v.push_back(r.phaseMs[i]);
+    out.push_back(v.empty() ? -1 : Median(v));
+  }
+  return out;
+}
+
+// Where the time before the first paint goes, by phase, for the floor's
+// window and both kinds of the program.
+void PrintPhases() {
+  const std::vector<double> m[3] = {PhaseMedians(kWindow), PhaseMedians(kEmpty), PhaseMedians(kHeavy)};
+  auto cell = [](double v) { return v < 0 ? std::string("      -") : StrFormat("%7.1f", v); };
+  std::printf("start-up phases, medians in ms (each from the end of the phase before it, the first from the "
+              "spawn):\n%-40s %7s %7s %7s\n",
+              "phase", "window", "empty", "heavy");
+  double sum[3] = {};
+  for (size_t i = 0; i < kPhaseCount; ++i) {
+    std::printf("%-40s %s %s %s\n", kPhases[i].what, cell(m[0][i]).c_str(), cell(m[1][i]).c_str(),
+                cell(m[2][i]).c_str());
+    for (int k = 0; k < 3; ++k) sum[k] += std::max(m[k][i], 0.0);
+  }
+  std::printf("%-40s %s %s %s\n", "sum of the phases", cell(sum[0]).c_str(), cell(sum[1]).c_str(),
+              cell(sum[2]).c_str());
+  std::printf("%-40s %s %s\n", "  of which counted waits (device search)", cell(-1).c_str(), cell(g_waitMs).c_str());
+}
 
 // Each iteration starts each kind once, the order rotating; the iteration's
 // time is the start with the empty data folder.
@@ -432,6 +537,7 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     double e = 0;
     for (Kind k : order[turn++ % 3]) {
       const Start r = StartOnce(s, k, serial++);
+      g_starts[k].push_back(r);
       if (k == kWindow) window.push_back(r.ms);
       if (k == kEmpty) {
         empty.push_back(e = r.ms);
@@ -445,6 +551,13 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
   g_waitMs = Median(waits);
   g_emptyMs = Median(empty);
   g_heavyMs = Median(heavy);
+  // Resident memory of the program with its three simulated devices, once
+  // with each data folder, after start-up has settled.
+  for (Kind k : {kEmpty, kHeavy}) {
+    const Start r = StartOnce(s, k, serial++, true);
+    g_rssMb[k] = r.rssMb;
+    g_peakMb[k] = r.peakMb;
+  }
   state.counters["window_ms"] = g_windowMs;
   state.counters["waits_ms"] = g_waitMs;
   state.counters["empty_ms"] = g_emptyMs;
@@ -466,10 +579,19 @@ int main(int argc, char** argv) {
     std::printf("medians: bare window %.1f ms + start-up waits %.1f ms = floor %.1f ms; empty data folder %.1f ms; "
                 "%d profiles, %d macros and %d recoil macros %.1f ms\n",
                 g_windowMs, g_waitMs, floor, g_emptyMs, kProfiles, kMacros, kBullets, g_heavyMs);
+    PrintPhases();
     std::printf("start-up to first paint / floor: %.2f (target %.1f): %s\n", ratio, kFloorTarget,
                 ratio <= kFloorTarget ? "met" : "missed");
     std::printf("heavy data folder / empty: %.2f (target %.1f): %s\n", heavy, kHeavyTarget,
                 heavy <= kHeavyTarget ? "met" : "missed");
+    std::printf("resident memory %.0f s after the first paint (VmRSS of /proc/PID/status; peak VmHWM): empty data "
+                "folder %.1f MB (peak %.1f MB), heavy %.1f MB (peak %.1f MB)\n",
+                std::chrono::duration<double>(kSettle).count(), g_rssMb[kEmpty], g_peakMb[kEmpty], g_rssMb[kHeavy],
+                g_peakMb[kHeavy]);
+    for (Kind k : {kEmpty, kHeavy})
+      std::printf("resident memory with three devices, %s data folder: %.1f MB (target %.0f MB): %s\n",
+                  k == kEmpty ? "empty" : "heavy", g_rssMb[k], kMemoryTargetMb,
+                  g_rssMb[k] <= kMemoryTargetMb ? "met" : "missed");
   }
   if (!g_root.empty()) fs::remove_all(g_root);
   return 0;

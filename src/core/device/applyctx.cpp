@@ -3,6 +3,7 @@
 #include "core/app/gvar.h"
 #include "core/app/public.h"
 #include "core/config/sensor.h"
+#include "core/device/dev.h"
 #include "core/device/dev7163.h"
 #include "core/device/macroset.h"
 #include "core/device/profilelock.h"
@@ -35,6 +36,11 @@ APPLY_CONTEXT CurrentApplyContext(CMacroSet& copies, HWND wnd, UINT msg, DWORD f
   APPLY_CONTEXT ctx = CurrentApplyContext(wnd, msg, flags);
   ctx.macros = &copies;
   return ctx;
+}
+
+APPLY_CONTEXT ApplyContextFor(const CHidDev& dev, CMacroSet& copies, HWND wnd, UINT msg, DWORD flags) {
+  if ((flags & ~APPLY_RESET & dev.MacroBits()) != 0) return CurrentApplyContext(copies, wnd, msg, flags);
+  return CurrentApplyContext(wnd, msg, flags);
 }
 
 APPLY_CONTEXT CurrentApplyContext(CMacroSet& played, const KeyInfo& key) {

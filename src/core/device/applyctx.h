@@ -14,6 +14,7 @@
 
 #include "core/base/types.h"
 
+class CHidDev;
 class CMacroSet;
 struct KeyInfo;
 struct ST_MACRO;
@@ -59,6 +60,12 @@ APPLY_CONTEXT CurrentApplyContext(HWND wnd = nullptr, UINT msg = 0, DWORD flags 
 // The same with `copies` filled from the macro stores (taken under the
 // profile lock) as the context's macros.
 APPLY_CONTEXT CurrentApplyContext(CMacroSet& copies, HWND wnd = nullptr, UINT msg = 0, DWORD flags = 0);
+// The context of an apply of `dev` for the request `flags`: with `copies`
+// of the macro stores as its macros only when the request includes the
+// family's bits whose apply encodes keys and macros (CHidDev::MacroBits);
+// a lighting, DPI, rate or desktop-settings request copies no macro, so it
+// holds the profile lock no longer with 2,000 macros than with none.
+APPLY_CONTEXT ApplyContextFor(const CHidDev& dev, CMacroSet& copies, HWND wnd, UINT msg, DWORD flags);
 // The same with `played` holding only the record `key` plays, for asking
 // what one key would be sent as.
 APPLY_CONTEXT CurrentApplyContext(CMacroSet& played, const KeyInfo& key);

@@ -150,5 +150,5 @@ int CHidDrv::GetReport(HidHandle h, BYTE reportId, void* dest, size_t length, co
 
 int CHidDev::ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags) {
   CMacroSet macros;
-  return Apply(profile, CurrentApplyContext(macros, wnd, msg, flags));
+  return Apply(profile, ApplyContextFor(*this, macros, wnd, msg, flags));
 }

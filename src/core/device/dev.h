@@ -131,6 +131,9 @@ class CHidDev : public IProfileDefaults {
   // stores and no cancel flag. `flags` are the family's bits of what changed
   // (APPLY_RESET for a Reset); progress goes to `wnd` as `msg`.
   int ApplySetting(PROFILE* profile, HWND wnd, UINT msg, DWORD flags);
+  // The family's request bits whose apply encodes keys and macros; only a
+  // request with one of them gets copies of the macro stores (applyctx.h).
+  virtual DWORD MacroBits() const { return 0; }
   virtual void SetProfileSensor(PROFILE* profile, DWORD sensor) {}
   // The 21 key records of a mouse key set; null for other families.
   virtual KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) { return nullptr; }

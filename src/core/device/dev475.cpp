@@ -842,7 +842,7 @@ int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
       DWORD matrix[KB_MATRIX_WORDS];
       BYTE macros[KB_MACRO_AREA];
       int keys = 0;
-      FillMatrix(kb, matrix, macros, &keys);
+      FillMatrix(kb, matrix, macros, &keys, ctx);
       if (keys > 0) {
         const int banks = std::min((keys + 7) / 8, KB_MACRO_BANKS);
         for (int b = 0; b < banks; ++b) {

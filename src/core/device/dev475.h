@@ -108,6 +108,7 @@ class CDev475 : public CHidDev {
   DWORD keyinfo_to_hardware_code(const KeyInfo* key) override;
   int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override;
   int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override;
+  DWORD MacroBits() const override { return KB_APPLY_KEYS; }
   // Switch keys of the key-switch keyboard on (mode 1) or off.
   int UpdateMatrix(int mode) override;
 

@@ -131,6 +131,7 @@ class CDev7163 : public CHidDev {
   DWORD keyinfo_to_hardware_code(const KeyInfo* key) override;
   int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override;
   int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override;
+  DWORD MacroBits() const override { return MS_APPLY_KEYS; }
   void SetProfileSensor(PROFILE* profile, DWORD sensor) override;
   KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) override;
 

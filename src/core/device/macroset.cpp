@@ -15,6 +15,8 @@ void CMacroSet::CopyFor(const KeyInfo& key) {
 void CMacroSet::CopyStores() {
   m_macros.clear();
   m_bullets.clear();
+  m_macros.reserve(size_t(GetMacroCount()));
+  m_bullets.reserve(size_t(GetBulletCount()));
   ForEachMacro(g_MacroList, [this](ST_MACRO* m) { m_macros.push_back(*m); });
   ForEachMacro(g_BulletList, [this](ST_MACRO* m) { m_bullets.push_back(*m); });
   ClearBufferIds();

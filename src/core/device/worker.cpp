@@ -97,7 +97,7 @@ void CApplyWorker::Run() {
       {
         CProfileLock lock;
         if (PROFILE* cur = GetCurProfile()) profile = std::make_unique<PROFILE>(*cur);
-        ctx = CurrentApplyContext(macros, wnd, m_nProgressMsg, flags);
+        ctx = ApplyContextFor(*m_pDevice, macros, wnd, m_nProgressMsg, flags);
       }
       ctx.cancel = &m_bCancel;
       const int ok = m_pDevice->Apply(profile.get(), ctx);

@@ -23,6 +23,7 @@
 #include "ui/main/appfont.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/sound.h"
+#include "ui/main/startmarks.h"
 
 namespace {
 std::u16string g_strTitleText;  // storage behind gVar.Opt.pszTitle when the title comes from the texts
@@ -106,6 +107,7 @@ BOOL CMorvakApp::InitInstance() {
   U16Copy(gVar.Opt.szCaption, GetUiTextByKey("tc_version") + u" " + U16Str(gVar.Opt.Ver));
 
   LoadMenuExDll();
+  startmarks::Mark("texts");
   // DPI awareness: Qt scales by itself, nothing to declare.
 
   std::string lockName = instance::SanitizeName(GetMutexName());
@@ -126,6 +128,7 @@ BOOL CMorvakApp::InitInstance() {
 
   if (!LoadAppFont()) CreateFallbackFont();
   QApplication::setFont(g_AppFont);
+  startmarks::Mark("fonts");
 
   m_bStarted = TRUE;
 
@@ -148,7 +151,9 @@ int CMorvakApp::ExitInstance() {
 }
 
 int RunMorvakApp(int argc, char** argv) {
+  startmarks::Mark("main");
   QApplication app(argc, argv);
+  startmarks::Mark("qt");
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
   InstallQtPlatform();
   // SIGTERM ends the program as the end of the session does: saved, then

@@ -52,6 +52,7 @@
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/main/sound.h"
 #include "ui/controls/popupscreens.h"
+#include "ui/main/startmarks.h"
 
 namespace {
 CMorvakDlg* g_pMainDlg = nullptr;
@@ -203,6 +204,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   if (gVar.Opt.pszTitle) SetWindowTitle(gVar.Opt.pszTitle);
 
   const int mask = GetConnectedMask(7);
+  startmarks::Mark("devices");
   // A device this user may not open is told as such, not as no device.
   const bool denied = TellDeniedDevices();
   if (mask == 0 && gVar.Opt.Suwnd == 0) {
@@ -212,6 +214,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   }
 
   if (!CreateMainLayout()) return TRUE;
+  startmarks::Mark("pages");
 
   if (Exists(m_btnDevStatus)) UpdateDevStatus((mask & 1) != 0);
 
@@ -226,6 +229,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   mwdev::StartApplyWorkers(m_pDevMs, m_pDevKb, m_pDevPad);
 
   mwdev::LoadStartMacros();
+  startmarks::Mark("macros");
   if (const int skipped = SkippedMacroFiles())
     SysMessageBox(Self(), SkippedMacroFilesMessage(skipped), "Warning", MB_OK | MB_ICONWARNING);
 
@@ -248,6 +252,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   // Without a tray the window could not be reached: it starts visible.
   if (!m_pTray) m_bStartVisible = 1;
   if (m_bStartVisible) OnConfig();
+  startmarks::Mark("shown");
 
   SyncMode();
 
@@ -501,6 +506,7 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
   if (!painted) {
     painted = true;
     g_pfnLog("OnPaint: first");
+    startmarks::Mark("paint");
   }
 }
 
