@@ -385,7 +385,7 @@ BOOL CBulletDlg::Add_Macro(const ST_MACRO* rec) {
     mwdev::CProfileEdit lock;
     if (!AddBullet(rec)) return FALSE;
   }
-  if (!m_treeMacro.InsertItem(TVI_ROOT, TRUE, FALSE, nullptr, FALSE, name, rec->dwId, 0, 5)) {
+  if (!m_treeMacro.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, name, rec->dwId, 0, 5)) {
     mwdev::CProfileEdit lock;
     RemoveBullet(rec->dwId);
     return FALSE;

@@ -570,7 +570,8 @@ HTREEITEM CMacroDlg::AddMacroItem(HTREEITEM parent, const ST_MACRO& rec, bool se
     CProfileLock lock;
     if (!AddMacro(&rec)) return nullptr;
   }
-  const HTREEITEM item = m_treeMacro.InsertItem(parent, TRUE, FALSE, nullptr, FALSE, U16Str(rec.szName), rec.dwId, 0, 5);
+  const HTREEITEM item =
+      m_treeMacro.InsertItem(parent, select ? TRUE : FALSE, FALSE, nullptr, FALSE, U16Str(rec.szName), rec.dwId, 0, 5);
   if (!item) {
     CProfileLock lock;
     RemoveMacro(rec.dwId);
