@@ -109,12 +109,15 @@ void CLedKbDlg_475Std::SaveToProfile(PROFILE* profile) {
   COLORREF keys[KB_LED_PICTURE_KEYS] = {};
   int matrix[KB_LED_PICTURE_KEYS];
   const int n = KeyMatrix(matrix);
+  // The picture holds the group's colours only while it shows lighting; in
+  // key-assignment mode its keys are dark and the profile keeps its colours.
   CKBColorDlg* pic = KbPicture();
-  if (m_view.perKey && pic) pic->GetKeyColors(keys, KB_LED_PICTURE_KEYS);
+  const bool fromPicture = m_view.perKey && pic && c.lightMode && pic->m_nMode == 2;
+  if (fromPicture) pic->GetKeyColors(keys, KB_LED_PICTURE_KEYS);
   CProfileLock lock;
   KbLedBlock& led = LedOf(profile);
   KbStoreControls(led, c, gVar.Kb);
-  if (m_view.perKey && pic) KbStoreGroupColours(led, c.group, matrix, n, keys);
+  if (fromPicture) KbStoreGroupColours(led, c.group, matrix, n, keys);
 }
 
 KB_LED_CONTROLS CLedKbDlg_475Std::FromControls() const {

@@ -270,6 +270,62 @@ TEST_F(KbLighting, ABandOverTheKeysPaintsExactlyThoseKeysAndApplySendsThem) {
   }
 }
 
+// Ticking the key-assignment check and applying there keeps the painted
+// keys: back in lighting mode they are in the picture, with their group's
+// paint swatch framed, in the profile, in the keyboard's per-key packet and
+// after a restart.
+TEST_F(KbLighting, PaintedKeysSurviveAnApplyInKeyAssignmentModeAndARestart) {
+  Begin("CustomGp=1,2");
+  PickEntry(gVar.Kb.EffectNum);
+  ASSERT_TRUE(led->GroupList().SelectByValue(1));
+  Press(led, led->GroupList());
+  Pump(20);
+  const COLORREF colour = RGB(0x10, 0xE0, 0x30);
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, colour, KB_SWATCH_PAINT);
+  Pump(20);
+  const int slot = pic->FindKeyByVk('D');
+  const int matrix = g_defKEY[slot].dwMatrixInx;
+  const RECT& r = pic->Slot(slot).rc;
+  QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
+  ASSERT_TRUE(PumpUntil([&] { return Led().clrKey[1][matrix] == colour; }));
+
+  Click(led->KeyModeCheck());
+  ASSERT_EQ(pic->m_nMode, 1);
+  SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
+  EXPECT_EQ(Led().clrKey[1][matrix], colour) << "the apply in key mode kept the profile's colours";
+  char key[32];
+  std::snprintf(key, sizeof key, "led %x", gVar.Kb.GaoshouAddr);
+  const Bytes packet = Query(key);
+  ASSERT_GE(packet.size(), 792u);
+  const int h = GetCurProfile()->Kb.Keys[slot].dwLedInx;
+  EXPECT_EQ(packet[396 + h], 0x30);        // blue
+  EXPECT_EQ(packet[396 + 132 + h], 0xE0);  // green
+  EXPECT_EQ(packet[396 + 264 + h], 0x10);  // red
+
+  Click(led->LightModeCheck());
+  EXPECT_EQ(pic->m_nMode, 2);
+  EXPECT_EQ(pic->GetKeyColor(slot), colour);
+  EXPECT_EQ(Led().clrKey[1][matrix], colour);
+  EXPECT_TRUE(pic->m_bAllowSelect) << "the custom group can be painted again";
+  ASSERT_TRUE(led->PaintSwatch()->isVisible());
+  EXPECT_TRUE(led->PaintSwatch()->IsSelected()) << "the paint swatch keeps its frame";
+
+  // A restart loads the stored colours into the picture.
+  dlg.reset();
+  Pump(20);
+  dlg = std::make_unique<CMorvakDlg>();
+  dlg->OnInitDialog();
+  Pump(50);
+  pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
+  ASSERT_NE(pic, nullptr);
+  led = nullptr;
+  for (CDevPanel* p : dlg->PagePanels(DEV_KEYBOARD))
+    if (auto* l = dynamic_cast<CLedKbDlg_475Std*>(p)) led = l;
+  ASSERT_NE(led, nullptr);
+  EXPECT_EQ(Led().clrKey[1][matrix], colour);
+  EXPECT_EQ(pic->GetKeyColor(slot), colour);
+}
+
 TEST_F(KbLighting, ALanguageChangeRenamesTheListsAndANewSkinKeepsTheChoice) {
   Begin();
   PickEntry(gVar.Kb.EffectNum);
