@@ -156,6 +156,12 @@ void CLedMsDlg_7163Sig::SaveToProfile(PROFILE* profile) {
 
 void CLedMsDlg_7163Sig::UpdateTexts() {
   RenameList(m_cbMode, [this](int i) { return GetLedEffectName(i); });
+  // Both style lists, then the shown item's caption again.
+  for (int list = 0; list < 2; ++list)
+    for (const MS_SIG_ITEM& item : MsSigSubItems(list))
+      m_cbSub.SetItemName(item.value, g_Text.ByKey(item.key).c_str(), list);
+  if (m_cbSub.GetCurSel() >= 0) m_cbSub.SetCurSel(m_cbSub.GetCurSel());
+  m_cbSub.update();
   update();
 }
 

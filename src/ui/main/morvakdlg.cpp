@@ -684,9 +684,16 @@ void CMorvakDlg::ReskinMainWindow() {
 }
 
 void CMorvakDlg::RetextMainWindow() {
-  m_btnApply.SetText(g_Text.tc_apply());
-  m_btnMacro.SetText(g_Text.tc_macro());
-  m_btnReset.SetText(g_Text.tc_restore());
+  // A button made with a caption takes the new one, and its tooltip too.
+  auto retext = [](CPngBtn& b, const std::u16string& text) {
+    b.SetText(text);
+    if (gVar.Opt.BtnTips) b.SetTooltip(text.c_str(), TRUE);
+  };
+  retext(m_btnApply, g_Text.tc_apply());
+  retext(m_btnMacro, g_Text.tc_macro());
+  retext(m_btnBullet, g_Text.tc_bullet(4));
+  for (int i = 0; i < 3; ++i) retext(m_btnMode[i], ModeButtonText(i));
+  retext(m_btnReset, g_Text.tc_restore());
   m_btnOptions.SetText(g_Text.tc_ms(16), 1);
   for (int i = 0; i < SECTION_COUNT; ++i) m_btnSection[i].SetText(g_Text.tc_ms(2 + i), 10);
   std::u16string cap = g_Text.tc_version() + u" " + U16Str(gVar.Opt.Ver);

@@ -165,6 +165,7 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void PlayProfileSound(bool report);
   void SaveProfileFiles();
   void MoveEditorButtons(int page);
+  static std::u16string ModeButtonText(int i);
   void UpdateDevStatus(bool connected);
   void BuildPage(int kind, int headerW);
   template <class Panel>

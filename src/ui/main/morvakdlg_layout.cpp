@@ -46,6 +46,14 @@ void PlacePanel(Panel* panel, QWidget* parent, const QImage& back, const RECT& r
 
 }  // namespace
 
+// The caption of mode button i in the current language: the gun mouse's
+// "Normal" and "Game", the two-mode mouse's pair, or "Mode" and its number.
+std::u16string CMorvakDlg::ModeButtonText(int i) {
+  if (MsFwHasGun()) return i == 0 ? g_Text.tc_chiji(17) : i == 1 ? g_Text.tc_chiji(19) : std::u16string();
+  if (gVar.Ms.PopByte1 == 3) return i == 0 ? g_Text.tc_ms(18) : i == 1 ? g_Text.tc_ms(17) : std::u16string();
+  return g_Text.tc_ms(7) + FromUtf8(std::to_string(i + 1));
+}
+
 BOOL CMorvakDlg::CreateMainLayout() {
   // 1. The background.
   m_imgMain = LoadSkinImage("main_nr.png");
@@ -125,14 +133,7 @@ BOOL CMorvakDlg::CreateMainLayout() {
   const ST_SENSOR_CFG* sensor = pSensorCfg.get();
   const int modes = sensor ? static_cast<int>(sensor->MDNUM) : 3;
   for (int i = 0; i < 3; ++i) {
-    std::u16string text;
-    if (MsFwHasGun()) {
-      text = i == 0 ? g_Text.tc_chiji(17) : i == 1 ? g_Text.tc_chiji(19) : std::u16string();
-    } else if (gVar.Ms.PopByte1 == 3) {
-      text = i == 0 ? g_Text.tc_ms(18) : i == 1 ? g_Text.tc_ms(17) : std::u16string();
-    } else {
-      text = g_Text.tc_ms(7) + FromUtf8(std::to_string(i + 1));
-    }
+    std::u16string text = ModeButtonText(i);
     imageBtn(m_btnMode[i], ModeButtonRect(i, modes, m_lay.rcKeyPanel), &text);
     m_btnMode[i].SetToggle(TRUE);
   }
@@ -276,6 +277,8 @@ void CMorvakDlg::MoveEditorButtons(int page) {
     }
   }
   if (Exists(m_btnMacro)) m_btnMacro.setVisible(page != DEV_PAD);
+  // Recoil macros belong to the mouse's keys: their editor only on its page.
+  if (Exists(m_btnBullet)) m_btnBullet.setVisible(page == DEV_MOUSE && MsFwHasGun());
 }
 
 void CMorvakDlg::ShowDevicePage(int page) {
@@ -307,7 +310,8 @@ void CMorvakDlg::ShowDevicePage(int page) {
   } else {
     for (int i = 0; i < SECTION_COUNT; ++i)
       if (Exists(m_btnSection[i])) m_btnSection[i].hide();
-    if (page == DEV_KEYBOARD) ShowModeButtons(0);
+    // The mouse's mode buttons are the mouse page's alone.
+    ShowModeButtons(0);
   }
   MoveEditorButtons(page);
   update();
