@@ -34,7 +34,10 @@ CTreeCtrlEx::CTreeCtrlEx(QWidget* parent)
   verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarStyle));
   verticalScrollBar()->setSingleStep(1);
   viewport()->setMouseTracking(true);
-  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  // The window under the list is drawn first unless the list's fill hides it
+  // (UpdateOpacity); the scroll area's own white fill is never wanted.
+  viewport()->setAutoFillBackground(false);
+  UpdateOpacity();
   setFocusPolicy(Qt::TabFocus);
   AttachWindow(this);
 }
@@ -95,6 +98,16 @@ void CTreeCtrlEx::SetFillColors(const QColor* background, const QColor* hover, c
   if (background) m_clrBack = *background;
   if (hover) m_clrHoverFill = *hover;
   if (selected) m_clrSelFill = *selected;
+  UpdateOpacity();
+  viewport()->update();
+}
+
+// A list paints over all it covers only with an opaque fill. With a
+// see-through fill the window beneath must be drawn again under every
+// repaint, or rows the list no longer has and controls that were there
+// before would show through the fill.
+void CTreeCtrlEx::UpdateOpacity() {
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_clrBack.alpha() == 255);
 }
 
 void CTreeCtrlEx::SetTextColors(COLORREF normal, COLORREF selected) {

@@ -85,6 +85,7 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   const std::u16string& TipText() const { return m_strTip; }
 
   CTreeItemList& Items() { return m_items; }
+  const QColor& FillColor() const { return m_clrBack; }
 
   // Settings owners write directly after creation.
   int m_bHoverHighlight = 0;
@@ -115,6 +116,7 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   void Changed();
   void ItemAdded(HTREEITEM h);
   void UpdateScrollRange();
+  void UpdateOpacity();
   static QRect CenterIn(const QRect& cell, int w, int h);
   void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam);
   QColor TextColor(bool selected) const;

@@ -4,6 +4,7 @@
 // the default each reach the profile and, after Apply, the keyboard's key
 // matrix; one macro past what the keyboard holds is refused with a message.
 #include "ui/keys/kbfixture.h"
+#include "ui/support/listghosts.h"
 
 namespace mwtest {
 namespace {
@@ -82,6 +83,26 @@ TEST_F(KbKeys, EachPageOfThePickerReachesTheProfileAndAfterApplyTheKeyboard) {
   EXPECT_EQ(pic->Slot(pic->FindKeyByVk('Q')).state, 0);
   Apply();
   EXPECT_EQ(Word('Q'), "00000014");
+}
+
+// On the picker's macro page the keystroke page's field and check boxes are
+// hidden, and nothing of them or of its prompt shows through the macro list.
+TEST_F(KbKeys, ThePickersMacroPageShowsNothingOfTheKeystrokePage) {
+  macros = {Macro(0x321, u"burst")};
+  Start();
+  gVar.Opt.ComboRec = 1;  // the keystroke page with its check boxes
+  KeyMode();
+  Pick('Q', [](CKeyFunPickDlg* d) {
+    Press(d, d->Tab(1));
+    Pump(30);
+    ASSERT_TRUE(d->ModifierCheck(1).isVisible());
+    Press(d, d->Tab(2));
+    Pump(30);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(d->ModifierCheck(i).isVisible()) << i;
+    EXPECT_TRUE(d->MacroTree().isVisible());
+    EXPECT_LE(testui::ListGhostDifference(d->MacroTree()), 2);
+    Press(d, d->CancelButton());
+  });
 }
 
 TEST_F(KbKeys, OKWithoutAChoiceAsksForOneAndTheSameCombinationChangesNothing) {
