@@ -400,7 +400,13 @@ void CBulletDlg::ClearValueBox() {
   update(m_rcValueFrame.adjusted(-80, -30, 10, 10));
 }
 
-void CBulletDlg::ClearStepList() { m_treeEvent.DeleteAllItems(); }
+// With no recoil macro shown, neither its steps nor its repeat settings are.
+void CBulletDlg::ClearStepList() {
+  m_treeEvent.DeleteAllItems();
+  for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(FALSE);
+  if (m_pEditLoop) m_pEditLoop->setText(QString());
+  ShowLoopCountEdit(false);
+}
 
 void CBulletDlg::OnListItemClick(UINT list, HTREEITEM item) {
   if (list == IDC_BMAC_TREE) {
@@ -608,7 +614,10 @@ void CBulletDlg::StepListToBullet() {
 
 void CBulletDlg::ShowStepValue(int index) {
   const std::vector<BULLET_STEP> steps = ShownSteps();
-  if (index < 0 || index >= static_cast<int>(steps.size())) return;
+  if (index < 0 || index >= static_cast<int>(steps.size())) {
+    ClearValueBox();
+    return;
+  }
   for (std::u16string& c : m_szCaption) c.clear();
   const BULLET_STEP& s = steps[static_cast<size_t>(index)];
   const STEP_VALUE_VIEW v = StepValueView(s);
@@ -756,6 +765,7 @@ void CBulletDlg::AddStepGroupToList() {
   ShowSteps(steps, sel);
   MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
   SaveCurrentBullet();
+  ShowStepValue(SelectedStepIndex());
 }
 
 void CBulletDlg::DeleteSelectedStep() {
@@ -764,7 +774,7 @@ void CBulletDlg::DeleteSelectedStep() {
   const int sel = DeleteStep(steps, SelectedStepIndex());
   if (steps.size() == ShownSteps().size()) return;  // nothing was selected
   ShowSteps(steps, sel);
-  if (sel >= 0) ShowStepValue(sel);
+  ShowStepValue(sel);
   MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
   SaveCurrentBullet();
 }
@@ -908,7 +918,7 @@ void CBulletDlg::DeleteSelected() {
   const HTREEITEM item = m_treeMacro.GetSelectedItem();
   const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
   if (!info) return;
-  if (ConfirmBox(GetSafeHwnd(), g_Text.tc_msg(6)) != IDOK) return;
+  // A recoil macro a key uses is refused before the user is asked anything.
   const bool folder = info->nKind == TREE_KIND_FOLDER;
   if (m_pfnCanDelete) {
     if (folder && m_treeMacro.ItemHasChildren(item)) {
@@ -925,6 +935,7 @@ void CBulletDlg::DeleteSelected() {
       return;
     }
   }
+  if (ConfirmBox(GetSafeHwnd(), g_Text.tc_msg(6)) != IDOK) return;
   std::string path;
   CMacroTreeView view(&m_treeMacro);
   if (!TreeItem_To_FilePath_MCB_MCB(&view, item, path)) {

@@ -79,6 +79,8 @@ class CBulletDlg : public CPopupDlg {
   CPngBtn& CloseButton() { return m_btnClose; }
   CPngBtn& LoopMode2Button() { return m_btnLoopMode2; }
   CPngBtn& LoopCountButton() { return m_btnLoopCount; }
+  // The value box's labels: 0 "X", 1 the first value's, 2 and 3 the move's.
+  const std::u16string& ValueCaption(int i) const { return m_szCaption[i & 3]; }
   // The popup a right click would open on the tree or the step list.
   DWORD MenuMaskFor(UINT list, HTREEITEM item) const;
   // The steps the list shows, in order.

@@ -620,7 +620,7 @@ void CMacroDlg::RenameItem() {
 void CMacroDlg::DeleteSelected() {
   const HTREEITEM item = m_treeMacro.GetSelectedItem();
   if (!item) return;
-  if (ConfirmBox(GetSafeHwnd(), g_Text.tc_msg(6)) != IDOK) return;
+  // A macro a key uses is refused before the user is asked anything.
   const bool folder = IsFolder(item);
   if (m_pfnCanDelete) {
     if (folder) {
@@ -631,6 +631,7 @@ void CMacroDlg::DeleteSelected() {
       if (info && !m_pfnCanDelete(info->dwData & MACRO_ID_MASK)) return;
     }
   }
+  if (ConfirmBox(GetSafeHwnd(), g_Text.tc_msg(6)) != IDOK) return;
   CMacroTreeView view(&m_treeMacro);
   std::string path;
   if (!TreeItem_To_FilePath(&view, item, path)) {

@@ -224,9 +224,9 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
   keys[2].dwMacroId = kSprayId;
   InEditor([&](CBulletDlg* ed) {
     ClickItem(ed->Tree(), ed->Tree().GetRootItem());
-    AnswerNextBox();  // the confirmation
-    AnswerNextBox();  // the refusal
+    AnswerNextBox();  // the refusal, asked nothing before
     Click(ed->DeleteButton());
+    ASSERT_EQ(msgs.m_texts.size(), 1u);
     EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg18());
     EXPECT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
     EXPECT_NE(FindBullet(kSprayId), nullptr);
@@ -238,6 +238,41 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
     EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb")));
     EXPECT_EQ(FindBullet(kSprayId), nullptr);
     EXPECT_EQ(ed->Tree().GetCount(), 0u);
+  });
+}
+
+// The value box shows the step selected after a step group is added, and a
+// deleted recoil macro leaves neither steps nor repeat settings behind.
+TEST_F(BulletEditorTest, TheValueBoxFollowsTheSelectionAfterAddingAndADeleteLeavesNoSettingsShown) {
+  Start("", [] { PutSpray(); });
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ASSERT_TRUE(ed->LoopCountButton().GetChecked());
+    ASSERT_TRUE(ed->LoopEdit()->isVisibleTo(ed));
+    ClickItem(ed->StepList(), StepItem(ed, 2));  // a move: X and Y
+    ASSERT_EQ(ed->ValueCaption(0), u"X");
+    ASSERT_TRUE(ed->ValueEdit(1)->isVisibleTo(ed));
+
+    // The group ends with a delay of 20 ms, which is selected.
+    Click(ed->AddStepButton());
+    const HTREEITEM sel = ed->StepList().GetSelectedItem();
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(ed->StepList().GetItemInfo(sel)->dwData2, static_cast<DWORD>(BSTEP_DELAY));
+    EXPECT_EQ(ed->ValueCaption(0), u"") << "no X label of the move before";
+    EXPECT_EQ(ed->ValueCaption(1), g_Text.tc_bullet(2));
+    EXPECT_TRUE(ed->ValueEdit(0)->isVisibleTo(ed));
+    EXPECT_EQ(ed->ValueEdit(0)->text(), "20");
+    EXPECT_FALSE(ed->ValueEdit(1)->isVisibleTo(ed));
+
+    AnswerNextBox();  // the confirmation
+    Click(ed->DeleteButton());
+    ASSERT_EQ(ed->Tree().GetCount(), 0u);
+    EXPECT_TRUE(ed->ShownSteps().empty());
+    EXPECT_FALSE(ed->LoopCountButton().GetChecked());
+    EXPECT_FALSE(ed->LoopMode2Button().GetChecked());
+    EXPECT_FALSE(ed->LoopEdit()->isVisibleTo(ed));
+    EXPECT_FALSE(ed->ValueEdit(0)->isVisibleTo(ed));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ed->ValueCaption(i), u"") << i;
   });
 }
 

@@ -15,10 +15,12 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/store/store_fixture.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
 #include "ui/macros/pickmacrodlg.h"
 #include "ui/main/tempdlg.h"
+#include "ui/support/listghosts.h"
 
 namespace keytest {
 namespace {
@@ -278,6 +280,55 @@ TEST_F(MacroEditorTest, AMacroIsCreatedRecordedEditedRenamedAndDeletedWithItsFil
   });
 }
 
+// The editor's lists paint every row they no longer have: after an event
+// is deleted, after a folder is picked and after the macro is deleted, the
+// screen below their last row shows the window under the list's fill and
+// nothing of the rows that were there.
+TEST_F(MacroEditorTest, TheListsLeaveNoTraceOfRowsTheyNoLongerHave) {
+  StartEditorHost("", [] {
+    MakeSureFolderExist(GetMacroFolder() + "/Sub/");
+    const ST_MACRO m = MakeMacro(u"Long", 0x00A1B2,
+                                 {MakeMacroEvent('A', 1, 20), MakeMacroEvent('A', 0, 20), MakeMacroEvent('B', 1, 20),
+                                  MakeMacroEvent('B', 0, 20), MakeMacroEvent('C', 1, 20), MakeMacroEvent('C', 0, 20)});
+    BYTE image[MACRO_RECORD_SIZE];
+    EncodeMacroFile(&m, image);
+    ASSERT_EQ(MyWriteFile(MacroFilePath(GetMacroFolder(), u"Long", ".mcf"), image, sizeof image), 1);
+  });
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    CTreeCtrlEx& list = ed->EventList();
+    const HTREEITEM macro = Find(tree, u"Long"), folder = Find(tree, u"Sub");
+    ASSERT_NE(macro, nullptr);
+    ASSERT_NE(folder, nullptr);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, macro));
+    Settle(ed);
+    ASSERT_GE(list.GetCount(), 6u);
+    EXPECT_LE(testui::ListGhostDifference(list), 2) << "the lists as first drawn";
+
+    HTREEITEM last = list.GetRootItem();
+    for (HTREEITEM h = last; h; h = list.GetNextSiblingItem(h)) last = h;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, last));
+    for (int i = 0; i < 3; ++i) {
+      QTest::keyClick(&list, Qt::Key_Delete);
+      Settle(ed);
+    }
+    EXPECT_LE(testui::ListGhostDifference(list), 2) << "after events were deleted";
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, folder));
+    Settle(ed);
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_LE(testui::ListGhostDifference(list), 2) << "after a folder was picked";
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"Long")));
+    Settle(ed);
+    Click(ed->DeleteButton());  // confirmed
+    Settle(ed);
+    ASSERT_EQ(Find(tree, u"Long"), nullptr);
+    EXPECT_LE(testui::ListGhostDifference(tree), 2) << "after the macro was deleted";
+    EXPECT_LE(testui::ListGhostDifference(list), 2) << "its events";
+  });
+}
+
 TEST_F(MacroEditorTest, AMacroUsedByAnyProfileIsNotDeleted) {
   StartEditorHost();
   DWORD id = 0;
@@ -297,9 +348,11 @@ TEST_F(MacroEditorTest, AMacroUsedByAnyProfileIsNotDeleted) {
   keys[4].dwMacroId = id;
   InEditor([&](CMacroDlg* ed) {
     ed->MacroTree().SelectItem(Find(ed->MacroTree(), u"Used"));
+    m_boxes->m_texts.clear();
     Click(ed->DeleteButton());
     Settle(ed);
-    EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg18()));
+    // Refused at once: the user is not asked first.
+    EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()});
     EXPECT_NE(Find(ed->MacroTree(), u"Used"), nullptr);
   });
   EXPECT_TRUE(Exists("Used.mcf"));
