@@ -42,11 +42,25 @@ void CColorBtnDlg::SetSelected(BOOL selected) {
   update();
 }
 
+void CColorBtnDlg::SetDimmed(BOOL dimmed) {
+  m_bDimmed = dimmed ? TRUE : FALSE;
+  update();
+}
+
+// The colour as drawn: dimmed, a quarter of it over the background.
+static QColor ShownColor(COLORREF clr, COLORREF back, BOOL dimmed) {
+  if (!dimmed) return QColorFromRef(clr);
+  const QColor c = QColorFromRef(clr), b = QColorFromRef(back);
+  auto mix = [](int fg, int bg) { return (fg + 3 * bg) / 4; };
+  return QColor(mix(c.red(), b.red()), mix(c.green(), b.green()), mix(c.blue(), b.blue()));
+}
+
 void CColorBtnDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const int w = width(), h = height();
+  const QColor colour = ShownColor(m_clr, m_clrBk, m_bDimmed);
   if (!m_bFramed) {
-    p.fillRect(rect(), QColorFromRef(m_clr));
+    p.fillRect(rect(), colour);
     return;
   }
   p.fillRect(rect(), QColorFromRef(m_clrBk));
@@ -54,7 +68,12 @@ void CColorBtnDlg::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColorFromRef(0x0000FF), 1));
     p.drawLine(1, h - 1, w - 1, 1);
   } else if (w > 6 && h > 6) {
-    p.fillRect(QRect(3, 3, w - 6, h - 6), QColorFromRef(m_clr));
+    p.fillRect(QRect(3, 3, w - 6, h - 6), colour);
+    // Crossed out in the colour's own dimmed tone.
+    if (m_bDimmed) {
+      p.setPen(QPen(QColorFromRef(m_clrFrame), 1));
+      p.drawLine(3, h - 4, w - 4, 3);
+    }
   }
   if (m_bSelected) {
     p.setPen(QColorFromRef(m_clrFrame));

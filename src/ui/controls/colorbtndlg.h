@@ -31,6 +31,16 @@ class CColorBtnDlg : public QWidget, public CMsgWindow {
   COLORREF GetColor() const { return m_clr; }
   void SetSelected(BOOL selected);
   BOOL IsSelected() const { return m_bSelected; }
+  // A switched-off colour (a disabled lighting colour or DPI level) is drawn
+  // dimmed, so it does not look like a live one.
+  void SetDimmed(BOOL dimmed);
+  BOOL IsDimmed() const { return m_bDimmed; }
+  // A lighting colour that can be switched off: framed and full while on,
+  // unframed and dimmed while off.
+  void SetOn(BOOL on) {
+    SetSelected(on ? TRUE : FALSE);
+    SetDimmed(on ? FALSE : TRUE);
+  }
   void SetId(int id) { m_nId = id; }
   int GetId() const { return m_nId; }
 
@@ -38,6 +48,7 @@ class CColorBtnDlg : public QWidget, public CMsgWindow {
   COLORREF m_clrBk = 0x121212;
   int m_nClickMode = 2;       // 0 no dialog; 1 on press; 2 on double click
   BOOL m_bSelected = FALSE;
+  BOOL m_bDimmed = FALSE;
   BOOL m_bFramed = TRUE;      // 0: the whole square in the colour
   COLORREF m_clrFrame = 0x969696;
   int m_nId = 0;

@@ -131,7 +131,7 @@ void CLedDlg::SetSwatches(CColorBtnDlg* const* swatches, int n, const COLORREF* 
   for (int i = 0; i < n; ++i) {
     if (!swatches[i]) continue;
     swatches[i]->SetColor(clr[i]);
-    swatches[i]->SetSelected(on[i] ? TRUE : FALSE);
+    swatches[i]->SetOn(on[i] ? TRUE : FALSE);
   }
 }
 

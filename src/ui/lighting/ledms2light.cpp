@@ -176,7 +176,7 @@ void CLedMsDlg_2Light::OnSwatchClick(bool enable, int id) {
     ZONE& z = m_zone[k];
     MS_2L_ZONE s = FromControls(k);
     if (!Ms2LightSwatchClick(&s, i, enable)) return;  // effect 0, or the zone's last colour
-    z.swatch[i]->SetSelected(s.on[i] ? TRUE : FALSE);
+    z.swatch[i]->SetOn(s.on[i] ? TRUE : FALSE);
   } else if (SwatchOf(id, &k, &i) && m_zone[k].state.effect == 0) {
     return;
   }
@@ -210,7 +210,7 @@ LRESULT CLedMsDlg_2Light::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SWATCH_COLOR: {
       int k = 0, i = 0;
       if (SwatchOf(static_cast<int>(lParam), &k, &i) && i < MS_2L_SWATCHES && m_zone[k].swatch[i])
-        m_zone[k].swatch[i]->SetSelected(TRUE);
+        m_zone[k].swatch[i]->SetOn(TRUE);
       ChangeFlow(MS_APPLY_GENERAL);
       return 1;
     }

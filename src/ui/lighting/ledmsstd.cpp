@@ -196,7 +196,7 @@ void CLedMsDlg_7163Std::OnSwatchClick(bool enable, int id) {
     const MS_STD_STATE s = FromControls();
     if (!MsCanDisableSwatch(s.on, id)) return;  // the last colour stays on
   }
-  m_pSwatch[id]->SetSelected(enable ? TRUE : FALSE);
+  m_pSwatch[id]->SetOn(enable ? TRUE : FALSE);
   ChangeFlow(MS_APPLY_GENERAL);
 }
 
@@ -221,7 +221,7 @@ LRESULT CLedMsDlg_7163Std::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_SWATCH_COLOR: {
       const int id = static_cast<int>(lParam);
-      if (id >= 0 && id < MS_LED_ENTRY_COLORS && m_pSwatch[id]) m_pSwatch[id]->SetSelected(TRUE);
+      if (id >= 0 && id < MS_LED_ENTRY_COLORS && m_pSwatch[id]) m_pSwatch[id]->SetOn(TRUE);
       ChangeFlow(MS_APPLY_GENERAL);
       return 1;
     }

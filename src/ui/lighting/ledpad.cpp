@@ -182,7 +182,7 @@ LRESULT CLedPadDlg_Std::OnSwatchClick(BOOL enable, int id) {
     const PAD_LED_CONTROLS c = FromControls();
     if (!CanDisableSwatch(c.enabled, PAD_LED_SWATCHES)) return 1;
   }
-  m_pSwatch[id]->SetSelected(enable);
+  m_pSwatch[id]->SetOn(enable);
   ChangeFlow(PAD_APPLY_LIGHTING);
   return 1;
 }
@@ -224,7 +224,7 @@ LRESULT CLedPadDlg_Std::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SWATCH_COLOR: {
       const int id = static_cast<int>(lParam);
       if (id < 0 || id >= PAD_LED_SWATCHES) return 1;
-      m_pSwatch[id]->SetSelected(TRUE);
+      m_pSwatch[id]->SetOn(TRUE);
       ChangeFlow(PAD_APPLY_LIGHTING);
       return 1;
     }

@@ -256,6 +256,7 @@ void CDpiDlg::ToControls(const DPI_ROWS& r) {
     m_pCell[i]->SetY(static_cast<int>(r.y[i]));
     m_pSwatch[i]->SetColor(r.clr[i]);
     m_btnCheck[i].SetChecked(r.on[i] ? TRUE : FALSE);
+    ShowLevelOn(i);
   }
   m_btnXY.SetChecked(r.separate ? TRUE : FALSE);
 }
@@ -313,7 +314,14 @@ void CDpiDlg::OnCheck(int i) {
     }
   }
   m_btnCheck[i].SetChecked(!m_btnCheck[i].GetChecked());
+  ShowLevelOn(i);
   OnChanged();
+}
+
+void CDpiDlg::ShowLevelOn(int i) {
+  const BOOL off = m_btnCheck[i].GetChecked() ? FALSE : TRUE;
+  if (m_pCell[i]) m_pCell[i]->SetOff(off);
+  if (m_pSwatch[i]) m_pSwatch[i]->SetDimmed(off);
 }
 
 void CDpiDlg::OnXYCheck() {

@@ -77,6 +77,8 @@ class CDpiDlg : public CSectionDlg {
   DPI_ROWS FromControls() const;
   void ToControls(const DPI_ROWS& rows);
   void OnCheck(int row);
+  // Row i's cell and colour as its check box says: dimmed while switched off.
+  void ShowLevelOn(int i);
   void OnXYCheck();
   void OnSliderPos(UINT bar, int value);
   void OnChanged();

@@ -113,6 +113,11 @@ QString CDpiGridDlg::TitleText() const {
   return m_bTwoValues ? QString::number(m_nIndex + 1) : QStringLiteral("DPI %1").arg(m_nIndex + 1);
 }
 
+void CDpiGridDlg::SetOff(BOOL off) {
+  m_bOff = off ? TRUE : FALSE;
+  update();
+}
+
 void CDpiGridDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (!m_imgBack.isNull())
@@ -120,14 +125,19 @@ void CDpiGridDlg::paintEvent(QPaintEvent*) {
   else
     p.fillRect(rect(), QColor(0x12, 0x12, 0x12));
   const QImage& face = m_bEdited ? m_imgDn : m_imgNr;
-  if (!face.isNull()) p.drawImage(QRect(0, 0, m_imgNr.width(), m_imgNr.height()), face);
+  if (!face.isNull()) {
+    p.setOpacity(m_bOff ? 0.35 : 1.0);
+    p.drawImage(QRect(0, 0, m_imgNr.width(), m_imgNr.height()), face);
+    p.setOpacity(1.0);
+  }
   const QColor box(0x09, 0x09, 0x09);
   p.fillRect(QRectFromRECT(g_rcX), box);
   if (m_bTwoValues) p.fillRect(QRectFromRECT(g_rcY), box);
   p.setFont(m_font);
-  p.setPen(m_bEdited ? QColor(Qt::white) : QColorFromRef(gVar.UiClr.Txt_clr));
+  const QColor offText(0x5A, 0x5A, 0x5A);
+  p.setPen(m_bOff ? offText : m_bEdited ? QColor(Qt::white) : QColorFromRef(gVar.UiClr.Txt_clr));
   DrawTextDT(p, TitleText(), QRectFromRECT(g_rcTitle), kCentred);
-  if (m_bCurrent) p.setPen(QColorFromRef(gVar.Ms.clrDpiMark));
+  if (m_bCurrent && !m_bOff) p.setPen(QColorFromRef(gVar.Ms.clrDpiMark));
   DrawValue(p, m_nX, QRectFromRECT(g_rcX));
   if (m_bTwoValues) DrawValue(p, m_nY, QRectFromRECT(g_rcY));
 }

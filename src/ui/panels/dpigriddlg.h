@@ -33,6 +33,9 @@ class CDpiGridDlg : public QWidget, public CMsgWindow {
   // The two-value layout (X above Y); every cell shares the text places.
   void SetTwoValues(BOOL b);
   BOOL IsTwoValues() const { return m_bTwoValues; }
+  // A switched-off level: its face and texts drawn dimmed.
+  void SetOff(BOOL off);
+  BOOL IsOff() const { return m_bOff; }
   // The part of the panel's background under the cell; 0 when none.
   BOOL SetBackgroundFrom(const QImage* source, const RECT& rc);
   void ReloadImages();
@@ -51,6 +54,7 @@ class CDpiGridDlg : public QWidget, public CMsgWindow {
   QFont m_font;
   BOOL m_bEdited = FALSE;
   BOOL m_bCurrent = FALSE;
+  BOOL m_bOff = FALSE;
   int m_nX = 0, m_nY = 0;
   int m_nIndex = 0;
   BOOL m_bTwoValues = FALSE;

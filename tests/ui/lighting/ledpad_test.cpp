@@ -12,6 +12,7 @@
 #include "core/lighting/padledrules.h"
 #include "core/store/profile.h"
 #include "support/hexbytes.h"
+#include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"
 #include "ui/lighting/ledpad.h"
 #include "ui/main/morvakdlg.h"
@@ -163,6 +164,10 @@ TEST_F(PadLighting, PickingTheColourEffectEnablesAllSevenSwatchesAndASwatchCanBe
   }
   ToggleSwatch(2);
   EXPECT_FALSE(led->Swatch(2)->IsSelected());
+  // A switched-off colour looks switched off, not just unframed.
+  auto middle = [](CColorBtnDlg* s) { return s->grab().toImage().pixel(s->width() / 2, s->height() / 2) & 0xFFFFFF; };
+  EXPECT_EQ(middle(led->Swatch(1)), SwapRedBlue(e.clr[1]));
+  EXPECT_NE(middle(led->Swatch(2)), SwapRedBlue(e.clr[2])) << "drawn in full colour while off";
   EXPECT_EQ(e.dwColorMask, 0x7Bu);
   EXPECT_EQ(pic->Effect()->fx3.count, 6);
   Apply();

@@ -11,6 +11,7 @@
 #include "core/store/prolist.h"
 #include "mwfixture.h"
 #include "support/hexbytes.h"
+#include "ui/controls/imageprocess.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/dpigriddlg.h"
@@ -119,6 +120,33 @@ TEST_F(DpiPage, ACellShowsEveryDigitOfItsValue) {
     const QImage second = cell->grab().toImage();
     EXPECT_NE(first, second) << a << " and " << b;
   }
+}
+
+// A switched-off level looks switched off: its cell and its colour are
+// drawn dimmed, and look as before once it is on again.
+TEST_F(DpiPage, ASwitchedOffLevelLooksSwitchedOff) {
+  Start();
+  ASSERT_NE(dpi, nullptr);
+  const int last = dpi->LevelCount() - 1;  // neither the current nor the edited level
+  CDpiGridDlg* cell = dpi->Cell(last);
+  CColorBtnDlg* swatch = dpi->Swatch(last);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(swatch, nullptr);
+  ASSERT_FALSE(cell->IsCurrent());
+  ASSERT_FALSE(cell->IsEdited());
+  auto middle = [swatch] { return swatch->grab().toImage().pixel(swatch->width() / 2, swatch->height() / 2) & 0xFFFFFF; };
+  const QImage on = cell->grab().toImage();
+  const QRgb colour = middle();
+  ASSERT_EQ(colour, SwapRedBlue(swatch->GetColor()));
+  Click(dpi->Check(last));
+  Pump(20);
+  ASSERT_EQ(GetCurProfile()->Ms.Mode[0].Dpi[last].bOff, 1u);
+  EXPECT_NE(cell->grab().toImage(), on);
+  EXPECT_NE(middle(), colour);
+  Click(dpi->Check(last));
+  Pump(20);
+  EXPECT_EQ(cell->grab().toImage(), on);
+  EXPECT_EQ(middle(), colour);
 }
 
 TEST_F(DpiPage, TheMousesReportsMoveTheCurrentMarkAndTheRateAndApplySendsThemBack) {
