@@ -253,15 +253,18 @@ TEST_F(BulletEditorTest, TheValueBoxFollowsTheSelectionAfterAddingAndADeleteLeav
     ASSERT_EQ(ed->ValueCaption(0), u"X");
     ASSERT_TRUE(ed->ValueEdit(1)->isVisibleTo(ed));
 
-    // The group ends with a delay of 20 ms, which is selected.
+    // The group ends with a delay, which is selected (joined with the delay
+    // that followed the move).
     Click(ed->AddStepButton());
     const HTREEITEM sel = ed->StepList().GetSelectedItem();
     ASSERT_NE(sel, nullptr);
-    EXPECT_EQ(ed->StepList().GetItemInfo(sel)->dwData2, static_cast<DWORD>(BSTEP_DELAY));
+    const TREE_ITEM_INFO* info = ed->StepList().GetItemInfo(sel);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->dwData2, static_cast<DWORD>(BSTEP_DELAY));
     EXPECT_EQ(ed->ValueCaption(0), u"") << "no X label of the move before";
     EXPECT_EQ(ed->ValueCaption(1), g_Text.tc_bullet(2));
     EXPECT_TRUE(ed->ValueEdit(0)->isVisibleTo(ed));
-    EXPECT_EQ(ed->ValueEdit(0)->text(), "20");
+    EXPECT_EQ(ed->ValueEdit(0)->text(), QString::number(info->dwData));
     EXPECT_FALSE(ed->ValueEdit(1)->isVisibleTo(ed));
 
     AnswerNextBox();  // the confirmation
