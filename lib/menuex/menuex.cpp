@@ -1,13 +1,22 @@
 // Popup-menu library: skinned popup menus with submenus, drawn with Qt
 // widgets inside the program's process.
 //
-// A menu is a chain of frameless tool windows that never grab the mouse or
-// take the focus: the top-level menu and the submenus opened from it. The
-// popups belong to the owner's window (transient for it): a modal dialog that
-// opens a drop-down does not block its list, and the window system gives the
-// popups no taskbar entry. The program closes a menu itself (DestroyMenuEx);
-// opening a menu closes the previous one, and a pick closes the menu before
-// the owner hears of it.
+// A menu is a chain of frameless popup windows of Qt's tool-tip kind, which
+// never grab the mouse or take the focus: the top-level menu and the submenus
+// opened from it. The top-level menu belongs to the owner's window, each
+// submenu to the menu it opens from (transient for it): a modal dialog that
+// opens a drop-down does not block its list, the window system gives the
+// popups no taskbar entry, and on Wayland each becomes a popup surface of its
+// parent, which the compositor places where the program asks relative to the
+// parent. Where the program places windows itself (X11) it keeps each popup
+// inside the work area of the screen holding the control it opens from
+// (popupplace.h); on Wayland the compositor does.
+//
+// The program closes a menu itself (DestroyMenuEx); opening a menu closes the
+// previous one, and a pick closes the menu before the owner hears of it.
+// While a menu is open, Esc closes it (and goes no further), and a press on
+// any window of the program outside the menu closes it (and goes on to what
+// was pressed); a menu also closes when the program is left.
 //
 // The library cannot link the program's window registry, so it reaches it the
 // way a Windows library reaches the system: through C functions that the
@@ -21,6 +30,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -34,6 +44,7 @@
 
 #include "core/base/messages.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/popupscreens.h"
 
 #define MENUEX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -136,9 +147,10 @@ void Pick(int row);
 
 class MenuPopup : public QWidget {
  public:
-  MenuPopup(QWidget* window, std::shared_ptr<const MenuData> data, int parentRow, size_t level)
-      : QWidget(window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                            Qt::WindowDoesNotAcceptFocus),
+  // `parent`: the owner's window for the top-level menu, the menu it opens
+  // from for a submenu.
+  MenuPopup(QWidget* parent, std::shared_ptr<const MenuData> data, int parentRow, size_t level)
+      : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
         m_data(std::move(data)),
         m_level(level),
         m_rows(m_data->Children(parentRow)) {
@@ -264,6 +276,8 @@ class MenuPopup : public QWidget {
   int m_openHead = -1;      // row whose submenu is open from here
 };
 
+QObject* Watch();
+
 void CloseFromLevel(size_t level) {
   OpenMenu& m = Menu();
   while (m.chain.size() > level) {
@@ -274,16 +288,57 @@ void CloseFromLevel(size_t level) {
     m.chain.pop_back();
   }
   if (!m.chain.empty() && m.chain.back()) m.chain.back()->SetOpenHead(-1);
-  if (m.chain.empty()) m.data.reset();
+  if (m.chain.empty()) {
+    m.data.reset();
+    qApp->removeEventFilter(Watch());
+  }
 }
 
 void CloseAll() { CloseFromLevel(0); }
 
-QRect ScreenArea(const QPoint& pt) {
-  QScreen* s = QGuiApplication::screenAt(pt);
-  if (!s) s = QGuiApplication::primaryScreen();
-  return s ? s->availableGeometry() : QRect();
+bool IsMenuWindow(const QWidget* w) {
+  if (!g_open) return false;
+  for (const QPointer<MenuPopup>& p : g_open->chain)
+    if (p && p == w) return true;
+  return false;
 }
+
+// Watches the program's input while a menu is open: Esc closes the menu and is
+// used up; a press outside the menu closes it and goes on.
+class CloseWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && g_open && !g_open->chain.empty()) {
+          CloseAll();
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::NonClientAreaMouseButtonPress:
+        if (auto* w = qobject_cast<QWidget*>(obj); w && !IsMenuWindow(w->window())) CloseAll();
+        break;
+      default: break;
+    }
+    return false;
+  }
+};
+
+QObject* Watch() {
+  static QObject* watch = new CloseWatch;  // never freed, as g_open
+  return watch;
+}
+
+// Where the program places popups itself: the work area of the screen that
+// holds `control` (screen pixels); empty where the platform places them.
+RECT PlacementArea(const QRect& control) {
+  if (!popupplace::ProgramPlacesWindows()) return RECT{};
+  return popupplace::WorkAreaFor(popupplace::ToRect(control));
+}
+
+bool IsEmptyArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // Opens the submenu of `headRow`, shown from the popup at `level`, beside the
 // head's row: to its right, or to its left when it would leave the screen.
@@ -292,18 +347,17 @@ void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal) {
   if (!m.data || level >= m.chain.size()) return;
   CloseFromLevel(level + 1);
   MenuPopup* from = m.chain[level];
-  auto* sub = new MenuPopup(from ? from->parentWidget() : nullptr, m.data, headRow, level + 1);
+  if (!from) return;
+  auto* sub = new MenuPopup(from, m.data, headRow, level + 1);
   if (sub->IsEmpty()) {
     delete sub;
     return;
   }
-  QPoint pos(headGlobal.right() + 1, headGlobal.top());
-  const QRect area = ScreenArea(headGlobal.center());
-  if (area.isValid()) {
-    if (pos.x() + sub->width() > area.right() + 1) pos.setX(headGlobal.left() - sub->width());
-    if (pos.y() + sub->height() > area.bottom() + 1) pos.setY(std::max(area.top(), area.bottom() + 1 - sub->height()));
-  }
-  sub->move(pos);
+  const RECT head = popupplace::ToRect(headGlobal);
+  const RECT area = PlacementArea(headGlobal);
+  const POINT at = IsEmptyArea(area) ? POINT{head.right, head.top}
+                                     : popupplace::PlaceSubmenu(head, sub->width(), sub->height(), area);
+  sub->move(at.x, at.y);
   if (from) from->SetOpenHead(headRow);
   m.chain.emplace_back(sub);
   sub->show();
@@ -323,14 +377,16 @@ PostMessageFn FindPostMessage() {
   return fn;
 }
 
+QWidget* OwnerWidget(HWND owner) {
+  static WidgetOfFn widgetOf = FindProgramCall<WidgetOfFn>("MorvakWidgetOf");
+  return owner && widgetOf ? static_cast<QWidget*>(widgetOf(owner)) : nullptr;
+}
+
 // The window a menu of `owner` belongs to: the owner's top-level window; for
 // an owner the program does not know, the modal dialog running now (if any),
 // so that its own menus are never blocked by it.
 QWidget* OwnerWindow(HWND owner) {
-  static WidgetOfFn widgetOf = FindProgramCall<WidgetOfFn>("MorvakWidgetOf");
-  if (owner && widgetOf) {
-    if (auto* w = static_cast<QWidget*>(widgetOf(owner))) return w->window();
-  }
+  if (QWidget* w = OwnerWidget(owner)) return w->window();
   return QApplication::activeModalWidget();
 }
 
@@ -403,7 +459,14 @@ MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const P
     delete top;
     return FALSE;
   }
-  top->move(pTopLeft->x, pTopLeft->y);
+  // Kept inside the screen of the control the menu opens from (of the asked
+  // corner for an owner without a window).
+  QWidget* control = OwnerWidget(hOwner);
+  const QRect from = control && control->isVisible() ? QRect(control->mapToGlobal(QPoint(0, 0)), control->size())
+                                                     : QRect(pTopLeft->x, pTopLeft->y, 1, 1);
+  const RECT area = PlacementArea(from);
+  const POINT at = IsEmptyArea(area) ? *pTopLeft : popupplace::ShiftIntoArea(*pTopLeft, top->width(), top->height(), area);
+  top->move(at.x, at.y);
   OpenMenu& m = Menu();
   m.data = data;
   m.chain.emplace_back(top);
@@ -411,6 +474,7 @@ MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const P
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, top, [](Qt::ApplicationState s) {
     if (s == Qt::ApplicationInactive) CloseAll();
   });
+  qApp->installEventFilter(Watch());
   top->show();
   return TRUE;
 }

@@ -6,6 +6,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/controls/uidraw.h"
 
 CComboBtn::CComboBtn(QWidget* parent) : CPngBtn(parent) {}
@@ -78,9 +79,7 @@ BOOL CComboBtn::SetItemValue(int index, int value) {
 }
 
 POINT CComboBtn::DropDownPos(const RECT& screenRect, int rows, int fullScreenHeight) {
-  int height = rows * 20;
-  if (screenRect.bottom + height > fullScreenHeight) return POINT{screenRect.left + 2, screenRect.top - height};
-  return POINT{screenRect.left + 2, screenRect.bottom};
+  return popupplace::OpenBelowOrAbove(screenRect, screenRect.left + 2, rows * 20, fullScreenHeight);
 }
 
 void CComboBtn::ShowDropDown() {
@@ -94,7 +93,7 @@ void CComboBtn::ShowDropDown() {
   if (count == 0) return;
   QPoint tl = mapToGlobal(QPoint(0, 0));
   RECT scr{tl.x(), tl.y(), tl.x() + width(), tl.y() + height()};
-  POINT pt = DropDownPos(scr, count, FullScreenHeight());
+  POINT pt = DropDownPos(scr, count, popupplace::FullScreenBottomFor(scr));
   int w = m_nPopupWidth > 0 ? m_nPopupWidth : width() - 4;
   const ST_UI_CLR& c = gVar.UiClr;
   ShowMenuEx(GetSafeHwnd(), 25, w, pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn, m_nList, rows,

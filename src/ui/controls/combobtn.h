@@ -51,7 +51,7 @@ class CComboBtn : public CPngBtn {
   void ShowDropDown();
   // The popup's top-left corner for `rows` rows under a button at
   // `screenRect`, counted at 20 pixels a row, or above it when the rows would
-  // pass `fullScreenHeight` (FullScreenHeight()).
+  // pass `fullScreenHeight`, the full-screen bottom of the button's screen.
   static POINT DropDownPos(const RECT& screenRect, int rows, int fullScreenHeight);
 
   int m_nPopupWidth = 0;  // 0 or less: the button's width minus 4

@@ -12,6 +12,7 @@
 #include "ui/controls/imageprefetch.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/appfont.h"
 
@@ -50,13 +51,11 @@ QImage LoadProgramSkinImage(const std::string& name) { return LoadImageFile(Prog
 QRect RectToGdiRect(const RECT& rc) { return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top); }
 
 POINT PopupMenuPosFor(const RECT& rc, int rows, int fullScreenHeight) {
-  int height = rows * 22;
-  if (rc.bottom + height <= fullScreenHeight) return POINT{rc.left, rc.bottom};
-  return POINT{rc.left, rc.top - height};
+  return popupplace::OpenBelowOrAbove(rc, rc.left, rows * 22, fullScreenHeight);
 }
 
 void GetPopupMenuPos(const RECT& rc, POINT* pt, int rows) {
-  if (pt) *pt = PopupMenuPosFor(rc, rows, FullScreenHeight());
+  if (pt) *pt = PopupMenuPosFor(rc, rows, popupplace::FullScreenBottomFor(rc));
 }
 
 namespace {

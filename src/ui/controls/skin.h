@@ -33,8 +33,8 @@ QImage LoadProgramSkinImage(const std::string& name);
 // (left, top, right - left, bottom - top).
 QRect RectToGdiRect(const RECT& rc);
 // Top-left corner of a popup of `rows` rows (22 pixels each) under a control
-// at `rc` (screen coordinates), or above it when it would pass the
-// full-screen height (FullScreenHeight()).
+// at `rc` (screen coordinates), or above it when it would pass the full-screen
+// bottom of the screen holding the control (popupplace::FullScreenBottomFor).
 void GetPopupMenuPos(const RECT& rc, POINT* pt, int rows);
 POINT PopupMenuPosFor(const RECT& rc, int rows, int fullScreenHeight);
 

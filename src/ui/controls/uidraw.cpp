@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/qt/msgwindow.h"
+#include "ui/controls/popupscreens.h"
 
 void DrawTextDT(QPainter& p, const QString& text, const QRect& rect, UINT format) {
   if (text.isEmpty()) return;
@@ -64,6 +65,6 @@ bool HasDialogFocus(const QWidget* w) { return w && (w->hasFocus() || w->window(
 int FullScreenHeight() {
   QScreen* s = QGuiApplication::primaryScreen();
   if (!s) return 0x7FFFFFFF;
-  const QStyle* style = QApplication::style();
-  return s->availableGeometry().height() - (style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0);
+  const QRect work = s->availableGeometry();
+  return popupplace::FullScreenBottomFor(popupplace::ToRect(work)) - work.top();
 }

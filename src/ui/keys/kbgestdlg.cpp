@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keyfunpickdlg.h"
@@ -136,7 +137,7 @@ void CGestDlg::ShowFuncMenu(const RECT& anchor, int current) {
     ++n;
   }
   POINT pt{anchor.left, anchor.bottom};
-  if (anchor.bottom + 340 > FullScreenHeight()) pt.y = anchor.top - 17 * 20;
+  if (anchor.bottom + 340 > popupplace::FullScreenBottomFor(anchor)) pt.y = anchor.top - 17 * 20;
   const ST_UI_CLR& c = gVar.UiClr;
   ShowMenuEx(GetSafeHwnd(), 0, RectWidth(anchor) - 1, pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn,
              current, rows, n);

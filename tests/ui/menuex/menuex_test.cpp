@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -284,9 +286,10 @@ TEST_F(MenuExPopup, HoverOpensAndClosesSubmenus) {
   EXPECT_TRUE(VisiblePopups("MenuExSubmenu").empty());
 }
 
-// The popups belong to the owner's window (transient for it, so no taskbar
-// entry of their own); a menu of an owner without a window belongs to the
-// modal dialog running, which then does not block its own menu.
+// The menu belongs to the owner's window and each submenu to the menu it opens
+// from (transient for it, so no taskbar entry of their own); a menu of an
+// owner without a window belongs to the modal dialog running, which then does
+// not block its own menu.
 TEST_F(MenuExPopup, PopupsBelongToTheOwnersWindowOrTheRunningModal) {
   MENU_ITEM_EX rows[6];
   FillRows(rows);
@@ -311,7 +314,13 @@ TEST_F(MenuExPopup, PopupsBelongToTheOwnersWindowOrTheRunningModal) {
   MouseMoveTo(popup, QPoint(60, 25 + 12));
   QWidget* sub = OnlyPopup("MenuExSubmenu");
   ASSERT_NE(nullptr, sub);
-  EXPECT_EQ(top, sub->parentWidget());
+  EXPECT_EQ(popup, sub->parentWidget()) << "a submenu belongs to the menu it opens from";
+  ASSERT_NE(nullptr, sub->windowHandle());
+  EXPECT_EQ(popup->windowHandle(), sub->windowHandle()->transientParent());
+  // Popups of Qt's tool-tip kind: a popup surface of their parent on
+  // Wayland, grabbing nothing on X11.
+  EXPECT_EQ(Qt::ToolTip, popup->windowType());
+  EXPECT_EQ(Qt::ToolTip, sub->windowType());
 
   QDialog modal;
   QTimer::singleShot(0, &modal, [&] {
@@ -336,6 +345,47 @@ TEST_F(MenuExPopup, SubmenuOpensLeftAtTheScreenEdge) {
   QWidget* sub = OnlyPopup("MenuExSubmenu");
   ASSERT_NE(nullptr, sub);
   EXPECT_EQ(QPoint(area.right() + 1 - 240, area.top() + 25), sub->geometry().topLeft());
+}
+
+// Esc closes the open menu wherever the focus is, and goes no further: the
+// dialog holding the focus stays open. A press on a window of the program
+// outside the menu closes it and still reaches what was pressed.
+TEST_F(MenuExPopup, EscAndAPressOutsideCloseTheMenu) {
+  MENU_ITEM_EX rows[6];
+  FillRows(rows);
+  QDialog dialog;
+  QLineEdit edit(&dialog);
+  QPushButton button(QStringLiteral("Press"), &dialog);
+  button.move(0, 40);
+  int pressed = 0;
+  QObject::connect(&button, &QPushButton::pressed, [&] { ++pressed; });
+  dialog.resize(300, 200);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  edit.setFocus();
+
+  Show(rows, 6);
+  QWidget* popup = OnlyPopup("MenuExPopup");
+  ASSERT_NE(nullptr, popup);
+  ClickRow(popup, 1);  // a submenu open as well
+  ASSERT_NE(nullptr, OnlyPopup("MenuExSubmenu"));
+  QTest::keyClick(&edit, Qt::Key_Escape);
+  EXPECT_TRUE(VisiblePopups("MenuExPopup").empty());
+  EXPECT_TRUE(VisiblePopups("MenuExSubmenu").empty());
+  EXPECT_TRUE(dialog.isVisible()) << "the Esc that closed the menu closed the dialog too";
+  // With no menu open Esc is the dialog's again.
+  QTest::keyClick(&edit, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  Show(rows, 6);
+  ASSERT_NE(nullptr, OnlyPopup("MenuExPopup"));
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_TRUE(VisiblePopups("MenuExPopup").empty());
+  EXPECT_EQ(1, pressed);
+  EXPECT_EQ(0, m_dispatcher.Drain()) << "closing is not a pick";
+  EXPECT_TRUE(m_receiver.picks.empty());
 }
 
 TEST_F(MenuExPopup, DestroyClosesAndANewMenuReplacesTheOld) {

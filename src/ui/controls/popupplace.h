@@ -1,0 +1,53 @@
+// Where a popup menu or drop-down list opens: plain rules, no windows. The
+// program places its popups itself only where the window system lets it (X11);
+// on Wayland a popup is placed by the compositor relative to its parent window
+// and the program's coordinates of top-level windows are not the screen's.
+//
+// One rule for every popup: the opener chooses above or below its control (the
+// control's rule, measured against the screen that holds the control), then
+// the popup is shifted so it lies wholly inside that screen's work area.
+// Rectangles are in screen pixels, right and bottom exclusive.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "core/base/types.h"
+
+namespace popupplace {
+
+struct Screen {
+  RECT geometry;  // the whole screen
+  RECT work;      // less the desktop's panels
+};
+
+// True when the program moves its own top-level windows and popups to the
+// places it computes; false where the platform places them (Wayland, by Qt's
+// platform name).
+bool ProgramPlacesWindows(std::string_view platformName);
+
+// The screen that holds `control`: the one containing its centre, else the one
+// it overlaps most, else the one nearest to its centre. `screens` not empty;
+// index into it.
+size_t ScreenIndexFor(const RECT& control, const std::vector<Screen>& screens);
+
+// The lowest y a popup below a control may reach before it opens above
+// instead: the bottom of the work area less a title bar's height, as the
+// openers' rule has it.
+int FullScreenBottom(const RECT& work, int titleBarHeight);
+
+// Top-left corner of a list of `height` pixels opened from `control` at x
+// `left`: below the control, or above it when its bottom plus `height` passes
+// `fullScreenBottom`.
+POINT OpenBelowOrAbove(const RECT& control, int left, int height, int fullScreenBottom);
+
+// Shifts a popup of `width` x `height` asked at `topLeft` the least distance
+// that puts it wholly inside `work`; a popup larger than the area keeps its
+// top or left edge on the area's.
+POINT ShiftIntoArea(POINT topLeft, int width, int height, const RECT& work);
+
+// A submenu beside the row `head` of its menu: to the right of the row, or to
+// its left when it would pass the right edge of `work`; then shifted into
+// `work`.
+POINT PlaceSubmenu(const RECT& head, int width, int height, const RECT& work);
+
+}  // namespace popupplace

@@ -1,0 +1,115 @@
+// The placement rule of popup menus and drop-down lists, without windows:
+// which screen holds a control, above or below it, and the shift that keeps a
+// popup inside that screen's work area.
+#include "ui/controls/popupplace.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using popupplace::Screen;
+
+// Two screens side by side: a 1600x1000 primary with a 40-pixel panel at its
+// bottom, and a 1280x1024 screen to its right with a 30-pixel panel at its top.
+const std::vector<Screen> kTwoScreens = {
+    {RECT{0, 0, 1600, 1000}, RECT{0, 0, 1600, 960}},
+    {RECT{1600, 0, 2880, 1024}, RECT{1600, 30, 2880, 1024}},
+};
+
+std::ostream& operator<<(std::ostream& os, const POINT& p) { return os << "(" << p.x << ", " << p.y << ")"; }
+
+TEST(PopupPlace, TheScreenHoldingAControlIsTheOneWithItsCentreOrMostOfIt) {
+  struct Case {
+    const char* what;
+    RECT control;
+    size_t screen;
+  } cases[] = {
+      {"inside the primary", {100, 100, 180, 125}, 0},
+      {"inside the second", {2000, 900, 2080, 925}, 1},
+      {"centre on the second, crossing the edge", {1560, 400, 1660, 420}, 1},
+      {"centre on the primary, crossing the edge", {1540, 400, 1620, 420}, 0},
+      {"below the second screen's bottom, no overlap", {2000, 1100, 2080, 1125}, 1},
+      {"left of everything", {-300, 10, -200, 30}, 0},
+      {"partly above the primary", {10, -40, 90, 10}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.screen, popupplace::ScreenIndexFor(c.control, kTwoScreens));
+  }
+}
+
+TEST(PopupPlace, AListOpensBelowItsControlUnlessItWouldPassTheFullScreenBottom) {
+  const RECT work{1600, 30, 2880, 1024};
+  const int bottom = popupplace::FullScreenBottom(work, 24);
+  EXPECT_EQ(1000, bottom);
+  struct Case {
+    const char* what;
+    RECT control;
+    int height;
+    POINT at;
+  } cases[] = {
+      {"room below", {1700, 100, 1800, 125}, 200, {1702, 125}},
+      {"ends exactly at the limit", {1700, 775, 1800, 800}, 200, {1702, 800}},
+      {"one pixel past the limit", {1700, 776, 1800, 801}, 200, {1702, 576}},
+      {"taller than the room above too: above, the shift comes later", {1700, 447, 1800, 472}, 600, {1702, -153}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.at, popupplace::OpenBelowOrAbove(c.control, c.control.left + 2, c.height, bottom));
+  }
+}
+
+TEST(PopupPlace, APopupIsShiftedTheLeastDistanceIntoTheWorkArea) {
+  const RECT primary = kTwoScreens[0].work;  // 0,0 - 1600,960
+  const RECT second = kTwoScreens[1].work;   // 1600,30 - 2880,1024
+  struct Case {
+    const char* what;
+    POINT asked;
+    int width, height;
+    RECT work;
+    POINT at;
+  } cases[] = {
+      {"inside stays", {100, 200}, 170, 528, primary, {100, 200}},
+      {"above the top edge (key 8's menu at y -81)", {300, -81}, 170, 528, primary, {300, 0}},
+      {"past the bottom panel", {300, 700}, 170, 528, primary, {300, 960 - 528}},
+      {"past the right edge, not onto the next screen", {1500, 100}, 170, 200, primary, {1600 - 170, 100}},
+      {"left of the second screen's left edge", {1580, 100}, 170, 200, second, {1600, 100}},
+      {"under the second screen's top panel", {1700, 10}, 170, 200, second, {1700, 30}},
+      {"past the second screen's bottom", {2800, 1000}, 170, 200, second, {2880 - 170, 1024 - 200}},
+      {"taller than the area keeps its top row on the screen", {300, -500}, 170, 1200, primary, {300, 0}},
+      {"wider than the area keeps its left edge on the screen", {-50, 10}, 1700, 100, primary, {0, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.at, popupplace::ShiftIntoArea(c.asked, c.width, c.height, c.work));
+  }
+}
+
+TEST(PopupPlace, ASubmenuOpensRightOfItsRowOrLeftAtTheEdgeAndStaysOnTheScreen) {
+  const RECT work = kTwoScreens[0].work;
+  struct Case {
+    const char* what;
+    RECT head;
+    int width, height;
+    POINT at;
+  } cases[] = {
+      {"room on the right", {100, 300, 270, 322}, 170, 220, {270, 300}},
+      {"right edge: on the left", {1400, 300, 1570, 322}, 170, 220, {1230, 300}},
+      {"near the bottom: shifted up", {100, 900, 270, 922}, 170, 220, {270, 960 - 220}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.at, popupplace::PlaceSubmenu(c.head, c.width, c.height, work));
+  }
+}
+
+TEST(PopupPlace, OnlyWaylandPlacesWindowsForTheProgram) {
+  EXPECT_TRUE(popupplace::ProgramPlacesWindows("xcb"));
+  EXPECT_TRUE(popupplace::ProgramPlacesWindows("offscreen"));
+  EXPECT_FALSE(popupplace::ProgramPlacesWindows("wayland"));
+  EXPECT_FALSE(popupplace::ProgramPlacesWindows("wayland-egl"));
+}
+
+}  // namespace
