@@ -10,6 +10,7 @@
 #include "core/base/messages.h"
 #include "platform/msgbox.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 
@@ -37,7 +38,7 @@ void CPopupDlg::TakeOwner() {
   if (owner != parent) {
     const QPoint at = pos();
     setParent(owner, windowFlags());
-    move(at);
+    if (popupplace::ProgramPlacesWindows()) move(at);
   }
   // On its own the dialog is listed by the desktop under the program's name;
   // the registry keeps its title for FindWindow.
@@ -79,6 +80,10 @@ LRESULT CPopupDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CPopupDlg::CenterOverOwner(int width, int height) {
+  setFixedSize(width, height);
+  // Where the platform places windows (Wayland) it centres a dialog over the
+  // window it is transient for; the owner's position there is not the screen's.
+  if (!popupplace::ProgramPlacesWindows()) return;
   QWidget* owner = parentWidget();
   if (!owner) owner = ShownMainWindow(this);
   if (!owner) owner = QApplication::activeWindow();
@@ -90,7 +95,6 @@ void CPopupDlg::CenterOverOwner(int width, int height) {
   } else if (QScreen* s = QGuiApplication::primaryScreen()) {
     p = s->availableGeometry();
   }
-  setFixedSize(width, height);
   move(p.left() + (p.width() - width) / 2, p.top() + (p.height() - height) / 2);
 }
 

@@ -28,8 +28,8 @@ class CPopupDlg : public QDialog, public CMsgWindow {
   virtual BOOL OnInitDialog() { return TRUE; }
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam) { return FALSE; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  // Places the window with the given size centred over the parent's window
-  // (or the main window, or the screen when there is neither).
+  // Sizes the window and, where the program places windows (not on Wayland),
+  // centres it over the parent's window, the main window or the screen.
   void CenterOverOwner(int width, int height);
   // Loads `name` from the program's skins folder into `img`. When it has no
   // width: `img` empty, the line "Load Png Err: <path>" given to `note`, a

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
@@ -50,6 +51,7 @@
 #include "ui/panels/ratedlg.h"
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/main/sound.h"
+#include "ui/controls/popupscreens.h"
 
 namespace {
 CMorvakDlg* g_pMainDlg = nullptr;
@@ -499,6 +501,24 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
 
 // ---- Tray icon, showing and hiding ----
 
+namespace {
+
+// The tray's menu: options and exit. A menu the tray keeps reads its texts
+// again as it opens, so it follows a language chosen since.
+QMenu* NewTrayMenu(QObject* context, const std::function<void()>& config, const std::function<void()>& exit) {
+  auto* menu = new QMenu();
+  QAction* toConfig = menu->addAction(QStr(g_Text.tc_config()), context, config);
+  menu->addSeparator();
+  QAction* toExit = menu->addAction(QStr(g_Text.tc_exit()), context, exit);
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [toConfig, toExit] {
+    toConfig->setText(QStr(g_Text.tc_config()));
+    toExit->setText(QStr(g_Text.tc_exit()));
+  });
+  return menu;
+}
+
+}  // namespace
+
 void CMorvakDlg::AddTrayIcon() {
   if (m_pTray || !TrayAvailable()) return;
   m_pTray = new QSystemTrayIcon(m_icon, this);
@@ -508,6 +528,14 @@ void CMorvakDlg::AddTrayIcon() {
     if (r == QSystemTrayIcon::DoubleClick) PostMessage(Self(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
     else if (r == QSystemTrayIcon::Context) PostMessage(Self(), WM_TRAYICON_NOTIFY, 0, WM_RBUTTONUP);
   });
+  // Where the platform places windows (Wayland) the desktop's tray shows the
+  // tray's menu itself: a menu the program opened at the pointer would land
+  // wherever the compositor puts it.
+  if (!popupplace::ProgramPlacesWindows()) {
+    delete m_pTrayMenu;
+    m_pTrayMenu = NewTrayMenu(this, [this] { OnConfig(); }, [this] { ExitApp(); });
+    m_pTray->setContextMenu(m_pTrayMenu);
+  }
   m_pTray->show();
 }
 
@@ -523,12 +551,9 @@ void CMorvakDlg::RemoveTrayIcon() {
 LRESULT CMorvakDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
   if (lParam == WM_LBUTTONDBLCLK) {
     OnConfig();
-  } else if (lParam == WM_RBUTTONUP) {
+  } else if (lParam == WM_RBUTTONUP && (!m_pTray || !m_pTray->contextMenu())) {
     delete m_pTrayMenu;
-    m_pTrayMenu = new QMenu();
-    m_pTrayMenu->addAction(QStr(g_Text.tc_config()), this, [this] { OnConfig(); });
-    m_pTrayMenu->addSeparator();
-    m_pTrayMenu->addAction(QStr(g_Text.tc_exit()), this, [this] { ExitApp(); });
+    m_pTrayMenu = NewTrayMenu(this, [this] { OnConfig(); }, [this] { ExitApp(); });
     m_pTrayMenu->popup(QCursor::pos());
   }
   return 1;

@@ -28,6 +28,7 @@
 #include "ui/panels/ratedlg.h"
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/main/sysdlg.h"
+#include "ui/controls/popupscreens.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ BOOL CMorvakDlg::CreateMainLayout() {
   QRect screen(0, 0, 1920, 1080);
   if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
   setFixedSize(W, H);
-  move(screen.left() + CenterCoord(screen.width(), W), screen.top() + CenterCoord(screen.height(), H));
+  if (popupplace::ProgramPlacesWindows())
+    move(screen.left() + CenterCoord(screen.width(), W), screen.top() + CenterCoord(screen.height(), H));
 
   // 4. Rectangles.
   m_lay = CalcMainLayout();

@@ -10,6 +10,7 @@
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/main/mainrules.h"
 
 namespace {
@@ -39,7 +40,9 @@ BOOL CNotifyDlg::Create() {
   const int w = m_img.isNull() ? 180 : m_img.width();
   const int h = m_img.isNull() ? 180 : m_img.height();
   setFixedSize(w, h);
-  if (m_nPresetX != 0 && m_nPresetY != 0) {
+  if (!popupplace::ProgramPlacesWindows()) {
+    // The platform places a window of its own (Wayland).
+  } else if (m_nPresetX != 0 && m_nPresetY != 0) {
     move(m_nPresetX, m_nPresetY);
   } else if (QScreen* s = QGuiApplication::primaryScreen()) {
     // Created without a parent: centred on the screen.

@@ -16,6 +16,7 @@
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/msgdlg.h"
 
@@ -38,7 +39,9 @@ void PlaceOverOwner(QWidget* dlg, int w, int h) {
   if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
   const POINT pt = MsgDlgPosition(p, owner != nullptr, w, h, screen.width(), screen.height());
   dlg->setFixedSize(w, h);
-  dlg->move(pt.x, pt.y);
+  // Where the platform places windows (Wayland) it centres the transient
+  // dialog itself; the owner's position there is not the screen's.
+  if (popupplace::ProgramPlacesWindows()) dlg->move(pt.x, pt.y);
 }
 
 void CSkinPopupDlg::PlaceWindow() {

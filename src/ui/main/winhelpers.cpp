@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/app/public.h"
+#include "ui/controls/popupscreens.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void CenterOnParent(QWidget* window, int width, int height) {
   QPoint pos(p.left() + (p.width() - width) / 2, p.top() + (p.height() - height) / 2);
   if (!window->isWindow()) pos = window->parentWidget()->mapFromGlobal(pos);
   window->resize(width, height);
-  window->move(pos);
+  if (!window->isWindow() || popupplace::ProgramPlacesWindows()) window->move(pos);
 }
 
 BOOL GetDlgItemNumber(const QWidget* item, DWORD* value, int radix) {
