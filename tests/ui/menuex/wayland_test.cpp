@@ -1,0 +1,266 @@
+// The main window's popups on a Wayland compositor (scripts/with-weston, with
+// WAYLAND_DEBUG=client): where a popup appears is read from the protocol the
+// program speaks, never from the geometry Qt reports, which on Wayland is not
+// the screen's. A menu or list must be a popup surface of the window (or menu)
+// it opens from, anchored where it opens under X11 relative to that window; a
+// message box a top-level surface whose parent is the main window. On any
+// other platform these tests are skipped.
+#include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "ui/controls/combobtn.h"
+#include "ui/keys/keyfixture.h"
+#include "ui/main/msgdlg.h"
+#include "ui/panels/ratedlg.h"
+
+namespace keytest {
+namespace {
+
+// Standard error, where libwayland prints the protocol, goes to a file while
+// the log is open; Text() reads what was printed so far.
+class ProtocolLog {
+ public:
+  ProtocolLog() {
+    char path[] = "/tmp/morvak-wayland-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return;
+    m_path = path;
+    std::fflush(stderr);
+    m_saved = dup(2);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~ProtocolLog() {
+    if (m_saved < 0) return;
+    std::fflush(stderr);
+    dup2(m_saved, 2);
+    close(m_saved);
+    unlink(m_path.c_str());
+  }
+  std::string Text() const {
+    std::fflush(stderr);
+    std::ifstream f(m_path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string m_path;
+  int m_saved = -1;
+};
+
+// What the protocol says of the program's surfaces (the last word on reused
+// object numbers wins).
+struct Surfaces {
+  struct Popup {
+    int surface = 0, parent = 0;  // xdg_surface numbers
+    int width = 0, height = 0;    // asked size
+    int anchorX = 0, anchorY = 0;  // asked place relative to the parent
+    bool configured = false;
+    int x = 0, y = 0;  // the compositor's place relative to the parent
+  };
+  std::map<int, int> surfaceOfToplevel;  // xdg_toplevel -> xdg_surface
+  std::map<std::string, int> toplevelByTitle;
+  std::map<int, int> parentOfToplevel;  // xdg_toplevel -> parent xdg_toplevel (0: none)
+  std::vector<Popup> popups;
+
+  static Surfaces Read(const std::string& log) {
+    Surfaces s;
+    static const std::regex kToplevel(R"(xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\))");
+    static const std::regex kTitle(R"re(-> xdg_toplevel@(\d+)\.set_title\("(.*)"\))re");
+    static const std::regex kParent(R"(-> xdg_toplevel@(\d+)\.set_parent\((?:xdg_toplevel@(\d+)|nil)\))");
+    static const std::regex kAnchor(R"(-> xdg_positioner@(\d+)\.set_anchor_rect\((-?\d+), (-?\d+), \d+, \d+\))");
+    static const std::regex kSize(R"(-> xdg_positioner@(\d+)\.set_size\((\d+), (\d+)\))");
+    static const std::regex kPopup(
+        R"(-> xdg_surface@(\d+)\.get_popup\(new id xdg_popup@(\d+), xdg_surface@(\d+), xdg_positioner@(\d+)\))");
+    static const std::regex kConfigure(R"(xdg_popup@(\d+)\.configure\((-?\d+), (-?\d+), (\d+), (\d+)\))");
+    std::map<int, std::pair<int, int>> anchor, size;
+    std::map<int, size_t> popupIndex;  // xdg_popup -> popups
+    std::istringstream in(log);
+    std::smatch m;
+    for (std::string line; std::getline(in, line);) {
+      auto n = [&](int i) { return std::stoi(m[i].str()); };
+      if (std::regex_search(line, m, kToplevel)) {
+        s.surfaceOfToplevel[n(2)] = n(1);
+      } else if (std::regex_search(line, m, kTitle)) {
+        s.toplevelByTitle[m[2].str()] = n(1);
+      } else if (std::regex_search(line, m, kParent)) {
+        s.parentOfToplevel[n(1)] = m[2].matched ? n(2) : 0;
+      } else if (std::regex_search(line, m, kAnchor)) {
+        anchor[n(1)] = {n(2), n(3)};
+      } else if (std::regex_search(line, m, kSize)) {
+        size[n(1)] = {n(2), n(3)};
+      } else if (std::regex_search(line, m, kPopup)) {
+        Popup p;
+        p.surface = n(1);
+        p.parent = n(3);
+        std::tie(p.anchorX, p.anchorY) = anchor[n(4)];
+        std::tie(p.width, p.height) = size[n(4)];
+        popupIndex[n(2)] = s.popups.size();
+        s.popups.push_back(p);
+      } else if (std::regex_search(line, m, kConfigure)) {
+        auto it = popupIndex.find(n(1));
+        if (it == popupIndex.end()) continue;
+        Popup& p = s.popups[it->second];
+        p.configured = true;
+        p.x = n(2);
+        p.y = n(3);
+      }
+    }
+    return s;
+  }
+
+  // The xdg_surface of the top-level window titled `title`; 0 for none.
+  int SurfaceOf(const QString& title) const {
+    auto t = toplevelByTitle.find(title.toStdString());
+    if (t == toplevelByTitle.end()) return 0;
+    auto sfc = surfaceOfToplevel.find(t->second);
+    return sfc == surfaceOfToplevel.end() ? 0 : sfc->second;
+  }
+
+  // The last popup of the given size that the compositor placed.
+  const Popup* Placed(QSize size) const {
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+      if (it->width == size.width() && it->height == size.height() && it->configured) return &*it;
+    return nullptr;
+  }
+};
+
+class OnWayland : public KeyPanelTest {
+ protected:
+  void SetUp() override {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+      GTEST_SKIP() << "runs on a Wayland compositor (scripts/with-weston)";
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DEBUG")) << "the protocol is read from WAYLAND_DEBUG's log";
+    KeyPanelTest::SetUp();
+    log = std::make_unique<ProtocolLog>();
+  }
+  void TearDown() override {
+    if (!log) return;
+    KeyPanelTest::TearDown();
+    log.reset();
+  }
+
+  void StartShown(const std::string& extra = "") {
+    Start(extra);
+    if (!dlg->isVisible()) dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  }
+
+  // Waits until the compositor has placed a popup of `w`'s size; the
+  // protocol's word on it.
+  Surfaces::Popup PlacedPopup(const QWidget* w) {
+    Surfaces::Popup found;
+    const bool seen = PumpUntil([&] {
+      const Surfaces s = Surfaces::Read(log->Text());
+      if (const Surfaces::Popup* p = s.Placed(w->size())) found = *p;
+      return found.configured;
+    });
+    EXPECT_TRUE(seen) << "no popup surface of " << w->width() << "x" << w->height() << " was placed";
+    return found;
+  }
+
+  int MainSurface() const { return Surfaces::Read(log->Text()).SurfaceOf(dlg->windowTitle()); }
+
+  QWidget* Shown(const char* name) {
+    QWidget* w = nullptr;
+    PumpUntil([&] { return (w = OnlyPopup(name)) != nullptr; });
+    return w;
+  }
+
+  std::unique_ptr<ProtocolLog> log;
+};
+
+// Key 1's function menu is a popup of the main window under key 1, and its
+// submenu a popup of the menu beside its head row, as under X11.
+TEST_F(OnWayland, TheKeyMenuAndItsSubmenuArePopupsOfTheirWindowsWhereTheyOpenUnderX11) {
+  StartShown();
+  const int main = MainSurface();
+  ASSERT_NE(main, 0) << "the main window's surface is not in the protocol";
+  CPngBtn& key1 = panel->KeyButton(0);
+  QTest::mouseClick(&key1, Qt::LeftButton);
+  QWidget* menu = Shown("MenuExPopup");
+  ASSERT_NE(menu, nullptr);
+  const Surfaces::Popup p = PlacedPopup(menu);
+  EXPECT_EQ(p.parent, main) << "the menu is not a popup of the main window";
+  const QPoint below = key1.mapTo(dlg.get(), QPoint(0, key1.height()));
+  EXPECT_EQ(QPoint(p.anchorX, p.anchorY), below);
+  EXPECT_EQ(QPoint(p.x, p.y), below) << "the compositor moved the menu";
+
+  // The first head row's submenu, opened as the pointer reaches the row.
+  const std::vector<MsMenuRow> rows = BuildMsKeyMenu(GetMsMenuInputs(GetCurProfile()));
+  int head = -1, place = 0;
+  for (size_t i = 0; i < rows.size() && head < 0; ++i) {
+    if (rows[i].parent != MS_MENU_TOP) continue;
+    for (const MsMenuRow& r : rows)
+      if (r.parent == int(i)) head = int(i);
+    if (head < 0) ++place;
+  }
+  ASSERT_GE(head, 0) << "the menu has no submenu";
+  QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, place * 22 + 11));
+  QWidget* sub = Shown("MenuExSubmenu");
+  ASSERT_NE(sub, nullptr);
+  const Surfaces::Popup s = PlacedPopup(sub);
+  EXPECT_EQ(s.parent, p.surface) << "the submenu is not a popup of the menu";
+  EXPECT_EQ(QPoint(s.anchorX, s.anchorY), QPoint(menu->width(), place * 22));
+}
+
+// The report-rate drop-down opens its list as a popup of the main window
+// under the drop-down, two pixels in, as under X11.
+TEST_F(OnWayland, TheReportRateListIsAPopupOfTheMainWindowUnderItsDropDown) {
+  StartShown();
+  const int main = MainSurface();
+  ASSERT_NE(main, 0);
+  CRateDlg* rate = nullptr;
+  for (CDevPanel* panel : dlg->PagePanels(DEV_MOUSE))
+    if (auto* r = dynamic_cast<CRateDlg*>(panel)) rate = r;
+  ASSERT_NE(rate, nullptr);
+  CComboBtn& combo = rate->Combo();
+  QTest::mouseClick(&combo, Qt::LeftButton, {}, QPoint(10, combo.height() / 2));
+  QWidget* list = Shown("MenuExPopup");
+  ASSERT_NE(list, nullptr);
+  const Surfaces::Popup p = PlacedPopup(list);
+  EXPECT_EQ(p.parent, main) << "the list is not a popup of the main window";
+  const QPoint below = combo.mapTo(dlg.get(), QPoint(2, combo.height()));
+  EXPECT_EQ(QPoint(p.anchorX, p.anchorY), below);
+  EXPECT_EQ(QPoint(p.x, p.y), below) << "the compositor moved the list";
+  // Esc closes it.
+  QTest::keyClick(dlg.get(), Qt::Key_Escape);
+  EXPECT_EQ(OnlyPopup("MenuExPopup"), nullptr);
+}
+
+// A message box over the main window is a top-level surface whose parent is
+// the main window's, so the compositor places it over that window.
+TEST_F(OnWayland, AMessageBoxIsTransientForTheMainWindow) {
+  StartShown();
+  int mainToplevel = 0, boxToplevel = 0, boxParent = -1;
+  CMsgDlgWatch boxes;
+  boxes.Next([&](CMsgDlg* box) {
+    PumpUntil([&] {
+      const Surfaces s = Surfaces::Read(log->Text());
+      auto main = s.toplevelByTitle.find(dlg->windowTitle().toStdString());
+      auto own = s.toplevelByTitle.find(box->windowTitle().toStdString());
+      if (main == s.toplevelByTitle.end() || own == s.toplevelByTitle.end()) return false;
+      mainToplevel = main->second;
+      boxToplevel = own->second;
+      auto parent = s.parentOfToplevel.find(boxToplevel);
+      boxParent = parent == s.parentOfToplevel.end() ? -1 : parent->second;
+      return boxParent > 0;
+    });
+    box->OnOK();
+  });
+  MsgBox(dlg->GetSafeHwnd(), u"Wayland");
+  ASSERT_NE(boxToplevel, 0) << "no message box surface";
+  EXPECT_EQ(boxParent, mainToplevel);
+}
+
+}  // namespace
+}  // namespace keytest
