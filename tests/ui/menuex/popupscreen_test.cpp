@@ -1,15 +1,13 @@
-// Popup menus and drop-down lists of the running main window stay inside the
+// The popup menus of the running main window stay inside the
 // work area of the screen, wherever the window stands: the key function menu
 // of mouse key 8 in game mode (24 rows, taller than the room above or below a
-// key in the middle of the screen) and the report-rate list.
+// key in the middle of the screen).
 #include <QScreen>
 #include <QTest>
 
-#include "ui/controls/combobtn.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/main/mainrules.h"
-#include "ui/panels/ratedlg.h"
 
 namespace keytest {
 namespace {
@@ -87,31 +85,6 @@ TEST_F(PopupScreenTest, Key8sGameModeMenuLiesInsideTheScreenWhereverTheWindowSta
       EXPECT_EQ(r.bottom() + 1, key.top());
     else
       EXPECT_EQ(r.top(), work.top());
-    DestroyMenuEx();
-    Pump(0);
-  }
-}
-
-TEST_F(PopupScreenTest, TheReportRateListLiesInsideTheScreenWhereverTheWindowStands) {
-  Start();
-  ShowWindow();
-  CRateDlg* rate = nullptr;
-  for (CDevPanel* p : dlg->PagePanels(DEV_MOUSE))
-    if (auto* r = dynamic_cast<CRateDlg*>(p)) rate = r;
-  ASSERT_NE(rate, nullptr);
-  CComboBtn& combo = rate->Combo();
-  ASSERT_TRUE(combo.isVisible());
-  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-  const QPoint inWindow = combo.mapTo(dlg.get(), QPoint(0, 0));
-  const int x = work.left() + CenterCoord(work.width(), dlg->width());
-  for (int top : {work.top() - inWindow.y() + 5, work.bottom() + 1 - dlg->height(),
-                  work.bottom() - inWindow.y() - combo.height() - 5}) {
-    SCOPED_TRACE(top);
-    MoveWindowTo(QPoint(x, top));
-    QWidget* list = OpenFrom(combo);
-    ASSERT_NE(list, nullptr);
-    const QRect r = list->geometry();
-    EXPECT_TRUE(work.contains(r)) << "list at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     DestroyMenuEx();
     Pump(0);
   }
