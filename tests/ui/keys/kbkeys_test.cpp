@@ -94,10 +94,10 @@ TEST_F(KbKeys, ThePickersMacroPageShowsNothingOfTheKeystrokePage) {
   KeyMode();
   Pick('Q', [](CKeyFunPickDlg* d) {
     Press(d, d->Tab(1));
-    Pump(30);
+    Pump();
     ASSERT_TRUE(d->ModifierCheck(1).isVisible());
     Press(d, d->Tab(2));
-    Pump(30);
+    Pump();
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(d->ModifierCheck(i).isVisible()) << i;
     EXPECT_TRUE(d->MacroTree().isVisible());
     EXPECT_LE(testui::ListGhostDifference(d->MacroTree()), 2);

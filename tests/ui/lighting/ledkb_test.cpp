@@ -279,10 +279,10 @@ TEST_F(KbLighting, PaintedKeysSurviveAnApplyInKeyAssignmentModeAndARestart) {
   PickEntry(gVar.Kb.EffectNum);
   ASSERT_TRUE(led->GroupList().SelectByValue(1));
   Press(led, led->GroupList());
-  Pump(20);
+  Pump();
   const COLORREF colour = RGB(0x10, 0xE0, 0x30);
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, colour, KB_SWATCH_PAINT);
-  Pump(20);
+  Pump();
   const int slot = pic->FindKeyByVk('D');
   const int matrix = g_defKEY[slot].dwMatrixInx;
   const RECT& r = pic->Slot(slot).rc;
@@ -312,10 +312,10 @@ TEST_F(KbLighting, PaintedKeysSurviveAnApplyInKeyAssignmentModeAndARestart) {
 
   // A restart loads the stored colours into the picture.
   dlg.reset();
-  Pump(20);
+  Pump();
   dlg = std::make_unique<CMorvakDlg>();
   dlg->OnInitDialog();
-  Pump(50);
+  Pump();
   pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
   ASSERT_NE(pic, nullptr);
   led = nullptr;

@@ -151,12 +151,12 @@ TEST_F(DpiPage, ASwitchedOffLevelLooksSwitchedOff) {
   const QRgb colour = middle();
   ASSERT_EQ(colour, SwapRedBlue(swatch->GetColor()));
   Click(dpi->Check(last));
-  Pump(20);
+  Pump();
   ASSERT_EQ(GetCurProfile()->Ms.Mode[0].Dpi[last].bOff, 1u);
   EXPECT_NE(cell->grab().toImage(), on);
   EXPECT_NE(middle(), colour);
   Click(dpi->Check(last));
-  Pump(20);
+  Pump();
   EXPECT_EQ(cell->grab().toImage(), on);
   EXPECT_EQ(middle(), colour);
 }

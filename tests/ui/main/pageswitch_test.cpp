@@ -28,7 +28,7 @@ class DevicePageSwitch : public MainWndTest {
     Configure("KbFw=20\nPadFw=40");  // the first key wins over the demo's zeros
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD}) ASSERT_FALSE(dlg->PagePanels(kind).empty()) << kind;
     // The section buttons the configuration shows on the first page, the mouse's.
     for (const char* b : {"section0", "section1", "section2", "section3"})
@@ -50,7 +50,7 @@ class DevicePageSwitch : public MainWndTest {
         dlg->OnListItemClick(IDC_DEVICE_LIST, reinterpret_cast<LPARAM>(h));
       }
     }
-    Pump(10);
+    Pump();
   }
   // The controls that belong to one page or another: the pages' pictures and
   // panels, the mouse's section and mode buttons and the editor buttons.
@@ -181,7 +181,7 @@ TEST_F(DevicePageSwitch, ALanguageChangeGivesEveryShownTextOfEveryPageInTheNewLa
         CPngBtn& b = dlg->Button(("section" + std::to_string(section)).c_str());
         if (!b.isVisibleTo(dlg.get())) continue;
         dlg->OpenSection(section);
-        Pump(10);
+        Pump();
       }
       SCOPED_TRACE(std::string(names[page]) + " section " + std::to_string(section));
       for (const std::u16string& t : VisibleTexts(dlg.get()))

@@ -92,7 +92,7 @@ class WindowTexts : public MainWndTest {
     ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/A.mcb", 0), 1);
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
-    Pump(50);
+    Pump();
     where = language;
   }
 
@@ -123,7 +123,7 @@ class WindowTexts : public MainWndTest {
       QWidget* w = QApplication::activeModalWidget();
       if (!w || !w->isVisible() || ran) return;
       ran = true;
-      Pump(20);
+      Pump();
       body(w);
       if (auto* d = dynamic_cast<CPopupDlg*>(w); d && d->isVisible()) d->EndDialog(2);
     });
@@ -147,7 +147,7 @@ class WindowTexts : public MainWndTest {
         dlg->OnListItemClick(IDC_DEVICE_LIST, reinterpret_cast<LPARAM>(h));
       }
     }
-    Pump(20);
+    Pump();
   }
 
   std::unique_ptr<CMorvakDlg> dlg;
