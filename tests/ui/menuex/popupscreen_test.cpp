@@ -86,7 +86,7 @@ TEST_F(PopupScreenTest, Key8sGameModeMenuLiesInsideTheScreenWhereverTheWindowSta
     else
       EXPECT_EQ(r.top(), work.top());
     DestroyMenuEx();
-    Pump(0);
+    Pump();
   }
 }
 
