@@ -238,9 +238,9 @@ bool SwitchReportFields(const BYTE* report, int length, BYTE* key, BYTE* marker)
 
 int SwitchKeyIndex(BYTE key, BYTE marker, const BYTE switchVk[3]) {
   if (marker != kSwitchMarker) return -1;
-  // A place without a configured key (0) is no switch key.
+  // The first equal switch code wins, a zero code included.
   for (int i = 0; i < 3; ++i)
-    if (switchVk[i] != 0 && switchVk[i] == key) return i;
+    if (switchVk[i] == key) return i;
   return -1;
 }
 

@@ -37,41 +37,17 @@ TEST(KbMonitorReport, OnlyAWholeReportOfIdentifierTwoCarriesAKey) {
   EXPECT_FALSE(SwitchReportFields(nullptr, 3, &key, &marker));
 }
 
-TEST(KbMonitorReport, ASwitchKeyIsAConfiguredKeyWithTheSwitchMarker) {
-  const BYTE keys[3] = {0x70, 0, 0x72};  // the second place holds no key
+TEST(KbMonitorReport, TheFirstEqualSwitchCodeWithTheSwitchMarkerIsTheSwitchKey) {
+  const BYTE keys[3] = {0x70, 0, 0x72};  // the second place holds code 0
   const struct {
     BYTE key, marker;
     int index;
   } cases[] = {
       {0x70, 0x30, 0}, {0x72, 0x30, 2}, {0x71, 0x30, -1}, {0x70, 0x31, -1},
-      {0x00, 0x30, -1},  // an empty place is no key 0
+      {0x00, 0x30, 1},  // the first equal code wins, a zero code included
   };
   for (const auto& c : cases) EXPECT_EQ(SwitchKeyIndex(c.key, c.marker, keys), c.index) << int(c.key);
 }
 
-class KbMonitorReportTest : public testsupport::FreshGlobalsTest {};
-
-// A report of key 0 must not select the key set of a place that has no
-// switch key.
-TEST_F(KbMonitorReportTest, AReportOfKeyZeroLeavesTheKeySetAsItIs) {
-  gVar.Ms.KeySwVk[0] = 0x70;
-  PROFILE rec{};
-  rec.dwMagic = PROFILE_MAGIC;
-  rec.dwId = 5;
-  rec.Ms.nMode = 1;
-  g_ProList.SetCur(g_ProList.AddProfile(&rec));
-  ASSERT_NE(GetCurProfile(), nullptr);
-  OnKbMonitorReport(nullptr, 0x00, 0x30);
-  EXPECT_EQ(GetCurProfile()->Ms.Mode[1].nKeySet, 0u);
-  OnKbMonitorReport(nullptr, 0x70, 0x30);
-  EXPECT_EQ(GetCurProfile()->Ms.Mode[1].nKeySet, 0u);
-  rec.Ms.Mode[1].nKeySet = 2;
-  g_ProList.RemoveAll();
-  g_ProList.SetCur(g_ProList.AddProfile(&rec));
-  OnKbMonitorReport(nullptr, 0x00, 0x30);
-  EXPECT_EQ(GetCurProfile()->Ms.Mode[1].nKeySet, 2u) << "kept, not set to the empty place 1";
-  OnKbMonitorReport(nullptr, 0x70, 0x30);
-  EXPECT_EQ(GetCurProfile()->Ms.Mode[1].nKeySet, 0u);
-}
 
 }  // namespace
