@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -211,12 +212,14 @@ bool ReadFileAll(const std::string& path, std::string& out, size_t maxBytes, boo
   bool notRegular = false;
   const int fd = OpenRegular(AT_FDCWD, path.c_str(), noFollow, &st, &notRegular);
   if (fd < 0) return false;
-  if (size_t(st.st_size) > maxBytes) {
+  if (st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {
     close(fd);
     errno = EFBIG;
     return false;
   }
-  out.reserve(size_t(st.st_size));
+  // What the file's size promises is reserved only up to a read's worth: the
+  // rest grows as the bytes arrive, so a size that lies costs nothing.
+  out.reserve(std::min(size_t(st.st_size), size_t(1) << 20));
   // Read on to the end of the file, which may have grown, within the limit.
   char buf[65536];
   for (;;) {
@@ -289,8 +292,13 @@ std::string TempFileTemplate(const std::string& path) {
 
 bool IsTempFileName(const std::string& name) {
   const size_t marker = sizeof kTempMarker - 1;
-  if (name.size() < 1 + marker + kTempRandom || name[0] != '.') return false;
-  return name.compare(name.size() - kTempRandom - marker, marker, kTempMarker) == 0;
+  if (name.size() < 2 + marker + kTempRandom || name[0] != '.') return false;
+  if (name.compare(name.size() - kTempRandom - marker, marker, kTempMarker) != 0) return false;
+  // mkostemp's six characters are letters and digits: a name ending in an
+  // extension (".mcf") is never one of these.
+  return std::all_of(name.end() - kTempRandom, name.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
 }
 
 int RemoveStaleTempFiles(const std::string& folder) {
@@ -302,7 +310,7 @@ int RemoveStaleTempFiles(const std::string& folder) {
   return removed;
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   std::string tmp = TempFileTemplate(path);
@@ -310,24 +318,39 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   if (fd < 0) return false;
   // mkostemp makes the file 0600; the file it replaces is an ordinary one.
   fchmod(fd, 0644);
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
   bool ok = true;
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = source(buf, sizeof buf);
+    if (got < 0) {
       ok = false;
       break;
     }
-    p += n;
-    left -= size_t(n);
+    if (got == 0) break;
+    const char* p = buf;
+    size_t left = size_t(got);
+    while (ok && left > 0) {
+      ssize_t n = write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        ok = false;
+        break;
+      }
+      p += n;
+      left -= size_t(n);
+    }
+    if (!ok) break;
   }
   // The data is on the disk before the name points at it, and the rename is
   // on the disk before the write counts as done.
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (ok) {
+    const int r = noReplace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE)
+                            : rename(tmp.c_str(), path.c_str());
+    if (r != 0) ok = false;
+  }
   if (!ok) {
     int saved = errno;
     unlink(tmp.c_str());
@@ -336,6 +359,50 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   }
   SyncFolder(dir.empty() ? std::string("/") : dir);
   return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool noReplace) {
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  return WriteFileAtomicFrom(
+      path,
+      [&](void* buffer, size_t room) -> ssize_t {
+        const size_t n = std::min(left, room);
+        if (n) std::memcpy(buffer, p, n);
+        p += n;
+        left -= n;
+        return ssize_t(n);
+      },
+      noReplace);
+}
+
+bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t maxBytes, bool noReplace) {
+  struct stat st{};
+  bool notRegular = false;
+  const int fd = OpenRegular(AT_FDCWD, source.c_str(), /*noFollow*/ true, &st, &notRegular);
+  if (fd < 0) return false;
+  if (st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {
+    close(fd);
+    errno = EFBIG;
+    return false;
+  }
+  size_t copied = 0;
+  const bool ok = WriteFileAtomicFrom(
+      dest,
+      [&](void* buffer, size_t room) -> ssize_t {
+        bool failed = false;
+        const size_t got = ReadUpTo(fd, buffer, room, &failed);
+        if (failed) return -1;
+        copied += got;
+        if (copied > maxBytes) {
+          errno = EFBIG;
+          return -1;
+        }
+        return ssize_t(got);
+      },
+      noReplace);
+  CloseKeepErrno(fd);
+  return ok;
 }
 
 }  // namespace folders

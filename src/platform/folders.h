@@ -3,7 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include <sys/types.h>
 
 namespace folders {
 
@@ -37,12 +40,25 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name);
 
 // Writes `data` to a temporary file in the same folder as `path` and renames it
 // into place; the file is flushed to the disk before the rename and its folder
-// after it. On failure the old file stays and false is returned.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// after it. On failure the old file stays and false is returned (errno set).
+// With `noReplace` an existing file at `path` is kept and the write fails
+// with EEXIST.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool noReplace = false);
+// The same writer fed piece by piece: `source` fills up to `size` bytes of
+// `buffer` and returns how many, 0 at the end, -1 on an error (errno set).
+using WriteSource = std::function<ssize_t(void* buffer, size_t size)>;
+bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace = false);
+// Copies a regular file (never through a symbolic link, never a FIFO or a
+// device) through WriteFileAtomicFrom, a piece at a time: a file longer than
+// `maxBytes` (also one that grows past it while copied) is not copied and
+// errno is EFBIG. False with errno on any failure; the target stays as it was.
+bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t maxBytes, bool noReplace);
 
 // Temporary files of WriteFileAtomic are named ".<name>.morvak-tmp.XXXXXX"
-// beside the file they replace. The template for a path, and whether a file
-// name has that pattern.
+// beside the file they replace, XXXXXX six letters or digits. No file the
+// program writes under a name of its own or of the user has that pattern:
+// macro files end in their extension, and imported names may not begin with
+// '.'. The template for a path, and whether a file name has that pattern.
 std::string TempFileTemplate(const std::string& path);
 bool IsTempFileName(const std::string& name);
 // Removes the temporary files that an earlier run left behind (a hard kill
@@ -78,8 +94,13 @@ ReadResult ReadFileExact(const std::string& path, void* out, size_t size, SizeRu
 // never following a symbolic link.
 ReadResult ReadFileExactAt(int dirfd, const std::string& name, void* out, size_t size);
 
+// The longest file ReadFileAll reads unless told otherwise: more than any
+// configuration, text or INI file of the program holds.
+constexpr size_t kMaxReadAllBytes = size_t(16) << 20;
 // Reads a whole regular file into `out`. False (errno set; EFBIG when it is
-// longer than `maxBytes`) when it cannot be read.
-bool ReadFileAll(const std::string& path, std::string& out, size_t maxBytes = SIZE_MAX, bool noFollow = false);
+// longer than `maxBytes`) when it cannot be read. The file's size is checked
+// against `maxBytes` before anything is read or reserved.
+bool ReadFileAll(const std::string& path, std::string& out, size_t maxBytes = kMaxReadAllBytes,
+                 bool noFollow = false);
 
 }  // namespace folders

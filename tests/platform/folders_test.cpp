@@ -207,3 +207,39 @@ TEST(Folders, ReadingAWholeFileHasALimitAndRefusesFoldersAndLinks) {
   EXPECT_TRUE(folders::ReadFileAll(d.file("link"), got));
   EXPECT_FALSE(folders::ReadFileAll(d.file("link"), got, SIZE_MAX, true));
 }
+
+// A copy streams through the atomic writer: a sparse file of 100 GB is
+// refused by its size, a link or FIFO is never opened, and without
+// replacing an existing target stays as it was.
+TEST(Folders, ACopyStreamsWithinItsLimitAndNeverReplacesWhenAskedNot) {
+  TempDir d;
+  d.write("f", "0123456789");
+  const std::string huge = d.write("huge", "");
+  ASSERT_EQ(truncate(huge.c_str(), off_t(100) << 30), 0);
+  ASSERT_EQ(symlink(d.file("f").c_str(), d.file("link").c_str()), 0);
+  ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);
+  std::string got;
+  EXPECT_FALSE(folders::ReadFileAll(huge, got));
+  EXPECT_EQ(errno, EFBIG);
+
+  EXPECT_TRUE(folders::CopyFileAtomic(d.file("f"), d.file("copy"), 10, false));
+  EXPECT_EQ(d.read("copy"), "0123456789");
+  EXPECT_FALSE(folders::CopyFileAtomic(d.file("f"), d.file("small"), 9, false));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_FALSE(folders::CopyFileAtomic(huge, d.file("big"), size_t(1) << 30, false));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_FALSE(folders::CopyFileAtomic(d.file("link"), d.file("l2"), 10, false));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(folders::CopyFileAtomic(d.file("fifo"), d.file("f2"), 10, false));
+  d.write("kept", "old");
+  EXPECT_FALSE(folders::CopyFileAtomic(d.file("f"), d.file("kept"), 10, true));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(d.read("kept"), "old");
+  EXPECT_FALSE(folders::WriteFileAtomic(d.file("kept"), "new", 3, true));
+  EXPECT_EQ(d.read("kept"), "old");
+  for (const char* gone : {"small", "big", "l2", "f2"}) EXPECT_FALSE(folders::PathExists(d.file(gone))) << gone;
+  int temporaries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(d.path()))
+    temporaries += folders::IsTempFileName(e.path().filename().string());
+  EXPECT_EQ(temporaries, 0) << "a failed copy leaves no temporary file";
+}

@@ -466,18 +466,17 @@ int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failI
 int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfExists, BOOL reEncode) {
   if (source.empty() || dest.empty()) return 0;
   if (reEncode) return CopyMacroFile(source, dest, failIfExists);
-  std::string data;
-  if (!folders::ReadFileAll(source, data, SIZE_MAX, /*noFollow*/ true)) {
-    Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(errno)));
-    return 0;
-  }
+  // Streamed through the atomic writer: a huge (or sparse) file is refused by
+  // its size, never read into memory.
+  auto copy = [&] { return folders::CopyFileAtomic(source, dest, MACRO_COPY_MAX_BYTES, failIfExists != FALSE); };
+  bool ok = copy();
   struct stat st{};
-  if (failIfExists && lstat(dest.c_str(), &st) == 0) {
-    Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(EEXIST)));
-    errno = EEXIST;
-    return 0;
-  }
-  return MyWriteFile(dest, data.data(), data.size());
+  if (!ok && errno == ENOENT && lstat(source.c_str(), &st) == 0 && MakeSureFolderExist(dest)) ok = copy();
+  if (ok) return 1;
+  const int err = errno;
+  Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(err)));
+  errno = err;
+  return 0;
 }
 
 namespace {
@@ -545,6 +544,12 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
     scan->hParent = parent;
     if (S_ISREG(st.st_mode)) {
       if (Extension(name).rfind(wantExt, 0) != 0) continue;
+      // A title that cannot be one path component could never be written
+      // back under its item's name (a newline, a backslash in it).
+      if (!IsSafeFileName(Title(name))) {
+        Log(StrFormat("EnumMacroFolder: skipped file %s, its name cannot be a macro name", (folder + name).c_str()));
+        continue;
+      }
       if (scan->pfnEachFile) scan->pfnEachFile(scan->pEachFileUser);
       if (scan->bStore && scan->nStoreLimit > 0 &&
           (bullets ? GetBulletCount() : GetMacroCount()) >= scan->nStoreLimit) {
@@ -589,6 +594,12 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       if (scan->pTree) {
         scan->hParent = scan->pTree->InsertItemFromFile(parent, FALSE, TRUE, folder + name + "/" + name + ".png",
                                                         text, 0, 0, 5);
+        // Deeper than the tree holds: its macros would join the store without
+        // an item and never be written back.
+        if (!scan->hParent) {
+          Log(StrFormat("EnumMacroFolder: skipped folder %s, deeper than the tree holds", (folder + name).c_str()));
+          continue;
+        }
       }
       if (!EnumMacroFolder(folder + name + "/", descend, scan)) {
         result = 0;

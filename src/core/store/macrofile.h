@@ -86,8 +86,14 @@ int MakeSureFolderExist(const std::string& path);
 // missing folders of its directory. 1 on success, 0 with errno set.
 int MyWriteFile(const std::string& path, const void* data, size_t size);
 
-// Copies a file (never through a symbolic link), creating missing folders;
-// with reEncode the copy goes through CopyMacroFile. 1 on success.
+// The longest file a copy between macro folders takes (a folder's picture,
+// a note beside the macros); a macro file is 1,480 bytes.
+constexpr size_t MACRO_COPY_MAX_BYTES = size_t(8) << 20;
+
+// Copies a file (never through a symbolic link, never longer than
+// MACRO_COPY_MAX_BYTES, a piece at a time), creating missing folders; with
+// failIfExists an existing target is kept (errno EEXIST); with reEncode the
+// copy goes through CopyMacroFile. 1 on success, 0 with errno.
 int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfExists, BOOL reEncode);
 
 // Reads a macro file and writes it to dest, locked. 1 on success.
