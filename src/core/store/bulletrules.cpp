@@ -234,48 +234,6 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
   return errno ? errno : EIO;
 }
 
-bool ReadImportedBullet(const std::string& path, ST_MACRO* rec, std::string& error) {
-  unsigned char image[MACRO_RECORD_SIZE];
-  folders::ReadInfo info;
-  const folders::ReadResult r = folders::ReadFileExact(path, image, sizeof image, folders::SizeRule::AtLeast, false,
-                                                       &info);
-  if (r == folders::ReadResult::CannotOpen || r == folders::ReadResult::NotRegular) {
-    error = StrFormat("Open macro file failed. error=0x%x", unsigned(errno ? errno : EISDIR));
-    return false;
-  }
-  if (r != folders::ReadResult::Ok) {
-    error = StrFormat("Read macro file failed. error=0x%x", unsigned(errno));
-    return false;
-  }
-  if (!MacroFromImage(image, sizeof image, rec)) {
-    error = "This is not a valid macro file.";
-    return false;
-  }
-  return true;
-}
-
-int CountBulletFiles(const std::string& folder, bool subFolders) {
-  const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dfd < 0) return 0;
-  DIR* d = fdopendir(dfd);
-  if (!d) {
-    close(dfd);
-    return 0;
-  }
-  int n = 0;
-  std::vector<std::string> folders;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    struct stat st{};
-    if (name == "." || name == ".." || fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && IsBulletFile(name)) ++n;
-    if (S_ISDIR(st.st_mode) && subFolders && name[0] != '.' && name[0] != '$') folders.push_back(folder + "/" + name);
-  }
-  closedir(d);
-  for (const std::string& f : folders) n += CountBulletFiles(f, subFolders);
-  return n;
-}
-
 FOLDER_COPY_RESULT CopyBulletFolder(const std::string& source, const std::string& destParent, bool lock) {
   FOLDER_COPY_RESULT r;
   const std::string name = LastName(source);

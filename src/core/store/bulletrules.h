@@ -90,16 +90,6 @@ bool PathTaken(const std::string& path);
 // success, else the error number.
 int MoveNoReplace(const std::string& from, const std::string& to);
 
-// Reads a recoil-macro file to import. On failure `error` holds the text to
-// show: "Open macro file failed. error=0x%x", "Read macro file failed.
-// error=0x%x" or "This is not a valid macro file.".
-bool ReadImportedBullet(const std::string& path, ST_MACRO* rec, std::string& error);
-
-// The recoil-macro files (extension beginning "mcb") below a folder that a
-// folder load reads: sub-folders not beginning with '.' or '$' only with
-// `subFolders`; links are not followed.
-int CountBulletFiles(const std::string& folder, bool subFolders);
-
 // Copies the folder `source` with everything below it into `destParent`
 // under the source's own name; existing files are kept, links are not
 // followed. With `lock` every recoil-macro file (.mcb that reads as one) is

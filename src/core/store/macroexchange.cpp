@@ -44,9 +44,10 @@ std::string Resolve(const std::string& path) {
   return path;
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
+// The entries of an open folder, sorted; the folder stays open.
+std::vector<std::string> Entries(int dirfd) {
   std::vector<std::string> names;
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = dup(dirfd);
   if (fd < 0) return names;
   DIR* d = fdopendir(fd);
   if (!d) {
@@ -60,8 +61,20 @@ std::vector<std::string> Entries(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> Entries(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::vector<std::string> names = Entries(fd);
+  close(fd);
+  return names;
+}
+
 void CopyTree(const std::string& from, const std::string& to, int depth, FOLDER_COPY* result) {
-  if (depth > kMaxCopyDepth) return;
+  if (depth > kMaxCopyDepth) {
+    ++result->nFailed;
+    g_pfnLog("Copy macro folder: %s not copied, deeper than %d folders", from.c_str(), kMaxCopyDepth);
+    return;
+  }
   for (const std::string& name : Entries(from)) {
     const std::string src = from + "/" + name, dst = to + "/" + name;
     struct stat st{};
@@ -82,15 +95,121 @@ void CopyTree(const std::string& from, const std::string& to, int depth, FOLDER_
   }
 }
 
+size_t U16Length(const std::string& utf8) { return FromUtf8(utf8).size(); }
+
+// Folder paths longer than this are not walked by the folder loads, and item
+// paths longer than kMaxItemPath cannot be written back.
+constexpr size_t kMaxWalkPath = 256;
+constexpr size_t kMaxItemPath = 259;
+
+// Characters no imported name may hold, whatever its length.
+bool HasUnsafeCharacter(const std::u16string& name) {
+  for (char16_t c : name)
+    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') return true;
+  return false;
+}
+
+// A file title: the name cut at its last '.'.
+std::u16string FileTitle(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return FromUtf8(dot == std::string::npos ? name : name.substr(0, dot));
+}
+
+bool IsMacroFileOf(const std::string& name, int kind) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && name.compare(dot + 1, 3, kind == MACRO_KIND_BULLET ? "mcb" : "mcf") == 0;
+}
+
+// What the check of a folder found to copy: folders to make and files to
+// copy, by path below the chosen folder; macro files as the checked bytes.
+struct ImportPlan {
+  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, std::string>> macros;  // path, image
+  std::vector<std::string> others;
+};
+
+// Checks the entries of an open folder (`rel` its path below the chosen one,
+// "" or ending in '/', `level` its depth below it) into the plan and counts.
+void CheckImportFolder(int dirfd, const std::string& rel, int level, const std::string& dest,
+                       const MACRO_IMPORT_RULES& rules, ImportPlan& plan, FOLDER_IMPORT& r) {
+  for (const std::string& name : Entries(dirfd)) {
+    struct stat st{};
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      ++r.nUnreadable;
+      continue;
+    }
+    const std::u16string text = FromUtf8(name);
+    const std::string target = dest + "/" + rel + name;
+    if (S_ISLNK(st.st_mode)) {
+      ++r.nLinks;
+      g_pfnLog("Import folder: skipped the link %s", (rel + name).c_str());
+    } else if (S_ISDIR(st.st_mode)) {
+      if (!IsImportableFolderName(text)) {
+        ++r.nNames;
+      } else if (level + 1 > rules.nFolderLevels || U16Length(target + "/") > kMaxWalkPath) {
+        ++r.nDeep;
+        g_pfnLog("Import folder: %s lies deeper than the tree holds", (rel + name).c_str());
+      } else {
+        const int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+          ++r.nUnreadable;
+          continue;
+        }
+        plan.folders.push_back(rel + name);
+        CheckImportFolder(sub, rel + name + "/", level + 1, dest, rules, plan, r);
+        close(sub);
+      }
+    } else if (!S_ISREG(st.st_mode)) {
+      ++r.nSpecial;
+    } else if (name[0] == '.' || HasUnsafeCharacter(text)) {
+      // A name of the program's temporary files, or one no path holds.
+      ++r.nNames;
+    } else if (U16Length(target) > kMaxItemPath) {
+      ++r.nDeep;
+    } else if (!IsMacroFileOf(name, rules.nKind)) {
+      if (uint64_t(st.st_size) > MACRO_COPY_MAX_BYTES)
+        ++r.nTooLarge;
+      else
+        plan.others.push_back(rel + name);
+    } else if (!IsSafeFileName(CutTitle(FileTitle(name)))) {
+      ++r.nNames;
+    } else if (++r.nMacros + rules.nStoreCount > rules.nStoreLimit) {
+      // Too many already: only counted, nothing more is read.
+    } else if (st.st_size != MACRO_RECORD_SIZE) {
+      ++r.nUnreadable;  // refused by its size before a byte is read
+    } else {
+      std::string image(MACRO_RECORD_SIZE, '\0');
+      ST_MACRO rec;
+      if (folders::ReadFileExactAt(dirfd, name, image.data(), image.size()) != folders::ReadResult::Ok ||
+          !MacroFromImage(image.data(), image.size(), &rec)) {
+        ++r.nUnreadable;
+        g_pfnLog("Import folder: %s is not a macro file that reads", (rel + name).c_str());
+      } else if (HasUnsupportedMouseKey(&rec, rules.dwMouseMask)) {
+        ++r.nUnsupported;
+      } else {
+        plan.macros.emplace_back(rel + name, std::move(image));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // ---- Import of one macro file ----
+
+std::u16string ImportedItemName(const std::string& path, bool folder) {
+  const std::string last = LastPathName(path);
+  const std::u16string name = folder ? FromUtf8(last) : CutTitle(FileTitle(last));
+  if (!IsSafeFileName(name) || name[0] == u'.') return {};
+  if (folder && !IsImportableFolderName(name)) return {};
+  return name;
+}
 
 MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err) {
   if (err) *err = 0;
   unsigned char image[MACRO_RECORD_SIZE];
   folders::ReadInfo info;
-  errno = 0;
+  errno = 0;  // a wrong size sets none: no code of an earlier call may show
   const folders::ReadResult r =
       folders::ReadFileExact(path, image, sizeof image, folders::SizeRule::Exact, /*noFollow*/ true, &info);
   const int e = errno;
@@ -130,6 +249,89 @@ void PrepareImportedMacro(ST_MACRO* rec, std::u16string_view name) {
   rec->BufferID = 0;
   rec->dwFlags |= MACRO_FLAGS_CHANGED;
   TerminateMacroRecord(rec);
+}
+
+// ---- Import of a folder ----
+
+std::string ResolveImportFolder(const std::string& chosen) {
+  char buf[PATH_MAX];
+  if (realpath(NoTrailingSlash(chosen).c_str(), buf)) return buf;
+  return NoTrailingSlash(chosen);
+}
+
+FolderImport ImportMacroFolderInto(const std::string& source, const std::string& destParent,
+                                   const MACRO_IMPORT_RULES& rules, FOLDER_IMPORT* result) {
+  FOLDER_IMPORT local;
+  FOLDER_IMPORT& r = result ? *result : local;
+  r = FOLDER_IMPORT{};
+  const std::string from = NoTrailingSlash(source);
+  const std::string name = LastPathName(from);
+  if (name.empty()) return FolderImport::NoName;
+  r.dest = NoTrailingSlash(destParent) + "/" + name;
+  if (IsSameOrInside(destParent, from)) return FolderImport::IntoItself;
+  if (rules.nFolderLevels < 0) return FolderImport::TooDeep;
+  // The chosen folder itself may be a link: the user chose what it names.
+  const int dfd = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return FolderImport::CannotOpen;
+  ImportPlan plan;
+  CheckImportFolder(dfd, "", 0, r.dest, rules, plan, r);
+  close(dfd);
+  if (r.nMacros + rules.nStoreCount > rules.nStoreLimit) return FolderImport::TooMany;
+
+  if (!MakeSureFolderExist(r.dest + "/")) return FolderImport::CannotOpen;
+  for (const std::string& f : plan.folders) mkdir((r.dest + "/" + f).c_str(), 0755);
+  for (const auto& [rel, image] : plan.macros) {
+    if (folders::WriteFileAtomic(r.dest + "/" + rel, image.data(), image.size(), /*noReplace*/ true)) {
+      ++r.nCopied;
+    } else {
+      ++r.nNotWritten;
+      g_pfnLog("Import folder: %s not written, err=%d", (r.dest + "/" + rel).c_str(), errno);
+    }
+  }
+  for (const std::string& rel : plan.others) {
+    if (folders::CopyFileAtomic(from + "/" + rel, r.dest + "/" + rel, MACRO_COPY_MAX_BYTES, /*noReplace*/ true)) {
+      ++r.nCopied;
+    } else {
+      const int err = errno;
+      ++(err == EFBIG ? r.nTooLarge : r.nNotWritten);
+      g_pfnLog("Import folder: %s not copied, err=%d", (from + "/" + rel).c_str(), err);
+    }
+  }
+  return FolderImport::Ok;
+}
+
+std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, const MACRO_IMPORT_RULES& rules) {
+  const char* noun = rules.nKind == MACRO_KIND_BULLET ? "recoil-macro" : "macro";
+  switch (status) {
+    case FolderImport::Ok: break;
+    case FolderImport::IntoItself: return kFolderIntoItselfText;
+    case FolderImport::TooMany:
+      return FromUtf8(StrFormat("The folder holds %d %s files; with the %d already there that is more than %d. "
+                                "Nothing was imported.",
+                                r.nMacros, noun, rules.nStoreCount, rules.nStoreLimit));
+    case FolderImport::TooDeep: return u"The folder cannot be imported here: it would lie deeper than the tree holds.";
+    default: return u"Import folder failed.";
+  }
+  if (r.Left() == 0) return {};
+  std::string text = "Not everything in the folder was imported:";
+  const std::string kind = noun;
+  auto line = [&](int n, const std::string& one, const std::string& many) {
+    if (n) text += "\n" + (n == 1 ? one : StrFormat("%d ", n) + many);
+  };
+  line(r.nUnreadable, "1 file that did not read as a " + kind + " file of 1480 bytes",
+       "files that did not read as " + kind + " files of 1480 bytes");
+  line(r.nUnsupported, "1 macro with keys this mouse does not support", "macros with keys this mouse does not support");
+  const std::string why = " (beginning with '.', a folder with '$', holding '\\' or a control character, or a "
+                          "folder name over 39 characters)";
+  line(r.nNames, "1 file or folder with a name an item cannot have" + why,
+       "files or folders with names an item cannot have" + why);
+  line(r.nLinks, "1 symbolic link (links inside a folder are not followed)",
+       "symbolic links (links inside a folder are not followed)");
+  line(r.nDeep, "1 folder or file deeper than the tree holds", "folders or files deeper than the tree holds");
+  line(r.nSpecial, "1 entry that is neither a file nor a folder", "entries that are neither files nor folders");
+  line(r.nTooLarge, "1 file larger than 8 MB", "files larger than 8 MB");
+  line(r.nNotWritten, "1 file that could not be copied", "files that could not be copied");
+  return FromUtf8(text);
 }
 
 // ---- Folders ----

@@ -1,11 +1,16 @@
-// The file side of the macro editor's commands, without a window: reading a
-// macro file the user chose for import, copying folders of macro files in and
-// out of the macro folder, and moving a renamed macro or folder on disk.
+// The file side of the macro editors' commands, without a window: reading a
+// macro file the user chose for import, importing a folder of macro files,
+// copying folders out of the macro folders, and moving a renamed macro or
+// folder on disk. The macro editor and the recoil-macro editor import through
+// the same functions here, so they refuse and report the same things in the
+// same words.
 //
 // Every move refuses to replace an existing file or folder; every copy keeps
-// files that are already at the target; nothing follows a symbolic link; a
-// folder is never copied into itself or into a folder inside it. Failures
-// come back as errno values or counts for the editor to report.
+// files that are already at the target; nothing follows a symbolic link
+// (only the folder the user chose may be one); a folder is never copied into
+// itself or into a folder inside it; no file is read whole before its size is
+// known to fit. Failures come back as errno values or counts for the editor
+// to report.
 #pragma once
 #include <string>
 #include <string_view>
@@ -13,8 +18,22 @@
 #include "core/base/types.h"
 #include "core/store/bulletrules.h"  // PathTaken, MoveNoReplace
 #include "core/store/macro.h"
+#include "core/store/macrofile.h"  // MACRO_KIND_MACRO, MACRO_KIND_BULLET
+
+// ---- Texts both editors show ----
+
+inline constexpr const char16_t* kImportInvalidNameText = u"Invalid name.";
+inline constexpr const char16_t* kFolderIntoItselfText =
+    u"A folder cannot be copied into itself or into a folder inside it.";
 
 // ---- Import of one macro file ----
+
+// The name an imported file (a file title cut to 39 characters) or folder
+// (its whole last name, at most 39 characters) gives its new item. Empty, to
+// be refused with kImportInvalidNameText, when it is no safe file name or
+// begins with '.' (the program's temporary files do), a folder's also when
+// it begins with '$' (the walks skip such folders).
+std::u16string ImportedItemName(const std::string& path, bool folder);
 
 enum class MacroImport {
   Ok,
@@ -26,13 +45,69 @@ enum class MacroImport {
 
 // Reads a file the user chose (a regular file, not a symbolic link, of
 // exactly 1,480 bytes, in any of the macro file forms) and tests it against
-// the mouse-event mask. `err` gets the errno of a failed open or read.
+// the mouse-event mask (~0 for recoil macros). `err` gets the errno of a
+// failed open or read, EINVAL for a file of the wrong size or one that ended
+// early, never a code left over from an earlier call.
 MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err);
 // The message of a refused import.
 std::u16string MacroImportMessage(MacroImport result, int err);
 // Makes a read record a new macro of the store: a fresh identifier, the
 // given name, no device buffer, both change bits.
 void PrepareImportedMacro(ST_MACRO* rec, std::u16string_view name);
+
+// ---- Import of a folder ----
+
+// What the editor that imports allows.
+struct MACRO_IMPORT_RULES {
+  int nKind = MACRO_KIND_MACRO;  // which files are macro files: .mcf or .mcb
+  DWORD dwMouseMask = ~0u;       // mouse events a macro may hold
+  int nStoreCount = 0;           // records the store holds now
+  int nStoreLimit = 2000;        // the most records the store takes
+  int nFolderLevels = 5;         // sub-folder levels below the new folder that the tree holds
+                                 // (negative: the new folder itself is too deep)
+};
+
+// What a folder import did, and what it left out and why.
+struct FOLDER_IMPORT {
+  std::string dest;      // the new folder: destParent/<name>
+  int nMacros = 0;       // macro files found
+  int nCopied = 0;       // files copied
+  int nUnreadable = 0;   // macro files of a wrong size, damaged, or unreadable
+  int nUnsupported = 0;  // macros with mouse events the mouse does not have
+  int nNames = 0;        // files and folders whose names an item cannot have
+  int nLinks = 0;        // symbolic links inside the folder
+  int nDeep = 0;         // folders deeper than the tree holds, or too long a path
+  int nSpecial = 0;      // FIFOs, devices, sockets
+  int nTooLarge = 0;     // other files longer than MACRO_COPY_MAX_BYTES
+  int nNotWritten = 0;   // files that could not be written (or read as they were copied)
+  int Left() const {
+    return nUnreadable + nUnsupported + nNames + nLinks + nDeep + nSpecial + nTooLarge + nNotWritten;
+  }
+};
+enum class FolderImport {
+  Ok,          // see the counts
+  CannotOpen,  // the chosen folder cannot be opened
+  NoName,      // the chosen path has no last name
+  IntoItself,  // the destination is the chosen folder or lies inside it
+  TooMany,     // the store would hold more than its limit: nothing copied
+  TooDeep,     // the new folder itself would lie deeper than the tree holds
+};
+
+// The folder the user chose, as the folder it names when it is a symbolic
+// link (the user chose it): the path with links resolved.
+std::string ResolveImportFolder(const std::string& chosen);
+
+// Imports the folder `source` into destParent/<source's last name>: first
+// checks everything below it (the store limit, the depth the tree holds,
+// names, links, sizes, and that every macro file reads as a macro), then
+// copies only what passed, a macro file as the bytes that were checked.
+// Links, hidden folders ('.' or '$') and anything else that did not pass are
+// left out and counted. Nothing is copied when the macros would be too many.
+FolderImport ImportMacroFolderInto(const std::string& source, const std::string& destParent,
+                                   const MACRO_IMPORT_RULES& rules, FOLDER_IMPORT* result);
+// The one message that tells what a folder import did not import and why
+// (empty when it imported everything), or why it imported nothing.
+std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& result, const MACRO_IMPORT_RULES& rules);
 
 // ---- Folders ----
 

@@ -17,6 +17,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/store/bulletrules.h"
+#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
@@ -955,11 +956,9 @@ void CBulletDlg::ImportBulletFile() {
   CQtExchangeUi ui(this);
   const std::string file = ui.ChooseOpenFile(".mcb");
   if (file.empty()) return;
-  std::string base = file.substr(file.rfind('/') + 1);
-  if (const size_t dot = base.rfind('.'); dot != std::string::npos) base.resize(dot);
-  const std::u16string title = CutTitle(FromUtf8(base));
-  if (!IsSafeFileName(title)) {
-    MsgBox(GetSafeHwnd(), FromUtf8(kInvalidNameText));
+  const std::u16string title = ImportedItemName(file, false);
+  if (title.empty()) {
+    MsgBox(GetSafeHwnd(), kImportInvalidNameText);
     return;
   }
   std::string dir;
@@ -972,9 +971,10 @@ void CBulletDlg::ImportBulletFile() {
     return;
   }
   ST_MACRO rec;
-  std::string error;
-  if (!ReadImportedBullet(file, &rec, error)) {
-    Tell(this, error);
+  int err = 0;
+  const MacroImport result = ReadImportedMacro(file, ~DWORD(0), &rec, &err);
+  if (result != MacroImport::Ok) {
+    MsgBox(GetSafeHwnd(), MacroImportMessage(result, err));
     return;
   }
   U16Copy(rec.szName, title);
@@ -1013,30 +1013,25 @@ void CBulletDlg::ExportBulletFile(bool locked) {
 void CBulletDlg::ImportFolder() {
   std::string chosen;
   if (!BrowseForFolder(this, chosen)) return;
+  chosen = ResolveImportFolder(chosen);
   HTREEITEM parent = SelectedFolder();
   std::string dest;
   if (!FolderPathOf(parent, dest)) return;
-  while (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
-  const std::u16string name = FromUtf8(chosen.substr(chosen.rfind('/') + 1));
-  if (!IsImportableFolderName(name)) {
-    MsgBox(GetSafeHwnd(), FromUtf8(kInvalidNameText));
+  const std::u16string name = ImportedItemName(chosen, true);
+  if (name.empty()) {
+    MsgBox(GetSafeHwnd(), kImportInvalidNameText);
     return;
   }
   if (SiblingHasName(parent, name) || PathTaken(dest + "/" + ToUtf8(name))) {
     MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
     return;
   }
-  if (GetBulletCount() + CountBulletFiles(chosen, m_bMacroDir != 0) > MAX_BULLETS) {
-    MsgBox(GetSafeHwnd(), u"The number of bullet is up to the maximum");
-    return;
-  }
-  const FOLDER_COPY_RESULT copied = CopyBulletFolder(chosen, dest, false);
-  if (copied.result == FolderCopy::IntoItself) {
-    Tell(this, "A folder cannot be copied into itself.");
-    return;
-  }
-  if (copied.result == FolderCopy::NoName || !PathTaken(copied.dest)) {
-    Tell(this, "Import folder failed.");
+  const MACRO_IMPORT_RULES rules{MACRO_KIND_BULLET, ~DWORD(0), GetBulletCount(), MAX_BULLETS,
+                                 FolderLevelsBelow(m_treeMacro, parent)};
+  FOLDER_IMPORT copied;
+  const FolderImport status = ImportMacroFolderInto(chosen, dest, rules, &copied);
+  if (status != FolderImport::Ok) {
+    MsgBox(GetSafeHwnd(), FolderImportMessage(status, copied, rules));
     return;
   }
   const std::string newName = ToUtf8(name);
@@ -1046,13 +1041,15 @@ void CBulletDlg::ImportFolder() {
   if (!item) return;
   CMacroTreeView view(&m_treeMacro);
   ST_MACRO_SCAN scan{&view, item, TRUE, m_bMacroDir ? TRUE : FALSE, TRUE, TRUE, MACRO_KIND_BULLET};
+  scan.nStoreLimit = MAX_BULLETS;
   {
     mwdev::CProfileEdit lock;
     EnumBulletFolder(copied.dest, TRUE, &scan);
   }
   view.EnumChildren(item, Flush_Dirty_Macro_MCB, &view, TRUE);
   ClearStepList();
-  if (copied.nFailed) Tell(this, StrFormat("%d files were not copied.", copied.nFailed));
+  const std::u16string left = FolderImportMessage(status, copied, rules);
+  if (!left.empty()) MsgBox(GetSafeHwnd(), left);
   TellUnwritten();
 }
 
@@ -1065,7 +1062,7 @@ void CBulletDlg::ExportFolder(bool locked) {
   if (!FolderPathOf(folder, source)) return;
   const FOLDER_COPY_RESULT copied = CopyBulletFolder(source, chosen, locked);
   if (copied.result == FolderCopy::IntoItself)
-    Tell(this, "A folder cannot be copied into itself.");
+    MsgBox(GetSafeHwnd(), kFolderIntoItselfText);
   else if (copied.nFailed)
     Tell(this, StrFormat("%d files were not copied.", copied.nFailed));
   else if (copied.result != FolderCopy::Ok)

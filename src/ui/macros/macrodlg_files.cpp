@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char16_t* kIntoItself = u"A folder cannot be copied into itself or into a folder inside it.";
-
 // Keeps the window painted while a folder import gives each macro its
 // identifier (about 20 ms each).
 class CImportProgress {
@@ -71,9 +69,9 @@ void CMacroDlg::ImportMacro() {
   const std::string path = ui.ChooseOpenFile(".mcf");
   if (path.empty()) return;
   const HTREEITEM parent = NewItemParent();
-  const std::u16string name = ImportedMacroName(LastPathName(path));
+  const std::u16string name = ImportedItemName(path, false);
   if (name.empty()) {
-    MsgBox(GetSafeHwnd(), MACRO_MSG_INVALID_NAME);
+    MsgBox(GetSafeHwnd(), kImportInvalidNameText);
     return;
   }
   const std::string folder = FolderPathOf(parent);
@@ -116,24 +114,27 @@ void CMacroDlg::LoadImportedFolder(HTREEITEM folderItem, const std::string& path
 void CMacroDlg::ImportFolder() {
   std::string chosen;
   if (!BrowseForFolder(this, chosen)) return;
+  chosen = ResolveImportFolder(chosen);
   const HTREEITEM parent = NewItemParent();
   const std::string dest = FolderPathOf(parent);
   if (dest.empty()) return;
-  const std::u16string name = ImportedFolderName(LastPathName(chosen));
+  const std::u16string name = ImportedItemName(chosen, true);
   if (name.empty()) {
-    MsgBox(GetSafeHwnd(), MACRO_MSG_INVALID_NAME);
+    MsgBox(GetSafeHwnd(), kImportInvalidNameText);
     return;
   }
   const std::string target = dest + "/" + ToUtf8(name);
   if (NameClashes(parent, name, nullptr, target)) return;
-  if (IsSameOrInside(dest, chosen)) {
-    MsgBox(GetSafeHwnd(), kIntoItself);
+  MACRO_IMPORT_RULES rules{MACRO_KIND_MACRO, m_dwMsKeyMask, GetMacroCount(), MACRO_STORE_LIMIT,
+                           FolderLevelsBelow(m_treeMacro, parent)};
+  FOLDER_IMPORT copied;
+  const FolderImport status = ImportMacroFolderInto(chosen, dest, rules, &copied);
+  if (status != FolderImport::Ok) {
+    MsgBox(GetSafeHwnd(), FolderImportMessage(status, copied, rules));
     return;
   }
   const HTREEITEM item = m_treeMacro.InsertItem(parent, TRUE, TRUE, nullptr, FALSE, name, 0, 0, 5);
-  if (!item) return;  // deeper than the tree allows
-  FOLDER_COPY copied;
-  CopyMacroFolderInto(chosen, dest, &copied);
+  if (!item) return;
   if (TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item)) {
     QImage icon;
     if (icon.load(QString::fromStdString(target + "/" + ToUtf8(name) + ".png"))) info->image = icon;
@@ -143,8 +144,8 @@ void CMacroDlg::ImportFolder() {
   ClearEvents();
   LoadImportedFolder(item, target);
   m_treeMacro.update();
-  const std::u16string failed = FolderCopyMessage(copied);
-  if (!failed.empty()) MsgBox(GetSafeHwnd(), failed);
+  const std::u16string left = FolderImportMessage(status, copied, rules);
+  if (!left.empty()) MsgBox(GetSafeHwnd(), left);
 }
 
 void CMacroDlg::ExportFolder() {
@@ -163,7 +164,7 @@ void CMacroDlg::ExportFolder() {
   if (source.empty()) return;
   FOLDER_COPY copied;
   if (CopyMacroFolderInto(source, chosen, &copied) == MacroFolderCopy::IntoItself) {
-    MsgBox(GetSafeHwnd(), kIntoItself);
+    MsgBox(GetSafeHwnd(), kFolderIntoItselfText);
     return;
   }
   const std::u16string failed = FolderCopyMessage(copied);

@@ -51,3 +51,8 @@ BOOL CMacroTreeView::EnumChildren(HTREEITEM parent, MACRO_TREE_CALLBACK callback
   Walk w{callback, user};
   return m_pTree->EnumChildren(parent, Trampoline, &w, recursive);
 }
+
+int FolderLevelsBelow(CTreeCtrlEx& tree, HTREEITEM parent) {
+  const int depth = parent && parent != TVI_ROOT ? tree.GetItemDepth(parent) + 1 : 0;
+  return tree.Items().m_nMaxFolderDepth - depth;
+}

@@ -6,6 +6,11 @@
 
 class CTreeCtrlEx;
 
+// How many levels of sub-folders the tree holds below a new folder item
+// under `parent` (null or TVI_ROOT: the top); negative when the new folder
+// item itself would be too deep.
+int FolderLevelsBelow(CTreeCtrlEx& tree, HTREEITEM parent);
+
 class CMacroTreeView : public IMacroTree {
  public:
   explicit CMacroTreeView(CTreeCtrlEx* tree) : m_pTree(tree) {}

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/store/bulletrules.h"
+#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "store_fixture.h"
 
@@ -63,15 +64,16 @@ TEST_F(BulletFilesTest, FolderIsNeverCopiedIntoItself) {
 
 TEST_F(BulletFilesTest, ImportReadsOneRecoilMacroOrSaysWhyNot) {
   ST_MACRO m;
-  std::string error;
-  EXPECT_TRUE(ReadImportedBullet(PutBullet(out.file("a.mcb"), true), &m, error));
+  int err = 0;
+  auto read = [&](const std::string& path) {
+    const MacroImport r = ReadImportedMacro(path, ~DWORD(0), &m, &err);
+    return ToUtf8(MacroImportMessage(r, err));
+  };
+  EXPECT_EQ(read(PutBullet(out.file("a.mcb"), true)), "");
   EXPECT_TRUE(IsMacroLocked(&m));
-  EXPECT_FALSE(ReadImportedBullet(out.file("missing.mcb"), &m, error));
-  EXPECT_EQ(error, "Open macro file failed. error=0x2");
-  EXPECT_FALSE(ReadImportedBullet(out.write("short.mcb", "abc"), &m, error));
-  EXPECT_EQ(error.rfind("Read macro file failed.", 0), 0u) << error;
-  EXPECT_FALSE(ReadImportedBullet(out.write("junk.mcb", std::string(MACRO_RECORD_SIZE, 'x')), &m, error));
-  EXPECT_EQ(error, "This is not a valid macro file.");
+  EXPECT_EQ(read(out.file("missing.mcb")), "Open macro file failed. error=0x2");
+  EXPECT_EQ(read(out.write("short.mcb", "abc")), "Read macro file failed. error=0x16");
+  EXPECT_EQ(read(out.write("junk.mcb", std::string(MACRO_RECORD_SIZE, 'x'))), "This is not a valid macro file.");
 }
 
 TEST_F(BulletFilesTest, MoveNeverReplacesATarget) {

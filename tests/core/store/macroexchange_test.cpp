@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "core/store/macrofile.h"
+#include "memtree.h"
+#include "platform/folders.h"
 #include "store_fixture.h"
 
 namespace {
@@ -155,6 +158,230 @@ TEST_F(MacroExchangeTest, AnExportCopiesTheFileAsItIsAndReportsAFailure) {
   m_dir.write("file", "f");
   EXPECT_NE(ExportMacroFileTo(src, m_dir.file("file/Fire.mcf")), 0);
   EXPECT_NE(ExportMacroFileTo(m_dir.file("Mac/none.mcf"), m_dir.file("out/none.mcf")), 0);
+}
+
+
+// ---- Imports of folders and files from outside ----
+
+class MacroImportTest : public MacroExchangeTest {
+ protected:
+  // Makes a file of `bytes` bytes that costs no disk (a sparse file).
+  std::string Sparse(const std::string& name, off_t bytes) {
+    const std::string p = m_dir.write(name, "");
+    EXPECT_EQ(truncate(p.c_str(), bytes), 0);
+    return p;
+  }
+  FolderImport Import(const std::string& source, MACRO_IMPORT_RULES rules = {}) {
+    return ImportMacroFolderInto(source, m_dir.file("Mac"), rules, &m_result);
+  }
+  std::string Message(FolderImport status, MACRO_IMPORT_RULES rules = {}) {
+    return ToUtf8(FolderImportMessage(status, m_result, rules));
+  }
+  FOLDER_IMPORT m_result;
+};
+
+// A sparse file of 100 GB in a folder to import or export is refused by its
+// size; nothing reads it whole or reserves memory by its size.
+TEST_F(MacroImportTest, AHugeSparseFileIsRefusedByItsSizeInEveryCopy) {
+  m_dir.write("Pack/Fire.mcf", Enciphered(m_macro));
+  for (const char* name : {"Pack/huge.mcf", "Pack/huge.mcb", "Pack/huge.png"}) Sparse(name, off_t(100) << 30);
+
+  ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
+  EXPECT_EQ(m_result.nCopied, 1);
+  EXPECT_TRUE(PathTaken(m_dir.file("Mac/Pack/Fire.mcf")));
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/huge.mcf")));
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/huge.png")));
+  EXPECT_EQ(m_result.nUnreadable, 1) << "a macro file of the wrong size";
+  EXPECT_EQ(m_result.nTooLarge, 2) << "other files above the copy limit";
+
+  MACRO_IMPORT_RULES bullets;
+  bullets.nKind = MACRO_KIND_BULLET;
+  ASSERT_EQ(ImportMacroFolderInto(m_dir.file("Pack"), m_dir.file("BMac"), bullets, &m_result), FolderImport::Ok);
+  EXPECT_FALSE(PathTaken(m_dir.file("BMac/Pack/huge.mcb")));
+
+  // Export copies and single copies: refused, nothing written.
+  FOLDER_COPY copied;
+  ASSERT_EQ(CopyMacroFolderInto(m_dir.file("Pack"), m_dir.file("out"), &copied), MacroFolderCopy::Ok);
+  EXPECT_EQ(copied.nFailed, 3);
+  EXPECT_EQ(MyCopyFile(m_dir.file("Pack/huge.png"), m_dir.file("one.png"), TRUE, FALSE), 0);
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_FALSE(PathTaken(m_dir.file("one.png")));
+  std::string bytes;
+  EXPECT_FALSE(folders::ReadFileAll(m_dir.file("Pack/huge.png"), bytes));
+  EXPECT_EQ(errno, EFBIG);
+}
+
+// A macro named like one of the program's temporary files is refused, alone
+// or in a folder; the start-up clean-up never takes a macro file.
+TEST_F(MacroImportTest, NamesOfTheTemporaryFilePatternAreRefusedAndNeverCleanedUp) {
+  EXPECT_EQ(ImportedItemName("/in/.x.morvak-tmp.ab.mcf", false), u"");
+  EXPECT_EQ(ImportedItemName("/in/.hidden.mcf", false), u"");
+  EXPECT_EQ(ImportedItemName("/in/a-b.mcf", false), u"a-b");
+  EXPECT_EQ(ImportedItemName("/in/" + std::string(45, 'x') + ".mcb", false), std::u16string(39, u'x'));
+  EXPECT_EQ(ImportedItemName("/in/.Pack", true), u"");
+  EXPECT_EQ(ImportedItemName("/in/$Pack", true), u"");
+  EXPECT_EQ(ImportedItemName("/in/Pack-2/", true), u"Pack-2");
+
+  m_dir.write("Pack/.x.morvak-tmp.ab.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/.x.morvak-tmp.abcdef", "looks like a temporary file");
+  m_dir.write("Pack/ok.mcf", Enciphered(m_macro));
+  ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
+  EXPECT_EQ(m_result.nNames, 2);
+  EXPECT_EQ(m_result.nCopied, 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.file("Mac/Pack")), {}), 1);
+
+  // Files the program and the user name keep their extension last.
+  for (const char* name : {".x.morvak-tmp.ab.mcf", ".a.mcf.morvak-tmp.12.mcb", "x.morvak-tmp.Ab12Cd"})
+    EXPECT_FALSE(folders::IsTempFileName(name)) << name;
+  EXPECT_TRUE(folders::IsTempFileName(".a.mcf.morvak-tmp.x1Y2z3"));
+  m_dir.write("Mac/.x.morvak-tmp.ab.mcf", Enciphered(m_macro));
+  m_dir.write("Mac/.a.mcf.morvak-tmp.x1Y2z3", "half");
+  EXPECT_EQ(folders::RemoveStaleTempFiles(m_dir.file("Mac")), 1);
+  EXPECT_TRUE(PathTaken(m_dir.file("Mac/.x.morvak-tmp.ab.mcf")));
+}
+
+// The limit is checked before anything is copied.
+TEST_F(MacroImportTest, AFolderWithMoreMacrosThanTheStoreTakesCopiesNothing) {
+  for (int i = 0; i < 3000; ++i) m_dir.write(StrFormat("Big/m%04d.mcf", i), Enciphered(m_macro));
+  MACRO_IMPORT_RULES rules;
+  rules.nStoreCount = 2;
+  EXPECT_EQ(Import(m_dir.file("Big"), rules), FolderImport::TooMany);
+  EXPECT_EQ(m_result.nMacros, 3000);
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Big")));
+  EXPECT_EQ(Message(FolderImport::TooMany, rules),
+            "The folder holds 3000 macro files; with the 2 already there that is more than 2000. Nothing was "
+            "imported.");
+  for (int i = 0; i < 3; ++i) m_dir.write(StrFormat("Few/m%d.mcf", i), Enciphered(m_macro));
+  rules.nStoreCount = 1998;
+  EXPECT_EQ(Import(m_dir.file("Few"), rules), FolderImport::TooMany);
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Few")));
+  rules.nStoreCount = 1997;
+  EXPECT_EQ(Import(m_dir.file("Few"), rules), FolderImport::Ok);
+  EXPECT_EQ(m_result.nCopied, 3);
+}
+
+// A folder chosen through a link is the folder it names; links, FIFOs and
+// devices inside are skipped and counted; no copy goes into itself.
+TEST_F(MacroImportTest, TheChosenLinkIsFollowedButNothingInsideIt) {
+  m_dir.write("real/Pack/a.mcf", Enciphered(m_macro));
+  m_dir.write("real/Pack/Sub/b.mcf", Enciphered(m_macro));
+  m_dir.write("real/Pack/Sub/Sub.png", "icon");
+  ASSERT_EQ(symlink(m_dir.file("real/Pack").c_str(), m_dir.file("Pick").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/passwd", m_dir.file("real/Pack/passwd.mcf").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", m_dir.file("real/Pack/zero.mcf").c_str()), 0);
+  ASSERT_EQ(symlink(m_dir.file("real").c_str(), m_dir.file("real/Pack/Sub/up").c_str()), 0);
+  ASSERT_EQ(mkfifo(m_dir.file("real/Pack/fifo.mcf").c_str(), 0600), 0);
+
+  const std::string chosen = ResolveImportFolder(m_dir.file("Pick"));
+  EXPECT_EQ(LastPathName(chosen), "Pack");
+  ASSERT_EQ(Import(chosen), FolderImport::Ok);
+  EXPECT_EQ(m_result.nCopied, 3);
+  EXPECT_EQ(m_result.nLinks, 3);
+  EXPECT_EQ(m_result.nSpecial, 1);
+  EXPECT_EQ(m_dir.read("Mac/Pack/Sub/Sub.png"), "icon");
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/passwd.mcf")));
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/Sub/up")));
+  const std::string text = Message(FolderImport::Ok);
+  EXPECT_NE(text.find("3 symbolic links"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 entry that is neither a file nor a folder"), std::string::npos) << text;
+
+  EXPECT_EQ(ImportMacroFolderInto(m_dir.file("Mac"), m_dir.file("Mac/Pack/Sub"), {}, &m_result),
+            FolderImport::IntoItself);
+  EXPECT_EQ(ImportMacroFolderInto(m_dir.file("Pick"), m_dir.file("real/Pack"), {}, &m_result),
+            FolderImport::IntoItself);
+  EXPECT_EQ(ImportMacroFolderInto("/", m_dir.file("x"), {}, &m_result), FolderImport::NoName);
+  EXPECT_EQ(ImportMacroFolderInto(m_dir.file("none"), m_dir.file("x"), {}, &m_result), FolderImport::CannotOpen);
+}
+
+// Depth, names and readability are checked before copying, and one message
+// says what was left out and why.
+TEST_F(MacroImportTest, DeepUnnamedAndUnreadableFilesAreLeftOutAndTold) {
+  std::string deep = "Pack";
+  for (int i = 0; i < 34; ++i) deep += "/d";
+  m_dir.write(deep + "/far.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/d/d/d/d/d/near.mcf", Enciphered(m_macro));  // five levels: the tree holds it
+  m_dir.write("Pack/new\nline.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/back\\slash.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/.hidden/h.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/short.mcf", Enciphered(m_macro).substr(0, 100));
+  m_dir.write("Pack/long.mcf", Enciphered(m_macro) + "x");
+  m_dir.write("Pack/junk.mcf", std::string(MACRO_RECORD_SIZE, 'j'));
+  ST_MACRO clicks = MakeMacro(u"c", 5, {MakeMacroEvent(0xF1, 1, 0), MakeMacroEvent(0xF1, 0, 0)});
+  m_dir.write("Pack/clicks.mcf", Enciphered(clicks));
+  m_dir.write("Pack/readme.txt", "notes");
+
+  MACRO_IMPORT_RULES rules;
+  rules.dwMouseMask = 0x1;
+  ASSERT_EQ(Import(m_dir.file("Pack"), rules), FolderImport::Ok);
+  EXPECT_EQ(m_result.nCopied, 2) << "near.mcf and readme.txt";
+  EXPECT_EQ(m_result.nDeep, 1);
+  EXPECT_EQ(m_result.nNames, 3);
+  EXPECT_EQ(m_result.nUnreadable, 3);
+  EXPECT_EQ(m_result.nUnsupported, 1);
+  EXPECT_TRUE(PathTaken(m_dir.file("Mac/Pack/d/d/d/d/d/near.mcf")));
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/d/d/d/d/d/d")));
+  for (const char* gone : {"short.mcf", "long.mcf", "junk.mcf", "clicks.mcf", "new\nline.mcf", ".hidden"})
+    EXPECT_FALSE(PathTaken(m_dir.file(std::string("Mac/Pack/") + gone))) << gone;
+  EXPECT_EQ(Message(FolderImport::Ok, rules),
+            "Not everything in the folder was imported:\n"
+            "3 files that did not read as macro files of 1480 bytes\n"
+            "1 macro with keys this mouse does not support\n"
+            "3 files or folders with names an item cannot have (beginning with '.', a folder with '$', holding "
+            "'\\' or a control character, or a folder name over 39 characters)\n"
+            "1 folder or file deeper than the tree holds");
+
+  // The new folder itself too deep for the tree: nothing copied.
+  rules.nFolderLevels = -1;
+  EXPECT_EQ(ImportMacroFolderInto(m_dir.file("Pack"), m_dir.file("Other"), rules, &m_result), FolderImport::TooDeep);
+  EXPECT_FALSE(PathTaken(m_dir.file("Other")));
+  // Everything imported: no message.
+  m_dir.write("Clean/a.mcf", Enciphered(m_macro));
+  ASSERT_EQ(Import(m_dir.file("Clean")), FolderImport::Ok);
+  EXPECT_EQ(Message(FolderImport::Ok), "");
+}
+
+// Files already in the macro folder with a name no item can have, or below a
+// folder the tree cannot hold, are not loaded: they could never be saved.
+TEST_F(MacroImportTest, TheFolderLoadSkipsNamesAndFoldersItCouldNeverSave) {
+  m_dir.write("Mac/new\nline.mcf", Enciphered(m_macro));
+  m_dir.write("Mac/back\\slash.mcf", Enciphered(m_macro));
+  m_dir.write("Mac/d/d/d/d/d/d/d/deep.mcf", Enciphered(m_macro));  // seven folders: one more than the tree holds
+  m_dir.write("Mac/d/d/d/d/d/d/ok.mcf", Enciphered(m_macro));
+  CMemTree tree;
+  ST_MACRO_SCAN scan{&tree, TVI_ROOT, TRUE, TRUE, TRUE, TRUE, MACRO_KIND_MACRO};
+  EnumMacroFolder(GetMacroFolder(), TRUE, &scan);
+  EXPECT_EQ(GetMacroCount(), 1) << "only ok.mcf, which has a tree item";
+}
+
+// One file alone: the same checks for both editors, exact size, no link, and
+// error codes of this read only.
+TEST_F(MacroImportTest, OneFileIsReadByItsExactSizeWithFreshErrorCodes) {
+  const std::string good = m_dir.write("in/Fire.mcb", Enciphered(m_macro));
+  m_dir.write("in/long.mcb", Enciphered(m_macro) + "x");
+  m_dir.write("in/short.mcb", Enciphered(m_macro).substr(0, 100));
+  m_dir.write("in/empty.mcb", "");
+  Sparse("in/huge.mcb", off_t(64) << 20);
+  ASSERT_EQ(symlink(good.c_str(), m_dir.file("in/link.mcb").c_str()), 0);
+  ASSERT_EQ(mkfifo(m_dir.file("in/fifo.mcb").c_str(), 0600), 0);
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"in/Fire.mcb", ""},
+      {"in/long.mcb", "Read macro file failed. error=0x16"},
+      {"in/huge.mcb", "Read macro file failed. error=0x16"},
+      {"in/short.mcb", "Read macro file failed. error=0x16"},
+      {"in/empty.mcb", "Read macro file failed. error=0x16"},
+      {"in/link.mcb", "Open macro file failed. error=0x28"},
+      {"in/fifo.mcb", "Open macro file failed. error=0x16"},
+  };
+  for (const Case& c : cases) {
+    errno = ENOENT;  // left over from an earlier call
+    ST_MACRO rec{};
+    int err = 0;
+    const MacroImport r = ReadImportedMacro(m_dir.file(c.file), ~DWORD(0), &rec, &err);
+    EXPECT_EQ(ToUtf8(MacroImportMessage(r, err)), c.message) << c.file;
+  }
 }
 
 }  // namespace

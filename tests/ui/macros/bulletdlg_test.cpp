@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "core/store/bulletrules.h"
 #include "core/store/bulletsteps.h"
+#include "core/store/macroexchange.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/store_fixture.h"
@@ -379,9 +382,55 @@ TEST_F(BulletEditorTest, FoldersAreExportedAndImportedWithTheirRecoilMacros) {
     AnswerNextBox();
     ClickItem(ed->Tree(), nullptr);
     Pick(ed, BMENU_EXPORT_FOLDER);
-    EXPECT_EQ(msgs.m_texts.back(), u"A folder cannot be copied into itself.");
+    EXPECT_EQ(msgs.m_texts.back(), kFolderIntoItselfText);
   });
   EXPECT_EQ(GetBulletCount(), 2);
+}
+
+// Hostile files are refused with the macro editor's checks and words: a file
+// of 1,481 bytes, one of 64 MiB, a symbolic link; a folder import copies what
+// reads and tells in one message what it left out.
+TEST_F(BulletEditorTest, HostileFilesAreRefusedWithTheMacroEditorsChecksAndWords) {
+  Start("", [] { PutSpray(); });
+  TempDir out;
+  const std::string good = BMac("Spray.mcb");
+  std::ifstream in(good, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(image.size(), size_t(MACRO_RECORD_SIZE));
+  out.write("long.mcb", image + "x");
+  const std::string huge = out.write("huge.mcb", "");
+  ASSERT_EQ(truncate(huge.c_str(), off_t(64) << 20), 0);
+  out.write("short.mcb", image.substr(0, 20));
+  ASSERT_EQ(symlink(good.c_str(), out.file("link.mcb").c_str()), 0);
+  out.write("Pack/Good.mcb", image);
+  out.write("Pack/Junk.mcb", std::string(MACRO_RECORD_SIZE, 'j'));
+  ASSERT_EQ(symlink("/etc/passwd", out.file("Pack/passwd.mcb").c_str()), 0);
+  InEditor([&](CBulletDlg* ed) {
+    for (const char* f : {"long.mcb", "huge.mcb", "short.mcb", "link.mcb"}) {
+      ClickItem(ed->Tree(), nullptr);
+      AnswerFileDialog(out.file(f));
+      AnswerNextBox();
+      Pick(ed, BMENU_IMPORT);
+    }
+    ASSERT_EQ(msgs.m_texts.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(msgs.m_texts[size_t(i)], u"Read macro file failed. error=0x16") << i;
+    EXPECT_EQ(msgs.m_texts[3], u"Open macro file failed. error=0x28");
+    EXPECT_EQ(GetBulletCount(), 1);
+
+    ClickItem(ed->Tree(), nullptr);
+    AnswerFileDialog(out.file("Pack"));
+    AnswerNextBox();
+    Pick(ed, BMENU_IMPORT_FOLDER);
+    ASSERT_EQ(msgs.m_texts.size(), 5u);
+    EXPECT_EQ(msgs.m_texts[4],
+              u"Not everything in the folder was imported:\n"
+              u"1 file that did not read as a recoil-macro file of 1480 bytes\n"
+              u"1 symbolic link (links inside a folder are not followed)");
+    EXPECT_EQ(GetBulletCount(), 2);
+    EXPECT_TRUE(std::filesystem::exists(BMac("Pack/Good.mcb")));
+    EXPECT_FALSE(std::filesystem::exists(BMac("Pack/Junk.mcb")));
+    EXPECT_FALSE(std::filesystem::exists(BMac("Pack/passwd.mcb")));
+  });
 }
 
 // The program as a whole: a recoil macro made in the editor is picked for a

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -491,6 +492,40 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
     AnswerFileDialog(out.file("single.mcf"));
     ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"One-1"), 2);
     EXPECT_EQ(out.read("single.mcf"), FileBytes(GetMacroFolder() + "/One-1.mcf"));
+  });
+}
+
+// A folder chosen through a symbolic link is imported as the folder it names;
+// what inside it cannot be imported is left out and told in one message.
+TEST_F(MacroEditorTest, AFolderChosenThroughALinkIsImportedAndWhatIsLeftOutIsTold) {
+  StartEditorHost();
+  TempDir outside;
+  ST_MACRO m{};
+  NewMacroRecord(u"x", &m);
+  m.Events[0] = MakeMacroEvent(0x31, 1, 10);
+  m.Events[1] = MakeMacroEvent(0x31, 0, 0);
+  std::string image(MACRO_RECORD_SIZE, '\0');
+  EncodeMacroFile(&m, image.data());
+  outside.write("real/Pack/Good.mcf", image);
+  outside.write("real/Pack/.x.morvak-tmp.ab.mcf", image);
+  outside.write("real/Pack/Short.mcf", image.substr(0, 100));
+  ASSERT_EQ(mkfifo(outside.file("real/Pack/Fifo.mcf").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(outside.file("real/Pack").c_str(), outside.file("Pick").c_str()), 0);
+  InEditor([&](CMacroDlg* ed) {
+    AnswerFileDialog(outside.file("Pick"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_NE(Find(ed->MacroTree(), u"Good"), nullptr);
+    EXPECT_EQ(GetMacroCount(), 1);
+    EXPECT_TRUE(Exists("Pack/Good.mcf"));
+    EXPECT_FALSE(Exists("Pack/.x.morvak-tmp.ab.mcf"));
+    EXPECT_FALSE(Exists("Pack/Short.mcf"));
+    ASSERT_EQ(m_boxes->m_texts.size(), 1u);
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts[0]),
+              "Not everything in the folder was imported:\n"
+              "1 file that did not read as a macro file of 1480 bytes\n"
+              "1 file or folder with a name an item cannot have (beginning with '.', a folder with '$', holding "
+              "'\\' or a control character, or a folder name over 39 characters)\n"
+              "1 entry that is neither a file nor a folder");
   });
 }
 
