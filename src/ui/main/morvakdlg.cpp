@@ -162,6 +162,9 @@ int CMorvakDlg::DoModal() {
   OnInitDialog();
   if (!m_bClosed) loop.exec();
   m_pLoop = nullptr;
+  // An end asked for while a message box of the start-up was open, before
+  // the profiles had loaded, saves them now that they have.
+  if (m_bEndRequested && !m_bEndSaved) SaveAtSessionEnd();
   DestroyWindow();
   return IDCANCEL;
 }
@@ -324,6 +327,7 @@ void CMorvakDlg::ExitApp() {
 }
 
 void CMorvakDlg::SaveAtSessionEnd() {
+  if (m_bEndRequested) m_bEndSaved = m_bProfilesLoaded;
   SaveProfileFiles();
   CloseLog();
 }
@@ -331,6 +335,7 @@ void CMorvakDlg::SaveAtSessionEnd() {
 void CMorvakDlg::EndProgram() {
   if (m_bClosed) return;
   g_pfnLog("EndProgram: saving and closing");
+  m_bEndRequested = true;
   SaveAtSessionEnd();
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);

@@ -175,6 +175,10 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   bool m_bClosed = false;
   bool m_bDestroyed = false;
   bool m_bProfilesLoaded = false;
+  // SIGTERM or the window manager's close asked the program to end, and
+  // whether the profiles were saved then (not while they were still loading).
+  bool m_bEndRequested = false;
+  bool m_bEndSaved = false;
 
   QSystemTrayIcon* m_pTray = nullptr;
   QMenu* m_pTrayMenu = nullptr;

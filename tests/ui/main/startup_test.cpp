@@ -211,6 +211,27 @@ TEST_F(Startup, SigtermSavesTheProfilesAndEndsWithStatusZero) {
   EXPECT_EQ(log.substr(log.size() - 11), "Driver exit");
 }
 
+// SIGTERM while a message box is open (here the one that tells of a kept
+// damaged pro.dct, shown while the profiles load) saves too: the profiles the
+// program goes on with and the current identifier, and the status is 0.
+TEST_F(Startup, SigtermWhileAMessageBoxIsOpenSavesTheProfiles) {
+  WriteCfg(2);
+  data.write("MorvakTest/pro.dct", "not a profile file");
+  pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", 20s)) << ReadFile(desk.file("err.txt"));
+  EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the signal";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("err.txt"));
+  ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << ReadFile(desk.file("Log.txt"));
+  EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), 675072u);
+  EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/curid.dct")), 4u);
+  int kept = 0;
+  for (const auto& e : std::filesystem::directory_iterator(data.file("MorvakTest")))
+    kept += e.path().filename().string().rfind("pro.dct.damaged-", 0) == 0;
+  EXPECT_EQ(kept, 1) << "the damaged file stays as it was kept";
+  EXPECT_NE(ReadFile(desk.file("Log.txt")).find("DestroyWindow END"), std::string::npos);
+}
+
 // Without its configuration or the texts of its language the program says
 // which file is missing from which folder and ends with a failure status.
 // The message box stays until it is closed; SIGTERM closes it here.
