@@ -9,8 +9,6 @@
 
 #include <sys/types.h>
 
-#include <sys/types.h>
-
 namespace folders {
 
 // Folder of the running executable, from /proc/self/exe, with a trailing '/'.
