@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the key-switch keyboard's monitor as one input
 // report (the first bytes), with switch keys and the current profile's mouse
-// mode from the bytes after it. A report may select only a configured switch
-// key's set, and only for the mouse's second mode.
+// mode from the bytes after it. A report may select only the set of the first
+// switch place holding its key code.
 #include <cstdint>
 #include <cstdlib>
 
@@ -40,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (report && SwitchReportFields(report, got, &key, &marker)) {
     if (got < 3 || report[0] != 2 || key != report[1] || marker != report[2]) abort();
     const int index = SwitchKeyIndex(key, marker, gVar.Ms.KeySwVk);
-    if (index < -1 || index > 2 || (index >= 0 && gVar.Ms.KeySwVk[index] == 0)) abort();
+    // Only the first switch place with the reported code is chosen, a zero
+    // code included.
+    int first = -1;
+    for (int i = 2; i >= 0; --i)
+      if (gVar.Ms.KeySwVk[i] == key) first = i;
+    if (index < -1 || index > 2 || (index >= 0 && index != first)) abort();
     OnKbMonitorReport(nullptr, key, marker);
     const DWORD after = GetCurProfile()->Ms.Mode[1].nKeySet;
     if (after != before && (index < 0 || after != DWORD(index))) abort();
