@@ -248,7 +248,9 @@ DWORD CDev7163::KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx) {
 int CDev7163::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
   if (!macro || !dest) return 0;
   CBlockWriter w(dest);
-  const int events = MacroEventCount(macro);
+  // The list ends at the first event whose key (the code's low byte) and
+  // delay are both 0; a key-0 event with a delay is a step, not the end.
+  const int events = EventListLength(macro, MACRO_EVENT_SLOTS);
   for (int i = 0; i < events && w.Fits(1); ++i) {
     const MACRO_EVENT& e = macro->Events[i];
     const DWORD key = e.wCode & 0xFF, amount = e.wCode >> 8, delay = e.Delay();
@@ -266,7 +268,7 @@ int CDev7163::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
 int CDev7163::StMacro_To_HdMacro_Bullet(const ST_MACRO* macro, BYTE* dest) {
   if (!macro || !dest) return 0;
   CBlockWriter w(dest);
-  const int events = MacroEventCount(macro);
+  const int events = EventListLength(macro, MACRO_EVENT_SLOTS);
   for (int i = 0; i < events; ++i) {
     const MACRO_EVENT& e = macro->Events[i];
     const DWORD key = e.wCode & 0xFF, amount = e.wCode >> 8, state = e.wState, delay = e.Delay();

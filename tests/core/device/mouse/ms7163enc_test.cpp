@@ -201,6 +201,8 @@ TEST_F(Ms7163EncTest, MacroEventKinds) {
                                   MakeMacroEvent(247 | 5 << 8, 1, 10),    // second axis -5
                                   MakeMacroEvent(250 | 7 << 8, 1, 10),    // first axis +7
                                   MakeMacroEvent(0xFF, 1, 256),           // no usage: written with 0
+                                  MakeMacroEvent(0 | 3 << 8, 1, 0),       // key and delay 0: the end
+                                  MakeMacroEvent('A', 1, 10),
                               });
   EXPECT_EQ(Encode(m), (Bytes{0x00, 0x0A,                   //
                               0x60, 0x0A, 0x02, 0xE0, 0x0A, 0x01, 0x60, 0x0A, 0x08,  //
@@ -241,6 +243,10 @@ TEST_F(Ms7163EncTest, RecoilMacroForms) {
       {"key state 0: an 8-bit time", {MakeMacroEvent('A', 0, 300)}, {0, 1, 0x50, 0xFF, 0x04}},
       {"last time byte 0 becomes 1", {MakeMacroEvent(252, 0x0001, 256)}, {0, 1, 0x21, 0x01, 0x01}},
       {"no usage: skipped", {MakeMacroEvent(0xFF, 1, 10), MakeMacroEvent(252, 1, 10)}, {0, 1, 0x20, 10, 1}},
+      {"fire key 0: its clicks are skipped, the steps after them stay",
+       {MakeMacroEvent(0, 30, 50), MakeMacroEvent(252, 0x0002, 20)}, {0, 1, 0x20, 20, 0x02}},
+      {"an amount over key 0 without delay ends the list",
+       {MakeMacroEvent(0 | 1 << 8, 1, 0), MakeMacroEvent(252, 0x0002, 20)}, {0, 0}},
   };
   for (const Case& c : cases) {
     ST_MACRO m = Macro(1, {});
