@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../lib/hidlane/sim/simapi.h"
-#include "core/device/dev475.h"
-#include "core/device/dev639.h"
-#include "core/device/devpad.h"
+#include "core/device/kb475/dev475.h"
+#include "core/device/kb639/dev639.h"
+#include "core/device/pad/devpad.h"
 
 namespace benchpause {
 

@@ -11,8 +11,8 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/device/dev475.h"
-#include "core/device/dev639.h"
+#include "core/device/kb475/dev475.h"
+#include "core/device/kb639/dev639.h"
 #include "core/store/profile.h"
 
 namespace {

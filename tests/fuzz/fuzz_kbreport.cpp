@@ -9,8 +9,8 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/device/dev475.h"
-#include "core/device/devpad.h"
+#include "core/device/kb475/dev475.h"
+#include "core/device/pad/devpad.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"

@@ -10,7 +10,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/store/bulletsteps.h"
 #include "core/store/macro.h"
 #include "core/store/macrorules.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/dev7163.h"  // the mouse fixture uses its globals
+#include "core/device/mouse/dev7163.h"  // the mouse fixture uses its globals
 #include "support/kbsetup.h"
 #include "hidlane/mouse/mouse_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/gun.h"
 #include "core/keys/keycfg.h"

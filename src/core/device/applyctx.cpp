@@ -4,8 +4,8 @@
 #include "core/app/public.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
-#include "core/device/dev7163.h"
 #include "core/device/macroset.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/device/profilelock.h"
 
 ST_MACRO* APPLY_CONTEXT::FindMacro(DWORD id) const { return macros ? macros->FindMacro(id) : nullptr; }

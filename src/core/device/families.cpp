@@ -2,10 +2,10 @@
 
 #include "core/app/gvar.h"
 #include "core/app/public.h"
-#include "core/device/dev475.h"
-#include "core/device/dev639.h"
-#include "core/device/dev7163.h"
-#include "core/device/devpad.h"
+#include "core/device/kb475/dev475.h"
+#include "core/device/kb639/dev639.h"
+#include "core/device/mouse/dev7163.h"
+#include "core/device/pad/devpad.h"
 
 namespace {
 

@@ -5,11 +5,19 @@
 // bits a full apply (Apply and Reset of the main window) sends, and which
 // simulator family (lib/hidlane/sim) emulates it.
 //
-// Adding a family: its transport and device logic in their own files
-// (src/core/device/devNNN.h/.cpp, a CHidDrv and a CHidDev with named request
-// bits), its simulator family (lib/hidlane/sim/family_NNN.cpp), then one row
-// in kFamilies (families.cpp) and, for a kind with a page, its page's rows
-// and one kPages line in src/ui/main/pages.cpp. The first row whose configuration test holds wins
+// Each family lives in a folder of its own under src/core/device, named by
+// its kind as the simulator's families and the tests are (mouse, kb475,
+// kb639, pad): its transport and device logic (a CHidDrv and a CHidDev with
+// named request bits), its encoders and the rules only it follows. The code
+// here and beside it is what every family shares; no family includes
+// another's folder.
+//
+// Adding a family: its folder (src/core/device/<kind>/), its simulator
+// family (lib/hidlane/sim/family_<kind>.cpp) and its tests
+// (tests/core/device/<kind>/, tests/hidlane/<kind>/), then one row in
+// kFamilies (families.cpp, with the include of the family's header) and,
+// for a kind with a page, its page's rows and one kPages line in
+// src/ui/main/pages.cpp. The first row whose configuration test holds wins
 // for its kind.
 #pragma once
 #include <span>

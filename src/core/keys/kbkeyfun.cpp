@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/app/gvar.h"
-#include "core/device/dev475.h"
+#include "core/device/kb475/dev475.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"

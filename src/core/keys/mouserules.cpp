@@ -5,7 +5,7 @@
 #include "core/app/log.h"
 #include "core/app/public.h"
 #include "core/config/sensor.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"

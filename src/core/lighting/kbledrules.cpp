@@ -5,7 +5,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/device/dev475.h"
+#include "core/device/kb475/dev475.h"
 #include "core/lighting/ledrules.h"
 
 DWORD KbLedApplySettings() { return KB_APPLY_CONFIG; }

@@ -5,7 +5,7 @@
 
 #include "core/base/strutil.h"
 #include "core/config/msvar.h"
-#include "core/device/dpirules.h"
+#include "core/device/mouse/dpirules.h"
 #include "core/lighting/ledrules.h"
 
 namespace {

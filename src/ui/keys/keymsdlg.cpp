@@ -8,7 +8,7 @@
 #include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/device/profilelock.h"
 #include "core/keys/comboinfo.h"
 #include "core/keys/defkeys.h"

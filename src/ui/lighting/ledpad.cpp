@@ -4,8 +4,8 @@
 
 #include "core/app/gvar.h"
 #include "core/base/messages.h"
-#include "core/device/devpad.h"
 #include "core/device/families.h"
+#include "core/device/pad/devpad.h"
 #include "core/device/profilelock.h"
 #include "core/lighting/mseffect.h"
 #include "core/store/profile.h"

@@ -12,7 +12,7 @@
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/device/families.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"

@@ -8,7 +8,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/device/profilelock.h"
 #include "core/device/worker.h"
 #include "core/store/profile.h"

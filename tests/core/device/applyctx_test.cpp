@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "core/device/applyctx.h"
-#include "core/device/dev475.h"
-#include "core/device/dev7163.h"
-#include "core/device/devpad.h"
+#include "core/device/kb475/dev475.h"
 #include "core/device/macroset.h"
+#include "core/device/mouse/dev7163.h"
+#include "core/device/pad/devpad.h"
 #include "core/store/macro.h"
 #include "support/globals.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/keys/comboinfo.h"
 #include "core/keys/keynames.h"
 #include "core/keys/msfixture.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/keys/keynames.h"
 #include "core/keys/msfixture.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/config/kbvar.h"
-#include "core/device/dev475.h"
+#include "core/device/kb475/dev475.h"
 #include "core/store/profile.h"
 #include "support/globals.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/app/public.h"
 #include "core/base/messages.h"
-#include "core/device/dev475.h"
+#include "core/device/kb475/dev475.h"
 #include "core/device/worker.h"
 #include "hidlane/kb_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "core/base/messages.h"
-#include "core/device/dev475.h"
+#include "core/device/kb475/dev475.h"
 #include "core/device/kbmonitor.h"
 #include "core/device/worker.h"
 #include "hidlane/mouse/apply_fixture.h"

@@ -2,8 +2,8 @@
 // controller families: read, compare, write only what changed.
 #include <gtest/gtest.h>
 
-#include "core/device/dev475.h"
-#include "core/device/dev639.h"
+#include "core/device/kb475/dev475.h"
+#include "core/device/kb639/dev639.h"
 #include "hidlane/kb_fixture.h"
 
 namespace kbdevtest {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/base/messages.h"
-#include "core/device/dev7163.h"
 #include "core/device/macroset.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/mousesys.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/base/messages.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "mouse_fixture.h"
 
 namespace mousetest {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/messages.h"
-#include "core/device/devpad.h"
+#include "core/device/pad/devpad.h"
 #include "core/device/worker.h"
 #include "hidlane/kb_fixture.h"
 

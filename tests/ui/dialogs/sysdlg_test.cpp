@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/base/messages.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"
 #include "core/store/prolist.h"
 #include "dlgfixture.h"

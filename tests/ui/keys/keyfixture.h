@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/base/messages.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/keys/mouserules.h"
 #include "support/hexbytes.h"
 #include "ui/controls/menuex.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "core/base/strutil.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"

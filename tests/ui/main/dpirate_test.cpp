@@ -6,7 +6,7 @@
 
 #include "core/base/messages.h"
 #include "core/config/sensor.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
 #include "mwfixture.h"

@@ -26,7 +26,7 @@
 #include "core/base/strutil.h"
 #include "core/config/langskin.h"
 #include "core/config/sensor.h"
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/keys/defkeys.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/device/dev475.h"
+#include "core/device/kb475/dev475.h"
 #include "support/hexbytes.h"
 
 namespace {

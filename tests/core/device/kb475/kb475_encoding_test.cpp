@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/app/public.h"
-#include "core/device/dev475.h"
+#include "core/device/kb475/dev475.h"
 #include "support/kbsetup.h"
 
 namespace kbtest {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/device/dev639.h"
+#include "core/device/kb639/dev639.h"
 #include "support/kbsetup.h"
 
 namespace kbtest {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/device/msreport.h"
+#include "core/device/mouse/msreport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/device/devpad.h"
+#include "core/device/pad/devpad.h"
 #include "support/kbsetup.h"
 
 namespace kbtest {

@@ -1,4 +1,4 @@
-#include "core/device/dpirules.h"
+#include "core/device/mouse/dpirules.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The mouse family's transport: finding the mouse, its commands and data
 // reports, and the thread that reads its notification reports.
-#include "core/device/dev7163.h"
+#include "core/device/mouse/dev7163.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
-#include "core/device/msreport.h"
+#include "core/device/mouse/msreport.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
 

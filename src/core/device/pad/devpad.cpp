@@ -1,6 +1,6 @@
 // The mouse-pad family: finding the pad, the pad block's defaults and the
 // apply that patches the general data with the selected lighting effect.
-#include "core/device/devpad.h"
+#include "core/device/pad/devpad.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/device/msreport.h"
+#include "core/device/mouse/msreport.h"
 
 bool NotifyReportToWParam(const BYTE* report, size_t length, WPARAM* wParam) {
   if (!report || length != MS_NOTIFY_REPORT_LEN || report[0] != MS_NOTIFY_REPORT_ID) return false;

@@ -1,6 +1,6 @@
 // The 639 keyboard family: finding the key-switch keyboard and switching its
 // switch keys in the key matrix.
-#include "core/device/dev639.h"
+#include "core/device/kb639/dev639.h"
 
 #include <cstring>
 

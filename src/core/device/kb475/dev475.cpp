@@ -1,6 +1,6 @@
 // The 475 keyboard family: transport, key and macro encodings, the keyboard
 // block's defaults, lighting and the apply.
-#include "core/device/dev475.h"
+#include "core/device/kb475/dev475.h"
 
 #include <algorithm>
 #include <cerrno>
