@@ -32,7 +32,7 @@ namespace {
 
 // No INI file of the program comes near this; a longer one is not read (and
 // never written over).
-constexpr size_t kMaxIniBytes = 1 << 20;
+constexpr size_t kMaxIniBytes = kMaxFileBytes;
 
 // Decodes file bytes to UTF-16: UTF-16LE with a byte-order mark, otherwise
 // UTF-8 (with or without a mark); bytes that are not UTF-8 become U+FFFD.
@@ -308,6 +308,19 @@ bool WriteString(const std::string& file, std::string_view section, std::string_
   bool ok = folders::WriteFileAtomic(file, out.data(), out.size());
   ClearCache();
   return ok;
+}
+
+FileCheck CheckFile(const std::string& file) {
+  std::string bytes;
+  if (!folders::ReadFileAll(file, bytes, kMaxIniBytes)) return errno == EFBIG ? FileCheck::TooLarge : FileCheck::Missing;
+  return IsBlankText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) ? FileCheck::Blank
+                                                                                          : FileCheck::Ok;
+}
+
+bool IsBlankText(const unsigned char* data, size_t size) {
+  for (char16_t c : DecodeBytes(data, size))
+    if (c != u' ' && (c < u'\t' || c > u'\r')) return false;
+  return true;
 }
 
 void ParseForFuzz(const unsigned char* data, size_t size) { (void)Parse(data, size); }

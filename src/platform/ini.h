@@ -11,6 +11,7 @@
 // nanoseconds), and the same bytes while the last change is too recent for
 // the times to tell.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,18 @@ int ParseIniInt(std::u16string_view text);
 // read (it is then left as it is).
 bool WriteString(const std::string& file, std::string_view section, std::string_view key,
                  std::u16string_view value);
+
+// The longest INI file the reader takes; a longer one reads as missing.
+constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
+// Whether an INI file a program cannot start without is of use: Missing
+// when it cannot be read (none there, not a regular file, not permitted),
+// TooLarge when it is longer than kMaxFileBytes (every read would find
+// nothing), Blank when it holds nothing but blanks once decoded.
+enum class FileCheck { Ok, Missing, TooLarge, Blank };
+FileCheck CheckFile(const std::string& file);
+// Whether INI bytes (as in a file) hold nothing but blanks once decoded.
+bool IsBlankText(const unsigned char* data, size_t size);
 
 // Parses INI text already in memory (bytes as in a file); used by the fuzz target.
 struct Document;

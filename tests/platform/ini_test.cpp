@@ -190,4 +190,37 @@ TEST(IniWrite, LeavesAFileItCannotReadAsItIs) {
   EXPECT_EQ(std::string(head, sizeof head), "[OPT]\nA=1\n");
 }
 
+// The check of a file the program cannot start without reads it through the
+// same limit as every INI read: a file too long for the reader is told apart
+// from a missing or a blank one, and its size is never read.
+TEST(IniCheck, TellsAMissingABlankAndATooLongFileApart) {
+  TempDir d;
+  mkdir(d.file("folder.ini").c_str(), 0755);
+  const std::string huge = d.write("huge.ini", "[OPT]\nA=1\n");
+  ASSERT_EQ(truncate(huge.c_str(), off_t(100) << 30), 0);
+  const std::string full = d.write("full.ini", std::string(ini::kMaxFileBytes, ' '));
+  struct Case {
+    const char* name;
+    std::string bytes;  // written unless empty
+    ini::FileCheck check;
+  } cases[] = {
+      {"none.ini", "", ini::FileCheck::Missing},
+      {"folder.ini", "", ini::FileCheck::Missing},
+      {"huge.ini", "", ini::FileCheck::TooLarge},
+      {"full.ini", "", ini::FileCheck::Blank},
+      {"blanks.ini", " \t\r\n\v\f\r\n", ini::FileCheck::Blank},
+      {"bom.ini", "\xEF\xBB\xBF \n", ini::FileCheck::Blank},
+      {"utf16.ini", std::string("\xFF\xFE \0\n\0", 6), ini::FileCheck::Blank},
+      {"utf16key.ini", std::string("\xFF\xFE[\0", 4), ini::FileCheck::Ok},
+      {"comment.ini", ";\n", ini::FileCheck::Ok},
+      {"cfg.ini", "[OPT]\nDebug=0\n", ini::FileCheck::Ok},
+  };
+  for (const Case& c : cases) {
+    if (!c.bytes.empty()) d.write(c.name, c.bytes);
+    EXPECT_EQ(ini::CheckFile(d.file(c.name)), c.check) << c.name;
+  }
+  d.write("over.ini", std::string(ini::kMaxFileBytes + 1, ' '));
+  EXPECT_EQ(ini::CheckFile(d.file("over.ini")), ini::FileCheck::TooLarge);
+}
+
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -15,6 +14,7 @@
 #include "core/keys/defkeys.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/qt/msgwindow.h"
 #include "platform/qt/termsignal.h"
@@ -36,13 +36,15 @@ void ReportMissingFile(const std::string& text) {
   SysMessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
 }
 
-// A cfg.ini that is missing or holds nothing but blanks.
+// What is wrong with cfg.ini, as the message says it; null when nothing is.
 const char* CfgIniProblem(const std::string& path) {
-  std::string bytes;
-  if (!folders::ReadFileAll(path, bytes)) return "is missing from";
-  for (char c : bytes)
-    if (!std::isspace(static_cast<unsigned char>(c))) return nullptr;
-  return "is empty in";
+  switch (ini::CheckFile(path)) {
+    case ini::FileCheck::Ok: return nullptr;
+    case ini::FileCheck::Missing: return "is missing from";
+    case ini::FileCheck::TooLarge: return "is longer than 1 MiB in";
+    case ini::FileCheck::Blank: return "is empty in";
+  }
+  return nullptr;
 }
 }
 

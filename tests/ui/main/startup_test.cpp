@@ -247,6 +247,9 @@ TEST_F(Startup, MissingOrEmptyConfigurationOrTextsEndWithAClearMessage) {
        "The configuration file cfg.ini is missing from the program folder " + folder + "."},
       {"empty cfg.ini", [&] { prog.write("cfg.ini", " \r\n\n"); },
        "The configuration file cfg.ini is empty in the program folder " + folder + "."},
+      {"cfg.ini too long to read (sparse, 100 GB)",
+       [&] { ASSERT_EQ(truncate(prog.write("cfg.ini", "[OPT]\n").c_str(), off_t(100) << 30), 0); },
+       "The configuration file cfg.ini is longer than 1 MiB in the program folder " + folder + "."},
       {"missing text file",
        [&] {
          prog.write("cfg.ini", "[OPT]\nDebug=0\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\nHideDrvOpt=0\n"
