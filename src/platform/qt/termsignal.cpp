@@ -1,12 +1,14 @@
 #include "platform/qt/termsignal.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -20,16 +22,41 @@ void OnSignal(int) {
   errno = saved;
 }
 
+using EndFn = std::function<void(const char*)>;
+
+// Sees the Quit event the session manager's end sends the application
+// (whatever event loop runs, a message box's too) before Qt ends the loops.
+class QuitWatch : public QObject {
+ public:
+  explicit QuitWatch(std::shared_ptr<EndFn> onEnd) : QObject(QCoreApplication::instance()), m_onEnd(std::move(onEnd)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Quit && watched == QCoreApplication::instance() && !m_ending) {
+      m_ending = true;
+      (*m_onEnd)("session end");
+      m_ending = false;
+    }
+    return false;
+  }
+
+ private:
+  std::shared_ptr<EndFn> m_onEnd;
+  bool m_ending = false;
+};
+
 }  // namespace
 
-void InstallTermHandler(std::function<void()> onTerm) {
+void InstallTermHandler(EndFn onEnd) {
   if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto shared = std::make_shared<EndFn>(std::move(onEnd));
+  QCoreApplication::instance()->installEventFilter(new QuitWatch(shared));
   auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onTerm = std::move(onTerm)] {
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [shared] {
     char buf[16];
     while (read(g_pipe[0], buf, sizeof buf) > 0) {
     }
-    onTerm();
+    (*shared)("SIGTERM");
   });
   struct sigaction sa{};
   sa.sa_handler = OnSignal;

@@ -158,10 +158,11 @@ int RunMorvakApp(int argc, char** argv) {
   startmarks::Mark("qt");
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
   InstallQtPlatform();
-  // SIGTERM ends the program as the end of the session does: saved, then
-  // every event loop (open dialogs and message boxes included) ends.
-  InstallTermHandler([] {
-    g_pfnLog("SIGTERM");
+  // SIGTERM and the session manager's end: saved (the profiles once they
+  // have loaded, if a box of the start-up is open), then every event loop
+  // (open dialogs and message boxes included) ends, with status 0.
+  InstallTermHandler([](const char* cause) {
+    g_pfnLog("%s", cause);
     if (CMorvakDlg* dlg = MainDlg()) dlg->EndProgram();
     QCoreApplication::exit(0);
   });

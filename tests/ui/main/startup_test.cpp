@@ -1,6 +1,6 @@
 // Start-up and shut-down of the real program: a copy of the executable runs in
 // a temporary program folder, with its desktop, data and runtime folders
-// redirected, on the offscreen platform.
+// redirected, on the offscreen platform (on the X server where a test needs it).
 #include <QImage>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -12,10 +12,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
 #include "core/base/messages.h"
+#include "fakesession.h"
 #include "platform/instance.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
@@ -47,10 +49,13 @@ class Startup : public ::testing::Test {
     back.fill(QColor(20, 20, 24));
     ASSERT_TRUE(back.save(QString::fromStdString(prog.file("skins/main_nr.png"))));
   }
+  // Starts the program; the variables of `extraEnv` come first and win.
   pid_t Start(const std::string& stderrFile) {
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "MORVAK_DESKTOP_DIR=" + desk.path(),
-                                    "MORVAK_DATA_HOME=" + data.path(), "MORVAK_RUNTIME_DIR=" + run.path(),
-                                    "HOME=" + data.path(), "XDG_RUNTIME_DIR=" + run.path()};
+    std::vector<std::string> env = extraEnv;
+    for (std::string v : {std::string("QT_QPA_PLATFORM=offscreen"), "MORVAK_DESKTOP_DIR=" + desk.path(),
+                          "MORVAK_DATA_HOME=" + data.path(), "MORVAK_RUNTIME_DIR=" + run.path(),
+                          "HOME=" + data.path(), "XDG_RUNTIME_DIR=" + run.path()})
+      env.push_back(v);
     for (char** e = environ; *e; ++e) {
       std::string s = *e;
       if (s.rfind("ASAN_", 0) == 0 || s.rfind("UBSAN_", 0) == 0 || s.rfind("LSAN_", 0) == 0 ||
@@ -115,6 +120,7 @@ class Startup : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(f)), {});
   }
   TempDir prog, desk, data, run;
+  std::vector<std::string> extraEnv;
 };
 
 TEST_F(Startup, FileLogFromLaunchToExit) {
@@ -230,6 +236,35 @@ TEST_F(Startup, SigtermWhileAMessageBoxIsOpenSavesTheProfiles) {
     kept += e.path().filename().string().rfind("pro.dct.damaged-", 0) == 0;
   EXPECT_EQ(kept, 1) << "the damaged file stays as it was kept";
   EXPECT_NE(ReadFile(desk.file("Log.txt")).find("DestroyWindow END"), std::string::npos);
+}
+
+// The end of an X11 session reaches the program from the session manager:
+// first a request to save for the shut-down, then the order to die. Here
+// both come while the box about a kept damaged pro.dct is open, before the
+// profiles have loaded: the profiles the program goes on with and the
+// current identifier are saved, and the status is 0.
+TEST_F(Startup, TheSessionManagersEndWhileAMessageBoxIsOpenSavesTheProfiles) {
+  testsupport::CFakeSessionManager manager;
+  ASSERT_FALSE(manager.Address().empty());
+  const char* display = std::getenv("DISPLAY");
+  if (!display) GTEST_SKIP() << "the session protocol needs an X server";
+  extraEnv = {"QT_QPA_PLATFORM=xcb", std::string("DISPLAY=") + display, "SESSION_MANAGER=" + manager.Address()};
+  if (const char* auth = std::getenv("XAUTHORITY")) extraEnv.push_back(std::string("XAUTHORITY=") + auth);
+  WriteCfg(2);
+  data.write("MorvakTest/pro.dct", "not a profile file");
+  pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", 20s)) << ReadFile(desk.file("err.txt"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return manager.Registered() == 1; }, "the program registered", 20s));
+  EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the end";
+  manager.EndSession();
+  EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(manager.SavesDone(), 1);
+  ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << ReadFile(desk.file("Log.txt"));
+  EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), 675072u);
+  EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/curid.dct")), 4u);
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("session end"), std::string::npos);
+  EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << "the shut-down ran";
 }
 
 // Without its configuration or the texts of its language the program says
