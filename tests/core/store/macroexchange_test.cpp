@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -338,6 +339,38 @@ TEST_F(MacroImportTest, DeepUnnamedAndUnreadableFilesAreLeftOutAndTold) {
   m_dir.write("Clean/a.mcf", Enciphered(m_macro));
   ASSERT_EQ(Import(m_dir.file("Clean")), FolderImport::Ok);
   EXPECT_EQ(Message(FolderImport::Ok), "");
+}
+
+// Files that change between the check of a folder and the copy (the check's
+// line about the last file, an undecodable one, marks the moment): a macro
+// file is copied as the bytes that were checked, never as the junk it now
+// holds, and a file that grew past the copy limit is left out and told.
+TEST_F(MacroImportTest, AFileChangedWhileTheFolderIsCopiedIsNotCopiedUnseen) {
+  m_dir.write("Pack/a.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/a.png", "icon");
+  m_dir.write("Pack/z.mcf", std::string(MACRO_RECORD_SIZE, 'j'));
+  static const TempDir* dir;
+  static bool changed;
+  dir = &m_dir;
+  changed = false;
+  SetDebugSink([](const char* line) {
+    CaptureLine(line);
+    if (changed || !std::strstr(line, "z.mcf is not a macro file that reads")) return;
+    changed = true;
+    dir->write("Pack/a.mcf", std::string(MACRO_RECORD_SIZE, 'x'));
+    EXPECT_EQ(truncate(dir->file("Pack/a.png").c_str(), off_t(MACRO_COPY_MAX_BYTES) + 1), 0);
+  });
+  ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
+  ASSERT_TRUE(changed) << "the files changed after the check";
+  EXPECT_EQ(m_dir.read("Mac/Pack/a.mcf"), Enciphered(m_macro)) << "the bytes that were checked";
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/a.png")));
+  EXPECT_EQ(m_result.nCopied, 1);
+  EXPECT_EQ(m_result.nUnreadable, 1);
+  EXPECT_EQ(m_result.nTooLarge, 1);
+  EXPECT_EQ(Message(FolderImport::Ok),
+            "Not everything in the folder was imported:\n"
+            "1 file that did not read as a macro file of 1480 bytes\n"
+            "1 file larger than 8 MB");
 }
 
 // Files already in the macro folder with a name no item can have, or below a
