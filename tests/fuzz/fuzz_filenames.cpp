@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/base/strutil.h"
+#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
 #include "platform/folders.h"
@@ -15,7 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   (void)folders::IsTempFileName(std::string(name));
-  for (const std::u16string& taken : {ImportedMacroName(name), ImportedFolderName(name)}) {
+  const std::string path(name);
+  for (const std::u16string& taken : {ImportedItemName(path, false), ImportedItemName(path, true)}) {
     if (taken.empty()) continue;
     if (taken.size() > 39 || !IsSafeFileName(taken)) abort();
   }

@@ -297,16 +297,4 @@ NameCheck ValidateMacroName(std::u16string_view entry, bool folder, std::u16stri
   return NameCheck::Ok;
 }
 
-std::u16string ImportedMacroName(std::string_view fileName) {
-  const size_t dot = fileName.rfind('.');
-  const std::u16string title = CutTo(FromUtf8(fileName.substr(0, dot)), MACRO_NAME_CHARS - 1);
-  return IsSafeFileName(title) ? title : std::u16string();
-}
-
-std::u16string ImportedFolderName(std::string_view folderName) {
-  const std::u16string name = FromUtf8(folderName);
-  if (!IsSafeFileName(name) || name[0] == u'.' || name[0] == u'$') return {};
-  return name;
-}
-
 bool SameMacroName(std::u16string_view a, std::u16string_view b) { return IEquals(a, b); }

@@ -185,11 +185,7 @@ inline constexpr const char16_t* MACRO_MSG_INVALID_NAME = u"Invalid name.";
 // not one safe file name, cut at its last '.', and refused as empty last. A
 // folder name may not begin with '.' or '$' (every walk skips such folders).
 NameCheck ValidateMacroName(std::u16string_view entry, bool folder, std::u16string* name);
-// An imported file's title (its name cut at the last '.') as the new macro's
-// name: cut to 39 characters. Empty when it is no safe file name.
-std::u16string ImportedMacroName(std::string_view fileName);
-// An imported folder's name: kept whole when it is at most 39 characters, one
-// safe path component and does not begin with '.' or '$'; else empty.
-std::u16string ImportedFolderName(std::string_view folderName);
+// The names imported files and folders give their items: ImportedItemName
+// (macroexchange.h).
 // Case-blind comparison of item names, as sibling clashes are tested.
 bool SameMacroName(std::u16string_view a, std::u16string_view b);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/strutil.h"
+#include "core/store/macroexchange.h"
 #include "store_fixture.h"
 
 namespace {
@@ -331,14 +332,14 @@ TEST(MacroNames, EntriesFollowTheNameRule) {
 }
 
 TEST(MacroNames, ImportedTitlesAndFolderNames) {
-  EXPECT_EQ(ImportedMacroName("a-b.mcf"), u"a-b") << "imports skip the character rule";
-  EXPECT_EQ(ImportedMacroName("abcdefghijklmnopqrstuvwxyzabcdefghijklmnop.mcf"),
+  EXPECT_EQ(ImportedItemName("in/a-b.mcf", false), u"a-b") << "imports skip the character rule";
+  EXPECT_EQ(ImportedItemName("in/abcdefghijklmnopqrstuvwxyzabcdefghijklmnop.mcf", false),
             u"abcdefghijklmnopqrstuvwxyzabcdefghijklm");
-  EXPECT_EQ(ImportedMacroName(".mcf"), u"");
-  EXPECT_EQ(ImportedFolderName("Games-2"), u"Games-2");
-  EXPECT_EQ(ImportedFolderName(".hidden"), u"");
-  EXPECT_EQ(ImportedFolderName("$x"), u"");
-  EXPECT_EQ(ImportedFolderName(std::string(40, 'a')), u"");
+  EXPECT_EQ(ImportedItemName("in/.mcf", false), u"");
+  EXPECT_EQ(ImportedItemName("in/Games-2", true), u"Games-2");
+  EXPECT_EQ(ImportedItemName("in/.hidden", true), u"");
+  EXPECT_EQ(ImportedItemName("in/$x", true), u"");
+  EXPECT_EQ(ImportedItemName("in/" + std::string(40, 'a'), true), u"");
 }
 
 }  // namespace
