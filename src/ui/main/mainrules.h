@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/types.h"
+#include "core/config/devmatch.h"
 #include "core/device/families.h"
 
 struct PROFILE;
@@ -80,13 +81,7 @@ bool IsSectionHidden(int n);
 // ---- Device arrival and removal ----
 
 
-// "USB#VID_%04x&PID_%04x".
-std::string MakeDevicePattern(WORD vid, WORD pid);
-// The patterns in matching order: mouse A, B, C, keyboard, pad. Mouse A is
-// empty when [MS] PID is 0, 0x1007 or 0x0028.
-std::vector<std::pair<int, std::string>> DevicePatterns();
-// The kind of the first pattern found in the interface name, ignoring case.
-int MatchDeviceKind(std::string_view interfaceName);
+// Which device an event names: MatchDeviceKind (core/config/devmatch.h).
 
 // Tries and the wait before each try, per kind.
 constexpr int ARRIVAL_TRIES = 6;
