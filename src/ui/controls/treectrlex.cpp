@@ -328,6 +328,7 @@ void CTreeCtrlEx::mouseReleaseEvent(QMouseEvent* e) {
   if (!hit && !m_bNotifyEmptyClicks) return;
   m_items.Model().SelectItem(hit);
   Changed();
+  m_ptRClick = e->position().toPoint();
   PostToOwner(WM_LIST_ITEM_RCLICK, m_nCtrlId, reinterpret_cast<LPARAM>(hit));
 }
 

@@ -83,6 +83,11 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   HTREEITEM HoverItem() const { return m_hHover; }
   bool TipActive() const { return m_bTipActive; }
   const std::u16string& TipText() const { return m_strTip; }
+  // Where the last right button release that reached the owner was, in the
+  // program's global coordinates: the point a context menu opens from. It is
+  // mapped from the list, never read from the pointer, so that it is right
+  // where the platform does not tell the program where its windows are.
+  QPoint RClickPoint() const { return viewport()->mapToGlobal(m_ptRClick); }
 
   CTreeItemList& Items() { return m_items; }
   const QColor& FillColor() const { return m_clrBack; }
@@ -136,6 +141,7 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   std::u16string m_strTip;
   int m_nTipLength = 0;
   HTREEITEM m_hHover = nullptr;
+  QPoint m_ptRClick;  // viewport coordinates
   int m_bTrackLeave = 0;
   int m_nIconW = 0, m_nIconH = 0;
   QImage m_imgExpanded, m_imgCollapsed;

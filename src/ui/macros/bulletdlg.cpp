@@ -1,6 +1,5 @@
 #include "ui/macros/bulletdlg.h"
 
-#include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -483,22 +482,22 @@ DWORD CBulletDlg::MenuMaskFor(UINT list, HTREEITEM item) const {
 void CBulletDlg::OnListItemRClick(UINT list, HTREEITEM item) {
   if (list == IDC_BMAC_STEPS) {
     m_treeEvent.setFocus();
-    if (const DWORD mask = MenuMaskFor(list, item)) ShowMenu(mask);
+    if (const DWORD mask = MenuMaskFor(list, item)) ShowMenu(mask, m_treeEvent);
     return;
   }
   if (list != IDC_BMAC_TREE) return;
   m_treeMacro.setFocus();
   if (!item) {
-    ShowMenu(MenuMaskFor(list, nullptr));
+    ShowMenu(MenuMaskFor(list, nullptr), m_treeMacro);
     ClearStepList();
     return;
   }
   if (!m_treeMacro.GetItemInfo(item)) return;
   OnListItemClick(IDC_BMAC_TREE, item);
-  ShowMenu(MenuMaskFor(list, item));
+  ShowMenu(MenuMaskFor(list, item), m_treeMacro);
 }
 
-void CBulletDlg::ShowMenu(DWORD mask) {
+void CBulletDlg::ShowMenu(DWORD mask, const CTreeCtrlEx& from) {
   std::vector<MENU_ITEM_EX> rows;
   auto add = [&rows](int parent, DWORD id, const std::u16string& text) {
     rows.emplace_back();
@@ -513,7 +512,8 @@ void CBulletDlg::ShowMenu(DWORD mask) {
       add(head, BMENU_INSERT + (static_cast<DWORD>(code) << 16), InsertMenuText(code));
   }
   if (rows.empty()) return;
-  const QPoint at = QCursor::pos() + QPoint(2, 0);
+  // Beside the point of the click on the list.
+  const QPoint at = from.RClickPoint() + QPoint(2, 0);
   const auto& c = gVar.UiClr;
   ShowMenuEx(GetSafeHwnd(), 0, kMenuWidth, POINT{at.x(), at.y()}, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov,
              c.Menu_txt_clr_dn, static_cast<int>(mask), rows.data(), static_cast<int>(rows.size()));

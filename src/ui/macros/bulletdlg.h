@@ -127,7 +127,8 @@ class CBulletDlg : public CPopupDlg {
   void OnListItemClick(UINT list, HTREEITEM item);
   void OnListItemRClick(UINT list, HTREEITEM item);
   void OnMenuPick(DWORD id);
-  void ShowMenu(DWORD mask);
+  // Opens the context menu of `mask` beside the last right click on `from`.
+  void ShowMenu(DWORD mask, const CTreeCtrlEx& from);
   void ShowBulletOptions(const ST_MACRO* rec, bool withSteps);
   void ShowLoopCountEdit(bool show);
   void ClearValueBox();

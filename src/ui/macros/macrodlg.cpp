@@ -4,7 +4,6 @@
 // and export in macrodlg_files.cpp.
 #include "ui/macros/macrodlg.h"
 
-#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -360,7 +359,8 @@ void CMacroDlg::SelectTreeItem(HTREEITEM item) {
 void CMacroDlg::OnListItemRClick(WPARAM ctrl, HTREEITEM item) {
   DestroyMenuEx();
   if (RefusedWhileRecording()) return;
-  const QPoint c = QCursor::pos();
+  // The menu opens beside the point of the click on the list.
+  const QPoint c = (ctrl == IDC_EVENT_LIST ? m_treeEvent : m_treeMacro).RClickPoint();
   const POINT at{c.x() + 2, c.y()};
   if (ctrl == IDC_MACRO_TREE) {
     m_treeMacro.setFocus();

@@ -2,9 +2,12 @@
 // WAYLAND_DEBUG=client): where a popup appears is read from the protocol the
 // program speaks, never from the geometry Qt reports, which on Wayland is not
 // the screen's. A menu or list must be a popup surface of the window (or menu)
-// it opens from, anchored where it opens under X11 relative to that window; a
+// it opens from, anchored where it opens under X11 relative to that window
+// (an editor's context menu: beside the right click, in the editor); a
 // message box a top-level surface whose parent is the main window. On any
 // other platform these tests are skipped.
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,10 +18,18 @@
 #include <regex>
 #include <sstream>
 
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
 #include "ui/controls/combobtn.h"
+#include "ui/controls/uidraw.h"
 #include "ui/keys/keyfixture.h"
+#include "ui/macros/bulletdlg.h"
+#include "ui/macros/macrodlg.h"
 #include "ui/main/msgdlg.h"
 #include "ui/panels/ratedlg.h"
+
+// Places in failure messages as "(x, y)".
+static void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
 
 namespace keytest {
 namespace {
@@ -70,6 +81,7 @@ struct Surfaces {
   std::map<int, int> surfaceOfToplevel;  // xdg_toplevel -> xdg_surface
   std::map<std::string, int> toplevelByTitle;
   std::map<int, int> parentOfToplevel;  // xdg_toplevel -> parent xdg_toplevel (0: none)
+  std::map<int, QSize> sizeOfSurface;   // xdg_surface -> its window geometry's size
   std::vector<Popup> popups;
 
   static Surfaces Read(const std::string& log) {
@@ -82,6 +94,7 @@ struct Surfaces {
     static const std::regex kPopup(
         R"(-> xdg_surface@(\d+)\.get_popup\(new id xdg_popup@(\d+), xdg_surface@(\d+), xdg_positioner@(\d+)\))");
     static const std::regex kConfigure(R"(xdg_popup@(\d+)\.configure\((-?\d+), (-?\d+), (\d+), (\d+)\))");
+    static const std::regex kGeometry(R"(-> xdg_surface@(\d+)\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\))");
     std::map<int, std::pair<int, int>> anchor, size;
     std::map<int, size_t> popupIndex;  // xdg_popup -> popups
     std::istringstream in(log);
@@ -113,9 +126,21 @@ struct Surfaces {
         p.configured = true;
         p.x = n(2);
         p.y = n(3);
+      } else if (std::regex_search(line, m, kGeometry)) {
+        s.sizeOfSurface[n(1)] = QSize(n(2), n(3));
       }
     }
     return s;
+  }
+
+  // The xdg_surface of a top-level window of `size` other than `except`; 0
+  // for none.
+  int ToplevelOfSize(QSize size, int except) const {
+    for (const auto& [toplevel, surface] : surfaceOfToplevel) {
+      auto g = sizeOfSurface.find(surface);
+      if (surface != except && g != sizeOfSurface.end() && g->second == size) return surface;
+    }
+    return 0;
   }
 
   // The xdg_surface of the top-level window titled `title`; 0 for none.
@@ -126,10 +151,13 @@ struct Surfaces {
     return sfc == surfaceOfToplevel.end() ? 0 : sfc->second;
   }
 
-  // The last popup of the given size that the compositor placed.
-  const Popup* Placed(QSize size) const {
-    for (auto it = popups.rbegin(); it != popups.rend(); ++it)
-      if (it->width == size.width() && it->height == size.height() && it->configured) return &*it;
+  // The last popup of the given size that the compositor placed, among
+  // those made after the first `since`.
+  const Popup* Placed(QSize size, size_t since = 0) const {
+    for (size_t i = popups.size(); i > since; --i) {
+      const Popup& p = popups[i - 1];
+      if (p.width == size.width() && p.height == size.height() && p.configured) return &p;
+    }
     return nullptr;
   }
 };
@@ -149,19 +177,19 @@ class OnWayland : public KeyPanelTest {
     log.reset();
   }
 
-  void StartShown(const std::string& extra = "") {
-    Start(extra);
+  void StartShown(const std::string& extra = "", const std::function<void()>& before = {}) {
+    Start(extra, before);
     if (!dlg->isVisible()) dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
   }
 
-  // Waits until the compositor has placed a popup of `w`'s size; the
-  // protocol's word on it.
-  Surfaces::Popup PlacedPopup(const QWidget* w) {
+  // Waits until the compositor has placed a popup of `w`'s size (made after
+  // the first `since` popups); the protocol's word on it.
+  Surfaces::Popup PlacedPopup(const QWidget* w, size_t since = 0) {
     Surfaces::Popup found;
     const bool seen = PumpUntil([&] {
       const Surfaces s = Surfaces::Read(log->Text());
-      if (const Surfaces::Popup* p = s.Placed(w->size())) found = *p;
+      if (const Surfaces::Popup* p = s.Placed(w->size(), since)) found = *p;
       return found.configured;
     });
     EXPECT_TRUE(seen) << "no popup surface of " << w->width() << "x" << w->height() << " was placed";
@@ -169,11 +197,77 @@ class OnWayland : public KeyPanelTest {
   }
 
   int MainSurface() const { return Surfaces::Read(log->Text()).SurfaceOf(dlg->windowTitle()); }
+  size_t PopupCount() const { return Surfaces::Read(log->Text()).popups.size(); }
 
   QWidget* Shown(const char* name) {
     QWidget* w = nullptr;
     PumpUntil([&] { return (w = OnlyPopup(name)) != nullptr; });
     return w;
+  }
+
+  // The main window with one macro and one recoil macro in the stores, for
+  // the editors.
+  void StartWithRecords() {
+    StartShown("", [] {
+      ST_MACRO m{};
+      ASSERT_TRUE(NewMacroRecord(u"Burst", &m));
+      m.Events[0] = MakeMacroEvent(0x41, 1, 10);
+      m.Events[1] = MakeMacroEvent(0x41, 0, 10);
+      std::string image(MACRO_RECORD_SIZE, '\0');
+      EncodeMacroFile(&m, image.data());
+      ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/Burst.mcf", image.data(), image.size()));
+      ST_MACRO b{};
+      NewBulletRecord(u"Spray", &b, 3, 20, 30, 240, 0x0300, 0);
+      ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/Spray.mcb", 0), 1);
+    });
+  }
+
+  // Opens the editor of type Dlg with the main window's button `button`, runs
+  // `body` in it once it is shown, then closes it.
+  template <class Dlg>
+  void InEditor(const char* button, const std::function<void(Dlg*)>& body) {
+    bool ran = false;
+    watch.Next<Dlg>([&](Dlg* ed) {
+      ran = true;
+      if (QTest::qWaitForWindowExposed(ed)) body(ed);
+      else ADD_FAILURE() << "the editor was not shown";
+      Click(ed->CloseButton());
+    });
+    Click(dlg->Button(button));
+    EXPECT_TRUE(ran) << "the " << button << " button opened no editor";
+  }
+
+  // Where a right click on a row of `list` lands (null: the free space under
+  // the rows).
+  static QPoint PointOf(CTreeCtrlEx& list, HTREEITEM item) {
+    HTREEITEM last = nullptr;
+    for (HTREEITEM h = list.GetRootItem(); h; h = list.GetNextSiblingItem(h)) last = h;
+    RECT rc{};
+    if (item && list.GetItemRect(item, &rc, FALSE)) return QPoint(rc.left + 20, (rc.top + rc.bottom) / 2);
+    if (last && list.GetItemRect(last, &rc, FALSE)) return QPoint(20, rc.bottom + 10);
+    return QPoint(20, 10);
+  }
+
+  // A right click at `at` of `list` opens a context menu that is a popup of
+  // the editor, anchored two pixels right of the click, as under X11; Esc
+  // closes it and leaves the editor open.
+  void ExpectMenuBesideTheClick(QWidget* editor, CTreeCtrlEx& list, QPoint at, const char* what) {
+    SCOPED_TRACE(what);
+    const int main = MainSurface();
+    const size_t before = PopupCount();
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, at);
+    QWidget* menu = Shown("MenuExPopup");
+    ASSERT_NE(menu, nullptr) << "no context menu";
+    const Surfaces::Popup p = PlacedPopup(menu, before);
+    const int own = Surfaces::Read(log->Text()).ToplevelOfSize(editor->size(), main);
+    ASSERT_NE(own, 0) << "the editor's surface is not in the protocol";
+    EXPECT_EQ(p.parent, own) << "the menu is not a popup of the editor";
+    const QPoint beside = list.viewport()->mapTo(editor, at) + QPoint(2, 0);
+    EXPECT_EQ(QPoint(p.anchorX, p.anchorY), beside);
+    EXPECT_EQ(QPoint(p.x, p.y), beside) << "the compositor moved the menu";
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") == nullptr; })) << "Esc left the menu open";
+    EXPECT_TRUE(editor->isVisible());
   }
 
   std::unique_ptr<ProtocolLog> log;
@@ -260,6 +354,58 @@ TEST_F(OnWayland, AMessageBoxIsTransientForTheMainWindow) {
   MsgBox(dlg->GetSafeHwnd(), u"Wayland");
   ASSERT_NE(boxToplevel, 0) << "no message box surface";
   EXPECT_EQ(boxParent, mainToplevel);
+}
+
+// The macro editor's menus: of the tree's free space, of a macro, and of an
+// event of the macro.
+TEST_F(OnWayland, TheMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick) {
+  StartWithRecords();
+  InEditor<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    const HTREEITEM macro = tree.GetRootItem();
+    ASSERT_NE(macro, nullptr);
+    ExpectMenuBesideTheClick(ed, tree, PointOf(tree, nullptr), "free space of the tree");
+    ExpectMenuBesideTheClick(ed, tree, PointOf(tree, macro), "a macro");
+    CTreeCtrlEx& events = ed->EventList();
+    ASSERT_TRUE(PumpUntil([&] { return events.GetRootItem() != nullptr; })) << "the macro's events are not shown";
+    ExpectMenuBesideTheClick(ed, events, PointOf(events, events.GetRootItem()), "an event");
+  });
+}
+
+// The recoil-macro editor's menus: of the tree's free space, of a recoil
+// macro (whose step list then shows), and of a step.
+TEST_F(OnWayland, TheRecoilMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick) {
+  StartWithRecords();
+  InEditor<CBulletDlg>("bullet", [&](CBulletDlg* ed) {
+    CTreeCtrlEx& tree = ed->Tree();
+    const HTREEITEM spray = tree.GetRootItem();
+    ASSERT_NE(spray, nullptr);
+    ExpectMenuBesideTheClick(ed, tree, PointOf(tree, nullptr), "free space of the tree");
+    ExpectMenuBesideTheClick(ed, tree, PointOf(tree, spray), "a recoil macro");
+    CTreeCtrlEx& steps = ed->StepList();
+    ASSERT_TRUE(PumpUntil([&] { return steps.GetRootItem() != nullptr; })) << "the steps are not shown";
+    ExpectMenuBesideTheClick(ed, steps, PointOf(steps, steps.GetRootItem()), "a step");
+  });
+}
+
+// The tray keeps its own menu on Wayland and shows it itself: the program opens
+// none at the pointer, whose place it is not told. (Headless weston has no
+// tray; the icon is made as on a desktop that has one.)
+TEST_F(OnWayland, TheTrayIsGivenItsMenuAndTheProgramOpensNoneAtThePointer) {
+  CMorvakDlg::SetTrayAvailable(1);
+  StartShown("TrayIcon=3");
+  ASSERT_TRUE(dlg->HasTrayIcon());
+  auto* tray = dlg->findChild<QSystemTrayIcon*>();
+  ASSERT_NE(tray, nullptr);
+  QMenu* menu = tray->contextMenu();
+  ASSERT_NE(menu, nullptr) << "the tray was not given the menu";
+  QStringList texts;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) texts << a->text();
+  EXPECT_EQ(texts, QStringList({QStr(g_Text.tc_config()), QStr(g_Text.tc_exit())}));
+  SendMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_RBUTTONUP);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the program opened a menu of its own";
 }
 
 }  // namespace
