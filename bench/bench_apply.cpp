@@ -172,7 +172,7 @@ void BM_Keyboard639Apply(benchmark::State& state) {
   if (dev) {
     int mode = 0;
     Measure(
-        state, "639 keyboard switch keys / floor", [&] { return dev->UpdateMatrix(mode ^= 1); }, Kb639Pause, 0);
+        state, "639 keyboard switch keys / floor", [&] { return dev->UpdateMatrix(mode ^= 1, CurrentApplyContext()); }, Kb639Pause, 0);
     Unplug(dev.get());
   }
   gVar.Ms.KbIC = savedIc;

@@ -66,9 +66,8 @@ inline KeyInfo MacroKey(DWORD macroId, int matrix) {
   return k;
 }
 
-// The [KB] defaults of the configuration reader.
-inline void DefaultKbConfig() {
-  ST_KB_VAR& kb = gVar.Kb;
+// The [KB] defaults of the configuration reader, into `kb`.
+inline void DefaultKbConfig(ST_KB_VAR& kb = gVar.Kb) {
   kb.VID = 0x258A;
   kb.PID = 0x0049;
   kb.SpeedNum = 4;

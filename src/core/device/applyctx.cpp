@@ -1,12 +1,53 @@
 #include "core/device/applyctx.h"
 
 #include "core/app/gvar.h"
+#include "core/app/log.h"
 #include "core/app/public.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/device/macroset.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/profilelock.h"
+#include "core/keys/defkeys.h"
+
+namespace {
+
+// What a context without configuration reads: empty blocks, key tables of
+// empty records that sit at no matrix index.
+const ST_MS_VAR kNoMs{};
+const ST_KB_VAR kNoKb{};
+const ST_PAD_VAR kNoPad{};
+
+struct EmptyKeys {
+  KeyInfo keys[KB_KEY_SLOTS];
+  EmptyKeys() {
+    for (KeyInfo& k : keys) {
+      k = KeyInfo{};
+      k.dwMatrixInx = -1;
+    }
+  }
+};
+static_assert(KB_KEY_SLOTS >= GEST_KEY_COUNT && KB_KEY_SLOTS >= MS_KEY_COUNT);
+
+const KeyInfo* NoKeys() {
+  static const EmptyKeys empty;
+  return empty.keys;
+}
+
+}  // namespace
+
+const ST_MS_VAR& APPLY_CONTEXT::Ms() const { return ms ? *ms : kNoMs; }
+const ST_KB_VAR& APPLY_CONTEXT::Kb() const { return kb ? *kb : kNoKb; }
+const ST_PAD_VAR& APPLY_CONTEXT::Pad() const { return pad ? *pad : kNoPad; }
+const KeyInfo* APPLY_CONTEXT::DefKeys() const { return defKeys ? defKeys : NoKeys(); }
+const KeyInfo& APPLY_CONTEXT::DefKey(int slot) const {
+  return slot >= 0 && slot < KB_KEY_SLOTS ? DefKeys()[slot] : NoKeys()[0];
+}
+const KeyInfo* APPLY_CONTEXT::DefGestKeys() const { return defGestKeys ? defGestKeys : NoKeys(); }
+const KeyInfo& APPLY_CONTEXT::DefMsKey(int mode, int key) const {
+  if (!defMsKeys || mode < 0 || mode >= MS_MODE_COUNT || key < 0 || key >= MS_KEY_COUNT) return NoKeys()[0];
+  return defMsKeys[mode * MS_KEY_COUNT + key];
+}
 
 ST_MACRO* APPLY_CONTEXT::FindMacro(DWORD id) const { return macros ? macros->FindMacro(id) : nullptr; }
 ST_MACRO* APPLY_CONTEXT::FindBullet(DWORD id) const { return macros ? macros->FindBullet(id) : nullptr; }
@@ -25,6 +66,15 @@ APPLY_CONTEXT CurrentApplyContext(HWND wnd, UINT msg, DWORD flags) {
   ctx.defaultLevel = cfg ? static_cast<int>(cfg->DEFLEVEL) : -1;
   ctx.modeCount = GetModeCount();
   for (int i = 0; i < 3; ++i) ctx.dpiLevel[i] = g_nCurDpiLevel[i].load();
+  ctx.ms = &gVar.Ms;
+  ctx.kb = &gVar.Kb;
+  ctx.pad = &gVar.Pad;
+  ctx.defKeys = g_defKEY;
+  ctx.defGestKeys = g_defGestKEY;
+  ctx.defMsKeys = &g_defMsKEY[0][0];
+  ctx.macroMaxBytes = g_nMacroMaxBytes;
+  ctx.goWithNoDev = gVar.Opt.GoWithNoDev != 0;
+  ctx.debugLevel = g_nDebugLevel;
   return ctx;
 }
 

@@ -137,7 +137,9 @@ class CHidDev : public IProfileDefaults {
   virtual void SetProfileSensor(PROFILE* profile, DWORD sensor) {}
   // The 21 key records of a mouse key set; null for other families.
   virtual KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) { return nullptr; }
-  virtual int UpdateMatrix(int mode) { return 0; }
+  // Switch keys of the key-switch keyboard on (mode 1) or off, as the
+  // context's [MS] KeySwVk and KeySwVkMatrix name them; 0 for other families.
+  virtual int UpdateMatrix(int mode, const APPLY_CONTEXT& ctx) { return 0; }
 
   int m_nFwCode = 0;
   CHidDrv* m_pDrv = nullptr;

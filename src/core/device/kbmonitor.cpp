@@ -223,9 +223,10 @@ void SetKbSwitchMode(int mode) {
     mode = int(profile->Ms.nMode);
   }
   if (!dev->m_pDrv || !dev->m_pDrv->GetHandle()) return;
-  if (!dev->UpdateMatrix(mode)) {
+  const APPLY_CONTEXT ctx = CurrentApplyContext();
+  if (!dev->UpdateMatrix(mode, ctx)) {
     SleepMs(300);
-    dev->UpdateMatrix(mode);
+    dev->UpdateMatrix(mode, ctx);
   }
 }
 

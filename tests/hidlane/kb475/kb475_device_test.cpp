@@ -119,7 +119,7 @@ TEST_F(Kb475DeviceTest, EitherCommandCollectionIsFoundAndCommandsGoAtItsLength) 
     ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS | KB_APPLY_CONFIG), 1);
     EXPECT_EQ(QueryOf("keyboard", "configwrites"), "2");
     EXPECT_EQ(QueryBytesOf("keyboard", "matrix"), ExpectedMatrix(FilledMatrix()));
-    ASSERT_EQ(dev.UpdateMatrix(1), 1);
+    ASSERT_EQ(dev.UpdateMatrix(1, CurrentApplyContext()), 1);
     std::vector<Bytes> commands;
     for (const Entry& e : Transcript())
       if (e.info.kind == SIM_SET_FEATURE && e.info.collection == kCmd475) {

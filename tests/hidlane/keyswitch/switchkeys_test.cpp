@@ -5,6 +5,7 @@
 #include "core/device/kb475/dev475.h"
 #include "core/device/kb639/dev639.h"
 #include "hidlane/kb_fixture.h"
+#include "support/applyconfig.h"
 
 namespace kbdevtest {
 namespace {
@@ -14,9 +15,13 @@ class SwitchKeysTest : public KbSimTest {
   void SetUp() override {
     KbSimTest::SetUp();
     gVar.Kb.PID = 0x0016;  // the key-switch keyboard
-    gVar.Ms.KeySwVk[0] = 0x70, gVar.Ms.KeySwVk[1] = 0x41, gVar.Ms.KeySwVk[2] = 0x72;  // F1, A, F3
-    gVar.Ms.KeySwVkMatrix[0] = 20, gVar.Ms.KeySwVkMatrix[1] = 21, gVar.Ms.KeySwVkMatrix[2] = 22;
+    cfg.Load();
+    cfg.ms.KeySwVk[0] = 0x70, cfg.ms.KeySwVk[1] = 0x41, cfg.ms.KeySwVk[2] = 0x72;  // F1, A, F3
+    cfg.ms.KeySwVkMatrix[0] = 20, cfg.ms.KeySwVkMatrix[1] = 21, cfg.ms.KeySwVkMatrix[2] = 22;
   }
+
+  // The switch keys the update reads.
+  testsupport::TestApplyConfig cfg;
 
   // A key-switch keyboard whose switch keys start as ordinary keys.
   void AddKeySwitch(int ic) {
@@ -32,7 +37,7 @@ TEST_F(SwitchKeysTest, Family639) {
   ASSERT_EQ(drv.LoadDll(nullptr), 1);
   EXPECT_EQ(drv.FindDev(), 0);
   EXPECT_EQ(drv.ProbeDev(), 0);
-  EXPECT_EQ(dev.UpdateMatrix(1), 0);
+  EXPECT_EQ(dev.UpdateMatrix(1, cfg.Context()), 0);
   EXPECT_TRUE(Logged("UpdateMatrix GetCommand Err."));
 
   AddKeySwitch(1593);
@@ -47,8 +52,8 @@ TEST_F(SwitchKeysTest, Family639) {
 
   // On: bytes 01 00 30 code; twice in a row writes once.
   sim.SimClearTranscript();
-  EXPECT_EQ(dev.UpdateMatrix(1), 1);
-  EXPECT_EQ(dev.UpdateMatrix(1), 1);
+  EXPECT_EQ(dev.UpdateMatrix(1, cfg.Context()), 1);
+  EXPECT_EQ(dev.UpdateMatrix(1, cfg.Context()), 1);
   EXPECT_EQ(QueryOf("ks", "matrixwrites"), "1");
   EXPECT_EQ(QueryOf("ks", "word 20"), "70300001");
   EXPECT_EQ(QueryOf("ks", "word 21"), "41300001");
@@ -58,21 +63,21 @@ TEST_F(SwitchKeysTest, Family639) {
   EXPECT_TRUE(Logged("UpdateMatrix SendCommand."));
 
   // Off: the key's usage in the third byte.
-  EXPECT_EQ(dev.UpdateMatrix(0), 1);
+  EXPECT_EQ(dev.UpdateMatrix(0, cfg.Context()), 1);
   const Bytes off = QueryBytesOf("ks", "matrix");
   EXPECT_EQ(Bytes(off.begin() + 84, off.begin() + 88), FromHex("00 00 04 00"));
   EXPECT_EQ(QueryOf("ks", "word 20"), "003A0000");
   EXPECT_EQ(QueryOf("ks", "matrixwrites"), "2");
 
   // A matrix index past the 126 words is skipped.
-  gVar.Ms.KeySwVkMatrix[2] = 200;
-  EXPECT_EQ(dev.UpdateMatrix(1), 1);
+  cfg.ms.KeySwVkMatrix[2] = 200;
+  EXPECT_EQ(dev.UpdateMatrix(1, cfg.Context()), 1);
   EXPECT_TRUE(Logged("UpdateMatrix: matrix index 200 of switch key 2 outside 0-125, skipped"));
 
   // Without switch keys the matrix is read and nothing written.
-  gVar.Ms.KeySwVk[0] = gVar.Ms.KeySwVk[1] = gVar.Ms.KeySwVk[2] = 0;
+  cfg.ms.KeySwVk[0] = cfg.ms.KeySwVk[1] = cfg.ms.KeySwVk[2] = 0;
   sim.SimClearTranscript();
-  EXPECT_EQ(dev.UpdateMatrix(1), 1);
+  EXPECT_EQ(dev.UpdateMatrix(1, cfg.Context()), 1);
   EXPECT_EQ(CountOf("ks", SIM_GET_FEATURE), 1);
   EXPECT_EQ(CountOf("ks", SIM_SET_FEATURE), 0);
 
@@ -90,22 +95,22 @@ TEST_F(SwitchKeysTest, Family475) {
   ASSERT_EQ(drv.FindDev(), 1);
 
   sim.SimClearTranscript();
-  EXPECT_EQ(dev.UpdateMatrix(1), 1);
-  EXPECT_EQ(dev.UpdateMatrix(1), 1);
+  EXPECT_EQ(dev.UpdateMatrix(1, cfg.Context()), 1);
+  EXPECT_EQ(dev.UpdateMatrix(1, cfg.Context()), 1);
   EXPECT_EQ(CountOf("ks", SIM_SET_FEATURE), 3);  // two matrix reads, one write
   EXPECT_EQ(QueryOf("ks", "word 20"), "04003070");
   EXPECT_EQ(QueryOf("ks", "word 21"), "04003041");
   EXPECT_EQ(QueryOf("ks", "word 22"), "04003072");
   EXPECT_EQ(QueryOf("ks", "word 23"), "00000000");
 
-  EXPECT_EQ(dev.UpdateMatrix(0), 1);
+  EXPECT_EQ(dev.UpdateMatrix(0, cfg.Context()), 1);
   EXPECT_EQ(QueryOf("ks", "word 20"), "0000003A");
   EXPECT_EQ(QueryOf("ks", "word 21"), "00000004");
 
   // A matrix that cannot be read is left as it is.
   ASSERT_EQ(sim.SimRefuse("ks", 1, 3), 1);
   sim.SimClearTranscript();
-  EXPECT_EQ(dev.UpdateMatrix(1), 0);
+  EXPECT_EQ(dev.UpdateMatrix(1, cfg.Context()), 0);
   EXPECT_EQ(CountOf("ks", SIM_SET_FEATURE), 1);  // the read command only
   EXPECT_EQ(QueryOf("ks", "word 20"), "0000003A");
 }

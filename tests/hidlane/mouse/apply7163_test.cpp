@@ -150,10 +150,11 @@ TEST_F(MouseApplyTest, FailedCommandEndsTheApplyUnlessGoWithNoDev) {
   EXPECT_FALSE(macros.HasBufferIds());
 
   // With GoWithNoDev the apply goes past every failure to the end.
-  gVar.Opt.GoWithNoDev = 1;
+  APPLY_CONTEXT goOn = ctx;
+  goOn.goWithNoDev = true;
   sim.SimDeviceCommand("mouse", "refuse matrix 100");
   sim.SimDeviceCommand("mouse", "refuse general 100");
-  EXPECT_EQ(dev.Apply(profile.get(), ctx), 1);
+  EXPECT_EQ(dev.Apply(profile.get(), goOn), 1);
   EXPECT_TRUE(Logged("SetMatrix, err="));
   EXPECT_TRUE(Logged("SetProfile, err="));
   EXPECT_FALSE(macros.HasBufferIds());

@@ -102,8 +102,8 @@ BYTE FireKeyUsage(DWORD key) {
 
 // Component positions of the colour table; a configuration that is not an
 // arrangement of 0, 1 and 2 falls back to the default order.
-void RgbPositions(int pos[3]) {
-  const BYTE* idx = gVar.Kb.RGBIndex;
+void RgbPositions(const ST_KB_VAR& cfg, int pos[3]) {
+  const BYTE* idx = cfg.RGBIndex;
   bool seen[3] = {};
   bool ok = true;
   for (int k = 0; k < 3; ++k) {
@@ -114,7 +114,7 @@ void RgbPositions(int pos[3]) {
 }
 
 // Number of effect entries the configuration steers, cut to the block's entries.
-int EffectCount() { return std::min<int>(gVar.Kb.EffectNum, KB_LED_EFFECTS); }
+int EffectCount(const ST_KB_VAR& cfg) { return std::min<int>(cfg.EffectNum, KB_LED_EFFECTS); }
 
 }  // namespace
 
@@ -371,8 +371,12 @@ DWORD CDev475::KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx) {
 }
 
 int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
+  return StMacro_To_HdMacro(macro, dest, CurrentApplyContext());
+}
+
+int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_CONTEXT& ctx) {
   if (!macro || !dest) return 0;
-  const int maxBytes = ClampInt(g_nMacroMaxBytes, 0, int(KB_MACRO_BUILD));
+  const int maxBytes = ClampInt(ctx.macroMaxBytes, 0, int(KB_MACRO_BUILD));
   BYTE buf[KB_MACRO_BUILD] = {};
   const WORD loops = macro->LoopCount;
   if (loops == 0) {
@@ -427,7 +431,7 @@ void CDev475::BuildKeyMatrix(const KeyInfo* keys, DWORD* dest, const APPLY_CONTE
     const KeyInfo& key = keys[i];
     if (key.dwFuncCode == 0) continue;
     const DWORD code = KeyCode(&key, ctx);
-    const int m = g_defKEY[i].dwMatrixInx;
+    const int m = ctx.DefKey(i).dwMatrixInx;
     if (code == KB_CODE_NONE) {
       WarningBox("Get Invaild keycode, key index=%d, MatrixInx=%d", i, m);
       continue;
@@ -479,7 +483,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
   }
 
   std::memset(macroArea, 0, KB_MACRO_AREA);
-  const int maxBytes = ClampInt(g_nMacroMaxBytes, 0, int(KB_MACRO_BUILD));
+  const int maxBytes = ClampInt(ctx.macroMaxBytes, 0, int(KB_MACRO_BUILD));
   // Buffer numbers of this call: macro identifier -> number from 1.
   std::map<DWORD, int> numbers;
   int keys = 0;
@@ -522,7 +526,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
       buffer = next;
       numbers[macro->dwId] = buffer;
       g_pfnLog("New Assign Buffer_ID= %d", buffer);
-      StMacro_To_HdMacro(macro, macroArea + position);
+      StMacro_To_HdMacro(macro, macroArea + position, ctx);
     }
     matrix[target] = (matrix[target] & 0xFFFFFF00u) | DWORD(buffer - 1);
     g_pfnLog("Matrix[%d][%d] = 0x%08x", 0, target, matrix[target]);
@@ -537,8 +541,8 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
   return 1;
 }
 
-void CDev475::DumpKeyMatrix(const DWORD* matrix) {
-  if (g_nDebugLevel == 0 || !matrix) return;
+void CDev475::DumpKeyMatrix(const DWORD* matrix, const APPLY_CONTEXT& ctx) {
+  if (ctx.debugLevel == 0 || !matrix) return;
   g_pfnLog("Key Matrix----------------------------");
   DumpWords(matrix, KB_MATRIX_KEYS);
   g_pfnLog("Fn Matrix (Single key func)----------------------------");
@@ -547,21 +551,21 @@ void CDev475::DumpKeyMatrix(const DWORD* matrix) {
   DumpWords(matrix + KB_FN_COMBO, KB_FN_COUNT);
 }
 
-int CDev475::UpdateMatrix(int mode) {
+int CDev475::UpdateMatrix(int mode, const APPLY_CONTEXT& ctx) {
   CDrv475* drv = Drv();
   BYTE raw[KB475_DATA_MAX] = {};
   if (!drv || !drv->GetKeyMatrix(raw)) {
     g_pfnLog("UpdateMatrix GetCommand Err.");
     return 0;
   }
-  if (!SetKb475SwitchKeys(raw, mode, gVar.Ms.KeySwVk, gVar.Ms.KeySwVkMatrix)) return 1;
+  if (!SetKb475SwitchKeys(raw, mode, ctx.Ms().KeySwVk, ctx.Ms().KeySwVkMatrix)) return 1;
   g_pfnLog("UpdateMatrix SendCommand.");
   SleepMs(15);
-  if (g_nDebugLevel) {
+  if (ctx.debugLevel) {
     DWORD words[KB_MATRIX_WORDS];
     std::memcpy(words, raw, sizeof words);
     SwapMatrixBytes(words, KB_MATRIX_WORDS);
-    DumpKeyMatrix(words);
+    DumpKeyMatrix(words, ctx);
   }
   if (!drv->SetKeyMatrix(raw)) {
     g_pfnLog("UpdateMatrix SendCommand Err.");
@@ -573,16 +577,18 @@ int CDev475::UpdateMatrix(int mode) {
 // ---------------------------------------------------------------------------
 // Defaults
 
-void CDev475::InitProfile(PROFILE* profile) {
+void CDev475::InitProfile(PROFILE* profile) { InitProfile(profile, CurrentApplyContext()); }
+
+void CDev475::InitProfile(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   if (!profile) return;
   KB_PROFILE_BLOCK& kb = profile->Kb;
   std::memset(&kb, 0, sizeof kb);
-  std::memcpy(kb.Keys, g_defKEY, sizeof(KeyInfo) * KB_MATRIX_KEYS);
+  std::memcpy(kb.Keys, ctx.DefKeys(), sizeof(KeyInfo) * KB_MATRIX_KEYS);
 
   static const COLORREF colours[KB_LED_ENTRY_COLORS] = {0x0000FF, 0xFF0000, 0x00FF00, 0x00FFFF,
                                                         0xFF00FF, 0xFFFF00, 0xFFFFFF};
-  const ST_KB_VAR& cfg = gVar.Kb;
-  const int effects = EffectCount();
+  const ST_KB_VAR& cfg = ctx.Kb();
+  const int effects = EffectCount(cfg);
   for (int i = 0; i < effects; ++i) {
     KB_LED_ENTRY& e = kb.Led.Entry[i];
     const BYTE a = 2 * i + 1 < int(sizeof cfg.LEDParam) ? cfg.LEDParam[2 * i] : 0;
@@ -634,15 +640,15 @@ void CDev475::InitProfile(PROFILE* profile) {
     }
   }
 
-  std::memcpy(kb.GestKeys, g_defGestKEY, sizeof kb.GestKeys);
+  std::memcpy(kb.GestKeys, ctx.DefGestKeys(), sizeof kb.GestKeys);
 }
 
 // ---------------------------------------------------------------------------
 // Lighting
 
-int CDev475::BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg) {
+int CDev475::BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg, const APPLY_CONTEXT& ctx) {
   if (!kb || !ledCfg) return 0;
-  const ST_KB_VAR& cfg = gVar.Kb;
+  const ST_KB_VAR& cfg = ctx.Kb();
   bool reported = false;
   auto put = [&](int index, int value) {
     if (index >= 0 && index < int(KB_LED_CFG_LEN)) {
@@ -658,7 +664,7 @@ int CDev475::BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg) {
   put(q + 1, int(led.nSelected + cfg.EffectBase));
   put(q + 2, (led.nCurGameGroup & 0xFF) + cfg.StartGp);
 
-  const int effects = EffectCount();
+  const int effects = EffectCount(cfg);
   if (effects < cfg.EffectNum)
     g_pfnLog("BuildLedConfig: %d effects configured, the block holds %d", cfg.EffectNum, KB_LED_EFFECTS);
   for (int i = 0; i < effects; ++i) {
@@ -674,13 +680,13 @@ int CDev475::BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg) {
   return 1;
 }
 
-void CDev475::BuildRgbTab(const KB_PROFILE_BLOCK* kb, BYTE* table) {
+void CDev475::BuildRgbTab(const KB_PROFILE_BLOCK* kb, BYTE* table, const APPLY_CONTEXT& ctx) {
   if (!table) return;
   std::memset(table, 0, KB_RGB_TAB_LEN);
   if (!kb) return;
   int pos[3];
-  RgbPositions(pos);
-  const int effects = EffectCount();
+  RgbPositions(ctx.Kb(), pos);
+  const int effects = EffectCount(ctx.Kb());
   for (int i = 0; i < effects; ++i) {
     for (int j = 0; j < KB_LED_ENTRY_COLORS; ++j) {
       const size_t at = size_t(3 * (7 * i + j));
@@ -693,17 +699,17 @@ void CDev475::BuildRgbTab(const KB_PROFILE_BLOCK* kb, BYTE* table) {
   }
 }
 
-void CDev475::BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packet) {
+void CDev475::BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packet, const APPLY_CONTEXT& ctx) {
   if (!packet) return;
   std::memset(packet, 0, KB_LED_PACKET);
   if (!profile) return;
-  const int keyCount = ClampInt(gVar.Kb.KeyNum, 0, KB_KEY_SLOTS);
+  const int keyCount = ClampInt(ctx.Kb().KeyNum, 0, KB_KEY_SLOTS);
   for (int half = 0; half < 2; ++half) {
     const int group = firstGroup + half;
     if (group < 0 || group >= KB_COLOR_GROUPS) continue;  // no such group: left dark
     BYTE* base = packet + half * KB_LED_GROUP;
     for (int n = 0; n < keyCount; ++n) {
-      const KeyInfo& def = g_defKEY[n];
+      const KeyInfo& def = ctx.DefKey(n);
       if (def.dwFuncCode == 0) continue;
       const int h = profile->Kb.Keys[n].dwLedInx;
       const int m = def.dwMatrixInx;
@@ -748,8 +754,8 @@ int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
     if (hasWnd) PostMessage(wnd, msg, WPARAM(percent), 0);
   };
 
-  const bool goOn = gVar.Opt.GoWithNoDev != 0;
-  const ST_KB_VAR& cfgVar = gVar.Kb;
+  const bool goOn = ctx.goWithNoDev;
+  const ST_KB_VAR& cfgVar = ctx.Kb();
   progress(20);
 
   const KB_PROFILE_BLOCK* kb = &profile->Kb;
@@ -784,10 +790,10 @@ int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
       }
       SleepMs(10);
       cfg[0] = ctx.reset ? cfgVar.DefCfg : cfgVar.OurCfg;
-      BuildLedConfig(kb, cfg + KB_LED_CFG_OFFSET);
+      BuildLedConfig(kb, cfg + KB_LED_CFG_OFFSET, ctx);
       if (!perKey) {
         BYTE table[KB_RGB_TAB_LEN];
-        BuildRgbTab(kb, table);
+        BuildRgbTab(kb, table, ctx);
         HexDump(table, sizeof table, 21, "rgbTab: ");
         if (cancelled()) return 0;
         if (!drv->SetRgbTab(table)) {
@@ -821,8 +827,8 @@ int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
           break;
         }
         BYTE packet[KB_LED_PACKET];
-        BuildLedPacket(profile, group, packet);
-        if (g_nDebugLevel != 0) {
+        BuildLedPacket(profile, group, packet, ctx);
+        if (ctx.debugLevel != 0) {
           for (int half = 0; half < 2; ++half) {
             g_pfnLog("ColorGroup[%d]: Addr=%x", group + half, address);
             HexDump(packet + half * KB_LED_GROUP, KB_LED_GROUP, 33, nullptr);
@@ -856,12 +862,12 @@ int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
           SleepMs(15);
         }
       }
-      for (BYTE code : gVar.Ms.KeySwVk) {
+      for (BYTE code : ctx.Ms().KeySwVk) {
         if (code == 0) continue;
         const int index = VkToMatrixIndex(code);
         if (index >= 0 && index < KB_MATRIX_KEYS) matrix[index] = 0x04000000u | (0x3000u + code);
       }
-      DumpKeyMatrix(matrix);
+      DumpKeyMatrix(matrix, ctx);
       if (matrix[kWordC] != 0) {
         matrix[kWordB] = matrix[kWordA] = matrix[kWordC];
       } else if (matrix[kWordA] != 0) {

@@ -103,14 +103,19 @@ class CDev475 : public CHidDev {
 
   int GetKeyCount() override { return 130; }
   int GetKeypadEnterIndex() override { return 130; }
+  // InitProfile with the program's current configuration.
   void InitProfile(PROFILE* profile) override;
+  void InitProfile(PROFILE* profile, const APPLY_CONTEXT& ctx);
   // KeyCode with the program's current context and the macro the key plays.
   DWORD keyinfo_to_hardware_code(const KeyInfo* key) override;
+  // The macro built in the configuration's macro size, at most KB_MACRO_BUILD
+  // bytes; the form without a context takes the program's current one.
   int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override;
+  int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_CONTEXT& ctx);
   int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override;
   DWORD MacroBits() const override { return KB_APPLY_KEYS; }
   // Switch keys of the key-switch keyboard on (mode 1) or off.
-  int UpdateMatrix(int mode) override;
+  int UpdateMatrix(int mode, const APPLY_CONTEXT& ctx) override;
 
   // The encoders read the profile's block and the context's macro copies
   // only; the forms without a context take copies of the macro stores.
@@ -126,13 +131,17 @@ class CDev475 : public CHidDev {
   // other apply can see or take them.
   int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count, const APPLY_CONTEXT& ctx);
   int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count);
-  void DumpKeyMatrix(const DWORD* matrix);
+  // Logs the key matrix when the context's debug level asks for it.
+  void DumpKeyMatrix(const DWORD* matrix, const APPLY_CONTEXT& ctx);
+  // The lighting encoders read the context's [KB] block and default keys;
+  // without a context they take the program's current one.
   // The 64-byte lighting configuration of the configuration block.
-  int BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg);
+  int BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg, const APPLY_CONTEXT& ctx = CurrentApplyContext());
   // The colour table of the effects (KB_RGB_TAB_LEN bytes).
-  void BuildRgbTab(const KB_PROFILE_BLOCK* kb, BYTE* table);
+  void BuildRgbTab(const KB_PROFILE_BLOCK* kb, BYTE* table, const APPLY_CONTEXT& ctx = CurrentApplyContext());
   // One lighting packet: colour groups `firstGroup` and `firstGroup` + 1.
-  void BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packet);
+  void BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packet,
+                      const APPLY_CONTEXT& ctx = CurrentApplyContext());
 
  private:
   int Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx);

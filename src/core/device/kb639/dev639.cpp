@@ -100,14 +100,14 @@ DWORD CDev639::keyinfo_to_hardware_code(const KeyInfo* key) {
   return usage ? DWORD(usage) << 16 : 0xFFFFFFFF;
 }
 
-int CDev639::UpdateMatrix(int mode) {
+int CDev639::UpdateMatrix(int mode, const APPLY_CONTEXT& ctx) {
   CDrv639* drv = Drv();
   BYTE matrix[KB639_MATRIX_LEN] = {};
   if (!drv || !drv->GetMatrix(matrix)) {
     g_pfnLog("UpdateMatrix GetCommand Err.");
     return 0;
   }
-  if (!SetKb639SwitchKeys(matrix, mode, gVar.Ms.KeySwVk, gVar.Ms.KeySwVkMatrix)) return 1;
+  if (!SetKb639SwitchKeys(matrix, mode, ctx.Ms().KeySwVk, ctx.Ms().KeySwVkMatrix)) return 1;
   g_pfnLog("UpdateMatrix SendCommand.");
   SleepMs(15);
   if (!drv->SetMatrix(matrix)) {

@@ -46,7 +46,7 @@ class CDev639 : public CHidDev {
   int StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) override { return 0; }
   int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override { return 0; }
   // Switch keys on (mode 1) or off.
-  int UpdateMatrix(int mode) override;
+  int UpdateMatrix(int mode, const APPLY_CONTEXT& ctx) override;
 
  private:
   CDrv639* Drv() const;

@@ -156,9 +156,11 @@ class CDev7163 : public CHidDev {
   CDrv7163* Drv() const;
 };
 
-// Lighting layouts of the general data (the mouse's firmware variants).
-void FillLedStandard(BYTE* general, const MS_MODE_BLOCK& mode);
-void FillLedType3(BYTE* general, const MS_MODE_BLOCK& mode);
-void FillLedSimple(BYTE* general, const MS_MODE_BLOCK& mode);
-void FillLedFamily2(BYTE* general, const MS_MODE_BLOCK& mode);
-void FillLedTwoLight(BYTE* general, const MS_MODE_BLOCK& mode);
+// Lighting layouts of the general data (the mouse's firmware variants). They
+// read the context's [MS] block (colour order, the off value, the reaction
+// and DPI-colour switches); without a context the program's current one.
+void FillLedStandard(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx = CurrentApplyContext());
+void FillLedType3(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx = CurrentApplyContext());
+void FillLedSimple(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx = CurrentApplyContext());
+void FillLedFamily2(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx = CurrentApplyContext());
+void FillLedTwoLight(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx = CurrentApplyContext());

@@ -28,17 +28,17 @@ BYTE Nibbles(DWORD high, DWORD low) { return static_cast<BYTE>((high & 0xF) << 4
 
 // The configured order of the colour components in lighting triples; the
 // natural order when the configuration holds no permutation of 0, 1, 2.
-void ColourOrder(int order[3]) {
-  const BYTE* idx = gVar.Ms.RGBIndex;
+void ColourOrder(const ST_MS_VAR& cfg, int order[3]) {
+  const BYTE* idx = cfg.RGBIndex;
   const bool valid = idx[0] <= 2 && idx[1] <= 2 && idx[2] <= 2 && idx[0] != idx[1] && idx[0] != idx[2] &&
                      idx[1] != idx[2];
   for (int i = 0; i < 3; ++i) order[i] = valid ? idx[i] : i;
 }
 
 // A lighting colour as a triple at `p`, components placed by RGBIndex.
-void PutColour(BYTE* p, COLORREF c) {
+void PutColour(const ST_MS_VAR& cfg, BYTE* p, COLORREF c) {
   int order[3];
-  ColourOrder(order);
+  ColourOrder(cfg, order);
   p[order[0]] = static_cast<BYTE>(c);
   p[order[1]] = static_cast<BYTE>(c >> 8);
   p[order[2]] = static_cast<BYTE>(c >> 16);
@@ -53,12 +53,13 @@ int ColoursInUse(const MS_LED_ENTRY& e, COLORREF out[MS_LED_ENTRY_COLORS], int a
 }
 
 // Up to `slots` colours in use from `first`, the slots after them zero.
-void PutColoursInUse(BYTE* general, size_t first, const MS_LED_ENTRY& e, int slots, int among = 8) {
+void PutColoursInUse(const ST_MS_VAR& cfg, BYTE* general, size_t first, const MS_LED_ENTRY& e, int slots,
+                     int among = 8) {
   COLORREF c[MS_LED_ENTRY_COLORS];
   const int n = ColoursInUse(e, c, among);
   for (int i = 0; i < slots; ++i) {
     if (first + size_t(i) * 3 + 3 > MS_GENERAL_LEN) break;
-    if (i < n) PutColour(general + first + i * 3, c[i]);
+    if (i < n) PutColour(cfg, general + first + i * 3, c[i]);
     else std::memset(general + first + i * 3, 0, 3);
   }
 }
@@ -72,7 +73,7 @@ const MS_LED_ENTRY* SelectedEntry(const MS_MODE_BLOCK& mode) {
 }
 
 // Standard and type-3 layouts share all but the positions of effects 7 to 10.
-void FillLedCoded(BYTE* g, const MS_MODE_BLOCK& mode, bool type3) {
+void FillLedCoded(BYTE* g, const MS_MODE_BLOCK& mode, bool type3, const ST_MS_VAR& cfg) {
   const MS_LED_ENTRY* e = SelectedEntry(mode);
   if (!e) {
     g_pfnLog("FillLed: selected effect %u is out of range", mode.Led.dwEffect);
@@ -81,7 +82,7 @@ void FillLedCoded(BYTE* g, const MS_MODE_BLOCK& mode, bool type3) {
   const DWORD selected = mode.Led.dwEffect;
   const DWORD code = selected == 10 ? 0 : selected + 1;
   g[45] = static_cast<BYTE>(code);
-  if (!type3) g[122] = code == 0 ? static_cast<BYTE>(gVar.Ms.LedOffVal) : 0;
+  if (!type3) g[122] = code == 0 ? static_cast<BYTE>(cfg.LedOffVal) : 0;
   const BYTE l21 = Nibbles(e->nLevel2, e->nLevel1);
   switch (code) {
     case 1:
@@ -90,33 +91,33 @@ void FillLedCoded(BYTE* g, const MS_MODE_BLOCK& mode, bool type3) {
       break;
     case 2:
       SetHighNibble(g[48], e->nLevel2);
-      PutColoursInUse(g, 49, *e, 1);
+      PutColoursInUse(cfg, g, 49, *e, 1);
       break;
     case 3: {
       COLORREF c[MS_LED_ENTRY_COLORS];
       g[52] = l21;
       g[53] = static_cast<BYTE>(ColoursInUse(*e, c));
-      PutColoursInUse(g, 54, *e, 7);
+      PutColoursInUse(cfg, g, 54, *e, 7);
       break;
     }
     case 4: g[75] = l21; break;
     case 5: g[76] = l21; break;
     case 6:
       SetHighNibble(g[77], e->nLevel2);
-      PutColoursInUse(g, 78, *e, 8);
+      PutColoursInUse(cfg, g, 78, *e, 8);
       break;
     case 7:
       g[type3 ? 102 : 108] = l21;
-      PutColoursInUse(g, type3 ? 103 : 109, *e, 2);
+      PutColoursInUse(cfg, g, type3 ? 103 : 109, *e, 2);
       break;
     case 8: g[type3 ? 109 : 115] = l21; break;
     case 9: g[type3 ? 110 : 116] = l21; break;
     case 10:
       SetLowNibble(g[type3 ? 111 : 117], e->nLevel1);
-      if (type3 && gVar.Ms.ShowReaction == 2) {
+      if (type3 && cfg.ShowReaction == 2) {
         COLORREF c[MS_LED_ENTRY_COLORS];
         g[112] = static_cast<BYTE>(ColoursInUse(*e, c) + (e->nOption ? 0x80 : 0));
-        PutColoursInUse(g, 113, *e, 8);
+        PutColoursInUse(cfg, g, 113, *e, 8);
       }
       break;
     default:
@@ -136,7 +137,7 @@ int SimpleHardwareMode(DWORD selected) {
   }
 }
 
-void FillLedSimpleOrFamily2(BYTE* g, const MS_MODE_BLOCK& mode, bool family2) {
+void FillLedSimpleOrFamily2(BYTE* g, const MS_MODE_BLOCK& mode, bool family2, const ST_MS_VAR& cfg) {
   const DWORD selected = mode.Led.dwEffect;
   const int hw = SimpleHardwareMode(selected);
   const MS_LED_ENTRY* e = SelectedEntry(mode);
@@ -167,21 +168,21 @@ void FillLedSimpleOrFamily2(BYTE* g, const MS_MODE_BLOCK& mode, bool family2) {
       if (hw == 1) {
         g[46] = 1;
         g[48] = static_cast<BYTE>(e->nLevel2);
-        PutColour(g + 49, e->clr[0]);
+        PutColour(cfg, g + 49, e->clr[0]);
       } else if (hw == 2) {
         g[52] = static_cast<BYTE>(e->nLevel1);
         if (selected == 3) {
           g[46] = 3;
         } else {
           g[46] = 1;
-          PutColour(g + 49, e->clr[0]);
+          PutColour(cfg, g + 49, e->clr[0]);
         }
       } else {
         g[76] = static_cast<BYTE>(e->nLevel1);
       }
     }
   }
-  if (family2 && gVar.Ms.ShowDpiColor == 0) SetLowNibble(g[45], 0);
+  if (family2 && cfg.ShowDpiColor == 0) SetLowNibble(g[45], 0);
 }
 
 // One light of the two-light layout, from its entry.
@@ -195,43 +196,51 @@ struct LightPlace {
   size_t colours;
 };
 
-void FillLight(BYTE* g, DWORD light, const MS_LED_ENTRY& e, const LightPlace& at) {
+void FillLight(const ST_MS_VAR& cfg, BYTE* g, DWORD light, const MS_LED_ENTRY& e, const LightPlace& at) {
   SetHighNibble(g[at.effect], light == 4 ? 0 : light + 1);
   g[at.kind] = light <= 1 ? 1 : 2;
-  if (light == 0) PutColour(g + at.firstColour, e.clr[0]);
+  if (light == 0) PutColour(cfg, g + at.firstColour, e.clr[0]);
   g[at.level2] = static_cast<BYTE>(e.nLevel2);
   for (size_t p : at.level1) g[p] = static_cast<BYTE>(e.nLevel1);
   COLORREF c[MS_LED_ENTRY_COLORS];
   g[at.count] = static_cast<BYTE>(ColoursInUse(e, c, 7));
-  PutColoursInUse(g, at.colours, e, 7, 7);
+  PutColoursInUse(cfg, g, at.colours, e, 7, 7);
 }
 
 }  // namespace
 
-void FillLedStandard(BYTE* general, const MS_MODE_BLOCK& mode) { FillLedCoded(general, mode, false); }
-void FillLedType3(BYTE* general, const MS_MODE_BLOCK& mode) { FillLedCoded(general, mode, true); }
-void FillLedSimple(BYTE* general, const MS_MODE_BLOCK& mode) { FillLedSimpleOrFamily2(general, mode, false); }
-void FillLedFamily2(BYTE* general, const MS_MODE_BLOCK& mode) { FillLedSimpleOrFamily2(general, mode, true); }
+void FillLedStandard(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx) {
+  FillLedCoded(general, mode, false, ctx.Ms());
+}
+void FillLedType3(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx) {
+  FillLedCoded(general, mode, true, ctx.Ms());
+}
+void FillLedSimple(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx) {
+  FillLedSimpleOrFamily2(general, mode, false, ctx.Ms());
+}
+void FillLedFamily2(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx) {
+  FillLedSimpleOrFamily2(general, mode, true, ctx.Ms());
+}
 
-void FillLedTwoLight(BYTE* g, const MS_MODE_BLOCK& mode) {
+void FillLedTwoLight(BYTE* g, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx) {
   const DWORD light1 = mode.Led.dwEffect & 0xFF;
   const DWORD light2 = (mode.Led.dwEffect >> 16) & 0xFF;
-  FillLight(g, light1, mode.Led.Entry[0], {79, 80, 82, 81, {85, 108, 109}, 86, 87});
-  FillLight(g, light2, mode.Led.Entry[1], {45, 46, 49, 48, {52, 75, 76}, 53, 54});
+  FillLight(ctx.Ms(), g, light1, mode.Led.Entry[0], {79, 80, 82, 81, {85, 108, 109}, 86, 87});
+  FillLight(ctx.Ms(), g, light2, mode.Led.Entry[1], {45, 46, 49, 48, {52, 75, 76}, 53, 54});
 }
 
 void CDev7163::FillLed(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx) {
   const DWORD fw = static_cast<DWORD>(ctx.msFw);
   if ((fw & 0xF) == kMsFwType3)
-    FillLedType3(general, mode);
+    FillLedType3(general, mode, ctx);
   else if ((fw >> 8) == 3)
-    FillLedTwoLight(general, mode);
+    FillLedTwoLight(general, mode, ctx);
   else if (fw < 256)
-    FillLedStandard(general, mode);
+    FillLedStandard(general, mode, ctx);
   else if ((fw >> 8) == 2)
-    FillLedFamily2(general, mode);
+    FillLedFamily2(general, mode, ctx);
   else
-    FillLedSimple(general, mode);
+    FillLedSimple(general, mode, ctx);
 }
 
 void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber, const APPLY_CONTEXT& ctx) {
@@ -288,13 +297,13 @@ CDrv7163* CDev7163::Drv() const { return dynamic_cast<CDrv7163*>(m_pDrv); }
 int CDev7163::Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   CDrv7163* drv = Drv();
   if (!drv || !profile || profile->dwId == 0) return 0;
-  if (!drv->GetHandle() && !gVar.Opt.GoWithNoDev) return 0;
+  if (!drv->GetHandle() && !ctx.goWithNoDev) return 0;
   return Apply_M_STD_7163_1(profile, ctx);
 }
 
 int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   CDrv7163* drv = Drv();
-  const bool goNoDev = gVar.Opt.GoWithNoDev != 0;
+  const bool goNoDev = ctx.goWithNoDev;
   const DWORD flags = ctx.flags;
   const UINT msg = ctx.msg;
   g_pfnLog("Apply_M_STD_7163_1");
@@ -452,7 +461,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
     }
 
     if (flags & MS_APPLY_GENERAL) {
-      if (ctx.MsHasGun() && m == 1 && gVar.Ms.ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
+      if (ctx.MsHasGun() && m == 1 && ctx.Ms().ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
       if (haveGeneral) {
         if (cancelled()) return 0;
         g_pfnLog("General(Save):-------------");
@@ -466,7 +475,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
     progress();
   }
 
-  if (gVar.Ms.ApplyMode && ctx.reset) {
+  if (ctx.Ms().ApplyMode && ctx.reset) {
     int mode = static_cast<int>(profile->Ms.nMode);
     if (mode < 0 || mode > 2) mode = 0;
     g_pfnLog("SetMode nCurMd=0x%x", mode);

@@ -335,7 +335,7 @@ void CDev7163::KeysToMatrix(const KeyInfo* keys, BYTE* dest, const APPLY_CONTEXT
                     "", MB_OK);
       continue;
     }
-    const int index = g_defMsKEY[0][j].dwMatrixInx;
+    const int index = ctx.DefMsKey(0, j).dwMatrixInx;
     if (index >= 1 && index <= MS_MATRIX_KEYS) codes[index - 1] = code;
   }
   // Recoil-macro and gun keys are numbered in matrix order.
@@ -432,7 +432,7 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& 
           out->macroNumber[count] = number;
         }
         ++count;
-        if (g_nDebugLevel) HexDump(block, MS_MACRO_DATA, 16, bullets ? "Bullet HdData: " : "HdData: ");
+        if (ctx.debugLevel) HexDump(block, MS_MACRO_DATA, 16, bullets ? "Bullet HdData: " : "HdData: ");
       }
       DWORD code = (GetCode(out->matrix, index) & ~0xFF00u) | static_cast<DWORD>(m->BufferID) << 8;
       if (bullets) code |= 0x8000;

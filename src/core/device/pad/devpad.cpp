@@ -84,7 +84,9 @@ int CDrvPad::FindDev() {
 
 CDrvPad* CDevPad::Drv() const { return dynamic_cast<CDrvPad*>(m_pDrv); }
 
-void CDevPad::InitProfile(PROFILE* profile) {
+void CDevPad::InitProfile(PROFILE* profile) { InitProfile(profile, CurrentApplyContext()); }
+
+void CDevPad::InitProfile(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   if (!profile) return;
   PadLedBlock& led = profile->Pad.Led;
   std::memset(&led, 0, sizeof led);
@@ -96,7 +98,7 @@ void CDevPad::InitProfile(PROFILE* profile) {
     std::memcpy(e.clr, kDefaultColors, sizeof kDefaultColors);
     e.dwColorMask = 0xFFFF;
   }
-  const int* p = gVar.Pad.LedParam;
+  const int* p = ctx.Pad().LedParam;
   if (p[0] || p[1] || p[2] || p[3]) {
     if (p[0] < 0 || p[0] >= PAD_LED_EFFECTS) {
       g_pfnLog("InitProfile: pad LedParam entry %d outside 0-%d, ignored", p[0], PAD_LED_EFFECTS - 1);
@@ -147,7 +149,7 @@ int CDevPad::Apply_PAD_STD(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   const HWND wnd = ctx.wnd;
   const UINT msg = ctx.msg;
   g_pfnLog("Apply_PAD_STD");
-  const bool goOn = gVar.Opt.GoWithNoDev != 0;
+  const bool goOn = ctx.goWithNoDev;
   CDrvPad* drv = Drv();
   if (!drv || !profile || profile->dwId == 0) return 0;
   const bool hasWnd = wnd && msghub::IsWindow(wnd);

@@ -42,7 +42,10 @@ class CDevPad : public CHidDev {
  public:
   CDevPad() = default;
 
+  // The pad block's defaults, with [PAD] LedParam's effect; the form without
+  // a context takes the program's current configuration.
   void InitProfile(PROFILE* profile) override;
+  void InitProfile(PROFILE* profile, const APPLY_CONTEXT& ctx);
   // Apply_PAD_STD when the context's PadFw is PAD_FW_STD, otherwise 0. The
   // request bits are not used.
   int Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) override;

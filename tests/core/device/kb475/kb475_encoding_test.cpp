@@ -6,6 +6,8 @@
 
 #include "core/app/public.h"
 #include "core/device/kb475/dev475.h"
+#include "core/device/macroset.h"
+#include "support/applyconfig.h"
 #include "support/kbsetup.h"
 
 namespace kbtest {
@@ -13,20 +15,32 @@ namespace {
 
 class Kb475EncodingTest : public ::testing::Test {
  protected:
-  void SetUp() override { env.Setup(); }
+  void SetUp() override {
+    env.Setup();
+    cfg.Load();
+  }
   void TearDown() override { env.Restore(); }
+
+  // The program's context with copies of the macro stores as they stand and
+  // the test's configuration.
+  APPLY_CONTEXT Ctx() {
+    APPLY_CONTEXT ctx = CurrentApplyContext(stores);
+    return cfg.Use(ctx);
+  }
 
   // The matrix FillMatrix builds from the profile's keyboard block.
   std::vector<DWORD> Fill(int* count = nullptr) {
     std::vector<DWORD> matrix(KB_MATRIX_WORDS, 0xEEEEEEEE);
     macros.assign(KB_MACRO_AREA, 0xEE);
     int c = -1;
-    EXPECT_EQ(dev.FillMatrix(&profile->Kb, matrix.data(), macros.data(), &c), 1);
+    EXPECT_EQ(dev.FillMatrix(&profile->Kb, matrix.data(), macros.data(), &c, Ctx()), 1);
     if (count) *count = c;
     return matrix;
   }
 
   KbEnvironment env;
+  testsupport::TestApplyConfig cfg;
+  CMacroSet stores;
   CDev475 dev;
   TestProfile profile;
   Bytes macros;
@@ -175,17 +189,17 @@ TEST_F(Kb475EncodingTest, MacroStopsWhereTheBufferEnds) {
   EXPECT_EQ(dev.StMacro_To_HdMacro(&many, out.data()), 2 + 6 * 20 + 2);
 
   // A limit beyond the build buffer is cut to it.
-  g_nMacroMaxBytes = 5000;
+  cfg.macroMaxBytes = 5000;
   Bytes big(KB_MACRO_BUILD, 0);
   for (int i = 0; i < MACRO_MAX_EVENTS; ++i) many.Events[i] = MakeMacroEvent('A', 1, 10);
-  EXPECT_EQ(dev.StMacro_To_HdMacro(&many, big.data()), 2 + 2 * MACRO_MAX_EVENTS + 2);
-  g_nMacroMaxBytes = -3;
-  EXPECT_EQ(dev.StMacro_To_HdMacro(&many, big.data()), 4);
+  EXPECT_EQ(dev.StMacro_To_HdMacro(&many, big.data(), Ctx()), 2 + 2 * MACRO_MAX_EVENTS + 2);
+  cfg.macroMaxBytes = -3;
+  EXPECT_EQ(dev.StMacro_To_HdMacro(&many, big.data(), Ctx()), 4);
 }
 
 TEST_F(Kb475EncodingTest, KeyMatrixWithFnTables) {
   KeyInfo* keys = profile->Kb.Keys;
-  std::memcpy(keys, g_defKEY, sizeof(KeyInfo) * KB_MATRIX_KEYS);
+  std::memcpy(keys, cfg.defKeys, sizeof(KeyInfo) * KB_MATRIX_KEYS);
   const int a = VkToMatrixIndex('A'), b = VkToMatrixIndex('B'), c = VkToMatrixIndex('C');
   // B has an Fn layer with a media key, C an Fn layer without a code.
   keys[b].nFnInx = 3;
@@ -194,7 +208,7 @@ TEST_F(Kb475EncodingTest, KeyMatrixWithFnTables) {
   keys[c].fnKey.dwFuncCode = MakeFuncCode(FUN_TYPE_MEDIA, 0x77);
 
   std::vector<DWORD> m(KB_MATRIX_WORDS, 0xEEEEEEEE);
-  dev.BuildKeyMatrix(keys, m.data());
+  dev.BuildKeyMatrix(keys, m.data(), Ctx());
   EXPECT_EQ(m[a], 0x04u);
   EXPECT_EQ(m[b], 0x02000003u);
   EXPECT_EQ(m[KB_FN_SINGLE + 3], 0x05u);
@@ -210,7 +224,7 @@ TEST_F(Kb475EncodingTest, KeyMatrixWithFnTables) {
 
 TEST_F(Kb475EncodingTest, KeyMatrixRefusesWhatItCannotPlace) {
   KeyInfo* keys = profile->Kb.Keys;
-  std::memcpy(keys, g_defKEY, sizeof(KeyInfo) * KB_MATRIX_KEYS);
+  std::memcpy(keys, cfg.defKeys, sizeof(KeyInfo) * KB_MATRIX_KEYS);
   const int a = VkToMatrixIndex('A'), b = VkToMatrixIndex('B'), d = VkToMatrixIndex('D');
   // A key without a code: a warning box, the key is skipped.
   keys[a] = FuncKey(FUN_TYPE_MEDIA, 0x77, a);
@@ -220,14 +234,14 @@ TEST_F(Kb475EncodingTest, KeyMatrixRefusesWhatItCannotPlace) {
   keys[d].nFnInx = 200;
   keys[d].fnKey.dwFuncCode = MakeFuncCode(FUN_TYPE_MEDIA, 0x26);
   // Two default keys on one matrix index: the first keeps it.
-  g_defKEY[120] = PlainKey('E', 5);
-  keys[120] = g_defKEY[120];
+  cfg.defKeys[120] = PlainKey('E', 5);
+  keys[120] = cfg.defKeys[120];
   // A default key without a matrix index.
-  g_defKEY[121] = PlainKey('F', -1);
-  keys[121] = g_defKEY[121];
+  cfg.defKeys[121] = PlainKey('F', -1);
+  keys[121] = cfg.defKeys[121];
 
   std::vector<DWORD> m(KB_MATRIX_WORDS, 0);
-  dev.BuildKeyMatrix(keys, m.data());
+  dev.BuildKeyMatrix(keys, m.data(), Ctx());
   EXPECT_EQ(m[a], 0u);
   ASSERT_EQ(env.boxes.Entries().size(), 1u);
   EXPECT_EQ(env.boxes.Entries()[0].text, StrFormat("Get Invaild keycode, key index=%d, MatrixInx=%d", a, a));
@@ -256,12 +270,12 @@ TEST_F(Kb475EncodingTest, Words75And80AreOneKey) {
   };
   for (const Case& c : cases) {
     KeyInfo keys[KB_MATRIX_KEYS] = {};
-    g_defKEY[75] = PlainKey(c.vk75, 75);
-    g_defKEY[80] = PlainKey(c.vk80, 80);
-    if (c.vk75) keys[75] = g_defKEY[75];
-    if (c.vk80) keys[80] = g_defKEY[80];
+    cfg.defKeys[75] = PlainKey(c.vk75, 75);
+    cfg.defKeys[80] = PlainKey(c.vk80, 80);
+    if (c.vk75) keys[75] = cfg.defKeys[75];
+    if (c.vk80) keys[80] = cfg.defKeys[80];
     std::vector<DWORD> m(KB_MATRIX_WORDS, 0);
-    dev.BuildKeyMatrix(keys, m.data());
+    dev.BuildKeyMatrix(keys, m.data(), Ctx());
     EXPECT_EQ(m[75], c.w75) << int(c.vk75) << "/" << int(c.vk80);
     EXPECT_EQ(m[80], c.w80) << int(c.vk75) << "/" << int(c.vk80);
   }
@@ -273,7 +287,7 @@ TEST_F(Kb475EncodingTest, MacroBuffersAreSharedAndNumberedPerCall) {
   ASSERT_NE(AddMacro(&first), nullptr);
   ASSERT_NE(AddMacro(&second), nullptr);
   KeyInfo* keys = profile->Kb.Keys;
-  std::memcpy(keys, g_defKEY, sizeof(KeyInfo) * KB_MATRIX_KEYS);
+  std::memcpy(keys, cfg.defKeys, sizeof(KeyInfo) * KB_MATRIX_KEYS);
   keys[3] = MacroKey(0x111, 3);
   keys[7] = MacroKey(0x222, 7);
   keys[9] = MacroKey(0x111, 9);
@@ -306,8 +320,8 @@ TEST_F(Kb475EncodingTest, MacroBuffersAreSharedAndNumberedPerCall) {
 
   // Each macro once, at its buffer's place; the rest of the area zero.
   Bytes one(128), two(128);
-  dev.StMacro_To_HdMacro(&first, one.data());
-  dev.StMacro_To_HdMacro(&second, two.data());
+  dev.StMacro_To_HdMacro(&first, one.data(), Ctx());
+  dev.StMacro_To_HdMacro(&second, two.data(), Ctx());
   EXPECT_EQ(Bytes(macros.begin(), macros.begin() + 128), one);
   EXPECT_EQ(Bytes(macros.begin() + 128, macros.begin() + 256), two);
   EXPECT_EQ(Bytes(macros.begin() + 256, macros.end()), Bytes(KB_MACRO_AREA - 256, 0));
@@ -371,7 +385,7 @@ TEST_F(Kb475EncodingTest, MacroKeysWithBadIndexesGetNoMacro) {
 }
 
 TEST_F(Kb475EncodingTest, GestureKeysOverrideTheirMatrixPlace) {
-  std::memcpy(profile->Kb.Keys, g_defKEY, sizeof(KeyInfo) * KB_MATRIX_KEYS);
+  std::memcpy(profile->Kb.Keys, cfg.defKeys, sizeof(KeyInfo) * KB_MATRIX_KEYS);
   profile->Kb.GestKeys[0] = FuncKey(FUN_TYPE_MEDIA, 0x26, 2);
   profile->Kb.GestKeys[1] = FuncKey(FUN_TYPE_MEDIA, 0x27, 131);
   profile->Kb.GestKeys[2] = FuncKey(FUN_TYPE_MEDIA, 0x28, 132);   // outside the keys: ignored
@@ -380,7 +394,7 @@ TEST_F(Kb475EncodingTest, GestureKeysOverrideTheirMatrixPlace) {
   EXPECT_EQ(m[2], 0x040000E9u);
   EXPECT_EQ(m[131], 0x040000EAu);
   EXPECT_EQ(m[KB_FN_SINGLE], 0u);
-  EXPECT_EQ(m[3], dev.keyinfo_to_hardware_code(&g_defKEY[3]));
+  EXPECT_EQ(m[3], dev.keyinfo_to_hardware_code(&cfg.defKeys[3]));
 }
 
 TEST_F(Kb475EncodingTest, MatrixWordsAreSentMostSignificantByteFirst) {

@@ -7,6 +7,7 @@
 
 #include "core/app/public.h"
 #include "core/device/kb475/dev475.h"
+#include "support/applyconfig.h"
 #include "support/kbsetup.h"
 
 namespace kbtest {
@@ -14,38 +15,45 @@ namespace {
 
 class Kb475LightingTest : public ::testing::Test {
  protected:
-  void SetUp() override { env.Setup(); }
+  void SetUp() override {
+    env.Setup();
+    cfg.Load();
+  }
   void TearDown() override { env.Restore(); }
+
+  // The program's context with the test's configuration.
+  APPLY_CONTEXT Ctx() const { return cfg.Context(); }
 
   // The 64-byte lighting configuration inside guard bytes.
   Bytes LedConfig() {
     Bytes buf(KB_LED_CFG_LEN + 16, 0xEE);
     std::fill(buf.begin() + 8, buf.end() - 8, 0);
-    EXPECT_EQ(dev.BuildLedConfig(&profile->Kb, buf.data() + 8), 1);
+    EXPECT_EQ(dev.BuildLedConfig(&profile->Kb, buf.data() + 8, Ctx()), 1);
     EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 8), Bytes(8, 0xEE));
     EXPECT_EQ(Bytes(buf.end() - 8, buf.end()), Bytes(8, 0xEE));
     return Bytes(buf.begin() + 8, buf.end() - 8);
   }
 
   KbEnvironment env;
+  testsupport::TestApplyConfig cfg;
   CDev475 dev;
   TestProfile profile;
 };
 
 TEST_F(Kb475LightingTest, NewProfileDefaults) {
-  gVar.Kb.GaoshouKey[0][0] = 'W';
-  gVar.Kb.GaoshouKey[0][7] = 'A';
-  gVar.Kb.GaoshouKey[0][8] = 0xFE;  // no key has it
-  gVar.Kb.GaoshouKey[2][140] = 'Z';
-  g_defGestKEY[0] = FuncKey(FUN_TYPE_MEDIA, 0x26, 13);
-  g_defGestKEY[6] = FuncKey(FUN_TYPE_APP, 0x31, 79);
-  g_defGestKEY[7] = FuncKey(FUN_TYPE_MEDIA, 0x27, 14);  // only seven are kept
+  cfg.kb.GaoshouKey[0][0] = 'W';
+  cfg.kb.GaoshouKey[0][7] = 'A';
+  cfg.kb.GaoshouKey[0][8] = 0xFE;  // no key has it
+  cfg.kb.GaoshouKey[2][140] = 'Z';
+  cfg.defGestKeys[0] = FuncKey(FUN_TYPE_MEDIA, 0x26, 13);
+  cfg.defGestKeys[6] = FuncKey(FUN_TYPE_APP, 0x31, 79);
+  cfg.defGestKeys[7] = FuncKey(FUN_TYPE_MEDIA, 0x27, 14);  // only seven are kept
   std::memset(&profile->Kb, 0x5A, sizeof profile->Kb);
-  dev.InitProfile(profile.get());
+  dev.InitProfile(profile.get(), Ctx());
 
   const KB_PROFILE_BLOCK& kb = profile->Kb;
   EXPECT_EQ(kb.nLayer, 0u);
-  EXPECT_EQ(std::memcmp(kb.Keys, g_defKEY, sizeof(KeyInfo) * KB_MATRIX_KEYS), 0);
+  EXPECT_EQ(std::memcmp(kb.Keys, cfg.defKeys, sizeof(KeyInfo) * KB_MATRIX_KEYS), 0);
   for (int s = KB_MATRIX_KEYS; s < KB_KEY_SLOTS; ++s) EXPECT_EQ(kb.Keys[s].dwFuncCode, 0u) << s;
 
   // LEDParam pairs (7,35) and (0,35): colourful or colour 0, speed 3, brightness 4.
@@ -73,8 +81,8 @@ TEST_F(Kb475LightingTest, NewProfileDefaults) {
   EXPECT_EQ(kb.Led.clrKey[2][z], 0u) << "key positions from 132 on are not read";
   EXPECT_TRUE(Logged("Error Value: GaoshouKey[0][8]=0xfe"));
 
-  EXPECT_EQ(std::memcmp(kb.GestKeys, g_defGestKEY, sizeof kb.GestKeys), 0);
-  dev.InitProfile(nullptr);
+  EXPECT_EQ(std::memcmp(kb.GestKeys, cfg.defGestKeys, sizeof kb.GestKeys), 0);
+  dev.InitProfile(nullptr, Ctx());
 }
 
 TEST_F(Kb475LightingTest, DefaultEffectsFromTheConfiguration) {
@@ -95,11 +103,11 @@ TEST_F(Kb475LightingTest, DefaultEffectsFromTheConfiguration) {
       {{-4, 1, 1, 1, 1}, {}, 0, 0, {3, 4, 1, 1, {}, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    DefaultKbConfig();
-    std::memset(gVar.Kb.DefLed, 0, sizeof gVar.Kb.DefLed);
-    for (size_t i = 0; i < c.defLed.size(); ++i) gVar.Kb.DefLed[i] = c.defLed[i];
-    for (size_t i = 0; i < c.ledParam.size(); ++i) gVar.Kb.LEDParam[i] = c.ledParam[i];
-    dev.InitProfile(profile.get());
+    DefaultKbConfig(cfg.kb);
+    std::memset(cfg.kb.DefLed, 0, sizeof cfg.kb.DefLed);
+    for (size_t i = 0; i < c.defLed.size(); ++i) cfg.kb.DefLed[i] = c.defLed[i];
+    for (size_t i = 0; i < c.ledParam.size(); ++i) cfg.kb.LEDParam[i] = c.ledParam[i];
+    dev.InitProfile(profile.get(), Ctx());
     const KB_LED_ENTRY& e = profile->Kb.Led.Entry[c.entry];
     EXPECT_EQ(profile->Kb.Led.nSelected, c.selected) << c.defLed.size();
     EXPECT_EQ(e.nSpeed, c.expect.nSpeed);
@@ -114,10 +122,10 @@ TEST_F(Kb475LightingTest, DefaultEffectsFromTheConfiguration) {
 TEST_F(Kb475LightingTest, OutOfRangeConfigurationStaysInsideTheBlock) {
   // More effects than the block holds, more groups than exist, a LEDParam
   // list shorter than the effects.
-  gVar.Kb.EffectNum = 255;
-  gVar.Kb.GaoshouGroupNum = 200;
-  for (int g = 0; g < KB_GAOSHOU_GROUPS; ++g) gVar.Kb.GaoshouKey[g][0] = 'A';
-  dev.InitProfile(profile.get());
+  cfg.kb.EffectNum = 255;
+  cfg.kb.GaoshouGroupNum = 200;
+  for (int g = 0; g < KB_GAOSHOU_GROUPS; ++g) cfg.kb.GaoshouKey[g][0] = 'A';
+  dev.InitProfile(profile.get(), Ctx());
   for (int i = 0; i < KB_LED_EFFECTS; ++i) EXPECT_NE(profile->Kb.Led.Entry[i].nSpeed, 0u) << i;
   for (int g = 0; g < KB_COLOR_GROUPS; ++g) EXPECT_EQ(profile->Kb.Led.byGroupFlag[g], g < 10 ? 1 : 0) << g;
   EXPECT_EQ(profile->Kb.Led.clrKey[9][VkToMatrixIndex('A')], 0xFFFFFFu);
@@ -125,7 +133,7 @@ TEST_F(Kb475LightingTest, OutOfRangeConfigurationStaysInsideTheBlock) {
 }
 
 TEST_F(Kb475LightingTest, LightingConfiguration) {
-  dev.InitProfile(profile.get());
+  dev.InitProfile(profile.get(), Ctx());
   KbLedBlock& led = profile->Kb.Led;
   led.nSelected = 2;
   led.Entry[1].bColorful = 0;
@@ -152,60 +160,60 @@ TEST_F(Kb475LightingTest, LightingConfiguration) {
   EXPECT_EQ(perKey[6], 35);
   // Bytes the builder does not own keep what they held.
   Bytes held(KB_LED_CFG_LEN, 0x77);
-  dev.BuildLedConfig(&profile->Kb, held.data());
+  dev.BuildLedConfig(&profile->Kb, held.data(), Ctx());
   EXPECT_EQ(held[0], 0x77);
   EXPECT_EQ(held[44], 0x77);
   EXPECT_EQ(held[61], 0x77);
 }
 
 TEST_F(Kb475LightingTest, LightingConfigurationOffsetsOutsideTheBlock) {
-  dev.InitProfile(profile.get());
+  dev.InitProfile(profile.get(), Ctx());
   struct Case {
     BYTE selectOffset, effectOffset, effectNum;
   };
   const Case cases[] = {{63, 18, 13}, {62, 60, 17}, {250, 255, 255}, {4, 40, 18}, {61, 0, 200}};
   for (const Case& c : cases) {
-    gVar.Kb.LedModeSelectOffset = c.selectOffset;
-    gVar.Kb.EffectOffset = c.effectOffset;
-    gVar.Kb.EffectNum = c.effectNum;
-    const Bytes cfg = LedConfig();  // guard bytes checked inside
-    EXPECT_EQ(cfg[62], 0x5A);
-    EXPECT_EQ(cfg[63], 0xA5);
+    cfg.kb.LedModeSelectOffset = c.selectOffset;
+    cfg.kb.EffectOffset = c.effectOffset;
+    cfg.kb.EffectNum = c.effectNum;
+    const Bytes block = LedConfig();  // guard bytes checked inside
+    EXPECT_EQ(block[62], 0x5A);
+    EXPECT_EQ(block[63], 0xA5);
   }
   EXPECT_TRUE(Logged("BuildLedConfig: position 64 outside the 64-byte block, not written"));
-  EXPECT_EQ(dev.BuildLedConfig(nullptr, nullptr), 0);
+  EXPECT_EQ(dev.BuildLedConfig(nullptr, nullptr, Ctx()), 0);
 }
 
 TEST_F(Kb475LightingTest, ColourTable) {
-  dev.InitProfile(profile.get());
+  dev.InitProfile(profile.get(), Ctx());
   profile->Kb.Led.Entry[1].clr[0] = RGB(0x11, 0x22, 0x33);
   Bytes table(KB_RGB_TAB_LEN + 4, 0xEE);
-  dev.BuildRgbTab(&profile->Kb, table.data());
+  dev.BuildRgbTab(&profile->Kb, table.data(), Ctx());
   // RGBIndex 2,1,0: red in the third byte of each colour.
   EXPECT_EQ(Bytes(table.begin(), table.begin() + 21),
             FromHex("00 00 FF FF 00 00 00 FF 00 00 FF FF FF 00 FF FF FF 00 FF FF FF"));
   EXPECT_EQ(Bytes(table.begin() + 21, table.begin() + 24), FromHex("33 22 11"));
   EXPECT_EQ(Bytes(table.begin() + KB_RGB_TAB_LEN, table.end()), Bytes(4, 0xEE));
 
-  gVar.Kb.RGBIndex[0] = 0, gVar.Kb.RGBIndex[1] = 1, gVar.Kb.RGBIndex[2] = 2;
-  dev.BuildRgbTab(&profile->Kb, table.data());
+  cfg.kb.RGBIndex[0] = 0, cfg.kb.RGBIndex[1] = 1, cfg.kb.RGBIndex[2] = 2;
+  dev.BuildRgbTab(&profile->Kb, table.data(), Ctx());
   EXPECT_EQ(Bytes(table.begin() + 21, table.begin() + 24), FromHex("11 22 33"));
   // An order that is no arrangement of 0, 1, 2 never writes past a colour.
-  gVar.Kb.RGBIndex[0] = 9, gVar.Kb.RGBIndex[1] = 1, gVar.Kb.RGBIndex[2] = 1;
-  dev.BuildRgbTab(&profile->Kb, table.data());
+  cfg.kb.RGBIndex[0] = 9, cfg.kb.RGBIndex[1] = 1, cfg.kb.RGBIndex[2] = 1;
+  dev.BuildRgbTab(&profile->Kb, table.data(), Ctx());
   EXPECT_EQ(Bytes(table.begin() + 21, table.begin() + 24), FromHex("33 22 11"));
 
   // Fewer effects leave the rest zero; more are cut at 273 bytes.
-  gVar.Kb.EffectNum = 2;
-  dev.BuildRgbTab(&profile->Kb, table.data());
+  cfg.kb.EffectNum = 2;
+  dev.BuildRgbTab(&profile->Kb, table.data(), Ctx());
   EXPECT_EQ(Bytes(table.begin() + 42, table.begin() + KB_RGB_TAB_LEN), Bytes(KB_RGB_TAB_LEN - 42, 0));
-  gVar.Kb.EffectNum = 255;
-  dev.BuildRgbTab(&profile->Kb, table.data());
+  cfg.kb.EffectNum = 255;
+  dev.BuildRgbTab(&profile->Kb, table.data(), Ctx());
   EXPECT_EQ(Bytes(table.begin() + KB_RGB_TAB_LEN, table.end()), Bytes(4, 0xEE));
 }
 
 TEST_F(Kb475LightingTest, LightingPacketPlanes) {
-  dev.InitProfile(profile.get());
+  dev.InitProfile(profile.get(), Ctx());
   const int a = VkToMatrixIndex('A'), b = VkToMatrixIndex('B'), c = VkToMatrixIndex('C');
   KbLedBlock& led = profile->Kb.Led;
   std::memset(led.clrKey, 0, sizeof led.clrKey);
@@ -222,7 +230,7 @@ TEST_F(Kb475LightingTest, LightingPacketPlanes) {
   led.clrKey[4][c] = RGB(10, 11, 12);
 
   Bytes packet(KB_LED_PACKET + 4, 0xEE);
-  dev.BuildLedPacket(profile.get(), 4, packet.data());
+  dev.BuildLedPacket(profile.get(), 4, packet.data(), Ctx());
   Bytes expect(KB_LED_PACKET, 0);
   auto put = [&](int group, int h, BYTE r, BYTE g, BYTE bl) {
     expect[group * 396 + h] = bl;
@@ -242,12 +250,12 @@ TEST_F(Kb475LightingTest, LightingPacketPlanes) {
   // Groups past the last one, keys past the table and LED indexes below 0.
   profile->Kb.Keys[a].dwLedInx = -7;
   led.clrKey[14][b] = RGB(1, 1, 1);
-  gVar.Kb.KeyNum = 5000;
-  dev.BuildLedPacket(profile.get(), 14, packet.data());
+  cfg.kb.KeyNum = 5000;
+  dev.BuildLedPacket(profile.get(), 14, packet.data(), Ctx());
   EXPECT_EQ(packet[57], 1);
   EXPECT_EQ(Bytes(packet.begin() + 396, packet.begin() + KB_LED_PACKET), Bytes(396, 0));
   EXPECT_EQ(Bytes(packet.begin() + KB_LED_PACKET, packet.end()), Bytes(4, 0xEE));
-  dev.BuildLedPacket(profile.get(), -9, packet.data());
+  dev.BuildLedPacket(profile.get(), -9, packet.data(), Ctx());
   EXPECT_EQ(Bytes(packet.begin(), packet.begin() + KB_LED_PACKET), Bytes(KB_LED_PACKET, 0));
 }
 

@@ -17,6 +17,7 @@
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
+#include "support/applyconfig.h"
 #include "support/globals.h"
 #include "support/recordingbox.h"
 
@@ -45,10 +46,6 @@ class Ms7163EncTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::ResetGlobalState();
-    gVar.Opt.MsFw = 0x12;
-    gVar.Ms.RGBIndex[1] = 1;
-    gVar.Ms.RGBIndex[2] = 2;
-    gVar.Ms.LedOffVal = 3;
     ST_SENSOR_CFG& c = gVar.Ms.SensorCfg[0];
     c = ST_SENSOR_CFG{};
     c.Sensor = 0x3050;
@@ -56,8 +53,12 @@ class Ms7163EncTest : public ::testing::Test {
     c.DEFLEVEL = 1;
     c.MDNUM = 3;
     set_cur_sensor(0x3050);
+    cfg.Load();
+    cfg.ms.RGBIndex[1] = 1;
+    cfg.ms.RGBIndex[2] = 2;
+    cfg.ms.LedOffVal = 3;
     // Key j of the default table sits at matrix position j.
-    for (int j = 0; j < MS_KEY_COUNT; ++j) g_defMsKEY[0][j].dwMatrixInx = j < 20 ? j + 1 : 0;
+    for (int j = 0; j < MS_KEY_COUNT; ++j) cfg.defMsKeys[0][j].dwMatrixInx = j < 20 ? j + 1 : 0;
     SetMessageBoxImpl(&boxes);
   }
   void TearDown() override { testsupport::ResetGlobalState(); }
@@ -80,13 +81,17 @@ class Ms7163EncTest : public ::testing::Test {
     return Bytes(block, block + n);
   }
 
-  // The program's context as it stands, with the test's macro copies.
+  // The program's context as it stands (sensor, DPI levels), with the test's
+  // firmware code, configuration and macro copies.
   APPLY_CONTEXT Ctx() {
     APPLY_CONTEXT ctx = CurrentApplyContext();
     ctx.macros = &macros;
-    return ctx;
+    ctx.msFw = msFw;
+    return cfg.Use(ctx);
   }
 
+  testsupport::TestApplyConfig cfg;
+  int msFw = 0x12;  // [OPT] MsFw
   CDev7163 dev;
   CMacroSet macros;
   CRecordingMessageBox boxes;
@@ -275,7 +280,7 @@ TEST_F(Ms7163EncTest, MatrixPositionsAndRunningNumbers) {
   keys[20] = Key(FUN_TYPE_MOUSE, FUN_MS_RIGHT);  // the 21st record is no matrix key
   for (int j = 0; j < 20; ++j) keys[j].dwMatrixInx = j + 1;
   // Key 1 lands where the default table puts it.
-  g_defMsKEY[0][1].dwMatrixInx = 12;
+  cfg.defMsKeys[0][1].dwMatrixInx = 12;
   keys[1] = Key(FUN_TYPE_MOUSE, FUN_MS_MIDDLE);
 
   BYTE matrix[MS_MATRIX_LEN];
@@ -334,7 +339,7 @@ TEST_F(Ms7163EncTest, HdDataNumbersEachMacroOnceAcrossTheApply) {
   EXPECT_EQ(Code(data->matrix, 1), 0x01010170u);
 
   // Other variants share one numbering between macros and recoil macros.
-  gVar.Opt.MsFw = 0x13;
+  msFw = 0x13;
   macros.ClearBufferIds();
   keys = KeySet();
   use(0, FUN_TYPE_MACRO, 0x11);
@@ -476,9 +481,9 @@ TEST_F(Ms7163EncTest, StandardLightingLayout) {
     for (auto [at, value] : c.bytes) EXPECT_EQ(g[at], value) << "effect " << c.effect << " byte " << at;
   }
   // Colour components in the configured order.
-  gVar.Ms.RGBIndex[0] = 2;
-  gVar.Ms.RGBIndex[1] = 0;
-  gVar.Ms.RGBIndex[2] = 1;
+  cfg.ms.RGBIndex[0] = 2;
+  cfg.ms.RGBIndex[1] = 0;
+  cfg.ms.RGBIndex[2] = 1;
   BYTE g[MS_DATA_PAYLOAD] = {};
   dev.FillLed(g, LedMode(1, 2, 5, 0x01), Ctx());
   EXPECT_EQ(Bytes(g + 49, g + 52), (Bytes{0x01, 0xA0, 0x10}));
@@ -510,24 +515,24 @@ TEST_F(Ms7163EncTest, OtherLightingLayouts) {
       {0x201, 3, {{45, 0x2E}, {46, 3}, {52, 2}, {49, 0xEE}}},
   };
   for (const Case& c : cases) {
-    gVar.Opt.MsFw = c.msFw;
-    gVar.Ms.ShowDpiColor = 1;
+    msFw = c.msFw;
+    cfg.ms.ShowDpiColor = 1;
     BYTE g[MS_DATA_PAYLOAD];
     std::memset(g, 0xEE, sizeof g);
     dev.FillLed(g, LedMode(c.effect, 2, 5, 0x0A), Ctx());
     for (auto [at, value] : c.bytes)
       EXPECT_EQ(g[at], value) << std::hex << "fw " << c.msFw << " effect " << c.effect << " byte " << std::dec << at;
   }
-  gVar.Opt.MsFw = 0x201;
-  gVar.Ms.ShowDpiColor = 0;
+  msFw = 0x201;
+  cfg.ms.ShowDpiColor = 0;
   BYTE g[MS_DATA_PAYLOAD];
   std::memset(g, 0xEE, sizeof g);
   dev.FillLed(g, LedMode(1, 2, 5, 1), Ctx());
   EXPECT_EQ(g[45], 0x10);
 
   // type 3 with the reaction effect's colours
-  gVar.Opt.MsFw = 0x13;
-  gVar.Ms.ShowReaction = 2;
+  msFw = 0x13;
+  cfg.ms.ShowReaction = 2;
   MS_MODE_BLOCK m = LedMode(9, 2, 5, 0x05);
   m.Led.Entry[9].nOption = 1;
   dev.FillLed(g, m, Ctx());
@@ -536,7 +541,7 @@ TEST_F(Ms7163EncTest, OtherLightingLayouts) {
 }
 
 TEST_F(Ms7163EncTest, TwoLightLayout) {
-  gVar.Opt.MsFw = 0x301;
+  msFw = 0x301;
   MS_MODE_BLOCK m = LedMode(0, 0, 0, 0);
   m.Led.dwEffect = 0x00040000 | 0;  // light 1 effect 0, light 2 effect 4
   m.Led.Entry[0] = LedMode(0, 3, 9, 0x83).Led.Entry[0];

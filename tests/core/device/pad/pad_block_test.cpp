@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/device/pad/devpad.h"
+#include "support/applyconfig.h"
 #include "support/kbsetup.h"
 
 namespace kbtest {
@@ -11,7 +12,10 @@ namespace {
 
 class PadBlockTest : public ::testing::Test {
  protected:
-  void SetUp() override { env.Setup(); }
+  void SetUp() override {
+    env.Setup();
+    cfg.Load();
+  }
   void TearDown() override { env.Restore(); }
 
   // The general data for the profile, on a read report with the pad's own
@@ -24,6 +28,7 @@ class PadBlockTest : public ::testing::Test {
   }
 
   KbEnvironment env;
+  testsupport::TestApplyConfig cfg;
   CDevPad dev;
   TestProfile profile;
 };
@@ -47,8 +52,8 @@ TEST_F(PadBlockTest, NewProfileDefaults) {
   EXPECT_EQ(profile->Pad.abyReserved[0], 0x5A);
 
   const int params[5] = {3, 1, 80, 6, 1};
-  std::memcpy(gVar.Pad.LedParam, params, sizeof params);
-  dev.InitProfile(profile.get());
+  std::memcpy(cfg.pad.LedParam, params, sizeof params);
+  dev.InitProfile(profile.get(), cfg.Context());
   EXPECT_EQ(led.nSelected, 3u);
   EXPECT_EQ(led.Entry[3].nSpeed, 1u);
   EXPECT_EQ(led.Entry[3].nBright, 80u);
@@ -57,8 +62,8 @@ TEST_F(PadBlockTest, NewProfileDefaults) {
   EXPECT_EQ(led.Entry[2].nSpeed, 2u);
 
   // An entry past the pad's eleven is ignored.
-  gVar.Pad.LedParam[0] = 11;
-  dev.InitProfile(profile.get());
+  cfg.pad.LedParam[0] = 11;
+  dev.InitProfile(profile.get(), cfg.Context());
   EXPECT_EQ(led.nSelected, 0u);
   EXPECT_EQ(led.Entry[3].nSpeed, 2u);
   EXPECT_TRUE(Logged("InitProfile: pad LedParam entry 11 outside 0-10, ignored"));
