@@ -59,6 +59,9 @@ constexpr int kWordA = 75, kWordB = 80, kWordC = 79;
 
 int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// The matrix word of a switch key while the switch keys are on.
+DWORD SwitchKeyWord(BYTE code) { return KB_WORD_CONSUMER | (KB_SWITCH_CODE_BASE + code); }
+
 void DumpWords(const DWORD* words, int count) {
   std::string line;
   for (int i = 0; i < count; ++i) {
@@ -246,7 +249,7 @@ bool SetKb475SwitchKeys(BYTE* raw, int mode, const BYTE vk[3], const BYTE index[
     const BYTE code = vk[i];
     if (code == 0) continue;
     static_assert(KB_MATRIX_WORDS == 256, "a byte index is always inside the matrix");
-    const DWORD word = mode == 1 ? 0x04000000u | (0x3000u + code) : DWORD(VkToHidUsage(code));
+    const DWORD word = mode == 1 ? SwitchKeyWord(code) : DWORD(VkToHidUsage(code));
     if (words[index[i]] != word) {
       words[index[i]] = word;
       changed = true;
@@ -319,8 +322,8 @@ DWORD CDev475::KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx) {
     case FUN_TYPE_APP: {
       static const DWORD media[] = {0x183, 0xCD, 0xB7, 0xB6, 0xB5, 0xE9, 0xEA, 0xE2};
       static const DWORD apps[] = {0x18A, 0x192, 0x194, 0x221, 0x223, 0x224, 0x225, 0x226, 0x227, 0x22A};
-      if (value >= 0x21 && value <= 0x28) return 0x04000000 | media[value - 0x21];
-      if (value >= 0x30 && value <= 0x39) return 0x04000000 | apps[value - 0x30];
+      if (value >= 0x21 && value <= 0x28) return KB_WORD_CONSUMER | media[value - 0x21];
+      if (value >= 0x30 && value <= 0x39) return KB_WORD_CONSUMER | apps[value - 0x30];
       return KB_CODE_NONE;
     }
     case FUN_TYPE_MACRO: {
@@ -336,7 +339,7 @@ DWORD CDev475::KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx) {
         case 2: r = 4; break;
         default: r = 0; break;
       }
-      return 0x10000000 | r << 8;
+      return KB_WORD_MACRO | r << 8;
     }
     case FUN_TYPE_SPECIAL:
       switch (value) {
@@ -454,7 +457,7 @@ void CDev475::BuildKeyMatrix(const KeyInfo* keys, DWORD* dest, const APPLY_CONTE
     }
     const DWORD fnCode = CoreToHardwareCode(key.fnKey, ctx);
     if (fnCode == KB_CODE_NONE) continue;
-    dest[m] = 0x02000000 | DWORD(key.nFnInx & 0xFF);
+    dest[m] = KB_WORD_FN | DWORD(key.nFnInx & 0xFF);
     dest[KB_FN_SINGLE + key.nFnInx] = code;
     dest[KB_FN_COMBO + key.nFnInx] = fnCode;
   }
@@ -520,7 +523,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
         // macro word with the low byte 0 would.
         g_pfnLog("Key[%d][%d]: more than %d macros on the keyboard, macro %s refused", 0, k, KB_MAX_MACROS,
                  U8Str(macro->szName).c_str());
-        if ((matrix[target] >> 24) == 0x10) matrix[target] = 0;
+        if ((matrix[target] & KB_WORD_TYPE_MASK) == KB_WORD_MACRO) matrix[target] = 0;
         continue;
       }
       buffer = next;
@@ -675,8 +678,8 @@ int CDev475::BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg, const APPL
     put(cfg.EffectOffset + 2 * i, first);
     put(cfg.EffectOffset + 2 * i + 1, second);
   }
-  ledCfg[62] = 0x5A;
-  ledCfg[63] = 0xA5;
+  ledCfg[KB_LED_CFG_MARK_AT] = KB_LED_CFG_MARK[0];
+  ledCfg[KB_LED_CFG_MARK_AT + 1] = KB_LED_CFG_MARK[1];
   return 1;
 }
 
@@ -865,7 +868,7 @@ int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
       for (BYTE code : ctx.Ms().KeySwVk) {
         if (code == 0) continue;
         const int index = VkToMatrixIndex(code);
-        if (index >= 0 && index < KB_MATRIX_KEYS) matrix[index] = 0x04000000u | (0x3000u + code);
+        if (index >= 0 && index < KB_MATRIX_KEYS) matrix[index] = SwitchKeyWord(code);
       }
       DumpKeyMatrix(matrix, ctx);
       if (matrix[kWordC] != 0) {

@@ -40,6 +40,18 @@ constexpr size_t KB_LED_GROUP = 3 * KB_LED_PLANE;
 constexpr size_t KB_LED_PACKET = 2 * KB_LED_GROUP;  // two colour groups
 
 constexpr DWORD KB_CODE_NONE = 0xFFFFFFFF;   // a key without a hardware code
+// The last two bytes of the lighting configuration, always these two.
+constexpr size_t KB_LED_CFG_MARK_AT = 62;
+constexpr BYTE KB_LED_CFG_MARK[2] = {0x5A, 0xA5};
+static_assert(KB_LED_CFG_MARK_AT + sizeof KB_LED_CFG_MARK == KB_LED_CFG_LEN);
+
+// Key matrix words: the high byte says what the low bytes hold.
+constexpr DWORD KB_WORD_FN = 0x02000000;        // the key's index in the Fn tables
+constexpr DWORD KB_WORD_CONSUMER = 0x04000000;  // a consumer-page usage, or a switch key's code
+constexpr DWORD KB_WORD_MACRO = 0x10000000;     // a macro buffer, with the repeat mode
+constexpr DWORD KB_WORD_TYPE_MASK = 0xFF000000;
+// A switch key's code in its KB_WORD_CONSUMER word: this plus its virtual-key code.
+constexpr DWORD KB_SWITCH_CODE_BASE = 0x3000;
 
 // Request bits of the apply.
 constexpr DWORD KB_APPLY_KEYS = 0x01;        // macro banks and key matrix
