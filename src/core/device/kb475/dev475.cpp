@@ -741,177 +741,208 @@ void CDev475::BuildLedPacket(const PROFILE* profile, int firstGroup, BYTE* packe
 
 int CDev475::Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) { return Apply475(profile, ctx); }
 
+namespace {
+
+// One keyboard apply in progress: what its steps share.
+struct KbApply {
+  CDev475& dev;
+  CDrv475& drv;
+  const APPLY_CONTEXT& ctx;
+  PROFILE* profile;
+  const KB_PROFILE_BLOCK* kb;
+  bool goOn;
+  bool hasWnd;
+  // The effect selected is the per-key colours.
+  bool perKey;
+  BYTE cfg[KB_CFG_BLOCK_LEN] = {};
+  // False when the device is connected but its block could not be read: the
+  // block is then left as it is rather than overwritten with zeros.
+  bool cfgUsable = true;
+
+  void Progress(int percent) const {
+    if (hasWnd) PostMessage(ctx.wnd, ctx.msg, WPARAM(percent), 0);
+  }
+  bool Cancelled() const { return ctx.Cancelled(); }
+};
+
+// KB_APPLY_CONFIG, first half: the configuration block read (and written
+// back with bytes 13 and 14 cleared), its lighting part built, and the
+// colour table sent unless the per-key colours are selected.
+int PrepareConfig(KbApply& a) {
+  if (a.Cancelled()) return 0;
+  if (a.drv.GetProfile(a.cfg)) {
+    HexDump(a.cfg, KB_LED_CFG_OFFSET, 0, "Cfg(Load-Global): ");
+    HexDump(a.cfg + KB_LED_CFG_OFFSET, KB_LED_CFG_LEN, 0, "Cfg(Load-Pro1): ");
+  } else {
+    g_pfnLog("GetProfile error, err=0x%x", errno);
+    if (!a.goOn) return 0;
+    if (a.drv.GetHandle()) {
+      a.cfgUsable = false;
+      g_pfnLog("Configuration block not read from the connected keyboard: not written");
+    }
+  }
+  SleepMs(10);
+  if (a.cfgUsable) {
+    a.cfg[13] = 0;
+    a.cfg[14] = 0;
+    a.drv.SetProfile(a.cfg);
+  }
+  SleepMs(10);
+  a.cfg[0] = a.ctx.reset ? a.ctx.Kb().DefCfg : a.ctx.Kb().OurCfg;
+  a.dev.BuildLedConfig(a.kb, a.cfg + KB_LED_CFG_OFFSET, a.ctx);
+  if (!a.perKey) {
+    BYTE table[KB_RGB_TAB_LEN];
+    a.dev.BuildRgbTab(a.kb, table, a.ctx);
+    HexDump(table, sizeof table, 21, "rgbTab: ");
+    if (a.Cancelled()) return 0;
+    if (!a.drv.SetRgbTab(table)) {
+      g_pfnLog("SetProfile error, err=0x%x", errno);
+      if (!a.goOn) return 0;
+    }
+    SleepMs(10);
+  }
+  a.Progress(40);
+  return 1;
+}
+
+// KB_APPLY_LED_ALL and KB_APPLY_LED_GROUP with the per-key colours
+// selected: the colour groups, two to a packet, every group or the current
+// group's pair.
+int SendLedGroups(KbApply& a, DWORD flags) {
+  const ST_KB_VAR& cfgVar = a.ctx.Kb();
+  int address = cfgVar.GaoshouAddr;
+  int pairs = (std::min<int>(cfgVar.GaoshouGroupNum, KB_GAOSHOU_GROUPS) + 1) / 2;
+  int firstGroup = 0;
+  if (flags & KB_APPLY_LED_GROUP) {
+    int g = a.kb->Led.nCurGameGroup;
+    if (g >= KB_COLOR_GROUPS) {
+      g_pfnLog("ApplySetting: colour group %d outside 0-%d, group 0 taken", g, KB_COLOR_GROUPS - 1);
+      g = 0;
+    }
+    pairs = 1;
+    firstGroup = g - (g & 1);
+    address += 4 * (g / 2);
+  }
+  for (int p = 0; p < pairs; ++p) {
+    const int group = firstGroup + 2 * p;
+    if (address > 0xFF) {
+      g_pfnLog("SetLedMatrix(0x%X): address outside the device's range, groups %d and %d not sent", address, group,
+               group + 1);
+      break;
+    }
+    BYTE packet[KB_LED_PACKET];
+    a.dev.BuildLedPacket(a.profile, group, packet, a.ctx);
+    if (a.ctx.debugLevel != 0) {
+      for (int half = 0; half < 2; ++half) {
+        g_pfnLog("ColorGroup[%d]: Addr=%x", group + half, address);
+        HexDump(packet + half * KB_LED_GROUP, KB_LED_GROUP, 33, nullptr);
+      }
+    }
+    if (a.Cancelled()) return 0;
+    if (!a.drv.SetLedMatrix(BYTE(address), packet, sizeof packet)) {
+      g_pfnLog("SetLedMatrix(0x%X), err=0x%x", address, errno);
+      if (!a.goOn) return 0;
+    }
+    address += 4;
+    SleepMs(15);
+  }
+  return 1;
+}
+
+// KB_APPLY_KEYS: the macro banks the keys need, then the key matrix with
+// the switch keys on and the one key of words 75, 79 and 80 in all three.
+int SendKeys(KbApply& a) {
+  DWORD matrix[KB_MATRIX_WORDS];
+  BYTE macros[KB_MACRO_AREA];
+  int keys = 0;
+  a.dev.FillMatrix(a.kb, matrix, macros, &keys, a.ctx);
+  if (keys > 0) {
+    const int banks = std::min((keys + 7) / 8, KB_MACRO_BANKS);
+    for (int b = 0; b < banks; ++b) {
+      g_pfnLog("Macro(0x%X):", kMacroBankIds[b]);
+      HexDump(macros + KB_MACRO_BANK * b, KB_MACRO_BANK, 32, nullptr);
+      if (a.Cancelled()) return 0;
+      if (!a.drv.SetMacroData(kMacroBankIds[b], macros + KB_MACRO_BANK * b)) {
+        g_pfnLog("SetMacroData(%x) error, err=0x%x", kMacroBankIds[b], errno);
+        if (!a.goOn) return 0;
+      }
+      SleepMs(15);
+    }
+  }
+  for (BYTE code : a.ctx.Ms().KeySwVk) {
+    if (code == 0) continue;
+    const int index = VkToMatrixIndex(code);
+    if (index >= 0 && index < KB_MATRIX_KEYS) matrix[index] = SwitchKeyWord(code);
+  }
+  a.dev.DumpKeyMatrix(matrix, a.ctx);
+  if (matrix[kWordC] != 0) {
+    matrix[kWordB] = matrix[kWordA] = matrix[kWordC];
+  } else if (matrix[kWordA] != 0) {
+    matrix[kWordB] = matrix[kWordC] = matrix[kWordA];
+  } else if (matrix[kWordB] != 0) {
+    matrix[kWordC] = matrix[kWordA] = matrix[kWordB];
+  }
+  g_pfnLog("Matrix[79]=0x%08x(|), Matrix[88]=0x%08x(<>)", matrix[79], matrix[88]);
+  g_pfnLog("Matrix[%d]=0x%08x, Matrix[%d]=0x%08x", 81, matrix[81], 130, matrix[130]);
+  g_pfnLog("LCtrl=0x%08x, LWin=0x%08x, LAlt=0x%08x, LShift=0x%08x", matrix[5], matrix[11], matrix[17], matrix[4]);
+  SwapMatrixBytes(matrix, KB_MATRIX_WORDS);
+  BYTE raw[KB475_DATA_MAX];
+  std::memcpy(raw, matrix, sizeof raw);
+  if (a.Cancelled()) return 0;
+  if (!a.drv.SetKeyMatrix(raw)) {
+    g_pfnLog("SetKeyMatrix error, err=0x%x", errno);
+    if (!a.goOn) return 0;
+  }
+  SleepMs(10);
+  return 1;
+}
+
+// KB_APPLY_CONFIG, second half: the configuration block written, unless it
+// could not be read from the connected keyboard.
+int SaveConfig(KbApply& a) {
+  HexDump(a.cfg, KB_LED_CFG_OFFSET, 0, "Cfg(Save-Global): ");
+  HexDump(a.cfg + KB_LED_CFG_OFFSET, KB_LED_CFG_LEN, 0, "Cfg(Save-Pro1): ");
+  if (!a.cfgUsable) return 1;
+  if (a.Cancelled()) return 0;
+  if (a.drv.SetProfile(a.cfg)) {
+    SleepMs(10);
+    return 1;
+  }
+  g_pfnLog("SetProfile error, err=0x%x", errno);
+  if (!a.goOn) return 0;
+  SleepMs(10);
+  return 1;
+}
+
+// The steps of the request's bits, in the order the keyboard takes them.
+int RunSteps(KbApply& a) {
+  const DWORD flags = a.ctx.flags;
+  if ((flags & KB_APPLY_CONFIG) && !PrepareConfig(a)) return 0;
+  if ((flags & (KB_APPLY_LED_ALL | KB_APPLY_LED_GROUP)) && a.perKey && !SendLedGroups(a, flags)) return 0;
+  if ((flags & KB_APPLY_KEYS) && !SendKeys(a)) return 0;
+  if (flags & KB_APPLY_CONFIG) return SaveConfig(a);
+  return 1;
+}
+
+}  // namespace
+
 int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
-  const HWND wnd = ctx.wnd;
-  const UINT msg = ctx.msg;
-  const DWORD flags = ctx.flags;
   if (!profile || profile->dwId == 0) return 0;
   CDrv475* drv = Drv();
   if (!drv) {
     g_pfnLog("ApplySetting: no keyboard transport");
     return 0;
   }
-  const bool hasWnd = wnd && msghub::IsWindow(wnd);
+  const bool hasWnd = ctx.wnd && msghub::IsWindow(ctx.wnd);
   if (!hasWnd) g_pfnLog("ApplySetting: hWnd=0");
-  auto progress = [&](int percent) {
-    if (hasWnd) PostMessage(wnd, msg, WPARAM(percent), 0);
-  };
-
-  const bool goOn = ctx.goWithNoDev;
-  const ST_KB_VAR& cfgVar = ctx.Kb();
-  progress(20);
-
   const KB_PROFILE_BLOCK* kb = &profile->Kb;
-  const DWORD n = cfgVar.EffectNum;
-  const bool perKey = kb->Led.nSelected == n;
-  BYTE cfg[KB_CFG_BLOCK_LEN] = {};
-  // False when the device is connected but its block could not be read: the
-  // block is then left as it is rather than overwritten with zeros.
-  bool cfgUsable = true;
-  int result = 1;
+  KbApply a{*this, *drv, ctx, profile, kb, ctx.goWithNoDev, hasWnd, kb->Led.nSelected == ctx.Kb().EffectNum};
+  a.Progress(20);
 
-  auto cancelled = [&] { return ctx.Cancelled(); };
-  auto run = [&]() -> int {
-    if (flags & KB_APPLY_CONFIG) {
-      if (cancelled()) return 0;
-      if (drv->GetProfile(cfg)) {
-        HexDump(cfg, KB_LED_CFG_OFFSET, 0, "Cfg(Load-Global): ");
-        HexDump(cfg + KB_LED_CFG_OFFSET, KB_LED_CFG_LEN, 0, "Cfg(Load-Pro1): ");
-      } else {
-        g_pfnLog("GetProfile error, err=0x%x", errno);
-        if (!goOn) return 0;
-        if (drv->GetHandle()) {
-          cfgUsable = false;
-          g_pfnLog("Configuration block not read from the connected keyboard: not written");
-        }
-      }
-      SleepMs(10);
-      if (cfgUsable) {
-        cfg[13] = 0;
-        cfg[14] = 0;
-        drv->SetProfile(cfg);
-      }
-      SleepMs(10);
-      cfg[0] = ctx.reset ? cfgVar.DefCfg : cfgVar.OurCfg;
-      BuildLedConfig(kb, cfg + KB_LED_CFG_OFFSET, ctx);
-      if (!perKey) {
-        BYTE table[KB_RGB_TAB_LEN];
-        BuildRgbTab(kb, table, ctx);
-        HexDump(table, sizeof table, 21, "rgbTab: ");
-        if (cancelled()) return 0;
-        if (!drv->SetRgbTab(table)) {
-          g_pfnLog("SetProfile error, err=0x%x", errno);
-          if (!goOn) return 0;
-        }
-        SleepMs(10);
-      }
-      progress(40);
-    }
-
-    if ((flags & (KB_APPLY_LED_ALL | KB_APPLY_LED_GROUP)) && perKey) {
-      int address = cfgVar.GaoshouAddr;
-      int pairs = (std::min<int>(cfgVar.GaoshouGroupNum, KB_GAOSHOU_GROUPS) + 1) / 2;
-      int firstGroup = 0;
-      if (flags & KB_APPLY_LED_GROUP) {
-        int g = kb->Led.nCurGameGroup;
-        if (g >= KB_COLOR_GROUPS) {
-          g_pfnLog("ApplySetting: colour group %d outside 0-%d, group 0 taken", g, KB_COLOR_GROUPS - 1);
-          g = 0;
-        }
-        pairs = 1;
-        firstGroup = g - (g & 1);
-        address += 4 * (g / 2);
-      }
-      for (int p = 0; p < pairs; ++p) {
-        const int group = firstGroup + 2 * p;
-        if (address > 0xFF) {
-          g_pfnLog("SetLedMatrix(0x%X): address outside the device's range, groups %d and %d not sent", address,
-                   group, group + 1);
-          break;
-        }
-        BYTE packet[KB_LED_PACKET];
-        BuildLedPacket(profile, group, packet, ctx);
-        if (ctx.debugLevel != 0) {
-          for (int half = 0; half < 2; ++half) {
-            g_pfnLog("ColorGroup[%d]: Addr=%x", group + half, address);
-            HexDump(packet + half * KB_LED_GROUP, KB_LED_GROUP, 33, nullptr);
-          }
-        }
-        if (cancelled()) return 0;
-        if (!drv->SetLedMatrix(BYTE(address), packet, sizeof packet)) {
-          g_pfnLog("SetLedMatrix(0x%X), err=0x%x", address, errno);
-          if (!goOn) return 0;
-        }
-        address += 4;
-        SleepMs(15);
-      }
-    }
-
-    if (flags & KB_APPLY_KEYS) {
-      DWORD matrix[KB_MATRIX_WORDS];
-      BYTE macros[KB_MACRO_AREA];
-      int keys = 0;
-      FillMatrix(kb, matrix, macros, &keys, ctx);
-      if (keys > 0) {
-        const int banks = std::min((keys + 7) / 8, KB_MACRO_BANKS);
-        for (int b = 0; b < banks; ++b) {
-          g_pfnLog("Macro(0x%X):", kMacroBankIds[b]);
-          HexDump(macros + KB_MACRO_BANK * b, KB_MACRO_BANK, 32, nullptr);
-          if (cancelled()) return 0;
-          if (!drv->SetMacroData(kMacroBankIds[b], macros + KB_MACRO_BANK * b)) {
-            g_pfnLog("SetMacroData(%x) error, err=0x%x", kMacroBankIds[b], errno);
-            if (!goOn) return 0;
-          }
-          SleepMs(15);
-        }
-      }
-      for (BYTE code : ctx.Ms().KeySwVk) {
-        if (code == 0) continue;
-        const int index = VkToMatrixIndex(code);
-        if (index >= 0 && index < KB_MATRIX_KEYS) matrix[index] = SwitchKeyWord(code);
-      }
-      DumpKeyMatrix(matrix, ctx);
-      if (matrix[kWordC] != 0) {
-        matrix[kWordB] = matrix[kWordA] = matrix[kWordC];
-      } else if (matrix[kWordA] != 0) {
-        matrix[kWordB] = matrix[kWordC] = matrix[kWordA];
-      } else if (matrix[kWordB] != 0) {
-        matrix[kWordC] = matrix[kWordA] = matrix[kWordB];
-      }
-      g_pfnLog("Matrix[79]=0x%08x(|), Matrix[88]=0x%08x(<>)", matrix[79], matrix[88]);
-      g_pfnLog("Matrix[%d]=0x%08x, Matrix[%d]=0x%08x", 81, matrix[81], 130, matrix[130]);
-      g_pfnLog("LCtrl=0x%08x, LWin=0x%08x, LAlt=0x%08x, LShift=0x%08x", matrix[5], matrix[11], matrix[17], matrix[4]);
-      SwapMatrixBytes(matrix, KB_MATRIX_WORDS);
-      BYTE raw[KB475_DATA_MAX];
-      std::memcpy(raw, matrix, sizeof raw);
-      if (cancelled()) return 0;
-      if (!drv->SetKeyMatrix(raw)) {
-        g_pfnLog("SetKeyMatrix error, err=0x%x", errno);
-        if (!goOn) return 0;
-      }
-      SleepMs(10);
-    }
-
-    if (flags & KB_APPLY_CONFIG) {
-      HexDump(cfg, KB_LED_CFG_OFFSET, 0, "Cfg(Save-Global): ");
-      HexDump(cfg + KB_LED_CFG_OFFSET, KB_LED_CFG_LEN, 0, "Cfg(Save-Pro1): ");
-      if (!cfgUsable) return 1;
-      if (cancelled()) return 0;
-      if (drv->SetProfile(cfg)) {
-        SleepMs(10);
-        return 1;
-      }
-      g_pfnLog("SetProfile error, err=0x%x", errno);
-      if (!goOn) return 0;
-      SleepMs(10);
-    }
-    return 1;
-  };
-  result = run();
-
-  if (!cancelled()) {
+  const int result = RunSteps(a);
+  if (!a.Cancelled()) {
     if (hasWnd) {
-      progress(100);
+      a.Progress(100);
       SleepMs(500);
     }
     SleepMs(20);

@@ -301,18 +301,171 @@ int CDev7163::Apply(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   return Apply_M_STD_7163_1(profile, ctx);
 }
 
+namespace {
+
+// One mouse apply in progress: what its steps share.
+struct MsApply {
+  CDev7163& dev;
+  CDrv7163& drv;
+  const APPLY_CONTEXT& ctx;
+  // The context the encoders get: its message boxes belong to the window
+  // that is still there.
+  const APPLY_CONTEXT& enc;
+  HWND wnd;
+  UINT msg;
+  bool goNoDev;
+  int step;
+  int position;
+
+  void Progress() {
+    if (wnd) PostMessage(wnd, msg, static_cast<WPARAM>(position), 0);
+    position += step;
+  }
+  // A failed command ends the apply unless the configuration says to go on.
+  bool Failed(const char* what) const {
+    g_pfnLog("%s, err=0x%x", what, errno);
+    return !goNoDev;
+  }
+  bool Cancelled() const { return ctx.Cancelled(); }
+};
+
+// The mode's general data from the mouse into `general`; `have` tells
+// whether it may be written back. 0 ends the apply.
+int ReadModeGeneral(MsApply& a, int m, BYTE* general, size_t length, bool* have) {
+  *have = true;
+  if (!a.drv.GetProfile(m + 1, general, length)) {
+    g_pfnLog("Get general data error, err=0x%x", errno);
+    if (!a.goNoDev) return 0;
+    // Without the mouse's own block nothing is written over a connected
+    // mouse; without a mouse the apply goes on with a zeroed block.
+    *have = a.drv.GetHandle() == nullptr;
+    std::memset(general, 0, length);
+  }
+  g_pfnLog("General(Load):-------------");
+  HexDump(general, MS_GENERAL_LEN, 16, nullptr);
+  const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, length));
+  if (sensor != a.ctx.sensor && !a.goNoDev) {
+    const std::string text = StrFormat("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, a.ctx.sensor);
+    SysMessageBox(a.wnd, text, "Error", MB_OK | MB_ICONWARNING);
+    return 0;
+  }
+  return 1;
+}
+
+// The key set's macro and recoil-macro blocks, then its key matrix.
+int SendKeyBlocks(MsApply& a, int m, const MS_HD_DATA& data) {
+  for (int i = 0; i < data.macroCount; ++i) {
+    if (a.Cancelled()) return 0;
+    g_pfnLog("Macro_Data[%d]:", data.macroNumber[i]);
+    HexDump(data.macro[i], 64, 16, nullptr);
+    if (!a.drv.SetMacro(data.macroNumber[i], data.macro[i], MS_MACRO_SEND) && a.Failed("SetMacro")) return 0;
+    SleepMs(22);
+  }
+  const int bulletBase = a.ctx.MsFwType() == 2 ? 10 : 0;
+  for (int i = 0; i < data.bulletCount; ++i) {
+    if (a.Cancelled()) return 0;
+    const int number = bulletBase + data.bulletNumber[i];
+    g_pfnLog("Macro_Data[%d](Bullet):", number);
+    HexDump(data.bullet[i], 64, 16, nullptr);
+    if (!a.drv.SetMacro(number, data.bullet[i], MS_MACRO_SEND) && a.Failed("SetMacro")) return 0;
+    SleepMs(22);
+  }
+  if (a.Cancelled()) return 0;
+  g_pfnLog("Matrix_Data:");
+  HexDump(data.matrix, MS_MATRIX_LEN, 16, nullptr);
+  if (!a.drv.SetMatrix(m + 1, data.matrix, MS_MATRIX_LEN) && a.Failed("SetMatrix")) return 0;
+  SleepMs(22);
+  return 1;
+}
+
+// The gun data: the gun keys' colours reach the mouse only in the game
+// mode; the key-sniper bytes go in every mode.
+int SendGunData(MsApply& a, int m, const MS_MODE_BLOCK& mode, const KeyInfo* keys, const MS_HD_DATA& data) {
+  BYTE gun[MS_GUN_LEN] = {};
+  bool sendGun = false;
+  if (a.ctx.MsHasGun()) {
+    BYTE slots[MS_GUN_LEN] = {};
+    bool any = false;
+    for (int j = 0; j < MS_KEY_COUNT; ++j) {
+      const KeyInfo& k = keys[j];
+      const bool gunKey = FuncType(k) == FUN_TYPE_SPECIAL && FuncValue(k) == FUN_GAME_GUN;
+      if (!gunKey && FuncType(k) != FUN_TYPE_BULLET) continue;
+      ST_GUN g{};
+      KeyInfoToGun(nullptr, &k, &g, nullptr);
+      // The slot is the running number the key matrix gave the key.
+      const int index = k.dwMatrixInx - 1;
+      const BYTE low = index >= 0 && index < MS_MATRIX_KEYS ? data.matrix[index * 4] : 0;
+      const int slot = (low & 0xF0) == 0x60 ? (low & 0x0F) - 1 : -1;
+      if (slot < 0 || slot >= static_cast<int>(MS_GUN_LEN / 3)) {
+        g_pfnLog("SetGunData: key %d has no gun slot, skipped", j);
+        continue;
+      }
+      slots[slot * 3] = static_cast<BYTE>(g.clrGun);
+      slots[slot * 3 + 1] = static_cast<BYTE>(g.clrGun >> 8);
+      slots[slot * 3 + 2] = static_cast<BYTE>(g.clrGun >> 16);
+      any = true;
+    }
+    if (m == 1 && any) {
+      std::memcpy(gun, slots, sizeof gun);
+      sendGun = true;
+    }
+  }
+  for (int j = 0; j < MS_KEY_COUNT; ++j) {
+    const KeyInfo& k = keys[j];
+    if (FuncType(k) == FUN_TYPE_SPECIAL && FuncValue(k) == FUN_KEY_SNIPE) {
+      gun[33] = static_cast<BYTE>(k.dwParameter);
+      gun[34] = static_cast<BYTE>(k.dwParameter >> 8);
+      gun[35] = static_cast<BYTE>(k.dwParameter >> 16);
+      sendGun = true;
+    }
+  }
+  if (!sendGun) return 1;
+  if (a.Cancelled()) return 0;
+  g_pfnLog("SetGunData------");
+  HexDump(gun, sizeof gun, 16, nullptr);
+  if (!a.drv.SetGunData(gun, sizeof gun, mode.dwGun) && a.Failed("SetGunData")) return 0;
+  SleepMs(20);
+  return 1;
+}
+
+// MS_APPLY_KEYS of one mode: the current key set's blocks and matrix, then
+// the gun data.
+int ApplyModeKeys(MsApply& a, int m, const MS_MODE_BLOCK& mode) {
+  auto data = std::make_unique<MS_HD_DATA>();
+  const KeyInfo* keys = mode.Keys[mode.nKeySet < MS_KEYSET_COUNT ? mode.nKeySet : 0];
+  a.dev.HdData(keys, data.get(), a.enc);
+  if (!SendKeyBlocks(a, m, *data)) return 0;
+  a.Progress();
+  return SendGunData(a, m, mode, keys, *data);
+}
+
+// MS_APPLY_GENERAL of one mode, after the keys: the general data back to
+// the mouse when it was read.
+int SaveModeGeneral(MsApply& a, int m, BYTE* general, bool have) {
+  if (a.ctx.MsHasGun() && m == 1 && a.ctx.Ms().ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
+  if (!have) {
+    g_pfnLog("General data of mode %d not read: not written", m + 1);
+    return 1;
+  }
+  if (a.Cancelled()) return 0;
+  g_pfnLog("General(Save):-------------");
+  HexDump(general, MS_GENERAL_LEN, 16, nullptr);
+  if (!a.drv.SetProfile(m + 1, general, MS_GENERAL_LEN) && a.Failed("SetProfile")) return 0;
+  SleepMs(20);
+  return 1;
+}
+
+}  // namespace
+
 int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   CDrv7163* drv = Drv();
-  const bool goNoDev = ctx.goWithNoDev;
   const DWORD flags = ctx.flags;
-  const UINT msg = ctx.msg;
   g_pfnLog("Apply_M_STD_7163_1");
   HWND wnd = ctx.wnd;
   if (!wnd || !msghub::IsWindow(wnd)) {
     g_pfnLog("hWnd=0");
     wnd = nullptr;
   }
-  // The encoders' message boxes belong to the window that is still there.
   APPLY_CONTEXT enc = ctx;
   enc.wnd = wnd;
 
@@ -335,20 +488,10 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   }
   const int modes = last - first + 1;
   const int step = (90 / modes) / 3;
-  int position = step;
-  auto progress = [&] {
-    if (wnd) PostMessage(wnd, msg, static_cast<WPARAM>(position), 0);
-    position += step;
-  };
-  // A failed command ends the apply unless the configuration says to go on.
-  auto failed = [&](const char* what) {
-    g_pfnLog("%s, err=0x%x", what, errno);
-    return !goNoDev;
-  };
-  auto cancelled = [&] { return ctx.Cancelled(); };
+  MsApply a{*this, *drv, ctx, enc, wnd, ctx.msg, ctx.goWithNoDev, step, step};
 
   for (int m = first; m <= last; ++m) {
-    if (cancelled()) return 0;
+    if (a.Cancelled()) return 0;
     const MS_MODE_BLOCK& mode = profile->Ms.Mode[m];
     g_pfnLog("Writing Mode %x -----------", m + 1);
     if (flags & MS_APPLY_SYSTEM) {
@@ -361,128 +504,26 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
 
     BYTE general[MS_DATA_PAYLOAD] = {};
     bool haveGeneral = true;
-    if (!drv->GetProfile(m + 1, general, sizeof general)) {
-      g_pfnLog("Get general data error, err=0x%x", errno);
-      if (!goNoDev) return 0;
-      // Without the mouse's own block nothing is written over a connected
-      // mouse; without a mouse the apply goes on with a zeroed block.
-      haveGeneral = drv->GetHandle() == nullptr;
-      std::memset(general, 0, sizeof general);
-    }
-    g_pfnLog("General(Load):-------------");
-    HexDump(general, MS_GENERAL_LEN, 16, nullptr);
-    const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, sizeof general));
-    if (sensor != ctx.sensor && !goNoDev) {
-      const std::string text = StrFormat("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, ctx.sensor);
-      SysMessageBox(wnd, text, "Error", MB_OK | MB_ICONWARNING);
-      return 0;
-    }
-    progress();
+    if (!ReadModeGeneral(a, m, general, sizeof general, &haveGeneral)) return 0;
+    a.Progress();
 
     if (flags & MS_APPLY_GENERAL) {
       FillGeneral(general, mode, m + 1, enc);
       FillLed(general, mode, enc);
     }
-
-    if (flags & MS_APPLY_KEYS) {
-      auto data = std::make_unique<MS_HD_DATA>();
-      const KeyInfo* keys = mode.Keys[mode.nKeySet < MS_KEYSET_COUNT ? mode.nKeySet : 0];
-      HdData(keys, data.get(), enc);
-      for (int i = 0; i < data->macroCount; ++i) {
-        if (cancelled()) return 0;
-        g_pfnLog("Macro_Data[%d]:", data->macroNumber[i]);
-        HexDump(data->macro[i], 64, 16, nullptr);
-        if (!drv->SetMacro(data->macroNumber[i], data->macro[i], MS_MACRO_SEND) && failed("SetMacro")) return 0;
-        SleepMs(22);
-      }
-      const int bulletBase = ctx.MsFwType() == 2 ? 10 : 0;
-      for (int i = 0; i < data->bulletCount; ++i) {
-        if (cancelled()) return 0;
-        const int number = bulletBase + data->bulletNumber[i];
-        g_pfnLog("Macro_Data[%d](Bullet):", number);
-        HexDump(data->bullet[i], 64, 16, nullptr);
-        if (!drv->SetMacro(number, data->bullet[i], MS_MACRO_SEND) && failed("SetMacro")) return 0;
-        SleepMs(22);
-      }
-      if (cancelled()) return 0;
-      g_pfnLog("Matrix_Data:");
-      HexDump(data->matrix, MS_MATRIX_LEN, 16, nullptr);
-      if (!drv->SetMatrix(m + 1, data->matrix, MS_MATRIX_LEN) && failed("SetMatrix")) return 0;
-      SleepMs(22);
-      progress();
-
-      // The gun keys' colours reach the mouse only in the game mode; the
-      // key-sniper bytes go in every mode.
-      BYTE gun[MS_GUN_LEN] = {};
-      bool sendGun = false;
-      if (ctx.MsHasGun()) {
-        BYTE slots[MS_GUN_LEN] = {};
-        bool any = false;
-        for (int j = 0; j < MS_KEY_COUNT; ++j) {
-          const KeyInfo& k = keys[j];
-          const bool gunKey = FuncType(k) == FUN_TYPE_SPECIAL && FuncValue(k) == FUN_GAME_GUN;
-          if (!gunKey && FuncType(k) != FUN_TYPE_BULLET) continue;
-          ST_GUN g{};
-          KeyInfoToGun(nullptr, &k, &g, nullptr);
-          // The slot is the running number the key matrix gave the key.
-          const int index = k.dwMatrixInx - 1;
-          const BYTE low = index >= 0 && index < MS_MATRIX_KEYS ? data->matrix[index * 4] : 0;
-          const int slot = (low & 0xF0) == 0x60 ? (low & 0x0F) - 1 : -1;
-          if (slot < 0 || slot >= static_cast<int>(MS_GUN_LEN / 3)) {
-            g_pfnLog("SetGunData: key %d has no gun slot, skipped", j);
-            continue;
-          }
-          slots[slot * 3] = static_cast<BYTE>(g.clrGun);
-          slots[slot * 3 + 1] = static_cast<BYTE>(g.clrGun >> 8);
-          slots[slot * 3 + 2] = static_cast<BYTE>(g.clrGun >> 16);
-          any = true;
-        }
-        if (m == 1 && any) {
-          std::memcpy(gun, slots, sizeof gun);
-          sendGun = true;
-        }
-      }
-      for (int j = 0; j < MS_KEY_COUNT; ++j) {
-        const KeyInfo& k = keys[j];
-        if (FuncType(k) == FUN_TYPE_SPECIAL && FuncValue(k) == FUN_KEY_SNIPE) {
-          gun[33] = static_cast<BYTE>(k.dwParameter);
-          gun[34] = static_cast<BYTE>(k.dwParameter >> 8);
-          gun[35] = static_cast<BYTE>(k.dwParameter >> 16);
-          sendGun = true;
-        }
-      }
-      if (sendGun) {
-        if (cancelled()) return 0;
-        g_pfnLog("SetGunData------");
-        HexDump(gun, sizeof gun, 16, nullptr);
-        if (!drv->SetGunData(gun, sizeof gun, mode.dwGun) && failed("SetGunData")) return 0;
-        SleepMs(20);
-      }
-    }
-
-    if (flags & MS_APPLY_GENERAL) {
-      if (ctx.MsHasGun() && m == 1 && ctx.Ms().ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
-      if (haveGeneral) {
-        if (cancelled()) return 0;
-        g_pfnLog("General(Save):-------------");
-        HexDump(general, MS_GENERAL_LEN, 16, nullptr);
-        if (!drv->SetProfile(m + 1, general, MS_GENERAL_LEN) && failed("SetProfile")) return 0;
-        SleepMs(20);
-      } else {
-        g_pfnLog("General data of mode %d not read: not written", m + 1);
-      }
-    }
-    progress();
+    if ((flags & MS_APPLY_KEYS) && !ApplyModeKeys(a, m, mode)) return 0;
+    if ((flags & MS_APPLY_GENERAL) && !SaveModeGeneral(a, m, general, haveGeneral)) return 0;
+    a.Progress();
   }
 
   if (ctx.Ms().ApplyMode && ctx.reset) {
     int mode = static_cast<int>(profile->Ms.nMode);
     if (mode < 0 || mode > 2) mode = 0;
     g_pfnLog("SetMode nCurMd=0x%x", mode);
-    if (!drv->SetMode(mode, 0, 0) && failed("SetMode")) return 0;
+    if (!drv->SetMode(mode, 0, 0) && a.Failed("SetMode")) return 0;
   }
   if (wnd) {
-    PostMessage(wnd, msg, 100, 0);
+    PostMessage(wnd, ctx.msg, 100, 0);
     SleepMs(500);
   }
   return 1;
