@@ -22,20 +22,20 @@
 #include <string>
 #include <vector>
 
-#include "pauses.h"
-#include "simprogram.h"
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/app/public.h"
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/config/appcfg.h"
-#include "core/device/mouse/dev7163.h"
-#include "core/device/kb639/dev639.h"
 #include "core/device/families.h"
+#include "core/device/kb639/dev639.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
+#include "pauses.h"
 #include "platform/mousesettings.h"
+#include "simprogram.h"
 
 namespace {
 

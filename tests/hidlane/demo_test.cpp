@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/config/appcfg.h"
 #include "core/device/kb475/dev475.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/app/cfgread.h"
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "platform/msgbox.h"

@@ -1,8 +1,8 @@
 #include "core/device/applyctx.h"
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/device/macroset.h"

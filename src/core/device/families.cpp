@@ -1,7 +1,7 @@
 #include "core/device/families.h"
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/app/public.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/kb639/dev639.h"
 #include "core/device/mouse/dev7163.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/config/kbcfg.h"
 #include "core/config/sensor.h"
 #include "core/keys/keycfg.h"
@@ -105,4 +105,30 @@ int VkToDefKeySlot(DWORD vk) {
   for (int i = 0; i < KB_KEY_SLOTS; ++i)
     if (g_defKEY[i].dwFuncCode != 0 && g_defKEY[i].dwMatrixInx == matrix) return i;
   return -1;
+}
+
+int VkToMatrixIndex(DWORD vk) {
+  if (vk == 0) return -1;
+  int found = -1;
+  for (const KeyInfo& k : g_defKEY) {
+    if (k.dwFuncCode == 0) continue;
+    if (k.byModifiers == 0) {
+      if (k.byVk == vk) return k.dwMatrixInx;
+      continue;
+    }
+    BYTE bit = 0;
+    switch (vk) {
+      case 16: case 160: bit = 0x02; break;
+      case 17: case 162: bit = 0x01; break;
+      case 18: case 164: bit = 0x04; break;
+      case 91: bit = 0x08; break;
+      case 92: bit = 0x80; break;
+      case 161: bit = 0x20; break;
+      case 163: bit = 0x10; break;
+      case 165: bit = 0x40; break;
+      default: break;
+    }
+    if (bit && (k.byModifiers & bit)) found = k.dwMatrixInx;  // the last match wins
+  }
+  return found;
 }

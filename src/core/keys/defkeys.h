@@ -29,5 +29,7 @@ void BuildDefMsKeyTable();
 void SetMacroLimits();
 // Zeroes g_defKEY with every matrix index -1.
 void ClearDefKeyTable();
+// Matrix index of a virtual-key code in the keyboard's default key table, -1 none.
+int VkToMatrixIndex(DWORD vk);
 // The g_defKEY slot of a virtual-key code's matrix index, -1 none.
 int VkToDefKeySlot(DWORD vk);

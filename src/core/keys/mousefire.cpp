@@ -1,6 +1,6 @@
 #include "core/keys/mousefire.h"
 
-#include "core/app/public.h"
+#include "core/app/numparse.h"
 #include "core/base/strutil.h"
 #include "core/keys/keynames.h"
 #include "core/keys/mousekeys.h"

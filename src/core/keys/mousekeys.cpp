@@ -4,7 +4,6 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/keys/mouserules.h"

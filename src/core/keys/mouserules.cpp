@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/app/fwcodes.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/config/sensor.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/keys/defkeys.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
 

@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/device/mouse/dev7163.h"

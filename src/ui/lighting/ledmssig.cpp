@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/device/families.h"

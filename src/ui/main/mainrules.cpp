@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/families.h"

@@ -21,17 +21,17 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
-#include "core/store/macro.h"
-#include "core/store/macrofile.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/kbkeyfun.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
@@ -40,6 +40,7 @@
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/imageprefetch.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/appfont.h"
@@ -47,12 +48,11 @@
 #include "ui/main/msgdlg.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/panelstubs.h"
+#include "ui/main/sound.h"
+#include "ui/main/startmarks.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/pictures/kbcolordlg.h"
-#include "ui/main/sound.h"
-#include "ui/controls/popupscreens.h"
-#include "ui/main/startmarks.h"
 
 namespace {
 CMorvakDlg* g_pMainDlg = nullptr;

@@ -6,32 +6,32 @@
 
 #include <filesystem>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
-#include "core/device/mouse/dev7163.h"
 #include "core/device/families.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/macros/bulletdlg.h"
+#include "ui/macros/macrodlg.h"
 #include "ui/main/devices.h"
 #include "ui/main/drvcfgdlg.h"
 #include "ui/main/exchangeui.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
-#include "ui/macros/bulletdlg.h"
 #include "ui/main/panelstubs.h"
-#include "ui/macros/macrodlg.h"
-#include "ui/panels/dpidlg.h"
-#include "ui/panels/ratedlg.h"
 #include "ui/main/progressdlg.h"
 #include "ui/main/sound.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/ratedlg.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
+#include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
@@ -16,19 +16,19 @@
 #include "platform/msgbox.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/lighting/ledbase.h"
 #include "ui/main/appfont.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
 #include "ui/main/pages.h"
-#include "ui/lighting/ledbase.h"
 #include "ui/main/panelstubs.h"
+#include "ui/main/sysdlg.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/pictures/kbcolordlg.h"
-#include "ui/main/sysdlg.h"
-#include "ui/controls/popupscreens.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/app/public.h"
 #include "core/device/dev.h"
 #include "core/device/families.h"
 #include "core/keys/defkeys.h"
@@ -17,9 +17,9 @@
 #include "ui/lighting/ledmsstd.h"
 #include "ui/lighting/ledpad.h"
 #include "ui/main/panelstubs.h"
+#include "ui/main/sysdlg.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
-#include "ui/main/sysdlg.h"
 #include "ui/pictures/kbcolordlg.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "core/app/public.h"
+#include "core/app/numparse.h"
 #include "ui/controls/popupscreens.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "core/app/cfgread.h"
-#include "core/config/cfg_fixture.h"
-#include "core/app/public.h"
 #include "core/config/appcfg.h"
+#include "core/config/cfg_fixture.h"
 #include "core/config/kbcfg.h"
 #include "core/config/langskin.h"
+#include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/public.h"
 #include "core/config/cfg_fixture.h"
 
 namespace {

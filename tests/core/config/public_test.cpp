@@ -1,4 +1,8 @@
+#include "core/app/fwcodes.h"
+#include "core/app/numparse.h"
 #include "core/app/public.h"
+#include "core/app/warnbox.h"
+#include "core/keys/defkeys.h"
 
 #include <gtest/gtest.h>
 

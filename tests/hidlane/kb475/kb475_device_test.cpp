@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/app/public.h"
 #include "core/base/messages.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/worker.h"
+#include "core/keys/defkeys.h"
 #include "hidlane/kb_fixture.h"
 
 namespace kbdevtest {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "core/app/public.h"
+#include "core/app/fwcodes.h"
 #include "core/base/messages.h"
 #include "mwfixture.h"
 #include "ui/controls/combobtn.h"

@@ -9,7 +9,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
+#include "core/app/warnbox.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/device/macroset.h"

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/app/public.h"
 #include "core/base/strutil.h"
 #include "core/store/profile.h"
 #include "platform/msghub.h"

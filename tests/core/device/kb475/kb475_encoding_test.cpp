@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/app/public.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/macroset.h"
+#include "core/keys/defkeys.h"
 #include "support/applyconfig.h"
 #include "support/kbsetup.h"
 

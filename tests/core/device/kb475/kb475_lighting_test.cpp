@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "core/app/public.h"
 #include "core/device/kb475/dev475.h"
+#include "core/keys/defkeys.h"
 #include "support/applyconfig.h"
 #include "support/kbsetup.h"
 
