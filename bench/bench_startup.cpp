@@ -262,7 +262,7 @@ const Setup& Prepare() {
   g_pfnLog = DbgLog;
   LoadDefaultKeys();
   s.appdir = ToUtf8(U16Str(gVar.Opt.appdir));
-  s.cmdDelay = CDrv7163().m_nCmdDelay;
+  s.cmdDelay = CDrv7163::CmdDelayFor(gVar.Opt.MsFw);
   s.window = MORVAK_BINARY_DIR "/bench/bench_window";
   std::string picture;
   for (const auto& e : fs::recursive_directory_iterator(s.prog))

@@ -6,6 +6,7 @@
 
 #include "core/base/messages.h"
 #include "core/config/appcfg.h"
+#include "core/device/families.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/pad/devpad.h"
 #include "core/keys/defkeys.h"
@@ -36,6 +37,7 @@ TEST_F(DemoInstallTest, KeyboardAndPadApply) {
   CDrv475 kbDrv;
   CDev475 kb;
   kb.m_pDrv = &kbDrv;
+  kbDrv.Configure(ConfiguredTransport(*SelectedFamily(DEV_KEYBOARD)));
   kbDrv.LoadDll(nullptr);
   ASSERT_EQ(kbDrv.FindDev(), 1);
   kb.InitProfile(profile.get());
@@ -49,6 +51,7 @@ TEST_F(DemoInstallTest, KeyboardAndPadApply) {
   CDrvPad padDrv;
   CDevPad pad;
   pad.m_pDrv = &padDrv;
+  padDrv.Configure(ConfiguredTransport(*SelectedFamily(DEV_PAD)));
   padDrv.LoadDll(nullptr);
   ASSERT_EQ(padDrv.FindDev(), 1);
   pad.InitProfile(profile.get());

@@ -11,12 +11,17 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/base/strutil.h"
 #include "core/device/applyctx.h"
 #include "core/device/macroset.h"
 #include "platform/dynlib.h"
 
 void SleepMs(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string CHidDrv::IdFilter8(bool upper) const {
+  return StrFormat(upper ? "VID_%04X&PID_%04X" : "VID_%04x&PID_%04x", m_config.vid, m_config.pid);
 }
 
 int CHidDrv::LoadDll(HWND /*wnd*/) {

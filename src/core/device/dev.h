@@ -33,12 +33,30 @@ constexpr int HID_RETRY_MS = 200;
 // Sleeps the calling thread.
 void SleepMs(int ms);
 
+// What a transport is told when it is made: the ids its device answers to
+// (the VID and PID of the family's configuration section), the debug level
+// the library's open call logs at, the family's configured firmware code
+// and, for the mouse, [MS] AutoSw (take the sensor the mouse reports). The
+// family table fills it from the configuration (CreateFamilyDevice); a
+// transport told nothing looks for ids 0 and finds nothing.
+struct TRANSPORT_CONFIG {
+  WORD vid = 0;
+  WORD pid = 0;
+  int debugLevel = 0;
+  int fwCode = 0;
+  bool autoSwitch = false;
+};
+
 class CHidDrv {
  public:
   CHidDrv() = default;
   virtual ~CHidDrv() = default;
   CHidDrv(const CHidDrv&) = delete;
   CHidDrv& operator=(const CHidDrv&) = delete;
+
+  // Takes what the transport is told (before LoadDll and FindDev).
+  virtual void Configure(const TRANSPORT_CONFIG& config) { m_config = config; }
+  const TRANSPORT_CONFIG& Config() const { return m_config; }
 
   // Opens the device's collections: 1 found, 0 not found (the mouse also -1).
   virtual int FindDev() { return 1; }
@@ -86,7 +104,11 @@ class CHidDrv {
   int ReadInput(HidHandle h, void* buffer, size_t length, int timeoutMs);
 
  protected:
+  // The "VID_xxxx&PID_xxxx" filter of the configured ids, hex digits in
+  // upper or lower case as the family logs them.
+  std::string IdFilter8(bool upper) const;
 
+  TRANSPORT_CONFIG m_config;
   void* m_hModule = nullptr;
   PFN_OpenHidDevice m_pfnOpenHidDevice = nullptr;
   PFN_SetFeature m_pfnSetFeature = nullptr;

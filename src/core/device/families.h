@@ -23,9 +23,8 @@
 #include <span>
 
 #include "core/base/types.h"
+#include "core/device/dev.h"
 
-class CHidDev;
-class CHidDrv;
 
 // Kinds of device (the device list's item data and the pages).
 constexpr int DEV_NONE = 0;
@@ -43,6 +42,8 @@ struct DEVICE_FAMILY {
   CHidDrv* (*makeTransport)();
   // The firmware code the device object keeps (m_nFwCode).
   int (*fwCode)();
+  // The ids the transport looks for (its section's VID and PID).
+  TRANSPORT_CONFIG (*ids)();
   // Request bits of a full apply; 0 for a family that is never applied.
   DWORD fullApply;
   // The simulator family that emulates it (simdevices.ini "family") and the
@@ -57,6 +58,10 @@ std::span<const DEVICE_FAMILY> DeviceFamilies();
 const DEVICE_FAMILY* SelectedFamily(int kind);
 // The request bits of a full apply of a kind's selected family; 0 when none.
 DWORD FullApplyFlags(int kind);
-// The family's device object with its transport (m_pDrv) and firmware code;
-// the caller frees the transport, then the device.
+// What the family's transport is told, from the configuration as it stands:
+// its ids, the debug level, the firmware code and [MS] AutoSw.
+TRANSPORT_CONFIG ConfiguredTransport(const DEVICE_FAMILY& family);
+// The family's device object with its transport (m_pDrv), told its
+// configuration, and its firmware code; the caller frees the transport,
+// then the device.
 CHidDev* CreateFamilyDevice(const DEVICE_FAMILY& family);

@@ -27,6 +27,7 @@ class Kb475DeviceTest : public KbSimTest {
     dev.m_pDrv = &drv;
     dev.m_nFwCode = 20;
     gVar.Opt.KbFw = 20;
+    drv.Configure({gVar.Kb.VID, gVar.Kb.PID});  // the ids of the test's [KB]
     ASSERT_EQ(drv.LoadDll(nullptr), 1);
   }
   void TearDown() override {

@@ -38,6 +38,7 @@ class KbMonitorTest : public mousetest::MouseApplyTest {
     gVar.Ms.KeySwVkMatrix[0] = 20, gVar.Ms.KeySwVkMatrix[1] = 21, gVar.Ms.KeySwVkMatrix[2] = 22;
     ASSERT_EQ(sim.SimAddDevice("ks", "keyswitch", 0x258A, 0x0016, "ic=1141;keys=20:3A,21:3B,22:3C,5:08"), 1);
     ksDev.m_pDrv = &ksDrv;
+    ksDrv.Configure({0x258A, 0x0016});
     ASSERT_EQ(ksDrv.LoadDll(nullptr), 1);
     ASSERT_EQ(ksDrv.FindDev(), 1);
     SetKbMonitorMouse(&dev);

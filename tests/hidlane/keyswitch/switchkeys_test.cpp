@@ -34,6 +34,7 @@ TEST_F(SwitchKeysTest, Family639) {
   CDrv639 drv;
   CDev639 dev;
   dev.m_pDrv = &drv;
+  drv.Configure({0x258A, 0x0016});
   ASSERT_EQ(drv.LoadDll(nullptr), 1);
   EXPECT_EQ(drv.FindDev(), 0);
   EXPECT_EQ(drv.ProbeDev(), 0);
@@ -90,6 +91,7 @@ TEST_F(SwitchKeysTest, Family475) {
   CDrv475 drv;
   CDev475 dev;
   dev.m_pDrv = &drv;
+  drv.Configure({0x258A, 0x0016});
   ASSERT_EQ(drv.LoadDll(nullptr), 1);
   AddKeySwitch(1141);
   ASSERT_EQ(drv.FindDev(), 1);

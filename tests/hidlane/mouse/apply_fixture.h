@@ -46,6 +46,7 @@ class MouseApplyTest : public MouseSimTest {
     ASSERT_TRUE(AddMouse());
     dev.m_pDrv = &drv;
     dev.m_nFwCode = gVar.Opt.MsFw;
+    drv.Configure(MouseTransport());
     drv.LoadDll(nullptr);
     ASSERT_EQ(drv.FindDev(), 1);
     sim.SimClearTranscript();

@@ -19,6 +19,10 @@ using Clock = std::chrono::steady_clock;
 
 class Drv7163Test : public MouseSimTest {
  protected:
+  void SetUp() override {
+    MouseSimTest::SetUp();
+    drv.Configure(MouseTransport());
+  }
   void TearDown() override {
     drv.UnloadDll();
     drv.ClearHandle();
@@ -119,7 +123,9 @@ TEST_F(Drv7163Test, ProductIdsAreTriedInOrder) {
   for (const Case& c : cases) {
     sim.SimReset();
     ASSERT_TRUE(AddMouse("", c.devicePid));
-    gVar.Ms.PID = c.configured;
+    TRANSPORT_CONFIG told = MouseTransport();
+    told.pid = c.configured;
+    drv.Configure(told);
     ClearLog();
     drv.LoadDll(nullptr);
     EXPECT_EQ(drv.FindDev(), c.found) << std::hex << c.configured << " " << c.devicePid;
@@ -145,7 +151,9 @@ TEST_F(Drv7163Test, SensorChecks) {
 
   // With AutoSw a sensor without a section is refused, one with a section taken.
   boxes.Clear();
-  gVar.Ms.AutoSw = 1;
+  TRANSPORT_CONFIG told = MouseTransport();
+  told.autoSwitch = true;
+  drv.Configure(told);
   EXPECT_EQ(drv.FindDev(), 0);
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sensor 9800 is not supported"});
   EXPECT_EQ(boxes.Entries()[0].caption, "Info");

@@ -19,6 +19,7 @@
 #include "core/app/log.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
+#include "core/device/dev.h"
 #include "core/keys/defkeys.h"
 #include "hidlane/hidlane_api.h"
 #include "support/recordingbox.h"
@@ -107,6 +108,9 @@ class MouseSimTest : public ::testing::Test {
     sim.SimReset();
     testsupport::ResetGlobalState();
   }
+
+  // What the family table tells the mouse's transport in this configuration.
+  static TRANSPORT_CONFIG MouseTransport() { return {0x258A, 0x0028, 0, 0x12}; }
 
   // A [SENSOR_n] section: `levels` DPI levels of the sensor's first values,
   // `modes` mouse modes.

@@ -17,6 +17,7 @@ class PadDeviceTest : public KbSimTest {
     gVar.Opt.PadFw = 40;
     gVar.Pad.VID = 0x258A;
     gVar.Pad.PID = 0x0061;
+    drv.Configure({0x258A, 0x0061});
     dev.m_pDrv = &drv;
     dev.m_nFwCode = 40;
     ASSERT_EQ(drv.LoadDll(nullptr), 1);

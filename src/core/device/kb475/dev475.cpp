@@ -47,8 +47,6 @@ struct CmdCollection {
 constexpr CmdCollection kCmdCollections[] = {{IsCmdCollection<KB475_CMD_LEN>, KB475_CMD_LEN},
                                              {IsCmdCollection<KB475_CMD_LEN - 1>, KB475_CMD_LEN - 1}};
 
-std::string KbFilter() { return StrFormat("VID_%04X&PID_%04X", gVar.Kb.VID, gVar.Kb.PID); }
-
 constexpr BYTE kMacroBankIds[KB_MACRO_BANKS] = {0xCC, 0xD0, 0xD4, 0xD8};
 
 // The three LED indexes that light one key.
@@ -135,16 +133,16 @@ void CDrv475::ClearHandle() {
 }
 
 int CDrv475::ProbeDev() {
-  const std::u16string filter = FromUtf8(KbFilter());
+  const std::u16string filter = FromUtf8(IdFilter8(true));
   return CollectionExists(kVendorPage, kUsage, filter.c_str(), IsDataCollection) ? 1 : 0;
 }
 
 int CDrv475::FindDev() {
   ClearHandle();
-  const std::string filter8 = KbFilter();
+  const std::string filter8 = IdFilter8(true);
   const std::u16string filter = FromUtf8(filter8);
   g_pfnLog("FindDev: looking for %s", filter8.c_str());
-  m_hDevice = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsDataCollection, g_nDebugLevel, 0);
+  m_hDevice = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsDataCollection, m_config.debugLevel, 0);
   for (const CmdCollection& c : kCmdCollections) {
     m_hCmd = OpenCollection(kVendorPage, kUsage, filter.c_str(), c.accept, 0, 0);
     if (m_hCmd.load()) {

@@ -20,8 +20,6 @@ int IsMatrixCollection(int /*usage*/, int /*input*/, int /*output*/, int feature
   return feature == kMatrixFeatureLength;
 }
 
-std::string KbFilter() { return StrFormat("VID_%04X&PID_%04X", gVar.Kb.VID, gVar.Kb.PID); }
-
 DWORD ReadWord(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 void WriteWord(BYTE* p, DWORD w) {
   p[0] = BYTE(w);
@@ -66,16 +64,16 @@ void CDrv639::ClearHandle() {
 }
 
 int CDrv639::ProbeDev() {
-  const std::u16string filter = FromUtf8(KbFilter());
+  const std::u16string filter = FromUtf8(IdFilter8(true));
   return CollectionExists(kVendorPage, kUsage, filter.c_str(), IsMatrixCollection) ? 1 : 0;
 }
 
 int CDrv639::FindDev() {
   ClearHandle();
-  const std::string filter8 = KbFilter();
+  const std::string filter8 = IdFilter8(true);
   const std::u16string filter = FromUtf8(filter8);
   g_pfnLog("FindDev: looking for %s", filter8.c_str());
-  m_hMatrix = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsMatrixCollection, g_nDebugLevel, 0);
+  m_hMatrix = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsMatrixCollection, m_config.debugLevel, 0);
   g_pfnLog("m_hMatrix=0x%zx, m_hLed=0x%zx, m_hColor=0x%zx, m_hMacro=0x%zx",
            reinterpret_cast<size_t>(m_hMatrix.load()), reinterpret_cast<size_t>(m_hLed.load()),
            reinterpret_cast<size_t>(m_hColor.load()), reinterpret_cast<size_t>(m_hMacro.load()));

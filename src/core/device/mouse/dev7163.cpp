@@ -46,7 +46,14 @@ void InfoBox(const std::string& text) {
 
 }  // namespace
 
-CDrv7163::CDrv7163() { m_nCmdDelay = (gVar.Opt.MsFw & 0xF) == 1 ? 40 : 20; }
+CDrv7163::CDrv7163() = default;
+
+int CDrv7163::CmdDelayFor(int msFw) { return (msFw & 0xF) == 1 ? 40 : 20; }
+
+void CDrv7163::Configure(const TRANSPORT_CONFIG& config) {
+  CHidDrv::Configure(config);
+  m_nCmdDelay = CmdDelayFor(config.fwCode);
+}
 
 CDrv7163::~CDrv7163() {
   StopServiceThread();
@@ -82,8 +89,8 @@ void CDrv7163::ClearHandle() {
 }
 
 int CDrv7163::ProbeDev() {
-  const WORD vid = gVar.Ms.VID;
-  for (WORD pid : {gVar.Ms.PID, WORD(0x1007), WORD(0x0028)}) {
+  const WORD vid = m_config.vid;
+  for (WORD pid : {m_config.pid, WORD(0x1007), WORD(0x0028)}) {
     const std::u16string filter = IdFilter(vid, pid);
     if (CollectionExists(kVendorPage, kUsage, filter.c_str(), Aly7163_2)) return 1;
   }
@@ -94,14 +101,14 @@ int CDrv7163::FindDev() {
   ClearHandle();
 
   std::vector<WORD> pids;
-  const WORD configured = gVar.Ms.PID;
+  const WORD configured = m_config.pid;
   if (configured != 0x1007 && configured != 0x0028) pids.push_back(configured);
   pids.push_back(0x1007);
   pids.push_back(0x0028);
 
-  int verbose = g_nDebugLevel;
+  int verbose = m_config.debugLevel;
   for (WORD pid : pids) {
-    const std::string filter8 = StrFormat("VID_%04x&PID_%04x", gVar.Ms.VID, pid);
+    const std::string filter8 = StrFormat("VID_%04x&PID_%04x", m_config.vid, pid);
     const std::u16string filter = FromUtf8(filter8);
     g_pfnLog("CDrv7163  FindDev: looking for %s", filter8.c_str());
     m_hCmd = OpenCollection(kVendorPage, kUsage, filter.c_str(), Aly7163_1, verbose, 0);
@@ -138,12 +145,12 @@ int CDrv7163::FindDev() {
   HexDump(general, 80, 16, nullptr);
 
   const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, sizeof general));
-  g_pfnLog("nMsSensor=0x%x, bAutoSwitch=%x", sensor, gVar.Ms.AutoSw);
+  g_pfnLog("nMsSensor=0x%x, bAutoSwitch=%x", sensor, m_config.autoSwitch ? 1 : 0);
   if (sensor == 0) {
     SysMessageBox(nullptr, "     Senr error    ", "Warning", MB_OK | MB_ICONWARNING);
     return 1;
   }
-  if (gVar.Ms.AutoSw) {
+  if (m_config.autoSwitch) {
     if (!FindSensorCfg(sensor)) {
       InfoBox(StrFormat("Sensor %04x is not supported", sensor));
       ClearHandle();

@@ -51,6 +51,11 @@ class CDrv7163 : public CHidDrv {
   CDrv7163();
   ~CDrv7163() override;
 
+  // The pause after each command: 40 ms for the variant type 1 of [OPT]
+  // MsFw, else 20 ms. Configure sets it from the firmware code it is told.
+  static int CmdDelayFor(int msFw);
+  void Configure(const TRANSPORT_CONFIG& config) override;
+
   int FindDev() override;
   int ProbeDev() override;
   int LoadDll(HWND wnd) override;

@@ -64,10 +64,10 @@ int CDrvPad::SetGeneral(const BYTE* data) {
 
 int CDrvPad::FindDev() {
   ClearHandle();
-  const std::string filter8 = StrFormat("VID_%04x&PID_%04x", gVar.Pad.VID, gVar.Pad.PID);
+  const std::string filter8 = IdFilter8(false);
   const std::u16string filter = FromUtf8(filter8);
   g_pfnLog("CDrvPad  FindDev: looking for %s", filter8.c_str());
-  m_hGeneral = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsGeneralCollection, g_nDebugLevel, 0);
+  m_hGeneral = OpenCollection(kVendorPage, kUsage, filter.c_str(), IsGeneralCollection, m_config.debugLevel, 0);
   g_pfnLog("m_hGeneral=0x%zx", reinterpret_cast<size_t>(m_hGeneral.load()));
   if (!m_hGeneral.load()) {
     ClearHandle();
