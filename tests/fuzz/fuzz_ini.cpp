@@ -1,14 +1,17 @@
 // Feeds arbitrary bytes to the INI parser, then as cfg.ini through the whole
-// configuration reader.
+// configuration reader and the build's reading of the device ids for the
+// udev rule.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/app/gvar.h"
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
+#include "core/device/udevrules.h"
 #include "core/keys/defkeys.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -41,5 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The start-up steps that read [FN], [GEST] and the language and skin lists.
   LoadDefaultKeys();
   LoadSkinAndLangList();
+  // The build's reading of the same file for the udev rule: the ids the
+  // program looks for, each at most once.
+  const auto ids = ConfiguredUsbIds(g_dir + "cfg.ini");
+  if (ids.size() > 5) abort();
+  (void)UdevRulesText(ids);
   return 0;
 }

@@ -14,7 +14,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/device/devpad.h"
+#include "core/device/pad/devpad.h"
 #include "core/store/profile.h"
 
 namespace {
