@@ -62,6 +62,20 @@ TEST(KeyTranslate, KeysByPlaceAndLayout) {
   EXPECT_EQ(Vk(Qt::Key_unknown, 0), 0u);
 }
 
+// Key events carry numbers from the window system: whatever they hold, the
+// code given is one of the key codes the records store (a byte), or none.
+TEST(KeyTranslate, AnyNativeCodeGivesAKeyCodeOrNone) {
+  const int keys[] = {0, Qt::Key_A, Qt::Key_Z + 1, Qt::Key_9, Qt::Key_F35, Qt::Key_Enter, Qt::Key_unknown, -1, 0x7FFFFFFF};
+  const uint32_t syms[] = {0, 0xffe1, 0xffec, 0xfe03, 0xffffffff};
+  for (uint32_t scan : {0u, 7u, 8u, 0xFFFFFFFFu, 0x80000008u})
+    for (int key : keys)
+      for (uint32_t sym : syms)
+        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)})
+          EXPECT_LE(Vk(key, scan, sym, mods), 0xFEu) << key << " " << scan << " " << sym;
+  for (uint32_t scan = 0; scan < 1024; ++scan)
+    for (int key : keys) EXPECT_LE(Vk(key, scan), 0xFEu) << key << " " << scan;
+}
+
 TEST(KeyTranslate, EventsAndAutoRepeat) {
   CAPTURED_KEY k{};
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, kRCtrl, 0xffe4, 0);
