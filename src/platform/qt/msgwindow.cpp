@@ -94,7 +94,12 @@ class CQtMessageBox : public IMessageBox {
  private:
   static int ShowHere(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     QMessageBox box(WidgetOf(owner));
-    box.setWindowTitle(QString::fromStdString(caption));
+    QString title = QString::fromStdString(caption);
+    // A box without a caption of its own carries the name of the window it
+    // belongs to, as the window manager frames it.
+    if (QWidget* top = WidgetOf(owner) ? WidgetOf(owner)->window() : QApplication::activeWindow(); title.isEmpty() && top)
+      title = top->windowTitle();
+    box.setWindowTitle(title);
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
       case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;

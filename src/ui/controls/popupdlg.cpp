@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
 #include "core/app/gvar.h"
 #include "core/base/messages.h"
+#include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/popupscreens.h"
@@ -40,14 +42,43 @@ void CPopupDlg::TakeOwner() {
     setParent(owner, windowFlags());
     if (popupplace::ProgramPlacesWindows()) move(at);
   }
-  // On its own the dialog is listed by the desktop under the program's name;
-  // the registry keeps its title for FindWindow.
-  if (!owner && gVar.Opt.pszTitle && *gVar.Opt.pszTitle) QWidget::setWindowTitle(QString::fromUtf16(gVar.Opt.pszTitle));
+}
+
+std::u16string CPopupDlg::WindowName() const {
+  if (gVar.Opt.pszTitle && *gVar.Opt.pszTitle) return gVar.Opt.pszTitle;
+  return g_Text.tc_title();
+}
+
+void CPopupDlg::RetitleWindow() {
+  const std::u16string name = WindowName();
+  QWidget::setWindowTitle(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+// The close button takes the band's right end.
+constexpr int kCaptionCloseRoom = 48;
+
+void CPopupDlg::SetCaptionBand(const QRect& band, const QFont& font, int indent) {
+  m_captionFont = font;
+  m_rcCaption = QRect(band.left() + indent, band.top(), band.width() - indent - kCaptionCloseRoom, band.height());
+}
+
+void CPopupDlg::DrawCaption(QPainter& p) const {
+  if (m_rcCaption.isEmpty()) return;
+  p.save();
+  p.setFont(m_captionFont);
+  p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
+  const std::u16string name = WindowName();
+  DrawTextDT(p, QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())), m_rcCaption,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  p.restore();
 }
 
 int CPopupDlg::DoModal() {
   OnInitDialog();
   TakeOwner();
+  // Listed by the desktop under its name; the registry keeps its title for
+  // FindWindow.
+  RetitleWindow();
   int r = exec();
   return r == IDOK ? IDOK : IDCANCEL;
 }

@@ -1,17 +1,27 @@
 // A borderless modal pop-up on an empty template: DoModal runs OnInitDialog
 // and then the dialog until EndDialog; WM_CLOSE cancels; button clicks
 // arrive as WM_COMMAND in OnCommand; with m_bDragOnPress a press on the
-// background drags the window. The pop-ups are found by their title
-// (FindWindow). A pop-up without a shown parent belongs to the main window
-// while that is shown (transient for it, without a taskbar entry of its own).
+// background drags the window. The pop-ups are found by the title they
+// register (FindWindow); the desktop lists each under its name (WindowName),
+// which a pop-up whose background has a caption band also shows in that band,
+// as the window manager draws no frame around it. A pop-up without a shown
+// parent belongs to the main window while that is shown (transient for it,
+// without a taskbar entry of its own).
 #pragma once
 #include <QDialog>
+#include <QFont>
 #include <QImage>
+#include <QRect>
 #include <string>
 #include <string_view>
 
 #include "core/base/types.h"
 #include "platform/qt/msgwindow.h"
+
+class QPainter;
+
+// Height of the caption band at the top of the skinned dialog backgrounds.
+constexpr int POPUP_CAPTION_BAND = 36;
 
 class CPopupDlg : public QDialog, public CMsgWindow {
   Q_OBJECT
@@ -24,10 +34,23 @@ class CPopupDlg : public QDialog, public CMsgWindow {
   void OnOK() { EndDialog(1); }
   void OnCancel() { EndDialog(2); }
 
+  // The window's name, read again at every paint: by default the program's.
+  virtual std::u16string WindowName() const;
+  // Where the name shows in the background's caption band; empty without one.
+  QRect CaptionRect() const { return m_rcCaption; }
+  // Gives the desktop the window's name as its title; the title FindWindow
+  // knows stays the registered one.
+  void RetitleWindow();
+
  protected:
   virtual BOOL OnInitDialog() { return TRUE; }
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam) { return FALSE; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The background has a caption band at `band`: the name is drawn in it in
+  // `font` from `indent` pixels in, clear of the close button at its right end.
+  void SetCaptionBand(const QRect& band, const QFont& font, int indent = 12);
+  // Draws the name in the caption band in its font and the text colour.
+  void DrawCaption(QPainter& p) const;
   // Sizes the window and, where the program places windows (not on Wayland),
   // centres it over the parent's window, the main window or the screen.
   void CenterOverOwner(int width, int height);
@@ -42,4 +65,8 @@ class CPopupDlg : public QDialog, public CMsgWindow {
   void TakeOwner();
 
   bool m_bDragOnPress = false;
+
+ private:
+  QRect m_rcCaption;
+  QFont m_captionFont;
 };

@@ -88,6 +88,7 @@ void ChijiDlg::CreateControls() {
   const int h = m_pBkImage.isNull() ? 620 : m_pBkImage.height();
   SetGreenKeyedRegion(this, m_pBkImage, kRegionTolerance);
   CenterOverOwner(w, h);
+  SetCaptionBand(kCardBand, *m_pFont, kCardCaptionIndent);
 
   const BOOL tips = gVar.Opt.BtnTips;
   auto skinButton = [&](CPngBtn& b, const char* nr, const char* ov, const char* dn, POINT at, BOOL toggle,
@@ -350,6 +351,7 @@ void ChijiDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (gVar.Ms.clrChijiBkg != 0) p.fillRect(rect(), QColorFromRef(gVar.Ms.clrChijiBkg));
   if (!m_pBkImage.isNull()) p.drawImage(rect(), m_pBkImage);
+  DrawCaption(p);
   p.setFont(*m_pFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
@@ -374,7 +376,7 @@ void ChijiDlg::paintEvent(QPaintEvent*) {
     text(u"(1 ~ 255)", right(*m_pSpeedEdit, kPageArea.right() - b.right() - kRangeGap - 4, kRangeGap), line);
   }
   const QRect tree = QRectFromRECT(m_rcBulletTree);
-  if (m_bBulletOnly) text(g_Text.tc_chiji(13), QRect(tree.left(), tree.top() - 26, 240, 18), line);
+  // The recoil-macro choice names its list in the caption band.
   const QRect sw = QRectFromRECT(m_rcSwatch);
   text(g_Text.tc_chiji(18), QRect(sw.left() - 2, sw.top() - 26, 240, 18), line);
   if (!m_bHideOption) {
@@ -390,3 +392,5 @@ void ChijiDlg::paintEvent(QPaintEvent*) {
     p.drawLine(t.right() + 1 + 5, t.top(), t.right() + 1 + 5, t.bottom());
   }
 }
+
+std::u16string ChijiDlg::WindowName() const { return m_bBulletOnly ? g_Text.tc_chiji(13) : g_Text.tc_chiji(14); }

@@ -27,9 +27,15 @@ constexpr UINT IDC_GUN_SPEED = 273;
 constexpr UINT IDC_GUN_LIST = 273;
 constexpr UINT IDC_BULLET_TREE = 769;
 
+// The caption band across the top of the game-mode dialogs' card, and where
+// the name starts in it, past the accent mark.
+inline const QRect kCardBand{20, 80, 510, 40};
+constexpr int kCardCaptionIndent = 24;
+
 class ChijiDlg : public CSkinPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit ChijiDlg(QWidget* parent);
   ~ChijiDlg() override;
 

@@ -47,6 +47,7 @@ void ChijiModeDlg::CreateControls() {
   const int h = m_pBkImage.isNull() ? 620 : m_pBkImage.height();
   SetGreenKeyedRegion(this, m_pBkImage, 0);
   CenterOverOwner(w, h);
+  SetCaptionBand(kCardBand, *m_pFont, kCardCaptionIndent);
 
   const BOOL tips = gVar.Opt.BtnTips;
   CreateSkinButton(this, &m_pBkImage, &kClose, "exit_nr.png", "exit_ov.png", "exit_ov.png", nullptr, &m_btnClose,
@@ -166,6 +167,7 @@ void ChijiModeDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColorFromRef(kBackFill));
   if (!m_pBkImage.isNull()) p.drawImage(rect(), m_pBkImage);
+  DrawCaption(p);
   p.setFont(*m_pFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
@@ -175,3 +177,5 @@ void ChijiModeDlg::paintEvent(QPaintEvent*) {
   DrawTextDT(p, QStr(g_Text.tc_chiji(10)), QRect(o0.right() + 1 + 10, o0.top(), 230, 28), DT_WORDBREAK);
   DrawTextDT(p, QStr(g_Text.tc_chiji(11)), QRect(o1.right() + 1 + 10, o1.top(), 230, 28), DT_WORDBREAK);
 }
+
+std::u16string ChijiModeDlg::WindowName() const { return g_Text.tc_ms(17); }

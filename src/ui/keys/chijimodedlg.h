@@ -18,6 +18,7 @@ constexpr UINT IDC_GUN_SLOTS = 273;
 class ChijiModeDlg : public CSkinPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit ChijiModeDlg(QWidget* parent);
   ~ChijiModeDlg() override;
 

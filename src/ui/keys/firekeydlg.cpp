@@ -46,6 +46,7 @@ BOOL CFirekeyDlg::OnInitDialog() {
   const int w = m_imgBack.isNull() ? kDefaultW : m_imgBack.width();
   const int h = m_imgBack.isNull() ? kDefaultH : m_imgBack.height();
   PlaceOverOwner(this, w, h);
+  SetCaptionBand(QRect(0, 0, w, POPUP_CAPTION_BAND), *m_pFont);
 
   CreateCloseButton();
   CreateTextButton(m_btnOk, w - 122, h - 42, g_Text.tc_ok());
@@ -160,7 +161,7 @@ void CFirekeyDlg::paintEvent(QPaintEvent*) {
   p.setFont(*m_pFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
-  DrawTextDT(p, QStr(g_Text.tc_fire()), QRect(12, 9, 100, 20), line);
+  DrawCaption(p);
   auto above = [&](const QRect& c, const std::u16string& text) {
     DrawTextDT(p, QStr(text), QRect(c.left() + 1, c.top() - 30, c.width() + 44, 30), line);
   };
@@ -171,3 +172,5 @@ void CFirekeyDlg::paintEvent(QPaintEvent*) {
   DrawTextDT(p, QStr(g_Text.tc_fire3()), QRect(key.left(), key.bottom() + 1 + 8, width() - 10 - key.left(), 20),
              DT_WORDBREAK | DT_VCENTER | DT_END_ELLIPSIS);
 }
+
+std::u16string CFirekeyDlg::WindowName() const { return g_Text.tc_fire(); }

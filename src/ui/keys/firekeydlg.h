@@ -20,6 +20,7 @@ constexpr UINT IDC_FIRE_COUNT = 132;
 class CFirekeyDlg : public CSkinPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CFirekeyDlg(QWidget* owner);
   ~CFirekeyDlg() override;
 

@@ -242,7 +242,7 @@ void CKeyFunPickDlg::paintEvent(QPaintEvent*) {
       break;
     default: break;
   }
-  if (!m_bMacroOnly) DrawTextDT(p, QStr(m_strTitle), QRect(20, 15, width() - 80, 20), line);
+  DrawCaption(p);
   if (m_btnCheck[1].isVisible()) {
     static const char* const kNames[4] = {"Ctrl", "Shift", "Alt", "Win"};
     for (int i = 0; i < 4; ++i) {
@@ -253,3 +253,6 @@ void CKeyFunPickDlg::paintEvent(QPaintEvent*) {
     }
   }
 }
+
+// Named by the function it holds; picking a macro only, by that.
+std::u16string CKeyFunPickDlg::WindowName() const { return m_bMacroOnly ? g_Text.tc_mac_def() : m_strTitle; }

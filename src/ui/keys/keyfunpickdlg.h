@@ -28,6 +28,7 @@ constexpr UINT IDC_PICK_MACRO_TREE = 17;
 class CKeyFunPickDlg : public CSkinPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CKeyFunPickDlg(QWidget* owner = nullptr);
   ~CKeyFunPickDlg() override;
 

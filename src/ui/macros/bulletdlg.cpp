@@ -117,6 +117,7 @@ void CBulletDlg::CreateControls() {
   if (!LoadSkinBackground(&m_pImgBack, "macro_nr.png", [](const std::string& line) { g_pfnLog("%s", line.c_str()); }))
     return;
   CenterOverOwner(m_pImgBack.width(), m_pImgBack.height());
+  SetCaptionBand(QRect(0, 0, m_pImgBack.width(), POPUP_CAPTION_BAND), m_font);
   const int w = m_pImgBack.width();
   const BOOL tips = gVar.Opt.BtnTips;
   const RECT close{w - 36, 10, w - 16, 25};
@@ -204,6 +205,7 @@ void CBulletDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(rect(), m_pImgBack);
   p.fillRect(m_rcValueFrame, QColorFromRef(0x282828));
+  DrawCaption(p);
   p.setFont(m_font);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   // Each title is as wide as what it names.
@@ -1111,3 +1113,5 @@ void CBulletDlg::ExportFolder(bool locked) {
   else if (copied.result != FolderCopy::Ok)
     Tell(this, "Export folder failed.");
 }
+
+std::u16string CBulletDlg::WindowName() const { return g_Text.tc_bullet(4); }

@@ -61,6 +61,7 @@ using BulletCanDeleteFn = int (*)(DWORD id);
 class CBulletDlg : public CPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CBulletDlg(QWidget* parent = nullptr);
   ~CBulletDlg() override;
 

@@ -110,6 +110,7 @@ void CMacroDlg::CreateControls() {
   const int w = m_pImgBack.isNull() ? 800 : m_pImgBack.width();
   const int h = m_pImgBack.isNull() ? 420 : m_pImgBack.height();
   CenterOverOwner(w, h);
+  SetCaptionBand(QRect(0, 0, w, POPUP_CAPTION_BAND), *m_pFont);
   const BOOL tips = gVar.Opt.BtnTips;
   auto button = [&](CPngBtn& b, const RECT& at, const char* nr, const char* ov, const char* dn, const char16_t* text) {
     const POINT origin{at.left, at.top};
@@ -195,6 +196,7 @@ void CMacroDlg::paintEvent(QPaintEvent*) {
     p.drawImage(rect(), m_pImgBack);
   else
     p.fillRect(rect(), QColor(16, 18, 22));
+  DrawCaption(p);
   p.setFont(*m_pFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const RECT& ml = m_rcMacroList;
@@ -722,3 +724,5 @@ void CMacroDlg::SaveCurrentMacro() {
   if (rec && item) FlushItem(item);
   m_btnSave.hide();
 }
+
+std::u16string CMacroDlg::WindowName() const { return g_Text.tc_macro(); }

@@ -54,6 +54,7 @@ enum MACRO_MENU : DWORD {
 class CMacroDlg : public CPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CMacroDlg(QWidget* parent = nullptr);
   ~CMacroDlg() override;
 

@@ -29,7 +29,8 @@ class CImportProgress {
     m_dlg.setWindowModality(Qt::WindowModal);
     m_dlg.setCancelButton(nullptr);
     m_dlg.setMinimumDuration(300);
-    m_dlg.setWindowFlag(Qt::FramelessWindowHint);
+    // Framed by the window manager, under the command's name.
+    m_dlg.setWindowTitle(QString::fromStdU16String(g_Text.tc_macro_msg21()));
   }
   // Between two files: the store is released while the window repaints, so
   // an apply worker waits for one file at most.

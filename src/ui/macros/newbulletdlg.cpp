@@ -136,6 +136,7 @@ void CNewBulletDlg::paintEvent(QPaintEvent*) {
   if (m_imgBack.isNull()) return;
   QPainter p(this);
   p.drawImage(rect(), m_imgBack);
+  DrawCaption(p);
   p.setFont(g_AppFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   for (int i = 0; i < 5; ++i) {
@@ -151,3 +152,5 @@ void CNewBulletDlg::paintEvent(QPaintEvent*) {
                kCaptionFormat);
   }
 }
+
+std::u16string CNewBulletDlg::WindowName() const { return g_Text.tc_bullet(19); }

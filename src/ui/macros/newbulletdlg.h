@@ -19,6 +19,7 @@ constexpr UINT IDC_NEWBULLET_FIRST_EDIT = 513;
 class CNewBulletDlg : public CSkinPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CNewBulletDlg(QWidget* parent = nullptr);
   ~CNewBulletDlg() override;
 

@@ -1,4 +1,5 @@
 #include "ui/macros/pickbulletdlg.h"
+#include "core/text/texttable.h"
 
 #include "core/app/gvar.h"
 #include "core/store/macrofile.h"
@@ -8,3 +9,4 @@ void CPickBulletDlg::LoadTree() {
   CMacroTreeView view(&m_treeMacro);
   LoadStoredBulletTree(&view, gVar.Opt.MacroDir);
 }
+std::u16string CPickBulletDlg::WindowName() const { return g_Text.tc_bullet(14); }

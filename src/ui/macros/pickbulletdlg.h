@@ -7,6 +7,7 @@ class CPickBulletDlg : public CPickMacroDlg {
   Q_OBJECT
  public:
   explicit CPickBulletDlg(QWidget* parent = nullptr) : CPickMacroDlg(parent) {}
+  std::u16string WindowName() const override;
 
  protected:
   void LoadTree() override;

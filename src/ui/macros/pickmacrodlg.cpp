@@ -41,6 +41,7 @@ void CPickMacroDlg::CreateControls() {
   if (!LoadSkinBackground(&m_pImgBack, "pickfundlg.png", [](const std::string& line) { g_pfnLog("%s", line.c_str()); }))
     return;
   CenterOverOwner(m_pImgBack.width(), m_pImgBack.height());
+  SetCaptionBand(QRect(0, 0, m_pImgBack.width(), POPUP_CAPTION_BAND), m_font);
   const BOOL tips = gVar.Opt.BtnTips;
   const POINT closeAt{kClose.left, kClose.top}, okAt{kOk.left, kOk.top};
   CreateSkinButton(this, &m_pImgBack, &closeAt, "exit_nr.png", "exit_ov.png", "exit_ov.png", nullptr, &m_btnClose,
@@ -94,8 +95,11 @@ void CPickMacroDlg::paintEvent(QPaintEvent*) {
   if (m_pImgBack.isNull()) return;
   QPainter p(this);
   p.drawImage(rect(), m_pImgBack);
+  DrawCaption(p);
   p.setFont(m_font);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   DrawTextDT(p, QStr(g_Text.tc_macro_list()), QRect(kTree.left + 2, kTree.top - 24, 198, 20),
              DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS);
 }
+
+std::u16string CPickMacroDlg::WindowName() const { return g_Text.tc_mac_def(); }

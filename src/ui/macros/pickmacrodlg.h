@@ -17,6 +17,7 @@ constexpr UINT IDC_PICK_TREE = 17;
 class CPickMacroDlg : public CPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CPickMacroDlg(QWidget* parent = nullptr);
   ~CPickMacroDlg() override;
 

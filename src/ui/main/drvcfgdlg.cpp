@@ -148,6 +148,7 @@ void CDrvcfgDlg::OnLanguagePicked() {
   const std::string folder = folders::ToNativeSeparators(U8Str(gVar.Lang.List[index].folder));
   LoadUiTexts(g_szModuleDir + "Text/" + folder + "/text.xml");
   m_btnOk.SetText(g_Text.tc_ok());
+  RetitleWindow();
   update();
   if (CMorvakDlg* owner = Owner()) owner->RetextMainWindow();
 }
@@ -212,6 +213,7 @@ void CDrvcfgDlg::paintEvent(QPaintEvent*) {
   const QColor line(43, 47, 54);
   p.fillRect(QRect(20, 126, width() - 40, 1), line);
   p.fillRect(QRect(20, 201, width() - 40, 1), line);
+  DrawCaption(p);
   p.setFont(m_font);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const UINT fmt = DT_WORDBREAK | DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS;
@@ -220,3 +222,5 @@ void CDrvcfgDlg::paintEvent(QPaintEvent*) {
   DrawTextDT(p, QStr(g_Text.tc_msg(29)), QRect(40, 49, 200, 19), fmt);
   DrawTextDT(p, QStr(g_Text.tc_msg(30)), QRect(59, 99, 200, 19), fmt);
 }
+
+std::u16string CDrvcfgDlg::WindowName() const { return g_Text.tc_ms(16); }

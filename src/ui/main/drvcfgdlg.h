@@ -20,6 +20,7 @@ constexpr const char16_t* DRVCFG_MSG_BAD_PATH = u"Invalid File Path.";
 class CDrvcfgDlg : public CSkinPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   // The window whose texts and skin follow the choices: the parent when it
   // is the main window, else the main window.
   explicit CDrvcfgDlg(QWidget* parent = nullptr);

@@ -53,6 +53,7 @@ BOOL CMsgDlg::OnInitDialog() {
 
   const int w = m_imgBack.width(), h = m_imgBack.height();
   PlaceOverOwner(this, w, h);
+  SetCaptionBand(QRect(0, 0, w, POPUP_CAPTION_BAND), g_AppFont);
 
   const BOOL tips = gVar.Opt.BtnTips;
   const bool message = m_nMode == MSGDLG_MESSAGE;
@@ -177,6 +178,7 @@ void CMsgDlg::paintEvent(QPaintEvent*) {
   if (m_imgBack.isNull()) return;
   QPainter p(this);
   p.drawImage(rect(), m_imgBack);
+  DrawCaption(p);
   if (m_nMode == MSGDLG_MESSAGE && !m_imgIcon.isNull()) p.drawImage(QPoint(45, 85), m_imgIcon);
   p.setFont(*m_pTextFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
@@ -274,3 +276,6 @@ void InfoBox(const char* fmt, ...) {
   if (wide.size() > 259) wide.resize(259);
   SysMessageBox(nullptr, ToUtf8(wide), "Info", MB_OK | MB_ICONINFORMATION);
 }
+
+// A key capture is named by what it assigns; the other uses by the program.
+std::u16string CMsgDlg::WindowName() const { return m_nMode == MSGDLG_KEYCOMBO ? g_Text.tc_msg(11) : CPopupDlg::WindowName(); }

@@ -31,6 +31,7 @@ constexpr UINT IDC_MSG_EDIT = 513;
 class CMsgDlg : public CPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CMsgDlg(QWidget* parent = nullptr);
   ~CMsgDlg() override;
 

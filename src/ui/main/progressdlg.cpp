@@ -11,6 +11,7 @@
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/main/appfont.h"
 #include "ui/main/mainrules.h"
 
 CProgressDlg::CProgressDlg() : CPopupDlg(nullptr, u"") {
@@ -55,6 +56,7 @@ BOOL CProgressDlg::OnInitDialog() {
   const int w = m_imgBack.isNull() ? 531 : m_imgBack.width();
   const int h = m_imgBack.isNull() ? 140 : m_imgBack.height();
   CenterOverOwner(w, h);
+  SetCaptionBand(QRect(0, 0, w, POPUP_CAPTION_BAND), g_AppFont);
   // The worker finds the window by this title from now on.
   SetWindowTitle(PROGRESS_TITLE);
   installEventFilter(this);
@@ -83,6 +85,8 @@ void CProgressDlg::paintEvent(QPaintEvent*) {
   if (!m_imgBack.isNull()) p.drawImage(QRect(0, 0, W, H), m_imgBack);
   const int fill = FillRight();
   if (!m_imgFill.isNull() && fill > 0) p.drawImage(QRect(0, 0, fill, H), m_imgFill, QRect(0, 0, fill, H));
+  // Its text, in the caption band, names it.
+  if (m_strText.empty()) DrawCaption(p);
   if (!m_strText.empty()) {
     p.setFont(m_font);
     p.setPen(QColor(255, 255, 255));
@@ -100,3 +104,5 @@ bool CProgressDlg::eventFilter(QObject* watched, QEvent* e) {
   if (DialogKeyOf(e, DLGKEY_ENTER | DLGKEY_ESCAPE | DLGKEY_SPACE)) return true;
   return CPopupDlg::eventFilter(watched, e);
 }
+
+std::u16string CProgressDlg::WindowName() const { return m_strText.empty() ? CPopupDlg::WindowName() : m_strText; }

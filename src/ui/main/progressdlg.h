@@ -15,6 +15,7 @@ inline constexpr const char16_t* PROGRESS_TITLE = u"MyProgressDlg";
 class CProgressDlg : public CPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   CProgressDlg();
   ~CProgressDlg() override;
 

@@ -69,6 +69,7 @@ void CQueryDlg::paintEvent(QPaintEvent*) {
   if (m_imgBack.isNull()) return;
   QPainter p(this);
   p.drawImage(rect(), m_imgBack);
+  DrawCaption(p);
   p.setFont(g_AppFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   for (int i = 0; i < 2; ++i) {
@@ -91,3 +92,5 @@ int QueryValues(unsigned count, const std::u16string* labels, int* values) {
   for (unsigned i = 0; i < count; ++i) values[i] = dlg.m_nValue[i];
   return 1;
 }
+
+std::u16string CQueryDlg::WindowName() const { return g_Text.tc_macro_msg7(); }

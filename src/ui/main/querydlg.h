@@ -23,6 +23,7 @@ int LeadingInteger(std::u16string_view text);
 class CQueryDlg : public CSkinPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CQueryDlg(QWidget* parent = nullptr);
   ~CQueryDlg() override;
 

@@ -17,6 +17,7 @@
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/controls/popupscreens.h"
+#include "ui/main/appfont.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/msgdlg.h"
 
@@ -47,6 +48,7 @@ void PlaceOverOwner(QWidget* dlg, int w, int h) {
 void CSkinPopupDlg::PlaceWindow() {
   SetWindowTitle(MSG_WINDOW_TITLE);
   PlaceOverOwner(this, m_imgBack.width(), m_imgBack.height());
+  SetCaptionBand(QRect(0, 0, m_imgBack.width(), POPUP_CAPTION_BAND), g_AppFont);
   update();
 }
 

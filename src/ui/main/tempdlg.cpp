@@ -85,10 +85,10 @@ void CTempDlg::paintEvent(QPaintEvent*) {
   if (m_imgBack.isNull()) return;
   QPainter p(this);
   p.drawImage(rect(), m_imgBack);
+  DrawCaption(p);
   p.setFont(g_AppFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS;
-  if (!m_strText.empty()) DrawTextDT(p, QStr(m_strText), QRect(15, 15, 185, 10), fmt);
   const QRect c = kComboRect;
   DrawTextDT(p, QStr(g_Text.tc_direct()), QRect(c.left(), c.top() - 23, c.width(), 18), fmt);
   if (m_pEdit && m_pEdit->isVisible()) {
@@ -99,3 +99,6 @@ void CTempDlg::paintEvent(QPaintEvent*) {
     DrawTextDT(p, QStringLiteral("( 0 ~ 127 )"), QRect(e.left(), e.top() - 23, 100, 18), fmt);
   }
 }
+
+// The entry is named by what it enters (wheel or pointer movement).
+std::u16string CTempDlg::WindowName() const { return m_strText; }

@@ -28,6 +28,7 @@ constexpr const char16_t* TEMP_MSG_INVALID = u"Invalid value. 0~127";
 class CTempDlg : public CSkinPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CTempDlg(QWidget* parent = nullptr);
   ~CTempDlg() override;
 

@@ -56,6 +56,7 @@ void CPickClrDlg::CreateControls() {
   SetWindowTitle(u"MorvakMsgTopWindow");
   const int W = m_pBkImage.width(), H = m_pBkImage.height();
   CenterOverOwner(W, H);
+  SetCaptionBand(QRect(0, 0, W, POPUP_CAPTION_BAND), m_font);
 
   const BOOL tips = gVar.Opt.BtnTips;
   const std::u16string ok = GetUiTextByKey("tc_ok"), cancel = GetUiTextByKey("tc_cancel");
@@ -96,7 +97,7 @@ void CPickClrDlg::paintEvent(QPaintEvent*) {
   p.drawImage(QPoint(0, 0), m_pBkImage);
   p.setFont(m_font);
   p.setPen(QColorFromRef(0xC8C8C8));
-  DrawTextDT(p, QStr(m_strTitle), QRect(12, 9, 100, 20), 0x8134);
+  DrawCaption(p);
   if (!m_strText.empty()) DrawTextDT(p, QStr(m_strText), QRect(110, 98, 400, 20), 0x8114);
 }
 
@@ -143,3 +144,5 @@ void CPickClrDlg::keyPressEvent(QKeyEvent* e) {
   }
   CPopupDlg::keyPressEvent(e);
 }
+
+std::u16string CPickClrDlg::WindowName() const { return m_strTitle; }

@@ -15,6 +15,7 @@ constexpr int PICK_SWATCH_MAX = 15;
 class CPickClrDlg : public CPopupDlg {
   Q_OBJECT
  public:
+  std::u16string WindowName() const override;
   explicit CPickClrDlg(QWidget* parent);
   ~CPickClrDlg() override;
 

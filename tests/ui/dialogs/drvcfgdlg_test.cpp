@@ -78,7 +78,7 @@ TEST_F(DrvcfgTest, StartsFromTheChoicesAndTheProfile) {
   gVar.Opt.PlaySound = 1;
   EXPECT_EQ(Run([](CDrvcfgDlg* d) {
               EXPECT_EQ(d->size(), LoadProgramSkinImage("pickfundlg.png").size());
-              EXPECT_EQ(d->windowTitle(), "MorvakMsgTopWindow");
+              EXPECT_EQ(msghub::GetTitle(d->GetSafeHwnd()), u"MorvakMsgTopWindow");
               EXPECT_EQ(d->LangDropDown().GetCount(), 2);
               EXPECT_EQ(d->LangDropDown().GetUserData(), 1);
               EXPECT_EQ(d->SkinDropDown().GetUserData(), 0);

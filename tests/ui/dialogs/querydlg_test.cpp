@@ -46,7 +46,7 @@ TEST_F(QueryTest, TwoValuesShownAndReturned) {
                   EXPECT_EQ(Text(d->Edit(1)), "-3");
                   EXPECT_EQ(d->Edit(0)->geometry(), QRect(60, 90, 180, 24));
                   EXPECT_EQ(d->Edit(1)->geometry(), QRect(290, 90, 180, 24));
-                  EXPECT_EQ(d->windowTitle(), "MorvakMsgTopWindow");
+                  EXPECT_EQ(msghub::GetTitle(d->GetSafeHwnd()), u"MorvakMsgTopWindow");
                   EXPECT_EQ(d->size(), QSize(525, 200));
                   Click(d->OkButton());
                 }),

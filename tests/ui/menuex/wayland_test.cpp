@@ -80,6 +80,7 @@ struct Surfaces {
   };
   std::map<int, int> surfaceOfToplevel;  // xdg_toplevel -> xdg_surface
   std::map<std::string, int> toplevelByTitle;
+  std::vector<std::pair<std::string, int>> titles;  // each title given, in order, with its xdg_toplevel
   std::map<int, int> parentOfToplevel;  // xdg_toplevel -> parent xdg_toplevel (0: none)
   std::map<int, QSize> sizeOfSurface;   // xdg_surface -> its window geometry's size
   std::vector<Popup> popups;
@@ -105,6 +106,7 @@ struct Surfaces {
         s.surfaceOfToplevel[n(2)] = n(1);
       } else if (std::regex_search(line, m, kTitle)) {
         s.toplevelByTitle[m[2].str()] = n(1);
+        s.titles.emplace_back(m[2].str(), n(1));
       } else if (std::regex_search(line, m, kParent)) {
         s.parentOfToplevel[n(1)] = m[2].matched ? n(2) : 0;
       } else if (std::regex_search(line, m, kAnchor)) {
@@ -340,11 +342,14 @@ TEST_F(OnWayland, AMessageBoxIsTransientForTheMainWindow) {
   boxes.Next([&](CMsgDlg* box) {
     PumpUntil([&] {
       const Surfaces s = Surfaces::Read(log->Text());
-      auto main = s.toplevelByTitle.find(dlg->windowTitle().toStdString());
-      auto own = s.toplevelByTitle.find(box->windowTitle().toStdString());
-      if (main == s.toplevelByTitle.end() || own == s.toplevelByTitle.end()) return false;
-      mainToplevel = main->second;
-      boxToplevel = own->second;
+      // The box may carry the program's name as the main window does: the
+      // main window's surface is the first of its title, the box's the last.
+      mainToplevel = boxToplevel = 0;
+      for (const auto& [title, toplevel] : s.titles) {
+        if (!mainToplevel && title == dlg->windowTitle().toStdString()) mainToplevel = toplevel;
+        else if (title == box->windowTitle().toStdString()) boxToplevel = toplevel;
+      }
+      if (!mainToplevel || !boxToplevel) return false;
       auto parent = s.parentOfToplevel.find(boxToplevel);
       boxParent = parent == s.parentOfToplevel.end() ? -1 : parent->second;
       return boxParent > 0;
