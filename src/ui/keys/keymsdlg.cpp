@@ -1,6 +1,8 @@
 #include "ui/keys/keymsdlg.h"
 
 #include <QCursor>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -41,6 +43,9 @@ constexpr int kKeySwNameChars = 19;
 // The caption's room in a key button: clear of its edge and of its arrow.
 constexpr int kCaptionInset = 6;
 constexpr int kCaptionArrow = 20;
+// A caption too wide for its key button's font is drawn up to three pixels
+// smaller, which the 25-pixel buttons carry.
+constexpr int kCaptionShrinkPx = 3;
 
 RECT KeyRect(int i) { return g_defMsKEY[0][i].rcRow; }
 
@@ -175,10 +180,35 @@ void CKeyMsDlg::ShowKeys(KeyInfo* table, int mode) {
     CProfileLock lock;  // a record without text is restored in the profile
     captions = GetMouseKeyCaptions(table, mode, GetMsKeyCount());
   }
-  for (size_t i = 0; i < captions.size(); ++i) {
-    m_btnKey[i].SetText(captions[i]);
-    if (gVar.Opt.BtnTips) m_btnKey[i].SetTooltip(captions[i].c_str(), TRUE);
+  for (size_t i = 0; i < captions.size(); ++i) ShowKeyCaption(m_btnKey[i], captions[i]);
+}
+
+void CKeyMsDlg::ShowKeyCaption(CPngBtn& button, const std::u16string& caption) {
+  // The skin's buttons take the program's font; the smaller ones follow it.
+  const QFont& base = g_AppFont;
+  const int px = QFontInfo(base).pixelSize();
+  if (m_captionFonts.empty() || m_captionFonts.front().family() != base.family() ||
+      m_captionFonts.front().pixelSize() != px - 1) {
+    m_captionFonts.clear();
+    for (int smaller = 1; smaller <= kCaptionShrinkPx && px - smaller > 0; ++smaller) {
+      QFont f = base;
+      f.setPixelSize(px - smaller);
+      m_captionFonts.push_back(f);
+    }
   }
+  const QString text = QStr(caption);
+  const int room = button.width() - kCaptionArrow - kCaptionInset;
+  const QFont* font = &base;  // shortened with an ellipsis when no font fits
+  if (QFontMetrics(base).horizontalAdvance(text) > room) {
+    for (const QFont& f : m_captionFonts)
+      if (QFontMetrics(f).horizontalAdvance(text) <= room) {
+        font = &f;
+        break;
+      }
+  }
+  button.SetExternalFont(font);
+  button.SetText(caption);
+  if (gVar.Opt.BtnTips) button.SetTooltip(caption.c_str(), TRUE);
 }
 
 void CKeyMsDlg::ShowCurrentKeys() {
@@ -395,8 +425,7 @@ void CKeyMsDlg::StoreKey(CPngBtn* button, const KeyInfo& r, const BYTE* option) 
     Refuse(result);
     return;
   }
-  button->SetText(caption);
-  if (gVar.Opt.BtnTips) button->SetTooltip(caption.c_str(), TRUE);
+  ShowKeyCaption(*button, caption);
   if (gVar.Opt.ApplyNow) mwdev::QueueApply(DEV_MOUSE, MS_APPLY_KEYS, false);
 }
 

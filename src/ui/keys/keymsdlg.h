@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QTimer>
 #include <string>
+#include <vector>
 
 #include "core/base/types.h"
 #include "core/keys/keyinfo.h"
@@ -52,6 +53,8 @@ class CKeyMsDlg : public CDevPanel {
   void ShowCurrentKeys();
   void RefreshKeys();
   void ShowKeys(KeyInfo* table, int mode);
+  // Shows `caption` on a key button, in the largest caption font it fits.
+  void ShowKeyCaption(CPngBtn& button, const std::u16string& caption);
   // Selects key set 0..2; with `apply` the mouse apply is queued.
   void SwitchKeyMode(int set, int apply);
   // With a null position and key 0: the number of top-level rows; otherwise
@@ -71,6 +74,7 @@ class CKeyMsDlg : public CDevPanel {
   CPngBtn m_btnKeySet[3];
   CKeyMarkDlg* m_pKeyMarkDlg = nullptr;
   const QFont* m_pFont;
+  std::vector<QFont> m_captionFonts;  // the buttons' caption font, one to three pixels smaller
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
