@@ -7,7 +7,10 @@
 // into another text.
 #include <QApplication>
 #include <QTest>
+#include <QFontMetrics>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -18,7 +21,9 @@
 #include <vector>
 
 #include "core/base/messages.h"
+#include "core/keys/keyfunpick.h"
 #include "core/keys/keyinfo.h"
+#include "core/store/profile.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/store_fixture.h"
@@ -29,6 +34,7 @@
 #include "core/keys/mousekeys.h"
 #include "core/keys/mouserules.h"
 #include "ui/controls/popupdlg.h"
+#include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/chijimodedlg.h"
@@ -36,9 +42,15 @@
 #include "ui/keys/kbgestdlg.h"
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/keys/keymsdlg.h"
+#include "ui/controls/menuex.h"
+#include "ui/keys/keymsdlg.h"
 #include "ui/macros/newbulletdlg.h"
 #include "ui/macros/pickbulletdlg.h"
 #include "ui/macros/pickmacrodlg.h"
+#include "ui/main/appfont.h"
+#include "ui/main/mainrules.h"
+#include "ui/main/notifydlg.h"
+#include "ui/main/progressdlg.h"
 #include "ui/main/querydlg.h"
 #include "ui/main/tempdlg.h"
 #include "ui/panels/colorpaneldlg.h"
@@ -61,7 +73,12 @@ class WindowTexts : public MainWndTest {
  protected:
   static constexpr DWORD kMacroId = 9, kBulletId = 0xC3D4;
 
+  void SetUp() override {
+    MainWndTest::SetUp();
+    ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
+  }
   void TearDown() override {
+    DestroyMenuEx();
     dlg.reset();
     MainWndTest::TearDown();
   }
@@ -90,6 +107,7 @@ class WindowTexts : public MainWndTest {
     NewBulletRecord(u"A", &b, 3, 20, 30, 240, 0x0300, 0);
     b.dwId = kBulletId;
     ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/A.mcb", 0), 1);
+    ASSERT_NE(LoadMenuExDll(), nullptr);
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
     Pump();
@@ -131,6 +149,28 @@ class WindowTexts : public MainWndTest {
     open();
     poll.stop();
     EXPECT_TRUE(ran) << "no window opened";
+  }
+
+  // The progress window as an Apply opens it.
+  static void SetUpProgress(CProgressDlg& d) {
+    d.SetSkin(ProgramSkinFilePath("progress_nr.png"), ProgramSkinFilePath("progress_ov.png"));
+    d.SetBarRect(RECT{45, 101, 486, 123});
+    const RECT text{15, 12, 455, 32};
+    d.SetText(g_Text.tc_msg(12), &text);
+    d.SetRange(0, 100);
+  }
+
+  CKeyMsDlg* MouseKeys() {
+    for (CDevPanel* p : dlg->PagePanels(DEV_MOUSE))
+      if (auto* k = dynamic_cast<CKeyMsDlg*>(p)) return k;
+    return nullptr;
+  }
+
+  static QWidget* ShownPopup(const char* name) {
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String(name) && w->isVisible()) found = w;
+    return found;
   }
 
   void Command(CPngBtn& b) {
@@ -299,6 +339,220 @@ TEST_F(WindowTexts, TheOptionsAndMessageBoxesFitInEveryLanguage) {
       d.m_nMode = mode;
       d.m_strText = g_Text.tc_msg(7);
       InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "message box mode " + std::to_string(mode)); });
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// Every caption a mouse key can show fits its button: each function of the
+// key menu with every entry shown, rapid fire on each mouse button, each gun
+// with each sight, a macro and a recoil macro. And each keyboard function
+// fits the picker's drop-down and its caption band.
+TEST_F(WindowTexts, TheKeyCaptionsFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    ShowPage(DEV_MOUSE);
+    CKeyMsDlg* keys = MouseKeys();
+    ASSERT_NE(keys, nullptr);
+    MsMenuInputs in = GetMsMenuInputs(GetCurProfile());
+    in.gunEntries = in.rgbEntry = in.rgbSwEntry = in.customKeyEntry = in.keySnipeEntry = in.exEntries = true;
+    std::vector<KeyInfo> functions;
+    const int exKeys[6] = {1, 2, 3, 4, 5, 6};
+    const std::vector<MsMenuRow> rows = BuildMsKeyMenu(in);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const MsMenuRow& row = rows[i];
+      const bool head = std::any_of(rows.begin(), rows.end(), [&](const MsMenuRow& r) { return r.parent == int(i); });
+      KeyInfo k{};
+      if (!head && GetMsPickStep(row.value) == MsPickStep::Ready && PackPlainMsKey(row.value, 1, exKeys, &k) == MsRefusal::None)
+        functions.push_back(k);
+    }
+    for (BYTE key = VK_MS_LEFT; key <= VK_MS_TILT2; ++key) functions.push_back(PackFireMsKey(key, 10, 3));
+    for (int gun = 0; gun < GUN_RECORDS; ++gun)
+      for (int scope = 0; scope < 3; ++scope) functions.push_back(PackGunMsKey(ST_GUN{gun, scope, 40, 30, 0, 0}, false));
+    functions.push_back(PackMacroMsKey(kMacroId));
+    KeyInfo bullet{};
+    bullet.dwFuncCode = MS_CODE_BULLET;
+    bullet.dwMacroId = kBulletId;
+    functions.push_back(bullet);
+    CPngBtn& button = keys->KeyButton(0);
+    for (const KeyInfo& k : functions) {
+      const std::u16string caption = GetKeyFunctionText(k);
+      EXPECT_FALSE(caption.empty()) << std::hex << k.dwFuncCode;
+      keys->ShowKeyCaption(button, caption);
+      Look(&button, "mouse key " + ToUtf8(caption));
+    }
+    CKeyFunPickDlg d(dlg.get());
+    InModal([&] { d.DoModal(); },
+            [&](QWidget*) {
+              d.SelectPage(3);
+              const QFontMetrics band(g_AppFont);
+              for (const KEYFUN_PRESET& p : KeyFunPresets()) {
+                KeyInfo k{};
+                k.dwFuncCode = p.dwFuncCode;
+                const std::u16string caption = GetKeyFunctionText(k);
+                d.PresetList().SetText(caption, 10);
+                Look(&d.PresetList(), "keyboard function " + ToUtf8(caption));
+                const QString title = QString::fromStdU16String(g_Text.tc_kb(3) + caption);
+                if (band.horizontalAdvance(title) > d.CaptionRect().width())
+                  faults.push_back(where + ": \"" + title.toStdString() + "\" is wider than the picker's caption band");
+              }
+            });
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The key menu of a mouse key in each mode, with each of its submenus, the
+// notification of a mode and DPI change, and the progress window.
+TEST_F(WindowTexts, TheMenusNotificationAndProgressFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    ShowPage(DEV_MOUSE);
+    CKeyMsDlg* keys = MouseKeys();
+    ASSERT_NE(keys, nullptr);
+    for (int mode : {0, 1}) {
+      GetCurProfile()->Ms.nMode = static_cast<DWORD>(mode);
+      keys->LoadFromProfile(nullptr);
+      const std::vector<MsMenuRow> rows = BuildMsKeyMenu(GetMsMenuInputs(GetCurProfile()));
+      const std::string menu = "key menu in mode " + std::to_string(mode);
+      int row = 0;
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].parent != MS_MENU_TOP) continue;
+        const bool head = std::any_of(rows.begin(), rows.end(), [&](const MsMenuRow& r) { return r.parent == int(i); });
+        if (head) {
+          POINT at{100, 100};
+          keys->ShowKeyMenu(&at, 0);
+          Pump();
+          QWidget* popup = ShownPopup("MenuExPopup");
+          ASSERT_NE(popup, nullptr) << menu;
+          if (row == 0) Look(popup, menu);
+          QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(popup->width() / 2, row * 22 + 11));
+          Pump();
+          QWidget* sub = ShownPopup("MenuExSubmenu");
+          ASSERT_NE(sub, nullptr) << menu << ", " << ToUtf8(rows[i].text);
+          Look(sub, menu + ", submenu " + ToUtf8(rows[i].text));
+          DestroyMenuEx();
+          Pump();
+        }
+        ++row;
+      }
+      POINT at{100, 100};
+      keys->ShowKeyMenu(&at, 0);
+      Pump();
+      if (QWidget* popup = ShownPopup("MenuExPopup")) Look(popup, menu);
+      DestroyMenuEx();
+      Pump();
+    }
+    CNotifyDlg* notify = dlg->NotifyDlg();
+    ASSERT_NE(notify, nullptr);
+    for (int b0 : {1, 2, 3}) {
+      ST_DPI_LEVEL level{};
+      level.dwX = level.dwY = 26000;
+      const BEHAVIOR_TEXT t = BuildBehaviorLines(b0, 5, level, 0x3360);
+      notify->ShowNotify(t.line4.c_str(), t.line3.c_str(), t.line2.c_str(), t.line1.c_str());
+      Look(notify, "notification of mode " + std::to_string(b0));
+    }
+    notify->hide();
+    CProgressDlg d;
+    SetUpProgress(d);
+    InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "progress"); });
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// Every dialog is listed by the desktop under its name, and as the window
+// manager draws no frame around it, a dialog whose background has a caption
+// band shows that name in the band; one without a band has none to show.
+class WindowNames : public WindowTexts {
+ protected:
+  // Checks the dialog `w` shows now, as `what`.
+  void LookAtName(QWidget* w, const std::string& what, bool band = true) {
+    auto* d = dynamic_cast<CPopupDlg*>(w);
+    ASSERT_NE(d, nullptr) << what;
+    Pump();
+    const std::string at = where + ", " + what;
+    const QString name = QString::fromStdU16String(d->WindowName());
+    if (name.trimmed().isEmpty() || d->windowTitle() != name)
+      faults.push_back(at + ": listed as \"" + d->windowTitle().toStdString() + "\", named \"" + name.toStdString() + "\"");
+    if (!d->windowFlags().testFlag(Qt::FramelessWindowHint)) faults.push_back(at + ": framed by the window manager");
+    if (!band) {
+      if (!d->CaptionRect().isEmpty()) faults.push_back(at + ": a caption band on a background without one");
+      return;
+    }
+    // A glyph may reach a pixel or two to either side of where its text starts.
+    const QRect band = d->CaptionRect().adjusted(-2, 0, 2, 0);
+    bool shown = false;
+    for (const textfit::DrawnText& t : textfit::Record(d)) shown |= t.text == name && band.contains(t.ink.toAlignedRect());
+    if (!shown) faults.push_back(at + ": \"" + name.toStdString() + "\" is not shown in its caption band");
+  }
+};
+
+TEST_F(WindowNames, EveryDialogShowsItsNameInItsCaptionBandAndIsListedUnderIt) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    QWidget* owner = dlg.get();
+    InModal([&] { Command(dlg->Button("macro")); }, [&](QWidget* w) { LookAtName(w, "macro editor"); });
+    InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) { LookAtName(w, "recoil editor"); });
+    InModal([&] { Command(dlg->Button("options")); }, [&](QWidget* w) { LookAtName(w, "options"); });
+    for (int mode : {MSGDLG_MESSAGE, MSGDLG_CONFIRM, MSGDLG_TEXT, MSGDLG_NUMBER, MSGDLG_KEYCOMBO}) {
+      CMsgDlg d(owner);
+      d.m_nMode = mode;
+      d.m_strText = g_Text.tc_msg(7);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "message box mode " + std::to_string(mode)); });
+    }
+    for (bool macroOnly : {false, true}) {
+      CKeyFunPickDlg d(owner);
+      d.m_bMacroOnly = macroOnly;
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, macroOnly ? "macro choice" : "key-function picker"); });
+    }
+    {
+      CFirekeyDlg d(owner);
+      d.m_KeyInfo = PackFireMsKey(0xF1, 10, 3);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "rapid fire"); });
+    }
+    for (bool bulletOnly : {false, true}) {
+      ChijiDlg d(owner);
+      d.m_bBulletOnly = bulletOnly;
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, bulletOnly ? "recoil-macro choice" : "gun dialog"); });
+    }
+    {
+      ChijiModeDlg d(owner);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "game-mode dialog"); });
+    }
+    {
+      CColorPanelDlg d(nullptr);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "colour panel", false); });
+    }
+    {
+      CPickClrDlg d(nullptr);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "swatch picker"); });
+    }
+    {
+      CPickMacroDlg d(nullptr);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "macro picker"); });
+    }
+    {
+      CPickBulletDlg d(nullptr);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "recoil-macro picker"); });
+    }
+    {
+      CNewBulletDlg d(owner);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "new recoil macro"); });
+    }
+    {
+      const std::u16string labels[2] = {g_Text.tc_bullet(2), g_Text.tc_bullet(6)};
+      int values[2] = {10, 20};
+      InModal([&] { QueryValues(2, labels, values); }, [&](QWidget* w) { LookAtName(w, "step values"); });
+    }
+    {
+      CTempDlg d(owner);
+      d.m_nMode = TEMPDLG_MOVE;
+      d.m_strText = g_Text.tc_macro_msg24();
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "movement entry"); });
+    }
+    {
+      CProgressDlg d;
+      SetUpProgress(d);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtName(w, "progress"); });
     }
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
