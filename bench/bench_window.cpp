@@ -1,8 +1,10 @@
 // The start-up floor of bench_startup: a bare Qt Widgets window of the main
 // window's size (the size of the picture given) that draws one line of text
 // with the program's font, and marks its first paint in the log file given,
-// as the program does. With MORVAK_STARTUP_MARKS set it notes its phases as
-// the program does (ui/main/startmarks.h).
+// as the program does. Its heap is set up for start-up as the program's
+// (ui/main/startheap.h), so that both pay the same for their memory. With
+// MORVAK_STARTUP_MARKS set it notes its phases as the program does
+// (ui/main/startmarks.h).
 //   bench_window LOG PICTURE FONTFILE FACE PIXELSIZE
 // FONTFILE may be empty (the system's face is then taken, as the program does).
 #include <QApplication>
@@ -10,8 +12,10 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
+#include "ui/main/startheap.h"
 #include "ui/main/startmarks.h"
 
 namespace {
@@ -32,6 +36,7 @@ class Window : public QWidget {
       QFile f(m_log);
       if (f.open(QIODevice::Append)) f.write("OnPaint: first\n");
       startmarks::Mark("paint");
+      QTimer::singleShot(0, [] { startheap::End(); });
     }
   }
 
@@ -45,6 +50,7 @@ class Window : public QWidget {
 
 int main(int argc, char** argv) {
   startmarks::Mark("main");
+  startheap::Begin();
   QApplication app(argc, argv);
   startmarks::Mark("qt");
   if (argc < 6) return 2;

@@ -23,6 +23,7 @@
 #include "ui/main/appfont.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/sound.h"
+#include "ui/main/startheap.h"
 #include "ui/main/startmarks.h"
 
 namespace {
@@ -154,6 +155,7 @@ int CMorvakApp::ExitInstance() {
 
 int RunMorvakApp(int argc, char** argv) {
   startmarks::Mark("main");
+  startheap::Begin();
   QApplication app(argc, argv);
   startmarks::Mark("qt");
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends

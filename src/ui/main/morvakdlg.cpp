@@ -49,6 +49,7 @@
 #include "ui/main/notifydlg.h"
 #include "ui/main/panelstubs.h"
 #include "ui/main/sound.h"
+#include "ui/main/startheap.h"
 #include "ui/main/startmarks.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
@@ -264,7 +265,10 @@ BOOL CMorvakDlg::OnInitDialog() {
   });
   m_pKeyCapture->SetActiveWhen([this] { return m_pKbPic && m_pKbPic->IsReactive(); });
   qApp->installEventFilter(this);
-  if (!isVisible()) m_pPictures.reset();
+  if (!isVisible()) {
+    m_pPictures.reset();
+    startheap::End();  // no first paint to wait for
+  }
   return TRUE;
 }
 
@@ -507,6 +511,7 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
     painted = true;
     g_pfnLog("OnPaint: first");
     startmarks::Mark("paint");
+    QTimer::singleShot(0, [] { startheap::End(); });
   }
 }
 

@@ -1,0 +1,56 @@
+#include "ui/main/startheap.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace startheap {
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+// More than start-up's pictures need on the user-interface thread.
+constexpr size_t kReserve = size_t(48) << 20;
+// Afterwards: what the C library's own sliding thresholds reach once a
+// start-up has freed its pictures (blocks up to a main-window picture from
+// the heap, the heap trimmed above twice that), and its default pad. Any
+// setting stops the sliding, so it is set, not left.
+constexpr int kMmapThresholdAfter = 4 << 20;
+constexpr int kTrimThresholdAfter = 8 << 20;
+constexpr int kDefaultTopPad = 128 * 1024;
+
+bool g_begun = false;
+
+}  // namespace
+
+void Begin() {
+  if (g_begun) return;
+  g_begun = true;
+  if (mallopt(M_MMAP_THRESHOLD, int(kReserve / 2)) != 1 || mallopt(M_TRIM_THRESHOLD, int(kReserve * 2)) != 1 ||
+      mallopt(M_TOP_PAD, int(kReserve)) != 1) {
+    End();
+    return;
+  }
+  // A block the heap cannot hold yet makes it grow by the reserve; the
+  // whole 2 MB stretches from the block to the heap's end get huge pages.
+  void* block = std::malloc(kHugePage);
+  if (!block) return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  std::free(block);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void End() {
+  if (!g_begun) return;
+  g_begun = false;
+  mallopt(M_TOP_PAD, kDefaultTopPad);
+  mallopt(M_TRIM_THRESHOLD, kTrimThresholdAfter);
+  mallopt(M_MMAP_THRESHOLD, kMmapThresholdAfter);
+  malloc_trim(0);
+}
+
+}  // namespace startheap
