@@ -29,8 +29,10 @@ bool g_begun = false;
 void Begin() {
   if (g_begun) return;
   g_begun = true;
-  if (mallopt(M_MMAP_THRESHOLD, int(kReserve / 2)) != 1 || mallopt(M_TRIM_THRESHOLD, int(kReserve * 2)) != 1 ||
-      mallopt(M_TOP_PAD, int(kReserve)) != 1) {
+  // One heap for every thread: a thread's own heap would keep what it
+  // freed while start-up ran, and the program's threads allocate little.
+  if (mallopt(M_ARENA_MAX, 1) != 1 || mallopt(M_MMAP_THRESHOLD, int(kReserve / 2)) != 1 ||
+      mallopt(M_TRIM_THRESHOLD, int(kReserve * 2)) != 1 || mallopt(M_TOP_PAD, int(kReserve)) != 1) {
     End();
     return;
   }

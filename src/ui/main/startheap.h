@@ -5,9 +5,10 @@
 // of start-up's time. Between Begin and End the C library keeps large blocks
 // in its heap, grows the heap by a reserve at once and keeps it, and the
 // kernel is asked to back the reserve with huge pages (one touch per 2 MB).
-// End gives the allocator its usual settings back and returns the memory
-// start-up has freed, so the program's resident memory afterwards is as low
-// as without.
+// All threads share that one heap, for the whole run (a heap of a thread
+// would keep what the thread freed during start-up). End gives the
+// allocator its usual settings back and returns the memory start-up has
+// freed, so the program's resident memory afterwards is lower than without.
 //
 // Begin at the start of main, before the first large allocation; End once
 // start-up is over (after the first paint, or when no window is shown). Both
