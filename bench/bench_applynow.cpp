@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,9 +106,10 @@ bool g_ran = false;
 std::vector<uint8_t> DeviceGeneral(int mode) {
   char hex[4096] = {};
   const int n = g_sim.DeviceQuery("device", ("general " + std::to_string(mode)).c_str(), hex, int(sizeof hex));
+  // The simulator answers "64 02 AB ...": bytes in hex, separated by blanks.
+  std::istringstream in(std::string(hex, size_t(std::clamp(n, 0, int(sizeof hex) - 1))));
   std::vector<uint8_t> out;
-  for (int i = 0; i + 1 < n && i + 1 < int(sizeof hex); i += 2)
-    out.push_back(uint8_t(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+  for (unsigned byte = 0; in >> std::hex >> byte;) out.push_back(uint8_t(byte));
   return out;
 }
 
