@@ -12,12 +12,12 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "quietlog.h"
 #include "core/store/prolist.h"
 #include "platform/msgbox.h"
 
 namespace {
 
-void Quiet(const char*, ...) {}
 
 class SilentBox : public IMessageBox {
  public:
@@ -28,7 +28,7 @@ std::string g_dir;
 
 void Setup() {
   static SilentBox box;
-  g_pfnLog = Quiet;
+  fuzzsupport::QuietLog();
   SetMessageBoxImpl(&box);
   char tmpl[] = "/tmp/morvak-fuzz-curid-XXXXXX";
   g_dir = std::string(mkdtemp(tmpl)) + "/";

@@ -11,13 +11,13 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "quietlog.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/kb639/dev639.h"
 #include "core/store/profile.h"
 
 namespace {
 
-void Quiet(const char*, ...) {}
 
 // The input from `offset` on, cut or zero-filled to `n` bytes.
 std::vector<BYTE> Block(const uint8_t* data, size_t size, size_t offset, size_t n) {
@@ -37,8 +37,7 @@ std::vector<bool> ChangedWords(const std::vector<BYTE>& a, const std::vector<BYT
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = (g_pfnLog = Quiet, true);
-  (void)once;
+  fuzzsupport::QuietLog();
   // Switch keys, their matrix words and the mode first; the block follows.
   const std::vector<BYTE> head = Block(data, size, 0, 7);
   const BYTE* vk = head.data();

@@ -7,16 +7,12 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "quietlog.h"
 #include "core/device/kbmonitor.h"
 #include "core/store/prolist.h"
 
-namespace {
-void Quiet(const char*, ...) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = (g_pfnLog = Quiet, true);
-  (void)once;
+  fuzzsupport::QuietLog();
   // The report is as long as the read said, at most the 3 bytes the monitor
   // reads into; the switch keys and the mode follow it.
   const int length = size > 0 ? data[0] % 5 : 0;

@@ -9,6 +9,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "quietlog.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/pad/devpad.h"
 #include "core/keys/defkeys.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-void Quiet(const char*, ...) {}
-void QuietLine(const char*) {}
 
 class SilentBox : public IMessageBox {
  public:
@@ -53,8 +52,8 @@ constexpr int kMacros = 12;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SilentBox box;
   static bool once = [] {
-    g_pfnLog = Quiet;
-    SetDebugSink(QuietLine);
+    fuzzsupport::QuietLog();
+    SetDebugSink(fuzzsupport::QuietLine);
     g_nDebugLevel = 1;  // the dumps run too
     SetMessageBoxImpl(&box);
     InitMacroList();

@@ -12,13 +12,13 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "quietlog.h"
 #include "core/config/langskin.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 
 namespace {
 
-void Quiet(const char*, ...) {}
 
 class SilentBox : public IMessageBox {
  public:
@@ -39,7 +39,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 void Setup() {
   static SilentBox box;
-  g_pfnLog = Quiet;
+  fuzzsupport::QuietLog();
   SetMessageBoxImpl(&box);
   char tmpl[] = "/tmp/morvak-fuzz-lang-XXXXXX";
   const std::string root = std::string(mkdtemp(tmpl)) + "/";

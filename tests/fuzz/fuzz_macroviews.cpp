@@ -10,18 +10,14 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "quietlog.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/store/bulletsteps.h"
 #include "core/store/macro.h"
 #include "core/store/macrorules.h"
 
-namespace {
-void Quiet(const char*, ...) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = (g_pfnLog = Quiet, true);
-  (void)once;
+  fuzzsupport::QuietLog();
   // Two bytes choose the device families (and so the limits), the rest is
   // the record, zero-filled to its size.
   static const int kMsFw[] = {0, 18, 274, 530};

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/app/log.h"
+#include "quietlog.h"
 #include "core/store/mousesys.h"
 #include "platform/ini.h"
 #include "platform/mousesettings.h"
 
 namespace {
 
-void Quiet(const char*, ...) {}
 
 // Answers every gsettings call with the next piece of the input (pieces end
 // at a 0 byte); a piece that starts with '!' is a failed run.
@@ -51,7 +51,7 @@ std::string g_file;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_file.empty()) {
-    g_pfnLog = Quiet;
+    fuzzsupport::QuietLog();
     char tmpl[] = "/tmp/morvak-fuzz-mouse-XXXXXX";
     g_file = std::string(mkdtemp(tmpl)) + "/" + MOUSE_SETTINGS_FILE;
   }

@@ -14,18 +14,14 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "quietlog.h"
 #include "core/device/pad/devpad.h"
 #include "core/store/profile.h"
 
-namespace {
-void Quiet(const char*, ...) {}
-void QuietLine(const char*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
-    g_pfnLog = Quiet;
-    SetDebugSink(QuietLine);
+    fuzzsupport::QuietLog();
+    SetDebugSink(fuzzsupport::QuietLine);
     g_nDebugLevel = 1;  // the dump of what the pad sent runs too
     return true;
   }();

@@ -598,6 +598,20 @@ void AnswerFileDialog(const std::string& path) {
   timer->start(10);
 }
 
+// The file of a macro named "x" that presses and releases 1, with the
+// buffer number given; `rec` receives the record.
+std::string MacroFileImage(BYTE bufferId = 0, ST_MACRO* rec = nullptr) {
+  ST_MACRO m{};
+  NewMacroRecord(u"x", &m);
+  m.Events[0] = MakeMacroEvent(0x31, 1, 10);
+  m.Events[1] = MakeMacroEvent(0x31, 0, 0);
+  m.BufferID = bufferId;
+  std::string image(MACRO_RECORD_SIZE, '\0');
+  EncodeMacroFile(&m, image.data());
+  if (rec) *rec = m;
+  return image;
+}
+
 std::string FileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
@@ -607,12 +621,7 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
   StartEditorHost();
   TempDir outside;
   ST_MACRO m{};
-  NewMacroRecord(u"x", &m);
-  m.Events[0] = MakeMacroEvent(0x31, 1, 10);
-  m.Events[1] = MakeMacroEvent(0x31, 0, 0);
-  m.BufferID = 7;
-  std::string image(MACRO_RECORD_SIZE, '\0');
-  EncodeMacroFile(&m, image.data());
+  const std::string image = MacroFileImage(7, &m);
   outside.write("Pack/One-1.mcf", image);
   outside.write("Pack/Sub/Two.mcf", image);
   outside.write("bad.mcf", image.substr(0, 100));
@@ -688,12 +697,7 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
 TEST_F(MacroEditorTest, AFolderChosenThroughALinkIsImportedAndWhatIsLeftOutIsTold) {
   StartEditorHost();
   TempDir outside;
-  ST_MACRO m{};
-  NewMacroRecord(u"x", &m);
-  m.Events[0] = MakeMacroEvent(0x31, 1, 10);
-  m.Events[1] = MakeMacroEvent(0x31, 0, 0);
-  std::string image(MACRO_RECORD_SIZE, '\0');
-  EncodeMacroFile(&m, image.data());
+  const std::string image = MacroFileImage();
   outside.write("real/Pack/Good.mcf", image);
   outside.write("real/Pack/.x.morvak-tmp.ab.mcf", image);
   outside.write("real/Pack/Short.mcf", image.substr(0, 100));

@@ -24,17 +24,7 @@ class DevicePictures : public MainWndTest {
     mouse = dynamic_cast<CKeyMarkDlg*>(dlg->PagePicture(DEV_MOUSE));
     pad = dynamic_cast<CPadMarkDlg*>(dlg->PagePicture(DEV_PAD));
   }
-  // Picks the page's device in the device list, as a click does.
-  void Pick(int kind) {
-    CTreeCtrlEx& list = dlg->DevList();
-    for (HTREEITEM h = list.GetRootItem(); h; h = list.GetNextSiblingItem(h)) {
-      TREE_ITEM_INFO* info = list.GetItemInfo(h);
-      if (info && info->dwData == static_cast<DWORD>(kind)) {
-        list.SelectItem(h);
-        dlg->OnListItemClick(IDC_DEVICE_LIST, reinterpret_cast<LPARAM>(h));
-      }
-    }
-  }
+  void Pick(int kind) { PickDevicePage(*dlg, kind); }
   void TearDown() override {
     dlg.reset();
     MainWndTest::TearDown();

@@ -38,6 +38,7 @@
 #include "support/logcapture.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
+#include "ui/main/morvakdlg.h"
 #include "ui/main/msgdlg.h"
 
 namespace mwtest {
@@ -50,6 +51,20 @@ using testlog::Logged;
 // without waiting for anything more. What comes later (a worker's result, a
 // timer's tick, the window system's answer) is waited for with PumpUntil.
 inline void Pump() { testsupport::RunPendingEvents(); }
+
+// Picks the page's device in the main window's device list, as a click does,
+// and runs the events that follow.
+inline void PickDevicePage(CMorvakDlg& dlg, int kind) {
+  CTreeCtrlEx& list = dlg.DevList();
+  for (HTREEITEM h = list.GetRootItem(); h; h = list.GetNextSiblingItem(h)) {
+    TREE_ITEM_INFO* info = list.GetItemInfo(h);
+    if (info && info->dwData == static_cast<DWORD>(kind)) {
+      list.SelectItem(h);
+      dlg.OnListItemClick(IDC_DEVICE_LIST, reinterpret_cast<LPARAM>(h));
+    }
+  }
+  Pump();
+}
 
 // Runs the event loop until `done` holds; fails, naming `what`, after a
 // deadline of seconds (`ms`, never less than testsupport::kWaitDeadline).

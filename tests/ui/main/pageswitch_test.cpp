@@ -40,18 +40,7 @@ class DevicePageSwitch : public MainWndTest {
     MainWndTest::TearDown();
     LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
   }
-  // Picks the page's device in the device list, as a click does.
-  void Pick(int kind) {
-    CTreeCtrlEx& list = dlg->DevList();
-    for (HTREEITEM h = list.GetRootItem(); h; h = list.GetNextSiblingItem(h)) {
-      TREE_ITEM_INFO* info = list.GetItemInfo(h);
-      if (info && info->dwData == static_cast<DWORD>(kind)) {
-        list.SelectItem(h);
-        dlg->OnListItemClick(IDC_DEVICE_LIST, reinterpret_cast<LPARAM>(h));
-      }
-    }
-    Pump();
-  }
+  void Pick(int kind) { PickDevicePage(*dlg, kind); }
   // The controls that belong to one page or another: the pages' pictures and
   // panels, the mouse's section and mode buttons and the editor buttons.
   WidgetSet DeviceControls() {

@@ -177,18 +177,7 @@ class WindowTexts : public MainWndTest {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(b.GetSafeHwnd()));
   }
 
-  // Picks the page's device in the device list, as a click does.
-  void ShowPage(int kind) {
-    CTreeCtrlEx& list = dlg->DevList();
-    for (HTREEITEM h = list.GetRootItem(); h; h = list.GetNextSiblingItem(h)) {
-      TREE_ITEM_INFO* info = list.GetItemInfo(h);
-      if (info && info->dwData == static_cast<DWORD>(kind)) {
-        list.SelectItem(h);
-        dlg->OnListItemClick(IDC_DEVICE_LIST, reinterpret_cast<LPARAM>(h));
-      }
-    }
-    Pump();
-  }
+  void ShowPage(int kind) { PickDevicePage(*dlg, kind); }
 
   std::unique_ptr<CMorvakDlg> dlg;
   std::string where;
