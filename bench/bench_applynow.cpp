@@ -9,14 +9,13 @@
 // and 1, in alternating drags of one run:
 // - to the device: from the drag's last move until the mouse holds its value;
 // - the user-interface thread held by a move (the lock, the write, the
-//   request), averaged over the moves of every drag.
+//   request), the median of the moves of every drag.
 // Targets: each at most 1.1 times the figure with 10 macros.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,10 +52,6 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-double Mean(const std::vector<double>& v) {
-  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
 }
 
 // The stores' records beyond the first `few`, added and removed between drags.
@@ -243,8 +238,8 @@ void BM_ApplyNowSliderDrag(benchmark::State& state) {
   g_ran = true;
   state.counters["to_device_10_ms"] = Median(g_few.toDevice);
   state.counters["to_device_2000_ms"] = Median(g_many.toDevice);
-  state.counters["held_10_us"] = Mean(g_few.held) * 1000;
-  state.counters["held_2000_us"] = Mean(g_many.held) * 1000;
+  state.counters["held_10_us"] = Median(g_few.held) * 1000;
+  state.counters["held_2000_us"] = Median(g_many.held) * 1000;
 }
 
 }  // namespace
@@ -258,10 +253,12 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!g_ran) return 1;
   const double toFew = Median(g_few.toDevice), toMany = Median(g_many.toDevice);
-  const double heldFew = Mean(g_few.held), heldMany = Mean(g_many.held);
+  // A hold lasts a few microseconds, so one preemption of the thread moves a
+  // mean by tens of per cent: the median of the moves is compared.
+  const double heldFew = Median(g_few.held), heldMany = Median(g_many.held);
   auto maxOf = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
   std::printf("last move to the mouse, median: %.2f ms with %d macros, %.2f ms with %d; user-interface thread held "
-              "by a move, mean (longest): %.1f us (%.1f us) with %d, %.1f us (%.1f us) with %d\n",
+              "by a move, median (longest): %.1f us (%.1f us) with %d, %.1f us (%.1f us) with %d\n",
               toFew, kFewMacros, toMany, kManyMacros, heldFew * 1000, maxOf(g_few.held) * 1000, kFewMacros,
               heldMany * 1000, maxOf(g_many.held) * 1000, kManyMacros);
   const double to = toFew > 0 ? toMany / toFew : 0, held = heldFew > 0 ? heldMany / heldFew : 0;
