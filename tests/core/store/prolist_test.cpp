@@ -391,9 +391,9 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
 
   // Each kill comes at a random moment of a saver that saves without pause.
   // Kills go on until one has come while a file was being written (it left a
-  // temporary file), and at least kMinKills times; a kill lands there most of
-  // the time, so kMaxKills kills without one mean the saver writes no
-  // temporary file.
+  // temporary file), and at least kMinKills times; a save is mostly writing,
+  // so a kill lands there most of the time, and kMaxKills kills without one
+  // mean the saver writes no temporary file.
   constexpr int kMinKills = 20, kMaxKills = 2000;
   std::mt19937 random(15);
   int kills = 0, firstInsideAWrite = 0, leftBehind = 0;
@@ -403,10 +403,22 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
     const pid_t saver = fork();
     ASSERT_NE(saver, -1);
     if (saver == 0) {
-      // Says that it starts, then saves until it is killed.
+      // Saves a few rounds first (a forked copy of a large process pays for
+      // its first touches of memory, which can take longer than a save),
+      // says how long a round took, then saves until it is killed.
       close(saving[0]);
-      if (write(saving[1], "s", 1) != 1) _exit(1);
-      for (int i = 0; i < 100000; ++i) {
+      const auto begun = std::chrono::steady_clock::now();
+      constexpr int kWarmRounds = 3;
+      for (int i = 0; i < kWarmRounds; ++i) {
+        state(i);
+        g_ProList.SaveProfiles();
+        g_ProList.WriteCurId();
+      }
+      const long long roundUs = std::max<long long>(
+          1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count() /
+                 kWarmRounds);
+      if (write(saving[1], &roundUs, sizeof roundUs) != sizeof roundUs) _exit(1);
+      for (int i = kWarmRounds; i < 100000; ++i) {
         state(i);
         g_ProList.SaveProfiles();
         g_ProList.WriteCurId();
@@ -414,10 +426,12 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
       _exit(0);
     }
     close(saving[1]);
-    char said = 0;
-    const bool started = read(saving[0], &said, 1) == 1;
+    long long roundUs = 0;
+    const bool started = read(saving[0], &roundUs, sizeof roundUs) == sizeof roundUs;
     close(saving[0]);
-    if (started) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    // The kill comes anywhere within the next two rounds, as measured by the
+    // saver itself, so that it lands inside a save on a fast or a slow machine.
+    if (started) std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * roundUs + 1)));
     ::kill(saver, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(saver, &status, 0), saver);
