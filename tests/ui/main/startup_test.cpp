@@ -28,6 +28,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long the program may take to reach a point or to end: a guard against a
+// hang, not a measure. A sanitizer build on a machine loaded many times over
+// its cores takes several times what it takes alone (6 s for some tests).
+constexpr std::chrono::seconds kDeadline = 90s;
+
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +104,12 @@ class Startup : public ::testing::Test {
   uintptr_t PostToRunning(UINT msg, LPARAM l, const char* lock = "MUTEX_SELVANX7163",
                           const std::u16string& title = u"Startup Test") {
     setenv("MORVAK_RUNTIME_DIR", run.path().c_str(), 1);
-    uintptr_t h = instance::SendWakeUp(lock, title, msg, 0, l);
+    // The answer comes when the program's event loop reads the request, which
+    // on a loaded machine can be long after it was sent; a request that
+    // timed out would still be carried out, and a retry of a WM_CLOSE would
+    // then find no window.
+    uintptr_t h = instance::SendWakeUp(lock, title, msg, 0, l,
+                                       int(std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline).count()));
     unsetenv("MORVAK_RUNTIME_DIR");
     return h;
   }
@@ -112,7 +122,7 @@ class Startup : public ::testing::Test {
       h = PostToRunning(msg, 0, lock, title);
       if (!h) std::this_thread::sleep_for(20ms);  // a try a little later, not in a tight loop
       return h != 0;
-    }, "the running instance's window can be reached", 20s));
+    }, "the running instance's window can be reached", kDeadline));
     return h;
   }
   std::string ReadFile(const std::string& p) {
@@ -126,7 +136,7 @@ class Startup : public ::testing::Test {
 TEST_F(Startup, FileLogFromLaunchToExit) {
   WriteCfg(2);
   pid_t pid = Start(desk.file("err1.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch ", 20s));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch ", kDeadline));
   std::string log = ReadFile(desk.file("Log.txt"));
   EXPECT_NE(log.find(std::string(50, '-')), std::string::npos);
   EXPECT_NE(log.find(", Ver=9.9, Title=Startup Test"), std::string::npos);
@@ -136,7 +146,7 @@ TEST_F(Startup, FileLogFromLaunchToExit) {
   ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch", 1s));
   ASSERT_NE(PostOnceRunning(0), 0u);  // a message the window ignores: only looks for it
   pid_t second = Start(desk.file("err2.txt"));
-  EXPECT_EQ(WaitExit(second, 20s), 0);
+  EXPECT_EQ(WaitExit(second, kDeadline), 0);
   log = ReadFile(desk.file("Log.txt"));
   size_t at = log.find("ALREADY_EXISTS, hWnd=");
   ASSERT_NE(at, std::string::npos);
@@ -144,7 +154,7 @@ TEST_F(Startup, FileLogFromLaunchToExit) {
   EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first instance still runs";
 
   EXPECT_NE(PostToRunning(WM_CLOSE, 0), 0u);
-  EXPECT_EQ(WaitExit(pid, 20s), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0);
   log = ReadFile(desk.file("Log.txt"));
   EXPECT_EQ(log.substr(log.size() - 11), "Driver exit");
 }
@@ -155,7 +165,7 @@ TEST_F(Startup, DebuggerAndSilentLevels) {
     std::string err = desk.file("err" + std::to_string(level) + ".txt");
     pid_t pid = Start(err);
     EXPECT_NE(PostOnceRunning(WM_CLOSE), 0u);
-    EXPECT_EQ(WaitExit(pid, 20s), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 0);
     std::string text = ReadFile(err);
     // The profile store's trace lines at exit reach standard error only
     // when Debug asks for diagnostics.
@@ -176,12 +186,12 @@ TEST_F(Startup, EnglishTextsAndTheTitleFromThem) {
   prog.write("cfg.ini", "[OPT]\nDebug=2\nVer=2.0\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\nHideDrvOpt=0\n"
                         "Lang1=English,English\nLang2=Deutsch,German\n");
   pid_t pid = Start(desk.file("err.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch ", 20s));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Launch ", kDeadline));
   std::string log = ReadFile(desk.file("Log.txt"));
   EXPECT_NE(log.find("Ver=2.0, Title=Morvak Gaming Center"), std::string::npos) << log;
   // The instance lock is named from the texts too.
   EXPECT_NE(PostOnceRunning(WM_CLOSE, "MorvakGamingCenterInstance", u"Morvak Gaming Center"), 0u) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
-  EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
 }
 
 TEST_F(Startup, TemporaryFilesOfAnEarlierRunAreRemovedAndOthersKept) {
@@ -193,7 +203,7 @@ TEST_F(Startup, TemporaryFilesOfAnEarlierRunAreRemovedAndOthersKept) {
   for (const auto& n : foreign) data.write(n, "keep");
   pid_t pid = Start(desk.file("err.txt"));
   EXPECT_NE(PostOnceRunning(WM_CLOSE), 0u);
-  EXPECT_EQ(WaitExit(pid, 20s), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0);
   for (const auto& n : stale) EXPECT_FALSE(std::filesystem::exists(data.file(n))) << n;
   for (const auto& n : foreign) EXPECT_EQ(data.read(n), "keep") << n;
   EXPECT_NE(ReadFile(desk.file("Log.txt")).find("Removed 2 temporary files left by an earlier run"), std::string::npos);
@@ -205,10 +215,10 @@ TEST_F(Startup, SigtermSavesTheProfilesAndEndsWithStatusZero) {
   WriteCfg(2);
   pid_t pid = Start(desk.file("err.txt"));
   EXPECT_NE(PostOnceRunning(0), 0u);  // a message the window ignores: only looks for it
-  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", 20s));
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline));
   EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the signal";
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
   EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), 675072u);
   EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/curid.dct")), 4u);
   const std::string log = ReadFile(desk.file("Log.txt"));
@@ -224,10 +234,10 @@ TEST_F(Startup, SigtermWhileAMessageBoxIsOpenSavesTheProfiles) {
   WriteCfg(2);
   data.write("MorvakTest/pro.dct", "not a profile file");
   pid_t pid = Start(desk.file("err.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", 20s)) << ReadFile(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", kDeadline)) << ReadFile(desk.file("err.txt"));
   EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the signal";
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
   ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << ReadFile(desk.file("Log.txt"));
   EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), 675072u);
   EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/curid.dct")), 4u);
@@ -253,11 +263,11 @@ TEST_F(Startup, TheSessionManagersEndWhileAMessageBoxIsOpenSavesTheProfiles) {
   WriteCfg(2);
   data.write("MorvakTest/pro.dct", "not a profile file");
   pid_t pid = Start(desk.file("err.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", 20s)) << ReadFile(desk.file("err.txt"));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return manager.Registered() == 1; }, "the program registered", 20s));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", kDeadline)) << ReadFile(desk.file("err.txt"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return manager.Registered() == 1; }, "the program registered", kDeadline));
   EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the end";
   manager.EndSession();
-  EXPECT_EQ(WaitExit(pid, 20s), 0) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
   EXPECT_EQ(manager.SavesDone(), 1);
   ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << ReadFile(desk.file("Log.txt"));
   EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), 675072u);
@@ -298,9 +308,9 @@ TEST_F(Startup, MissingOrEmptyConfigurationOrTextsEndWithAClearMessage) {
     c.prepare();
     const std::string err = desk.file("err.txt");
     pid_t pid = Start(err);
-    EXPECT_TRUE(WaitForText(err, "morvak: " + c.message, 20s)) << c.what << ": " << ReadFile(err);
+    EXPECT_TRUE(WaitForText(err, "morvak: " + c.message, kDeadline)) << c.what << ": " << ReadFile(err);
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 20s), 1) << c.what;
+    EXPECT_EQ(WaitExit(pid, kDeadline), 1) << c.what;
   }
 }
 
