@@ -764,34 +764,39 @@ const TreeKind kMacroTree{FindMacro, RemoveMacro, TreeItem_To_FilePath, "Flush_D
 const TreeKind kBulletTree{FindBullet, RemoveBullet, TreeItem_To_FilePath_MCB_MCB, "Flush_Dirty_Macro_MCB",
                            "TreeItem_To_FilePath_MCB_MCB"};
 
-int FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text,
-               void* treePtr) {
-  auto* tree = static_cast<IMacroTree*>(treePtr);
+MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record,
+                              const std::u16string& text, IMacroTree* tree) {
+  MACRO_WRITE_RESULT result;
   if (!tree || !record) {
     Log(StrFormat("%s: pItem=0x%0x(%s) error", kind.flushName,
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(record)), ToUtf8(text).c_str()));
-    return 0;
+    return result;
   }
-  if (record->nKind != TREE_KIND_LEAF) return 0;
-  std::string path;
-  if (!kind.path(tree, item, path)) {
+  if (record->nKind != TREE_KIND_LEAF) return result;
+  if (!kind.path(tree, item, result.path)) {
     Log(StrFormat("%s: %s failed", kind.flushName, kind.pathName));
-    return 0;
+    const ST_MACRO* m = kind.find(record->dwData);
+    if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) result.status = MacroWrite::NoPath;
+    return result;
   }
   ST_MACRO* m = kind.find(record->dwData);
-  if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) return 0;
+  if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) return result;
   Trace(StrFormat("Flush %s, ID=0x%x", U8Str(m->szName).c_str(), m->dwId));
   ST_MACRO copy;
   std::memcpy(&copy, m, sizeof copy);
   copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
   unsigned char image[MACRO_RECORD_SIZE];
   EncodeMacroFile(&copy, image);
-  if (WriteMacroImage(path, image)) {
+  errno = 0;
+  if (WriteMacroImage(result.path, image)) {
     m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds the change
+    result.status = MacroWrite::Written;
   } else {
-    Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(errno), path.c_str()));
+    result.status = MacroWrite::Failed;
+    result.err = errno ? errno : EIO;
+    Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(result.err), result.path.c_str()));
   }
-  return 0;
+  return result;
 }
 
 int DeleteOne(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text,
@@ -818,12 +823,22 @@ int DeleteBelow(IMacroTree* tree, HTREEITEM item, BOOL includeItem, MACRO_TREE_C
 
 }  // namespace
 
+MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item) {
+  TREE_ITEM_DATA data{};
+  std::u16string text;
+  if (!tree || !item || !tree->GetItemData(item, data)) return {};
+  tree->GetItemText(item, text);
+  return FlushDirty(nKind == MACRO_KIND_BULLET ? kBulletTree : kMacroTree, item, &data, text, tree);
+}
+
 int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {
-  return FlushDirty(kMacroTree, item, record, text, tree);
+  FlushDirty(kMacroTree, item, record, text, static_cast<IMacroTree*>(tree));
+  return 0;
 }
 
 int Flush_Dirty_Macro_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {
-  return FlushDirty(kBulletTree, item, record, text, tree);
+  FlushDirty(kBulletTree, item, record, text, static_cast<IMacroTree*>(tree));
+  return 0;
 }
 
 int DeleteItem(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {

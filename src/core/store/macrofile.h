@@ -206,9 +206,32 @@ int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path);
 int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,
                    std::string& path);
 
+// What writing one tree item's record to its file did.
+enum class MacroWrite {
+  Written,    // the file holds the record; its change bits are cleared
+  Unchanged,  // nothing to write: a folder, a record without change bits, or none in the store
+  NoPath,     // the item's path cannot be built; the change bits stay
+  Failed,     // the file could not be written (err says why); the change bits and the old file stay
+};
+struct MACRO_WRITE_RESULT {
+  MacroWrite status = MacroWrite::Unchanged;
+  int err = 0;       // with Failed: the system error of the write
+  std::string path;  // the item's file, once it could be built
+  // True when the record is still marked changed after the write.
+  bool Unwritten() const { return status == MacroWrite::NoPath || status == MacroWrite::Failed; }
+};
+
+// Writes the record of a leaf of the macro tree (nKind MACRO_KIND_MACRO: Mac,
+// .mcf, macro store) or of the recoil-macro tree (MACRO_KIND_BULLET: BMac,
+// .mcb, recoil-macro store) to its file when it is marked changed, clearing
+// its change bits only once the file holds it. The caller holds the profile
+// lock.
+MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item);
+
 // Walk callbacks; `user` is the IMacroTree (or the found flag for
 // ReferenceImage_Callback). All return 0 so a walk goes on, except
-// ReferenceImage_Callback at an item with an image.
+// ReferenceImage_Callback at an item with an image. The flush callbacks
+// write through WriteChangedMacro.
 int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree);
 int DeleteItem(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree);
 int ReferenceImage_Callback(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* found);

@@ -359,11 +359,8 @@ void CBulletDlg::SaveCurrentBullet() {
 
 void CBulletDlg::FlushItem(HTREEITEM item) {
   CMacroTreeView view(&m_treeMacro);
-  TREE_ITEM_DATA data{};
-  std::u16string text;
-  if (!view.GetItemData(item, data)) return;
-  view.GetItemText(item, text);
-  Flush_Dirty_Macro_MCB(item, &data, text, &view);
+  mwdev::CProfileEdit lock;
+  WriteChangedMacro(MACRO_KIND_BULLET, &view, item);
 }
 
 void CBulletDlg::FlushSelected() {

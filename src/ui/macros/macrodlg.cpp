@@ -58,11 +58,6 @@ int CanDelete_Callback(HTREEITEM, const TREE_ITEM_DATA* record, const std::u16st
   return fn(record->dwData & MACRO_ID_MASK) ? 0 : 1;
 }
 
-struct FlushWalk {
-  CMacroTreeView* view;
-  int failed = 0;
-};
-
 }  // namespace
 
 CMacroDlg::CMacroDlg(QWidget* parent)
@@ -483,29 +478,17 @@ bool CMacroDlg::AskName(const std::u16string& prompt, bool folder, std::u16strin
 }
 
 bool CMacroDlg::FlushItem(HTREEITEM item) {
-  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
-  if (!info || info->nKind != TREE_KIND_LEAF) return true;
   CMacroTreeView view(&m_treeMacro);
-  TREE_ITEM_DATA data{info->nKind, !info->image.isNull(), info->dwData, info->dwData2};
-  bool ok = true;
-  int err = 0;
+  MACRO_WRITE_RESULT written;
   {
     CProfileLock lock;
-    ST_MACRO* rec = FindMacro(info->dwData & MACRO_ID_MASK);
-    if (!rec || !(rec->dwFlags & MACRO_FLAGS_CHANGED)) return true;
-    errno = 0;
-    Flush_Dirty_Macro(item, &data, m_treeMacro.GetItemText(item), &view);
-    err = errno;
-    ok = !(rec->dwFlags & MACRO_FLAGS_CHANGED);
+    written = WriteChangedMacro(MACRO_KIND_MACRO, &view, item);
   }
-  if (!ok) {
-    std::string path;
-    TreeItem_To_FilePath(&view, item, path);
-    MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("The macro could not be saved: %s (err=0x%x). It is tried again when "
-                                             "the editor closes.",
-                                             path.c_str(), unsigned(err))));
-  }
-  return ok;
+  if (!written.Unwritten()) return true;
+  MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("The macro could not be saved: %s (err=0x%x). It is tried again when "
+                                           "the editor closes.",
+                                           written.path.c_str(), unsigned(written.err))));
+  return false;
 }
 
 int CMacroDlg::FlushAll(HTREEITEM item) {

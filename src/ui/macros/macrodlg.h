@@ -103,7 +103,6 @@ class CMacroDlg : public CPopupDlg {
   CPngBtn& CloseButton() { return m_btnClose; }
   CPngBtn& AutoDelayCheck() { return m_btnAutoDelay; }
   CPngBtn& LoopCountRadio() { return m_btnLoopCount; }
-  CPngBtn& LoopMode1Radio() { return m_btnLoopMode1; }
   CPngBtn& LoopMode2Radio() { return m_btnLoopMode2; }
   CPngBtn& NewButton() { return m_btnNew; }
   CPngBtn& DeleteButton() { return m_btnDelete; }

@@ -494,6 +494,41 @@ TEST_F(MacroFileTest, FlushWritesOnlyChangedMacrosAndKeepsBitsOnFailure) {
   EXPECT_TRUE(Logged("Flush_Dirty_Macro: pItem=0x0(Jump) error"));
 }
 
+// A write of one item says what it did: written, nothing to write, no path
+// for the item, or a failed write with its system error; only a written
+// record loses its change bits.
+TEST_F(MacroFileTest, WritingAnItemSaysWhatFailed) {
+  CMemTree tree;
+  ST_MACRO m = MakeMacro(u"Jump", 0x77, {MakeMacroEvent(' ', 1, 15)});
+  ST_MACRO* stored = AddMacro(&m);
+  const HTREEITEM leaf = tree.AddLeaf(TVI_ROOT, u"Jump", 0x77);
+  const HTREEITEM badName = tree.AddLeaf(TVI_ROOT, u"a/b", 0x77);
+  const HTREEITEM folder = tree.AddFolder(TVI_ROOT, u"Set");
+
+  EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, leaf).status, MacroWrite::Unchanged);
+  EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, folder).status, MacroWrite::Unchanged);
+  EXPECT_EQ(WriteChangedMacro(MACRO_KIND_BULLET, &tree, leaf).status, MacroWrite::Unchanged)
+      << "the recoil-macro store has no such record";
+
+  stored->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
+  EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, badName).status, MacroWrite::NoPath);
+  EXPECT_TRUE(WriteChangedMacro(MACRO_KIND_MACRO, &tree, badName).Unwritten());
+  EXPECT_EQ(stored->dwFlags, MACRO_FLAG_SETTINGS_CHANGED);
+  {
+    DiskFull full(1000);
+    const MACRO_WRITE_RESULT r = WriteChangedMacro(MACRO_KIND_MACRO, &tree, leaf);
+    EXPECT_EQ(r.status, MacroWrite::Failed);
+    EXPECT_NE(r.err, 0);
+    EXPECT_EQ(r.path, m_dir.file("Mac/Jump.mcf"));
+  }
+  EXPECT_EQ(stored->dwFlags, MACRO_FLAG_SETTINGS_CHANGED);
+  const MACRO_WRITE_RESULT r = WriteChangedMacro(MACRO_KIND_MACRO, &tree, leaf);
+  EXPECT_EQ(r.status, MacroWrite::Written);
+  EXPECT_FALSE(r.Unwritten());
+  EXPECT_EQ(stored->dwFlags, 0u);
+  EXPECT_TRUE(std::filesystem::exists(m_dir.file("Mac/Jump.mcf")));
+}
+
 TEST_F(MacroFileTest, DeleteTreeItemsRemovesMacrosAndItems) {
   CMemTree tree;
   HTREEITEM top = tree.AddFolder(TVI_ROOT, u"top");
