@@ -375,16 +375,34 @@ int ExportMacroFileTo(const std::string& source, const std::string& dest) {
 
 // ---- Moves ----
 
-int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName) {
+int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,
+                      FolderRenameStep* failed) {
+  FolderRenameStep ignored;
+  FolderRenameStep& step = failed ? *failed : ignored;
+  step = FolderRenameStep::None;
   const std::string base = NoTrailingSlash(parent) + "/";
   const std::string oldIcon = base + oldName + "/" + oldName + ".png";
   const std::string newIcon = base + oldName + "/" + newName + ".png";
   bool iconMoved = false;
   if (PathTaken(oldIcon)) {
-    if (const int e = MoveNoReplace(oldIcon, newIcon)) return e;
+    if (const int e = MoveNoReplace(oldIcon, newIcon)) {
+      step = FolderRenameStep::Icon;
+      return e;
+    }
     iconMoved = true;
   }
   const int e = MoveNoReplace(base + oldName, base + newName);
-  if (e && iconMoved) MoveNoReplace(newIcon, oldIcon);
+  if (e) {
+    step = FolderRenameStep::Folder;
+    if (iconMoved) MoveNoReplace(newIcon, oldIcon);
+  }
   return e;
+}
+
+std::u16string FolderRenameMessage(FolderRenameStep failed, int err) {
+  if (failed == FolderRenameStep::Icon)
+    return FromUtf8(StrFormat("Rename failed: the folder's picture cannot take the new name, so the folder keeps "
+                              "its name. err=0x%x",
+                              unsigned(err)));
+  return FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err)));
 }

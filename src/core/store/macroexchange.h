@@ -140,7 +140,18 @@ int ExportMacroFileTo(const std::string& source, const std::string& dest);
 
 // ---- Moves ----
 
+// Which move of a folder rename failed.
+enum class FolderRenameStep {
+  None,    // both moved (or the folder had no icon)
+  Icon,    // the icon could not take the new name: nothing moved
+  Folder,  // the folder could not move: the icon has its old name again
+};
 // Renames the folder parent/oldName to parent/newName with its icon
 // (oldName/oldName.png becomes newName/newName.png): the icon first, then the
-// folder, the icon back when the folder cannot move. 0 or the errno.
-int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName);
+// folder, the icon back when the folder cannot move. A failed step stops the
+// rename and leaves folder and icon as they were. 0 or the errno; `failed`
+// (when given) tells which step failed.
+int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,
+                      FolderRenameStep* failed = nullptr);
+// The message for a failed folder rename.
+std::u16string FolderRenameMessage(FolderRenameStep failed, int err);

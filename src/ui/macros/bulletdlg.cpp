@@ -910,20 +910,15 @@ void CBulletDlg::RenameItem() {
       m_treeMacro.SetItemText(item, name);
       return;
     }
-    const std::string oldIcon = oldPath + "/" + oldName + ".png", newIcon = oldPath + "/" + newName + ".png";
-    const bool iconMoved = PathTaken(oldIcon) && MoveNoReplace(oldIcon, newIcon) == 0;
-    const std::string newPath = dir + "/" + newName;
-    if (const int err = MoveNoReplace(oldPath, newPath)) {
-      if (iconMoved) MoveNoReplace(newIcon, oldIcon);
-      MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
+    FolderRenameStep failed;
+    if (const int err = RenameMacroFolder(dir, oldName, newName, &failed)) {
+      MsgBox(GetSafeHwnd(), FolderRenameMessage(failed, err));
       return;
     }
     m_treeMacro.SetItemText(item, name);
-    if (iconMoved) {
-      QImage icon = LoadImageFile(newPath + "/" + newName + ".png");
-      info->image = icon.width() > 0 ? icon : QImage();
-      m_treeMacro.update();
-    }
+    QImage icon = LoadImageFile(dir + "/" + newName + "/" + newName + ".png");
+    info->image = icon.width() > 0 ? icon : QImage();
+    m_treeMacro.update();
   } else {
     ST_MACRO* m = FindBullet(info->dwData & MACRO_ID_MASK);
     if (!m) return;

@@ -609,8 +609,9 @@ void CMacroDlg::RenameItem() {
 
   if (folder) {
     if (PathTaken(path)) {
-      if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_treeMacro.GetItemText(item)), ToUtf8(name))) {
-        MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
+      FolderRenameStep failed;
+      if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_treeMacro.GetItemText(item)), ToUtf8(name), &failed)) {
+        MsgBox(GetSafeHwnd(), FolderRenameMessage(failed, err));
         return;
       }
     }

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -467,6 +468,35 @@ TEST_F(BulletEditorTest, FoldersAreExportedAndImportedWithTheirRecoilMacros) {
     EXPECT_EQ(msgs.m_texts.back(), kFolderIntoItselfText);
   });
   EXPECT_EQ(GetBulletCount(), 2);
+}
+
+// A folder whose picture cannot take the new name (a file of that name lies
+// in the folder) keeps its name on disk and in the tree, and the user learns
+// why.
+TEST_F(BulletEditorTest, AFolderWhosePictureCannotTakeTheNewNameKeepsItsName) {
+  Start("", [] {
+    ST_MACRO b{};
+    NewBulletRecord(u"Spray", &b, 3, 20, 30, 240, 0x0300, 0);
+    b.dwId = kSprayId;
+    ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/Guns/Spray.mcb", 0), 1);
+    std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", GetBulletDir() + "/Guns/Guns.png");
+    std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", GetBulletDir() + "/Guns/Rifles.png");
+  });
+  InEditor([&](CBulletDlg* ed) {
+    const HTREEITEM folder = ed->Tree().GetRootItem();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(ed->Tree().GetItemText(folder), u"Guns");
+    ClickItem(ed->Tree(), folder);
+    AnswerNextBox("Rifles");
+    AnswerNextBox();
+    Pick(ed, BMENU_RENAME);
+    EXPECT_EQ(ed->Tree().GetItemText(folder), u"Guns");
+    ASSERT_FALSE(msgs.m_texts.empty());
+    EXPECT_EQ(msgs.m_texts.back(), FolderRenameMessage(FolderRenameStep::Icon, EEXIST));
+  });
+  EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Spray.mcb")));
+  EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Guns.png")));
+  EXPECT_FALSE(std::filesystem::exists(BMac("Rifles")));
 }
 
 // Hostile files are refused with the macro editor's checks and words: a file

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/base/strutil.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/store/macro.h"
+#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
 #include "core/store/store_fixture.h"
@@ -577,6 +579,32 @@ TEST_F(MacroEditorTest, FoldersKeepTheirMacrosOnDiskAndTheTreeComesBackAfterARes
   Pump();
   EXPECT_EQ(GetMacroCount(), 2);
   InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), before); });
+}
+
+// A folder whose picture cannot take the new name (a file of that name lies
+// in the folder) keeps its name on disk and in the tree, and the user learns
+// why.
+TEST_F(MacroEditorTest, AFolderWhosePictureCannotTakeTheNewNameKeepsItsName) {
+  StartEditorHost("", [] {
+    ST_MACRO m{};
+    NewMacroRecord(u"Reload", &m);
+    m.Events[0] = MakeMacroEvent(0x31, 1, 10);
+    m.Events[1] = MakeMacroEvent(0x31, 0, 0);
+    ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Games/Reload.mcf", 0), 1);
+    std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", GetMacroFolder() + "/Games/Games.png");
+    std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", GetMacroFolder() + "/Games/Shooters.png");
+  });
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM games = Find(ed->MacroTree(), u"Games");
+    ASSERT_NE(games, nullptr);
+    m_boxes->Text("Shooters");
+    ItemMenu(ed->MacroTree(), games, 3);  // a folder's: new, new folder, import, rename
+    EXPECT_TRUE(m_boxes->Seen(FolderRenameMessage(FolderRenameStep::Icon, EEXIST)));
+    EXPECT_EQ(Dump(ed->MacroTree()), "Games/\n  Reload\n");
+  });
+  EXPECT_TRUE(Exists("Games/Reload.mcf"));
+  EXPECT_TRUE(Exists("Games/Games.png"));
+  EXPECT_FALSE(Exists("Shooters"));
 }
 
 // Answers the next file or folder dialog that opens with `path`.
