@@ -26,10 +26,10 @@
 #include "core/base/strutil.h"
 #include "core/device/applyctx.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/profilelock.h"
 #include "core/device/worker.h"
 #include "core/keys/keyinfo.h"
 #include "core/store/macro.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "simprogram.h"
 

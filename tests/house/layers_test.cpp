@@ -11,8 +11,10 @@
 //                            a device family's folder (src/core/device/<kind>)
 //                            nothing of another family's
 //   src/ui/controls          all the above
-//   src/ui/<feature>         all the above, src/ui/controls, the other feature
-//                            folders; never src/ui/main
+//   src/ui/common            all the above: what every ui folder shares (the
+//                            panel contract, the message and popup dialogs)
+//   src/ui/<feature>         all the above, the other feature folders; never
+//                            src/ui/main
 //   src/ui/main, src/ui      everything
 //
 // Includes that still run the wrong way are listed in kNotYetMoved, each one a
@@ -43,10 +45,10 @@ constexpr std::string_view kGround = "src/core/base";
 const std::vector<std::string_view> kCore = {kGround, "src/platform", "lib/hidlane", "src/core"};
 const std::vector<std::string_view> kUiBelowFeatures = {kGround, "src/platform", "src/core", "lib/menuex",
                                                         "src/ui/controls"};
-const std::vector<std::string_view> kUiFeature = {kGround,           "src/platform",    "src/core",
-                                                  "lib/menuex",      "src/ui/controls", "src/ui/keys",
-                                                  "src/ui/lighting", "src/ui/macros",   "src/ui/panels",
-                                                  "src/ui/pictures"};
+const std::vector<std::string_view> kUiFeature = {kGround,         "src/platform",  "src/core",
+                                                  "lib/menuex",    "src/ui/controls", "src/ui/common",
+                                                  "src/ui/keys",   "src/ui/lighting", "src/ui/macros",
+                                                  "src/ui/panels", "src/ui/pictures"};
 
 // The longest matching path names a file's room.
 const std::vector<Room> kRooms = {
@@ -61,6 +63,7 @@ const std::vector<Room> kRooms = {
     {"src/core/device/kb639", kCore},
     {"src/core/device/pad", kCore},
     {"src/ui/controls", kUiBelowFeatures},
+    {"src/ui/common", kUiBelowFeatures},
     {"src/ui/keys", kUiFeature},
     {"src/ui/lighting", kUiFeature},
     {"src/ui/macros", kUiFeature},
@@ -81,52 +84,13 @@ const std::set<std::string> kNotYetMoved = {
     "lib/menuex/menuex.cpp -> src/ui/controls/popupscreens.h",
     "lib/menuex/testing/partial.cpp -> src/ui/controls/menuex.h",
     "src/platform/qt/keytranslate.cpp -> src/core/keys/keyinfo.h",
-    "src/ui/controls/colorbtndlg.cpp -> src/ui/panels/colorpaneldlg.h",
-    "src/ui/controls/colorbtndlg.cpp -> src/ui/panels/pickclrdlg.h",
-    "src/ui/controls/skin.cpp -> src/ui/main/appfont.h",
-    "src/ui/keys/chijidlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/keys/chijidlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/keys/chijidlg.h -> src/ui/main/skinpopup.h",
-    "src/ui/keys/chijimodedlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/keys/chijimodedlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/keys/chijimodedlg.h -> src/ui/main/skinpopup.h",
-    "src/ui/keys/firekeydlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/keys/firekeydlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/keys/firekeydlg.h -> src/ui/main/skinpopup.h",
-    "src/ui/keys/kbgestdlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/keys/kbgestdlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/keys/kbgestdlg.h -> src/ui/main/devpanel.h",
-    "src/ui/keys/keyfunpickdlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/keys/keyfunpickdlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/keys/keyfunpickdlg.h -> src/ui/main/skinpopup.h",
-    "src/ui/keys/keymsdlg.cpp -> src/ui/main/appfont.h",
+    "src/ui/common/exchangeui.cpp -> src/ui/main/mainrules.h",
+    "src/ui/common/exchangeui.cpp -> src/ui/main/morvakdlg.h",
+    "src/ui/common/msgdlg.cpp -> src/ui/main/mainrules.h",
+    "src/ui/common/skinpopup.cpp -> src/ui/main/mainrules.h",
     "src/ui/keys/keymsdlg.cpp -> src/ui/main/devices.h",
     "src/ui/keys/keymsdlg.cpp -> src/ui/main/mainrules.h",
-    "src/ui/keys/keymsdlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/keys/keymsdlg.h -> src/ui/main/devpanel.h",
-    "src/ui/macros/bulletdlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/macros/bulletdlg.cpp -> src/ui/main/browsefolder.h",
     "src/ui/macros/bulletdlg.cpp -> src/ui/main/devices.h",
-    "src/ui/macros/bulletdlg.cpp -> src/ui/main/exchangeui.h",
-    "src/ui/macros/bulletdlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/macros/bulletdlg.cpp -> src/ui/main/querydlg.h",
-    "src/ui/macros/macrodlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/macros/macrodlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/macros/macrodlg_events.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/macros/macrodlg_events.cpp -> src/ui/main/tempdlg.h",
-    "src/ui/macros/macrodlg_files.cpp -> src/ui/main/browsefolder.h",
-    "src/ui/macros/macrodlg_files.cpp -> src/ui/main/exchangeui.h",
-    "src/ui/macros/macrodlg_files.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/macros/newbulletdlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/macros/newbulletdlg.h -> src/ui/main/skinpopup.h",
-    "src/ui/panels/dpidlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/panels/dpidlg.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/panels/ratedlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/panels/sectiondlg.cpp -> src/ui/main/appfont.h",
-    "src/ui/panels/sectiondlg.h -> src/ui/main/devpanel.h",
-    "src/ui/pictures/fxpicture.cpp -> src/ui/main/msgdlg.h",
-    "src/ui/pictures/fxpicture.h -> src/ui/main/devpanel.h",
-    "src/ui/pictures/kbcolordlg.h -> src/ui/main/devpanel.h",
 };
 
 bool Within(std::string_view file, std::string_view folder) {
@@ -201,7 +165,7 @@ TEST(TheHouse, TheMapTellsUpFromDown) {
   } cases[] = {
       {"src/core/store/prolist.cpp", "src/core/base/types.h", true},
       {"src/core/store/prolist.cpp", "src/platform/folders.h", true},
-      {"src/core/store/prolist.cpp", "src/ui/main/msgdlg.h", false},
+      {"src/core/store/prolist.cpp", "src/ui/common/msgdlg.h", false},
       {"src/platform/ini.cpp", "src/core/store/macro.h", false},
       {"src/core/base/strutil.cpp", "src/platform/folders.h", false},
       {"src/core/device/mouse/dev7163.cpp", "src/core/device/dev.h", true},
@@ -209,6 +173,11 @@ TEST(TheHouse, TheMapTellsUpFromDown) {
       {"src/ui/keys/keymsdlg.cpp", "src/ui/macros/macrodlg.h", true},
       {"src/ui/keys/keymsdlg.cpp", "src/ui/main/devices.h", false},
       {"src/ui/controls/skin.cpp", "src/ui/panels/dpidlg.h", false},
+      {"src/ui/controls/skin.cpp", "src/ui/common/msgdlg.h", false},
+      {"src/ui/common/msgdlg.cpp", "src/ui/controls/skin.h", true},
+      {"src/ui/common/msgdlg.cpp", "src/ui/main/mainrules.h", false},
+      {"src/ui/common/msgdlg.cpp", "src/ui/keys/keymsdlg.h", false},
+      {"src/ui/panels/sectiondlg.h", "src/ui/common/devpanel.h", true},
       {"src/ui/main/morvakdlg.cpp", "src/ui/keys/keymsdlg.h", true},
       {"lib/menuex/menuex.cpp", "src/ui/controls/menuex.h", false},
       {"src/ui/controls/menuex.cpp", "lib/menuex/menuex.h", true},

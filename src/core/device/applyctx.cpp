@@ -7,8 +7,8 @@
 #include "core/device/dev.h"
 #include "core/device/macroset.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/profilelock.h"
 #include "core/keys/defkeys.h"
+#include "core/store/profilelock.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "core/base/strutil.h"
 #include "core/device/dev.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/profilelock.h"
 #include "core/device/worker.h"
 #include "core/store/profile.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "platform/msghub.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/base/types.h"
-#include "core/device/profilelock.h"
+#include "core/store/profilelock.h"
 #include "platform/sync.h"
 
 class CHidDev;

@@ -11,9 +11,9 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
-#include "core/device/profilelock.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macrofile.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "platform/folders.h"
 

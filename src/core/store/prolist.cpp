@@ -10,10 +10,10 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
-#include "core/device/profilelock.h"
 #include "core/keys/gun.h"
 #include "core/store/keepfile.h"
 #include "core/store/macro.h"
+#include "core/store/profilelock.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 

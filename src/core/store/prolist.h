@@ -21,7 +21,7 @@ class IProfileDefaults {
 };
 
 // The list and the current record are changed only on the user-interface
-// thread and always under the profile lock (core/device/profilelock.h), which
+// thread and always under the profile lock (core/store/profilelock.h), which
 // an apply worker holds while it copies the current profile; reads on the
 // user-interface thread need no lock.
 class CProList {

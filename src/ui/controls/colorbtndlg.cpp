@@ -12,9 +12,9 @@
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
+#include "ui/controls/colorpaneldlg.h"
+#include "ui/controls/pickclrdlg.h"
 #include "ui/controls/uidraw.h"
-#include "ui/panels/colorpaneldlg.h"
-#include "ui/panels/pickclrdlg.h"
 
 HWND g_hMainWnd = nullptr;
 

@@ -9,12 +9,12 @@
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/qt/msgwindow.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/imageprefetch.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
 
 std::string ResolveSkinPath(const std::string& dir, const std::string& name) {
   std::string path = dir;

@@ -12,14 +12,14 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
+#include "ui/common/msgdlg.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/macros/macrotreeview.h"
-#include "ui/main/appfont.h"
-#include "ui/main/msgdlg.h"
 
 namespace {
 

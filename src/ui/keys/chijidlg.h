@@ -14,10 +14,10 @@
 #include "core/keys/gun.h"
 #include "core/keys/keyinfo.h"
 #include "core/keys/mousegun.h"
+#include "ui/common/skinpopup.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/treectrlex.h"
 #include "ui/controls/treectrlimageex.h"
-#include "ui/main/skinpopup.h"
 
 class CColorBtnDlg;
 class QLineEdit;

@@ -7,11 +7,11 @@
 #include "core/keys/mousegun.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
+#include "ui/common/msgdlg.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/chijidlg.h"
-#include "ui/main/appfont.h"
-#include "ui/main/msgdlg.h"
 
 namespace {
 

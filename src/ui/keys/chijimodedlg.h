@@ -9,9 +9,9 @@
 #include "core/base/types.h"
 #include "core/keys/gun.h"
 #include "core/keys/keyinfo.h"
+#include "ui/common/skinpopup.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/treectrlimageex.h"
-#include "ui/main/skinpopup.h"
 
 constexpr UINT IDC_GUN_SLOTS = 273;
 

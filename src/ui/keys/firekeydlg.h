@@ -9,8 +9,8 @@
 
 #include "core/base/types.h"
 #include "core/keys/keyinfo.h"
+#include "ui/common/skinpopup.h"
 #include "ui/controls/pngbtn.h"
-#include "ui/main/skinpopup.h"
 
 class QLineEdit;
 

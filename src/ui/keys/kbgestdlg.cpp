@@ -7,20 +7,20 @@
 #include "core/app/gvar.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
-#include "core/device/profilelock.h"
 #include "core/keys/kbgest.h"
 #include "core/keys/keynames.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/msgdlg.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keyfunpickdlg.h"
-#include "ui/main/appfont.h"
-#include "ui/main/msgdlg.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/base/types.h"
 #include "core/keys/keyinfo.h"
+#include "ui/common/devpanel.h"
 #include "ui/controls/pngbtn.h"
-#include "ui/main/devpanel.h"
 
 class CGestDlg : public CDevPanel {
   Q_OBJECT

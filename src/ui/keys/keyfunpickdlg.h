@@ -17,9 +17,9 @@
 #include "core/keys/keycombo.h"
 #include "core/keys/keyfunpick.h"
 #include "core/keys/keyinfo.h"
+#include "ui/common/skinpopup.h"
 #include "ui/controls/combobtn.h"
 #include "ui/controls/treectrlex.h"
-#include "ui/main/skinpopup.h"
 
 class CKeyCaptureFilter;
 

@@ -24,8 +24,8 @@
 #include "core/base/types.h"
 #include "core/keys/keyinfo.h"
 #include "core/keys/mousekeys.h"
+#include "ui/common/devpanel.h"
 #include "ui/controls/pngbtn.h"
-#include "ui/main/devpanel.h"
 
 struct PROFILE;
 class CKeyMarkDlg;

@@ -7,7 +7,7 @@
 #include "core/base/strutil.h"
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/profilelock.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "ui/controls/skin.h"

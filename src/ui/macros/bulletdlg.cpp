@@ -21,18 +21,18 @@
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/browsefolder.h"
+#include "ui/common/exchangeui.h"
+#include "ui/common/msgdlg.h"
+#include "ui/common/querydlg.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keymsdlg.h"
 #include "ui/macros/macrotreeview.h"
 #include "ui/macros/newbulletdlg.h"
-#include "ui/main/appfont.h"
-#include "ui/main/browsefolder.h"
 #include "ui/main/devices.h"
-#include "ui/main/exchangeui.h"
-#include "ui/main/msgdlg.h"
-#include "ui/main/querydlg.h"
 
 namespace {
 

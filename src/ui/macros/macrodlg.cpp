@@ -18,19 +18,19 @@
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
-#include "core/device/profilelock.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
+#include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/msgdlg.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keymsdlg.h"
 #include "ui/macros/macrotreeview.h"
-#include "ui/main/appfont.h"
-#include "platform/msgbox.h"
-#include "ui/main/msgdlg.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "core/app/gvar.h"
 #include "core/base/strutil.h"
-#include "core/device/profilelock.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "ui/common/msgdlg.h"
+#include "ui/common/tempdlg.h"
 #include "ui/controls/uidraw.h"
 #include "ui/macros/macrodlg.h"
-#include "platform/msgbox.h"
-#include "ui/main/msgdlg.h"
-#include "ui/main/tempdlg.h"
 
 namespace {
 

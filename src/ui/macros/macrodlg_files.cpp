@@ -9,15 +9,15 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
-#include "core/device/profilelock.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
+#include "ui/common/browsefolder.h"
+#include "ui/common/exchangeui.h"
+#include "ui/common/msgdlg.h"
 #include "ui/macros/macrodlg.h"
 #include "ui/macros/macrotreeview.h"
-#include "ui/main/browsefolder.h"
-#include "ui/main/exchangeui.h"
-#include "ui/main/msgdlg.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "core/base/strutil.h"
 #include "core/store/bulletrules.h"
 #include "core/text/texttable.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/base/types.h"
+#include "ui/common/skinpopup.h"
 #include "ui/controls/pngbtn.h"
-#include "ui/main/skinpopup.h"
 
 class QLineEdit;
 

@@ -6,9 +6,9 @@
 #include "core/device/dev.h"
 #include "core/device/families.h"
 #include "core/device/kbmonitor.h"
-#include "core/device/profilelock.h"
 #include "core/device/worker.h"
 #include "core/store/macrofile.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 
 namespace mwdev {

@@ -10,16 +10,16 @@
 #include "core/app/log.h"
 #include "core/base/strutil.h"
 #include "core/config/langskin.h"
-#include "core/device/profilelock.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "ui/common/msgdlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/morvakdlg.h"
-#include "ui/main/msgdlg.h"
 #include "ui/main/sound.h"
 
 namespace {

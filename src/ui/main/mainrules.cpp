@@ -11,8 +11,8 @@
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/families.h"
-#include "core/device/profilelock.h"
 #include "core/keys/gun.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 

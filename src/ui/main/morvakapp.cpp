@@ -6,10 +6,10 @@
 #include <ctime>
 
 #include "core/app/gvar.h"
-#include "core/config/appcfg.h"
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/keys/defkeys.h"
 #include "core/text/texttable.h"
@@ -19,8 +19,8 @@
 #include "platform/qt/msgwindow.h"
 #include "platform/qt/termsignal.h"
 #include "platform/qt/wakeserver.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
-#include "ui/main/appfont.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/sound.h"
 #include "ui/main/startheap.h"

@@ -14,9 +14,9 @@
 
 #include "core/base/types.h"
 #include "platform/qt/msgwindow.h"
+#include "ui/common/devpanel.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/treectrlex.h"
-#include "ui/main/devpanel.h"
 #include "ui/main/mainrules.h"
 
 class QEventLoop;

@@ -17,9 +17,9 @@
 #include "ui/lighting/ledmsstd.h"
 #include "ui/lighting/ledpad.h"
 #include "ui/main/panelstubs.h"
-#include "ui/main/sysdlg.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
+#include "ui/panels/sysdlg.h"
 #include "ui/pictures/kbcolordlg.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "core/base/types.h"
+#include "ui/common/devpanel.h"
 #include "ui/keys/keymsdlg.h"
-#include "ui/main/devpanel.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
 

@@ -8,10 +8,10 @@
 #include "core/base/strutil.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
 #include "ui/main/mainrules.h"
 
 CProgressDlg::CProgressDlg() : CPopupDlg(nullptr, u"") {

@@ -9,17 +9,17 @@
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/profilelock.h"
 #include "core/device/worker.h"
 #include "core/store/profile.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/msgdlg.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
-#include "ui/main/msgdlg.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include "core/config/sensor.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/mouse/dpirules.h"
-#include "core/device/profilelock.h"
 #include "core/device/worker.h"
 #include "core/store/profile.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
 
 namespace {
 // An open popup menu closes before the panel acts on a click or command.

@@ -2,9 +2,9 @@
 
 #include "core/app/gvar.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
 
 CSectionDlg::CSectionDlg() { setAttribute(Qt::WA_OpaquePaintEvent); }
 

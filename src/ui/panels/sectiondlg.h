@@ -5,7 +5,7 @@
 #pragma once
 #include <QPainter>
 
-#include "ui/main/devpanel.h"
+#include "ui/common/devpanel.h"
 
 class CSectionDlg : public CDevPanel {
   Q_OBJECT

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "core/app/log.h"
+#include "ui/common/msgdlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/msgdlg.h"
 
 CFxPicture::CFxPicture() {
   // The paint covers the whole panel: no background erase.

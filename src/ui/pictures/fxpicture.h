@@ -33,7 +33,7 @@
 #include "core/lighting/fxrandom.h"
 #include "core/lighting/fxtint.h"
 #include "core/lighting/mseffect.h"
-#include "ui/main/devpanel.h"
+#include "ui/common/devpanel.h"
 
 // The preview timer of the mouse and pad pictures.
 constexpr UINT IDT_FX_PREVIEW = 800;

@@ -23,7 +23,7 @@
 #include "core/base/types.h"
 #include "core/lighting/kbpicture.h"
 #include "core/lighting/kbpreview.h"
-#include "ui/main/devpanel.h"
+#include "ui/common/devpanel.h"
 
 constexpr int IDT_KB_PREVIEW = 122;
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/profilelock.h"
+#include "core/store/profilelock.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
 

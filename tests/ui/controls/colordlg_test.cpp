@@ -13,12 +13,12 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/text/texttable.h"
 #include "core/base/messages.h"
+#include "core/text/texttable.h"
 #include "ctltest.h"
 #include "ui/controls/colorbtndlg.h"
-#include "ui/panels/colorpaneldlg.h"
-#include "ui/panels/pickclrdlg.h"
+#include "ui/controls/colorpaneldlg.h"
+#include "ui/controls/pickclrdlg.h"
 
 namespace {
 

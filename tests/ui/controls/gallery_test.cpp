@@ -15,18 +15,18 @@
 #include "core/app/gvar.h"
 #include "core/text/texttable.h"
 #include "ctltest.h"
-#include "ui/support/mousemove.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/colorpaneldlg.h"
 #include "ui/controls/combobtn.h"
 #include "ui/controls/imageprocess.h"
+#include "ui/controls/pickclrdlg.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/treectrlex.h"
 #include "ui/controls/treectrlimageex.h"
-#include "ui/main/appfont.h"
-#include "ui/panels/colorpaneldlg.h"
-#include "ui/panels/pickclrdlg.h"
+#include "ui/support/mousemove.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "core/base/strutil.h"
 #include "core/text/texttable.h"
 #include "platform/msghub.h"
+#include "ui/common/msgdlg.h"
 #include "ui/controls/ctltest.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/msgdlg.h"
 
 namespace dlgtest {
 

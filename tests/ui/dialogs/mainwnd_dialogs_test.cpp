@@ -11,13 +11,13 @@
 #include "core/exchange/bkm.h"
 #include "core/store/macro.h"
 #include "core/store/prolist.h"
-#include "ui/main/mwfixture.h"
 #include "platform/ini.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/main/drvcfgdlg.h"
 #include "ui/main/morvakdlg.h"
-#include "ui/main/sysdlg.h"
+#include "ui/main/mwfixture.h"
+#include "ui/panels/sysdlg.h"
 
 namespace mwtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/main/querydlg.h"
+#include "ui/common/querydlg.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ui/main/sysdlg.h"
+#include "ui/panels/sysdlg.h"
 
 #include <QTest>
 

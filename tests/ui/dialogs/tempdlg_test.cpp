@@ -1,4 +1,4 @@
-#include "ui/main/tempdlg.h"
+#include "ui/common/tempdlg.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -6,8 +6,8 @@
 // Apply.
 #include "ui/keys/kbgestdlg.h"
 
-#include "core/device/profilelock.h"
 #include "core/keys/kbgest.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "ui/keys/kbfixture.h"
 

@@ -10,11 +10,11 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/colorpaneldlg.h"
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/firekeydlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/pickmacrodlg.h"
-#include "ui/panels/colorpaneldlg.h"
 
 namespace keytest {
 namespace {

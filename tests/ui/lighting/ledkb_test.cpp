@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/device/profilelock.h"
 #include "core/lighting/kbledrules.h"
 #include "core/store/profile.h"
+#include "core/store/profilelock.h"
 #include "support/hexbytes.h"
 #include "support/waituntil.h"
 #include "ui/keys/kbfixture.h"

@@ -7,10 +7,10 @@
 #include <QTest>
 
 #include "core/base/messages.h"
-#include "core/device/profilelock.h"
 #include "core/lighting/mseffect.h"
 #include "core/lighting/padledrules.h"
 #include "core/store/profile.h"
+#include "core/store/profilelock.h"
 #include "support/hexbytes.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"

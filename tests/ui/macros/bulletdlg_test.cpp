@@ -16,17 +16,17 @@
 
 #include "core/store/bulletrules.h"
 #include "core/store/bulletsteps.h"
-#include "core/store/macroexchange.h"
 #include "core/store/macro.h"
+#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/store_fixture.h"
 #include "core/text/texttable.h"
 #include "platform/msghub.h"
+#include "ui/common/querydlg.h"
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/newbulletdlg.h"
-#include "ui/main/querydlg.h"
 
 namespace keytest {
 namespace {

@@ -20,10 +20,10 @@
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
 #include "core/store/store_fixture.h"
+#include "ui/common/tempdlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
 #include "ui/macros/pickmacrodlg.h"
-#include "ui/main/tempdlg.h"
 #include "ui/support/listghosts.h"
 
 namespace keytest {

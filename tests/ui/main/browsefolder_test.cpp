@@ -1,4 +1,4 @@
-#include "ui/main/browsefolder.h"
+#include "ui/common/browsefolder.h"
 
 #include <gtest/gtest.h>
 

@@ -27,6 +27,7 @@
 #include "support/globals.h"
 #include "support/recordingbox.h"
 #include "support/tempdir.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/lighting/ledkb.h"
@@ -35,7 +36,6 @@
 #include "ui/lighting/ledmssig.h"
 #include "ui/lighting/ledmsstd.h"
 #include "ui/lighting/ledpad.h"
-#include "ui/main/appfont.h"
 #include "ui/main/mainrules.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "core/app/gvar.h"
-#include "core/config/appcfg.h"
 #include "core/app/log.h"
 #include "core/base/strutil.h"
+#include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/config/sensor.h"
 #include "core/device/mouse/dev7163.h"
@@ -31,15 +31,15 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "hidlane/hidlane_api.h"
-#include "support/recordingbox.h"
 #include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
 #include "support/globals.h"
 #include "support/logcapture.h"
+#include "support/recordingbox.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
+#include "ui/common/msgdlg.h"
 #include "ui/main/morvakdlg.h"
-#include "ui/main/msgdlg.h"
 
 namespace mwtest {
 

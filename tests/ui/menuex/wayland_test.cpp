@@ -20,12 +20,12 @@
 
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "ui/common/msgdlg.h"
 #include "ui/controls/combobtn.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/macrodlg.h"
-#include "ui/main/msgdlg.h"
 #include "ui/panels/ratedlg.h"
 
 // Places in failure messages as "(x, y)".

@@ -6,9 +6,9 @@
 #include <QFont>
 
 #include "support/globals.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/menuex.h"
-#include "ui/main/appfont.h"
 #include "ui/main/drvcfgdlg.h"
 #include "ui/main/morvakdlg.h"
 

@@ -1,4 +1,4 @@
-#include "ui/main/tempdlg.h"
+#include "ui/common/tempdlg.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -6,11 +6,11 @@
 
 #include "core/app/gvar.h"
 #include "core/text/texttable.h"
+#include "ui/common/msgdlg.h"
+#include "ui/common/querydlg.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
-#include "ui/main/msgdlg.h"
-#include "ui/main/querydlg.h"
 
 namespace {
 const QRect kComboRect(120, 95, 149, 22);

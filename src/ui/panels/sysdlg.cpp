@@ -1,4 +1,4 @@
-#include "ui/main/sysdlg.h"
+#include "ui/panels/sysdlg.h"
 
 #include <QPainter>
 
@@ -6,8 +6,8 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/profilelock.h"
 #include "core/device/worker.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/mousesettings.h"

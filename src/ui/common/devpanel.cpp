@@ -1,4 +1,4 @@
-#include "ui/main/devpanel.h"
+#include "ui/common/devpanel.h"
 
 #include "ui/controls/uidraw.h"
 

@@ -1,4 +1,4 @@
-#include "ui/main/exchangeui.h"
+#include "ui/common/exchangeui.h"
 
 #include <QFileDialog>
 
@@ -6,10 +6,10 @@
 #include "core/exchange/bkm.h"
 #include "core/exchange/kyg.h"
 #include "core/store/prolist.h"
+#include "ui/common/msgdlg.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/morvakdlg.h"
-#include "ui/main/msgdlg.h"
 
 namespace {
 

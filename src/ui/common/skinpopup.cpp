@@ -1,4 +1,4 @@
-#include "ui/main/skinpopup.h"
+#include "ui/common/skinpopup.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,14 +12,14 @@
 #include "core/base/strutil.h"
 #include "platform/msghub.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/msgdlg.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/controls/popupscreens.h"
-#include "ui/main/appfont.h"
 #include "ui/main/mainrules.h"
-#include "ui/main/msgdlg.h"
 
 CSkinPopupDlg::CSkinPopupDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE) { m_bDragOnPress = true; }
 

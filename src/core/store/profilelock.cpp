@@ -1,4 +1,4 @@
-#include "core/device/profilelock.h"
+#include "core/store/profilelock.h"
 
 std::recursive_mutex& ProfileMutex() {
   static std::recursive_mutex m;

@@ -1,4 +1,4 @@
-#include "ui/main/msgdlg.h"
+#include "ui/common/msgdlg.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,17 +14,17 @@
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "core/keys/keynames.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
-#include "platform/qt/msgwindow.h"
 #include "platform/qt/keytranslate.h"
+#include "platform/qt/msgwindow.h"
+#include "ui/common/skinpopup.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
-#include "core/keys/keynames.h"
 #include "ui/main/mainrules.h"
-#include "ui/main/skinpopup.h"
 
 CMsgDlg::CMsgDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE), m_pTextFont(&g_AppFont) {
   m_editFont = MakeShellDlgFont(16, 600);

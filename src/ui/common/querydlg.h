@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/base/types.h"
-#include "ui/main/skinpopup.h"
+#include "ui/common/skinpopup.h"
 
 class QLineEdit;
 

@@ -1,4 +1,4 @@
-#include "ui/panels/pickclrdlg.h"
+#include "ui/controls/pickclrdlg.h"
 
 #include <QKeyEvent>
 #include <QPainter>

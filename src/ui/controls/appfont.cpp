@@ -1,4 +1,4 @@
-#include "ui/main/appfont.h"
+#include "ui/controls/appfont.h"
 
 #include <QFontDatabase>
 

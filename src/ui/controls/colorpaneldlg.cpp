@@ -1,4 +1,4 @@
-#include "ui/panels/colorpaneldlg.h"
+#include "ui/controls/colorpaneldlg.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

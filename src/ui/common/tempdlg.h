@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/base/types.h"
+#include "ui/common/skinpopup.h"
 #include "ui/controls/combobtn.h"
-#include "ui/main/skinpopup.h"
 
 class QLineEdit;
 

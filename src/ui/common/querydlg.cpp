@@ -1,4 +1,4 @@
-#include "ui/main/querydlg.h"
+#include "ui/common/querydlg.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -11,8 +11,8 @@
 #include "core/store/bulletsteps.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
+#include "ui/controls/appfont.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/appfont.h"
 
 int LeadingInteger(std::u16string_view text) { return LeadingNumber(text); }
 
