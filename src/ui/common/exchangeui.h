@@ -1,12 +1,11 @@
-// The profile menu's export and import entries: the file dialogs and the
-// skinned message dialog around the exports and imports of profiles (.bkm)
-// and key configurations (.kyg), and what the main window shows afterwards.
+// The questions of an export or import of profiles (.bkm), key
+// configurations (.kyg) and macro files, answered with Qt's file dialogs and
+// the skinned message dialog. The profile menu and both macro editors use it.
 #pragma once
 #include <string>
 
 #include "core/exchange/exchange.h"
 
-class CMorvakDlg;
 class QWidget;
 
 // Answers the questions of an export or import with Qt's file dialogs and the
@@ -22,11 +21,3 @@ class CQtExchangeUi : public IExchangeUi {
  private:
   QWidget* m_pOwner;
 };
-
-// Items 3 to 6 of the profile menu. Each pauses the preview of the page while
-// its dialogs are open. An imported profile becomes the selected one; an
-// imported key configuration (only with the mouse page shown) is shown at once.
-void ExportCurrentProfile(CMorvakDlg* owner);
-void ImportProfile(CMorvakDlg* owner);
-void ExportKeyConfig(CMorvakDlg* owner);
-void ImportKeyConfig(CMorvakDlg* owner);

@@ -19,12 +19,12 @@
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
 #include "platform/qt/msgwindow.h"
+#include "ui/common/dlgrules.h"
 #include "ui/common/skinpopup.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/mainrules.h"
 
 CMsgDlg::CMsgDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE), m_pTextFont(&g_AppFont) {
   m_editFont = MakeShellDlgFont(16, 600);

@@ -12,6 +12,7 @@
 #include "core/base/strutil.h"
 #include "platform/msghub.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/dlgrules.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
@@ -19,7 +20,6 @@
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
-#include "ui/main/mainrules.h"
 
 CSkinPopupDlg::CSkinPopupDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE) { m_bDragOnPress = true; }
 

@@ -1,7 +1,7 @@
 // The main window's rules that need no window: layout rectangles, section
-// placement, device-name matching, behaviour-report texts, the entry filter of
-// the message dialog, progress and notification geometry, and the profile and
-// macro checks behind the main window's commands.
+// placement, device-name matching, behaviour-report texts, progress and
+// notification geometry, and the profile and macro checks behind the main
+// window's commands. The shared dialogs' rules are in ui/common/dlgrules.h.
 #pragma once
 #include <string>
 #include <string_view>
@@ -95,19 +95,6 @@ struct BEHAVIOR_TEXT {
 // The four notification lines of a report in mode b0 (1-3) at DPI level
 // `level` (0-based) of the sensor `sensor`.
 BEHAVIOR_TEXT BuildBehaviorLines(int b0, int level, const ST_DPI_LEVEL& entry, DWORD sensor);
-
-// ---- Message dialog ----
-
-// Position of the first of the 29 characters that may not be typed into a
-// name; npos when there is none.
-size_t FindForbiddenChar(std::u16string_view text);
-// The text mode's rule: at most the first 49 characters are looked at; the
-// text is cut before the first forbidden one. Returns true when it was cut.
-bool FilterEntryText(std::u16string& text);
-
-// Placement of a dialog of w x h over its parent's window rectangle, or on
-// the screen when it does not fit or leaves the screen.
-POINT MsgDlgPosition(const RECT& parent, bool hasParent, int w, int h, int screenW, int screenH);
 
 // ---- Progress window ----
 

@@ -18,6 +18,7 @@
 #include "support/globals.h"
 #include "support/recordingbox.h"
 #include "support/tempdir.h"
+#include "ui/common/dlgrules.h"
 #include "ui/main/mainrules.h"
 
 namespace {

@@ -1,0 +1,30 @@
+#include "ui/common/dlgrules.h"
+
+#include <algorithm>
+
+size_t FindForbiddenChar(std::u16string_view text) {
+  static constexpr std::u16string_view kForbidden =
+      u"&%$#@*!()+=<>[]{}|.,?;:\"'/\\\uFF01\uFFE5";
+  static_assert(kForbidden.size() == 29);
+  return text.find_first_of(kForbidden);
+}
+
+bool FilterEntryText(std::u16string& text) {
+  const std::u16string_view head(text.data(), std::min<size_t>(text.size(), 49));
+  const size_t at = FindForbiddenChar(head);
+  if (at == std::u16string_view::npos) return false;
+  text.resize(at);
+  return true;
+}
+
+POINT MsgDlgPosition(const RECT& p, bool hasParent, int w, int h, int screenW, int screenH) {
+  int x = p.left + (RectWidth(p) - w) / 2;
+  int y = p.top + (RectHeight(p) - h) / 2;
+  if (!hasParent || w > RectWidth(p) || h > RectHeight(p) || x < 0 || x > screenW || y < 0 || y > screenH) {
+    x = (screenW - w) / 2;
+    y = (screenH - h) / 2;
+    if (x <= 0 || x >= screenW) x = 10;
+    if (y <= 0 || y >= screenH) y = 10;
+  }
+  return {x, y};
+}
