@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
+#include <utility>
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
@@ -30,7 +30,6 @@
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keymsdlg.h"
-#include "ui/macros/macrotreeview.h"
 #include "ui/macros/newbulletdlg.h"
 #include "ui/main/devices.h"
 
@@ -74,23 +73,22 @@ const std::u16string kMoveLabels[2] = {u"X  (-127 ~ 127)", u"Y  (-127 ~ 127)"};
 constexpr const char* kMoveRangeText = "X and Y must lie between -127 and 127.";
 constexpr const char* kTimeRangeText = "The value must lie between 0 and 65535.";
 
-std::string ParentPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
-CBulletDlg::CBulletDlg(QWidget* parent) : CPopupDlg(parent, u""), m_font(g_AppFont) {
+CBulletDlg::CBulletDlg(QWidget* parent)
+    : CPopupDlg(parent, u""),
+      m_font(g_AppFont),
+      m_tree(MACRO_KIND_BULLET, m_treeMacro, *this,
+             {[this] {
+                ClearStepList();
+                ClearValueBox();
+              },
+              [this] {
+                if (m_pKeyMsDlg) m_pKeyMsDlg->ShowCurrentKeys();
+              }}) {
   m_bDragOnPress = true;
   m_bMacroDir = gVar.Opt.MacroDir;
   m_dwMsKeyMask = static_cast<DWORD>(gVar.Opt.MacroHasMsKey);
-}
-
-CBulletDlg::~CBulletDlg() {
-  delete m_pEditLoop;
-  delete m_pEditValue1;
-  delete m_pEditValue2;
 }
 
 // ---------------------------------------------------------------------------
@@ -99,8 +97,7 @@ CBulletDlg::~CBulletDlg() {
 BOOL CBulletDlg::OnInitDialog() {
   CreateControls();
   if (m_pImgBack.isNull()) return TRUE;
-  CMacroTreeView view(&m_treeMacro);
-  LoadBulletTree(&view, m_bMacroDir, FALSE);
+  m_tree.Load();
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   return TRUE;
@@ -289,56 +286,44 @@ BOOL CBulletDlg::OnCommand(WPARAM, LPARAM lParam) {
   const HWND from = reinterpret_cast<HWND>(lParam);
   if (!from) return FALSE;
   auto is = [from](const CPngBtn& b) { return from == b.GetSafeHwnd(); };
-  if (is(m_btnClose)) {
-    OnCancel();
-  } else if (is(m_btnLoopCount) || is(m_btnLoopMode2) || is(m_btnLoopMode1)) {
-    CPngBtn& radio = is(m_btnLoopCount) ? m_btnLoopCount : is(m_btnLoopMode2) ? m_btnLoopMode2 : m_btnLoopMode1;
-    if (EditableBullet() && radio.parentWidget()) SetLoopMode(radio);
-  } else if (is(m_btnNew)) {
-    const HTREEITEM sel = m_treeMacro.GetSelectedItem();
-    if (sel && !IsFolder(sel)) m_treeMacro.SelectItem(nullptr);
-    NewBullet();
-  } else if (is(m_btnDelete)) {
-    DeleteSelected();
-  } else if (is(m_btnAddStep)) {
-    AddStepGroupToList();
-  } else if (is(m_btnDeleteStep)) {
-    DeleteSelectedStep();
-  } else {
-    return FALSE;
+  for (CPngBtn* radio : {&m_btnLoopCount, &m_btnLoopMode2, &m_btnLoopMode1}) {
+    if (!is(*radio)) continue;
+    if (EditableBullet() && radio->parentWidget()) SetLoopMode(*radio);
+    return TRUE;
   }
-  return TRUE;
+  using Command = void (CBulletDlg::*)();
+  const std::pair<const CPngBtn*, Command> commands[] = {
+      {&m_btnClose, &CBulletDlg::OnCancel},
+      {&m_btnNew, &CBulletDlg::NewBulletFromButton},
+      {&m_btnDelete, &CBulletDlg::DeleteSelected},
+      {&m_btnAddStep, &CBulletDlg::AddStepGroupToList},
+      {&m_btnDeleteStep, &CBulletDlg::DeleteSelectedStep},
+  };
+  for (const auto& [button, command] : commands) {
+    if (!is(*button)) continue;
+    (this->*command)();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The new button makes a recoil macro in the selected folder, else at the top.
+void CBulletDlg::NewBulletFromButton() {
+  m_tree.KeepFolderSelection();
+  NewBullet();
 }
 
 // ---------------------------------------------------------------------------
 // The current record, change bits and flushing
 
-ST_MACRO* CBulletDlg::CurrentBullet() const {
-  const HTREEITEM sel = m_treeMacro.GetSelectedItem();
-  const TREE_ITEM_INFO* info = sel ? m_treeMacro.GetItemInfo(sel) : nullptr;
-  if (!info || info->nKind == TREE_KIND_FOLDER) return nullptr;
-  return FindBullet(info->dwData & MACRO_ID_MASK);
-}
+ST_MACRO* CBulletDlg::CurrentBullet() const { return m_tree.SelectedRecord(); }
 
 ST_MACRO* CBulletDlg::EditableBullet() const {
   ST_MACRO* m = CurrentBullet();
   return m && !IsMacroLocked(m) ? m : nullptr;
 }
 
-bool CBulletDlg::IsFolder(HTREEITEM item) const {
-  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
-  return info && info->nKind == TREE_KIND_FOLDER;
-}
-
-HTREEITEM CBulletDlg::SelectedFolder() const {
-  const HTREEITEM sel = m_treeMacro.GetSelectedItem();
-  return IsFolder(sel) ? sel : nullptr;
-}
-
-void CBulletDlg::MarkDirty(DWORD bits) {
-  mwdev::CProfileEdit lock;
-  if (ST_MACRO* m = CurrentBullet()) m->dwFlags |= bits;
-}
+void CBulletDlg::MarkDirty(DWORD bits) { m_tree.MarkSelected(bits); }
 
 void CBulletDlg::SaveCurrentBullet() {
   ST_MACRO* m = EditableBullet();
@@ -357,69 +342,14 @@ void CBulletDlg::SaveCurrentBullet() {
   if (m->dwFlags & MACRO_FLAG_EVENTS_CHANGED) StepListToBullet();
 }
 
-void CBulletDlg::FlushItem(HTREEITEM item) {
-  CMacroTreeView view(&m_treeMacro);
-  mwdev::CProfileEdit lock;
-  WriteChangedMacro(MACRO_KIND_BULLET, &view, item);
-}
-
 void CBulletDlg::FlushSelected() {
   SaveCurrentBullet();
-  const HTREEITEM item = m_treeMacro.GetSelectedItem();
-  if (!item) return;
-  FlushItem(item);
-  TellUnwritten();
+  if (const HTREEITEM item = m_treeMacro.GetSelectedItem()) m_tree.FlushItem(item);
 }
 
-BOOL CBulletDlg::Add_Macro(const ST_MACRO* rec) {
-  if (!rec) return FALSE;
-  if (rec->dwMagic != MACRO_MAGIC) {
-    g_pfnLog("Add_Macro: FAILED, dwMagicNumber=0x%x", rec->dwMagic);
-    return FALSE;
-  }
-  const std::u16string name = U16Str(rec->szName);
-  if (SiblingHasName(TVI_ROOT, name)) return FALSE;
-  {
-    mwdev::CProfileEdit lock;
-    if (!AddBullet(rec)) return FALSE;
-  }
-  if (!m_treeMacro.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, name, rec->dwId, 0, 5)) {
-    mwdev::CProfileEdit lock;
-    RemoveBullet(rec->dwId);
-    return FALSE;
-  }
-  return TRUE;
-}
+BOOL CBulletDlg::Add_Macro(const ST_MACRO* rec) { return m_tree.AddAtTop(rec); }
 
-void CBulletDlg::FlushAll() {
-  CMacroTreeView view(&m_treeMacro);
-  view.EnumChildren(TVI_ROOT, Flush_Dirty_Macro_MCB, &view, TRUE);
-  TellUnwritten();
-}
-
-// The records of the tree that are still marked changed after a flush could
-// not be written: they keep their changes for the next flush, and the user
-// learns which ones.
-void CBulletDlg::TellUnwritten() {
-  struct Found {
-    std::vector<std::string> names;
-  } found;
-  m_treeMacro.EnumChildren(
-      TVI_ROOT,
-      [](HTREEITEM, TREE_ITEM_INFO* info, const std::u16string& text, void* user) {
-        if (!info || info->nKind == TREE_KIND_FOLDER) return 0;
-        const ST_MACRO* m = FindBullet(info->dwData & MACRO_ID_MASK);
-        if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) static_cast<Found*>(user)->names.push_back(ToUtf8(text));
-        return 0;
-      },
-      &found, TRUE);
-  if (found.names.empty()) return;
-  std::string list;
-  for (const std::string& n : found.names) list += (list.empty() ? "" : ", ") + n;
-  Tell(this, StrFormat("Writing the recoil macro file failed: %s. The changes are kept and written again "
-                       "the next time.",
-                       list.c_str()));
-}
+void CBulletDlg::FlushAll() { m_tree.FlushAll(TVI_ROOT); }
 
 // ---------------------------------------------------------------------------
 // Lists and menus
@@ -587,13 +517,7 @@ std::vector<BULLET_STEP> CBulletDlg::ShownSteps() const {
   return steps;
 }
 
-int CBulletDlg::SelectedStepIndex() const {
-  const HTREEITEM sel = m_treeEvent.GetSelectedItem();
-  int i = 0;
-  for (HTREEITEM h = m_treeEvent.GetRootItem(); h; h = m_treeEvent.GetNextSiblingItem(h), ++i)
-    if (h == sel) return i;
-  return -1;
-}
+int CBulletDlg::SelectedStepIndex() const { return SelectedRowIndex(m_treeEvent); }
 
 void CBulletDlg::ShowSteps(const std::vector<BULLET_STEP>& steps, int selected) {
   const DWORD fire = CurrentBullet() ? CurrentBullet()->dwKey : BULLET_FIRE_KEY;
@@ -814,47 +738,13 @@ void CBulletDlg::DeleteSelectedStep() {
 // ---------------------------------------------------------------------------
 // Recoil macros and folders
 
-bool CBulletDlg::SiblingHasName(HTREEITEM parent, const std::u16string& name) const {
-  for (HTREEITEM h = m_treeMacro.GetChildItem(parent ? parent : TVI_ROOT); h; h = m_treeMacro.GetNextSiblingItem(h))
-    if (IEquals(m_treeMacro.GetItemText(h), name)) return true;
-  return false;
-}
-
-bool CBulletDlg::FolderPathOf(HTREEITEM parent, std::string& path) {
-  if (!parent || parent == TVI_ROOT) {
-    path = GetBulletDir();
-    return true;
-  }
-  CMacroTreeView view(&m_treeMacro);
-  return TreeItem_To_FilePath_MCB_MCB(&view, parent, path) != 0;
-}
-
-bool CBulletDlg::AcceptName(std::u16string& name, bool folder, HTREEITEM parent) {
-  switch (CheckEntryName(name, folder)) {
-    case NameCheck::Empty: return false;
-    case NameCheck::Invalid: MsgBox(GetSafeHwnd(), FromUtf8(kInvalidNameText)); return false;
-    case NameCheck::Ok: break;
-  }
-  std::string dir;
-  const bool taken = SiblingHasName(parent, name) ||
-                     (FolderPathOf(parent, dir) && PathTaken(dir + "/" + ToUtf8(name) + (folder ? "" : ".mcb")));
-  if (taken) {
-    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
-    return false;
-  }
-  return true;
-}
-
 void CBulletDlg::NewBullet() {
-  if (GetBulletCount() >= MAX_BULLETS) {
-    MsgBox(GetSafeHwnd(), u"The number of bullet is up to the maximum");
-    return;
-  }
-  const HTREEITEM parent = SelectedFolder();
+  if (m_tree.StoreFull()) return;
+  const HTREEITEM parent = m_tree.NewItemParent();
   CNewBulletDlg dlg;
   if (dlg.DoModal() != IDOK) return;
-  std::u16string name = dlg.m_strName;
-  if (!AcceptName(name, false, parent)) return;
+  std::u16string name;
+  if (!m_tree.CheckName(dlg.m_strName, false, &name) || m_tree.NameTaken(parent, name, false)) return;
   ClearStepList();
   NEW_BULLET_VALUES v;
   v.nCount = dlg.m_nCount;
@@ -864,171 +754,18 @@ void CBulletDlg::NewBullet() {
   v.bSingleFire = dlg.m_bSingleFire;
   ST_MACRO rec;
   BuildNewBullet(v, name, &rec);
-  {
-    mwdev::CProfileEdit lock;
-    if (!AddBullet(&rec)) return;
-  }
-  if (!m_treeMacro.InsertItem(parent ? parent : TVI_ROOT, TRUE, FALSE, nullptr, FALSE, name, rec.dwId, 0, 5)) {
-    mwdev::CProfileEdit lock;
-    RemoveBullet(rec.dwId);
-    return;
-  }
+  if (!m_tree.AddRecordItem(parent, rec)) return;
   ShowBulletOptions(CurrentBullet(), true);
   MarkDirty(MACRO_FLAGS_CHANGED);
 }
 
-void CBulletDlg::NewFolder() {
-  std::u16string name;
-  if (!InputTextBox(GetSafeHwnd(), g_Text.tc_macro_msg13(), name) || name.empty()) return;
-  HTREEITEM parent = SelectedFolder();
-  if (!parent) ClearStepList();
-  if (!AcceptName(name, true, parent)) return;
-  m_treeMacro.InsertItem(parent ? parent : TVI_ROOT, TRUE, TRUE, nullptr, FALSE, name, 0, 0, 5);
-}
-
-void CBulletDlg::RenameItem() {
-  const HTREEITEM item = m_treeMacro.GetSelectedItem();
-  TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
-  if (!info) return;
-  const bool folder = info->nKind == TREE_KIND_FOLDER;
-  std::u16string name;
-  if (!InputTextBox(GetSafeHwnd(), folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), name)) return;
-  const HTREEITEM parent = m_treeMacro.GetParentItem(item);
-  if (!AcceptName(name, folder, parent)) return;
-  std::string oldPath;
-  CMacroTreeView view(&m_treeMacro);
-  if (!TreeItem_To_FilePath_MCB_MCB(&view, item, oldPath)) {
-    MsgBox(GetSafeHwnd(), u"Rename failed.");
-    return;
-  }
-  const std::string dir = ParentPath(oldPath);
-  const std::string oldName = ToUtf8(m_treeMacro.GetItemText(item)), newName = ToUtf8(name);
-  if (folder) {
-    // A folder that is not on disk yet (no recoil macro written into it) is
-    // only renamed in the tree.
-    if (!PathTaken(oldPath)) {
-      m_treeMacro.SetItemText(item, name);
-      return;
-    }
-    FolderRenameStep failed;
-    if (const int err = RenameMacroFolder(dir, oldName, newName, &failed)) {
-      MsgBox(GetSafeHwnd(), FolderRenameMessage(failed, err));
-      return;
-    }
-    m_treeMacro.SetItemText(item, name);
-    QImage icon = LoadImageFile(dir + "/" + newName + "/" + newName + ".png");
-    info->image = icon.width() > 0 ? icon : QImage();
-    m_treeMacro.update();
-  } else {
-    ST_MACRO* m = FindBullet(info->dwData & MACRO_ID_MASK);
-    if (!m) return;
-    {
-      mwdev::CProfileEdit lock;
-      U16Copy(m->szName, CutTitle(name));
-      m->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
-    }
-    FlushItem(item);
-    if (const int err = MoveNoReplace(oldPath, dir + "/" + newName + ".mcb")) {
-      if (err != ENOENT || !(m->dwFlags & MACRO_FLAGS_CHANGED)) {
-        MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
-        return;
-      }
-    }
-    m_treeMacro.SetItemText(item, name);
-    FlushItem(item);  // a write that failed at the old place goes to the new one
-    TellUnwritten();
-  }
-  if (m_pKeyMsDlg) m_pKeyMsDlg->ShowCurrentKeys();
-}
-
-void CBulletDlg::DeleteSelected() {
-  const HTREEITEM item = m_treeMacro.GetSelectedItem();
-  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
-  if (!info) return;
-  // A recoil macro a key uses is refused before the user is asked anything.
-  const bool folder = info->nKind == TREE_KIND_FOLDER;
-  if (m_pfnCanDelete) {
-    if (folder && m_treeMacro.ItemHasChildren(item)) {
-      const int refused = m_treeMacro.EnumChildren(
-          item,
-          [](HTREEITEM, TREE_ITEM_INFO* i, const std::u16string&, void* user) {
-            const BulletCanDeleteFn can = *static_cast<BulletCanDeleteFn*>(user);
-            const DWORD id = i && i->nKind != TREE_KIND_FOLDER ? i->dwData & MACRO_ID_MASK : 0;
-            return can(id) ? 0 : 1;
-          },
-          &m_pfnCanDelete, TRUE);
-      if (refused) return;
-    } else if (!folder && !m_pfnCanDelete(info->dwData & MACRO_ID_MASK)) {
-      return;
-    }
-  }
-  if (ConfirmBox(GetSafeHwnd(), g_Text.tc_msg(6)) != IDOK) return;
-  std::string path;
-  CMacroTreeView view(&m_treeMacro);
-  if (!TreeItem_To_FilePath_MCB_MCB(&view, item, path)) {
-    MsgBox(GetSafeHwnd(), u"Get file path failed.");
-    return;
-  }
-  {
-    mwdev::CProfileEdit lock;
-    if (!folder) RemoveBullet(info->dwData & MACRO_ID_MASK);
-    DeleteTreeItems_MCB(&view, item, TRUE);
-  }
-  ClearStepList();
-  ClearValueBox();
-  errno = 0;
-  if (folder) {
-    if (!DeleteFolderTree(path) && errno != ENOENT && errno != ENOTDIR && errno != 0)
-      MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Remove Directory failed, err = %d.", errno)));
-  } else if (unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-    const int err = errno;
-    g_pfnLog("DeleteFile %s, err=%d", path.c_str(), err);
-    MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Delete File failed, err = %d.", err)));
-  }
-  m_treeMacro.SelectItem(nullptr);
-}
+void CBulletDlg::DeleteSelected() { m_tree.DeleteSelected(m_pfnCanDelete); }
 
 void CBulletDlg::ImportBulletFile() {
-  const HTREEITEM parent = SelectedFolder();
-  CQtExchangeUi ui(this);
-  const std::string file = ui.ChooseOpenFile(".mcb");
-  if (file.empty()) return;
-  const std::u16string title = ImportedItemName(file, false);
-  if (title.empty()) {
-    MsgBox(GetSafeHwnd(), kImportInvalidNameText);
-    return;
-  }
-  std::string dir;
-  if (SiblingHasName(parent, title) || (FolderPathOf(parent, dir) && PathTaken(dir + "/" + ToUtf8(title) + ".mcb"))) {
-    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
-    return;
-  }
-  if (GetBulletCount() >= MAX_BULLETS) {
-    MsgBox(GetSafeHwnd(), u"The number of bullet is up to the maximum");
-    return;
-  }
-  ST_MACRO rec;
-  int err = 0;
-  const MacroImport result = ReadImportedMacro(file, ~DWORD(0), &rec, &err);
-  if (result != MacroImport::Ok) {
-    MsgBox(GetSafeHwnd(), MacroImportMessage(result, err));
-    return;
-  }
-  U16Copy(rec.szName, title);
-  rec.dwId = NewId();
-  rec.BufferID = 0;
-  {
-    mwdev::CProfileEdit lock;
-    if (!AddBullet(&rec)) return;
-  }
-  const HTREEITEM item =
-      m_treeMacro.InsertItem(parent ? parent : TVI_ROOT, TRUE, FALSE, nullptr, FALSE, title, rec.dwId, 0, 5);
+  const HTREEITEM item = m_tree.ImportFile(~DWORD(0));
   if (!item) return;
   ClearStepList();
   ShowBulletOptions(CurrentBullet(), true);
-  MarkDirty(MACRO_FLAGS_CHANGED);
-  FlushItem(item);
-  TellUnwritten();
 }
 
 void CBulletDlg::ExportBulletFile(bool locked) {
@@ -1037,6 +774,7 @@ void CBulletDlg::ExportBulletFile(bool locked) {
   CQtExchangeUi ui(this);
   const std::string file = ui.ChooseSaveFile(CutTitle(U16Str(m->szName)) + u".mcb", ".mcb");
   if (file.empty()) return;
+  // The copy gets an identifier of its own; the stored record is unchanged.
   ST_MACRO copy;
   std::memcpy(&copy, m, sizeof copy);
   copy.dwId = NewId();
@@ -1045,65 +783,6 @@ void CBulletDlg::ExportBulletFile(bool locked) {
     g_pfnLog("ExportBulletFile: copy file err=0x%x", unsigned(err));
     Tell(this, StrFormat("Export failed. err=0x%x", unsigned(err)));
   }
-}
-
-void CBulletDlg::ImportFolder() {
-  std::string chosen;
-  if (!BrowseForFolder(this, chosen)) return;
-  chosen = ResolveImportFolder(chosen);
-  HTREEITEM parent = SelectedFolder();
-  std::string dest;
-  if (!FolderPathOf(parent, dest)) return;
-  const std::u16string name = ImportedItemName(chosen, true);
-  if (name.empty()) {
-    MsgBox(GetSafeHwnd(), kImportInvalidNameText);
-    return;
-  }
-  if (SiblingHasName(parent, name) || PathTaken(dest + "/" + ToUtf8(name))) {
-    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
-    return;
-  }
-  const MACRO_IMPORT_RULES rules{MACRO_KIND_BULLET, ~DWORD(0), GetBulletCount(), MAX_BULLETS,
-                                 FolderLevelsBelow(m_treeMacro, parent)};
-  FOLDER_IMPORT copied;
-  const FolderImport status = ImportMacroFolderInto(chosen, dest, rules, &copied);
-  if (status != FolderImport::Ok) {
-    MsgBox(GetSafeHwnd(), FolderImportMessage(status, copied, rules));
-    return;
-  }
-  const std::string newName = ToUtf8(name);
-  const HTREEITEM item = m_treeMacro.InsertItemFromFile(parent ? parent : TVI_ROOT, TRUE, TRUE,
-                                                         (copied.dest + "/" + newName + ".png").c_str(), name, 0, 0,
-                                                         5);
-  if (!item) return;
-  CMacroTreeView view(&m_treeMacro);
-  ST_MACRO_SCAN scan{&view, item, TRUE, m_bMacroDir ? TRUE : FALSE, TRUE, TRUE, MACRO_KIND_BULLET};
-  scan.nStoreLimit = MAX_BULLETS;
-  {
-    mwdev::CProfileEdit lock;
-    EnumBulletFolder(copied.dest, TRUE, &scan);
-  }
-  view.EnumChildren(item, Flush_Dirty_Macro_MCB, &view, TRUE);
-  ClearStepList();
-  const std::u16string left = FolderImportMessage(status, copied, rules);
-  if (!left.empty()) MsgBox(GetSafeHwnd(), left);
-  TellUnwritten();
-}
-
-void CBulletDlg::ExportFolder(bool locked) {
-  std::string chosen;
-  if (!BrowseForFolder(this, chosen)) return;
-  const HTREEITEM sel = m_treeMacro.GetSelectedItem();
-  HTREEITEM folder = IsFolder(sel) ? sel : sel ? m_treeMacro.GetParentItem(sel) : nullptr;
-  std::string source;
-  if (!FolderPathOf(folder, source)) return;
-  const FOLDER_COPY_RESULT copied = CopyBulletFolder(source, chosen, locked);
-  if (copied.result == FolderCopy::IntoItself)
-    MsgBox(GetSafeHwnd(), kFolderIntoItselfText);
-  else if (copied.nFailed)
-    Tell(this, StrFormat("%d files were not copied.", copied.nFailed));
-  else if (copied.result != FolderCopy::Ok)
-    Tell(this, "Export folder failed.");
 }
 
 std::u16string CBulletDlg::WindowName() const { return g_Text.tc_bullet(4); }

@@ -8,8 +8,10 @@
 // closes. A write that fails keeps the record marked changed and tells the
 // user, so that the next flush tries again. Locked recoil macros can be
 // renamed, exported and deleted, but their steps and settings are neither
-// shown nor changed. The rules live in core/store/bulletsteps.h and
-// core/store/bulletrules.h.
+// shown nor changed. The folder tree with its commands and writing is the
+// one both macro editors share (macrotreeeditor.h); this class adds the step
+// list, the value box and the repeat mode. The rules live in
+// core/store/bulletsteps.h and core/store/bulletrules.h.
 #pragma once
 #include <QFont>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 #include "ui/controls/treectrlex.h"
+#include "ui/macros/macrotreeeditor.h"
 
 class QLineEdit;
 class CKeyMsDlg;
@@ -32,41 +35,28 @@ constexpr UINT IDC_BMAC_VALUE1 = 513;
 constexpr UINT IDC_BMAC_VALUE2 = 514;
 constexpr UINT IDC_BMAC_LOOP = 515;
 
-// Popup commands of the editor (WM_MENU_PICK ids); an insert-menu row is
-// BMENU_INSERT + (event code << 16).
-enum BULLET_MENU : DWORD {
-  BMENU_NEW = 0x1,
-  BMENU_NEW_FOLDER = 0x2,
-  BMENU_DELETE = 0x4,
-  BMENU_EXPORT = 0x8,
-  BMENU_IMPORT = 0x10,
-  BMENU_RENAME = 0x20,
-  BMENU_INSERT = 0x80,
-  BMENU_IMPORT_FOLDER = 0x100,
-  BMENU_EXPORT_FOLDER = 0x200,
-  BMENU_DELETE_STEP = 0x400,
-  BMENU_EXPORT_LOCKED = 0x800,
-  BMENU_EXPORT_FOLDER_LOCKED = 0x1000,
-};
+// Popup commands of the editor (WM_MENU_PICK ids): the tree editors' own
+// (MACRO_MENU, macrotreeeditor.h) and the locked exports; an insert-menu row
+// is BMENU_INSERT + (event code << 16).
+constexpr DWORD BMENU_NEW = MACRO_MENU_NEW, BMENU_NEW_FOLDER = MACRO_MENU_NEW_FOLDER, BMENU_DELETE = MACRO_MENU_DELETE,
+                BMENU_EXPORT = MACRO_MENU_EXPORT, BMENU_IMPORT = MACRO_MENU_IMPORT, BMENU_RENAME = MACRO_MENU_RENAME,
+                BMENU_INSERT = MACRO_MENU_INSERT, BMENU_IMPORT_FOLDER = MACRO_MENU_IMPORT_FOLDER,
+                BMENU_EXPORT_FOLDER = MACRO_MENU_EXPORT_FOLDER, BMENU_DELETE_STEP = MACRO_MENU_DELETE_EVENT,
+                BMENU_EXPORT_LOCKED = 0x800, BMENU_EXPORT_FOLDER_LOCKED = 0x1000;
 // The masks of the popups: empty tree space (with folders allowed), a
 // folder, a recoil macro, empty step-list space, a step.
 constexpr DWORD BMENU_MASK_SPACE = 0x10, BMENU_MASK_SPACE_FOLDERS = 0x1312, BMENU_MASK_FOLDER = 0x1337,
                 BMENU_MASK_BULLET = 0x1B28, BMENU_MASK_STEPS = 0x80, BMENU_MASK_STEP = 0x480;
 
-// The most recoil macros the store takes.
-constexpr int MAX_BULLETS = 2000;
+using BulletCanDeleteFn = CanDeleteFn;
 
-using BulletCanDeleteFn = int (*)(DWORD id);
-
-class CBulletDlg : public CPopupDlg {
+// m_pfnCanDelete and m_pKeyMsDlg (MACRO_EDITOR_LINKS) are set by the opener
+// before DoModal.
+class CBulletDlg : public CPopupDlg, public MACRO_EDITOR_LINKS {
   Q_OBJECT
  public:
-  std::u16string WindowName() const override;
   explicit CBulletDlg(QWidget* parent = nullptr);
-  ~CBulletDlg() override;
-
-  BulletCanDeleteFn m_pfnCanDelete = nullptr;
-  CKeyMsDlg* m_pKeyMsDlg = nullptr;
+  std::u16string WindowName() const override;
 
   // For tests: the controls as the user sees them.
   CTreeCtrlEx& Tree() { return m_treeMacro; }
@@ -114,16 +104,12 @@ class CBulletDlg : public CPopupDlg {
   ST_MACRO* CurrentBullet() const;
   // The current record when it may be edited (not locked).
   ST_MACRO* EditableBullet() const;
-  HTREEITEM SelectedFolder() const;
-  bool IsFolder(HTREEITEM item) const;
 
   void MarkDirty(DWORD bits);
   void SaveCurrentBullet();
   // Writes every changed recoil macro to its file; tells the user about the
   // ones that could not be written (they stay marked changed).
   void FlushAll();
-  void FlushItem(HTREEITEM item);
-  void TellUnwritten();
 
   void OnListItemClick(UINT list, HTREEITEM item);
   void OnListItemRClick(UINT list, HTREEITEM item);
@@ -150,21 +136,16 @@ class CBulletDlg : public CPopupDlg {
   void SetLoopMode(CPngBtn& button);
   void SetStep(int index, const BULLET_STEP& step);
 
-  // Recoil macros and folders.
+  // Recoil macros and folders (the tree's own commands are in macrotreeeditor.h).
   void NewBullet();
-  void NewFolder();
-  void RenameItem();
+  void NewBulletFromButton();
+  void NewFolder() { m_tree.NewFolder(); }
+  void RenameItem() { m_tree.RenameItem(); }
   void DeleteSelected();
   void ImportBulletFile();
   void ExportBulletFile(bool locked);
-  void ImportFolder();
-  void ExportFolder(bool locked);
-  // A name the user gave, checked; false (after telling the user) when it
-  // is refused or a sibling of `parent` (or a file beside it) has it.
-  bool AcceptName(std::u16string& name, bool folder, HTREEITEM parent);
-  bool SiblingHasName(HTREEITEM parent, const std::u16string& name) const;
-  // The folder on disk that items under `parent` live in.
-  bool FolderPathOf(HTREEITEM parent, std::string& path);
+  void ImportFolder() { m_tree.ImportFolder(~DWORD(0)); }
+  void ExportFolder(bool locked) { m_tree.ExportFolder(locked); }
 
   QImage m_pImgBack;
   QImage m_pImgStep[BSTEP_KIND_COUNT];
@@ -183,4 +164,5 @@ class CBulletDlg : public CPopupDlg {
   int m_bMacroDir = 0;
   DWORD m_dwMsKeyMask = 0;
   bool m_bClosing = false;
+  CMacroTreeEditor m_tree;  // the recoil-macro tree's folders, files and writing
 };

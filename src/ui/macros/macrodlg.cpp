@@ -9,18 +9,14 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
-#include <cerrno>
 #include <cstring>
 #include <tuple>
-#include <unistd.h>
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
-#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
-#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
@@ -30,33 +26,12 @@
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keymsdlg.h"
-#include "ui/macros/macrotreeview.h"
 
 namespace {
 
 constexpr int kFillAlpha = 200;
 constexpr int kMenuWidth = 179;
 constexpr UINT kHintFormat = DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS;
-
-// A tree item's name comparison for the sibling walk.
-struct NameProbe {
-  std::u16string name;
-  HTREEITEM except;
-  bool found = false;
-};
-
-int CompareItemName(HTREEITEM item, const TREE_ITEM_DATA*, const std::u16string& text, void* user) {
-  auto* probe = static_cast<NameProbe*>(user);
-  if (item == probe->except || !SameMacroName(text, probe->name)) return 0;
-  probe->found = true;
-  return 1;
-}
-
-int CanDelete_Callback(HTREEITEM, const TREE_ITEM_DATA* record, const std::u16string&, void* user) {
-  auto fn = reinterpret_cast<CanDeleteFn>(user);
-  if (!record || record->nKind != TREE_KIND_LEAF) return 0;
-  return fn(record->dwData & MACRO_ID_MASK) ? 0 : 1;
-}
 
 }  // namespace
 
@@ -65,7 +40,9 @@ CMacroDlg::CMacroDlg(QWidget* parent)
       m_pFont(&g_AppFont),
       m_bMacroDir(gVar.Opt.MacroDir),
       m_dwMsKeyMask(static_cast<DWORD>(gVar.Opt.MacroHasMsKey)),
-      m_limits(CurrentMacroLimits()) {
+      m_limits(CurrentMacroLimits()),
+      m_tree(MACRO_KIND_MACRO, m_treeMacro, *this,
+             {[this] { ClearEvents(); }, [this] { if (m_pKeyMsDlg) m_pKeyMsDlg->RefreshKeys(); }}) {
   m_bDragOnPress = true;
   // Keys reach the recorder as typed, not through an input method.
   setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -171,8 +148,7 @@ void CMacroDlg::CreateControls() {
 
 BOOL CMacroDlg::OnInitDialog() {
   CreateControls();
-  CMacroTreeView view(&m_treeMacro);
-  LoadMacroTree(&view, m_bMacroDir, FALSE);
+  m_tree.Load();
   // Every key reaches the filter first, whichever control has the focus.
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -291,7 +267,7 @@ BOOL CMacroDlg::OnCommand(WPARAM, LPARAM lParam) {
   } else if (is(m_btnSave)) {
     SaveCurrentMacro();
   } else if (is(m_btnNew)) {
-    if (!IsFolder(m_treeMacro.GetSelectedItem())) m_treeMacro.SelectItem(nullptr);
+    m_tree.KeepFolderSelection();
     NewMacro();
   } else if (is(m_btnDelete)) {
     DeleteSelected();
@@ -345,7 +321,7 @@ void CMacroDlg::SelectTreeItem(HTREEITEM item) {
     MsgBox(GetSafeHwnd(), u"OnListItemClick: pItem=0");
     return;
   }
-  if (IsFolder(item)) {
+  if (m_tree.IsFolder(item)) {
     ClearEvents();
     return;
   }
@@ -366,7 +342,7 @@ void CMacroDlg::OnListItemRClick(WPARAM ctrl, HTREEITEM item) {
       ClearEvents();
     } else {
       SelectTreeItem(item);
-      ShowMenu(IsFolder(item) ? 0x337 : 0x33F, at);
+      ShowMenu(m_tree.IsFolder(item) ? 0x337 : 0x33F, at);
     }
   } else if (ctrl == IDC_EVENT_LIST && item) {
     m_treeEvent.setFocus();
@@ -405,13 +381,13 @@ void CMacroDlg::OnMenuCommand(WPARAM wParam, LPARAM lParam) {
   }
   switch (cmd) {
     case MACRO_MENU_NEW: NewMacro(); break;
-    case MACRO_MENU_NEW_FOLDER: NewFolder(); break;
+    case MACRO_MENU_NEW_FOLDER: m_tree.NewFolder(); break;
     case MACRO_MENU_EXPORT: ExportMacro(); break;
     case MACRO_MENU_IMPORT: ImportMacro(); break;
     case MACRO_MENU_DELETE_EVENT: DeleteEvent(); break;
     case MACRO_MENU_EDIT_EVENT: EditEvent(); break;
     case MACRO_MENU_DELETE: DeleteSelected(); break;
-    case MACRO_MENU_RENAME: RenameItem(); break;
+    case MACRO_MENU_RENAME: m_tree.RenameItem(); break;
     case MACRO_MENU_IMPORT_FOLDER: ImportFolder(); break;
     case MACRO_MENU_EXPORT_FOLDER: ExportFolder(); break;
     default: break;
@@ -424,277 +400,37 @@ void CMacroDlg::done(int result) {
     StopRecording();
     MarkDirty(MACRO_FLAGS_CHANGED);
   }
-  FlushAll(TVI_ROOT);
+  m_tree.FlushAll(TVI_ROOT);
   CPopupDlg::done(result);
 }
 
 // ---------------------------------------------------------------------------
-// Tree helpers
+// Tree commands (the tree's own are in macrotreeeditor.h)
 
-bool CMacroDlg::IsFolder(HTREEITEM item) const {
-  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
-  return info && info->nKind == TREE_KIND_FOLDER;
-}
-
-HTREEITEM CMacroDlg::NewItemParent() const {
-  const HTREEITEM sel = m_treeMacro.GetSelectedItem();
-  return IsFolder(sel) ? sel : TVI_ROOT;
-}
-
-std::string CMacroDlg::FolderPathOf(HTREEITEM parent) {
-  if (!parent || parent == TVI_ROOT) return GetMacroFolder();
-  CMacroTreeView view(&m_treeMacro);
-  std::string path;
-  return TreeItem_To_FilePath(&view, parent, path) ? path : std::string();
-}
-
-ST_MACRO* CMacroDlg::GetSelectedMacro() {
-  const HTREEITEM item = m_treeMacro.GetSelectedItem();
-  const TREE_ITEM_INFO* info = item ? m_treeMacro.GetItemInfo(item) : nullptr;
-  if (!info || info->nKind != TREE_KIND_LEAF) return nullptr;
-  return FindMacro(info->dwData & MACRO_ID_MASK);
-}
-
-bool CMacroDlg::NameClashes(HTREEITEM parent, const std::u16string& name, HTREEITEM except,
-                            const std::string& diskPath) {
-  CMacroTreeView view(&m_treeMacro);
-  NameProbe probe{name, except};
-  view.EnumChildren(parent ? parent : TVI_ROOT, CompareItemName, &probe, FALSE);
-  if (probe.found || (!diskPath.empty() && PathTaken(diskPath))) {
-    MsgBox(GetSafeHwnd(), g_Text.tc_macro_msg8());
-    return true;
-  }
-  return false;
-}
-
-bool CMacroDlg::AskName(const std::u16string& prompt, bool folder, std::u16string* name) {
-  std::u16string entry;
-  if (!InputTextBox(GetSafeHwnd(), prompt, entry)) return false;
-  switch (ValidateMacroName(entry, folder, name)) {
-    case NameCheck::Ok: return true;
-    case NameCheck::Invalid: MsgBox(GetSafeHwnd(), MACRO_MSG_INVALID_NAME); return false;
-    default: return false;
-  }
-}
-
-bool CMacroDlg::FlushItem(HTREEITEM item) {
-  CMacroTreeView view(&m_treeMacro);
-  MACRO_WRITE_RESULT written;
-  {
-    CProfileLock lock;
-    written = WriteChangedMacro(MACRO_KIND_MACRO, &view, item);
-  }
-  if (!written.Unwritten()) return true;
-  MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("The macro could not be saved: %s (err=0x%x). It is tried again when "
-                                           "the editor closes.",
-                                           written.path.c_str(), unsigned(written.err))));
-  return false;
-}
-
-int CMacroDlg::FlushAll(HTREEITEM item) {
-  struct Walk {
-    CMacroDlg* dlg;
-    std::vector<HTREEITEM> leaves;
-  } walk{this, {}};
-  CMacroTreeView view(&m_treeMacro);
-  view.EnumChildren(item, [](HTREEITEM it, const TREE_ITEM_DATA* rec, const std::u16string&, void* user) {
-    if (rec && rec->nKind == TREE_KIND_LEAF) static_cast<Walk*>(user)->leaves.push_back(it);
-    return 0;
-  }, &walk, TRUE);
-  if (item != TVI_ROOT && item) {
-    const TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item);
-    if (info && info->nKind == TREE_KIND_LEAF) walk.leaves.push_back(item);
-  }
-  int failed = 0;
-  for (HTREEITEM leaf : walk.leaves) failed += FlushItem(leaf) ? 0 : 1;
-  return failed;
-}
-
-void CMacroDlg::RefreshKeyPanel() {
-  if (m_pKeyMsDlg) m_pKeyMsDlg->RefreshKeys();
-}
-
-// ---------------------------------------------------------------------------
-// Tree commands
+ST_MACRO* CMacroDlg::GetSelectedMacro() { return m_tree.SelectedRecord(); }
 
 void CMacroDlg::NewMacro() {
-  if (GetMacroCount() >= MACRO_STORE_LIMIT) {
-    MsgBox(GetSafeHwnd(), MACRO_MSG_STORE_FULL);
-    return;
-  }
-  const HTREEITEM parent = NewItemParent();
+  if (m_tree.StoreFull()) return;
+  const HTREEITEM parent = m_tree.NewItemParent();
   std::u16string name;
-  if (!AskName(g_Text.tc_macro_msg11(), false, &name)) return;
-  const std::string folder = FolderPathOf(parent);
-  if (folder.empty()) return;
-  if (NameClashes(parent, name, nullptr, MacroFilePath(folder, name, ".mcf"))) return;
+  if (!m_tree.AskName(g_Text.tc_macro_msg11(), false, &name) || m_tree.NameTaken(parent, name, false)) return;
   ClearEvents();
   ST_MACRO rec;
   if (!NewMacroRecord(name, &rec)) return;
-  if (!AddMacroItem(parent, rec)) return;
+  if (!m_tree.AddRecordItem(parent, rec)) return;
   ShowMacroOptions(&rec, false);
   MarkDirty(MACRO_FLAGS_CHANGED);
 }
 
-BOOL CMacroDlg::Add_Macro(const ST_MACRO* rec) {
-  if (!rec) return FALSE;
-  if (rec->dwMagic != MACRO_MAGIC) {
-    g_pfnLog("Add_Macro: FAILED, dwMagicNumber=0x%x", rec->dwMagic);
-    return FALSE;
-  }
-  // Selection and event list stay: nothing is clicked.
-  CMacroTreeView view(&m_treeMacro);
-  NameProbe probe{std::u16string(U16Str(rec->szName)), nullptr};
-  view.EnumChildren(TVI_ROOT, CompareItemName, &probe, FALSE);
-  if (probe.found) return FALSE;
-  return AddMacroItem(TVI_ROOT, *rec, false) ? TRUE : FALSE;
-}
+BOOL CMacroDlg::Add_Macro(const ST_MACRO* rec) { return m_tree.AddAtTop(rec); }
 
-HTREEITEM CMacroDlg::AddMacroItem(HTREEITEM parent, const ST_MACRO& rec, bool select) {
-  {
-    CProfileLock lock;
-    if (!AddMacro(&rec)) return nullptr;
-  }
-  const HTREEITEM item =
-      m_treeMacro.InsertItem(parent, select ? TRUE : FALSE, FALSE, nullptr, FALSE, U16Str(rec.szName), rec.dwId, 0, 5);
-  if (!item) {
-    CProfileLock lock;
-    RemoveMacro(rec.dwId);
-    return nullptr;
-  }
-  if (select) {
-    m_treeMacro.SelectItem(item);
-    m_treeMacro.EnsureVisible(item);
-  }
-  return item;
-}
-
-void CMacroDlg::NewFolder() {
-  std::u16string entry;
-  if (!InputTextBox(GetSafeHwnd(), g_Text.tc_macro_msg13(), entry) || entry.empty()) return;
-  const HTREEITEM parent = NewItemParent();
-  if (parent == TVI_ROOT) ClearEvents();
-  std::u16string name;
-  const NameCheck check = ValidateMacroName(entry, true, &name);
-  if (check == NameCheck::Invalid) MsgBox(GetSafeHwnd(), MACRO_MSG_INVALID_NAME);
-  if (check != NameCheck::Ok) return;
-  const std::string folder = FolderPathOf(parent);
-  if (folder.empty()) return;
-  if (NameClashes(parent, name, nullptr, MacroFilePath(folder, name, ""))) return;
-  const HTREEITEM item = m_treeMacro.InsertItem(parent, TRUE, TRUE, nullptr, FALSE, name, 0, 0, 5);
-  if (item) {
-    m_treeMacro.SelectItem(item);
-    m_treeMacro.EnsureVisible(item);
-  }
-}
-
-void CMacroDlg::RenameItem() {
-  const HTREEITEM item = m_treeMacro.GetSelectedItem();
-  if (!item) return;
-  const bool folder = IsFolder(item);
-  std::u16string name;
-  if (!AskName(folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), folder, &name)) return;
-  HTREEITEM parent = m_treeMacro.GetParentItem(item);
-  if (!parent) parent = TVI_ROOT;
-  CMacroTreeView view(&m_treeMacro);
-  std::string path;
-  const std::string parentPath = FolderPathOf(parent);
-  if (!TreeItem_To_FilePath(&view, item, path) || parentPath.empty()) {
-    MsgBox(GetSafeHwnd(), u"Rename failed.");
-    return;
-  }
-  const std::string target = MacroFilePath(parentPath, name, folder ? "" : ".mcf");
-  // The item itself counts: an unchanged name is a clash.
-  if (NameClashes(parent, name, nullptr, target)) return;
-
-  if (folder) {
-    if (PathTaken(path)) {
-      FolderRenameStep failed;
-      if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_treeMacro.GetItemText(item)), ToUtf8(name), &failed)) {
-        MsgBox(GetSafeHwnd(), FolderRenameMessage(failed, err));
-        return;
-      }
-    }
-    m_treeMacro.SetItemText(item, name);
-    if (TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item)) {
-      const QImage icon = LoadImageFile(target + "/" + ToUtf8(name) + ".png");
-      info->image = icon;
-    }
-    m_treeMacro.update();
-    RefreshKeyPanel();
-    return;
-  }
-
-  ST_MACRO* rec = GetSelectedMacro();
-  if (!rec) return;
-  // The file moves first, never over another; then the record takes the name
-  // and is written at its new place, so a failure changes nothing.
-  if (PathTaken(path)) {
-    if (const int err = MoveNoReplace(path, target)) {
-      MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
-      return;
-    }
-  }
-  m_treeMacro.SetItemText(item, name);
-  {
-    CProfileLock lock;
-    U16Copy(rec->szName, name);
-    rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
-  }
-  FlushItem(item);
-  RefreshKeyPanel();
-}
-
-void CMacroDlg::DeleteSelected() {
-  const HTREEITEM item = m_treeMacro.GetSelectedItem();
-  if (!item) return;
-  // A macro a key uses is refused before the user is asked anything.
-  const bool folder = IsFolder(item);
-  if (m_pfnCanDelete) {
-    if (folder) {
-      CMacroTreeView view(&m_treeMacro);
-      if (view.EnumChildren(item, CanDelete_Callback, reinterpret_cast<void*>(m_pfnCanDelete), TRUE)) return;
-    } else {
-      const TREE_ITEM_INFO* info = m_treeMacro.GetItemInfo(item);
-      if (info && !m_pfnCanDelete(info->dwData & MACRO_ID_MASK)) return;
-    }
-  }
-  if (ConfirmBox(GetSafeHwnd(), g_Text.tc_msg(6)) != IDOK) return;
-  CMacroTreeView view(&m_treeMacro);
-  std::string path;
-  if (!TreeItem_To_FilePath(&view, item, path)) {
-    MsgBox(GetSafeHwnd(), u"Get file path failed.");
-    return;
-  }
-  {
-    CProfileLock lock;
-    DeleteTreeItems(&view, item, TRUE);
-  }
-  ClearEvents();
-  if (folder) {
-    if (!DeleteFolderTree(path) && errno != ENOENT && errno != ENOTDIR) {
-      MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Remove Directory failed, err = %d.", errno)));
-      return;
-    }
-  } else if (unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-    const int err = errno;
-    g_pfnLog("DeleteFile %s, err=%d", path.c_str(), err);
-    MsgBox(GetSafeHwnd(), FromUtf8(StrFormat("Delete File failed, err = %d.", err)));
-    return;
-  }
-  m_treeMacro.SelectItem(nullptr);
-}
+void CMacroDlg::DeleteSelected() { m_tree.DeleteSelected(m_pfnCanDelete); }
 
 // ---------------------------------------------------------------------------
 // Change flags and writing
 
 void CMacroDlg::MarkDirty(DWORD bits) {
-  ST_MACRO* rec = GetSelectedMacro();
-  if (!rec) return;
-  {
-    CProfileLock lock;
-    rec->dwFlags |= bits;
-  }
+  if (!m_tree.MarkSelected(bits)) return;
   if (gVar.Opt.AutoSaveMacro)
     SaveCurrentMacro();
   else
@@ -705,7 +441,7 @@ void CMacroDlg::SaveCurrentMacro() {
   ST_MACRO* rec = GetSelectedMacro();
   if (rec) StoreMacroOptions(rec);
   const HTREEITEM item = m_treeMacro.GetSelectedItem();
-  if (rec && item) FlushItem(item);
+  if (rec && item) m_tree.FlushItem(item);
   m_btnSave.hide();
 }
 

@@ -9,8 +9,10 @@
 // record's change bits, tells the user and is tried again when the dialog
 // closes. While recording, every key typed into the dialog goes to the
 // recorder through the one key translator (no global hook), and every other
-// command is refused. The rules live in src/core/store/macrorules.h and
-// macroexchange.h; this class shows them.
+// command is refused. The folder tree with its commands and writing is the
+// one both macro editors share (macrotreeeditor.h); this class adds the event
+// list, the options and the recorder. The rules live in
+// src/core/store/macrorules.h and macroexchange.h.
 #pragma once
 #include <QFont>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 #include "ui/controls/treectrlex.h"
+#include "ui/macros/macrotreeeditor.h"
 
 class QLineEdit;
 class CKeyCaptureFilter;
@@ -31,42 +34,23 @@ constexpr UINT IDC_MACRO_TREE = 261;
 constexpr UINT IDC_EVENT_LIST = 262;
 constexpr UINT IDC_LOOP_EDIT = 263;
 
-// Delete permission: 1 when the macro with this identifier may be deleted;
-// on a refusal the callback has told the user already.
-using CanDeleteFn = int (*)(DWORD id);
+// The popup menus' ids and masks are MACRO_MENU (macrotreeeditor.h).
 
-// Menu item identifiers of the dialog's popup menus (also its masks).
-enum MACRO_MENU : DWORD {
-  MACRO_MENU_NEW = 0x1,
-  MACRO_MENU_NEW_FOLDER = 0x2,
-  MACRO_MENU_DELETE = 0x4,
-  MACRO_MENU_EXPORT = 0x8,
-  MACRO_MENU_IMPORT = 0x10,
-  MACRO_MENU_RENAME = 0x20,
-  MACRO_MENU_EDIT_EVENT = 0x40,
-  MACRO_MENU_INSERT = 0x80,
-  MACRO_MENU_IMPORT_FOLDER = 0x100,
-  MACRO_MENU_EXPORT_FOLDER = 0x200,
-  MACRO_MENU_DELETE_EVENT = 0x400,
-  MACRO_MENU_INSERT_LIST = 0x8000,  // the insert button's flat menu
-};
-
-class CMacroDlg : public CPopupDlg {
+// m_pfnCanDelete and m_pKeyMsDlg (MACRO_EDITOR_LINKS) and m_bNoLoopMode1 are
+// set by the opener before DoModal.
+class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS {
   Q_OBJECT
  public:
-  std::u16string WindowName() const override;
   explicit CMacroDlg(QWidget* parent = nullptr);
   ~CMacroDlg() override;
+  std::u16string WindowName() const override;
 
-  // Set by the opener before DoModal.
-  CanDeleteFn m_pfnCanDelete = nullptr;
-  CKeyMsDlg* m_pKeyMsDlg = nullptr;
   int m_bNoLoopMode1 = 1;  // 0 for a mouse without a keyboard
 
   // ---- Commands (the menus and buttons run these) ----
   void NewMacro();
-  void NewFolder();
-  void RenameItem();
+  void NewFolder() { m_tree.NewFolder(); }
+  void RenameItem() { m_tree.RenameItem(); }
   void DeleteSelected();
   void ImportMacro();
   void ExportMacro();
@@ -101,24 +85,23 @@ class CMacroDlg : public CPopupDlg {
   CPngBtn& InsertButton() { return m_btnInsert; }
   CPngBtn& SaveButton() { return m_btnSave; }
   CPngBtn& CloseButton() { return m_btnClose; }
-  CPngBtn& AutoDelayCheck() { return m_btnAutoDelay; }
-  CPngBtn& LoopCountRadio() { return m_btnLoopCount; }
   CPngBtn& LoopMode2Radio() { return m_btnLoopMode2; }
   CPngBtn& NewButton() { return m_btnNew; }
   CPngBtn& DeleteButton() { return m_btnDelete; }
-  CPngBtn& EditEventButton() { return m_btnEditEvent; }
-  CPngBtn& DeleteEventButton() { return m_btnDeleteEvent; }
   QLineEdit* LoopEdit() const { return m_pEditLoop; }
   bool IsRecording() const { return m_bRecording; }
   const MACRO_ROWS& Rows() const { return m_rows; }
 
  protected:
-  BOOL OnInitDialog() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
+  // The framework's calls, in the order of the window's slots: closing (it
+  // writes what changed), commands, keys before the controls, opening; then
+  // the window's messages and painting.
   void done(int result) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  BOOL OnInitDialog() override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   // Layout and menus.
@@ -131,38 +114,12 @@ class CMacroDlg : public CPopupDlg {
   void OnListItemDblClk(WPARAM ctrl, HTREEITEM item);
   void OnListItemDelete(WPARAM ctrl);
 
-  // Tree helpers.
-  bool IsFolder(HTREEITEM item) const;
-  // Parent of a new item: the selected folder, else the root.
-  HTREEITEM NewItemParent() const;
-  // The folder path of a parent item (the macro folder for the root); empty
-  // when it cannot be built.
-  std::string FolderPathOf(HTREEITEM parent);
-  // True (after telling the user) when a sibling under `parent` (other than
-  // `except`) has the name, or when `diskPath` is taken on disk.
-  bool NameClashes(HTREEITEM parent, const std::u16string& name, HTREEITEM except, const std::string& diskPath);
-  // Adds a copy of the record to the store and a leaf for it under `parent`,
-  // selected unless `select` is false; null (and nothing added) when either
-  // fails.
-  HTREEITEM AddMacroItem(HTREEITEM parent, const ST_MACRO& rec, bool select = true);
-  // Asks for a name with the prompt; false when cancelled or refused.
-  bool AskName(const std::u16string& prompt, bool folder, std::u16string* name);
-  // Writes the macro of a leaf when changed; false (after telling the user)
-  // when the write failed.
-  bool FlushItem(HTREEITEM item);
-  // Writes every changed macro below `item` (TVI_ROOT: the whole tree); the
-  // number of failed writes.
-  int FlushAll(HTREEITEM item);
   bool RefusedWhileRecording();
   // Up and Down typed into a window of the dialog other than the trees: a
   // press is eaten; a release moves the selection of the tree that has the
   // focus to the previous or next sibling, without a click, so the event
   // list is not reloaded. True when the event is eaten.
   bool FilterArrowKey(QObject* watched, QEvent* e);
-  void RefreshKeyPanel();
-  // Loads a folder's macros into the tree under a new item with fresh
-  // identifiers, added to the store and written back.
-  void LoadImportedFolder(HTREEITEM folderItem, const std::string& path);
 
   // Event list and options.
   void ShowMacroOptions(const ST_MACRO* rec, bool withEvents);
@@ -212,4 +169,5 @@ class CMacroDlg : public CPopupDlg {
   CMacroRecorder m_recorder;
   CKeyCaptureFilter* m_pCapture = nullptr;
   bool m_bLoadingOptions = false;
+  CMacroTreeEditor m_tree;  // the macro tree's folders, files and writing
 };

@@ -145,13 +145,7 @@ void CMacroDlg::RebuildEventList(int selectIndex) {
   }
 }
 
-int CMacroDlg::SelectedRow() const {
-  const HTREEITEM sel = m_treeEvent.GetSelectedItem();
-  int i = 0;
-  for (HTREEITEM h = m_treeEvent.GetRootItem(); h; h = m_treeEvent.GetNextSiblingItem(h), ++i)
-    if (h == sel) return i;
-  return -1;
-}
+int CMacroDlg::SelectedRow() const { return SelectedRowIndex(m_treeEvent); }
 
 void CMacroDlg::InsertRows(const MACRO_ROWS& rows) {
   if (rows.empty()) return;

@@ -1,0 +1,490 @@
+#include "ui/macros/macrotreeeditor.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+#include <cerrno>
+#include <utility>
+
+#include <unistd.h>
+
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/base/strutil.h"
+#include "core/store/macroexchange.h"
+#include "core/store/macrorules.h"
+#include "core/store/profilelock.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "ui/common/browsefolder.h"
+#include "ui/common/exchangeui.h"
+#include "ui/common/msgdlg.h"
+#include "ui/controls/popupdlg.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/treectrlex.h"
+#include "ui/macros/macrotreeview.h"
+
+namespace {
+
+constexpr const char16_t* kNoPathText = u"Get file path failed.";
+
+// Keeps the window painted while a folder import gives each record its
+// identifier (about 20 ms each).
+class CImportProgress {
+ public:
+  explicit CImportProgress(QWidget* owner) : m_dlg(QString(), QString(), 0, 0, owner) {
+    m_dlg.setWindowModality(Qt::WindowModal);
+    m_dlg.setCancelButton(nullptr);
+    m_dlg.setMinimumDuration(300);
+    // Framed by the window manager, under the command's name.
+    m_dlg.setWindowTitle(QString::fromStdU16String(g_Text.tc_macro_msg21()));
+  }
+  // Between two files: the store is released while the window repaints, so
+  // an apply worker waits for one file at most.
+  static void Step(void* self) {
+    auto* p = static_cast<CImportProgress*>(self);
+    ProfileMutex().unlock();
+    p->m_dlg.setValue(++p->m_nFiles % 100);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ProfileMutex().lock();
+  }
+
+ private:
+  QProgressDialog m_dlg;
+  int m_nFiles = 0;
+};
+
+// The recoil-macro editor's name rule, as the macro editor's is called.
+NameCheck CheckBulletName(std::u16string_view entry, bool folder, std::u16string* name) {
+  std::u16string cut(entry);
+  const NameCheck check = CheckEntryName(cut, folder);
+  if (check == NameCheck::Ok && name) *name = cut;
+  return check;
+}
+
+std::u16string ExportMacroFolder(const std::string& source, const std::string& destParent, bool) {
+  FOLDER_COPY copied;
+  if (CopyMacroFolderInto(source, destParent, &copied) == MacroFolderCopy::IntoItself) return kFolderIntoItselfText;
+  return FolderCopyMessage(copied);
+}
+
+std::u16string ExportBulletFolder(const std::string& source, const std::string& destParent, bool locked) {
+  const FOLDER_COPY_RESULT copied = CopyBulletFolder(source, destParent, locked);
+  if (copied.result == FolderCopy::IntoItself) return kFolderIntoItselfText;
+  if (copied.nFailed) return FromUtf8(StrFormat("%d files were not copied.", copied.nFailed));
+  if (copied.result != FolderCopy::Ok) return u"Export folder failed.";
+  return {};
+}
+
+std::u16string UnwrittenMacros(const std::vector<MACRO_UNWRITTEN>& records) {
+  std::string text;
+  for (const MACRO_UNWRITTEN& r : records)
+    text += StrFormat("%sThe macro could not be saved: %s (err=0x%x).", text.empty() ? "" : "\n",
+                      r.result.path.c_str(), unsigned(r.result.err));
+  return FromUtf8(text + " It is tried again when the editor closes.");
+}
+
+std::u16string UnwrittenBullets(const std::vector<MACRO_UNWRITTEN>& records) {
+  std::string list;
+  for (const MACRO_UNWRITTEN& r : records) list += (list.empty() ? "" : ", ") + ToUtf8(r.name);
+  return FromUtf8(StrFormat("Writing the recoil macro file failed: %s. The changes are kept and written again "
+                            "the next time.",
+                            list.c_str()));
+}
+
+// The two trees, by MACRO_KIND_MACRO and MACRO_KIND_BULLET: Mac with its .mcf
+// files and the macro store, BMac with its .mcb files and the recoil-macro store.
+const MACRO_TREE_KIND kTreeKinds[2] = {
+    {MACRO_KIND_MACRO, ".mcf", MACRO_STORE_LIMIT, MACRO_MSG_STORE_FULL, GetMacroFolder, TreeItem_To_FilePath,
+     LoadMacroTree, EnumMacroFolder, DeleteTreeItems, FindMacro, AddMacro, RemoveMacro, GetMacroCount,
+     ValidateMacroName, ExportMacroFolder, UnwrittenMacros},
+    {MACRO_KIND_BULLET, ".mcb", MAX_BULLETS, u"The number of bullet is up to the maximum", GetBulletDir,
+     TreeItem_To_FilePath_MCB_MCB, LoadBulletTree, EnumBulletFolder, DeleteTreeItems_MCB, FindBullet, AddBullet,
+     RemoveBullet, GetBulletCount, CheckBulletName, ExportBulletFolder, UnwrittenBullets},
+};
+
+}  // namespace
+
+int SelectedRowIndex(const CTreeCtrlEx& list) {
+  const HTREEITEM sel = list.GetSelectedItem();
+  int i = 0;
+  for (HTREEITEM h = list.GetRootItem(); h; h = list.GetNextSiblingItem(h), ++i)
+    if (h == sel) return i;
+  return -1;
+}
+
+int CompareItemName(HTREEITEM, const TREE_ITEM_DATA*, const std::u16string& text, void* user) {
+  return SameMacroName(text, *static_cast<const std::u16string*>(user)) ? 1 : 0;
+}
+
+int CanDelete_Callback(HTREEITEM, const TREE_ITEM_DATA* record, const std::u16string&, void* user) {
+  auto fn = reinterpret_cast<CanDeleteFn>(user);
+  if (!record || record->nKind != TREE_KIND_LEAF) return 0;
+  return fn(record->dwData & MACRO_ID_MASK) ? 0 : 1;
+}
+
+CMacroTreeEditor::CMacroTreeEditor(int nKind, CTreeCtrlEx& tree, CPopupDlg& owner, HOOKS hooks)
+    : m_kind(kTreeKinds[nKind == MACRO_KIND_BULLET ? 1 : 0]), m_tree(tree), m_owner(owner), m_hooks(std::move(hooks)), m_bMacroDir(gVar.Opt.MacroDir) {}
+
+HWND CMacroTreeEditor::OwnerHwnd() const { return m_owner.GetSafeHwnd(); }
+
+void CMacroTreeEditor::Load() {
+  CMacroTreeView view(&m_tree);
+  m_kind.loadTree(&view, m_bMacroDir, FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+bool CMacroTreeEditor::IsFolder(HTREEITEM item) const {
+  const TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
+  return info && info->nKind == TREE_KIND_FOLDER;
+}
+
+HTREEITEM CMacroTreeEditor::SelectedFolder() const {
+  const HTREEITEM sel = m_tree.GetSelectedItem();
+  return IsFolder(sel) ? sel : nullptr;
+}
+
+HTREEITEM CMacroTreeEditor::NewItemParent() const {
+  const HTREEITEM folder = SelectedFolder();
+  return folder ? folder : TVI_ROOT;
+}
+
+void CMacroTreeEditor::KeepFolderSelection() {
+  const HTREEITEM sel = m_tree.GetSelectedItem();
+  if (sel && !IsFolder(sel)) m_tree.SelectItem(nullptr);
+}
+
+ST_MACRO* CMacroTreeEditor::RecordOf(HTREEITEM item) const {
+  const TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
+  if (!info || info->nKind != TREE_KIND_LEAF) return nullptr;
+  return m_kind.find(info->dwData & MACRO_ID_MASK);
+}
+
+ST_MACRO* CMacroTreeEditor::SelectedRecord() const { return RecordOf(m_tree.GetSelectedItem()); }
+
+bool CMacroTreeEditor::FolderPathOf(HTREEITEM parent, std::string& path) {
+  if (!parent || parent == TVI_ROOT) {
+    path = m_kind.folder();
+    return true;
+  }
+  return ItemPath(parent, path);
+}
+
+bool CMacroTreeEditor::ItemPath(HTREEITEM item, std::string& path) {
+  CMacroTreeView view(&m_tree);
+  return m_kind.itemPath(&view, item, path) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+bool CMacroTreeEditor::CheckName(std::u16string_view entry, bool folder, std::u16string* name) {
+  switch (m_kind.checkName(entry, folder, name)) {
+    case NameCheck::Ok: return true;
+    case NameCheck::Invalid: MsgBox(OwnerHwnd(), MACRO_MSG_INVALID_NAME); return false;
+    default: return false;
+  }
+}
+
+bool CMacroTreeEditor::AskName(const std::u16string& prompt, bool folder, std::u16string* name) {
+  std::u16string entry;
+  if (!InputTextBox(OwnerHwnd(), prompt, entry)) return false;
+  return CheckName(entry, folder, name);
+}
+
+bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, bool folder) {
+  std::string dir;
+  if (!FolderPathOf(parent, dir)) {
+    MsgBox(OwnerHwnd(), kNoPathText);
+    return true;
+  }
+  CMacroTreeView view(&m_tree);
+  std::u16string probe = name;
+  if (view.EnumChildren(parent ? parent : TVI_ROOT, CompareItemName, &probe, FALSE) ||
+      PathTaken(MacroFilePath(dir, name, folder ? "" : m_kind.ext))) {
+    MsgBox(OwnerHwnd(), g_Text.tc_macro_msg8());
+    return true;
+  }
+  return false;
+}
+
+bool CMacroTreeEditor::StoreFull() {
+  if (m_kind.count() < m_kind.nLimit) return false;
+  MsgBox(OwnerHwnd(), m_kind.fullText);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+HTREEITEM CMacroTreeEditor::AddRecordItem(HTREEITEM parent, const ST_MACRO& rec, bool select) {
+  {
+    CProfileLock lock;
+    if (!m_kind.add(&rec)) return nullptr;
+  }
+  const HTREEITEM item =
+      m_tree.InsertItem(parent, select ? TRUE : FALSE, FALSE, nullptr, FALSE, U16Str(rec.szName), rec.dwId, 0, 5);
+  if (!item) {
+    CProfileLock lock;
+    m_kind.remove(rec.dwId);
+    return nullptr;
+  }
+  if (select) {
+    m_tree.SelectItem(item);
+    m_tree.EnsureVisible(item);
+  }
+  return item;
+}
+
+BOOL CMacroTreeEditor::AddAtTop(const ST_MACRO* rec) {
+  if (!rec) return FALSE;
+  if (rec->dwMagic != MACRO_MAGIC) {
+    g_pfnLog("Add_Macro: FAILED, dwMagicNumber=0x%x", rec->dwMagic);
+    return FALSE;
+  }
+  // Selection and record view stay: nothing is clicked.
+  CMacroTreeView view(&m_tree);
+  std::u16string name = U16Str(rec->szName);
+  if (view.EnumChildren(TVI_ROOT, CompareItemName, &name, FALSE)) return FALSE;
+  return AddRecordItem(TVI_ROOT, *rec, false) ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CMacroTreeEditor::NewFolder() {
+  std::u16string entry;
+  if (!InputTextBox(OwnerHwnd(), g_Text.tc_macro_msg13(), entry) || entry.empty()) return;
+  const HTREEITEM parent = NewItemParent();
+  if (parent == TVI_ROOT) m_hooks.clearView();
+  std::u16string name;
+  if (!CheckName(entry, true, &name) || NameTaken(parent, name, true)) return;
+  // Nothing is made on disk: the folder comes when a record is written into it.
+  const HTREEITEM item = m_tree.InsertItem(parent, TRUE, TRUE, nullptr, FALSE, name, 0, 0, 5);
+  if (item) {
+    m_tree.SelectItem(item);
+    m_tree.EnsureVisible(item);
+  }
+}
+
+void CMacroTreeEditor::RenameItem() {
+  const HTREEITEM item = m_tree.GetSelectedItem();
+  TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
+  if (!info) return;
+  const bool folder = info->nKind == TREE_KIND_FOLDER;
+  std::u16string name;
+  if (!AskName(folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), folder, &name)) return;
+  HTREEITEM parent = m_tree.GetParentItem(item);
+  if (!parent) parent = TVI_ROOT;
+  std::string path, parentPath;
+  if (!ItemPath(item, path) || !FolderPathOf(parent, parentPath)) {
+    MsgBox(OwnerHwnd(), u"Rename failed.");
+    return;
+  }
+  // The item itself counts: an unchanged name is a clash.
+  if (NameTaken(parent, name, folder)) return;
+  const std::string newName = ToUtf8(name);
+
+  if (folder) {
+    // A folder not on disk yet (nothing written into it) is renamed in the
+    // tree only. A folder whose icon or itself cannot move keeps its name.
+    if (PathTaken(path)) {
+      FolderRenameStep failed;
+      if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_tree.GetItemText(item)), newName, &failed)) {
+        MsgBox(OwnerHwnd(), FolderRenameMessage(failed, err));
+        return;
+      }
+    }
+    m_tree.SetItemText(item, name);
+    info->image = LoadImageFile(parentPath + "/" + newName + "/" + newName + ".png");
+    m_tree.update();
+    m_hooks.renamed();
+    return;
+  }
+
+  ST_MACRO* rec = RecordOf(item);
+  if (!rec) return;
+  // The file moves first, never over another; then the record takes the name
+  // and is written at its new place, so a failure changes nothing.
+  if (PathTaken(path)) {
+    if (const int err = MoveNoReplace(path, MacroFilePath(parentPath, name, m_kind.ext))) {
+      MsgBox(OwnerHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
+      return;
+    }
+  }
+  m_tree.SetItemText(item, name);
+  {
+    CProfileLock lock;
+    U16Copy(rec->szName, name);
+    rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
+  }
+  FlushItem(item);
+  m_hooks.renamed();
+}
+
+void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
+  const HTREEITEM item = m_tree.GetSelectedItem();
+  const TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
+  if (!info) return;
+  // A record a key uses is refused before the user is asked anything.
+  const bool folder = info->nKind == TREE_KIND_FOLDER;
+  if (canDelete) {
+    CMacroTreeView view(&m_tree);
+    if (folder ? view.EnumChildren(item, CanDelete_Callback, reinterpret_cast<void*>(canDelete), TRUE) != 0
+               : !canDelete(info->dwData & MACRO_ID_MASK))
+      return;
+  }
+  if (ConfirmBox(OwnerHwnd(), g_Text.tc_msg(6)) != IDOK) return;
+  std::string path;
+  if (!ItemPath(item, path)) {
+    MsgBox(OwnerHwnd(), kNoPathText);
+    return;
+  }
+  {
+    CMacroTreeView view(&m_tree);
+    CProfileLock lock;
+    m_kind.deleteItems(&view, item, TRUE);  // the records leave the store with their items
+  }
+  m_hooks.clearView();
+  m_tree.SelectItem(nullptr);
+  errno = 0;
+  if (folder) {
+    if (!DeleteFolderTree(path) && errno != 0 && errno != ENOENT && errno != ENOTDIR)
+      MsgBox(OwnerHwnd(), FromUtf8(StrFormat("Remove Directory failed, err = %d.", errno)));
+  } else if (unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+    const int err = errno;
+    g_pfnLog("DeleteFile %s, err=%d", path.c_str(), err);
+    MsgBox(OwnerHwnd(), FromUtf8(StrFormat("Delete File failed, err = %d.", err)));
+  }
+}
+
+HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
+  CQtExchangeUi ui(&m_owner);
+  const std::string file = ui.ChooseOpenFile(m_kind.ext);
+  if (file.empty()) return nullptr;
+  const HTREEITEM parent = NewItemParent();
+  const std::u16string name = ImportedItemName(file, false);
+  if (name.empty()) {
+    MsgBox(OwnerHwnd(), kImportInvalidNameText);
+    return nullptr;
+  }
+  if (NameTaken(parent, name, false) || StoreFull()) return nullptr;
+  ST_MACRO rec;
+  int err = 0;
+  const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err);
+  if (result != MacroImport::Ok) {
+    MsgBox(OwnerHwnd(), MacroImportMessage(result, err));
+    return nullptr;
+  }
+  PrepareImportedMacro(&rec, name);
+  const HTREEITEM item = AddRecordItem(parent, rec);
+  if (item) FlushItem(item);
+  return item;
+}
+
+void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
+  std::string chosen;
+  if (!BrowseForFolder(&m_owner, chosen)) return;
+  chosen = ResolveImportFolder(chosen);
+  const HTREEITEM parent = NewItemParent();
+  std::string dest;
+  if (!FolderPathOf(parent, dest)) return;
+  const std::u16string name = ImportedItemName(chosen, true);
+  if (name.empty()) {
+    MsgBox(OwnerHwnd(), kImportInvalidNameText);
+    return;
+  }
+  if (NameTaken(parent, name, true)) return;
+  const MACRO_IMPORT_RULES rules{m_kind.nKind, mouseMask, m_kind.count(), m_kind.nLimit,
+                                 FolderLevelsBelow(m_tree, parent)};
+  FOLDER_IMPORT copied;
+  const FolderImport status = ImportMacroFolderInto(chosen, dest, rules, &copied);
+  if (status != FolderImport::Ok) {
+    MsgBox(OwnerHwnd(), FolderImportMessage(status, copied, rules));
+    return;
+  }
+  const std::string newName = ToUtf8(name);
+  const HTREEITEM item =
+      m_tree.InsertItemFromFile(parent, TRUE, TRUE, (copied.dest + "/" + newName + ".png").c_str(), name, 0, 0, 5);
+  if (!item) return;
+  m_tree.SelectItem(item);
+  m_tree.EnsureVisible(item);
+  m_hooks.clearView();
+
+  // The copies join the store with fresh identifiers and are written back.
+  CImportProgress progress(&m_owner);
+  CMacroTreeView view(&m_tree);
+  ST_MACRO_SCAN scan{&view, item, TRUE, m_bMacroDir ? TRUE : FALSE, TRUE, TRUE, m_kind.nKind};
+  scan.nStoreLimit = m_kind.nLimit;
+  scan.pfnEachFile = CImportProgress::Step;
+  scan.pEachFileUser = &progress;
+  {
+    CProfileLock lock;  // released by CImportProgress::Step between files
+    m_kind.enumFolder(copied.dest, TRUE, &scan);
+  }
+  FlushAll(item);
+  if (scan.bLimitHit) MsgBox(OwnerHwnd(), m_kind.fullText);
+  m_tree.update();
+  const std::u16string left = FolderImportMessage(status, copied, rules);
+  if (!left.empty()) MsgBox(OwnerHwnd(), left);
+}
+
+void CMacroTreeEditor::ExportFolder(bool locked) {
+  std::string chosen;
+  if (!BrowseForFolder(&m_owner, chosen)) return;
+  const HTREEITEM sel = m_tree.GetSelectedItem();
+  const HTREEITEM folder = IsFolder(sel) ? sel : sel ? m_tree.GetParentItem(sel) : nullptr;
+  std::string source;
+  if (!FolderPathOf(folder, source)) return;
+  const std::u16string told = m_kind.exportFolder(source, chosen, locked);
+  if (!told.empty()) MsgBox(OwnerHwnd(), told);
+}
+
+// ---------------------------------------------------------------------------
+// Change bits and writing
+
+ST_MACRO* CMacroTreeEditor::MarkSelected(DWORD bits) {
+  CProfileLock lock;
+  ST_MACRO* rec = SelectedRecord();
+  if (rec) rec->dwFlags |= bits;
+  return rec;
+}
+
+void CMacroTreeEditor::WriteLeaves(const std::vector<HTREEITEM>& leaves, std::vector<MACRO_UNWRITTEN>& failed) {
+  CMacroTreeView view(&m_tree);
+  for (HTREEITEM leaf : leaves) {
+    MACRO_WRITE_RESULT written;
+    {
+      CProfileLock lock;
+      written = WriteChangedMacro(m_kind.nKind, &view, leaf);
+    }
+    if (written.Unwritten()) failed.push_back({m_tree.GetItemText(leaf), written});
+  }
+}
+
+void CMacroTreeEditor::TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed) {
+  if (!failed.empty()) MsgBox(OwnerHwnd(), m_kind.unwrittenText(failed));
+}
+
+bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
+  std::vector<MACRO_UNWRITTEN> failed;
+  WriteLeaves({item}, failed);
+  TellUnwritten(failed);
+  return failed.empty();
+}
+
+int CMacroTreeEditor::FlushAll(HTREEITEM item) {
+  std::vector<HTREEITEM> leaves;
+  CMacroTreeView view(&m_tree);
+  view.EnumChildren(item, [](HTREEITEM it, const TREE_ITEM_DATA* rec, const std::u16string&, void* user) {
+    if (rec && rec->nKind == TREE_KIND_LEAF) static_cast<std::vector<HTREEITEM>*>(user)->push_back(it);
+    return 0;
+  }, &leaves, TRUE);
+  if (item && item != TVI_ROOT && !IsFolder(item)) leaves.push_back(item);
+  std::vector<MACRO_UNWRITTEN> failed;
+  WriteLeaves(leaves, failed);
+  TellUnwritten(failed);
+  return static_cast<int>(failed.size());
+}
