@@ -84,8 +84,6 @@ const std::set<std::string> kNotYetMoved = {
     "lib/menuex/menuex.cpp -> src/ui/controls/popupscreens.h",
     "lib/menuex/testing/partial.cpp -> src/ui/controls/menuex.h",
     "src/platform/qt/keytranslate.cpp -> src/core/keys/keyinfo.h",
-    "src/ui/keys/keymsdlg.cpp -> src/ui/main/devices.h",
-    "src/ui/keys/keymsdlg.cpp -> src/ui/main/mainrules.h",
     "src/ui/macros/bulletdlg.cpp -> src/ui/main/devices.h",
 };
 

@@ -6,6 +6,7 @@
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/device/dev.h"
+#include "core/device/families.h"
 #include "core/device/macroset.h"
 #include "core/store/prolist.h"
 #include "platform/msgbox.h"
@@ -134,3 +135,19 @@ void ApplyPadWithProgress(DWORD flags) { g_PadWorker.Request(flags | APPLY_WITH_
 void StopKbApplyThread() { g_KbWorker.Stop(); }
 void StopMsApplyThread() { g_MsWorker.Stop(); }
 void StopPadApplyThread() { g_PadWorker.Stop(); }
+
+CApplyWorker* ApplyWorkerOf(int kind) {
+  switch (kind) {
+    case DEV_MOUSE: return &g_MsWorker;
+    case DEV_KEYBOARD: return &g_KbWorker;
+    case DEV_PAD: return &g_PadWorker;
+    default: return nullptr;
+  }
+}
+
+bool ApplyDevice(int kind, DWORD flags, bool withProgress) {
+  CApplyWorker* worker = ApplyWorkerOf(kind);
+  if (!worker) return false;
+  worker->Request(withProgress ? flags | APPLY_WITH_PROGRESS : flags & ~APPLY_WITH_PROGRESS);
+  return true;
+}

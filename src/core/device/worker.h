@@ -89,3 +89,10 @@ void ApplyPadWithProgress(DWORD flags);
 void StopKbApplyThread();
 void StopMsApplyThread();
 void StopPadApplyThread();
+
+// The worker of a device kind (DEV_MOUSE, DEV_KEYBOARD, DEV_PAD of
+// families.h); null for any other kind.
+CApplyWorker* ApplyWorkerOf(int kind);
+// Queues an apply of a kind's worker with the family's named request bits,
+// with or without the progress window; false when the kind has no worker.
+bool ApplyDevice(int kind, DWORD flags, bool withProgress = false);

@@ -6,24 +6,36 @@
 // owns it, and then drives every panel of a page through the same five calls,
 // in the order of the page's list (the saving and destroying order):
 //   LoadFromProfile(null)  after a profile is selected, a mode change or Reset;
-//   SaveToProfile(null)    on Apply, with the profile lock held (decisions §4),
-//                          before the page's full apply is queued;
+//   SaveToProfile(null)    on Apply, before the page's full apply is queued;
+//                          always with the profile lock held;
 //   UpdateSkin()           after a skin change (m_imgMain already reloaded);
 //   UpdateTexts()          after a language change;
 //   PausePreview(pause)    around modal windows, on the open page's panels.
 // A null profile means the current one; a panel with nothing to do keeps the
 // empty default. All calls come on the user-interface thread. A panel that
-// changes the profile by itself writes it under the profile lock and queues
-// its apply (mwdev::QueueApply); it never reaches into the main window's
-// other panels except through the picture pointer its row gives it.
+// changes the profile by itself commits the edit with CommitEdit (store under
+// the profile lock, then the apply with [OPT] ApplyNow); it never reaches
+// into the main window's other panels except through the picture pointer its
+// row gives it.
 #pragma once
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 #include "core/base/types.h"
 #include "platform/qt/msgwindow.h"
 
 struct PROFILE;
+
+// The one commit of an edit to the current profile, for the panels and every
+// other editor of it (the keyboard key assignment): `store` writes the edit
+// into the profile it is handed, under the profile lock, and says whether it
+// stored it; then, with [OPT] ApplyNow, the apply of device `kind`
+// (DEV_MOUSE, DEV_KEYBOARD, DEV_PAD) is queued with the family's named request
+// bits `applyFlags` (0: none), without the progress window. Returns what
+// `store` returned; false without a current profile (nothing stored or
+// queued). UI thread only.
+bool CommitProfileEdit(int kind, DWORD applyFlags, const std::function<bool(PROFILE& profile)>& store);
 
 class CDevPanel : public QWidget, public CMsgWindow {
   Q_OBJECT
@@ -56,6 +68,9 @@ class CDevPanel : public QWidget, public CMsgWindow {
   int m_bPausePreview = 0;
 
  protected:
+  // The commit of an edit of the panel's controls: CommitProfileEdit with
+  // SaveToProfile(null) as the store. False without a current profile.
+  bool CommitEdit(int kind, DWORD applyFlags);
   // Cuts the background again from the source last given, at the panel's
   // current place (a picture's re-skin).
   void RecutBackground();

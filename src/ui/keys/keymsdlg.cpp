@@ -10,7 +10,9 @@
 #include "core/app/gvar.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
+#include "core/device/worker.h"
 #include "core/keys/comboinfo.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
@@ -31,8 +33,6 @@
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/firekeydlg.h"
 #include "ui/macros/pickmacrodlg.h"
-#include "ui/main/devices.h"
-#include "ui/main/mainrules.h"
 #include "ui/pictures/keymarkdlg.h"
 
 namespace {
@@ -237,7 +237,7 @@ void CKeyMsDlg::SwitchKeyMode(int set, int apply) {
   ShowKeySetView(s.view.visible, s.view.checked);
   ShowKeys(GetMouseKeyTable(p, s.view.mode, s.view.set), s.view.mode);
   update();
-  if (apply) mwdev::QueueApply(DEV_MOUSE, s.applyFlags, false);
+  if (apply) ApplyDevice(DEV_MOUSE, s.applyFlags);
 }
 
 void SwitchKeyMode(CKeyMsDlg* panel, int set, int apply) {
@@ -413,20 +413,20 @@ void CKeyMsDlg::StoreKey(CPngBtn* button, const KeyInfo& r, const BYTE* option) 
   const int k = static_cast<int>(button->GetUserData());
   MsRefusal result = MsRefusal::NoProfile;
   std::u16string caption;
-  {
-    CProfileLock lock;
-    result = StoreMouseKey(p, m_nShownMode, m_nShownSet, k, r, GetMsKeyCount(), option);
+  CommitProfileEdit(DEV_MOUSE, MS_APPLY_KEYS, [&](PROFILE& profile) {
+    result = StoreMouseKey(&profile, m_nShownMode, m_nShownSet, k, r, GetMsKeyCount(), option);
     // The caption is what the shown table holds now (a mode switch picked in
     // mode 2 goes into modes 0 and 1 only).
-    if (result == MsRefusal::None) caption = GetKeyFunctionText(GetMouseKeyTable(p, m_nShownMode, m_nShownSet)[k]);
-  }
+    if (result != MsRefusal::None) return false;
+    caption = GetKeyFunctionText(GetMouseKeyTable(&profile, m_nShownMode, m_nShownSet)[k]);
+    return true;
+  });
   if (result == MsRefusal::NoProfile) return;
   if (result != MsRefusal::None) {
     Refuse(result);
     return;
   }
   ShowKeyCaption(*button, caption);
-  if (gVar.Opt.ApplyNow) mwdev::QueueApply(DEV_MOUSE, MS_APPLY_KEYS, false);
 }
 
 void CKeyMsDlg::HighlightKey(int key) {

@@ -6,9 +6,6 @@
 #include <vector>
 
 #include "core/app/gvar.h"
-#include "core/device/families.h"
-#include "core/device/worker.h"
-#include "core/store/prolist.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
@@ -28,21 +25,8 @@ void CLedDlg::CloseMenu() {
   if (g_pfnDestroyMenuEx) g_pfnDestroyMenuEx();
 }
 
-void CLedDlg::QueueApplyIfNow(DWORD applyFlags) const {
-  if (!gVar.Opt.ApplyNow || applyFlags == 0) return;
-  switch (m_nKind) {
-    case DEV_MOUSE: ApplyMs(applyFlags); break;
-    case DEV_KEYBOARD: ApplyKb(applyFlags); break;
-    case DEV_PAD: ApplyPad(applyFlags); break;
-    default: break;
-  }
-}
-
 void CLedDlg::ChangeFlow(DWORD applyFlags) {
-  if (!GetCurProfile()) return;
-  SaveToProfile(nullptr);
-  PreviewEffect();
-  QueueApplyIfNow(applyFlags);
+  if (CommitEdit(m_nKind, applyFlags)) PreviewEffect();
 }
 
 CColorBtnDlg* CLedDlg::NewSwatch(int id, const RECT& rc, COLORREF colour, int clickMode) {

@@ -10,10 +10,10 @@
 //    main_nr.png on a skin change), painting of the frame and labels;
 //  - a press on the panel's own background closes an open popup menu and
 //    drags the main window; Enter, Esc, Space and F1 are swallowed;
-//  - the change flow of every control (ChangeFlow): store under the profile
-//    lock (SaveToProfile), refresh the preview, then queue the device's
-//    apply with the given request bits when [OPT] ApplyNow is set; nothing
-//    without a current profile;
+//  - the change flow of every control (ChangeFlow): the panel contract's
+//    commit (store under the profile lock, then the device's apply with the
+//    given request bits when [OPT] ApplyNow is set), then refresh the
+//    preview; nothing without a current profile;
 //  - the factories of the shared controls: swatches, effect lists filled
 //    from the configuration's mask, speed and brightness bars, toggles.
 //
@@ -72,12 +72,9 @@ class CLedDlg : public CSectionDlg {
   int DeviceKind() const { return m_nKind; }
 
  protected:
-  // The change flow: SaveToProfile(null), PreviewEffect(), then, with [OPT]
-  // ApplyNow, the device's apply with `applyFlags` (0: none). Nothing
-  // without a current profile.
+  // The change flow: CommitEdit with the panel's device and `applyFlags`
+  // (0: no apply), then PreviewEffect(). Nothing without a current profile.
   void ChangeFlow(DWORD applyFlags);
-  // The device's apply without the progress window, with [OPT] ApplyNow.
-  void QueueApplyIfNow(DWORD applyFlags) const;
   // Closes an open skinned popup menu (before any click or command).
   static void CloseMenu();
 

@@ -114,7 +114,6 @@ void CLedKbDlg_475Std::SaveToProfile(PROFILE* profile) {
   CKBColorDlg* pic = KbPicture();
   const bool fromPicture = m_view.perKey && pic && c.lightMode && pic->m_nMode == 2;
   if (fromPicture) pic->GetKeyColors(keys, KB_LED_PICTURE_KEYS);
-  CProfileLock lock;
   KbLedBlock& led = LedOf(profile);
   KbStoreControls(led, c, gVar.Kb);
   if (fromPicture) KbStoreGroupColours(led, c.group, matrix, n, keys);
@@ -257,12 +256,6 @@ void CLedKbDlg_475Std::PreviewEffect(int effectId) {
 
 // ---- Handlers ----
 
-void CLedKbDlg_475Std::Commit(DWORD flags) {
-  if (!GetCurProfile()) return;
-  SaveToProfile(nullptr);
-  QueueApplyIfNow(flags);
-}
-
 void CLedKbDlg_475Std::SetDirection(int d) {
   CheckPair(m_btnLeft, m_btnRight, d == 1);
 }
@@ -278,13 +271,14 @@ void CLedKbDlg_475Std::OnEffectPicked(int a) {
   if (!p) return;
   SelectEntry(a, p, TRUE);
   const int g = m_nGroup;
-  {
-    CProfileLock lock;
-    if (g >= 0 && g < KB_COLOR_GROUPS) LedOf(p).byGroupFlag[g] = 1;
-  }
   const DWORD flags = KbGroupIsCustom(g, gVar.Kb) ? KbLedApplyColours() : KbLedApplySettings();
   if (parentWidget()) parentWidget()->setFocus();
-  Commit(flags);
+  // The picked effect marks its group as set, stored with the controls.
+  CommitProfileEdit(DeviceKind(), flags, [this, g](PROFILE& profile) {
+    if (g >= 0 && g < KB_COLOR_GROUPS) LedOf(&profile).byGroupFlag[g] = 1;
+    SaveToProfile(&profile);
+    return true;
+  });
 }
 
 void CLedKbDlg_475Std::OnGroupPicked(int g) {
@@ -292,7 +286,7 @@ void CLedKbDlg_475Std::OnGroupPicked(int g) {
   m_nGroup = KbShownGroup(static_cast<DWORD>(g), gVar.Kb);
   ShowGroup(m_nGroup);
   update();
-  Commit(KbGroupIsCustom(m_nGroup, gVar.Kb) ? KbLedApplyGroup() : KbLedApplySettings());
+  CommitEdit(DeviceKind(), KbGroupIsCustom(m_nGroup, gVar.Kb) ? KbLedApplyGroup() : KbLedApplySettings());
 }
 
 void CLedKbDlg_475Std::SetMode(bool light) {
@@ -357,7 +351,7 @@ void CLedKbDlg_475Std::OnColorPicked(COLORREF colour, int id) {
       ClearPictureKeys();
     changed = true;
   }
-  if (changed) Commit(KbLedApplyColours());
+  if (changed) CommitEdit(DeviceKind(), KbLedApplyColours());
   if (parentWidget()) parentWidget()->setFocus();
 }
 
@@ -367,7 +361,7 @@ void CLedKbDlg_475Std::OnKeyClick(int slot) {
       !KbGroupIsCustom(m_nGroup, gVar.Kb))
     return;
   pic->SetKeyColor(slot, KbToggledKeyColour(pic->GetKeyColor(slot), m_pKeySwatch[0]->GetColor()));
-  Commit(KbLedApplyGroup());
+  CommitEdit(DeviceKind(), KbLedApplyGroup());
 }
 
 void CLedKbDlg_475Std::OnKeysSelected() {
@@ -380,7 +374,7 @@ void CLedKbDlg_475Std::OnKeysSelected() {
     if (pic->GetKeyColor(slot) != paint) changed = true;
     pic->SetKeyColor(slot, paint);
   }
-  if (changed) Commit(KbLedApplyGroup());
+  if (changed) CommitEdit(DeviceKind(), KbLedApplyGroup());
 }
 
 LRESULT CLedKbDlg_475Std::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -90,8 +90,6 @@ class CLedKbDlg_475Std : public CLedDlg {
   // per-key swatches shown only for a custom group.
   void ShowGroup(int g);
   void ClearPictureKeys();
-  // Stores and queues the keyboard apply with `flags` (no preview).
-  void Commit(DWORD flags);
   void SetDirection(int d);
   void SetCaption(UINT bar, int value);
   // The matrix index of each picture key (g_defKEY), and their count.

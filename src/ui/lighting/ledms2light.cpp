@@ -139,7 +139,6 @@ void CLedMsDlg_2Light::SaveToProfile(PROFILE* profile) {
   if (!profile) return;
   const MS_2L_ZONE z1 = FromControls(0);
   const MS_2L_ZONE z2 = FromControls(1);
-  CProfileLock lock;
   Ms2LightStore(z1, z2, GetMsLedBlock(profile));
 }
 
@@ -229,7 +228,7 @@ LRESULT CLedMsDlg_2Light::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         // settings as they were.
         const int picked = static_cast<int>(b.list.GetUserData());
         if (picked >= 0 && picked < MS_2L_EFFECTS) b.state.effect = picked;
-        SaveToProfile(nullptr);
+        CommitEdit(DeviceKind(), 0);
         SelectEffectZone2(picked);
       } else if (from == a.check.GetSafeHwnd() || from == b.check.GetSafeHwnd()) {
         ZONE& z = from == a.check.GetSafeHwnd() ? a : b;

@@ -150,7 +150,6 @@ void CLedMsDlg_7163Sig::SaveToProfile(PROFILE* profile) {
   if (!profile) profile = GetCurProfile();
   if (!profile || m_state.mode < 0) return;
   const MS_SIG_STATE s = FromControls();
-  CProfileLock lock;
   MsSigStore(s, GetMsLedBlock(profile));
 }
 
@@ -227,8 +226,8 @@ LRESULT CLedMsDlg_7163Sig::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       } else if (from == m_cbSub.GetSafeHwnd()) {
         if (m_cbSub.GetCurSel() < 0 || m_state.mode < 0) return 1;
         m_state.sub = static_cast<int>(m_cbSub.GetUserData());
-        SaveToProfile(nullptr);
-        SelectMode(m_state.mode);  // the new sub-mode shows or hides the level bars
+        CommitEdit(DeviceKind(), 0);  // applied with the change below
+        SelectMode(m_state.mode);     // the new sub-mode shows or hides the level bars
       } else {
         return 0;
       }

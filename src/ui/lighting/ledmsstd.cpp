@@ -159,7 +159,6 @@ void CLedMsDlg_7163Std::SaveToProfile(PROFILE* profile) {
   if (!profile) profile = GetCurProfile();
   if (!profile || m_nEffect < 0) return;
   const MS_STD_STATE s = FromControls();
-  CProfileLock lock;
   MsStdStore(s, GetMsLedBlock(profile));
 }
 

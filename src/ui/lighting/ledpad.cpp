@@ -138,7 +138,6 @@ void CLedPadDlg_Std::SaveToProfile(PROFILE* profile) {
   if (!profile) profile = GetCurProfile();
   if (!profile) return;
   const PAD_LED_CONTROLS c = FromControls();
-  CProfileLock lock;
   PadStoreControls(profile->Pad.Led, c);
 }
 

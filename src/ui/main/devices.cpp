@@ -68,22 +68,8 @@ void StopApplyWorkers() {
   StopPadApplyThread();
 }
 
-bool QueueApply(int kind, DWORD flags, bool withProgress) {
-  switch (kind) {
-    case DEV_MOUSE: withProgress ? ApplyMsWithProgress(flags) : ApplyMs(flags); return true;
-    case DEV_KEYBOARD: withProgress ? ApplyKbWithProgress(flags) : ApplyKb(flags); return true;
-    case DEV_PAD: withProgress ? ApplyPadWithProgress(flags) : ApplyPad(flags); return true;
-    default: return false;
-  }
-}
-
 void MarkReset(int kind) {
-  switch (kind) {
-    case DEV_MOUSE: g_MsWorker.MarkReset(); break;
-    case DEV_KEYBOARD: g_KbWorker.MarkReset(); break;
-    case DEV_PAD: g_PadWorker.MarkReset(); break;
-    default: break;
-  }
+  if (CApplyWorker* worker = ApplyWorkerOf(kind)) worker->MarkReset();
 }
 
 int OpenKbMonitor() { return ::OpenKbMonitor(); }

@@ -33,9 +33,6 @@ void LoadStartMacros();
 void StartApplyWorkers(CHidDev* ms, CHidDev* kb, CHidDev* pad);
 // Stops the three workers and waits for them.
 void StopApplyWorkers();
-// Queues an apply of a kind's worker; with progress the worker drives the
-// progress window. False when that worker does not exist in this build.
-bool QueueApply(int kind, DWORD flags, bool withProgress);
 // Makes the next apply of a kind's worker a Reset's apply (every mode, the
 // device's reset bytes), whether it is queued now or later.
 void MarkReset(int kind);

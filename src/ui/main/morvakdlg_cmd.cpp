@@ -14,6 +14,7 @@
 #include "core/device/dev.h"
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
+#include "core/device/worker.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
@@ -226,7 +227,7 @@ void CMorvakDlg::OnApply() {
   }
   CProgressDlg dlg;
   SetupProgress(dlg);
-  if (mwdev::QueueApply(kind, FullApplyFlags(kind), true)) dlg.DoModal();
+  if (ApplyDevice(kind, FullApplyFlags(kind), true)) dlg.DoModal();
   if (gVar.Ms.SyncModeAfterApply && kind == DEV_MOUSE) {
     const int m = mwdev::ReadMouseMode(m_pDevMs);
     if (m >= 1 && m <= 3) SwitchMode(m - 1, 0);
@@ -256,7 +257,7 @@ void CMorvakDlg::OnReset() {
   bool queued = false;
   const bool go = connected || gVar.Opt.ApplyNow != 0;
   LoadPagePanels(kind);
-  if (go) queued = mwdev::QueueApply(kind, FullApplyFlags(kind), true);
+  if (go) queued = ApplyDevice(kind, FullApplyFlags(kind), true);
   if (kind == DEV_MOUSE && m_pDpiDlg) {
     const ST_SENSOR_CFG* s = pSensorCfg.get();
     const int level = s ? s->DEFLEVEL : 0;

@@ -5,18 +5,19 @@
 #include "core/app/log.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "core/device/families.h"
+#include "core/device/kb475/dev475.h"
 #include "core/keys/kbkeyfun.h"
 #include "core/keys/keynames.h"
-#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
+#include "ui/common/devpanel.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/lighting/ledbase.h"
-#include "ui/main/devices.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/pictures/kbcolordlg.h"
 
@@ -56,11 +57,11 @@ int CMorvakDlg::SetKbKeyFunction(const KeyInfo& record) {
   const int slot = m_pKbPic->GetCurKey();
   if (slot < 0) return 1;
   bool isDefault = false;
-  KbKeyStore stored;
-  {
-    CProfileLock lock;
-    stored = StoreKbKeyFunction(p, slot, record, &isDefault);
-  }
+  KbKeyStore stored = KbKeyStore::Ignored;
+  CommitProfileEdit(DEV_KEYBOARD, KB_APPLY_KEYS, [&](PROFILE& profile) {
+    stored = StoreKbKeyFunction(&profile, slot, record, &isDefault);
+    return stored == KbKeyStore::Stored;
+  });
   switch (stored) {
     case KbKeyStore::MacroLimit:
       MsgBox(GetSafeHwnd(), g_Text.tc_msg(26));
@@ -76,6 +77,5 @@ int CMorvakDlg::SetKbKeyFunction(const KeyInfo& record) {
   g_pfnLog("Key[%d][%d] set to %s (funid=0x%08x)", static_cast<int>(layer), slot,
            ToUtf8(GetKeyFunctionText(record)).c_str(), record.dwFuncCode);
   m_pKbPic->SetKeyState(slot, isDefault ? 0 : 1);
-  if (gVar.Opt.ApplyNow) mwdev::QueueApply(DEV_KEYBOARD, 1, false);
   return 1;
 }

@@ -8,8 +8,8 @@
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
 #include "core/config/sensor.h"
+#include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/worker.h"
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -285,15 +285,11 @@ void CDpiDlg::SaveToProfile(PROFILE* profile) {
   if (!profile) profile = GetCurProfile();
   if (!profile || !m_bRows) return;
   const DPI_ROWS rows = FromControls();
-  CProfileLock lock;
   MS_MODE_BLOCK* b = CurModeBlock(profile);
   WriteDpiRows(rows, m_nLevels, b->Dpi, &b->bXYSeparate);
 }
 
-void CDpiDlg::OnChanged() {
-  SaveToProfile(nullptr);
-  if (gVar.Opt.ApplyNow) ApplyMs(MS_APPLY_GENERAL);
-}
+void CDpiDlg::OnChanged() { CommitEdit(DEV_MOUSE, MS_APPLY_GENERAL); }
 
 void CDpiDlg::OnCheck(int i) {
   if (m_btnCheck[i].GetChecked()) {

@@ -6,9 +6,9 @@
 #include "core/app/gvar.h"
 #include "core/base/messages.h"
 #include "core/config/sensor.h"
+#include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/mouse/dpirules.h"
-#include "core/device/worker.h"
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -68,7 +68,6 @@ void CRateDlg::LoadFromProfile(PROFILE* profile) {
 void CRateDlg::SaveToProfile(PROFILE* profile) {
   if (!profile) profile = GetCurProfile();
   if (!profile || m_dwRate == 0) return;  // nothing loaded or picked: the stored word stays
-  CProfileLock lock;
   CurModeBlock(profile)->dwRate = m_dwRate;
 }
 
@@ -109,8 +108,7 @@ LRESULT CRateDlg::WindowProc(UINT msg, WPARAM, LPARAM lParam) {
   CloseMenu();
   if (reinterpret_cast<HWND>(lParam) != m_cbRate.GetSafeHwnd() || m_cbRate.GetCurSel() < 0) return 0;
   m_dwRate = static_cast<DWORD>(m_cbRate.GetUserData());
-  SaveToProfile(nullptr);
-  if (gVar.Opt.ApplyNow) ApplyMs(MS_APPLY_GENERAL);
+  CommitEdit(DEV_MOUSE, MS_APPLY_GENERAL);
   return 1;
 }
 

@@ -5,8 +5,8 @@
 #include "core/app/gvar.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
+#include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/worker.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
@@ -144,15 +144,11 @@ SYS_PANEL_VALUES CSysDlg::Controls() const {
 void CSysDlg::SaveToProfile(PROFILE* profile) {
   if (!profile) profile = GetCurProfile();
   if (!profile) return;
-  CProfileLock lock;
   const DWORD mode = profile->Ms.nMode < DWORD(MS_MODE_COUNT) ? profile->Ms.nMode : 0;
   SysPanelToSettings(Controls(), &profile->Ms.Mode[mode].SysSet);
 }
 
-void CSysDlg::OnChanged() {
-  SaveToProfile(nullptr);
-  if (gVar.Opt.ApplyNow) ApplyMs(MS_APPLY_SYSTEM);
-}
+void CSysDlg::OnChanged() { CommitEdit(DEV_MOUSE, MS_APPLY_SYSTEM); }
 
 LRESULT CSysDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SLIDER_POS) {
