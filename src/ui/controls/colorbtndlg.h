@@ -34,7 +34,6 @@ class CColorBtnDlg : public QWidget, public CMsgWindow {
   // A switched-off colour (a disabled lighting colour or DPI level) is drawn
   // dimmed, so it does not look like a live one.
   void SetDimmed(BOOL dimmed);
-  BOOL IsDimmed() const { return m_bDimmed; }
   // A lighting colour that can be switched off: framed and full while on,
   // unframed and dimmed while off.
   void SetOn(BOOL on) {

@@ -26,7 +26,6 @@ class CPngBtn : public QAbstractButton, public CMsgWindow {
   // coordinates) with control id `id`.
   BOOL Create(QWidget* parent, const RECT& rc, UINT id = 0);
   UINT GetDlgCtrlID() const { return m_nCtrlId; }
-  void SetDlgCtrlID(UINT id) { m_nCtrlId = id; }
 
   // Each state image is the part (x, y, width, height) of its source; a
   // missing source or an empty crop leaves that state empty; a null disabled

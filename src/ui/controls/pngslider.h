@@ -43,7 +43,6 @@ class CPngSlider : public QWidget, public CMsgWindow {
 
   const CSliderScale& Scale() const { return m_scale; }
   int CurrentPosition() const { return m_scale.m_nPos; }
-  BOOL IsVertical() const { return m_bVertical; }
 
   BOOL m_bVertical = 0;
   BOOL m_bTrack = 0;
@@ -99,7 +98,6 @@ class CPngSliderBar : public QWidget, public CMsgWindow {
   int FillLength() const { return m_nFillLen; }
   void SetFillLength(int len);
   UINT GetDlgCtrlID() const { return m_nCtrlId; }
-  UINT NotifyId() const { return m_nNotifyId; }
 
   QImage m_markImage;           // scale mark, set by the factory
   int m_nMarkOffset = 0;

@@ -31,7 +31,6 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   UINT GetDlgCtrlID() const { return m_nCtrlId; }
 
   void SetItemHeight(short height);
-  int GetItemHeight() const { return m_nItemHeight; }
   // The background: a copy of `crop` of `source`; none when the crop lies
   // outside the image. Nothing for a null source.
   void SetBackImage(const QImage* source, const QRect* crop);

@@ -28,7 +28,6 @@ constexpr UINT DT_END_ELLIPSIS = 0x8000;
 inline QColor QColorFromRef(COLORREF c, int alpha = 255) {
   return QColor(GetRValue(c), GetGValue(c), GetBValue(c), alpha);
 }
-inline COLORREF RefFromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 inline QRect QRectFromRECT(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 inline RECT RECTFromQRect(const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
 inline QString QStr(std::u16string_view s) {
@@ -58,7 +57,6 @@ constexpr WORD BN_CLICKED = 0;
 constexpr WORD BN_DOUBLECLICKED = 5;
 constexpr WORD EN_CHANGE = 0x300;
 constexpr WPARAM MakeWParam(WORD lo, WORD hi) { return static_cast<WPARAM>(lo) | (static_cast<WPARAM>(hi) << 16); }
-constexpr WORD LoWord(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HiWord(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 
 // Whether a mouse release happened over `w`. Qt hands a release to the

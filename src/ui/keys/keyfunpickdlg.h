@@ -45,7 +45,6 @@ class CKeyFunPickDlg : public CSkinPopupDlg {
   const KEY_COMBO& Combo() const { return m_Combo; }
 
   CPngBtn& Tab(int n) { return m_btnTab[n - 1]; }
-  CPngBtn& KeyField() { return m_btnKey; }
   CComboBtn& PresetList() { return m_cbPreset; }
   CTreeCtrlEx& MacroTree() { return m_tree; }
   // 0 Ctrl, 1 Shift, 2 Alt, 3 Win.

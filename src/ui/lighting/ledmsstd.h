@@ -42,7 +42,6 @@ class CLedMsDlg_7163Std : public CLedDlg {
   CComboBtn& EffectList() { return m_cbEffect; }
   CPngSliderBar& SpeedBar() { return m_barSpeed; }
   CPngSliderBar& BrightBar() { return m_barBright; }
-  CPngBtn& ColourfulCheck() { return m_btnColourful; }
   CPngBtn& UpButton() { return m_btnUp; }
   CPngBtn& DownButton() { return m_btnDown; }
   CColorBtnDlg* Swatch(int i) const { return i >= 0 && i < MS_LED_ENTRY_COLORS ? m_pSwatch[i] : nullptr; }

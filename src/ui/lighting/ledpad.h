@@ -42,7 +42,6 @@ class CLedPadDlg_Std : public CLedDlg {
   CComboBtn& EffectList() { return m_cbEffect; }
   CPngSliderBar& SpeedBar() { return m_barSpeed; }
   CPngSliderBar& BrightBar() { return m_barBright; }
-  CPngBtn& CheckBox() { return m_btnCheck; }
   CPngBtn& ClockwiseButton() { return m_btnCw; }
   CPngBtn& AnticlockwiseButton() { return m_btnAcw; }
   CColorBtnDlg* Swatch(int i) const { return i >= 0 && i < PAD_LED_SWATCHES ? m_pSwatch[i] : nullptr; }

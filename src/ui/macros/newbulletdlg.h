@@ -27,7 +27,6 @@ class CNewBulletDlg : public CSkinPopupDlg {
   // the dialog is created or when its background is missing).
   QLineEdit* Edit(int i) const { return i >= 0 && i < 5 ? m_pEdit[i] : nullptr; }
   CPngBtn& SingleFireCheck() { return m_btnSingleFire; }
-  CPngBtn& TipLabel() { return m_btnTip; }
 
   std::u16string m_strName;
   int m_nCount = 0;

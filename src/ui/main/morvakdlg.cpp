@@ -47,13 +47,14 @@
 #include "ui/controls/uidraw.h"
 #include "ui/main/devices.h"
 #include "ui/main/notifydlg.h"
-#include "ui/main/panelstubs.h"
 #include "ui/main/sound.h"
 #include "ui/main/startheap.h"
 #include "ui/main/startmarks.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/pictures/kbcolordlg.h"
+#include "ui/pictures/keymarkdlg.h"
+#include "ui/pictures/padmarkdlg.h"
 
 namespace {
 CMorvakDlg* g_pMainDlg = nullptr;

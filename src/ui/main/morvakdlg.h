@@ -140,7 +140,6 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   bool HasTrayIcon() const { return m_pTray != nullptr; }
   bool IsClosed() const { return m_bClosed; }
   int OpenSectionIndex() const { return m_nOpenSection; }
-  int StartVisible() const { return m_bStartVisible; }
   CHidDev* Device(int kind) const;
   CNotifyDlg* NotifyDlg() const { return m_pNotify; }
   CTreeCtrlEx& DevList() { return m_DevList; }
@@ -150,7 +149,6 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   // that device.
   const std::vector<CDevPanel*>& PagePanels(int kind) const { return m_pagePanels[kind & 3]; }
   QWidget* PagePicture(int kind) const;
-  int PendingArrivalTries(int kind) const { return m_nArrivalLeft[kind & 3]; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;

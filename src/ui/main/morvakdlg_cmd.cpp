@@ -28,7 +28,6 @@
 #include "ui/main/drvcfgdlg.h"
 #include "ui/main/exchangemenu.h"
 #include "ui/main/morvakdlg.h"
-#include "ui/main/panelstubs.h"
 #include "ui/main/progressdlg.h"
 #include "ui/main/sound.h"
 #include "ui/panels/dpidlg.h"

@@ -14,10 +14,10 @@
 #include "core/text/texttable.h"
 #include "platform/devmonitor.h"
 #include "ui/common/msgdlg.h"
+#include "ui/keys/keymsdlg.h"
 #include "ui/main/devices.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/notifydlg.h"
-#include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 

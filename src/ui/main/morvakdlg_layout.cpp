@@ -21,14 +21,16 @@
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/keys/keymsdlg.h"
 #include "ui/lighting/ledbase.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/pages.h"
-#include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/panels/sysdlg.h"
 #include "ui/pictures/kbcolordlg.h"
+#include "ui/pictures/keymarkdlg.h"
+#include "ui/pictures/padmarkdlg.h"
 
 namespace {
 

@@ -11,16 +11,18 @@
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "ui/controls/skin.h"
+#include "ui/keys/keymsdlg.h"
 #include "ui/lighting/ledkb.h"
 #include "ui/lighting/ledms2light.h"
 #include "ui/lighting/ledmssig.h"
 #include "ui/lighting/ledmsstd.h"
 #include "ui/lighting/ledpad.h"
-#include "ui/main/panelstubs.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/panels/sysdlg.h"
 #include "ui/pictures/kbcolordlg.h"
+#include "ui/pictures/keymarkdlg.h"
+#include "ui/pictures/padmarkdlg.h"
 
 namespace {
 

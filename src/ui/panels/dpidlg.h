@@ -52,11 +52,6 @@ class CDpiDlg : public CSectionDlg {
   CDpiGridDlg* Cell(int i) const { return i >= 0 && i < 10 ? m_pCell[i] : nullptr; }
   CColorBtnDlg* Swatch(int i) const { return i >= 0 && i < 10 ? m_pSwatch[i] : nullptr; }
   CPngBtn& Check(int i) { return m_btnCheck[i]; }
-  CPngBtn& XYCheck() { return m_btnXY; }
-  CPngSliderBar& XBar() { return m_barX; }
-  CPngSliderBar& YBar() { return m_barY; }
-  bool XYAvailable() const { return m_bXYAvail != 0; }
-  const std::u16string& CurText() const { return m_strCurText; }
   // The bottom of the panel's content, 15 pixels below the X/Y check box, into
   // *out; nothing for a null pointer.
   void GetContentBottom(int* out) const {

@@ -32,10 +32,8 @@ class CDpiGridDlg : public QWidget, public CMsgWindow {
   BOOL IsCurrent() const { return m_bCurrent; }
   // The two-value layout (X above Y); every cell shares the text places.
   void SetTwoValues(BOOL b);
-  BOOL IsTwoValues() const { return m_bTwoValues; }
   // A switched-off level: its face and texts drawn dimmed.
   void SetOff(BOOL off);
-  BOOL IsOff() const { return m_bOff; }
   // The part of the panel's background under the cell; 0 when none.
   BOOL SetBackgroundFrom(const QImage* source, const RECT& rc);
   void ReloadImages();

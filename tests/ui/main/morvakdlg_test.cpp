@@ -21,15 +21,16 @@
 #include "core/store/prolist.h"
 #include "mwfixture.h"
 #include "ui/controls/skin.h"
+#include "ui/keys/keymsdlg.h"
 #include "ui/lighting/ledbase.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/notifydlg.h"
-#include "ui/main/panelstubs.h"
 #include "ui/main/progressdlg.h"
 #include "ui/panels/dpidlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/panels/sysdlg.h"
+#include "ui/pictures/keymarkdlg.h"
 
 namespace mwtest {
 namespace {

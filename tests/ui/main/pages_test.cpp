@@ -11,7 +11,7 @@
 #include "ui/lighting/ledmssig.h"
 #include "ui/lighting/ledmsstd.h"
 #include "ui/main/pages.h"
-#include "ui/main/panelstubs.h"
+#include "ui/pictures/keymarkdlg.h"
 #include "support/globals.h"
 
 namespace {
