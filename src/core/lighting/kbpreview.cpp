@@ -260,78 +260,157 @@ bool KbPreview::StepCross(KbFxCross* r) {
   return true;
 }
 
+void KbPreview::StepStatic(KbFxStatic* r) {
+  const int n = EffectKeys();
+  for (int i = 0; i < n; ++i) m_KeySlots[i].clr = r->clrKey[i];
+}
+
+void KbPreview::StepNeon(KbFxNeon* r) {
+  const int n = EffectKeys();
+  const COLORREF c = GradientColorAt(r->clrStop, static_cast<int>(std::min<DWORD>(r->nStops, 7)), 200,
+                                     static_cast<int>(r->nPosition));
+  for (int i = 0; i < n; ++i) m_KeySlots[i].clr = c, m_KeySlots[i].level = static_cast<int>(r->nLevel);
+  if (++r->nPosition >= 200) r->nPosition = 0;
+}
+
+void KbPreview::StepRandomCycle(KbFxRandomCycle* r) {
+  const int n = EffectKeys();
+  const int stops = static_cast<int>(std::min<DWORD>(r->nStops, 7));
+  for (int i = 0; i < n; ++i) {
+    m_KeySlots[i].clr = GradientColorAt(r->clrStop, stops, 200, static_cast<int>(r->nPosition[i]));
+    m_KeySlots[i].level = static_cast<int>(r->nLevel);
+    r->nPosition[i] += 4;
+    if (r->nPosition[i] >= 200) r->nPosition[i] = 0;
+  }
+}
+
+void KbPreview::StepRespire(KbFxRespire* r) {
+  const int n = EffectKeys();
+  if (!r->bRandom) {
+    const COLORREF c = r->nIndex < 7 ? r->clr[r->nIndex] : 0;
+    for (int i = 0; i < n; ++i) m_KeySlots[i].clr = c;
+  } else if (!r->bAssigned) {
+    m_rng.RestartFromClock();
+    COLORREF prev = 0;
+    for (int i = 0; i < n; ++i) m_KeySlots[i].clr = prev = PickRandomOther(m_rng, kKbFxFourColours, 4, prev);
+    r->bAssigned = 1;
+  }
+  for (int i = 0; i < n; ++i) m_KeySlots[i].level += r->nRising ? 2 : -2;
+  if (n > 0) {
+    if (m_KeySlots[0].level < static_cast<int>(r->nLow)) {
+      r->nIndex = r->bRandom || r->nIndex + 1 >= r->nColors ? 0 : r->nIndex + 1;
+      r->nRising = 1;
+    }
+    if (m_KeySlots[0].level > static_cast<int>(r->nHigh)) r->nRising = 0;
+  }
+}
+
+void KbPreview::StepColourCycle(KbFx4* r) {
+  const int n = EffectKeys();
+  const COLORREF c = r->nIndex < 7 ? r->clr[r->nIndex] : 0;
+  for (int i = 0; i < n; ++i) m_KeySlots[i].clr = c;
+  if (++r->nIndex >= r->nColors) r->nIndex = 0;
+}
+
+void KbPreview::StepPaoma(KbFxPaoma* r) {
+  DarkenAll();
+  m_rng.RestartFromClock();
+  COLORREF prev = 0;
+  const int head = static_cast<int>(r->nHead);
+  for (int k = 0; k < 12; ++k) {
+    const int at = head - k;
+    if (at < 0) continue;
+    COLORREF c = r->clr;
+    if (r->bRandom) c = prev = PickRandomOther(m_rng, kKbFxFourColours, 4, prev);
+    if (at < 256) Light(r->path[at], ScaleColor10(c, static_cast<int>(r->nScale)));
+  }
+  if (++r->nHead >= r->nLength) r->nHead = 0;
+}
+
+void KbPreview::StepGroupShift(KbFx14* r) {
+  const int groups = static_cast<int>(std::min<DWORD>(r->nGroups, KB_FX_BLOCKS));
+  for (int g = groups - 1; g >= 1; --g) {
+    const int from = FindKeyByVk(r->block[g - 1].dw[0]);
+    const COLORREF c = from >= 0 ? m_KeySlots[from].clr : 0;
+    for (DWORD vk : BlockKeys(r->block[g], 56)) Light(vk, c);
+  }
+  const COLORREF c = r->nIndex < 40 ? r->clr[r->nIndex] : 0;
+  if (groups > 0)
+    for (DWORD vk : BlockKeys(r->block[0], 56)) Light(vk, c);
+  if (++r->nIndex >= r->nColors) r->nIndex = 0;
+}
+
+void KbPreview::StepRandomColors(KbFxRandomColors* r) {
+  const int n = EffectKeys();
+  m_rng.RestartFromClock();
+  for (int i = 0; i < n; ++i) {
+    r->clr[i] = PickRandomOther(m_rng, kKbFxSevenColours, 7, r->clr[i]);
+    m_KeySlots[i].clr = ScaleColor10(r->clr[i], static_cast<int>(r->nScale));
+  }
+}
+
+void KbPreview::StepReactiveFade(KbFxReactive* r) {
+  const int n = EffectKeys();
+  if (!r->bStarted) {
+    m_rng.RestartFromClock();
+    for (int i = 0; i < n; ++i) {
+      KbFxKeyEntry& e = r->entry[i];
+      e.clr = r->clr;
+      if (r->bRandom) e.clr = r->clrLastRandom = PickRandomOther(m_rng, kKbFxSixColours, 6, r->clrLastRandom);
+      m_KeySlots[i].clr = e.clr;
+      m_KeySlots[i].level = std::max(e.nLevel, 0);
+    }
+    r->bStarted = 1;
+  }
+  for (int i = 0; i < n; ++i) {
+    KbFxKeyEntry& e = r->entry[i];
+    if (e.nLevel >= r->nMaxLevel) continue;
+    e.nLevel = std::min(e.nLevel + r->nStep, r->nMaxLevel);
+    m_KeySlots[i].clr = e.clr;
+    m_KeySlots[i].level = std::max(e.nLevel, 0);
+  }
+}
+
+void KbPreview::StepReactiveRows(KbFxReactive* r) {
+  const int n = EffectKeys();
+  for (int i = 0; i < n; ++i) {
+    KbFxKeyEntry& e = r->entry[i];
+    if (e.nLevel < r->nMaxLevel) e.nLevel = std::min(e.nLevel + r->nStep, r->nMaxLevel);
+    if (e.vk != 0) Light(e.vk, e.clr, std::max(e.nLevel, 0));
+  }
+}
+
+void KbPreview::StepRandomKeys(KbFxRandomKeys* r) {
+  const int n = EffectKeys();
+  for (DWORD k = 0; k < r->nPerFrame && n > 0; ++k) {
+    KbFxKeyEntry& e = r->entry[m_rng.Next() % n];
+    e.nLevel = r->nMaxLevel;
+    e.clr = r->clr;
+    if (r->bRandom) e.clr = r->clrLastRandom = PickRandomOther(m_rng, kKbFxSixColours, 6, r->clrLastRandom);
+  }
+  FadeOut(r->entry, n, r->nStep);
+}
+
+void KbPreview::StepRainbowColumns(KbFxRainbowColumns* r) {
+  const int n = EffectKeys();
+  const int level = static_cast<int>(r->nLevel);
+  if (!r->bRandom) {
+    for (int i = 0; i < n; ++i) m_KeySlots[i].clr = r->clr, m_KeySlots[i].level = level;
+  } else {
+    for (int b = 0; b < KB_FX_BLOCKS && r->block[b].dw[0] != 0; ++b)
+      for (DWORD vk : BlockKeys(r->block[b], KBFX_BLOCK_COLOR)) Light(vk, r->block[b].dw[KBFX_BLOCK_COLOR], level);
+  }
+}
+
 bool KbPreview::StepEffect(KbEffectRecord* record) {
   if (m_bPausePreview || !record) return false;
-  const int n = EffectKeys();
   switch (record->id) {
-    case KBFX_STATIC: {
-      auto* r = KbFxAs<KbFxStatic>(record);
-      for (int i = 0; i < n; ++i) m_KeySlots[i].clr = r->clrKey[i];
-      return true;
-    }
-    case KBFX_NEON: {
-      auto* r = KbFxAs<KbFxNeon>(record);
-      const COLORREF c = GradientColorAt(r->clrStop, static_cast<int>(std::min<DWORD>(r->nStops, 7)), 200,
-                                         static_cast<int>(r->nPosition));
-      for (int i = 0; i < n; ++i) m_KeySlots[i].clr = c, m_KeySlots[i].level = static_cast<int>(r->nLevel);
-      if (++r->nPosition >= 200) r->nPosition = 0;
-      return true;
-    }
-    case KBFX_RANDOM_CYCLE: {
-      auto* r = KbFxAs<KbFxRandomCycle>(record);
-      const int stops = static_cast<int>(std::min<DWORD>(r->nStops, 7));
-      for (int i = 0; i < n; ++i) {
-        m_KeySlots[i].clr = GradientColorAt(r->clrStop, stops, 200, static_cast<int>(r->nPosition[i]));
-        m_KeySlots[i].level = static_cast<int>(r->nLevel);
-        r->nPosition[i] += 4;
-        if (r->nPosition[i] >= 200) r->nPosition[i] = 0;
-      }
-      return true;
-    }
-    case KBFX_RESPIRE: {
-      auto* r = KbFxAs<KbFxRespire>(record);
-      if (!r->bRandom) {
-        const COLORREF c = r->nIndex < 7 ? r->clr[r->nIndex] : 0;
-        for (int i = 0; i < n; ++i) m_KeySlots[i].clr = c;
-      } else if (!r->bAssigned) {
-        m_rng.RestartFromClock();
-        COLORREF prev = 0;
-        for (int i = 0; i < n; ++i) m_KeySlots[i].clr = prev = PickRandomOther(m_rng, kKbFxFourColours, 4, prev);
-        r->bAssigned = 1;
-      }
-      for (int i = 0; i < n; ++i) m_KeySlots[i].level += r->nRising ? 2 : -2;
-      if (n > 0) {
-        if (m_KeySlots[0].level < static_cast<int>(r->nLow)) {
-          r->nIndex = r->bRandom || r->nIndex + 1 >= r->nColors ? 0 : r->nIndex + 1;
-          r->nRising = 1;
-        }
-        if (m_KeySlots[0].level > static_cast<int>(r->nHigh)) r->nRising = 0;
-      }
-      return true;
-    }
-    case KBFX_4: {
-      auto* r = KbFxAs<KbFx4>(record);
-      const COLORREF c = r->nIndex < 7 ? r->clr[r->nIndex] : 0;
-      for (int i = 0; i < n; ++i) m_KeySlots[i].clr = c;
-      if (++r->nIndex >= r->nColors) r->nIndex = 0;
-      return true;
-    }
-    case KBFX_PAOMA: {
-      auto* r = KbFxAs<KbFxPaoma>(record);
-      DarkenAll();
-      m_rng.RestartFromClock();
-      COLORREF prev = 0;
-      const int head = static_cast<int>(r->nHead);
-      for (int k = 0; k < 12; ++k) {
-        const int at = head - k;
-        if (at < 0) continue;
-        COLORREF c = r->clr;
-        if (r->bRandom) c = prev = PickRandomOther(m_rng, kKbFxFourColours, 4, prev);
-        if (at < 256) Light(r->path[at], ScaleColor10(c, static_cast<int>(r->nScale)));
-      }
-      if (++r->nHead >= r->nLength) r->nHead = 0;
-      return true;
-    }
+    case KBFX_STATIC: StepStatic(KbFxAs<KbFxStatic>(record)); return true;
+    case KBFX_NEON: StepNeon(KbFxAs<KbFxNeon>(record)); return true;
+    case KBFX_RANDOM_CYCLE: StepRandomCycle(KbFxAs<KbFxRandomCycle>(record)); return true;
+    case KBFX_RESPIRE: StepRespire(KbFxAs<KbFxRespire>(record)); return true;
+    case KBFX_4: StepColourCycle(KbFxAs<KbFx4>(record)); return true;
+    case KBFX_PAOMA: StepPaoma(KbFxAs<KbFxPaoma>(record)); return true;
     case KBFX_WAVE: {
       auto* r = KbFxAs<KbFxWave>(record);
       StepBlocks(r->block, r->clr, std::min<DWORD>(r->nColors, 10), r->nHold, r->nFade, r->nFadeSteps,
@@ -344,100 +423,22 @@ bool KbPreview::StepEffect(KbEffectRecord* record) {
                  r->hdr.interval, r->nLevel);
       return true;
     }
-    case KBFX_FRAMES:
-      StepFrames(KbFxAs<KbFxFrames>(record));
-      return true;
-    case KBFX_14: {
-      auto* r = KbFxAs<KbFx14>(record);
-      const int groups = static_cast<int>(std::min<DWORD>(r->nGroups, KB_FX_BLOCKS));
-      for (int g = groups - 1; g >= 1; --g) {
-        const int from = FindKeyByVk(r->block[g - 1].dw[0]);
-        const COLORREF c = from >= 0 ? m_KeySlots[from].clr : 0;
-        for (DWORD vk : BlockKeys(r->block[g], 56)) Light(vk, c);
-      }
-      const COLORREF c = r->nIndex < 40 ? r->clr[r->nIndex] : 0;
-      if (groups > 0)
-        for (DWORD vk : BlockKeys(r->block[0], 56)) Light(vk, c);
-      if (++r->nIndex >= r->nColors) r->nIndex = 0;
-      return true;
-    }
-    case KBFX_GROUP_RUN:
-      StepGroupRun(KbFxAs<KbFxGroupRun>(record));
-      return true;
-    case KBFX_RANDOM_COLORS: {
-      auto* r = KbFxAs<KbFxRandomColors>(record);
-      m_rng.RestartFromClock();
-      for (int i = 0; i < n; ++i) {
-        r->clr[i] = PickRandomOther(m_rng, kKbFxSevenColours, 7, r->clr[i]);
-        m_KeySlots[i].clr = ScaleColor10(r->clr[i], static_cast<int>(r->nScale));
-      }
-      return true;
-    }
+    case KBFX_FRAMES: StepFrames(KbFxAs<KbFxFrames>(record)); return true;
+    case KBFX_14: StepGroupShift(KbFxAs<KbFx14>(record)); return true;
+    case KBFX_GROUP_RUN: StepGroupRun(KbFxAs<KbFxGroupRun>(record)); return true;
+    case KBFX_RANDOM_COLORS: StepRandomColors(KbFxAs<KbFxRandomColors>(record)); return true;
     case KBFX_REACTIVE: {
       auto* r = KbFxAs<KbFxReactive>(record);
-      FadeOut(r->entry, n, r->nStep);
+      FadeOut(r->entry, EffectKeys(), r->nStep);
       return true;
     }
-    case KBFX_REACTIVE_FADE: {
-      auto* r = KbFxAs<KbFxReactive>(record);
-      if (!r->bStarted) {
-        m_rng.RestartFromClock();
-        for (int i = 0; i < n; ++i) {
-          KbFxKeyEntry& e = r->entry[i];
-          e.clr = r->clr;
-          if (r->bRandom) e.clr = r->clrLastRandom = PickRandomOther(m_rng, kKbFxSixColours, 6, r->clrLastRandom);
-          m_KeySlots[i].clr = e.clr;
-          m_KeySlots[i].level = std::max(e.nLevel, 0);
-        }
-        r->bStarted = 1;
-      }
-      for (int i = 0; i < n; ++i) {
-        KbFxKeyEntry& e = r->entry[i];
-        if (e.nLevel >= r->nMaxLevel) continue;
-        e.nLevel = std::min(e.nLevel + r->nStep, r->nMaxLevel);
-        m_KeySlots[i].clr = e.clr;
-        m_KeySlots[i].level = std::max(e.nLevel, 0);
-      }
-      return true;
-    }
-    case KBFX_REACTIVE_ROWS: {
-      auto* r = KbFxAs<KbFxReactive>(record);
-      for (int i = 0; i < n; ++i) {
-        KbFxKeyEntry& e = r->entry[i];
-        if (e.nLevel < r->nMaxLevel) e.nLevel = std::min(e.nLevel + r->nStep, r->nMaxLevel);
-        if (e.vk != 0) Light(e.vk, e.clr, std::max(e.nLevel, 0));
-      }
-      return true;
-    }
-    case KBFX_RIPPLE:
-      StepRipple(KbFxAs<KbFxRipple>(record));
-      return true;
-    case KBFX_CROSS:
-      return StepCross(KbFxAs<KbFxCross>(record));
-    case KBFX_RANDOM_KEYS: {
-      auto* r = KbFxAs<KbFxRandomKeys>(record);
-      for (DWORD k = 0; k < r->nPerFrame && n > 0; ++k) {
-        KbFxKeyEntry& e = r->entry[m_rng.Next() % n];
-        e.nLevel = r->nMaxLevel;
-        e.clr = r->clr;
-        if (r->bRandom) e.clr = r->clrLastRandom = PickRandomOther(m_rng, kKbFxSixColours, 6, r->clrLastRandom);
-      }
-      FadeOut(r->entry, n, r->nStep);
-      return true;
-    }
-    case KBFX_RAINBOW_COLUMNS: {
-      auto* r = KbFxAs<KbFxRainbowColumns>(record);
-      const int level = static_cast<int>(r->nLevel);
-      if (!r->bRandom) {
-        for (int i = 0; i < n; ++i) m_KeySlots[i].clr = r->clr, m_KeySlots[i].level = level;
-      } else {
-        for (int b = 0; b < KB_FX_BLOCKS && r->block[b].dw[0] != 0; ++b)
-          for (DWORD vk : BlockKeys(r->block[b], KBFX_BLOCK_COLOR)) Light(vk, r->block[b].dw[KBFX_BLOCK_COLOR], level);
-      }
-      return true;
-    }
-    default:
-      return false;  // Off and the ids without a frame: nothing is drawn
+    case KBFX_REACTIVE_FADE: StepReactiveFade(KbFxAs<KbFxReactive>(record)); return true;
+    case KBFX_REACTIVE_ROWS: StepReactiveRows(KbFxAs<KbFxReactive>(record)); return true;
+    case KBFX_RIPPLE: StepRipple(KbFxAs<KbFxRipple>(record)); return true;
+    case KBFX_CROSS: return StepCross(KbFxAs<KbFxCross>(record));
+    case KBFX_RANDOM_KEYS: StepRandomKeys(KbFxAs<KbFxRandomKeys>(record)); return true;
+    case KBFX_RAINBOW_COLUMNS: StepRainbowColumns(KbFxAs<KbFxRainbowColumns>(record)); return true;
+    default: return false;  // Off and the ids without a frame: nothing is drawn
   }
 }
 

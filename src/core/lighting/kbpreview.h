@@ -85,6 +85,19 @@ class KbPreview {
   void FadeOut(KbFxKeyEntry* entries, int n, int step);
   void StepBlocks(KbFxBlock* blocks, const COLORREF* clr, DWORD nColors, DWORD hold, DWORD fade, DWORD fadeSteps,
                   DWORD interval, DWORD level);
+  // One frame of each effect (StepEffect dispatches by the record's id).
+  void StepStatic(KbFxStatic* r);
+  void StepNeon(KbFxNeon* r);
+  void StepRandomCycle(KbFxRandomCycle* r);
+  void StepRespire(KbFxRespire* r);
+  void StepColourCycle(KbFx4* r);
+  void StepPaoma(KbFxPaoma* r);
+  void StepGroupShift(KbFx14* r);
+  void StepRandomColors(KbFxRandomColors* r);
+  void StepReactiveFade(KbFxReactive* r);
+  void StepReactiveRows(KbFxReactive* r);
+  void StepRandomKeys(KbFxRandomKeys* r);
+  void StepRainbowColumns(KbFxRainbowColumns* r);
   void StepFrames(KbFxFrames* r);
   void DrawKeyFrame(const KbFxFrames* r, int frame, int scale);
   void StepGroupRun(KbFxGroupRun* r);

@@ -77,7 +77,22 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   CHidDev* GetSelectedDevice(int* kind);
 
   // ---- Layout and pages ----
+  // Builds the window from the skin, in steps: the background (false and the
+  // window closes when the skin has none), the window's buttons and hot
+  // areas, the mode buttons, the profile controls, the device pages and the
+  // device list; then shows the first page.
   BOOL CreateMainLayout();
+  bool LoadMainBackground();
+  void CreateWindowButtons();
+  void CreateModeButtons();
+  void CreateProfileControls();
+  void CreateDevicePages();
+  void CreateDeviceList();
+  // A button from skin images at rc's corner, and one cut from the main
+  // background at rc; `text` (may be null) is its caption and tip.
+  void MakeSkinButton(CPngBtn& b, const char* nr, const char* ov, const char* dn, const RECT& rc,
+                      const std::u16string* text);
+  void MakeImageButton(CPngBtn& b, const RECT& rc, const std::u16string* text);
   void ShowDevicePage(int page);
   void ShowModeButtons(int show);
   void OpenSection(int n);

@@ -58,63 +58,79 @@ std::u16string CMorvakDlg::ModeButtonText(int i) {
 }
 
 BOOL CMorvakDlg::CreateMainLayout() {
-  // 1. The background.
+  if (!LoadMainBackground()) return FALSE;
+  m_lay = CalcMainLayout();
+  CreateWindowButtons();
+  CreateModeButtons();
+  CreateProfileControls();
+  // The hidden edit control is not needed: nothing shows or reads it.
+  CreateDevicePages();
+  CreateDeviceList();
+  // The first page.
+  ShowDevicePage(m_pDevMs ? DEV_MOUSE : m_pDevKb ? DEV_KEYBOARD : DEV_PAD);
+  if (gVar.Opt.ShowDevList == 0) m_DevList.hide();
+  return TRUE;
+}
+
+bool CMorvakDlg::LoadMainBackground() {
   m_imgMain = LoadSkinImage("main_nr.png");
   if (m_imgMain.width() == 0) {
     m_imgMain = QImage();
     SysMessageBox(Self(), "Load skins failed.", "Error", MB_OK | MB_ICONERROR);
     PostMessage(Self(), WM_CLOSE, 0, 0);
-    return FALSE;
+    return false;
   }
   const int W = m_imgMain.width(), H = m_imgMain.height();
-  // 2. The window region keyed by clrMask.
+  // The window region keyed by clrMask.
   if (gVar.Opt.clrMask != 0) {
     if (auto region = BitmapToRegion(m_imgMain, SwapRedBlue(gVar.Opt.clrMask), 0x0A0A0A)) setMask(*region);
   }
-  // 3. Centred on the screen.
+  // Centred on the screen.
   QRect screen(0, 0, 1920, 1080);
   if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
   setFixedSize(W, H);
   if (popupplace::ProgramPlacesWindows())
     move(screen.left() + CenterCoord(screen.width(), W), screen.top() + CenterCoord(screen.height(), H));
+  return true;
+}
 
-  // 4. Rectangles.
-  m_lay = CalcMainLayout();
-  const BOOL tips = gVar.Opt.BtnTips;
-  auto skinBtn = [&](CPngBtn& b, const char* nr, const char* ov, const char* dn, const RECT& rc,
-                     const std::u16string* text) {
-    const POINT at{rc.left, rc.top};
-    CreateSkinButton(this, &m_imgMain, &at, nr, ov, dn, nullptr, &b, rc, FALSE, tips, text ? text->c_str() : nullptr);
-  };
-  auto imageBtn = [&](CPngBtn& b, const RECT& rc, const std::u16string* text) {
-    CreateImageButtonEx(this, &m_imgMain, &m_imgMain, &m_imgMain, &b, rc, FALSE, FALSE, tips,
-                        text ? text->c_str() : nullptr);
-  };
+void CMorvakDlg::MakeSkinButton(CPngBtn& b, const char* nr, const char* ov, const char* dn, const RECT& rc,
+                                const std::u16string* text) {
+  const POINT at{rc.left, rc.top};
+  CreateSkinButton(this, &m_imgMain, &at, nr, ov, dn, nullptr, &b, rc, FALSE, gVar.Opt.BtnTips,
+                   text ? text->c_str() : nullptr);
+}
 
-  // 5. Buttons from skin images.
-  skinBtn(m_btnMin, "min_nr.png", "min_ov.png", "min_ov.png", m_lay.rcMin, nullptr);
-  skinBtn(m_btnClose, "exit_nr.png", "exit_ov.png", "exit_ov.png", m_lay.rcClose, nullptr);
+void CMorvakDlg::MakeImageButton(CPngBtn& b, const RECT& rc, const std::u16string* text) {
+  CreateImageButtonEx(this, &m_imgMain, &m_imgMain, &m_imgMain, &b, rc, FALSE, FALSE, gVar.Opt.BtnTips,
+                      text ? text->c_str() : nullptr);
+}
+
+void CMorvakDlg::CreateWindowButtons() {
+  // Buttons from skin images.
+  MakeSkinButton(m_btnMin, "min_nr.png", "min_ov.png", "min_ov.png", m_lay.rcMin, nullptr);
+  MakeSkinButton(m_btnClose, "exit_nr.png", "exit_ov.png", "exit_ov.png", m_lay.rcClose, nullptr);
   std::u16string t = g_Text.tc_restore();
-  skinBtn(m_btnReset, "button3_nr.png", "button3_ov.png", "button3_nr.png", m_lay.rcReset, &t);
+  MakeSkinButton(m_btnReset, "button3_nr.png", "button3_ov.png", "button3_nr.png", m_lay.rcReset, &t);
   t = g_Text.tc_apply();
-  skinBtn(m_btnApply, "button3_nr.png", "button3_ov.png", "button3_nr.png", m_lay.rcApply, &t);
+  MakeSkinButton(m_btnApply, "button3_nr.png", "button3_ov.png", "button3_nr.png", m_lay.rcApply, &t);
   m_rcEditor = m_lay.rcEditorBtn;
   t = g_Text.tc_macro();
-  skinBtn(m_btnMacro, "btn_nr.png", "btn_ov.png", "btn_ov.png", m_rcEditor, &t);
+  MakeSkinButton(m_btnMacro, "btn_nr.png", "btn_ov.png", "btn_ov.png", m_rcEditor, &t);
   t = g_Text.tc_bullet(4);
-  skinBtn(m_btnBullet, "btn_nr.png", "btn_ov.png", "btn_ov.png", BulletButtonRect(m_rcEditor), &t);
+  MakeSkinButton(m_btnBullet, "btn_nr.png", "btn_ov.png", "btn_ov.png", BulletButtonRect(m_rcEditor), &t);
   if (!MsFwHasGun()) m_btnBullet.hide();
 
-  // 6. Hot areas cut from the background.
+  // Hot areas cut from the background.
   if (!IsEmptyRect(gVar.Opt.rcHomePageBtn)) {
-    imageBtn(m_btnLink[0], gVar.Opt.rcHomePageBtn, nullptr);
+    MakeImageButton(m_btnLink[0], gVar.Opt.rcHomePageBtn, nullptr);
   } else {
     t = g_Text.tc_web();
-    imageBtn(m_btnLink[0], m_lay.rcHomeLink, &t);
+    MakeImageButton(m_btnLink[0], m_lay.rcHomeLink, &t);
     if (t.empty()) m_btnLink[0].hide();
   }
-  if (!IsEmptyRect(gVar.Opt.rcWebFacebook)) imageBtn(m_btnLink[1], gVar.Opt.rcWebFacebook, nullptr);
-  if (!IsEmptyRect(gVar.Opt.rcWebTwitter)) imageBtn(m_btnLink[2], gVar.Opt.rcWebTwitter, nullptr);
+  if (!IsEmptyRect(gVar.Opt.rcWebFacebook)) MakeImageButton(m_btnLink[1], gVar.Opt.rcWebFacebook, nullptr);
+  if (!IsEmptyRect(gVar.Opt.rcWebTwitter)) MakeImageButton(m_btnLink[2], gVar.Opt.rcWebTwitter, nullptr);
   // The hand only over the link rectangles the configuration gives, not over
   // the home link's fallback caption.
   const RECT* const linkRects[3] = {&gVar.Opt.rcHomePageBtn, &gVar.Opt.rcWebFacebook, &gVar.Opt.rcWebTwitter};
@@ -125,20 +141,21 @@ BOOL CMorvakDlg::CreateMainLayout() {
       m_btnLink[i].unsetCursor();
   }
   if (!IsEmptyRect(gVar.Opt.rcDevStatusBtn)) {
-    imageBtn(m_btnDevStatus, gVar.Opt.rcDevStatusBtn, nullptr);
+    MakeImageButton(m_btnDevStatus, gVar.Opt.rcDevStatusBtn, nullptr);
     m_btnDevStatus.SetTextColors(0x00FF00, 0x00FF00, 0x09CCF9);
   }
   t = g_Text.tc_ms(16);
-  imageBtn(m_btnOptions, m_lay.rcOptions, &t);
+  MakeImageButton(m_btnOptions, m_lay.rcOptions, &t);
   m_btnOptions.SetText(t, 1);
   if (gVar.Opt.HideDrvOpt & 1) m_btnOptions.hide();
+}
 
-  // 7. Mode buttons.
+void CMorvakDlg::CreateModeButtons() {
   const ST_SENSOR_CFG* sensor = pSensorCfg.get();
   const int modes = sensor ? static_cast<int>(sensor->MDNUM) : 3;
   for (int i = 0; i < 3; ++i) {
     std::u16string text = ModeButtonText(i);
-    imageBtn(m_btnMode[i], ModeButtonRect(i, modes, m_lay.rcKeyPanel), &text);
+    MakeImageButton(m_btnMode[i], ModeButtonRect(i, modes, m_lay.rcKeyPanel), &text);
     m_btnMode[i].SetToggle(TRUE);
   }
   if (gVar.Ms.ShowOnlyModeString) {
@@ -150,18 +167,19 @@ BOOL CMorvakDlg::CreateMainLayout() {
   } else if (modes == 2) {
     m_btnMode[2].hide();
   }
+}
 
-  // 8. Profile controls.
-  skinBtn(m_btnProfile, "combo_nr.png", "combo_ov.png", "combo_ov.png", m_lay.rcProfileSel, nullptr);
-  skinBtn(m_btnAdd, "add_nr.png", "add_ov.png", "add_nr.png", m_lay.rcAdd, nullptr);
-  skinBtn(m_btnDel, "del_nr.png", "del_ov.png", "del_nr.png", m_lay.rcDel, nullptr);
-  skinBtn(m_btnProMenu, "dot_nr.png", "dot_ov.png", "dot_nr.png", m_lay.rcProMenu, nullptr);
+void CMorvakDlg::CreateProfileControls() {
+  MakeSkinButton(m_btnProfile, "combo_nr.png", "combo_ov.png", "combo_ov.png", m_lay.rcProfileSel, nullptr);
+  MakeSkinButton(m_btnAdd, "add_nr.png", "add_ov.png", "add_nr.png", m_lay.rcAdd, nullptr);
+  MakeSkinButton(m_btnDel, "del_nr.png", "del_ov.png", "del_nr.png", m_lay.rcDel, nullptr);
+  MakeSkinButton(m_btnProMenu, "dot_nr.png", "dot_ov.png", "dot_nr.png", m_lay.rcProMenu, nullptr);
   if (gVar.Opt.HideDrvOpt & 2)
     for (CPngBtn* b : {&m_btnProfile, &m_btnAdd, &m_btnDel, &m_btnProMenu}) b->hide();
-  // 9. The hidden edit control is not needed: nothing shows or reads it.
+}
 
-  // 10-12. The device pages, each from its page's rows (pages.cpp); the
-  // mouse page's section buttons first.
+void CMorvakDlg::CreateDevicePages() {
+  // The mouse page's section buttons first.
   int headerW = SECTION_W;
   if (m_pDevMs) {
     const QImage header = LoadSkinImage("header_nr.png");
@@ -172,11 +190,12 @@ BOOL CMorvakDlg::CreateMainLayout() {
       const int top = o.y + i * (SECTION_H + 6);
       const RECT rc = Rect(o.x, top, o.x + SECTION_W, top + SECTION_H);
       const std::u16string text = g_Text.tc_ms(kSectionText[i]);
-      skinBtn(m_btnSection[i], "header_nr.png", "header_nr.png", "header_ov.png", rc, &text);
+      MakeSkinButton(m_btnSection[i], "header_nr.png", "header_nr.png", "header_ov.png", rc, &text);
       m_btnSection[i].SetText(text, 10);
       m_btnSection[i].SetToggle(TRUE);
     }
   }
+  // Each page from its page's rows (pages.cpp).
   for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD})
     if (Device(kind)) BuildPage(kind, headerW);
   m_pMsPic = FindPanel<CKeyMarkDlg>(DEV_MOUSE);
@@ -193,8 +212,9 @@ BOOL CMorvakDlg::CreateMainLayout() {
     const RECT& k = gVar.Kb.rcKB;
     m_rcKbTitle = Rect(k.left + 4, k.top + 5, k.left + 500, k.top + 45);
   }
+}
 
-  // 13. Device list.
+void CMorvakDlg::CreateDeviceList() {
   const RECT& dl = m_lay.rcDevList;
   CreateTreeCtrlEx(this, dl, &m_imgMain, dl, nullptr, nullptr, &m_DevList, IDC_DEVICE_LIST, &g_AppFont);
   m_DevList.SetTextColors(gVar.UiClr.LstBox_txt_clr_nr, gVar.UiClr.LstBox_txt_clr_dn);
@@ -221,11 +241,6 @@ BOOL CMorvakDlg::CreateMainLayout() {
     if (!first) first = h;
   }
   if (first) m_DevList.SelectItem(first);
-
-  // 14. The first page.
-  ShowDevicePage(m_pDevMs ? DEV_MOUSE : m_pDevKb ? DEV_KEYBOARD : DEV_PAD);
-  if (gVar.Opt.ShowDevList == 0) m_DevList.hide();
-  return TRUE;
 }
 
 template <class Panel>
