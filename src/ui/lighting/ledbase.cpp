@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app/gvar.h"
+#include "core/base/messages.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
@@ -13,7 +14,7 @@
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
 
-CLedDlg::CLedDlg(int kind) : m_nKind(kind) {}
+CLedDlg::CLedDlg(int kind, DWORD changeFlags) : m_nKind(kind), m_dwChangeFlags(changeFlags) {}
 
 CLedDlg::~CLedDlg() = default;
 
@@ -27,6 +28,33 @@ void CLedDlg::CloseMenu() {
 
 void CLedDlg::ChangeFlow(DWORD applyFlags) {
   if (CommitEdit(m_nKind, applyFlags)) PreviewEffect();
+}
+
+LRESULT CLedDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SWATCH_CLICK) {
+    OnSwatchToggle(wParam != 0, static_cast<int>(lParam));
+    return 1;
+  }
+  if (msg == WM_SLIDER_POS) {
+    if (!OnBarMoved(static_cast<UINT>(lParam))) return 0;
+    ChangeFlow(m_dwChangeFlags);
+    return 1;
+  }
+  if (msg == WM_SWATCH_COLOR) {
+    OnSwatchColour(static_cast<int>(lParam));
+    ChangeFlow(m_dwChangeFlags);
+    return 1;
+  }
+  if (msg != WM_COMMAND) return 0;
+  CloseMenu();
+  const HWND from = reinterpret_cast<HWND>(lParam);
+  if (!from) return 0;
+  switch (OnControlCommand(from)) {
+    case ControlChange::NotOurs: return 0;
+    case ControlChange::Nothing: return 1;
+    case ControlChange::Changed: ChangeFlow(m_dwChangeFlags); return 1;
+  }
+  return 0;
 }
 
 CColorBtnDlg* CLedDlg::NewSwatch(int id, const RECT& rc, COLORREF colour, int clickMode) {

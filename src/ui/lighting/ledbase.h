@@ -55,8 +55,9 @@ class CLedDlg : public CSectionDlg {
   Q_OBJECT
  public:
   // `kind` is the device the panel applies to (DEV_MOUSE, DEV_KEYBOARD or
-  // DEV_PAD of core/device/families.h).
-  explicit CLedDlg(int kind);
+  // DEV_PAD of core/device/families.h); `changeFlags` the request bits of a
+  // change that the shared messages (WindowProc) make.
+  explicit CLedDlg(int kind, DWORD changeFlags = 0);
   ~CLedDlg() override;
 
   // The panel's effect preview from its controls, handed to its picture.
@@ -75,6 +76,24 @@ class CLedDlg : public CSectionDlg {
   // The change flow: CommitEdit with the panel's device and `applyFlags`
   // (0: no apply), then PreviewEffect(). Nothing without a current profile.
   void ChangeFlow(DWORD applyFlags);
+  // The messages the controls of a panel send alike, for a panel that passes
+  // them on from its own WindowProc: WM_COMMAND (an open popup menu closes,
+  // OnControlCommand acts, then the change flow when it changed something;
+  // 0 when no control of the panel sent it), WM_SWATCH_COLOR (OnSwatchColour,
+  // then the change flow) and WM_SLIDER_POS (OnBarMoved, then the change
+  // flow when the bar was the panel's), with the panel's change flags, and
+  // WM_SWATCH_CLICK (OnSwatchToggle). 0 for any other message.
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // What a control's command did to the panel.
+  enum class ControlChange { NotOurs, Nothing, Changed };
+  virtual ControlChange OnControlCommand(HWND from) { return ControlChange::NotOurs; }
+  // A colour was picked on swatch `id` (the message's lParam).
+  virtual void OnSwatchColour(int id) {}
+  // Swatch `id` was clicked on (`enable`) or off; nothing by default.
+  virtual void OnSwatchToggle(bool enable, int id) {}
+  // Bar `id` was moved to its new position; false when it is not a bar of
+  // the panel.
+  virtual bool OnBarMoved(UINT id) { return false; }
   // Closes an open skinned popup menu (before any click or command).
   static void CloseMenu();
 
@@ -135,4 +154,5 @@ class CLedDlg : public CSectionDlg {
   void SkinList(CComboBtn& list, int width);
 
   int m_nKind;
+  DWORD m_dwChangeFlags;
 };

@@ -34,7 +34,7 @@ void LayoutRow(CLedMsDlg_2Light::ZONE& z, const RECT& first) {
 
 }  // namespace
 
-CLedMsDlg_2Light::CLedMsDlg_2Light() : CLedDlg(DEV_MOUSE) {}
+CLedMsDlg_2Light::CLedMsDlg_2Light() : CLedDlg(DEV_MOUSE, MS_APPLY_GENERAL) {}
 
 CLedMsDlg_2Light::~CLedMsDlg_2Light() {
   for (ZONE& z : m_zone)
@@ -169,7 +169,7 @@ bool CLedMsDlg_2Light::SwatchOf(int id, int* z, int* i) {
   return false;
 }
 
-void CLedMsDlg_2Light::OnSwatchClick(bool enable, int id) {
+void CLedMsDlg_2Light::OnSwatchToggle(bool enable, int id) {
   int k = 0, i = 0;
   if (SwatchOf(id, &k, &i) && i < MS_2L_SWATCHES) {
     ZONE& z = m_zone[k];
@@ -182,7 +182,7 @@ void CLedMsDlg_2Light::OnSwatchClick(bool enable, int id) {
   ChangeFlow(MS_APPLY_GENERAL);
 }
 
-void CLedMsDlg_2Light::OnSliderPos(UINT id) {
+bool CLedMsDlg_2Light::OnBarMoved(UINT id) {
   for (ZONE& z : m_zone) {
     if (id == z.speed.GetDlgCtrlID()) {
       m_strSpeed = Ms2LightSpeedCaption(z.speed.GetPos());
@@ -193,56 +193,38 @@ void CLedMsDlg_2Light::OnSliderPos(UINT id) {
     }
     // Both zones draw the captions: the level set last shows beside both.
     update();
-    ChangeFlow(MS_APPLY_GENERAL);
-    return;
+    return true;
   }
+  return false;
 }
 
-LRESULT CLedMsDlg_2Light::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_SLIDER_POS:
-      OnSliderPos(static_cast<UINT>(lParam));
-      return 1;
-    case WM_SWATCH_CLICK:
-      OnSwatchClick(wParam != 0, static_cast<int>(lParam));
-      return 1;
-    case WM_SWATCH_COLOR: {
-      int k = 0, i = 0;
-      if (SwatchOf(static_cast<int>(lParam), &k, &i) && i < MS_2L_SWATCHES && m_zone[k].swatch[i])
-        m_zone[k].swatch[i]->SetOn(TRUE);
-      ChangeFlow(MS_APPLY_GENERAL);
-      return 1;
-    }
-    case WM_COMMAND: {
-      CloseMenu();
-      const HWND from = reinterpret_cast<HWND>(lParam);
-      if (!from) return 0;
-      ZONE& a = m_zone[0];
-      ZONE& b = m_zone[1];
-      if (from == a.list.GetSafeHwnd()) {
-        if (a.list.GetCurSel() < 0) return 1;
-        SelectEffectZone1(static_cast<int>(a.list.GetUserData()));
-      } else if (from == b.list.GetSafeHwnd()) {
-        if (b.list.GetCurSel() < 0) return 1;
-        // Zone 2 stores before it loads: the picked effect with the zone's
-        // settings as they were.
-        const int picked = static_cast<int>(b.list.GetUserData());
-        if (picked >= 0 && picked < MS_2L_EFFECTS) b.state.effect = picked;
-        CommitEdit(DeviceKind(), 0);
-        SelectEffectZone2(picked);
-      } else if (from == a.check.GetSafeHwnd() || from == b.check.GetSafeHwnd()) {
-        ZONE& z = from == a.check.GetSafeHwnd() ? a : b;
-        z.check.SetChecked(z.check.GetChecked() ? FALSE : TRUE);
-        z.state.colourful = z.check.GetChecked() ? 1 : 0;
-      } else {
-        return 0;
-      }
-      ChangeFlow(MS_APPLY_GENERAL);
-      return 1;
-    }
-    default:
-      return 0;
+void CLedMsDlg_2Light::OnSwatchColour(int id) {
+  int k = 0, i = 0;
+  if (SwatchOf(id, &k, &i) && i < MS_2L_SWATCHES && m_zone[k].swatch[i]) m_zone[k].swatch[i]->SetOn(TRUE);
+}
+
+CLedDlg::ControlChange CLedMsDlg_2Light::OnControlCommand(HWND from) {
+  ZONE& a = m_zone[0];
+  ZONE& b = m_zone[1];
+  if (from == a.list.GetSafeHwnd()) {
+    if (a.list.GetCurSel() < 0) return ControlChange::Nothing;
+    SelectEffectZone1(static_cast<int>(a.list.GetUserData()));
+  } else if (from == b.list.GetSafeHwnd()) {
+    if (b.list.GetCurSel() < 0) return ControlChange::Nothing;
+    // Zone 2 stores before it loads: the picked effect with the zone's
+    // settings as they were.
+    const int picked = static_cast<int>(b.list.GetUserData());
+    if (picked >= 0 && picked < MS_2L_EFFECTS) b.state.effect = picked;
+    CommitEdit(DeviceKind(), 0);
+    SelectEffectZone2(picked);
+  } else if (from == a.check.GetSafeHwnd() || from == b.check.GetSafeHwnd()) {
+    ZONE& z = from == a.check.GetSafeHwnd() ? a : b;
+    z.check.SetChecked(z.check.GetChecked() ? FALSE : TRUE);
+    z.state.colourful = z.check.GetChecked() ? 1 : 0;
+  } else {
+    return ControlChange::NotOurs;
   }
+  return ControlChange::Changed;
 }
 
 void CLedMsDlg_2Light::paintEvent(QPaintEvent*) {

@@ -59,7 +59,10 @@ class CLedMsDlg_2Light : public CLedDlg {
   const std::u16string& BrightCaption() const { return m_strBright; }
 
  protected:
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  ControlChange OnControlCommand(HWND from) override;
+  void OnSwatchColour(int id) override;
+  void OnSwatchToggle(bool enable, int id) override;
+  bool OnBarMoved(UINT id) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
@@ -67,8 +70,6 @@ class CLedMsDlg_2Light : public CLedDlg {
   void SelectEffectZone(int z, int effect);
   // The zone's held effect with what its controls show.
   MS_2L_ZONE FromControls(int z) const;
-  void OnSwatchClick(bool enable, int id);
-  void OnSliderPos(UINT id);
   // A swatch id's zone (0, 1) and index; false for an id of neither zone.
   static bool SwatchOf(int id, int* z, int* i);
 

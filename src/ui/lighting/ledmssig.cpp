@@ -26,7 +26,7 @@ constexpr int kBrightValues[MS_BRIGHT_LEVELS] = {1, 2, 3, 4};
 
 }  // namespace
 
-CLedMsDlg_7163Sig::CLedMsDlg_7163Sig() : CLedDlg(DEV_MOUSE) {}
+CLedMsDlg_7163Sig::CLedMsDlg_7163Sig() : CLedDlg(DEV_MOUSE, MS_APPLY_GENERAL) {}
 
 CLedMsDlg_7163Sig::~CLedMsDlg_7163Sig() {
   delete m_pSwatch;
@@ -172,7 +172,7 @@ void CLedMsDlg_7163Sig::UpdateSkin() {
   update();
 }
 
-void CLedMsDlg_7163Sig::OnSliderPos(UINT id) {
+bool CLedMsDlg_7163Sig::OnBarMoved(UINT id) {
   const CPngSliderBar* bar = nullptr;
   const RECT* rc = &m_rcBar;
   switch (id) {
@@ -199,44 +199,30 @@ void CLedMsDlg_7163Sig::OnSliderPos(UINT id) {
       m_strLevelB = LevelCaption(m_barLevelB.GetPos());
       break;
     default:
-      return;
+      return false;
   }
   if (bar) update(QRectFromRECT(CaptionBeside(*rc, width())));
-  ChangeFlow(MS_APPLY_GENERAL);
+  return true;
 }
 
-LRESULT CLedMsDlg_7163Sig::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_SLIDER_POS:
-      OnSliderPos(static_cast<UINT>(lParam));
-      return 1;
-    case WM_SWATCH_CLICK:
-      return 1;  // the one swatch does not toggle
-    case WM_SWATCH_COLOR:
-      if (lParam == 0 && m_pSwatch) m_pSwatch->SetSelected(TRUE);
-      ChangeFlow(MS_APPLY_GENERAL);
-      return 1;
-    case WM_COMMAND: {
-      CloseMenu();
-      const HWND from = reinterpret_cast<HWND>(lParam);
-      if (!from) return 0;
-      if (from == m_cbMode.GetSafeHwnd()) {
-        if (m_cbMode.GetCurSel() < 0) return 1;
-        SelectMode(static_cast<int>(m_cbMode.GetUserData()));
-      } else if (from == m_cbSub.GetSafeHwnd()) {
-        if (m_cbSub.GetCurSel() < 0 || m_state.mode < 0) return 1;
-        m_state.sub = static_cast<int>(m_cbSub.GetUserData());
-        CommitEdit(DeviceKind(), 0);  // applied with the change below
-        SelectMode(m_state.mode);     // the new sub-mode shows or hides the level bars
-      } else {
-        return 0;
-      }
-      ChangeFlow(MS_APPLY_GENERAL);
-      return 1;
-    }
-    default:
-      return 0;
+void CLedMsDlg_7163Sig::OnSwatchColour(int id) {
+  if (id == 0 && m_pSwatch) m_pSwatch->SetSelected(TRUE);
+}
+
+CLedDlg::ControlChange CLedMsDlg_7163Sig::OnControlCommand(HWND from) {
+  if (from == m_cbMode.GetSafeHwnd()) {
+    if (m_cbMode.GetCurSel() < 0) return ControlChange::Nothing;
+    SelectMode(static_cast<int>(m_cbMode.GetUserData()));
+    return ControlChange::Changed;
   }
+  if (from == m_cbSub.GetSafeHwnd()) {
+    if (m_cbSub.GetCurSel() < 0 || m_state.mode < 0) return ControlChange::Nothing;
+    m_state.sub = static_cast<int>(m_cbSub.GetUserData());
+    CommitEdit(DeviceKind(), 0);  // applied with the change
+    SelectMode(m_state.mode);     // the new sub-mode shows or hides the level bars
+    return ControlChange::Changed;
+  }
+  return ControlChange::NotOurs;
 }
 
 void CLedMsDlg_7163Sig::DrawBarLabels(QPainter& p, const CPngSliderBar& bar, const RECT& rc, const char* key,

@@ -57,14 +57,15 @@ class CLedMsDlg_7163Sig : public CLedDlg {
   RECT m_rcList{}, m_rcSwatch{}, m_rcBar{}, m_rcSub{}, m_rcLevelA{}, m_rcLevelB{};
 
  protected:
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  ControlChange OnControlCommand(HWND from) override;
+  void OnSwatchColour(int id) override;
+  bool OnBarMoved(UINT id) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
   void CreateControls() override;
   // The held mode and sub-mode with what the bars and the swatch show.
   MS_SIG_STATE FromControls() const;
-  void OnSliderPos(UINT id);
   // Label and caption beside a visible bar.
   void DrawBarLabels(QPainter& p, const CPngSliderBar& bar, const RECT& rc, const char* key,
                      const std::u16string& caption);

@@ -25,7 +25,7 @@ constexpr UINT kWrapFormat = 0x8114;
 
 }  // namespace
 
-CLedMsDlg_7163Std::CLedMsDlg_7163Std() : CLedDlg(DEV_MOUSE) {}
+CLedMsDlg_7163Std::CLedMsDlg_7163Std() : CLedDlg(DEV_MOUSE, MS_APPLY_GENERAL) {}
 
 CLedMsDlg_7163Std::~CLedMsDlg_7163Std() {
   for (CColorBtnDlg*& sw : m_pSwatch) {
@@ -189,7 +189,7 @@ void CLedMsDlg_7163Std::UpdateSkin() {
   update();
 }
 
-void CLedMsDlg_7163Std::OnSwatchClick(bool enable, int id) {
+void CLedMsDlg_7163Std::OnSwatchToggle(bool enable, int id) {
   if (id < 0 || id >= MS_LED_ENTRY_COLORS || !m_pSwatch[id]) return;
   if (!enable) {
     const MS_STD_STATE s = FromControls();
@@ -199,51 +199,35 @@ void CLedMsDlg_7163Std::OnSwatchClick(bool enable, int id) {
   ChangeFlow(MS_APPLY_GENERAL);
 }
 
-LRESULT CLedMsDlg_7163Std::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_SLIDER_POS: {
-      const UINT id = static_cast<UINT>(lParam);
-      if (id == IDC_LED_SPEED_BAR) {
-        m_strSpeed = LevelCaption(m_barSpeed.GetPos());
-        update(QRectFromRECT(CaptionBeside(m_rcSpeed, width())));
-      } else if (id == IDC_LED_BRIGHT_BAR) {
-        m_strBright = MsBrightCaption(m_barBright.GetPos());
-        update(QRectFromRECT(CaptionBeside(m_rcBright, width())));
-      } else {
-        return 0;
-      }
-      ChangeFlow(MS_APPLY_GENERAL);
-      return 1;
-    }
-    case WM_SWATCH_CLICK:
-      OnSwatchClick(wParam != 0, static_cast<int>(lParam));
-      return 1;
-    case WM_SWATCH_COLOR: {
-      const int id = static_cast<int>(lParam);
-      if (id >= 0 && id < MS_LED_ENTRY_COLORS && m_pSwatch[id]) m_pSwatch[id]->SetOn(TRUE);
-      ChangeFlow(MS_APPLY_GENERAL);
-      return 1;
-    }
-    case WM_COMMAND: {
-      CloseMenu();
-      const HWND from = reinterpret_cast<HWND>(lParam);
-      if (!from) return 0;
-      if (from == m_cbEffect.GetSafeHwnd()) {
-        if (m_cbEffect.GetCurSel() < 0) return 1;
-        SelectEffect(static_cast<int>(m_cbEffect.GetUserData()));
-      } else if (from == m_btnColourful.GetSafeHwnd()) {
-        m_btnColourful.SetChecked(m_btnColourful.GetChecked() ? FALSE : TRUE);
-      } else if (from == m_btnUp.GetSafeHwnd() || from == m_btnDown.GetSafeHwnd()) {
-        CheckPair(m_btnUp, m_btnDown, from == m_btnUp.GetSafeHwnd());
-      } else {
-        return 0;
-      }
-      ChangeFlow(MS_APPLY_GENERAL);
-      return 1;
-    }
-    default:
-      return 0;
+bool CLedMsDlg_7163Std::OnBarMoved(UINT id) {
+  if (id == IDC_LED_SPEED_BAR) {
+    m_strSpeed = LevelCaption(m_barSpeed.GetPos());
+    update(QRectFromRECT(CaptionBeside(m_rcSpeed, width())));
+  } else if (id == IDC_LED_BRIGHT_BAR) {
+    m_strBright = MsBrightCaption(m_barBright.GetPos());
+    update(QRectFromRECT(CaptionBeside(m_rcBright, width())));
+  } else {
+    return false;
   }
+  return true;
+}
+
+void CLedMsDlg_7163Std::OnSwatchColour(int id) {
+  if (id >= 0 && id < MS_LED_ENTRY_COLORS && m_pSwatch[id]) m_pSwatch[id]->SetOn(TRUE);
+}
+
+CLedDlg::ControlChange CLedMsDlg_7163Std::OnControlCommand(HWND from) {
+  if (from == m_cbEffect.GetSafeHwnd()) {
+    if (m_cbEffect.GetCurSel() < 0) return ControlChange::Nothing;
+    SelectEffect(static_cast<int>(m_cbEffect.GetUserData()));
+  } else if (from == m_btnColourful.GetSafeHwnd()) {
+    m_btnColourful.SetChecked(m_btnColourful.GetChecked() ? FALSE : TRUE);
+  } else if (from == m_btnUp.GetSafeHwnd() || from == m_btnDown.GetSafeHwnd()) {
+    CheckPair(m_btnUp, m_btnDown, from == m_btnUp.GetSafeHwnd());
+  } else {
+    return ControlChange::NotOurs;
+  }
+  return ControlChange::Changed;
 }
 
 void CLedMsDlg_7163Std::paintEvent(QPaintEvent*) {

@@ -54,7 +54,10 @@ class CLedMsDlg_7163Std : public CLedDlg {
   RECT m_rcListLabel{}, m_rcSwatchLabel{}, m_rcSpeedLabel{}, m_rcBrightLabel{}, m_rcDirLabel{}, m_rcCheckLabel{};
 
  protected:
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  ControlChange OnControlCommand(HWND from) override;
+  void OnSwatchColour(int id) override;
+  void OnSwatchToggle(bool enable, int id) override;
+  bool OnBarMoved(UINT id) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
@@ -63,7 +66,6 @@ class CLedMsDlg_7163Std : public CLedDlg {
   MS_STD_STATE FromControls() const;
   void ToControls(const MS_STD_STATE& s);
   void ShowView(const MS_STD_VIEW& v);
-  void OnSwatchClick(bool enable, int id);
 
   LED_BAR_IMAGES m_images;
   CComboBtn m_cbEffect;
