@@ -30,9 +30,9 @@ class BkmTest : public ExchangeTest {
   // macro in key set 3, and a keyboard-only macro; the current profile.
   void MakeGameProfile() {
     m_game = NewCurrent(u"Game");
-    m_a = *Stored(u"Alpha");
-    m_b = *Stored(u"Bravo", true);
-    m_c = *Stored(u"Charlie");
+    m_a = WithUnclockedId(Stored(u"Alpha"), 1);
+    m_b = WithUnclockedId(Stored(u"Bravo", true), 2);
+    m_c = WithUnclockedId(Stored(u"Charlie"), 3);
     SetMsKey(m_game, 0, 0, 2, FUN_TYPE_MACRO, m_a.dwId);
     SetMsKey(m_game, 2, 4, 20, FUN_TYPE_MACRO, m_a.dwId);  // the same macro again: one slot
     SetMsKey(m_game, 1, 3, 5, FUN_TYPE_BULLET, m_b.dwId);
@@ -42,6 +42,13 @@ class BkmTest : public ExchangeTest {
     m_game->Ms.Mode[1].nKeySet = 3;
     m_game->Ms.Mode[0].SysSet.nSpeed = 17;
     U16Copy(m_game->szSound, u"/home/someone/sounds/game.wav");
+  }
+  // Gives a stored record an identifier the clock never makes (minute 63), so
+  // that the identifiers an import makes differ from it at any time of day:
+  // the clock's identifiers repeat within a second.
+  static ST_MACRO WithUnclockedId(ST_MACRO* m, DWORD n) {
+    m->dwId = (63u << 14) | n;
+    return *m;
   }
   std::string Export(const std::string& name = "Game.bkm") {
     m_ui.savePath = m_dir.file(name);

@@ -100,7 +100,7 @@ TEST_F(KbKeys, ThePickersMacroPageShowsNothingOfTheKeystrokePage) {
     Pump();
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(d->ModifierCheck(i).isVisible()) << i;
     EXPECT_TRUE(d->MacroTree().isVisible());
-    EXPECT_LE(testui::ListGhostDifference(d->MacroTree()), 2);
+    EXPECT_TRUE(testui::ListShowsNoGhosts(d->MacroTree()));
     Press(d, d->CancelButton());
   });
 }

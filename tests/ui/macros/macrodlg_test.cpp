@@ -328,7 +328,7 @@ TEST_F(MacroEditorTest, TheListsLeaveNoTraceOfRowsTheyNoLongerHave) {
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, macro));
     Settle(ed);
     ASSERT_GE(list.GetCount(), 6u);
-    EXPECT_LE(testui::ListGhostDifference(list), 2) << "the lists as first drawn";
+    EXPECT_TRUE(testui::ListShowsNoGhosts(list)) << "the lists as first drawn";
 
     HTREEITEM last = list.GetRootItem();
     for (HTREEITEM h = last; h; h = list.GetNextSiblingItem(h)) last = h;
@@ -337,20 +337,20 @@ TEST_F(MacroEditorTest, TheListsLeaveNoTraceOfRowsTheyNoLongerHave) {
       QTest::keyClick(&list, Qt::Key_Delete);
       Settle(ed);
     }
-    EXPECT_LE(testui::ListGhostDifference(list), 2) << "after events were deleted";
+    EXPECT_TRUE(testui::ListShowsNoGhosts(list)) << "after events were deleted";
 
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, folder));
     Settle(ed);
     EXPECT_EQ(list.GetCount(), 0u);
-    EXPECT_LE(testui::ListGhostDifference(list), 2) << "after a folder was picked";
+    EXPECT_TRUE(testui::ListShowsNoGhosts(list)) << "after a folder was picked";
 
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"Long")));
     Settle(ed);
     Click(ed->DeleteButton());  // confirmed
     Settle(ed);
     ASSERT_EQ(Find(tree, u"Long"), nullptr);
-    EXPECT_LE(testui::ListGhostDifference(tree), 2) << "after the macro was deleted";
-    EXPECT_LE(testui::ListGhostDifference(list), 2) << "its events";
+    EXPECT_TRUE(testui::ListShowsNoGhosts(tree)) << "after the macro was deleted";
+    EXPECT_TRUE(testui::ListShowsNoGhosts(list)) << "its events";
   });
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "support/waituntil.h"
 #include "ui/controls/treectrlex.h"
 
 namespace testui {
@@ -47,6 +48,18 @@ inline int ListGhostDifference(CTreeCtrlEx& list) {
                         std::abs(qBlue(a) - qBlue(b))});
     }
   return worst;
+}
+
+// Waits until the screen's copy of the list shows no ghost: its window paints
+// when its update comes due, which on a loaded machine can be after the
+// events that changed it were handled; a ghost that a paint does not remove
+// stays until the deadline. Fails with the last difference seen.
+inline ::testing::AssertionResult ListShowsNoGhosts(CTreeCtrlEx& list, int tolerance = 2) {
+  int last = 0;
+  const ::testing::AssertionResult r = testsupport::WaitUntil(
+      [&] { return (last = ListGhostDifference(list)) <= tolerance; }, "the list shows no ghost");
+  if (!r) return ::testing::AssertionFailure() << r.message() << " (colour difference " << last << ")";
+  return r;
 }
 
 }  // namespace testui
