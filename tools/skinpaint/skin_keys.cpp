@@ -1,8 +1,9 @@
 // Images of mouse key assignment: the key buttons and their numbers, the
 // folder images of the macro trees, the game-mode gun dialog (background,
-// one picture per gun with its hover picture) and the game-mode selection
-// dialog (background, the empty-slot pictures). The two game-mode
-// backgrounds are cards on pure green, which the dialogs cut away.
+// one picture per gun with its hover picture), its recoil-macro choice
+// (background) and the game-mode selection dialog (background, the
+// empty-slot pictures). The game-mode backgrounds are cards on pure green,
+// which the dialogs cut away.
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -101,6 +102,13 @@ void GunDialogBack(QPainter& p, const QRect& r) {
   look::Panel(p, QRectF(204, 176, 314, 200), QColor(17, 19, 23), look::kLineSoft, 6);
 }
 
+// The recoil-macro choice: the card with one well round its list, which
+// lies at (90, 136)-(450, 370); the colour and the options stand below it.
+void RecoilChoiceBack(QPainter& p, const QRect& r) {
+  Card(p, r, 20, 80, 530, 610);
+  look::Panel(p, QRectF(84, 130, 372, 246), QColor(10, 11, 13), look::kLineSoft, 6);
+}
+
 void GunSlotsBack(QPainter& p, const QRect& r) {
   Card(p, r, 20, 80, 530, 610);
   look::Panel(p, QRectF(156, 186, 268, 148), QColor(10, 11, 13), look::kLineSoft, 6);
@@ -177,6 +185,7 @@ std::vector<SkinImage> KeyImages() {
       Img("open.png", 18, 18, Folder(true)),
       Img("close.png", 18, 18, Folder(false)),
       Img("chiji/chiji_nr.png", 550, 620, GunDialogBack),
+      Img("chiji/chiji_bullet_nr.png", 550, 620, RecoilChoiceBack),
       Img("chiji/chijimd_nr.png", 550, 620, GunSlotsBack),
       Img("chiji/gunadd_nr.png", 250, 66, AddSlot(false)),
       Img("chiji/gunadd_ov.png", 250, 66, AddSlot(true)),

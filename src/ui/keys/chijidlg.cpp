@@ -66,15 +66,18 @@ void SetGreenKeyedRegion(QWidget* dlg, const QImage& background, COLORREF tolera
 ChijiDlg::~ChijiDlg() = default;
 
 void ChijiDlg::CreateControls() {
-  if (m_bBulletOnly) {
-    m_ptClose = POINT{490, 25};
-    m_ptOk = POINT{364, 569};
+  // The recoil-macro choice has a background of its own with one well for
+  // its list, and lays its controls out on it; with a skin that lacks it,
+  // the gun dialog's background and the places of its recoil-macro page.
+  if (m_bBulletOnly) m_pBkImage = LoadChijiImage(kBulletOnlyBack);
+  if (!m_pBkImage.isNull()) {
     m_rcSwatch = RECT{92, 410, 122, 440};
     m_ptOption = POINT{92, 500};
-    m_rcBulletTree = RECT{90, 120, 450, 370};
+    m_rcBulletTree = kBulletOnlyTree;
+  } else {
+    m_pBkImage = LoadChijiImage("chiji_nr.png");
+    if (m_pBkImage.isNull()) SysMessageBox(nullptr, "chiji_nr.png missed", "", MB_OK);
   }
-  m_pBkImage = LoadChijiImage("chiji_nr.png");
-  if (m_pBkImage.isNull()) SysMessageBox(nullptr, "chiji_nr.png missed", "", MB_OK);
   for (int g = 0; g < GUN_RECORDS; ++g) m_pGunImage[g] = LoadChijiImage(std::string(GetGunImageName(g)) + ".png");
   bool anyHover = false;
   for (int g = 0; g < GUN_RECORDS; ++g) {

@@ -31,6 +31,10 @@ constexpr UINT IDC_BULLET_TREE = 769;
 // the name starts in it, past the accent mark.
 inline const QRect kCardBand{20, 80, 510, 40};
 constexpr int kCardCaptionIndent = 24;
+// The recoil-macro choice's background in the skin's "chiji" folder, and its
+// list's place in the well that background has for it.
+inline constexpr const char* kBulletOnlyBack = "chiji_bullet_nr.png";
+inline constexpr RECT kBulletOnlyTree{90, 136, 450, 370};
 
 class ChijiDlg : public CSkinPopupDlg {
   Q_OBJECT
