@@ -10,8 +10,21 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/text/texttable.h"
+
 namespace textfit {
 namespace {
+
+// Whether `text` was shortened: it holds the ellipsis, or it ends in three
+// plain dots, which Qt puts in its place when the font has no ellipsis,
+// and no text of the program's table holds it so.
+bool Shortened(const QString& text) {
+  if (text.contains(QChar(0x2026))) return true;
+  if (!text.endsWith(QLatin1String("..."))) return false;
+  for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot)
+    if (QString::fromStdU16String(g_Text[slot]).contains(text)) return false;
+  return true;
+}
 
 // A paint engine that draws nothing and keeps each run of text.
 class RecordingEngine : public QPaintEngine {
@@ -145,7 +158,7 @@ std::vector<std::string> Faults(const QWidget* window, const std::vector<DrawnTe
   for (size_t i = 0; i < texts.size(); ++i) {
     const DrawnText& t = texts[i];
     const std::string what = "\"" + Std(t.text) + "\" of " + Std(t.control) + " at " + Describe(t.ink);
-    if (t.text.contains(QChar(0x2026))) faults.push_back(what + " is shortened");
+    if (Shortened(t.text)) faults.push_back(what + " is shortened");
     if (!Within(t.ink, t.clip)) faults.push_back(what + " is cut by " + Describe(t.clip));
     if (!window->mask().isEmpty() && !window->mask().contains(t.ink.toAlignedRect()))
       faults.push_back(what + " leaves the window's shape");

@@ -2,8 +2,9 @@
 // visible control in it are rendered onto a recording device that keeps each
 // run of text drawn, with its font, the ink it covers and the clip it was
 // drawn under, all in the window's coordinates. The faults found are a text
-// shortened with an ellipsis, ink cut by its clip, its control or the window,
-// ink under another control of the window, and two texts whose ink meets.
+// shortened with an ellipsis or three dots, ink cut by its clip, its control
+// or the window, ink under another control of the window, and two texts whose
+// ink meets.
 //
 // Only what the window draws is seen, so a check shows each state of a
 // window (page, list filled, options shown) before it records it.
