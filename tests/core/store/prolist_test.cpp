@@ -431,6 +431,8 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
     close(saving[0]);
     // The kill comes anywhere within the next two rounds, as measured by the
     // saver itself, so that it lands inside a save on a fast or a slow machine.
+    // This sleep awaits no result: the random moment of the kill is what is
+    // under test, and the loop above goes on until a kill has landed in a write.
     if (started) std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * roundUs + 1)));
     ::kill(saver, SIGKILL);
     int status = 0;
