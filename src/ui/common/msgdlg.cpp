@@ -185,7 +185,13 @@ void CMsgDlg::paintEvent(QPaintEvent*) {
   const UINT fmt = DT_WORDBREAK | DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS;
   if (!m_strText.empty()) {
     const bool input = m_nMode == MSGDLG_TEXT || m_nMode == MSGDLG_NUMBER || m_nMode == MSGDLG_KEYCOMBO;
-    const QRect r = input ? QRect(65, 70, 400, 20) : QRect(100, 90, 370, 30);
+    QRect r = input ? QRect(65, 70, 400, 20) : QRect(100, 90, 370, 30);
+    if (input) {
+      // A prompt of more lines starts higher and ends where one line does,
+      // clear of the box below it.
+      const int h = p.fontMetrics().boundingRect(QRect(0, 0, r.width(), 0), Qt::TextWordWrap, QStr(m_strText)).height();
+      if (h > r.height()) r.setTop(r.bottom() + 1 - h);
+    }
     DrawTextDT(p, QStr(m_strText), r, fmt);
     if (m_nMode == MSGDLG_KEYCOMBO && m_btnMod[0].parentWidget() && m_btnMod[0].isVisible()) {
       static const char16_t* names[4] = {u"Ctrl", u"Shift", u"Alt", u"Win"};

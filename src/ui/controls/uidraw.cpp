@@ -1,6 +1,7 @@
 #include "ui/controls/uidraw.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -38,6 +39,17 @@ void DrawTextDT(QPainter& p, const QString& text, const QRect& rect, UINT format
   }
   if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
   p.drawText(rect, flags, shown);
+}
+
+QFont FontToFit(const QFont& base, const QString& text, int room, int maxSmallerPx) {
+  if (QFontMetrics(base).horizontalAdvance(text) <= room) return base;
+  const int px = QFontInfo(base).pixelSize();
+  for (int smaller = 1; smaller <= maxSmallerPx && px - smaller > 0; ++smaller) {
+    QFont f = base;
+    f.setPixelSize(px - smaller);
+    if (QFontMetrics(f).horizontalAdvance(text) <= room) return f;
+  }
+  return base;
 }
 
 QFont MakeShellDlgFont(int height, int weight) {

@@ -43,6 +43,11 @@ inline std::u16string U16FromQ(const QString& s) {
 // DT_NOCLIP. Pen and font are the painter's.
 void DrawTextDT(QPainter& p, const QString& text, const QRect& rect, UINT format);
 
+// The font to draw `text` in within `room` pixels: `base` when it fits,
+// otherwise the largest of up to `maxSmallerPx` pixels smaller that fits, and
+// `base` again when none does (the text is then shortened).
+QFont FontToFit(const QFont& base, const QString& text, int room, int maxSmallerPx);
+
 // The dialog font "MS Shell Dlg" of a given height and weight (400 normal,
 // 600 semibold, 700 bold, 800 heavy). The face maps to the system's sans face
 // at that pixel height.

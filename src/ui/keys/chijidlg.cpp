@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 #include "core/app/gvar.h"
 #include "core/base/messages.h"
 #include "core/base/strutil.h"
@@ -40,6 +42,7 @@ constexpr int kOptionSize = 15;
 constexpr int kGunItemHeight = 62;
 constexpr int kTreeVeil = 150;
 constexpr COLORREF kTabLine = 0x969696;
+constexpr int kLabelHeight = 20;
 
 QImage LoadChijiImage(const std::string& name) {
   QImage img = LoadSkinImage("chiji\\" + name);
@@ -360,8 +363,10 @@ void ChijiDlg::paintEvent(QPaintEvent*) {
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
   const UINT wrap = DT_WORDBREAK | DT_END_ELLIPSIS;
   auto text = [&](const std::u16string& s, const QRect& r, UINT format) { DrawTextDT(p, QStr(s), r, format); };
+  // Beside a control, a line high at least and centred on it.
   auto right = [](const QWidget& w, int width, int gap = 10) {
-    return QRect(w.geometry().right() + 1 + gap, w.y(), width, w.height());
+    const int h = std::max(w.height(), kLabelHeight);
+    return QRect(w.geometry().right() + 1 + gap, w.y() + (w.height() - h) / 2, width, h);
   };
   if (m_btnScope0.isVisible()) {
     text(g_Text.tc_chiji(5), right(m_btnScope0, 230), line);

@@ -4,6 +4,7 @@
 // and of the mouse's own mode, DPI-stage and rate changes. The application
 // object runs it modally; the program ends when it closes.
 #pragma once
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QTimer>
@@ -205,6 +206,7 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   CTreeCtrlEx m_DevList;
   CPngBtn m_btnSection[SECTION_COUNT];
   QImage m_imgMain;
+  QFont m_linkFont;  // the home link's caption font
   // Each device page's panels in list order (pages.h); they own the panels,
   // the named pointers below only name some of them.
   std::vector<CDevPanel*> m_pagePanels[4];

@@ -34,6 +34,9 @@
 
 namespace {
 
+// How many pixels smaller than the program's font the home link may be drawn.
+constexpr int kLinkSmallerPx = 3;
+
 RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
 
 bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -128,6 +131,10 @@ void CMorvakDlg::CreateWindowButtons() {
     t = g_Text.tc_web();
     MakeImageButton(m_btnLink[0], m_lay.rcHomeLink, &t);
     if (t.empty()) m_btnLink[0].hide();
+    // An address too wide for its place is drawn up to three pixels smaller,
+    // as the key captions are, before it is shortened.
+    m_linkFont = FontToFit(g_AppFont, QStr(t), RectWidth(m_lay.rcHomeLink), kLinkSmallerPx);
+    m_btnLink[0].SetExternalFont(&m_linkFont);
   }
   if (!IsEmptyRect(gVar.Opt.rcWebFacebook)) MakeImageButton(m_btnLink[1], gVar.Opt.rcWebFacebook, nullptr);
   if (!IsEmptyRect(gVar.Opt.rcWebTwitter)) MakeImageButton(m_btnLink[2], gVar.Opt.rcWebTwitter, nullptr);

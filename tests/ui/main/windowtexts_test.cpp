@@ -76,9 +76,11 @@ class WindowTexts : public MainWndTest {
   void SetUp() override {
     MainWndTest::SetUp();
     ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
+    ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/appfont.ttf", prog.file("appfont.ttf").c_str()), 0);
   }
   void TearDown() override {
     DestroyMenuEx();
+    UnloadAppFont();
     dlg.reset();
     MainWndTest::TearDown();
   }
@@ -97,6 +99,9 @@ class WindowTexts : public MainWndTest {
     dlg.reset();
     sim.SimReset();
     LoadDemoConfig();
+    // The program's font, as the program loads it from its folder.
+    UnloadAppFont();
+    ASSERT_TRUE(LoadAppFont());
     LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/" + language + "/text.xml");
     ASSERT_EQ(sim.SimAddDevice("mouse", "mouse", 0x258A, 0x0028, ""), 1);
     ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
@@ -247,7 +252,16 @@ TEST_F(WindowTexts, TheKeyDialogsFitInEveryLanguage) {
     for (bool recoil : {false, true}) {
       ChijiDlg d(owner);
       d.m_KeyInfo = recoil ? PackGunMsKey(ST_GUN{2, 1, 40, 30, 0x123456, 0x777777}, true) : PackFireMsKey(0xF0, 50, 0);
-      InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, recoil ? "gun dialog, recoil page" : "gun dialog"); });
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        const std::string what = recoil ? "gun dialog, recoil page" : "gun dialog";
+        Look(w, what);
+        // The page's frame is part of the background: what is drawn on the
+        // page stays inside it.
+        const QRectF page(d.m_rcPageArea);
+        for (const textfit::DrawnText& t : textfit::Record(w))
+          if (t.ink.intersects(page) && !page.contains(t.ink))
+            faults.push_back(where + ", " + what + ": \"" + t.text.toStdString() + "\" runs into the page's frame");
+      });
     }
     {
       ChijiDlg d(owner);
