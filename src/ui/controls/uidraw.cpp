@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,12 +43,13 @@ void DrawTextDT(QPainter& p, const QString& text, const QRect& rect, UINT format
 }
 
 QFont FontToFit(const QFont& base, const QString& text, int room, int maxSmallerPx) {
-  if (QFontMetrics(base).horizontalAdvance(text) <= room) return base;
+  // Measured as drawn, in fractions of a pixel, as the shortening measures it.
+  if (QFontMetricsF(base).horizontalAdvance(text) <= room) return base;
   const int px = QFontInfo(base).pixelSize();
   for (int smaller = 1; smaller <= maxSmallerPx && px - smaller > 0; ++smaller) {
     QFont f = base;
     f.setPixelSize(px - smaller);
-    if (QFontMetrics(f).horizontalAdvance(text) <= room) return f;
+    if (QFontMetricsF(f).horizontalAdvance(text) <= room) return f;
   }
   return base;
 }

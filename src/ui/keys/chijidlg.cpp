@@ -30,9 +30,10 @@ constexpr COLORREF kRegionTolerance = 0x0A0A0A;
 const QRect kRecoilTab(206, 150, 150, 24);
 const QRect kGunTab(366, 150, 150, 24);
 const QRect kPageArea(206, 178, 310, 196);
-// The two value boxes with their ranges beside them, all inside the page's frame.
-const QRect kAmplitudeBox(235, 300, 60, 20);
-const QRect kSpeedBox(370, 300, 60, 20);
+// The two value boxes with their ranges beside them, all inside the page's
+// frame. A box takes three digits; the room beside it takes its range whole.
+const QRect kAmplitudeBox(235, 300, 50, 20);
+const QRect kSpeedBox(370, 300, 50, 20);
 constexpr int kRangeGap = 8;  // from a box to its range
 const QRect kGunList(37, 145, 157, 440);
 constexpr int kScopeX = 240;

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -198,10 +199,12 @@ void CKeyMsDlg::ShowKeyCaption(CPngBtn& button, const std::u16string& caption) {
   }
   const QString text = QStr(caption);
   const int room = button.width() - kCaptionArrow - kCaptionInset;
+  // Measured as drawn, in fractions of a pixel: a caption rounded down to its
+  // room would still be shortened.
   const QFont* font = &base;  // shortened with an ellipsis when no font fits
-  if (QFontMetrics(base).horizontalAdvance(text) > room) {
+  if (QFontMetricsF(base).horizontalAdvance(text) > room) {
     for (const QFont& f : m_captionFonts)
-      if (QFontMetrics(f).horizontalAdvance(text) <= room) {
+      if (QFontMetricsF(f).horizontalAdvance(text) <= room) {
         font = &f;
         break;
       }
