@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/messages.h"
@@ -233,6 +234,64 @@ TEST_F(WindowTexts, TheMacroEditorsFitInEveryLanguage) {
     Start(language);
     InModal([&] { Command(dlg->Button("macro")); }, [&](QWidget* w) { Look(w, "macro editor"); });
     InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) { Look(w, "recoil editor"); });
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The loop options of both editors stand one under another, each caption
+// beside its radio and taking two lines where it must: every caption keeps
+// clear of the one below it, all its lines together, in every language.
+TEST_F(WindowTexts, TheEditorsLoopCaptionsStandClearOfEachOtherInEveryLanguage) {
+  constexpr double kGap = 2;  // pixels of background at least between two captions
+  for (const std::string& language : Languages()) {
+    Start(language);
+    const std::u16string captions[3] = {g_Text.tc_macro_loop2(), g_Text.tc_macro_loop3(), g_Text.tc_macro_loop1()};
+    auto look = [&](QWidget* w, const std::string& what, int shown) {
+      Pump();
+      const std::vector<textfit::DrawnText> texts = textfit::Record(w);
+      // The lines of one caption are drawn one after another: a run of the
+      // window's own texts that together read the caption.
+      std::vector<std::pair<QString, QRectF>> found;
+      for (const std::u16string& c : captions) {
+        const QString caption = QString::fromStdU16String(c).simplified();
+        for (size_t i = 0; i < texts.size(); ++i) {
+          QString read;
+          QRectF ink;
+          for (size_t j = i; j < texts.size() && texts[j].widget == w && read.size() < caption.size(); ++j) {
+            read = (read + QLatin1Char(' ') + texts[j].text).simplified();
+            ink |= texts[j].ink;
+          }
+          if (read == caption) {
+            found.emplace_back(caption, ink);
+            break;
+          }
+        }
+      }
+      if (int(found.size()) != shown) {
+        faults.push_back(where + ", " + what + ": " + std::to_string(found.size()) + " loop captions drawn, not " +
+                         std::to_string(shown));
+        return;
+      }
+      std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second.top() < b.second.top(); });
+      for (size_t i = 0; i + 1 < found.size(); ++i) {
+        const auto& [upper, upperInk] = found[i];
+        const auto& [lower, lowerInk] = found[i + 1];
+        if (upperInk.bottom() + kGap > lowerInk.top())
+          faults.push_back(where + ", " + what + ": \"" + upper.toStdString() + "\" ends at " +
+                           std::to_string(upperInk.bottom()) + ", too close over \"" + lower.toStdString() +
+                           "\" from " + std::to_string(lowerInk.top()));
+      }
+    };
+    // The macro editor offers repeating while the button is held only for a
+    // mouse without a keyboard; the recoil editor never.
+    const int kbFw = gVar.Opt.KbFw;
+    for (bool held : {false, true}) {
+      gVar.Opt.KbFw = held ? 0 : kbFw;
+      InModal([&] { Command(dlg->Button("macro")); },
+              [&](QWidget* w) { look(w, held ? "macro editor of a mouse alone" : "macro editor", held ? 3 : 2); });
+    }
+    gVar.Opt.KbFw = kbFw;
+    InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) { look(w, "recoil editor", 2); });
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
