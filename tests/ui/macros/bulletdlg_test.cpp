@@ -226,12 +226,14 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
   KeyInfo* keys = GetKeyTable(GetCurProfile(), 1, 0);
   keys[2].dwFuncCode = MS_CODE_BULLET;
   keys[2].dwMacroId = kSprayId;
+  // A box the test does not expect, a question before the refusal or a second
+  // box after it, is closed as the user closes it (a question so answered
+  // deletes nothing), so that it fails the test below instead of holding it.
+  msgs.Otherwise([](CMsgDlg* d) { Click(d->CloseButton()); });
   InEditor([&](CBulletDlg* ed) {
     ClickItem(ed->Tree(), ed->Tree().GetRootItem());
-    AnswerNextBox();  // the refusal, asked nothing before
     Click(ed->DeleteButton());
-    ASSERT_EQ(msgs.m_texts.size(), 1u);
-    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg18());
+    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()}) << "the refusal, asked nothing before";
     EXPECT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
     EXPECT_NE(FindBullet(kSprayId), nullptr);
 

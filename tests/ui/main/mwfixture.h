@@ -80,10 +80,13 @@ class CMsgDlgWatch {
   using Act = std::function<void(CMsgDlg*)>;
   void Next(Act act) {
     m_acts.push_back(std::move(act));
-    if (!m_timer.isActive()) {
-      QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-      m_timer.start(10);
-    }
+    Watch();
+  }
+  // What is done with a box that shows while no act is queued for it; without
+  // this such a box waits for an answer that never comes and holds the test.
+  void Otherwise(Act act) {
+    m_otherwise = std::move(act);
+    Watch();
   }
   std::vector<std::u16string> m_texts;
   ~CMsgDlgWatch() { m_timer.stop(); }
@@ -95,13 +98,22 @@ class CMsgDlgWatch {
     if (!dlg || !dlg->isVisible() || h == m_last) return;
     m_last = h;
     m_texts.push_back(dlg->m_strText);
-    if (m_acts.empty()) return;
+    if (m_acts.empty()) {
+      if (m_otherwise) m_otherwise(dlg);
+      return;
+    }
     Act a = std::move(m_acts.front());
     m_acts.erase(m_acts.begin());
     a(dlg);
   }
+  void Watch() {
+    if (m_timer.isActive()) return;
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(10);
+  }
   QTimer m_timer;
   std::vector<Act> m_acts;
+  Act m_otherwise;
   HWND m_last = nullptr;  // dialogs live on the stack: told apart by handle
 };
 
