@@ -8,12 +8,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "core/app/gvar.h"
 #include "core/base/messages.h"
+#include "core/keys/keyinfo.h"
 #include "core/lighting/kbeffect.h"
 #include "platform/qt/msgwindow.h"
 #include "support/globals.h"
+#include "support/tempdir.h"
 #include "support/waituntil.h"
 
 namespace {
@@ -49,6 +54,7 @@ class KbPicture : public ::testing::Test {
     for (int i = 0; i < 5; ++i) keys[i].rc = RECT{10 + 32 * i, 10, 40 + 32 * i, 40};
     keys[5].rc = RECT{10, 50, 168, 80};
     for (int i = 0; i < 6; ++i) keys[i].vk = vk[i], keys[i].level = 200;
+    PrepareProgramFolder();
     pic = new CKBColorDlg();
     pic->SetKeyCount(6);
     pic->SetEffectKeys(6);
@@ -65,6 +71,8 @@ class KbPicture : public ::testing::Test {
     parent.got.clear();
     testsupport::ResetGlobalState();
   }
+  // Before the picture is made (it loads keyimg.png when created).
+  virtual void PrepareProgramFolder() {}
 
   void Click(QPoint at) { QTest::mouseClick(pic, Qt::LeftButton, {}, at); }
   // Press, move and release as the user does (QTest takes (0, 0) for the
@@ -230,6 +238,122 @@ TEST_F(KbPicture, KeyPressesReachAReactiveEffect) {
   pic->StepEffect(pic->Engine().Effect());
   EXPECT_EQ(pic->GetKeyColor(2), RGB(0, 255, 0));
   EXPECT_EQ(pic->Slot(2).level, 210);
+}
+
+// The pixels of the picture in each drawing mode, against images rendered
+// once and kept under tests/data/kbpicture: the glow and the framed keys in
+// lighting mode, marked, hovered and coloured keys in key mode, the band,
+// each over the keyboard image (draw type 0) and under it (draw type 1). The
+// keys have different sizes (down to 2 x 2), levels 0, 1, 128, 200 and 255,
+// one overlaps another and one is drawn as a polygon; the background is a
+// pattern so that every blend shows.
+class KbPicturePixels : public KbPicture {
+ protected:
+  static constexpr int kKeys = 11;
+
+  // keyimg.png at the picture's size: a grid of half-transparent lines over
+  // transparent key areas.
+  void PrepareProgramFolder() override {
+    QImage img(200, 100, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        img.setPixel(x, y, x % 16 == 0 || y % 16 == 0 ? qRgba(180, 190, 200, 160) : qRgba(0, 0, 0, 0));
+    std::filesystem::create_directories(folder.file("skins"));
+    ASSERT_TRUE(img.save(QString::fromStdString(folder.file("skins/keyimg.png"))));
+    g_szModuleDir = folder.dir();
+  }
+
+  // The keys, the background pattern and the draw type; the layers are
+  // built again with the background.
+  void Prepare(int drawType, int mode, int frameKey) {
+    pic->SetMode(mode);
+    pic->m_nFrameKey = frameKey;
+    pic->SetDrawType(drawType);
+    struct Key {
+      DWORD vk;
+      RECT rc;
+      COLORREF clr;
+      int level, state;
+    };
+    const Key table[kKeys] = {
+        {0x1B, {10, 10, 40, 40}, RGB(255, 0, 0), 255, 0},
+        {'W', {42, 10, 72, 40}, RGB(0, 255, 0), 128, 0},
+        {'E', {74, 10, 104, 40}, RGB(0, 0, 255), 0, 1},
+        {'R', {106, 10, 136, 40}, RGB(240, 128, 48), 200, 1},
+        {'T', {138, 10, 168, 40}, 0, 200, 1},
+        {VK_NUMPAD_ENTER, {10, 50, 168, 80}, RGB(255, 255, 255), 90, 0},
+        {'1', {172, 4, 180, 10}, RGB(255, 255, 0), 255, 0},
+        {'2', {184, 4, 186, 6}, RGB(0, 255, 255), 200, 1},
+        {'3', {150, 60, 190, 95}, RGB(255, 0, 255), 160, 0},
+        {'4', {172, 20, 196, 44}, RGB(128, 255, 64), 220, 1},
+        {'5', {2, 84, 22, 98}, RGB(16, 32, 48), 1, 0},
+    };
+    KB_KEY_SLOT keys[KB_SLOTS] = {};
+    for (int i = 0; i < kKeys; ++i) {
+      keys[i].vk = table[i].vk;
+      keys[i].rc = table[i].rc;
+      keys[i].clr = table[i].clr;
+      keys[i].level = table[i].level;
+      keys[i].state = table[i].state;
+    }
+    pic->SetKeyCount(kKeys);
+    pic->SetKeys(keys, KB_SLOTS);
+    // An L-shaped key in the slot of the fourth number key.
+    const POINT l[7] = {{172, 20}, {196, 20}, {196, 44}, {184, 44}, {184, 32}, {172, 32}, {172, 20}};
+    pic->SetKeyPolygon(9, l, 7);
+    QImage back(200, 100, QImage::Format_ARGB32);
+    for (int y = 0; y < back.height(); ++y)
+      for (int x = 0; x < back.width(); ++x)
+        back.setPixel(x, y, ((x / 5 + y / 5) % 2) ? qRgb(x, 255 - y * 2, (x * y) % 256) : qRgb(30, 35, 40));
+    pic->SetBackground(&back, RECT{0, 0, 200, 100});
+  }
+
+  // The first pixel that differs from the golden image, or "" when all match.
+  static std::string Compare(const QImage& frame, const std::string& name) {
+    const QImage golden(QString::fromStdString(std::string(MORVAK_TEST_DATA "/kbpicture/") + name + ".png"));
+    if (golden.isNull()) return "no golden image " + name + ".png";
+    const QImage got = frame.convertToFormat(QImage::Format_ARGB32);
+    const QImage want = golden.convertToFormat(QImage::Format_ARGB32);
+    if (got.size() != want.size()) return "the frame's size differs";
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < got.height(); ++y)
+      for (int x = 0; x < got.width(); ++x)
+        if (got.pixel(x, y) != want.pixel(x, y) && differing++ == 0)
+          first = "at (" + std::to_string(x) + ", " + std::to_string(y) + ") " + std::to_string(got.pixel(x, y)) +
+                  " instead of " + std::to_string(want.pixel(x, y));
+    return differing == 0 ? std::string() : std::to_string(differing) + " pixels differ, the first " + first;
+  }
+
+  TempDir folder;
+};
+
+TEST_F(KbPicturePixels, EveryDrawingModePaintsTheGoldenImagesPixels) {
+  struct Case {
+    const char* name;
+    int drawType, mode, frameKey;
+    bool hover, band;
+  };
+  const Case cases[] = {
+      {"glow", 0, 2, 0, false, false},        {"framed", 0, 2, 1, false, false},
+      {"glow-under", 1, 2, 0, false, false},  {"framed-under", 1, 2, 1, false, false},
+      {"keymode", 0, 1, 0, true, false},      {"keymode-under", 1, 1, 0, true, false},
+      {"band", 0, 2, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    Prepare(c.drawType, c.mode, c.frameKey);
+    if (c.hover) Send(QEvent::MouseMove, QPoint(50, 20), Qt::NoButton, Qt::NoButton);
+    if (c.band) {
+      pic->m_bAllowSelect = TRUE;
+      Send(QEvent::MouseButtonPress, QPoint(30, 30), Qt::LeftButton, Qt::LeftButton);
+      Send(QEvent::MouseMove, QPoint(120, 70), Qt::NoButton, Qt::LeftButton);
+    }
+    QImage frame;
+    pic->Render(frame);
+    EXPECT_EQ(Compare(frame, c.name), "") << c.name;
+    if (c.band) Send(QEvent::MouseButtonRelease, QPoint(120, 70), Qt::LeftButton, Qt::NoButton);
+    if (c.hover) Send(QEvent::MouseMove, QPoint(199, 99), Qt::NoButton, Qt::NoButton);
+  }
 }
 
 }  // namespace
