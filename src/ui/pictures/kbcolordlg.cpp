@@ -13,6 +13,7 @@
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/pictures/solidfill.h"
 
 namespace {
 
@@ -248,27 +249,47 @@ void StrokeRect(QPainter& p, int x, int y, int w, int h, const QColor& c) {
 
 }  // namespace
 
-void CKBColorDlg::DrawKeyFramed(QPainter& p, int slot, COLORREF colour, int level) const {
+// A rectangular key of at least 4 x 4 pixels is blended straight into the
+// frame's rows (solidfill: the same pixels as the painter's fills, without a
+// painter call for each of them); a smaller key, whose fills may be empty or
+// inverted, and the polygon key go through the painter.
+bool CKBColorDlg::IsPlainKey(int slot) const {
+  const RECT& r = m_fx.m_KeySlots[slot].rc;
+  return slot != m_poly.slot && RectWidth(r) >= 4 && RectHeight(r) >= 4;
+}
+
+void CKBColorDlg::DrawKeyFramed(QPainter& p, const solidfill::Target& t, int slot, COLORREF colour, int level) const {
+  const RECT& r = m_fx.m_KeySlots[slot].rc;
+  const int w = RectWidth(r), h = RectHeight(r);
+  if (IsPlainKey(slot)) {
+    solidfill::Fill(t, r.left + 1, r.top + 1, w - 2, h - 2, solidfill::Premultiplied(colour, level));
+    solidfill::Outline(t, r.left, r.top, w - 1, h - 1, solidfill::Premultiplied(kFrameGrey, level));
+    return;
+  }
   if (slot == m_poly.slot) {
     p.fillPath(m_KeyPath, Argb(level, colour));
     p.strokePath(m_KeyPath, QPen(Argb(level, kFrameGrey), 1));
     return;
   }
-  const RECT& r = m_fx.m_KeySlots[slot].rc;
-  const int w = RectWidth(r), h = RectHeight(r);
   p.fillRect(QRect(r.left + 1, r.top + 1, w - 2, h - 2), Argb(level, colour));
   StrokeRect(p, r.left, r.top, w - 1, h - 1, Argb(level, kFrameGrey));
 }
 
-void CKBColorDlg::DrawKeyGlow(QPainter& p, int slot, COLORREF colour, int level) const {
+void CKBColorDlg::DrawKeyGlow(QPainter& p, const solidfill::Target& t, int slot, COLORREF colour, int level) const {
+  const RECT& r = m_fx.m_KeySlots[slot].rc;
+  const int w = RectWidth(r), h = RectHeight(r);
+  const int a = level - level / 4;
+  if (IsPlainKey(slot)) {
+    solidfill::Fill(t, r.left + 2, r.top + 2, w - 3, h - 3, solidfill::Premultiplied(colour, level));
+    solidfill::Outline(t, r.left + 1, r.top + 1, w - 2, h - 2, solidfill::Premultiplied(colour, a));
+    solidfill::Outline(t, r.left, r.top, w, h, solidfill::Premultiplied(colour, a - a / 3));
+    return;
+  }
   if (slot == m_poly.slot) {
     p.fillPath(m_KeyPath, Argb(level, colour));
     return;
   }
-  const RECT& r = m_fx.m_KeySlots[slot].rc;
-  const int w = RectWidth(r), h = RectHeight(r);
   p.fillRect(QRect(r.left + 2, r.top + 2, w - 3, h - 3), Argb(level, colour));
-  const int a = level - level / 4;
   StrokeRect(p, r.left + 1, r.top + 1, w - 2, h - 2, Argb(a, colour));
   StrokeRect(p, r.left, r.top, w, h, Argb(a - a / 3, colour));
 }
@@ -289,20 +310,21 @@ void CKBColorDlg::Render(QImage& out) {
   if (m_imgUnder.isNull()) return;
   std::memcpy(out.bits(), m_imgUnder.constBits(), static_cast<size_t>(m_imgUnder.sizeInBytes()));
   QPainter p(&out);
+  const solidfill::Target t(out);  // the painter draws into the same rows, in turn
   const int keys = m_nKeyCount;
   const KB_KEY_SLOT* s = m_fx.m_KeySlots;
   if (m_nMode == 2) {
     for (int i = 0; i < keys; ++i) {
       if (s[i].clr == 0) continue;
-      if (m_nFrameKey != 0) DrawKeyFramed(p, i, s[i].clr, s[i].level);
-      else DrawKeyGlow(p, i, s[i].clr, s[i].level);
+      if (m_nFrameKey != 0) DrawKeyFramed(p, t, i, s[i].clr, s[i].level);
+      else DrawKeyGlow(p, t, i, s[i].clr, s[i].level);
     }
   }
   if (!m_imgOver.isNull()) p.drawImage(0, 0, m_imgOver);
   if (m_nMode == 1) {
     for (int i = 0; i < keys; ++i) {
       if (s[i].state != 0) DrawKeyOutline(p, i, m_clrStateOutline);
-      if (s[i].clr != 0) DrawKeyGlow(p, i, s[i].clr, s[i].level);
+      if (s[i].clr != 0) DrawKeyGlow(p, t, i, s[i].clr, s[i].level);
     }
     if (m_nHoverKey >= 0 && m_nHoverKey < KB_SLOTS) DrawKeyOutline(p, m_nHoverKey, m_clrHover);
   }
@@ -313,6 +335,8 @@ void CKBColorDlg::Render(QImage& out) {
 void CKBColorDlg::paintEvent(QPaintEvent*) {
   Render(m_imgOffscreen);
   QPainter p(this);
+  // The frame is opaque: copied, not blended pixel by pixel.
+  p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(0, 0, m_imgOffscreen);
 }
 

@@ -24,6 +24,7 @@
 #include "core/lighting/kbpicture.h"
 #include "core/lighting/kbpreview.h"
 #include "ui/common/devpanel.h"
+#include "ui/pictures/solidfill.h"
 
 constexpr int IDT_KB_PREVIEW = 122;
 
@@ -115,8 +116,9 @@ class CKBColorDlg : public CDevPanel {
   bool CanBeSeen() const;
   void DropBand();
   void RebuildLayers();
-  void DrawKeyFramed(QPainter& p, int slot, COLORREF colour, int level) const;
-  void DrawKeyGlow(QPainter& p, int slot, COLORREF colour, int level) const;
+  bool IsPlainKey(int slot) const;
+  void DrawKeyFramed(QPainter& p, const solidfill::Target& t, int slot, COLORREF colour, int level) const;
+  void DrawKeyGlow(QPainter& p, const solidfill::Target& t, int slot, COLORREF colour, int level) const;
   void DrawKeyOutline(QPainter& p, int slot, COLORREF colour) const;
 
   KbPreview m_fx;
