@@ -126,8 +126,9 @@ void CBulletDlg::CreateControls() {
   CreateRadio(m_btnLoopMode2, RECT{525, 283, 540, 298});
   CreateRadio(m_btnLoopMode1, RECT{525, 283, 540, 298});
   m_btnLoopMode1.hide();
-  // 40 pixels below: a loop caption may take two lines.
-  CreateRadio(m_btnLoopCount, RECT{525, 323, 540, 338});
+  // 48 pixels below: a loop caption may take two lines and stands more than
+  // half a line clear of the caption below it.
+  CreateRadio(m_btnLoopCount, RECT{525, 331, 540, 346});
 
   auto edit = [this](const QRect& rc, UINT id) {
     auto* e = new QLineEdit(this);

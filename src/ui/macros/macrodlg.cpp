@@ -31,6 +31,9 @@ namespace {
 
 constexpr int kFillAlpha = 200;
 constexpr int kMenuWidth = 179;
+// From one loop radio to the next: two lines of caption and more than half
+// a line clear of the caption below.
+constexpr int kLoopStep = 46;
 constexpr UINT kHintFormat = DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS;
 
 }  // namespace
@@ -66,10 +69,10 @@ void CMacroDlg::LayoutRects() {
   y += 27;
   m_rcLoopMode2 = {x, y, x + 16, y + 16};
   // The captions of loop modes 2 and 1 may take two lines each.
-  y += 36;
+  y += kLoopStep;
   if (!m_bNoLoopMode1) {
     m_rcLoopMode1 = {x, y, x + 18, y + 18};
-    y += 36;
+    y += kLoopStep;
   }
   m_rcLoopCount = {x, y, x + 16, y + 16};
   y += m_bNoLoopMode1 ? 77 : 69;

@@ -240,11 +240,12 @@ TEST_F(WindowTexts, TheMacroEditorsFitInEveryLanguage) {
 
 // The loop options of both editors stand one under another, each caption
 // beside its radio and taking two lines where it must: every caption keeps
-// clear of the one below it, all its lines together, in every language.
+// clear of the one below it, all its lines together, by more than half a
+// line, more than the lines of one caption stand apart, in every language.
 TEST_F(WindowTexts, TheEditorsLoopCaptionsStandClearOfEachOtherInEveryLanguage) {
-  constexpr double kGap = 2;  // pixels of background at least between two captions
   for (const std::string& language : Languages()) {
     Start(language);
+    const double gap = QFontMetricsF(g_AppFont).lineSpacing() * 0.6;
     const std::u16string captions[3] = {g_Text.tc_macro_loop2(), g_Text.tc_macro_loop3(), g_Text.tc_macro_loop1()};
     auto look = [&](QWidget* w, const std::string& what, int shown) {
       Pump();
@@ -276,7 +277,7 @@ TEST_F(WindowTexts, TheEditorsLoopCaptionsStandClearOfEachOtherInEveryLanguage) 
       for (size_t i = 0; i + 1 < found.size(); ++i) {
         const auto& [upper, upperInk] = found[i];
         const auto& [lower, lowerInk] = found[i + 1];
-        if (upperInk.bottom() + kGap > lowerInk.top())
+        if (upperInk.bottom() + gap > lowerInk.top())
           faults.push_back(where + ", " + what + ": \"" + upper.toStdString() + "\" ends at " +
                            std::to_string(upperInk.bottom()) + ", too close over \"" + lower.toStdString() +
                            "\" from " + std::to_string(lowerInk.top()));
