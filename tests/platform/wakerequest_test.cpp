@@ -12,10 +12,10 @@ TEST(WakeRequest, ReadsTheLineASecondStartWritesAndRefusesAnyOther) {
   const struct {
     std::string line;
     bool ok;
-    UINT msg;
-    WPARAM wParam;
-    LPARAM lParam;
-    std::u16string title;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::u16string title = u"";
   } cases[] = {
       {"POST 1132 0 515 Morvak Driver\n", true, 1132, 0, 515, u"Morvak Driver"},
       {"  POST 1 2 -3 T \r\n", true, 1, 2, -3, u"T"},

@@ -384,7 +384,6 @@ void ChijiDlg::paintEvent(QPaintEvent*) {
     text(g_Text.tc_chiji(2), QRect(b.left(), b.top() - 24, 140, 20), line);
     text(u"(1 ~ 255)", right(*m_pSpeedEdit, kPageArea.right() - b.right() - kRangeGap - 4, kRangeGap), line);
   }
-  const QRect tree = QRectFromRECT(m_rcBulletTree);
   // The recoil-macro choice names its list in the caption band.
   const QRect sw = QRectFromRECT(m_rcSwatch);
   text(g_Text.tc_chiji(18), QRect(sw.left() - 2, sw.top() - 26, 240, 18), line);

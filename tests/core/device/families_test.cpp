@@ -21,10 +21,10 @@ struct FamilyCase {
   void (*configure)();
   int kind;
   const char* family;  // null: no family
-  const std::type_info* device;
-  const std::type_info* transport;
-  int fwCode;
-  DWORD fullApply;
+  const std::type_info* device = nullptr;
+  const std::type_info* transport = nullptr;
+  int fwCode = 0;
+  DWORD fullApply = 0;
 };
 
 class FamilyTable : public testsupport::FreshGlobalsTest {};

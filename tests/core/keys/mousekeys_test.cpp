@@ -118,7 +118,7 @@ TEST_F(MouseKeysTest, SniperEntriesStayWithinTheBytesTheDpiListAndTheMenu) {
   const std::vector<MsMenuRow> rows = BuildMsKeyMenu(in);
   EXPECT_LE(rows.size(), size_t(MS_MENU_ROWS_MAX));
   for (const MsMenuRow& r : rows)
-    if (r.parent == 24) EXPECT_EQ(r.value, 0x080001A6u);  // never an entry past the sensor's list
+    if (r.parent == 24) { EXPECT_EQ(r.value, 0x080001A6u); }  // never an entry past the sensor's list
   EXPECT_TRUE(Logged("SnipMenu level 11"));
   // Without the sensor's list the head stays and has no entries.
   in.sensorDpiFound = false;

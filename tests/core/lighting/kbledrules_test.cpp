@@ -112,7 +112,7 @@ TEST_F(KbLedRulesTest, EachEntrysControlsAreStoredInItsBytesAndShownAgainOnLoad)
     EXPECT_EQ(c.slot, out.slot);
     EXPECT_EQ(3, out.group);
     // Brightness is shown as stored where the row shows its bar.
-    if (KbEntryView(c.entry, *cfg).brightness) EXPECT_EQ(c.bright, out.bright);
+    if (KbEntryView(c.entry, *cfg).brightness) { EXPECT_EQ(c.bright, out.bright); }
   }
 }
 

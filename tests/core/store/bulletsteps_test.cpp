@@ -281,7 +281,7 @@ TEST_F(BulletStepsTest, TypingInTheValueBox) {
     const TYPED_VALUE r = ApplyTypedValue(c.step, c.second, LeadingNumber(c.text));
     EXPECT_EQ(r.bChanged, c.changed) << ToUtf8(c.text);
     EXPECT_EQ(r.bReset, c.reset) << ToUtf8(c.text);
-    if (c.changed) EXPECT_EQ(r.dwValue, c.value) << ToUtf8(c.text);
+    if (c.changed) { EXPECT_EQ(r.dwValue, c.value) << ToUtf8(c.text); }
   }
 }
 
@@ -302,7 +302,7 @@ TEST_F(BulletStepsTest, StepEditorRefusesValuesOutsideTheirRanges) {
     int values[2] = {c.a, c.b};
     DWORD value = 0xDEAD;
     EXPECT_EQ(EditedStepValue(c.step, values, &value), c.ok) << c.a << " " << c.b;
-    if (c.ok) EXPECT_EQ(value, c.value);
+    if (c.ok) { EXPECT_EQ(value, c.value); }
   }
   EXPECT_EQ(EditValueCount(Move(0, 0)), 2);
   EXPECT_EQ(EditValueCount(Release(1)), 0);
@@ -341,7 +341,7 @@ TEST_F(BulletStepsTest, EnteredNames) {
   for (const auto& c : cases) {
     std::u16string name = c.in;
     EXPECT_EQ(CheckEntryName(name, c.folder), c.check) << ToUtf8(c.in);
-    if (c.out) EXPECT_EQ(name, c.out);
+    if (c.out) { EXPECT_EQ(name, c.out); }
   }
   EXPECT_FALSE(IsImportableFolderName(u".hidden"));
   EXPECT_FALSE(IsImportableFolderName(u"$x"));

@@ -366,7 +366,7 @@ TEST_F(MacroFolderTest, ARenumberedMacroThatCannotBeWrittenStaysMarked) {
     LoadMacroTree(nullptr, FALSE, TRUE);
   }
   ForEachMacro(g_MacroList, [&](ST_MACRO* m) {
-    if (U16Str(m->szName) == u"again") EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u);
+    if (U16Str(m->szName) == u"again") { EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u); }
   });
   EXPECT_EQ(m_dir.read("Mac/again.mcf"), old);
   EXPECT_TRUE(Logged("not written back"));

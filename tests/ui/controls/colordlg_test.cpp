@@ -390,7 +390,7 @@ TEST(ReadUInt, Conversions) {
   for (const Case& c : cases) {
     UINT v = 0;
     EXPECT_EQ(c.ok, ReadUIntText(c.text, &v, c.radix)) << QString::fromUtf16(c.text).toStdString();
-    if (c.ok) EXPECT_EQ(c.value, v);
+    if (c.ok) { EXPECT_EQ(c.value, v); }
   }
   EXPECT_EQ(FALSE, ReadUIntText(u"5", nullptr, 10));
 }

@@ -58,7 +58,7 @@ TEST_F(DefaultSkin, StateImagesOfEachControlHaveEqualSizes) {
     QSize nr = SizeOf(s[0]);
     ASSERT_TRUE(nr.isValid());
     EXPECT_EQ(nr, SizeOf(s[1]));
-    if (s[2]) EXPECT_EQ(nr, SizeOf(s[2]));
+    if (s[2]) { EXPECT_EQ(nr, SizeOf(s[2])); }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/store_fixture.h"
+#include "support/cfgtext.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/main/morvakdlg.h"
@@ -60,9 +61,9 @@ class KbKeys : public MainWndTest {
   void Start(const std::string& kbLines = "") {
     std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
     std::string cfg((std::istreambuf_iterator<char>(f)), {});
-    cfg = std::regex_replace(cfg, std::regex("\nMsFw=[0-9]+"), "\nMsFw=0");
-    cfg = std::regex_replace(cfg, std::regex("\nPadFw=40"), "\nPadFw=0");
-    if (!kbLines.empty()) cfg = std::regex_replace(cfg, std::regex("\n\\[KB\\]\n"), "\n[KB]\n" + kbLines + "\n");
+    cfg = testsupport::WithIniValue(cfg, "MsFw", "0");
+    cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
+    cfg = testsupport::WithSectionLines(cfg, "KB", kbLines);
     LoadConfig(cfg);
     ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
     for (const ST_MACRO& m : macros) WriteMacro(m);

@@ -11,6 +11,7 @@
 #include "core/lighting/padledrules.h"
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
+#include "support/cfgtext.h"
 #include "support/hexbytes.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"
@@ -31,10 +32,10 @@ class PadLighting : public MainWndTest {
   void Start(const std::string& padLines = "", bool applyNow = false) {
     std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
     std::string cfg((std::istreambuf_iterator<char>(f)), {});
-    if (applyNow) cfg = std::regex_replace(cfg, std::regex("\nApplyNow=0"), "\nApplyNow=1");
-    cfg = std::regex_replace(cfg, std::regex("\nMsFw=[0-9]+"), "\nMsFw=0");
-    cfg = std::regex_replace(cfg, std::regex("\nKbFw=20"), "\nKbFw=0");
-    if (!padLines.empty()) cfg = std::regex_replace(cfg, std::regex("\n\\[PAD\\]\n"), "\n[PAD]\n" + padLines + "\n");
+    if (applyNow) cfg = testsupport::WithIniValue(cfg, "ApplyNow", "1");
+    cfg = testsupport::WithIniValue(cfg, "MsFw", "0");
+    cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
+    cfg = testsupport::WithSectionLines(cfg, "PAD", padLines);
     LoadConfig(cfg);
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", gVar.Pad.VID, gVar.Pad.PID, ""), 1);
     dlg = std::make_unique<CMorvakDlg>();

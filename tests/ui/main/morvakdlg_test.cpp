@@ -113,9 +113,10 @@ TEST_F(MainWnd, StartsWithTheMousePageAndItsSections) {
     EXPECT_EQ(dlg->OpenSectionIndex(), n);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg->SectionPanel(i)->isVisible(), i == n) << n << " " << i;
     // Buttons below the open one sit under its panel.
-    if (n < 3)
+    if (n < 3) {
       EXPECT_EQ(dlg->Button(("section" + std::to_string(n + 1)).c_str()).y(),
                 dlg->SectionPanel(n)->geometry().bottom() + 1 + 5);
+    }
   }
 }
 

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,6 +32,7 @@
 #include "hidlane/hidlane_api.h"
 #include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
+#include "support/cfgtext.h"
 #include "support/globals.h"
 #include "support/logcapture.h"
 #include "support/recordingbox.h"
@@ -145,10 +145,9 @@ class MainWndTest : public ::testing::Test {
   void Configure(const std::string& extra = "") {
     std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
     std::string cfg((std::istreambuf_iterator<char>(f)), {});
-    cfg = std::regex_replace(cfg, std::regex("\nKbFw=20"), "\nKbFw=0");
-    cfg = std::regex_replace(cfg, std::regex("\nPadFw=40"), "\nPadFw=0");
-    cfg = std::regex_replace(cfg, std::regex("\n\\[OPT\\]\n"), "\n[OPT]\n" + extra + "\n");
-    if (cfg.rfind("[OPT]\n", 0) == 0) cfg = "[OPT]\n" + extra + "\n" + cfg.substr(6);
+    cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
+    cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
+    cfg = testsupport::WithSectionLines(cfg, "OPT", extra);
     LoadConfig(cfg);
   }
 

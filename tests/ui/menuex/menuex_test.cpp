@@ -327,7 +327,7 @@ TEST_F(MenuExPopup, PopupsBelongToTheOwnersWindowOrTheRunningModal) {
     Show(rows, 6);  // m_owner has no window
     QWidget* p = OnlyPopup("MenuExPopup");
     EXPECT_NE(nullptr, p);
-    if (p) EXPECT_EQ(&modal, p->parentWidget());
+    if (p) { EXPECT_EQ(&modal, p->parentWidget()); }
     DestroyMenuEx();
     modal.reject();
   });

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+// How a failed check shows a point. POINT lives in the global namespace, so
+// the printer is found there.
+static void PrintTo(const POINT& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+
 namespace {
 
 using popupplace::Screen;
@@ -18,7 +22,6 @@ const std::vector<Screen> kTwoScreens = {
     {RECT{1600, 0, 2880, 1024}, RECT{1600, 30, 2880, 1024}},
 };
 
-std::ostream& operator<<(std::ostream& os, const POINT& p) { return os << "(" << p.x << ", " << p.y << ")"; }
 
 TEST(PopupPlace, TheScreenHoldingAControlIsTheOneWithItsCentreOrMostOfIt) {
   struct Case {
