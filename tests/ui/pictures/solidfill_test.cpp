@@ -35,7 +35,8 @@ std::string Diff(const QImage& got, const QImage& want) {
 const COLORREF kColours[] = {RGB(255, 0, 0), RGB(1, 128, 254), RGB(200, 200, 200), RGB(13, 77, 250)};
 
 TEST(SolidFill, AFillGivesThePaintersPixelsForEveryAlphaAndClipsAtTheEdges) {
-  const QRect rects[] = {{3, 2, 30, 5}, {-4, -3, 12, 8}, {30, 6, 20, 10}, {0, 0, 37, 9}, {5, 5, 0, 3}, {40, 1, 3, 3}};
+  const QRect rects[] = {{3, 2, 30, 5}, {-4, -3, 12, 8}, {30, 6, 20, 10}, {0, 0, 37, 9},
+                         {10, -1, 1, 12}, {5, 5, 0, 3}, {40, 1, 3, 3}};
   for (COLORREF c : kColours)
     for (int alpha = 0; alpha < 256; ++alpha)
       for (const QRect& r : rects) {
