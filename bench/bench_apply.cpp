@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
 #include "core/config/appcfg.h"
 #include "core/device/families.h"
 #include "core/device/kb639/dev639.h"

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/device/applyctx.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"

@@ -42,7 +42,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/popupscreens.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 constexpr UINT DBT_DEVICEARRIVAL = 0x8000;
 constexpr UINT DBT_DEVICEREMOVECOMPLETE = 0x8004;

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 
 namespace folders {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "platform/folders.h"
 
 namespace ini {

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "platform/folders.h"
 
 namespace instance {

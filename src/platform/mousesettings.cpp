@@ -1,6 +1,6 @@
 #include "platform/mousesettings.h"
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "platform/ini.h"
 
 #include <fcntl.h>

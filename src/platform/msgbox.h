@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;

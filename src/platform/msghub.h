@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 class IMsgReceiver {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "platform/instance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/config/appcfg.h"
 #include "core/device/families.h"
 #include "core/device/kb475/dev475.h"

@@ -4,7 +4,7 @@
 // map allows: down or sideways, never up. The map is written once, here.
 //
 //   lib/*                    the libraries: nothing of src/
-//   src/core/base            the ground: nothing but itself
+//   src/base                 the ground: nothing but itself
 //   src/platform             the ground
 //   src/platform/qt          the ground, src/platform
 //   src/core/*               the ground, src/platform, lib/hidlane, the core;
@@ -41,7 +41,7 @@ struct Room {
   std::vector<std::string_view> mayUse;  // folders (with their subfolders) it may include
 };
 
-constexpr std::string_view kGround = "src/core/base";
+constexpr std::string_view kGround = "src/base";
 const std::vector<std::string_view> kCore = {kGround, "src/platform", "lib/hidlane", "src/core"};
 const std::vector<std::string_view> kUiBelowFeatures = {kGround, "src/platform", "src/core", "lib/menuex",
                                                         "src/ui/controls"};
@@ -79,7 +79,7 @@ const std::set<std::string_view> kFamilies = {"src/core/device/mouse", "src/core
 
 // Wrong-way includes still in the tree, as "including file -> included file".
 const std::set<std::string> kNotYetMoved = {
-    "lib/menuex/menuex.cpp -> src/core/base/messages.h",
+    "lib/menuex/menuex.cpp -> src/base/messages.h",
     "lib/menuex/menuex.cpp -> src/ui/controls/menuex.h",
     "lib/menuex/menuex.cpp -> src/ui/controls/popupscreens.h",
     "lib/menuex/testing/partial.cpp -> src/ui/controls/menuex.h",
@@ -157,11 +157,12 @@ TEST(TheHouse, TheMapTellsUpFromDown) {
     const char* to;
     bool allowed;
   } cases[] = {
-      {"src/core/store/prolist.cpp", "src/core/base/types.h", true},
+      {"src/core/store/prolist.cpp", "src/base/types.h", true},
       {"src/core/store/prolist.cpp", "src/platform/folders.h", true},
       {"src/core/store/prolist.cpp", "src/ui/common/msgdlg.h", false},
       {"src/platform/ini.cpp", "src/core/store/macro.h", false},
-      {"src/core/base/strutil.cpp", "src/platform/folders.h", false},
+      {"src/base/strutil.cpp", "src/platform/folders.h", false},
+      {"src/base/strutil.cpp", "src/core/text/codepage.h", false},
       {"src/core/device/mouse/dev7163.cpp", "src/core/device/dev.h", true},
       {"src/core/device/mouse/dev7163.cpp", "src/core/device/pad/devpad.h", false},
       {"src/ui/keys/keymsdlg.cpp", "src/ui/macros/macrodlg.h", true},

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 
 #include "support/tempdir.h"
 

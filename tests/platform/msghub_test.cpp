@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "support/globals.h"
 #include "support/queuedispatcher.h"
 

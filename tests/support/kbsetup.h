@@ -13,7 +13,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keyinfo.h"
 #include "core/keys/keynames.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 
 namespace testlog {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Splits `text` at any of `delims` (runs of delimiters count as one) and
 // converts each piece as an unsigned number in `radix`; the first piece that is

@@ -5,7 +5,7 @@
 // stands (gVar, the current sensor); the device code takes the same values
 // from its apply context instead.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 // [OPT] MsFw: low nibble the variant type 1-3, second nibble the gun
 // firmware, MsFw >> 8 the family 1-3 (0 below 256).

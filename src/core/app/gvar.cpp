@@ -1,7 +1,7 @@
 #include "core/app/gvar.h"
 
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "platform/folders.h"
 #include "platform/mousesettings.h"
 

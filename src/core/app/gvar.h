@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/config/kbvar.h"
 #include "core/config/msvar.h"
 #include "core/config/padvar.h"

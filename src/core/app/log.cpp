@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "platform/folders.h"
 
 int g_nDebugLevel = 0;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 struct MYLIST_NODE {
   void* pData;

@@ -4,7 +4,7 @@
 #pragma once
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Converts a whole text as an unsigned number in `radix`. Stores the value of
 // the leading digits in `value` either way; true only when the whole

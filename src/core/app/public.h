@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // The Windows version class; this system has none, so 0.
 int GetOsVersion();

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/msgbox.h"
 
 void WarningBox(const char* fmt, ...) {

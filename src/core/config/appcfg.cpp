@@ -1,9 +1,9 @@
 #include "core/config/appcfg.h"
 
+#include "base/strutil.h"
 #include "core/app/cfgread.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/kbcfg.h"
 #include "core/config/mscfg.h"
 #include "core/config/sensor.h"

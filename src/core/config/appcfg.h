@@ -1,7 +1,7 @@
 // cfg.ini as a whole: [OPT] and the sections of the configured device
 // families ([MS], [KB], [PAD] through their readers), into gVar.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Builds the sensor tables, then LoadAppConfig.
 BOOL LoadConfiguration();

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // "USB#VID_%04x&PID_%04x".
 std::string MakeDevicePattern(WORD vid, WORD pid);

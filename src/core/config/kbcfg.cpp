@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/strutil.h"
 #include "core/app/cfgread.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/keys/defkeys.h"
 #include "platform/msgbox.h"
 

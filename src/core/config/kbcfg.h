@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Reads [KB] into gVar.Kb and [KBKEY] into g_defKEY; returns 1.
 int LoadKeyboardConfig();

@@ -1,7 +1,7 @@
 // The keyboard block of the settings record, filled from [KB] and [KBKEY].
 // Held in memory only.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 constexpr int KB_LED_OPT_COUNT = 18;
 constexpr int KB_LED_COLORS = 7;

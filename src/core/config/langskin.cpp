@@ -1,8 +1,8 @@
 #include "core/config/langskin.h"
 
+#include "base/strutil.h"
 #include "core/app/cfgread.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 

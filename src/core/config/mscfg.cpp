@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/strutil.h"
 #include "core/app/cfgread.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "platform/msgbox.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Reads [MS] into gVar.Ms, with the sensor sections; returns 1.
 int LoadMouseConfig();

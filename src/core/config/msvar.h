@@ -1,7 +1,7 @@
 // The mouse block of the settings record, filled from [MS] and the sensor
 // sections of cfg.ini. Held in memory only.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 
 constexpr int SENSOR_CFG_COUNT = 10;  // slots; [SENSOR_1] to [SENSOR_9] fill 0 to 8

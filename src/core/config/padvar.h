@@ -1,6 +1,6 @@
 // The pad block of the settings record, filled from [PAD].
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 struct ST_PAD_VAR {
   WORD VID;

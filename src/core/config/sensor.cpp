@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "base/strutil.h"
 #include "core/app/cfgread.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "platform/msgbox.h"
 
 ST_DPI stDPI[SENSOR_TABLE_COUNT];

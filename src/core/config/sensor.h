@@ -4,7 +4,7 @@
 #include <atomic>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/config/msvar.h"
 
 constexpr int SENSOR_TABLE_COUNT = 14;

@@ -14,7 +14,7 @@
 #pragma once
 #include <atomic>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 class CHidDev;
 class CMacroSet;

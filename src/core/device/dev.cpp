@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/device/applyctx.h"
 #include "core/device/macroset.h"
 #include "platform/dynlib.h"

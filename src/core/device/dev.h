@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../../../lib/hidlane/hidlane.h"
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/device/applyctx.h"
 #include "core/store/prolist.h"
 

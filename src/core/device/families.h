@@ -22,7 +22,7 @@
 #pragma once
 #include <span>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/device/dev.h"
 
 

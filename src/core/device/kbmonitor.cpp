@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/device/dev.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"

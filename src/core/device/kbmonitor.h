@@ -7,7 +7,7 @@
 // report to the user-interface thread, which stores the key set, queues the
 // mouse apply and tells the main window.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 class CHidDev;
 

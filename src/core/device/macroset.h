@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/macro.h"
 
 struct KeyInfo;

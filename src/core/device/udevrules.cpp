@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/strutil.h"
 #include "core/app/cfgread.h"
-#include "core/base/strutil.h"
 
 std::vector<std::pair<WORD, WORD>> ConfiguredUsbIds(const std::string& cfg) {
   std::vector<std::pair<WORD, WORD>> ids;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // The vendor and product ids the program looks for with this cfg.ini, in
 // that order without repeats: the mouse's configured id and its two

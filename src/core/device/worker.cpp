@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
 #include "core/device/dev.h"
 #include "core/device/families.h"
 #include "core/device/macroset.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/profilelock.h"
 #include "platform/sync.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/exchange/exchange.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"

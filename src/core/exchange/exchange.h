@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macrofile.h"
 #include "core/store/profilelock.h"

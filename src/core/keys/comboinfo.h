@@ -3,7 +3,7 @@
 // rapid-fire entry sends. The dialogs that capture decide the function code;
 // these rules fill the rest, so every capture stores the same bytes.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keycombo.h"
 #include "core/keys/keyinfo.h"
 

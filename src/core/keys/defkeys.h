@@ -1,7 +1,7 @@
 // Default key tables of the keyboard and the mouse, and the macro limits of
 // the configured devices.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 
 constexpr int GEST_KEY_COUNT = 10;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/text/texttable.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 
 struct PROFILE;

@@ -4,7 +4,7 @@
 // The main window runs them on the user-interface thread, under the profile
 // lock, and does the rest (message, key mark, apply).
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 
 struct PROFILE;

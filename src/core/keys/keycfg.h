@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 
 constexpr DWORD KEYCFG_MAGIC = 0x7163EE01;

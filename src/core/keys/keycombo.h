@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 
 // One key with its modifiers, 4 bytes. All zero is the empty combination.

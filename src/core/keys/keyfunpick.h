@@ -6,7 +6,7 @@
 #pragma once
 #include <span>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keycombo.h"
 #include "core/keys/keyinfo.h"
 

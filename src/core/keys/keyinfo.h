@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // The part of a key assignment that the Fn layer repeats (offsets 0 to 35).
 struct KeyInfoCore {

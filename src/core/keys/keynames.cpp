@@ -3,8 +3,8 @@
 #include <iterator>
 #include <utility>
 
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/keys/gun.h"
 #include "core/store/macro.h"

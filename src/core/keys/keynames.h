@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 
 // HID keyboard usage of a virtual-key code, 0 when the code has none.

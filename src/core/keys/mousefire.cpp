@@ -1,7 +1,7 @@
 #include "core/keys/mousefire.h"
 
+#include "base/strutil.h"
 #include "core/app/numparse.h"
-#include "core/base/strutil.h"
 #include "core/keys/keynames.h"
 #include "core/keys/mousekeys.h"
 #include "core/text/texttable.h"

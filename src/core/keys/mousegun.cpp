@@ -1,7 +1,7 @@
 #include "core/keys/mousegun.h"
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/keys/mousefire.h"
 #include "core/keys/mousekeys.h"
 

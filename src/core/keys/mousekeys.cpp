@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/keys/mouserules.h"
 #include "core/store/profile.h"

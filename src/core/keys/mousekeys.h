@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/gun.h"
 #include "core/keys/keycombo.h"
 #include "core/keys/keyinfo.h"

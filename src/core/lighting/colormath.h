@@ -4,7 +4,7 @@
 // are COLORREF (0x00BBGGRR); every result has 0 in its high byte. Plain
 // functions of their arguments, safe on any thread.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Linear blend from `from` to `to` in `steps` steps, at `step`: per channel
 // trunc(from + step * ((to - from) / steps)), the increment kept in single

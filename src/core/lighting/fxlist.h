@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 namespace fxlist {
 

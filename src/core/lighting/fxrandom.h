@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 class FxRandom {
  public:

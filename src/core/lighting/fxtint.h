@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 struct LitPixel {
   uint32_t offset;   // in the frame, in pixels

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/colormath.h"
 #include "core/lighting/fxrandom.h"
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <span>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 constexpr int KB_FX_ROWS = 6;
 constexpr int KB_FX_COLUMNS = 20;

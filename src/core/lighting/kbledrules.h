@@ -14,7 +14,7 @@
 #pragma once
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/kbeffect.h"
 #include "core/store/kbblock.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/kbpreview.h"
 
 // The one key drawn as a polygon: its slot (-1 none) and closed outline.

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/colormath.h"
 #include "core/lighting/fxrandom.h"
 #include "core/lighting/kbeffect.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/text/texttable.h"
 
 std::u16string GetKbLedName(int i) {

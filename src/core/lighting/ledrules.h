@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Control ids of the speed and brightness bars of every lighting panel.
 constexpr UINT IDC_LED_SPEED_BAR = 148;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/config/msvar.h"
 #include "core/device/mouse/dpirules.h"
 #include "core/lighting/ledrules.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/mseffect.h"
 #include "core/store/profile.h"
 

@@ -22,7 +22,7 @@
 #pragma once
 #include <array>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/mseffect.h"
 
 class FxRandom;

@@ -7,7 +7,7 @@
 // user picked; a stored selected effect outside 0 .. 10 loads nothing, so
 // nothing is stored until the user picks an effect.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/padblock.h"
 
 constexpr int PAD_LED_SWATCHES = 7;

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/keys/defkeys.h"
 #include "core/store/bulletsteps.h"
 #include "core/store/macrofile.h"

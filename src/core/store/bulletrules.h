@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/macro.h"
 
 // ---- Names ----

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "core/text/texttable.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 
 constexpr int KB_LED_EFFECTS = 18;      // effect entries of the lighting block

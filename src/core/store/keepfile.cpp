@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "platform/msgbox.h"
 
 std::string DamagedFileName(const std::string& path, long long unixTime) {

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <thread>
 
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 
 CMyList g_MacroList;
 CMyList g_BulletList;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/types.h"
 #include "core/app/mylist.h"
-#include "core/base/types.h"
 
 constexpr DWORD MACRO_MAGIC = 0xFAFB88A0;
 constexpr size_t MACRO_RECORD_SIZE = 1480;

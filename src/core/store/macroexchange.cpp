@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "platform/folders.h"

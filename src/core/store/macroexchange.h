@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/bulletrules.h"  // PathTaken, MoveNoReplace
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"  // MACRO_KIND_MACRO, MACRO_KIND_BULLET

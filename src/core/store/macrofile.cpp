@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/store/keepfile.h"
 #include "platform/fileprefetch.h"
 #include "platform/folders.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "core/store/macrofile.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keycombo.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macro.h"

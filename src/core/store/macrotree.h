@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "core/base/treeitem.h"
-#include "core/base/types.h"
+#include "base/treeitem.h"
+#include "base/types.h"
 
 // The tree's own record of an item, as far as the helpers read it.
 struct TREE_ITEM_DATA {

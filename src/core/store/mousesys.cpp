@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cerrno>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "platform/msghub.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/mousesettings.h"
 
 // One mode's settings, 20 bytes inside the profile record.

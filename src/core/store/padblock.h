@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 constexpr int PAD_LED_EFFECTS = 11;      // entries 0-10; entry 10 is sent as mode 0
 constexpr int PAD_LED_ENTRY_COLORS = 7;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 #include "core/store/kbblock.h"
 #include "core/store/mousesys.h"

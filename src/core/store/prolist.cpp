@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/keys/gun.h"
 #include "core/store/keepfile.h"
 #include "core/store/macro.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "base/types.h"
 #include "core/app/mylist.h"
-#include "core/base/types.h"
 #include "core/store/profile.h"
 
 constexpr unsigned MAX_PROFILES = 12;

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/text/charsets.h"
 #include "core/text/codepage.h"
 #include "core/text/markup.h"

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 
 TEXT_TABLE g_Text;
 CMarkupDoc g_TextXml;

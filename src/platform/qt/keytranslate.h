@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 class QEvent;
 class QKeyEvent;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "platform/msgbox.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/qt/msgwindow.h"
 
 struct PROFILE;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Position of the first of the 29 characters that may not be typed into a
 // name; npos when there is none.

@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/uidraw.h"
 

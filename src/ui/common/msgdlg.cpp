@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/keys/keynames.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"

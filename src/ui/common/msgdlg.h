@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keycombo.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"

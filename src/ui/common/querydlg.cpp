@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/store/bulletsteps.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"

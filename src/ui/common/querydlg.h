@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "ui/common/skinpopup.h"
 
 class QLineEdit;

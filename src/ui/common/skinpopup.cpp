@@ -6,10 +6,10 @@
 #include <QPalette>
 #include <QScreen>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "platform/msghub.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/common/dlgrules.h"

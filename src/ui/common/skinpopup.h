@@ -11,7 +11,7 @@
 #include <QRect>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "ui/common/skinpopup.h"
 #include "ui/controls/combobtn.h"
 

@@ -2,8 +2,8 @@
 
 #include <QFontDatabase>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "platform/folders.h"
 
 QFont g_AppFont;

@@ -3,7 +3,7 @@
 #pragma once
 #include <QFont>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 extern QFont g_AppFont;
 

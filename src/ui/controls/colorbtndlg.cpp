@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/qt/msgwindow.h"
 
 class QLineEdit;

@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/controls/skin.h"

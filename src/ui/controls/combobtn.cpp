@@ -2,9 +2,9 @@
 
 #include <QMouseEvent>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/uidraw.h"

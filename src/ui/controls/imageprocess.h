@@ -5,7 +5,7 @@
 #include <QRegion>
 #include <optional>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/colormath.h"  // BlendColor, GradientColorAt
 
 // The region of every pixel that is not "transparent": a pixel is transparent

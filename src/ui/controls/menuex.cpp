@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/langskin.h"
 #include "platform/dynlib.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 // Parent value of a row that sits in the top-level menu.
 constexpr int32_t MENU_PARENT_TOP = 255;

@@ -3,10 +3,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/text/texttable.h"
 #include "platform/msghub.h"
 #include "ui/controls/colorbtndlg.h"

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "ui/controls/uidraw.h"
 
 CPngBtn::CPngBtn(QWidget* parent) : QAbstractButton(parent), m_ownFont(MakeShellDlgFont(15, 400)) {

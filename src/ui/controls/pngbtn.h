@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/qt/msgwindow.h"
 
 class CPngBtn : public QAbstractButton, public CMsgWindow {

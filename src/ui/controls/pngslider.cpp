@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
 #include "ui/controls/uidraw.h"

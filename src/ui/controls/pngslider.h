@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/qt/msgwindow.h"
 #include "ui/controls/sliderlogic.h"
 

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/controls/colorbtndlg.h"

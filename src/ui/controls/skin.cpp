@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/config/langskin.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"

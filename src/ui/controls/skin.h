@@ -10,7 +10,7 @@
 #include <QRect>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 class QWidget;
 class CPngBtn;

@@ -3,7 +3,7 @@
 // thumb's centre per position ("scale"), and the mapping between pixels and
 // positions. No window is needed; CPngSlider keeps one of these.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 constexpr unsigned SLIDER_TABLE_MAX = 250;
 

@@ -9,7 +9,7 @@
 #include <QToolTip>
 #include <unistd.h>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "platform/msghub.h"
 #include "ui/controls/uidraw.h"
 

@@ -14,7 +14,7 @@
 #include <QImage>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/qt/msgwindow.h"
 #include "ui/controls/treemodel.h"
 

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/treeitem.h"
-#include "core/base/types.h"
+#include "base/treeitem.h"
+#include "base/types.h"
 
 constexpr UINT TVE_COLLAPSE = 1;
 constexpr UINT TVE_EXPAND = 2;

@@ -8,7 +8,7 @@
 #include <QString>
 #include <string_view>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 class QMouseEvent;
 class QPainter;

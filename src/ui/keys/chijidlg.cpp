@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/store/macrofile.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"

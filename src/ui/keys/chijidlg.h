@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QRect>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/gun.h"
 #include "core/keys/keyinfo.h"
 #include "core/keys/mousegun.h"

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/keys/mousegun.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <QImage>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/gun.h"
 #include "core/keys/keyinfo.h"
 #include "ui/common/skinpopup.h"

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/keys/comboinfo.h"
 #include "core/keys/keynames.h"
 #include "core/keys/mousefire.h"

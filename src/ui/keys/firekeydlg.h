@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QImage>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 #include "ui/common/skinpopup.h"
 #include "ui/controls/pngbtn.h"

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/keys/kbgest.h"
 #include "core/keys/keynames.h"
 #include "core/store/profilelock.h"

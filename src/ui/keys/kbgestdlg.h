@@ -8,7 +8,7 @@
 #pragma once
 #include <QFont>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keyinfo.h"
 #include "ui/common/devpanel.h"
 #include "ui/controls/pngbtn.h"

@@ -13,7 +13,7 @@
 #pragma once
 #include <QFont>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/keys/keycombo.h"
 #include "core/keys/keyfunpick.h"
 #include "core/keys/keyinfo.h"

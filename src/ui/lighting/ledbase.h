@@ -27,7 +27,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/ledrules.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/combobtn.h"

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/device/families.h"
 #include "core/keys/defkeys.h"
 #include "core/store/profile.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/lighting/ledbase.h"

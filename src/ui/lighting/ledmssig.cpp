@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/store/profilelock.h"

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/device/families.h"
 #include "core/device/pad/devpad.h"
 #include "core/lighting/mseffect.h"

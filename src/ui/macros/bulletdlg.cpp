@@ -11,10 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"

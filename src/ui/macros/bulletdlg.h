@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/bulletsteps.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"

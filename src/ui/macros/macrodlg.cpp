@@ -12,10 +12,10 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"

@@ -18,7 +18,7 @@
 #include <QImage>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/macro.h"
 #include "core/store/macrorules.h"
 #include "ui/controls/pngbtn.h"

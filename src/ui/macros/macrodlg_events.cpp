@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"

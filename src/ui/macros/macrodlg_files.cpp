@@ -2,8 +2,8 @@
 // export and import of a whole folder. The file work is in
 // core/store/macroexchange.h, the tree's side in macrotreeeditor.h; here is
 // what the macro editor adds: its mouse-event mask and its event list.
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "ui/common/exchangeui.h"

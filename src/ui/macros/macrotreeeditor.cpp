@@ -8,9 +8,9 @@
 
 #include <unistd.h>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/bulletrules.h"  // NameCheck
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/store/bulletrules.h"
 #include "core/text/texttable.h"
 #include "ui/controls/appfont.h"

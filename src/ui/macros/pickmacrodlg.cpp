@@ -3,10 +3,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"

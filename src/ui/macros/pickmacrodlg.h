@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QImage>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 #include "ui/controls/treectrlex.h"

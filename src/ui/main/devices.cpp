@@ -1,8 +1,8 @@
 #include "ui/main/devices.h"
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
 #include "core/device/dev.h"
 #include "core/device/families.h"
 #include "core/device/kbmonitor.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 class CHidDev;
 

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/langskin.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"

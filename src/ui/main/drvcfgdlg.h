@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "ui/common/skinpopup.h"
 #include "ui/controls/combobtn.h"
 

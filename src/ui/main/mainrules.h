@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/config/devmatch.h"
 #include "core/device/families.h"
 

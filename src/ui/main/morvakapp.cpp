@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/keys/defkeys.h"

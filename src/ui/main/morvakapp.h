@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/instance.h"
 
 class CWakeServer;

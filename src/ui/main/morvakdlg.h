@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/qt/msgwindow.h"
 #include "ui/common/devpanel.h"
 #include "ui/controls/pngbtn.h"

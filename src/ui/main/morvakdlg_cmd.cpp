@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
+#include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/device/families.h"

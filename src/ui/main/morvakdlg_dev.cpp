@@ -2,10 +2,10 @@
 // switch and the key-switch keyboard's hotkeys.
 #include <cerrno>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/device/mouse/dev7163.h"

@@ -1,10 +1,10 @@
 // The main window's part in keyboard key assignment: the keyboard picture's
 // clicks and selections, its mode, and the store of a function picked for a
 // key (the rules are core/keys/kbkeyfun.h).
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/device/families.h"
 #include "core/device/kb475/dev475.h"
 #include "core/keys/kbkeyfun.h"

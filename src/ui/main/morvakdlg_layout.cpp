@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/keys/defkeys.h"

@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/qt/msgwindow.h"
 
 constexpr int IDT_NOTIFY_SHOW = 1204;

@@ -14,7 +14,7 @@
 #pragma once
 #include <span>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 class CHidDev;
 class CDevPanel;

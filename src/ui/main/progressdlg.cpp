@@ -3,9 +3,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/appfont.h"

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 
 namespace {
 

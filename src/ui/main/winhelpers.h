@@ -1,6 +1,6 @@
 // Window geometry and number-entry helpers shared by the dialogs.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 class QWidget;
 

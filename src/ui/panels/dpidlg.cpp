@@ -4,9 +4,9 @@
 #include <QPen>
 #include <algorithm>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"

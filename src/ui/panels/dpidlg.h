@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/device/mouse/dpirules.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/pngbtn.h"

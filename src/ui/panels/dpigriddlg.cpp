@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "platform/qt/msgwindow.h"
 
 class CDpiGridDlg : public QWidget, public CMsgWindow {

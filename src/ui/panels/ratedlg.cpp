@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/config/sensor.h"
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"

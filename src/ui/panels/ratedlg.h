@@ -6,7 +6,7 @@
 #pragma once
 #include <QImage>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "ui/controls/combobtn.h"
 #include "ui/panels/sectiondlg.h"
 

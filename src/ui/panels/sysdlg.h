@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <string>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/store/mousesys.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"

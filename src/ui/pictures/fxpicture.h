@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/fxrandom.h"
 #include "core/lighting/fxtint.h"
 #include "core/lighting/mseffect.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
 #include "platform/msghub.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/skin.h"

@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/lighting/kbpicture.h"
 #include "core/lighting/kbpreview.h"
 #include "ui/common/devpanel.h"

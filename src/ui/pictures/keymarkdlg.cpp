@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/config/sensor.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 namespace solidfill {
 

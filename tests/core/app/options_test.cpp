@@ -6,7 +6,7 @@
 #include "core/app/gvar.h"
 #include "core/config/appcfg.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/store/macrofile.h"
 #include "platform/ini.h"
 #include "support/globals.h"

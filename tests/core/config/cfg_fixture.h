@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keycfg.h"

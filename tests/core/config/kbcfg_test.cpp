@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/strutil.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/cfg_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/store/macrotree.h"
 
 class CMemTree : public IMacroTree {

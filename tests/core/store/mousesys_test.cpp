@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/messages.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
 #include "platform/msghub.h"
 #include "support/logcapture.h"
 

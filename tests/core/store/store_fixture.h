@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"

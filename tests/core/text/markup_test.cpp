@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/text/entities.h"
 
 namespace {

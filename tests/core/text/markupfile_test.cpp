@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/text/charsets.h"
 #include "core/text/codepage.h"
 #include "core/text/markup.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/text/textfiles.h"
 #include "support/globals.h"
 

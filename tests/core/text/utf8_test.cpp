@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/text/codepage.h"
 #include "core/text/markup.h"
 #include "platform/ini.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/worker.h"
 #include "core/keys/defkeys.h"

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/kbmonitor.h"
 #include "core/device/worker.h"

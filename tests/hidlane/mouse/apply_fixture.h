@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/device/macroset.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/keys/defkeys.h"

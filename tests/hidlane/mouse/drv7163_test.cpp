@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/device/mouse/dev7163.h"
 #include "mouse_fixture.h"
 

@@ -17,7 +17,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/keys/defkeys.h"

@@ -2,7 +2,7 @@
 // general data with progress, failures and the pad's own bytes.
 #include <gtest/gtest.h>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/device/pad/devpad.h"
 #include "core/device/worker.h"
 #include "hidlane/kb_fixture.h"

@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
 #include "core/text/texttable.h"
 #include "ctltest.h"
 #include "ui/controls/colorbtndlg.h"

@@ -5,9 +5,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "ctltest.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/uidraw.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "support/globals.h"
 #include "support/recordingbox.h"
 #include "platform/msghub.h"

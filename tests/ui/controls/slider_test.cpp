@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "ctltest.h"
 #include "ui/controls/pngslider.h"
 #include "ui/controls/skin.h"

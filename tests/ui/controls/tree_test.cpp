@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "ctltest.h"
 #include "ui/support/mousemove.h"
 #include "ui/controls/treectrlex.h"

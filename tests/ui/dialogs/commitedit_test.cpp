@@ -7,7 +7,7 @@
 #include <future>
 #include <mutex>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"

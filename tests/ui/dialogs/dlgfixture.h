@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/text/texttable.h"
 #include "platform/msghub.h"
 #include "ui/common/msgdlg.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/config/langskin.h"
 #include "core/store/prolist.h"
 #include "dlgfixture.h"

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/keys/keycombo.h"
 #include "dlgfixture.h"
 

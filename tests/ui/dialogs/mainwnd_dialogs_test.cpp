@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/exchange/bkm.h"
 #include "core/store/macro.h"
 #include "core/store/prolist.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"
 #include "core/store/prolist.h"

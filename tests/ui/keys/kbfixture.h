@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/keys/mouserules.h"
 #include "support/hexbytes.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/lighting/msledrules.h"
 #include "core/store/profile.h"
 #include "core/store/prolist.h"

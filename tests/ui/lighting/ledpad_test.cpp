@@ -6,7 +6,7 @@
 // loads and stores nothing.
 #include <QTest>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/lighting/mseffect.h"
 #include "core/lighting/padledrules.h"
 #include "core/store/profile.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/store/macro.h"
 #include "core/store/macroexchange.h"

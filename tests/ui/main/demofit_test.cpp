@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/lighting/ledrules.h"

@@ -2,7 +2,7 @@
 // mouse and pad with the demo configuration and the default skin: the mouse
 // picture with its key marks, the lighting previews, and the preview timers
 // following the page shown, the pause and the window's state.
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/lighting/fxtint.h"
 #include "mwfixture.h"
 #include "ui/controls/uidraw.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "mwfixture.h"
 #include "ui/controls/skin.h"
 #include "ui/main/notifydlg.h"

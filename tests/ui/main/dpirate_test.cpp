@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/config/sensor.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/store/profile.h"

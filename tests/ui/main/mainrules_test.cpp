@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/base/strutil.h"
 #include "core/config/mscfg.h"
 #include "core/config/sensor.h"
 #include "core/keys/gun.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <QWindow>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "ui/controls/colorbtndlg.h"
 
 #include "core/device/dev.h"

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/config/sensor.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <set>
 
+#include "base/messages.h"
 #include "core/app/fwcodes.h"
-#include "core/base/messages.h"
 #include "mwfixture.h"
 #include "ui/controls/combobtn.h"
 #include "ui/controls/uidraw.h"

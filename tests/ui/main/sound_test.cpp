@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 #include "ui/main/sound.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "fakesession.h"
 #include "platform/instance.h"
 #include "support/tempdir.h"

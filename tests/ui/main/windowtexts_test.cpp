@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/keys/gun.h"
 #include "core/keys/keyfunpick.h"
 #include "core/keys/keyinfo.h"

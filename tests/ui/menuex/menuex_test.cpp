@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/config/langskin.h"
 #include "support/globals.h"
 #include "support/queuedispatcher.h"

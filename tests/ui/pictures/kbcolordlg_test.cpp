@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
 #include "core/keys/keyinfo.h"
 #include "core/lighting/kbeffect.h"
 #include "platform/qt/msgwindow.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/app/gvar.h"
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "core/lighting/colormath.h"
 #include "core/lighting/fxtint.h"
 #include "ui/dialogs/dlgfixture.h"

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/base/messages.h"
+#include "base/messages.h"
 #include "platform/msgbox.h"
 #include "support/globals.h"
 #include "support/waituntil.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <map>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/app/warnbox.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/device/macroset.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/device/dev.h"
 
 struct KB_PROFILE_BLOCK;

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/keys/keyinfo.h"
 #include "core/keys/keynames.h"
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/device/dev.h"
 
 constexpr BYTE KB639_MATRIX_REPORT_ID = 9;

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/messages.h"
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/messages.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/mouse/msreport.h"
 #include "platform/msgbox.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/device/dev.h"
 
 struct MS_MODE_BLOCK;

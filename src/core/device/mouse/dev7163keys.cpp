@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/device/macroset.h"
 #include "core/device/mouse/dev7163.h"

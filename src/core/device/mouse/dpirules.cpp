@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 #include "core/config/sensor.h"
 #include "core/store/profile.h"
 

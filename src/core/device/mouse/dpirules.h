@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 struct PROFILE;
 struct MS_MODE_BLOCK;

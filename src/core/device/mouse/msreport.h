@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "core/base/types.h"
+#include "base/types.h"
 
 constexpr BYTE MS_NOTIFY_REPORT_ID = 7;
 constexpr size_t MS_NOTIFY_REPORT_LEN = 8;

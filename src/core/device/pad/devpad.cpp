@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/base/strutil.h"
 #include "core/store/profile.h"
 #include "platform/msghub.h"
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "core/base/types.h"
+#include "base/types.h"
 #include "core/device/dev.h"
 
 struct PROFILE;

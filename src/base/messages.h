@@ -1,6 +1,6 @@
 // The program's own window message numbers, one meaning each.
 #pragma once
-#include "core/base/types.h"
+#include "base/types.h"
 
 constexpr UINT WM_USER_BASE = 0x400;
 

@@ -1,4 +1,4 @@
-#include "core/base/strutil.h"
+#include "base/strutil.h"
 
 #include <cstdint>
 #include <cstdio>
