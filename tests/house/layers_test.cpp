@@ -83,7 +83,6 @@ const std::set<std::string> kNotYetMoved = {
     "lib/menuex/menuex.cpp -> src/ui/controls/menuex.h",
     "lib/menuex/menuex.cpp -> src/ui/controls/popupscreens.h",
     "lib/menuex/testing/partial.cpp -> src/ui/controls/menuex.h",
-    "src/platform/qt/keytranslate.cpp -> src/core/keys/keyinfo.h",
     "src/ui/macros/bulletdlg.cpp -> src/ui/main/devices.h",
 };
 
@@ -161,6 +160,8 @@ TEST(TheHouse, TheMapTellsUpFromDown) {
       {"src/core/store/prolist.cpp", "src/platform/folders.h", true},
       {"src/core/store/prolist.cpp", "src/ui/common/msgdlg.h", false},
       {"src/platform/ini.cpp", "src/core/store/macro.h", false},
+      {"src/platform/qt/keytranslate.cpp", "src/base/keycodes.h", true},
+      {"src/platform/qt/keytranslate.cpp", "src/core/keys/keyinfo.h", false},
       {"src/base/strutil.cpp", "src/platform/folders.h", false},
       {"src/base/strutil.cpp", "src/core/text/codepage.h", false},
       {"src/core/device/mouse/dev7163.cpp", "src/core/device/dev.h", true},

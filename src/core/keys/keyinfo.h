@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/keycodes.h"
 #include "base/types.h"
 
 // The part of a key assignment that the Fn layer repeats (offsets 0 to 35).
@@ -146,17 +147,6 @@ constexpr DWORD FUN_BRIGHT_DOWN = 0xB6;
 constexpr DWORD FUN_KB_LIGHT_B7 = 0xB7;
 constexpr DWORD FUN_GAME_GUN = 0xC0;      // game-mode gun key
 constexpr DWORD FUN_GAME_KEY = 0xC2;      // game-mode key
-
-// The program's own key codes beside the Windows virtual-key numbers.
-constexpr BYTE VK_MS_LEFT = 240;
-constexpr BYTE VK_MS_RIGHT = 241;
-constexpr BYTE VK_MS_MIDDLE = 242;
-constexpr BYTE VK_MS_FORWARD = 243;
-constexpr BYTE VK_MS_BACK = 244;
-constexpr BYTE VK_MS_TILT1 = 245;
-constexpr BYTE VK_MS_TILT2 = 246;
-constexpr BYTE VK_FN = 250;
-constexpr BYTE VK_NUMPAD_ENTER = 253;
 
 // Sizes of the default tables.
 constexpr int KB_KEY_SLOTS = 150;      // g_defKEY

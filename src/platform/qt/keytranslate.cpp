@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "core/keys/keyinfo.h"
+#include "base/keycodes.h"
 
 namespace {
 
