@@ -8,9 +8,9 @@
 // opens a drop-down does not block its list, the window system gives the
 // popups no taskbar entry, and on Wayland each becomes a popup surface of its
 // parent, which the compositor places where the program asks relative to the
-// parent. Where the program places windows itself (X11) it keeps each popup
-// inside the work area of the screen holding the control it opens from
-// (popupplace.h); on Wayland the compositor does.
+// parent. The host says where each popup goes: where the program places
+// windows itself (X11) inside the work area of the screen holding the control
+// it opens from; on Wayland the compositor places it.
 //
 // The program closes a menu itself (DestroyMenuEx); opening a menu closes the
 // previous one, and a pick closes the menu before the owner hears of it.
@@ -18,13 +18,11 @@
 // any window of the program outside the menu closes it (and goes on to what
 // was pressed); a menu also closes when the program is left.
 //
-// The library cannot link the program's window registry, so it reaches it the
-// way a Windows library reaches the system: through C functions that the
-// program executable exports. MorvakWidgetOf gives the owner's widget;
-// MorvakPostMessage queues a pick, so the owner receives it after the menu has
-// closed.
-#include <dlfcn.h>
-
+// The library cannot link the program's window registry; it reaches the
+// program only through the host the program registers (menuex.h): the owner's
+// widget, the pick (queued by the program, so the owner receives it after the
+// menu has closed) and where a popup goes where the program places windows
+// itself.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -42,9 +40,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/messages.h"
-#include "ui/controls/menuex.h"
-#include "ui/controls/popupscreens.h"
+#include "menuex/menuex.h"
 
 #define MENUEX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -57,12 +53,14 @@ MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const P
                                 const COLORREF* pClrBkg, const MENU_ITEM_EX* pRows, int nRows);
 MENUEX_EXPORT void DestroyMenuEx();
 MENUEX_EXPORT BOOL DllPreTranslateMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+MENUEX_EXPORT void SetMenuExHost(const MENUEX_HOST* host);
 
 // The exports must have exactly the types the program calls them through.
 static_assert(std::is_same_v<decltype(&SetGdiInit), PFN_SetGdiInit>);
 static_assert(std::is_same_v<decltype(&CreateMenuEx), PFN_CreateMenuEx>);
 static_assert(std::is_same_v<decltype(&DestroyMenuEx), PFN_DestroyMenuEx>);
 static_assert(std::is_same_v<decltype(&DllPreTranslateMessage), PFN_DllPreTranslateMessage>);
+static_assert(std::is_same_v<decltype(&SetMenuExHost), PFN_SetMenuExHost>);
 
 namespace {
 
@@ -331,14 +329,9 @@ QObject* Watch() {
   return watch;
 }
 
-// Where the program places popups itself: the work area of the screen that
-// holds `control` (screen pixels); empty where the platform places them.
-RECT PlacementArea(const QRect& control) {
-  if (!popupplace::ProgramPlacesWindows()) return RECT{};
-  return popupplace::WorkAreaFor(popupplace::ToRect(control));
-}
+MENUEX_HOST g_host{};  // what the program registered; UI thread only
 
-bool IsEmptyArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+RECT ToRect(const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
 
 // Opens the submenu of `headRow`, shown from the popup at `level`, beside the
 // head's row: to its right, or to its left when it would leave the screen.
@@ -353,33 +346,17 @@ void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal) {
     delete sub;
     return;
   }
-  const RECT head = popupplace::ToRect(headGlobal);
-  const RECT area = PlacementArea(headGlobal);
-  const POINT at = IsEmptyArea(area) ? POINT{head.right, head.top}
-                                     : popupplace::PlaceSubmenu(head, sub->width(), sub->height(), area);
+  const RECT head = ToRect(headGlobal);
+  const POINT at = g_host.placeSubmenu ? g_host.placeSubmenu(&head, sub->width(), sub->height())
+                                       : POINT{head.right, head.top};
   sub->move(at.x, at.y);
   if (from) from->SetOpenHead(headRow);
   m.chain.emplace_back(sub);
   sub->show();
 }
 
-using PostMessageFn = int (*)(HWND, unsigned, uintptr_t, intptr_t);
-using WidgetOfFn = void* (*)(HWND);
-
-template <typename Fn>
-Fn FindProgramCall(const char* name) {
-  return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
-}
-
-PostMessageFn FindPostMessage() {
-  static PostMessageFn fn = nullptr;
-  if (!fn) fn = FindProgramCall<PostMessageFn>("MorvakPostMessage");
-  return fn;
-}
-
 QWidget* OwnerWidget(HWND owner) {
-  static WidgetOfFn widgetOf = FindProgramCall<WidgetOfFn>("MorvakWidgetOf");
-  return owner && widgetOf ? static_cast<QWidget*>(widgetOf(owner)) : nullptr;
+  return owner && g_host.widgetOf ? static_cast<QWidget*>(g_host.widgetOf(owner)) : nullptr;
 }
 
 // The window a menu of `owner` belongs to: the owner's top-level window; for
@@ -395,13 +372,13 @@ void Pick(int row) {
   OpenMenu& m = Menu();
   if (!m.data || row < 0 || row >= int(m.data->rows.size())) return;
   const HWND owner = m.data->owner;
-  const uint32_t id = static_cast<uint32_t>(m.data->rows[row].id);
-  const intptr_t kind = m.data->kind;
+  const int32_t id = m.data->rows[row].id;
+  const int32_t kind = m.data->kind;
   CloseAll();
-  if (PostMessageFn post = FindPostMessage())
-    post(owner, WM_MENU_PICK, uintptr_t(id), kind);
+  if (g_host.pick)
+    g_host.pick(owner, id, kind);
   else
-    qWarning("MenuEx: MorvakPostMessage is not exported by the program; pick dropped");
+    qWarning("MenuEx: the program registered no host; pick dropped");
 }
 
 bool OnUiThread() {
@@ -412,6 +389,8 @@ bool OnUiThread() {
 }  // namespace
 
 MENUEX_EXPORT BOOL SetGdiInit(BOOL) { return TRUE; }
+
+MENUEX_EXPORT void SetMenuExHost(const MENUEX_HOST* host) { g_host = host ? *host : MENUEX_HOST{}; }
 
 MENUEX_EXPORT BOOL DllPreTranslateMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
@@ -464,8 +443,8 @@ MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const P
   QWidget* control = OwnerWidget(hOwner);
   const QRect from = control && control->isVisible() ? QRect(control->mapToGlobal(QPoint(0, 0)), control->size())
                                                      : QRect(pTopLeft->x, pTopLeft->y, 1, 1);
-  const RECT area = PlacementArea(from);
-  const POINT at = IsEmptyArea(area) ? *pTopLeft : popupplace::ShiftIntoArea(*pTopLeft, top->width(), top->height(), area);
+  const RECT fromRect = ToRect(from);
+  const POINT at = g_host.placeMenu ? g_host.placeMenu(&fromRect, *pTopLeft, top->width(), top->height()) : *pTopLeft;
   top->move(at.x, at.y);
   OpenMenu& m = Menu();
   m.data = data;

@@ -96,9 +96,3 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return r ? r->OnMessage(msg, wParam, lParam) : 0;
 }
 
-// The program's PostMessage for libraries loaded at run time (the popup-menu
-// library), found with dlsym in the executable.
-extern "C" __attribute__((visibility("default"))) int MorvakPostMessage(void* h, unsigned msg, uintptr_t wParam,
-                                                                        intptr_t lParam) {
-  return PostMessage(static_cast<HWND>(h), msg, wParam, lParam);
-}

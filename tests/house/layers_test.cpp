@@ -3,8 +3,10 @@
 // including file, then below src/, then below lib/) and must run the way the
 // map allows: down or sideways, never up. The map is written once, here.
 //
-//   lib/*                    the libraries: nothing of src/
 //   src/base                 the ground: nothing but itself
+//   lib/hidlane              nothing of src/
+//   lib/menuex               the ground (its interface speaks the ground's
+//                            record types); nothing else of src/
 //   src/platform             the ground
 //   src/platform/qt          the ground, src/platform
 //   src/core/*               the ground, src/platform, lib/hidlane, the core;
@@ -53,7 +55,7 @@ const std::vector<std::string_view> kUiFeature = {kGround,         "src/platform
 // The longest matching path names a file's room.
 const std::vector<Room> kRooms = {
     {"lib/hidlane", {}},
-    {"lib/menuex", {}},
+    {"lib/menuex", {kGround}},  // its interface speaks the ground's HWND, POINT and COLORREF
     {kGround, {}},
     {"src/platform", {kGround}},
     {"src/platform/qt", {kGround, "src/platform"}},
@@ -79,10 +81,6 @@ const std::set<std::string_view> kFamilies = {"src/core/device/mouse", "src/core
 
 // Wrong-way includes still in the tree, as "including file -> included file".
 const std::set<std::string> kNotYetMoved = {
-    "lib/menuex/menuex.cpp -> src/base/messages.h",
-    "lib/menuex/menuex.cpp -> src/ui/controls/menuex.h",
-    "lib/menuex/menuex.cpp -> src/ui/controls/popupscreens.h",
-    "lib/menuex/testing/partial.cpp -> src/ui/controls/menuex.h",
     "src/ui/macros/bulletdlg.cpp -> src/ui/main/devices.h",
 };
 
@@ -176,6 +174,9 @@ TEST(TheHouse, TheMapTellsUpFromDown) {
       {"src/ui/panels/sectiondlg.h", "src/ui/common/devpanel.h", true},
       {"src/ui/main/morvakdlg.cpp", "src/ui/keys/keymsdlg.h", true},
       {"lib/menuex/menuex.cpp", "src/ui/controls/menuex.h", false},
+      {"lib/menuex/menuex.cpp", "src/ui/controls/popupscreens.h", false},
+      {"lib/menuex/menuex.h", "src/base/types.h", true},
+      {"lib/hidlane/hidlane.cpp", "src/base/types.h", false},
       {"src/ui/controls/menuex.cpp", "lib/menuex/menuex.h", true},
   };
   for (const auto& c : cases) EXPECT_EQ(MayInclude(c.from, c.to), c.allowed) << c.from << " -> " << c.to;

@@ -1,6 +1,6 @@
 // A stand-in popup-menu library that lacks two of the four calls, so tests can
 // check how the program treats an incomplete library.
-#include "ui/controls/menuex.h"
+#include "menuex/menuex.h"
 
 #define PARTIAL_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -197,13 +197,6 @@ QWidget* WidgetOf(HWND h) {
   return it == Widgets().end() ? nullptr : it->data();
 }
 
-// The widget of a handle for libraries loaded at run time (the popup-menu
-// library places its popups in the owner's window), found with dlsym in the
-// executable.
-extern "C" __attribute__((visibility("default"))) void* MorvakWidgetOf(void* h) {
-  return WidgetOf(static_cast<HWND>(h));
-}
-
 void InstallQtPlatform() {
   static CQtDispatcher dispatcher;
   static CQtMessageBox boxes;

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "base/messages.h"
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/config/langskin.h"
 #include "platform/dynlib.h"
+#include "platform/msghub.h"
+#include "platform/qt/msgwindow.h"
+#include "ui/controls/popupscreens.h"
 
 PFN_CreateMenuEx g_pfnCreateMenuEx = nullptr;
 PFN_DestroyMenuEx g_pfnDestroyMenuEx = nullptr;
@@ -25,6 +29,36 @@ void Resolve(dynlib::Handle h, const char* name, T& pfn) {
   if (void* p = dynlib::Symbol(h, name)) pfn = reinterpret_cast<T>(p);
 }
 
+// What the library asks of the program.
+
+void* HostWidgetOf(HWND owner) { return WidgetOf(owner); }
+
+void HostPick(HWND owner, int32_t id, int32_t kind) {
+  PostMessage(owner, WM_MENU_PICK, static_cast<WPARAM>(static_cast<uint32_t>(id)), kind);
+}
+
+// Where the program places popups itself: the work area of the screen that
+// holds `control` (screen pixels); empty where the platform places them.
+RECT PlacementArea(const RECT& control) {
+  if (!popupplace::ProgramPlacesWindows()) return RECT{};
+  return popupplace::WorkAreaFor(control);
+}
+
+bool IsEmptyArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+POINT HostPlaceMenu(const RECT* control, POINT topLeft, int w, int h) {
+  const RECT area = control ? PlacementArea(*control) : RECT{};
+  return IsEmptyArea(area) ? topLeft : popupplace::ShiftIntoArea(topLeft, w, h, area);
+}
+
+POINT HostPlaceSubmenu(const RECT* head, int w, int h) {
+  if (!head) return POINT{};
+  const RECT area = PlacementArea(*head);
+  return IsEmptyArea(area) ? POINT{head->right, head->top} : popupplace::PlaceSubmenu(*head, w, h, area);
+}
+
+constexpr MENUEX_HOST kHost = {HostWidgetOf, HostPick, HostPlaceMenu, HostPlaceSubmenu};
+
 }  // namespace
 
 void* LoadMenuExDll() {
@@ -38,7 +72,10 @@ void* LoadMenuExDll() {
   Resolve(h, "CreateMenuEx", g_pfnCreateMenuEx);
   Resolve(h, "DestroyMenuEx", g_pfnDestroyMenuEx);
   Resolve(h, "SetGdiInit", g_pfnSetGdiInit);
-  if (!g_pfnDllPreTranslateMessage || !g_pfnCreateMenuEx || !g_pfnDestroyMenuEx || !g_pfnSetGdiInit) {
+  PFN_SetMenuExHost setHost = nullptr;
+  Resolve(h, "SetMenuExHost", setHost);
+  if (setHost) setHost(&kHost);
+  if (!g_pfnDllPreTranslateMessage || !g_pfnCreateMenuEx || !g_pfnDestroyMenuEx || !g_pfnSetGdiInit || !setHost) {
     if (g_pfnLog) g_pfnLog("LoadMenuExDll: %s lacks an export", path.c_str());
     // The pointers found stay usable, so the library stays loaded.
     return nullptr;

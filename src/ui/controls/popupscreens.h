@@ -1,5 +1,5 @@
 // The screens as the placement rules of popupplace.h see them, read from Qt.
-// Header-only: the popup-menu library includes it as well as the program.
+// Header-only.
 #pragma once
 #include <QApplication>
 #include <QGuiApplication>
