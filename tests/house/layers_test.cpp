@@ -18,10 +18,6 @@
 //   src/ui/<feature>         all the above, the other feature folders; never
 //                            src/ui/main
 //   src/ui/main, src/ui      everything
-//
-// Includes that still run the wrong way are listed in kNotYetMoved, each one a
-// piece of code to move; the list may only shrink: an entry that no longer
-// occurs fails the test too, so that it is taken off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,11 +75,6 @@ const std::vector<Room> kRooms = {
 const std::set<std::string_view> kFamilies = {"src/core/device/mouse", "src/core/device/kb475",
                                               "src/core/device/kb639", "src/core/device/pad"};
 
-// Wrong-way includes still in the tree, as "including file -> included file".
-const std::set<std::string> kNotYetMoved = {
-    "src/ui/macros/bulletdlg.cpp -> src/ui/main/devices.h",
-};
-
 bool Within(std::string_view file, std::string_view folder) {
   return file.size() > folder.size() && file.substr(0, folder.size()) == folder && file[folder.size()] == '/';
 }
@@ -140,11 +131,8 @@ TEST(TheHouse, EveryIncludeRunsTheWayTheMapAllows) {
   std::set<std::string> wrong;
   for (const Include& i : includes)
     if (!MayInclude(i.from, i.to)) wrong.insert(i.from + " -> " + i.to);
-  for (const std::string& w : wrong)
-    EXPECT_TRUE(kNotYetMoved.count(w)) << "runs the wrong way: " << w;
-  for (const std::string& w : kNotYetMoved)
-    EXPECT_TRUE(wrong.count(w)) << "no longer runs the wrong way, take it off the list: " << w;
-  std::printf("%zu includes, %zu of them still the wrong way.\n", includes.size(), wrong.size());
+  for (const std::string& w : wrong) ADD_FAILURE() << "runs the wrong way: " << w;
+  std::printf("%zu includes, %zu of them the wrong way.\n", includes.size(), wrong.size());
   RecordProperty("wrong_way_includes", int(wrong.size()));
 }
 

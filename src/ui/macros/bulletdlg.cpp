@@ -18,6 +18,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
@@ -31,7 +32,6 @@
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keymsdlg.h"
 #include "ui/macros/newbulletdlg.h"
-#include "ui/main/devices.h"
 
 namespace {
 
@@ -330,7 +330,7 @@ void CBulletDlg::SaveCurrentBullet() {
   ST_MACRO* m = EditableBullet();
   if (!m) return;
   if (m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED) {
-    mwdev::CProfileEdit lock;
+    CProfileLock lock;
     if (m_btnLoopMode2.GetChecked()) {
       m->nRepeatMode = 2;
     } else if (m_btnLoopMode1.GetChecked()) {
@@ -565,7 +565,7 @@ void CBulletDlg::StepListToBullet() {
     }
     ShowSteps(steps, newSel);
   }
-  mwdev::CProfileEdit lock;
+  CProfileLock lock;
   StepsToBullet(steps, m, BulletEventLimit());
 }
 

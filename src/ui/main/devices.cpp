@@ -8,7 +8,6 @@
 #include "core/device/kbmonitor.h"
 #include "core/device/worker.h"
 #include "core/store/macrofile.h"
-#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 
 namespace mwdev {
@@ -76,10 +75,6 @@ int OpenKbMonitor() { return ::OpenKbMonitor(); }
 void StartKbMonitor(HWND wnd) { ::StartKbMonitor(wnd); }
 void StopKbMonitor() { ::StopKbMonitor(); }
 void SetKbSwitchMode(int mode) { ::SetKbSwitchMode(mode); }
-
-CProfileEdit::CProfileEdit() : m_pMutex(&ProfileMutex()) { m_pMutex->lock(); }
-
-CProfileEdit::~CProfileEdit() { m_pMutex->unlock(); }
 
 int ReadMouseMode(CHidDev* ms) {
   if (!ms || !ms->m_pDrv) return 0;

@@ -5,7 +5,6 @@
 // gives no device object (the main window then reports it as unassigned).
 #pragma once
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "base/types.h"
@@ -42,19 +41,6 @@ int OpenKbMonitor();
 void StartKbMonitor(HWND wnd);
 void StopKbMonitor();
 void SetKbSwitchMode(int mode);
-
-// Held while the user-interface thread edits the profiles or the macro
-// stores, so that an apply worker never copies a half-edited record.
-class CProfileEdit {
- public:
-  CProfileEdit();
-  ~CProfileEdit();
-  CProfileEdit(const CProfileEdit&) = delete;
-  CProfileEdit& operator=(const CProfileEdit&) = delete;
-
- private:
-  std::recursive_mutex* m_pMutex;
-};
 
 // The mouse's current mode as the device reports it (1-3), 0 when unknown.
 int ReadMouseMode(CHidDev* ms);

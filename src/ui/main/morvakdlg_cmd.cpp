@@ -15,6 +15,7 @@
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
@@ -221,7 +222,7 @@ void CMorvakDlg::OnApply() {
     return;
   }
   {
-    mwdev::CProfileEdit edit;
+    CProfileLock edit;
     SavePagePanels(kind);
   }
   CProgressDlg dlg;
@@ -246,7 +247,7 @@ void CMorvakDlg::OnReset() {
   SetupProgress(dlg);
   bool connected = false;
   {
-    mwdev::CProfileEdit edit;
+    CProfileLock edit;
     U16Copy(p->szSound, DefaultSoundPath());
     dev->InitProfile(p);
     connected = dev->m_pDrv && dev->m_pDrv->GetHandle() != nullptr;
@@ -292,7 +293,7 @@ void CMorvakDlg::OnAddProfile() {
   }
   PROFILE* added = nullptr;
   {
-    mwdev::CProfileEdit edit;
+    CProfileLock edit;
     PROFILE rec;
     g_ProList.NewProfile(dlg.m_strInput.c_str(), &rec);
     added = g_ProList.AddProfile(&rec);
@@ -314,7 +315,7 @@ void CMorvakDlg::OnDeleteProfile() {
   PROFILE* p = GetCurProfile();
   if (!p) return;
   {
-    mwdev::CProfileEdit edit;
+    CProfileLock edit;
     g_ProList.RemoveById(p->dwId);
   }
   if (PROFILE* first = g_ProList.GetAt(0)) SelectProfileById(first->dwId);
@@ -327,7 +328,7 @@ void CMorvakDlg::RenameProfile() {
   std::u16string entry;
   if (!InputTextBox(Self(), g_Text.tc_msg(3), entry, PROFILE_NAME_CHARS - 1)) return;
   {
-    mwdev::CProfileEdit edit;
+    CProfileLock edit;
     U16Copy(p->szName, entry);
   }
   m_btnProfile.SetText(U16Str(p->szName), 10);

@@ -10,6 +10,7 @@
 #include "core/device/dev.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/mouse/dpirules.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/devmonitor.h"
@@ -91,7 +92,7 @@ void CMorvakDlg::ArrivalTry(int kind) {
       if (gVar.Ms.AutoSw && p && p->Ms.nSensor != sensor) {
         g_pfnLog("Init UI Layout for 0x%x", sensor);
         {
-          mwdev::CProfileEdit edit;
+          CProfileLock edit;
           m_pDevMs->SetProfileSensor(p, sensor);
         }
         if (m_pKeyMsDlg) m_pKeyMsDlg->UpdateLayout();
@@ -135,7 +136,7 @@ void CMorvakDlg::SyncMode() {
   g_pfnLog("SyncMode: Ms.nMode=%x", p->Ms.nMode);
   if (static_cast<DWORD>(cur) != p->Ms.nMode + 1) {
     {
-      mwdev::CProfileEdit edit;
+      CProfileLock edit;
       p->Ms.nMode = static_cast<DWORD>(cur - 1);
     }
     RefreshMode();
@@ -152,7 +153,7 @@ void CMorvakDlg::SwitchMode(int mode, int write) {
   PROFILE* p = GetCurProfile();
   if (!p || mode < 0 || mode > 2 || static_cast<DWORD>(mode) == p->Ms.nMode) return;
   {
-    mwdev::CProfileEdit edit;
+    CProfileLock edit;
     p->Ms.nMode = static_cast<DWORD>(mode);
   }
   RefreshMode();
