@@ -24,6 +24,7 @@
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 #include "ui/controls/treectrlex.h"
+#include "ui/macros/editorcontrols.h"
 #include "ui/macros/macrotreeeditor.h"
 
 class QLineEdit;
@@ -52,23 +53,18 @@ using BulletCanDeleteFn = CanDeleteFn;
 
 // m_pfnCanDelete and m_pKeyMsDlg (MACRO_EDITOR_LINKS) are set by the opener
 // before DoModal.
-class CBulletDlg : public CPopupDlg, public MACRO_EDITOR_LINKS {
+class CBulletDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEditorControls {
   Q_OBJECT
  public:
   explicit CBulletDlg(QWidget* parent = nullptr);
   std::u16string WindowName() const override;
 
-  // For tests: the controls as the user sees them.
-  CTreeCtrlEx& Tree() { return m_treeMacro; }
+  // For tests: the controls of the step view as the user sees them (the
+  // ones both editors have are CMacroEditorControls').
   CTreeCtrlEx& StepList() { return m_treeEvent; }
   QLineEdit* ValueEdit(int i) const { return i == 0 ? m_pEditValue1 : i == 1 ? m_pEditValue2 : nullptr; }
-  QLineEdit* LoopEdit() const { return m_pEditLoop; }
-  CPngBtn& NewButton() { return m_btnNew; }
-  CPngBtn& DeleteButton() { return m_btnDelete; }
   CPngBtn& AddStepButton() { return m_btnAddStep; }
   CPngBtn& DeleteStepButton() { return m_btnDeleteStep; }
-  CPngBtn& CloseButton() { return m_btnClose; }
-  CPngBtn& LoopMode2Button() { return m_btnLoopMode2; }
   CPngBtn& LoopCountButton() { return m_btnLoopCount; }
   // Stores the editor's state into the current recoil macro, then writes the
   // selected one to its file when it is changed (a failed write is told and
@@ -149,16 +145,12 @@ class CBulletDlg : public CPopupDlg, public MACRO_EDITOR_LINKS {
 
   QImage m_pImgBack;
   QImage m_pImgStep[BSTEP_KIND_COUNT];
-  CPngBtn m_btnLoopMode2, m_btnLoopMode1, m_btnLoopCount;
-  CPngBtn m_btnNew, m_btnDelete;
+  CPngBtn m_btnLoopMode1, m_btnLoopCount;
   CPngBtn m_btnAddStep, m_btnDeleteStep;
-  CPngBtn m_btnClose;
-  CTreeCtrlEx m_treeMacro;
   CTreeCtrlEx m_treeEvent;
   QRect m_rcValueFrame, m_rcCaptionLeft, m_rcCaptionAbove, m_rcCaptionX, m_rcCaptionY;
   std::u16string m_szCaption[4];
   QFont m_font;
-  QLineEdit* m_pEditLoop = nullptr;
   QLineEdit* m_pEditValue1 = nullptr;
   QLineEdit* m_pEditValue2 = nullptr;
   int m_bMacroDir = 0;

@@ -24,6 +24,7 @@
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 #include "ui/controls/treectrlex.h"
+#include "ui/macros/editorcontrols.h"
 #include "ui/macros/macrotreeeditor.h"
 
 class QLineEdit;
@@ -38,7 +39,7 @@ constexpr UINT IDC_LOOP_EDIT = 263;
 
 // m_pfnCanDelete and m_pKeyMsDlg (MACRO_EDITOR_LINKS) and m_bNoLoopMode1 are
 // set by the opener before DoModal.
-class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS {
+class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEditorControls {
   Q_OBJECT
  public:
   explicit CMacroDlg(QWidget* parent = nullptr);
@@ -78,17 +79,12 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS {
   // without the macro magic is refused with a log line. TRUE when added.
   BOOL Add_Macro(const ST_MACRO* rec);
 
-  // For tests and the opener.
-  CTreeCtrlEx& MacroTree() { return m_treeMacro; }
+  // For tests and the opener: the controls of the event view (the ones both
+  // editors have are CMacroEditorControls').
   CTreeCtrlEx& EventList() { return m_treeEvent; }
   CPngBtn& RecordButton() { return m_btnRecord; }
   CPngBtn& InsertButton() { return m_btnInsert; }
   CPngBtn& SaveButton() { return m_btnSave; }
-  CPngBtn& CloseButton() { return m_btnClose; }
-  CPngBtn& LoopMode2Radio() { return m_btnLoopMode2; }
-  CPngBtn& NewButton() { return m_btnNew; }
-  CPngBtn& DeleteButton() { return m_btnDelete; }
-  QLineEdit* LoopEdit() const { return m_pEditLoop; }
   bool IsRecording() const { return m_bRecording; }
   const MACRO_ROWS& Rows() const { return m_rows; }
 
@@ -146,17 +142,12 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS {
   CPngBtn m_btnRecord;
   CPngBtn m_btnAutoDelay;
   CPngBtn m_btnLoopCount;
-  CPngBtn m_btnLoopMode2;
   CPngBtn m_btnLoopMode1;
   CPngBtn m_btnInsert;
-  CPngBtn m_btnNew, m_btnDelete;
   CPngBtn m_btnEditEvent, m_btnDeleteEvent;
   CPngBtn m_btnSave;
-  CPngBtn m_btnClose;
-  CTreeCtrlEx m_treeMacro;
   CTreeCtrlEx m_treeEvent;
   const QFont* m_pFont;
-  QLineEdit* m_pEditLoop = nullptr;
   bool m_bRecording = false;
   int m_bMacroDir = 0;
   DWORD m_dwMsKeyMask = 0;

@@ -116,23 +116,23 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
       Click(d->OkButton());
     });
     Click(ed->NewButton());
-    ASSERT_EQ(ed->Tree().GetCount(), 1u);
-    const HTREEITEM leaf = ed->Tree().GetSelectedItem();
+    ASSERT_EQ(ed->MacroTree().GetCount(), 1u);
+    const HTREEITEM leaf = ed->MacroTree().GetSelectedItem();
     ASSERT_NE(leaf, nullptr);
-    EXPECT_EQ(ed->Tree().GetItemText(leaf), u"Spray");
-    const ST_MACRO* rec = FindBullet(ed->Tree().GetItemInfo(leaf)->dwData);
+    EXPECT_EQ(ed->MacroTree().GetItemText(leaf), u"Spray");
+    const ST_MACRO* rec = FindBullet(ed->MacroTree().GetItemInfo(leaf)->dwData);
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(ed->ShownSteps().size(), 12u) << "click, 10 ms, move, 20 ms for each shot";
     EXPECT_EQ(ed->ShownSteps()[2], (BULLET_STEP{BSTEP_MOVE, MoveValue(0, 10)}));
     EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb"))) << "written at the next flush";
 
-    ClickItem(ed->Tree(), nullptr);  // a click on free space flushes
+    ClickItem(ed->MacroTree(), nullptr);  // a click on free space flushes
     ASSERT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
     EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
     EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u);
 
     // The value box edits the selected step and the record at once.
-    ClickItem(ed->Tree(), leaf);
+    ClickItem(ed->MacroTree(), leaf);
     ClickItem(ed->StepList(), StepItem(ed, 3));
     ASSERT_TRUE(ed->ValueEdit(0)->isVisible());
     EXPECT_EQ(ed->ValueEdit(0)->text(), "20");
@@ -192,10 +192,10 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
     EXPECT_EQ(rec->LoopCount, g_nMacroMaxLoop);
 
     // A new name moves the file; the record is written there.
-    ClickItem(ed->Tree(), leaf);
+    ClickItem(ed->MacroTree(), leaf);
     AnswerNextBox("Burst");
     Pick(ed, BMENU_RENAME);
-    EXPECT_EQ(ed->Tree().GetItemText(leaf), u"Burst");
+    EXPECT_EQ(ed->MacroTree().GetItemText(leaf), u"Burst");
     EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb")));
     EXPECT_EQ(U16Str(ReadFile(BMac("Burst.mcb")).szName), u"Burst");
 
@@ -208,7 +208,7 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
     AnswerNextBox();
     Pick(ed, BMENU_RENAME);
     EXPECT_EQ(msgs.m_texts.back(), u"Invalid name.");
-    EXPECT_EQ(ed->Tree().GetItemText(leaf), u"Burst");
+    EXPECT_EQ(ed->MacroTree().GetItemText(leaf), u"Burst");
   });
   // Closing wrote everything: the file holds what the store holds.
   const ST_MACRO* rec = nullptr;
@@ -231,19 +231,19 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
   // deletes nothing), so that it fails the test below instead of holding it.
   msgs.Otherwise([](CMsgDlg* d) { Click(d->CloseButton()); });
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     Click(ed->DeleteButton());
     EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()}) << "the refusal, asked nothing before";
     EXPECT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
     EXPECT_NE(FindBullet(kSprayId), nullptr);
 
     keys[2] = g_defMsKEY[1][2];
-    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     AnswerNextBox();
     Click(ed->DeleteButton());
     EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb")));
     EXPECT_EQ(FindBullet(kSprayId), nullptr);
-    EXPECT_EQ(ed->Tree().GetCount(), 0u);
+    EXPECT_EQ(ed->MacroTree().GetCount(), 0u);
   });
 }
 
@@ -252,7 +252,7 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
 TEST_F(BulletEditorTest, TheValueBoxFollowsTheSelectionAfterAddingAndADeleteLeavesNoSettingsShown) {
   Start("", [] { PutSpray(); });
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     ASSERT_TRUE(ed->LoopCountButton().GetChecked());
     ASSERT_TRUE(ed->LoopEdit()->isVisibleTo(ed));
     ClickItem(ed->StepList(), StepItem(ed, 2));  // a move: X and Y
@@ -275,7 +275,7 @@ TEST_F(BulletEditorTest, TheValueBoxFollowsTheSelectionAfterAddingAndADeleteLeav
 
     AnswerNextBox();  // the confirmation
     Click(ed->DeleteButton());
-    ASSERT_EQ(ed->Tree().GetCount(), 0u);
+    ASSERT_EQ(ed->MacroTree().GetCount(), 0u);
     EXPECT_TRUE(ed->ShownSteps().empty());
     EXPECT_FALSE(ed->LoopCountButton().GetChecked());
     EXPECT_FALSE(ed->LoopMode2Button().GetChecked());
@@ -292,7 +292,7 @@ TEST_F(BulletEditorTest, LockedRecoilMacroShowsOnlyItsNoticeAndIsNotChanged) {
     return std::string(std::istreambuf_iterator<char>(f), {});
   }();
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     ASSERT_EQ(ed->StepList().GetCount(), 1u);
     EXPECT_EQ(ed->StepList().GetItemText(ed->StepList().GetRootItem()), g_Text.tc_macro_msg34());
     EXPECT_TRUE(ed->ShownSteps().empty());
@@ -303,7 +303,7 @@ TEST_F(BulletEditorTest, LockedRecoilMacroShowsOnlyItsNoticeAndIsNotChanged) {
     EXPECT_EQ(FindBullet(kSprayId)->dwFlags & MACRO_FLAGS_CHANGED, 0u);
     EXPECT_EQ(FindBullet(kSprayId)->nRepeatMode, 0);
     EXPECT_EQ(ed->MenuMaskFor(IDC_BMAC_STEPS, nullptr), 0u) << "no step menu";
-    EXPECT_EQ(ed->MenuMaskFor(IDC_BMAC_TREE, ed->Tree().GetRootItem()), BMENU_MASK_BULLET);
+    EXPECT_EQ(ed->MenuMaskFor(IDC_BMAC_TREE, ed->MacroTree().GetRootItem()), BMENU_MASK_BULLET);
   });
   std::ifstream f(BMac("Spray.mcb"), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), before);
@@ -313,14 +313,14 @@ TEST_F(BulletEditorTest, FailedWriteKeepsTheChangeAndTellsTheUser) {
   Start("", [] { PutSpray(); });
   const ST_MACRO before = ReadFile(BMac("Spray.mcb"));
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     Click(ed->AddStepButton());
     const ST_MACRO* rec = FindBullet(kSprayId);
     ASSERT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
     {
       DiskFull full(0);
       AnswerNextBox();
-      ClickItem(ed->Tree(), nullptr);
+      ClickItem(ed->MacroTree(), nullptr);
     }
     ASSERT_FALSE(msgs.m_texts.empty());
     EXPECT_NE(msgs.m_texts.back().find(u"Spray"), std::u16string::npos);
@@ -361,7 +361,7 @@ void AnswerFileDialog(const std::string& path) {
 TEST_F(BulletEditorTest, FlushSelectedWritesTheSelectedRecoilMacroAndAddMacroPutsOneAtTheTop) {
   Start("", [] { PutSpray(); });
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     Click(ed->AddStepButton());
     const ST_MACRO* rec = FindBullet(kSprayId);
     ASSERT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
@@ -371,21 +371,21 @@ TEST_F(BulletEditorTest, FlushSelectedWritesTheSelectedRecoilMacroAndAddMacroPut
     EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
 
     auto topItem = [ed](const std::u16string& name) -> HTREEITEM {
-      for (HTREEITEM h = ed->Tree().GetRootItem(); h; h = ed->Tree().GetNextSiblingItem(h))
-        if (ed->Tree().GetItemText(h) == name) return h;
+      for (HTREEITEM h = ed->MacroTree().GetRootItem(); h; h = ed->MacroTree().GetNextSiblingItem(h))
+        if (ed->MacroTree().GetItemText(h) == name) return h;
       return nullptr;
     };
-    const HTREEITEM selected = ed->Tree().GetSelectedItem();
+    const HTREEITEM selected = ed->MacroTree().GetSelectedItem();
     const int count = GetBulletCount();
     ST_MACRO extra{};
     ASSERT_EQ(NewBulletRecord(u"Extra", &extra, 1, 20, 30, 240, 0x0100, 0), 1);
     EXPECT_TRUE(ed->Add_Macro(&extra));
     const HTREEITEM item = topItem(u"Extra");
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(ed->Tree().GetItemInfo(item)->dwData, extra.dwId);
+    EXPECT_EQ(ed->MacroTree().GetItemInfo(item)->dwData, extra.dwId);
     EXPECT_NE(FindBullet(extra.dwId), nullptr);
     EXPECT_EQ(GetBulletCount(), count + 1);
-    EXPECT_EQ(ed->Tree().GetSelectedItem(), selected);
+    EXPECT_EQ(ed->MacroTree().GetSelectedItem(), selected);
 
     ST_MACRO clash{};
     ASSERT_EQ(NewBulletRecord(u"SPRAY", &clash, 1, 20, 30, 240, 0x0100, 0), 1);
@@ -406,36 +406,36 @@ TEST_F(BulletEditorTest, ExportedRecoilMacrosImportAgainAsNewOnes) {
   Start("", [] { PutSpray(); });
   TempDir out;
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->Tree(), ed->Tree().GetRootItem());
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     AnswerFileDialog(out.file("Copy.mcb"));
     Pick(ed, BMENU_EXPORT);
     AnswerFileDialog(out.file("Sealed.mcb"));
     Pick(ed, BMENU_EXPORT_LOCKED);
     EXPECT_FALSE(IsMacroLocked(FindBullet(kSprayId))) << "the stored record stays open";
 
-    ClickItem(ed->Tree(), nullptr);
+    ClickItem(ed->MacroTree(), nullptr);
     AnswerFileDialog(out.file("Copy.mcb"));
     Pick(ed, BMENU_IMPORT);
-    const HTREEITEM copy = ed->Tree().GetSelectedItem();
+    const HTREEITEM copy = ed->MacroTree().GetSelectedItem();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(ed->Tree().GetItemText(copy), u"Copy");
-    const DWORD id = ed->Tree().GetItemInfo(copy)->dwData;
+    EXPECT_EQ(ed->MacroTree().GetItemText(copy), u"Copy");
+    const DWORD id = ed->MacroTree().GetItemInfo(copy)->dwData;
     EXPECT_NE(id, kSprayId) << "an import gets a new identifier";
     EXPECT_EQ(ReadFile(BMac("Copy.mcb")).dwId, id);
     EXPECT_TRUE(SameEvents(ReadFile(BMac("Copy.mcb")), *FindBullet(kSprayId)));
 
-    ClickItem(ed->Tree(), nullptr);
+    ClickItem(ed->MacroTree(), nullptr);
     AnswerFileDialog(out.file("Sealed.mcb"));
     Pick(ed, BMENU_IMPORT);
     EXPECT_EQ(ed->StepList().GetItemText(ed->StepList().GetRootItem()), g_Text.tc_macro_msg34());
 
     // The same title again is refused before the file is read.
-    ClickItem(ed->Tree(), nullptr);
+    ClickItem(ed->MacroTree(), nullptr);
     AnswerFileDialog(out.file("Copy.mcb"));
     AnswerNextBox();
     Pick(ed, BMENU_IMPORT);
     EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8());
-    EXPECT_EQ(ed->Tree().GetCount(), 3u);
+    EXPECT_EQ(ed->MacroTree().GetCount(), 3u);
   });
   EXPECT_EQ(GetBulletCount(), 3);
 }
@@ -445,7 +445,7 @@ TEST_F(BulletEditorTest, FoldersAreExportedAndImportedWithTheirRecoilMacros) {
   TempDir out;
   InEditor([&](CBulletDlg* ed) {
     // Export the whole folder, then import the copy as a sub-folder.
-    ClickItem(ed->Tree(), nullptr);
+    ClickItem(ed->MacroTree(), nullptr);
     AnswerFileDialog(out.path());
     Pick(ed, BMENU_EXPORT_FOLDER);
     ASSERT_TRUE(std::filesystem::exists(out.file("BMac/Spray.mcb")));
@@ -453,19 +453,19 @@ TEST_F(BulletEditorTest, FoldersAreExportedAndImportedWithTheirRecoilMacros) {
 
     AnswerFileDialog(out.file("Guns"));
     Pick(ed, BMENU_IMPORT_FOLDER);
-    const HTREEITEM folder = ed->Tree().GetSelectedItem();
+    const HTREEITEM folder = ed->MacroTree().GetSelectedItem();
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(ed->Tree().GetItemText(folder), u"Guns");
-    const HTREEITEM leaf = ed->Tree().GetChildItem(folder);
+    EXPECT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
+    const HTREEITEM leaf = ed->MacroTree().GetChildItem(folder);
     ASSERT_NE(leaf, nullptr);
-    const DWORD id = ed->Tree().GetItemInfo(leaf)->dwData;
+    const DWORD id = ed->MacroTree().GetItemInfo(leaf)->dwData;
     EXPECT_NE(id, kSprayId);
     EXPECT_EQ(ReadFile(BMac("Guns/Spray.mcb")).dwId, id) << "written back with its new identifier";
 
     // Into a folder inside the source: refused.
     AnswerFileDialog(GetBulletDir() + "/Guns");
     AnswerNextBox();
-    ClickItem(ed->Tree(), nullptr);
+    ClickItem(ed->MacroTree(), nullptr);
     Pick(ed, BMENU_EXPORT_FOLDER);
     EXPECT_EQ(msgs.m_texts.back(), kFolderIntoItselfText);
   });
@@ -485,14 +485,14 @@ TEST_F(BulletEditorTest, AFolderWhosePictureCannotTakeTheNewNameKeepsItsName) {
     std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", GetBulletDir() + "/Guns/Rifles.png");
   });
   InEditor([&](CBulletDlg* ed) {
-    const HTREEITEM folder = ed->Tree().GetRootItem();
+    const HTREEITEM folder = ed->MacroTree().GetRootItem();
     ASSERT_NE(folder, nullptr);
-    ASSERT_EQ(ed->Tree().GetItemText(folder), u"Guns");
-    ClickItem(ed->Tree(), folder);
+    ASSERT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
+    ClickItem(ed->MacroTree(), folder);
     AnswerNextBox("Rifles");
     AnswerNextBox();
     Pick(ed, BMENU_RENAME);
-    EXPECT_EQ(ed->Tree().GetItemText(folder), u"Guns");
+    EXPECT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
     ASSERT_FALSE(msgs.m_texts.empty());
     EXPECT_EQ(msgs.m_texts.back(), FolderRenameMessage(FolderRenameStep::Icon, EEXIST));
   });
@@ -521,7 +521,7 @@ TEST_F(BulletEditorTest, HostileFilesAreRefusedWithTheMacroEditorsChecksAndWords
   ASSERT_EQ(symlink("/etc/passwd", out.file("Pack/passwd.mcb").c_str()), 0);
   InEditor([&](CBulletDlg* ed) {
     for (const char* f : {"long.mcb", "huge.mcb", "short.mcb", "link.mcb"}) {
-      ClickItem(ed->Tree(), nullptr);
+      ClickItem(ed->MacroTree(), nullptr);
       AnswerFileDialog(out.file(f));
       AnswerNextBox();
       Pick(ed, BMENU_IMPORT);
@@ -531,7 +531,7 @@ TEST_F(BulletEditorTest, HostileFilesAreRefusedWithTheMacroEditorsChecksAndWords
     EXPECT_EQ(msgs.m_texts[3], u"Open macro file failed. error=0x28");
     EXPECT_EQ(GetBulletCount(), 1);
 
-    ClickItem(ed->Tree(), nullptr);
+    ClickItem(ed->MacroTree(), nullptr);
     AnswerFileDialog(out.file("Pack"));
     AnswerNextBox();
     Pick(ed, BMENU_IMPORT_FOLDER);
@@ -559,7 +559,7 @@ TEST_F(BulletEditorTest, NewRecoilMacroOnAGameModeKeyReachesTheMouse) {
       Click(d->OkButton());
     });
     Click(ed->NewButton());
-    id = ed->Tree().GetItemInfo(ed->Tree().GetSelectedItem())->dwData;
+    id = ed->MacroTree().GetItemInfo(ed->MacroTree().GetSelectedItem())->dwData;
   });
   ASSERT_NE(id, 0u);
   const ST_MACRO* rec = FindBullet(id);

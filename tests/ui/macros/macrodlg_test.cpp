@@ -427,7 +427,7 @@ TEST_F(MacroEditorTest, ALoopModeWithoutCountSendsTheMouseACountOfOne) {
     QTest::keyClicks(ed->LoopEdit(), "5");
     ASSERT_EQ(FindMacro(id)->LoopCount, 5);
     EXPECT_EQ(ReadFile("Loop.mcf").LoopCount, 5);
-    Click(ed->LoopMode2Radio());
+    Click(ed->LoopMode2Button());
     EXPECT_TRUE(ed->LoopEdit()->text().isEmpty());
     EXPECT_FALSE(ed->LoopEdit()->isVisible());
   });

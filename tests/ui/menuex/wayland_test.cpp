@@ -382,7 +382,7 @@ TEST_F(OnWayland, TheMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick)
 TEST_F(OnWayland, TheRecoilMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick) {
   StartWithRecords();
   InEditor<CBulletDlg>("bullet", [&](CBulletDlg* ed) {
-    CTreeCtrlEx& tree = ed->Tree();
+    CTreeCtrlEx& tree = ed->MacroTree();
     const HTREEITEM spray = tree.GetRootItem();
     ASSERT_NE(spray, nullptr);
     ExpectMenuBesideTheClick(ed, tree, PointOf(tree, nullptr), "free space of the tree");
