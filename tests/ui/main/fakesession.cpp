@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct CFakeSessionManager::Impl {
   ~Impl();
   void Run();
   Client* Find(SmsConn sms);
+  void Step(SmsConn sms, const char* what);
   static Status NewClient(SmsConn sms, SmPointer self, unsigned long* mask, SmsCallbacks* cb, char** failure);
 
   std::string m_address;
@@ -41,6 +43,8 @@ struct CFakeSessionManager::Impl {
   std::atomic<bool> m_stop{false}, m_endSession{false};
   std::atomic<int> m_registered{0}, m_saved{0};
   std::thread m_thread;
+  mutable std::mutex m_stepsLock;
+  std::string m_steps;
 };
 
 CFakeSessionManager::CFakeSessionManager() : m(std::make_unique<Impl>()) {}
@@ -49,6 +53,18 @@ const std::string& CFakeSessionManager::Address() const { return m->m_address; }
 int CFakeSessionManager::Registered() const { return m->m_registered.load(); }
 int CFakeSessionManager::SavesDone() const { return m->m_saved.load(); }
 void CFakeSessionManager::EndSession() { m->m_endSession = true; }
+std::string CFakeSessionManager::Steps() const {
+  std::lock_guard<std::mutex> lock(m->m_stepsLock);
+  return m->m_steps;
+}
+
+void CFakeSessionManager::Impl::Step(SmsConn sms, const char* what) {
+  size_t n = 0;
+  for (size_t i = 0; i < m_clients.size(); ++i)
+    if (m_clients[i].sms == sms) n = i + 1;
+  std::lock_guard<std::mutex> lock(m_stepsLock);
+  m_steps += "client " + std::to_string(n) + " " + what + "\n";
+}
 
 CFakeSessionManager::Impl::Impl() {
   IceSetIOErrorHandler(NoIceIoError);  // the default handler ends the process
@@ -88,7 +104,10 @@ void CFakeSessionManager::Impl::Run() {
     if (m_endSession.exchange(false)) {
       m_ending = true;
       for (Client& c : m_clients)
-        if (c.registered && !c.gone) SmsSaveYourself(c.sms, SmSaveBoth, True, SmInteractStyleNone, False);
+        if (c.registered && !c.gone) {
+          SmsSaveYourself(c.sms, SmSaveBoth, True, SmInteractStyleNone, False);
+          Step(c.sms, "asked to save for the shut-down");
+        }
     }
     std::vector<pollfd> fds;
     for (int i = 0; i < m_listenCount; ++i) fds.push_back({IceGetListenConnectionNumber(m_listen[i]), POLLIN, 0});
@@ -98,17 +117,22 @@ void CFakeSessionManager::Impl::Run() {
     for (int i = 0; i < m_listenCount; ++i) {
       if (!(fds[i].revents & POLLIN)) continue;
       IceAcceptStatus status;
-      if (IceConn ice = IceAcceptConnection(m_listen[i], &status)) m_clients.push_back({ice});
+      if (IceConn ice = IceAcceptConnection(m_listen[i], &status)) {
+        m_clients.push_back({ice});
+        Step(nullptr, "connected");
+      }
     }
     for (size_t i = 0; i < m_clients.size() && m_listenCount + i < fds.size(); ++i) {
       if (m_clients[i].gone || !(fds[m_listenCount + i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       IceConn ice = m_clients[i].ice;
       const IceProcessMessagesStatus s = IceProcessMessages(ice, nullptr, nullptr);
       if (s == IceProcessMessagesIOError) {
+        Step(m_clients[i].sms, "lost (input/output error)");
         IceSetShutdownNegotiation(ice, False);
         IceCloseConnection(ice);
         m_clients[i].gone = true;
       } else if (s == IceProcessMessagesConnectionClosed) {
+        Step(m_clients[i].sms, "closed its connection");
         m_clients[i].gone = true;
       }
     }
@@ -140,20 +164,32 @@ Status CFakeSessionManager::Impl::NewClient(SmsConn sms, SmPointer data, unsigne
       c->registered = true;
       ++m->m_registered;
     }
+    m->Step(s, ok ? "registered" : "refused registration");
     return ok;
   };
-  cb->interact_request.callback = [](SmsConn s, SmPointer, int) { SmsInteract(s); };
-  cb->interact_done.callback = [](SmsConn, SmPointer, Bool) {};
+  cb->interact_request.callback = [](SmsConn s, SmPointer d, int) {
+    static_cast<Impl*>(d)->Step(s, "asked to interact");
+    SmsInteract(s);
+  };
+  cb->interact_done.callback = [](SmsConn s, SmPointer d, Bool) { static_cast<Impl*>(d)->Step(s, "done interacting"); };
   cb->save_yourself_request.callback = [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {};
-  cb->save_yourself_phase2_request.callback = [](SmsConn s, SmPointer) { SmsSaveYourselfPhase2(s); };
-  cb->save_yourself_done.callback = [](SmsConn s, SmPointer d, Bool) {
+  cb->save_yourself_phase2_request.callback = [](SmsConn s, SmPointer d) {
+    static_cast<Impl*>(d)->Step(s, "asked for the second phase");
+    SmsSaveYourselfPhase2(s);
+  };
+  cb->save_yourself_done.callback = [](SmsConn s, SmPointer d, Bool success) {
     auto* m = static_cast<Impl*>(d);
     ++m->m_saved;
-    if (m->m_ending) SmsDie(s);
+    m->Step(s, success ? "saved" : "failed to save");
+    if (m->m_ending) {
+      SmsDie(s);
+      m->Step(s, "told to die");
+    }
   };
   cb->close_connection.callback = [](SmsConn s, SmPointer d, int count, char** reasons) {
     auto* m = static_cast<Impl*>(d);
     SmFreeReasons(count, reasons);
+    m->Step(s, "said goodbye");
     if (Client* c = m->Find(s)) {
       IceConn ice = c->ice;
       SmsCleanUp(s);

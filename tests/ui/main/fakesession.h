@@ -22,6 +22,10 @@ class CFakeSessionManager {
   // Clients registered so far, and the saves they reported done.
   int Registered() const;
   int SavesDone() const;
+  // What passed between the manager and its clients so far, one step a line
+  // ("client 1 registered", "client 1 asked to save", ...), for a failure
+  // message that says where a session end stopped.
+  std::string Steps() const;
   // Ends the session as a logout does: every registered client is asked to
   // save for a shut-down, without interaction, and told to die once it
   // reports the save done.

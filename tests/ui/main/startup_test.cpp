@@ -267,8 +267,8 @@ TEST_F(Startup, TheSessionManagersEndWhileAMessageBoxIsOpenSavesTheProfiles) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return manager.Registered() == 1; }, "the program registered", kDeadline));
   EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the end";
   manager.EndSession();
-  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
-  EXPECT_EQ(manager.SavesDone(), 1);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt")) << manager.Steps();
+  EXPECT_EQ(manager.SavesDone(), 1) << manager.Steps();
   ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << ReadFile(desk.file("Log.txt"));
   EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), 675072u);
   EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/curid.dct")), 4u);
