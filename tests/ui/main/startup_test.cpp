@@ -80,12 +80,15 @@ class Startup : public ::testing::Test {
     posix_spawn_file_actions_destroy(&fa);
     return pid;
   }
-  // Waits for the process; -1 when it did not end in time (it is then killed).
+  // Waits for the process: its exit status, 128 + the signal that ended it
+  // (as a shell tells it), or -1 when it did not end in time (it is then
+  // killed).
   int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
       std::this_thread::sleep_for(20ms);
     }
     kill(pid, SIGKILL);
@@ -154,7 +157,7 @@ TEST_F(Startup, FileLogFromLaunchToExit) {
   EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first instance still runs";
 
   EXPECT_NE(PostToRunning(WM_CLOSE, 0), 0u);
-  EXPECT_EQ(WaitExit(pid, kDeadline), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err1.txt"));
   log = ReadFile(desk.file("Log.txt"));
   EXPECT_EQ(log.substr(log.size() - 11), "Driver exit");
 }
