@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -197,19 +196,11 @@ void CKeyMsDlg::ShowKeyCaption(CPngBtn& button, const std::u16string& caption) {
       m_captionFonts.push_back(f);
     }
   }
-  const QString text = QStr(caption);
+  // The button keeps a pointer to its font: the fitting size is taken from
+  // the kept fonts (the base one when none fits: shortened with an ellipsis).
   const int room = button.width() - kCaptionArrow - kCaptionInset;
-  // Measured as drawn, in fractions of a pixel: a caption rounded down to its
-  // room would still be shortened.
-  const QFont* font = &base;  // shortened with an ellipsis when no font fits
-  if (QFontMetricsF(base).horizontalAdvance(text) > room) {
-    for (const QFont& f : m_captionFonts)
-      if (QFontMetricsF(f).horizontalAdvance(text) <= room) {
-        font = &f;
-        break;
-      }
-  }
-  button.SetExternalFont(font);
+  const int smaller = px - QFontInfo(FontToFit(base, QStr(caption), room, kCaptionShrinkPx)).pixelSize();
+  button.SetExternalFont(smaller > 0 ? &m_captionFonts[static_cast<size_t>(smaller - 1)] : &base);
   button.SetText(caption);
   if (gVar.Opt.BtnTips) button.SetTooltip(caption.c_str(), TRUE);
 }
