@@ -2,11 +2,15 @@
 //   skinpaint <program folder> [<cfg.ini> ...]
 // Every image of the table is written below <program folder>, then the
 // other files (icon, sound, the pictures of the configured layouts). Exits
-// non-zero when a file cannot be written.
+// non-zero when a file cannot be written or two images of the table name the
+// same file, as which of them the program would show would then depend on
+// the order the table was filled in.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "skintable.h"
 
@@ -19,6 +23,13 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QString root = QString::fromLocal8Bit(argv[1]);
   int failures = 0;
+  std::set<std::string> files;
+  for (const SkinImage& s : SkinTable())
+    if (!files.insert(s.file).second) {
+      std::fprintf(stderr, "skinpaint: %s is drawn twice\n", s.file.c_str());
+      ++failures;
+    }
+  if (failures) return 1;
   for (const SkinImage& s : SkinTable()) {
     QImage img(s.width, s.height, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);

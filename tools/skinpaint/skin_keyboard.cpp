@@ -229,35 +229,10 @@ const bool gestures = [] {
   return true;
 }();
 
-// A folder icon (18 x 18), open or closed.
-Paint Folder(bool open) {
-  return [open](QPainter& p, const QRect&) {
-    const QColor body = open ? look::kAccent : look::Mix(look::kAccent, look::kGlyph, 0.5);
-    p.setPen(QPen(body.darker(140), 1));
-    p.setBrush(body.darker(115));
-    p.drawRoundedRect(QRectF(1.5, 3.5, 7, 4), 1, 1);  // the tab
-    p.setBrush(body);
-    if (open) {
-      QPainterPath front;
-      front.moveTo(1.5, 14.5);
-      front.lineTo(4.5, 7.5);
-      front.lineTo(16.5, 7.5);
-      front.lineTo(13.5, 14.5);
-      front.closeSubpath();
-      p.drawRect(QRectF(1.5, 5.5, 13, 9));
-      p.setBrush(body.lighter(125));
-      p.drawPath(front);
-    } else {
-      p.drawRoundedRect(QRectF(1.5, 5.5, 15, 9), 1.5, 1.5);
-    }
-  };
-}
-
 SkinGroup picker({
     // The key field of the key-function picker (a combination is shown in it).
     {"skins/button_nr.png", 189, 25, [](QPainter& p, const QRect& r) { look::Face(p, r, look::State::Normal); }},
-    {"skins/open.png", 18, 18, Folder(true)},
-    {"skins/close.png", 18, 18, Folder(false)},
+    // Its macro tree takes the folder pictures of the mouse keys (skin_keys.cpp).
 });
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Images of the macro editor: its background (800 x 420: the macro tree at
-// (40, 46)-(230, 356), the event list right of it, the option column from
-// x = 490), the record button with its recording state, the radio's hover
-// picture and the row pictures of the event list (released, pressed, delay,
-// movement, wheel; 18 x 18).
+// Images of the macro editor: its background (800 x 420, which the
+// recoil-macro editor shares: a 36 px caption band; the bundled configuration
+// puts the macro tree at (40, 66)-(230, 356), the event list right of it, the
+// option column from x = 490), the record button with its recording state,
+// the radio's hover picture and the row pictures of the event list
+// (released, pressed, delay, movement, wheel; 18 x 18).
 #include <QPainterPath>
 
 #include "skintable.h"
