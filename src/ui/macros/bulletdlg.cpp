@@ -35,8 +35,12 @@
 
 namespace {
 
-constexpr RECT kTree{25, 44, 240, 354};
-constexpr RECT kSteps{255, 44, 505, 354};
+// The trees start low enough that their titles, drawn in the 20 px above
+// them, stand clear under the background's caption band; the value box
+// follows the trees' top.
+constexpr int kTreeTop = POPUP_CAPTION_BAND + 28;
+constexpr RECT kTree{25, kTreeTop, 240, 354};
+constexpr RECT kSteps{255, kTreeTop, 505, 354};
 constexpr int kMenuWidth = 179;
 // Order of the popup's rows.
 constexpr DWORD kMenuOrder[] = {BMENU_NEW,         BMENU_NEW_FOLDER,  BMENU_EXPORT,        BMENU_EXPORT_LOCKED,

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fstream>
 #include <iterator>
@@ -524,7 +525,8 @@ TEST_F(WindowTexts, TheMenusNotificationAndProgressFitInEveryLanguage) {
 
 // Every dialog is listed by the desktop under its name, and as the window
 // manager draws no frame around it, a dialog whose background has a caption
-// band shows that name in the band; one without a band has none to show.
+// band shows that name in the band, and nothing else of the dialog reaches
+// into the band; one without a band has none to show.
 class WindowNames : public WindowTexts {
  protected:
   // Checks the dialog `w` shows now, as `what`.
@@ -544,12 +546,24 @@ class WindowNames : public WindowTexts {
     // A glyph may reach a pixel or two to either side of where its text starts.
     const QRect band = d->CaptionRect().adjusted(-2, 0, 2, 0);
     bool shown = false;
-    for (const textfit::DrawnText& t : textfit::Record(d)) shown |= t.text == name && band.contains(t.ink.toAlignedRect());
+    // Below the band's bottom line (its first row under the band) every
+    // other text starts a pixel clear of that line.
+    const double below = d->CaptionRect().bottom() + 1 + 2;
+    for (const textfit::DrawnText& t : textfit::Record(d)) {
+      const bool isName = t.text == name && band.contains(t.ink.toAlignedRect());
+      shown |= isName;
+      if (!isName && t.ink.top() < below)
+        faults.push_back(at + ": \"" + t.text.toStdString() + "\" reaches up to y " + std::to_string(t.ink.top()) +
+                         ", into the caption band that ends at " + std::to_string(below - 2));
+    }
     if (!shown) faults.push_back(at + ": \"" + name.toStdString() + "\" is not shown in its caption band");
+    // MORVAK_SHOT_DIR keeps a picture of each dialog, to look at by eye.
+    if (const char* dir = std::getenv("MORVAK_SHOT_DIR"))
+      d->grab().save(QString::fromStdString(std::string(dir) + "/" + where + " " + what + ".png"));
   }
 };
 
-TEST_F(WindowNames, EveryDialogShowsItsNameInItsCaptionBandAndIsListedUnderIt) {
+TEST_F(WindowNames, EveryDialogShowsItsNameAloneInItsCaptionBandAndIsListedUnderIt) {
   for (const std::string& language : Languages()) {
     Start(language);
     QWidget* owner = dlg.get();
