@@ -23,6 +23,8 @@ constexpr int kTrimThresholdAfter = 8 << 20;
 constexpr int kDefaultTopPad = 128 * 1024;
 
 bool g_begun = false;
+// The stretch of the heap advised to take huge pages; empty when none was.
+uintptr_t g_hugeFrom = 0, g_hugeTo = 0;
 
 }  // namespace
 
@@ -43,7 +45,10 @@ void Begin() {
   const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
   std::free(block);
   const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0) {
+    g_hugeFrom = from;
+    g_hugeTo = to;
+  }
 }
 
 void End() {
@@ -52,6 +57,11 @@ void End() {
   mallopt(M_TOP_PAD, kDefaultTopPad);
   mallopt(M_TRIM_THRESHOLD, kTrimThresholdAfter);
   mallopt(M_MMAP_THRESHOLD, kMmapThresholdAfter);
+  // Else the kernel goes on collapsing the stretch's partly used 2 MB spans
+  // into huge pages in the background, each then resident whole: some 10 MB
+  // more in some runs and not in others, by when it gets to them.
+  if (g_hugeTo > g_hugeFrom) madvise(reinterpret_cast<void*>(g_hugeFrom), g_hugeTo - g_hugeFrom, MADV_NOHUGEPAGE);
+  g_hugeFrom = g_hugeTo = 0;
   malloc_trim(0);
 }
 

@@ -7,8 +7,10 @@
 // kernel is asked to back the reserve with huge pages (one touch per 2 MB).
 // All threads share that one heap, for the whole run (a heap of a thread
 // would keep what the thread freed during start-up). End gives the
-// allocator its usual settings back and returns the memory start-up has
-// freed, so the program's resident memory afterwards is lower than without.
+// allocator its usual settings back, takes the huge-page advice back (else
+// the kernel would go on filling partly used 2 MB spans of the heap in the
+// background) and returns the memory start-up has freed, so the program's
+// resident memory afterwards is lower than without.
 //
 // Begin at the start of main, before the first large allocation; End once
 // start-up is over (after the first paint, or when no window is shown). Both
