@@ -26,8 +26,10 @@
 // Beside the figures, a table says where the time before the first paint
 // goes, phase by phase, for the window and both kinds of the program: each
 // start is asked (MORVAK_STARTUP_MARKS) to note when each of its phases ends.
-// Last, the program is started once more with each data folder and left to
-// settle; its resident memory (VmRSS) then has a target of at most 60 MB.
+// Last, the program is started a few more times with each data folder and
+// left to settle; its resident memory (VmRSS) then has a target of at most
+// 60 MB, met when the highest of those starts meets it (one start alone can
+// miss what the kernel or the threads do only in some runs).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -80,6 +82,7 @@ constexpr auto kPaintLimit = 60s;
 constexpr auto kExitLimit = 30s;
 constexpr auto kSettle = 3s;
 constexpr double kMemoryTargetMb = 60;
+constexpr int kMemoryStarts = 3;
 
 struct Setup {
   std::string root;      // everything of this run of the benchmark
@@ -551,13 +554,14 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
   g_waitMs = Median(waits);
   g_emptyMs = Median(empty);
   g_heavyMs = Median(heavy);
-  // Resident memory of the program with its three simulated devices, once
-  // with each data folder, after start-up has settled.
-  for (Kind k : {kEmpty, kHeavy}) {
-    const Start r = StartOnce(s, k, serial++, true);
-    g_rssMb[k] = r.rssMb;
-    g_peakMb[k] = r.peakMb;
-  }
+  // Resident memory of the program with its three simulated devices, the
+  // highest of a few starts with each data folder, after start-up has settled.
+  for (int i = 0; i < kMemoryStarts; ++i)
+    for (Kind k : {kEmpty, kHeavy}) {
+      const Start r = StartOnce(s, k, serial++, true);
+      g_rssMb[k] = std::max(g_rssMb[k], r.rssMb);
+      g_peakMb[k] = std::max(g_peakMb[k], r.peakMb);
+    }
   state.counters["window_ms"] = g_windowMs;
   state.counters["waits_ms"] = g_waitMs;
   state.counters["empty_ms"] = g_emptyMs;
@@ -584,10 +588,10 @@ int main(int argc, char** argv) {
                 ratio <= kFloorTarget ? "met" : "missed");
     std::printf("heavy data folder / empty: %.2f (target %.1f): %s\n", heavy, kHeavyTarget,
                 heavy <= kHeavyTarget ? "met" : "missed");
-    std::printf("resident memory %.0f s after the first paint (VmRSS of /proc/PID/status; peak VmHWM): empty data "
-                "folder %.1f MB (peak %.1f MB), heavy %.1f MB (peak %.1f MB)\n",
-                std::chrono::duration<double>(kSettle).count(), g_rssMb[kEmpty], g_peakMb[kEmpty], g_rssMb[kHeavy],
-                g_peakMb[kHeavy]);
+    std::printf("resident memory %.0f s after the first paint, the highest of %d starts (VmRSS of /proc/PID/status; "
+                "peak VmHWM): empty data folder %.1f MB (peak %.1f MB), heavy %.1f MB (peak %.1f MB)\n",
+                std::chrono::duration<double>(kSettle).count(), kMemoryStarts, g_rssMb[kEmpty], g_peakMb[kEmpty],
+                g_rssMb[kHeavy], g_peakMb[kHeavy]);
     for (Kind k : {kEmpty, kHeavy})
       std::printf("resident memory with three devices, %s data folder: %.1f MB (target %.0f MB): %s\n",
                   k == kEmpty ? "empty" : "heavy", g_rssMb[k], kMemoryTargetMb,
