@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +24,7 @@
 #include "ui/macros/macrodlg.h"
 #include "ui/macros/pickmacrodlg.h"
 #include "ui/support/listghosts.h"
+#include "ui/support/shot.h"
 
 namespace keytest {
 namespace {
@@ -201,10 +201,6 @@ class MacroEditorTest : public KeyPanelTest {
     Apply();
   }
 
-  static void Shot(QWidget* w, const char* name) {
-    if (const char* dir = std::getenv("MORVAK_SHOT_DIR")) w->grab().save(QString("%1/%2.png").arg(dir, name));
-  }
-
   std::unique_ptr<CBoxes> m_boxes;
 };
 
@@ -236,7 +232,7 @@ TEST_F(MacroEditorTest, AMacroIsCreatedRecordedEditedRenamedAndDeletedWithItsFil
     Stroke(ed, Qt::Key_B, 40);
     QTest::qWait(30);
     Stroke(ed, Qt::Key_Escape, 20);  // recorded too, and does not close the editor
-    Shot(ed, "macro-recording");
+    testsupport::KeepShot(ed, "macro-recording");
     EXPECT_TRUE(ed->isVisible());
     Click(ed->RecordButton());
     ASSERT_FALSE(ed->IsRecording());
@@ -256,7 +252,7 @@ TEST_F(MacroEditorTest, AMacroIsCreatedRecordedEditedRenamedAndDeletedWithItsFil
     EXPECT_EQ(file.Events[0].Delay(), rows[1].dwValue);
     EXPECT_EQ(file.Events[3].wCode, 0x42);
     EXPECT_EQ(MacroEventCount(&file), 6);
-    Shot(ed, "macro-events");
+    testsupport::KeepShot(ed, "macro-events");
 
     // Delete the Esc rows with the Delete key on the event list, edit a delay
     // with a double click.

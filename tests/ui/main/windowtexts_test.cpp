@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <fstream>
 #include <iterator>
@@ -60,6 +59,7 @@
 #include "ui/main/notifydlg.h"
 #include "ui/main/progressdlg.h"
 #include "ui/pictures/kbcolordlg.h"
+#include "ui/support/shot.h"
 #include "ui/support/textfit.h"
 
 namespace mwtest {
@@ -557,9 +557,7 @@ class WindowNames : public WindowTexts {
                          ", into the caption band that ends at " + std::to_string(below - 2));
     }
     if (!shown) faults.push_back(at + ": \"" + name.toStdString() + "\" is not shown in its caption band");
-    // MORVAK_SHOT_DIR keeps a picture of each dialog, to look at by eye.
-    if (const char* dir = std::getenv("MORVAK_SHOT_DIR"))
-      d->grab().save(QString::fromStdString(std::string(dir) + "/" + where + " " + what + ".png"));
+    testsupport::KeepShot(d, QString::fromStdString(where + " " + what));
   }
 };
 
