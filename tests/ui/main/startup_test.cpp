@@ -61,10 +61,15 @@ class Startup : public ::testing::Test {
                           "MORVAK_DATA_HOME=" + data.path(), "MORVAK_RUNTIME_DIR=" + run.path(),
                           "HOME=" + data.path(), "XDG_RUNTIME_DIR=" + run.path()})
       env.push_back(v);
+    // The session bus address goes along: without one, a program on an X
+    // display has libdbus start a bus through the display, forking from a
+    // thread of the sanitizer-built program, and that child can hang on the
+    // allocator's lock while the program waits for the bus for ever. The
+    // test scripts give an address that fails at once.
     for (char** e = environ; *e; ++e) {
       std::string s = *e;
       if (s.rfind("ASAN_", 0) == 0 || s.rfind("UBSAN_", 0) == 0 || s.rfind("LSAN_", 0) == 0 ||
-          s.rfind("TSAN_", 0) == 0 || s.rfind("PATH=", 0) == 0)
+          s.rfind("TSAN_", 0) == 0 || s.rfind("PATH=", 0) == 0 || s.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
         env.push_back(s);
     }
     std::vector<char*> envp;
