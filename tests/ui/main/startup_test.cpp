@@ -267,6 +267,12 @@ TEST_F(Startup, TheSessionManagersEndWhileAMessageBoxIsOpenSavesTheProfiles) {
   const char* display = std::getenv("DISPLAY");
   if (!display) GTEST_SKIP() << "the session protocol needs an X server";
   extraEnv = {"QT_QPA_PLATFORM=xcb", std::string("DISPLAY=") + display, "SESSION_MANAGER=" + manager.Address()};
+  // On X the accessibility bridge asks for the session bus; when the session
+  // ends soon after, Qt's bus thread may leave what it allocated for the
+  // failed connection (see lsan.supp). Whole stacks let the suppression find
+  // the bus library in them.
+  if (const char* asan = std::getenv("ASAN_OPTIONS"))
+    extraEnv.push_back(std::string("ASAN_OPTIONS=") + asan + ":fast_unwind_on_malloc=0");
   if (const char* auth = std::getenv("XAUTHORITY")) extraEnv.push_back(std::string("XAUTHORITY=") + auth);
   WriteCfg(2);
   data.write("MorvakTest/pro.dct", "not a profile file");
