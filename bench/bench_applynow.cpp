@@ -1,21 +1,28 @@
 // A lighting slider dragged with [OPT] ApplyNow set, as the mouse's lighting
 // panel handles it: each move writes the current profile's lighting under
 // the profile lock and asks the mouse's apply worker for its general data
-// (MS_APPLY_GENERAL); the worker copies what the apply needs and writes the
-// block to the simulated mouse (1 ms a report). A drag is 15 moves, one every
-// 15 ms, over the levels of the selected effect, up and down in turn.
+// (MS_APPLY_GENERAL); the worker copies what the apply needs under the same
+// lock and writes the block to the simulated mouse (1 ms a report). A drag is
+// 15 moves, one every 15 ms, over the levels of the selected effect, up and
+// down in turn.
 //
 // Measured with 2,000 macros and 200 recoil macros in the stores against 10
 // and 1, in alternating drags of one run:
 // - to the device: from the drag's last move until the mouse holds its value;
-// - the user-interface thread held by a move (the lock, the write, the
-//   request), the median of the moves of every drag.
-// Targets: each at most 1.1 times the figure with 10 macros.
+// - the user-interface thread held: a move waits for the profile lock for at
+//   most as long as an apply keeps it, and the rest of a move (the write and
+//   the request) reads no store. Between moves the thread tries the lock as a
+//   move at that moment would, and records each time the worker kept it: the
+//   median of those holds over every drag.
+// Targets: each at most 1.1 times the figure with 10 macros. The held time of
+// the moves themselves (a few microseconds, most of it waking the worker on
+// another core) is printed beside them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +52,7 @@ constexpr auto kDeviceLimit = std::chrono::seconds(10);
 constexpr int kFewMacros = 10, kFewBullets = 1;
 constexpr int kManyMacros = 2000, kManyBullets = 200;
 constexpr double kTarget = 1.1;
+constexpr size_t kFewestHolds = 20;  // fewer holds seen than this says the watch failed
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -93,6 +101,7 @@ struct Stores {
 struct Figures {
   std::vector<double> toDevice;  // per drag
   std::vector<double> held;      // per move
+  std::vector<double> lockHeld;  // per hold of the profile lock by the worker
 };
 Figures g_few, g_many;
 bool g_ran = false;
@@ -106,6 +115,28 @@ std::vector<uint8_t> DeviceGeneral(int mode) {
   std::vector<uint8_t> out;
   for (unsigned byte = 0; in >> std::hex >> byte;) out.push_back(uint8_t(byte));
   return out;
+}
+
+// Until `due`, tries the profile lock as a move at that moment would take it,
+// and records how long another thread (the apply worker) kept it. It spins
+// instead of blocking, so that the figure is the worker's hold and not the
+// kernel's wake-up; a microsecond between tries keeps them from delaying the
+// worker.
+void WatchProfileLock(Clock::time_point due, std::vector<double>& holds) {
+  std::recursive_mutex& lock = ProfileMutex();
+  for (Clock::time_point now = Clock::now(); now < due; now = Clock::now()) {
+    if (lock.try_lock()) {
+      lock.unlock();
+      while (Clock::now() < now + std::chrono::microseconds(1)) {
+      }
+      continue;
+    }
+    const Clock::time_point taken = Clock::now();
+    while (!lock.try_lock()) {
+    }
+    holds.push_back(Ms(Clock::now() - taken));
+    lock.unlock();
+  }
 }
 
 void BM_ApplyNowSliderDrag(benchmark::State& state) {
@@ -196,7 +227,7 @@ void BM_ApplyNowSliderDrag(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     DWORD v = 0;
     for (int i = 0; i < kMoves; ++i) {
-      std::this_thread::sleep_until(start + i * kMoveEvery);
+      WatchProfileLock(start + i * kMoveEvery, out.lockHeld);
       v = up ? DWORD(1 + i) : DWORD(kMoves - i);
       const Clock::time_point t0 = Clock::now();
       {
@@ -209,7 +240,7 @@ void BM_ApplyNowSliderDrag(benchmark::State& state) {
     const Clock::time_point last = Clock::now();
     while (!holds(v)) {
       if (Clock::now() - last > kDeviceLimit) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      WatchProfileLock(Clock::now() + std::chrono::microseconds(100), out.lockHeld);
     }
     out.toDevice.push_back(Ms(Clock::now() - last));
     up = !up;
@@ -240,6 +271,8 @@ void BM_ApplyNowSliderDrag(benchmark::State& state) {
   state.counters["to_device_2000_ms"] = Median(g_many.toDevice);
   state.counters["held_10_us"] = Median(g_few.held) * 1000;
   state.counters["held_2000_us"] = Median(g_many.held) * 1000;
+  state.counters["lock_held_10_us"] = Median(g_few.lockHeld) * 1000;
+  state.counters["lock_held_2000_us"] = Median(g_many.lockHeld) * 1000;
 }
 
 }  // namespace
@@ -253,18 +286,27 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (!g_ran) return 1;
   const double toFew = Median(g_few.toDevice), toMany = Median(g_many.toDevice);
-  // A hold lasts a few microseconds, so one preemption of the thread moves a
-  // mean by tens of per cent: the median of the moves is compared.
+  const double lockFew = Median(g_few.lockHeld), lockMany = Median(g_many.lockHeld);
+  // A move lasts a few microseconds, so one preemption of the thread moves a
+  // mean by tens of per cent: medians are compared.
   const double heldFew = Median(g_few.held), heldMany = Median(g_many.held);
   auto maxOf = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
-  std::printf("last move to the mouse, median: %.2f ms with %d macros, %.2f ms with %d; user-interface thread held "
-              "by a move, median (longest): %.1f us (%.1f us) with %d, %.1f us (%.1f us) with %d\n",
-              toFew, kFewMacros, toMany, kManyMacros, heldFew * 1000, maxOf(g_few.held) * 1000, kFewMacros,
-              heldMany * 1000, maxOf(g_many.held) * 1000, kManyMacros);
-  const double to = toFew > 0 ? toMany / toFew : 0, held = heldFew > 0 ? heldMany / heldFew : 0;
+  std::printf("last move to the mouse, median: %.2f ms with %d macros, %.2f ms with %d\n", toFew, kFewMacros, toMany,
+              kManyMacros);
+  std::printf("profile lock kept by an apply, median (longest) of %zu and %zu holds: %.1f us (%.1f us) with %d, "
+              "%.1f us (%.1f us) with %d\n",
+              g_few.lockHeld.size(), g_many.lockHeld.size(), lockFew * 1000, maxOf(g_few.lockHeld) * 1000, kFewMacros,
+              lockMany * 1000, maxOf(g_many.lockHeld) * 1000, kManyMacros);
+  std::printf("user-interface thread held by a move itself, median (longest): %.1f us (%.1f us) with %d, %.1f us "
+              "(%.1f us) with %d: %.2f\n",
+              heldFew * 1000, maxOf(g_few.held) * 1000, kFewMacros, heldMany * 1000, maxOf(g_many.held) * 1000,
+              kManyMacros, heldFew > 0 ? heldMany / heldFew : 0);
+  const bool watched = g_few.lockHeld.size() >= kFewestHolds && g_many.lockHeld.size() >= kFewestHolds;
+  if (!watched) std::printf("too few holds of the profile lock were seen to compare them\n");
+  const double to = toFew > 0 ? toMany / toFew : 0, held = watched && lockFew > 0 ? lockMany / lockFew : 0;
   std::printf("ApplyNow slider move to the mouse, %d macros / %d: %.2f (target %.1f): %s\n", kManyMacros,
               kFewMacros, to, kTarget, to <= kTarget ? "met" : "missed");
   std::printf("ApplyNow slider move, user-interface thread held, %d macros / %d: %.2f (target %.1f): %s\n",
-              kManyMacros, kFewMacros, held, kTarget, held <= kTarget ? "met" : "missed");
+              kManyMacros, kFewMacros, held, kTarget, watched && held <= kTarget ? "met" : "missed");
   return 0;
 }

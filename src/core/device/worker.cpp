@@ -92,12 +92,18 @@ void CApplyWorker::Run() {
 
     if (m_pDevice && (device || gVar.Opt.GoWithNoDev)) {
       m_bBusy = 1;
-      std::unique_ptr<PROFILE> profile;
+      // The copy's memory is taken and touched before the lock, so that the
+      // user-interface thread, which edits under the same lock, waits for
+      // the copying alone.
+      auto profile = std::make_unique<PROFILE>();
       CMacroSet macros;
       APPLY_CONTEXT ctx;
       {
         CProfileLock lock;
-        if (PROFILE* cur = GetCurProfile()) profile = std::make_unique<PROFILE>(*cur);
+        if (PROFILE* cur = GetCurProfile())
+          *profile = *cur;
+        else
+          profile.reset();
         ctx = ApplyContextFor(*m_pDevice, macros, wnd, m_nProgressMsg, flags);
       }
       ctx.cancel = &m_bCancel;
