@@ -1,7 +1,6 @@
 #include "core/exchange/bkm.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
+#include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -55,11 +55,6 @@ bool NameInUse(std::u16string_view name) {
     if (IEquals(U16Str(p->szName), name)) found = true;
   });
   return found;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st{};
-  return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -121,6 +116,12 @@ std::u16string CheckBkmImage(const void* data, size_t size, ST_BKM* out) {
   if (out->Profile.dwMagic != PROFILE_MAGIC || out->Profile.dwId == 0) return BKM_MSG_INVALID;
   RepairImportedProfile(&out->Profile);
   return {};
+}
+
+std::u16string BkmMacroFolderName(std::u16string_view title) {
+  std::u16string name = SafeFileComponent(title, u"import");
+  if (!IsImportableFolderName(name)) name[0] = u'_';
+  return name;
 }
 
 std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img) {
@@ -233,23 +234,38 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     return 0;
   }
   PROFILE& p = img->Profile;
-  const std::string folder = ToUtf8(SafeFileComponent(title, u"import"));
+  std::vector<BKM_RECORD> records = DecodeBkmSlots(*img);
+  const auto bullets = std::count_if(records.begin(), records.end(), [](const BKM_RECORD& r) { return r.bullet; });
+  if (!StoresTake(int(records.size() - size_t(bullets)), int(bullets), ui)) return 0;
+
+  const std::string folder = ToUtf8(BkmMacroFolderName(title));
   CBkmKeyMapper keys(p);
-  for (BKM_RECORD& r : DecodeBkmSlots(*img)) {
+  std::vector<std::string> taken;       // the files this import writes
+  std::vector<std::u16string> unsaved;  // the names of records it could not write
+  for (BKM_RECORD& r : records) {
+    const char* ext = r.bullet ? ".mcb" : ".mcf";
     const std::string base = (r.bullet ? GetBulletDir() : GetMacroFolder()) + "/" + folder;
-    const std::string target = MacroFilePath(base, r.fileName, r.bullet ? ".mcb" : ".mcf");
-    if (FileExists(target)) {
-      const std::u16string ask = g_Text.tc_macro_msg8() + u"  " + r.fileName + u",  " + g_Text.tc_macro_msg35();
-      if (!ui.AskYesNo(ask)) {
-        keys.Reset(r.rec.dwId, r.bullet);
-        continue;
+    std::string target = MacroFilePath(base, r.fileName, ext);
+    if (std::find(taken.begin(), taken.end(), target) != taken.end()) {
+      // Another record of this file has the name: this one gets a file of its own.
+      target = UniqueMacroPath(base, r.fileName, ext, taken);
+    } else {
+      if (PathExists(target)) {
+        const std::u16string ask = g_Text.tc_macro_msg8() + u"  " + r.fileName + u",  " + g_Text.tc_macro_msg35();
+        if (!ui.AskYesNo(ask)) {
+          keys.Reset(r.rec.dwId, r.bullet);
+          continue;
+        }
       }
+      taken.push_back(target);
     }
     const DWORD id = NewId();
     keys.Remap(r.rec.dwId, id, r.bullet);
     r.rec.dwId = id;
-    if (!save_macro_to_file_mcb(&r.rec, target, IsMacroLocked(&r.rec))) {
+    // A record that is not written joins no store; ResetDangling gives its keys their defaults.
+    if (target.empty() || !save_macro_to_file_mcb(&r.rec, target, IsMacroLocked(&r.rec))) {
       g_pfnLog("ImportProfileBkm: cannot write %s", target.c_str());
+      unsaved.push_back(r.fileName);
       continue;
     }
     CProfileLock lock;
@@ -275,5 +291,6 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
   g_ProList.SaveProfiles();
   g_ProList.WriteCurId();
+  if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
   return added->dwId;
 }

@@ -1,6 +1,22 @@
 #include "core/exchange/exchange.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "base/strutil.h"
 #include "core/app/gvar.h"
+#include "core/store/bulletrules.h"
+#include "core/store/macrofile.h"
+#include "core/store/macrorules.h"
+#include "core/text/texttable.h"
+
+namespace {
+
+// The text of tc_import_unsaved, for a text file that lacks it.
+constexpr const char16_t* kUnsavedMacrosText = u"These macros could not be saved and were not imported:";
+
+}  // namespace
 
 std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view fallback) {
   std::u16string out(name.substr(0, MACRO_NAME_CHARS - 1));
@@ -10,6 +26,51 @@ std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view f
   if (out == u"..") out = u"__";
   if (out.empty()) out = std::u16string(fallback.substr(0, MACRO_NAME_CHARS - 1));
   return out;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string UniqueMacroPath(const std::string& folder, const std::u16string& name, const char* ext,
+                            std::vector<std::string>& taken) {
+  for (int n = 1; n < 1000; ++n) {
+    std::u16string candidate = name;
+    if (n > 1) {
+      const std::u16string suffix = FromUtf8("_" + std::to_string(n));
+      candidate.resize(std::min(candidate.size(), size_t(MACRO_NAME_CHARS - 1) - suffix.size()));
+      candidate += suffix;
+    }
+    const std::string path = MacroFilePath(folder, candidate, ext);
+    if (path.empty()) return {};
+    if (PathExists(path) || std::find(taken.begin(), taken.end(), path) != taken.end()) continue;
+    taken.push_back(path);
+    return path;
+  }
+  return {};
+}
+
+bool StoresTake(int macros, int bullets, IExchangeUi& ui) {
+  if (macros > 0 && GetMacroCount() + macros > MACRO_STORE_LIMIT) {
+    ui.MsgBox(MACRO_MSG_STORE_FULL);
+    return false;
+  }
+  if (bullets > 0 && GetBulletCount() + bullets > BULLET_STORE_LIMIT) {
+    ui.MsgBox(BULLET_MSG_STORE_FULL);
+    return false;
+  }
+  return true;
+}
+
+std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
+  std::u16string text = GetXmlText(u"config", u"tc_import_unsaved");
+  if (text.empty()) text = kUnsavedMacrosText;
+  std::vector<std::u16string> once;
+  for (const std::u16string& n : names)
+    if (std::find(once.begin(), once.end(), n) == once.end()) once.push_back(n);
+  for (size_t i = 0; i < once.size(); ++i) text += (i == 0 ? u" " : u", ") + once[i];
+  return text;
 }
 
 std::string FileTitle(const std::string& path) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/types.h"
 #include "core/keys/keyinfo.h"
@@ -35,6 +36,25 @@ class IExchangeUi {
 // control characters become '_', the name is cut to 39 characters, and "."
 // and ".." become "_" and "__". An empty name gives `fallback`.
 std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view fallback);
+
+// True when anything is at the path; a symbolic link is not followed.
+bool PathExists(const std::string& path);
+
+// A path in `folder` for a record named `name` that nothing there has and
+// that this import has not given out yet (`taken`, which gets it):
+// "<name><ext>", else "<name>_2<ext>", "<name>_3<ext>", ... Empty when none
+// is found.
+std::string UniqueMacroPath(const std::string& folder, const std::u16string& name, const char* ext,
+                            std::vector<std::string>& taken);
+
+// True when the stores take `macros` more macros and `bullets` more recoil
+// macros within their limits (MACRO_STORE_LIMIT, BULLET_STORE_LIMIT);
+// otherwise shows the full store's limit message and returns false.
+bool StoresTake(int macros, int bullets, IExchangeUi& ui);
+
+// The message that names the macros an import could not write (each name
+// once, in order), in the language of the loaded text file.
+std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names);
 
 // The title of a path: its last component without the extension.
 std::string FileTitle(const std::string& path);

@@ -1,7 +1,5 @@
 #include "core/exchange/kyg.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -37,32 +35,6 @@ bool SameRecord(const ST_MACRO& a, const ST_MACRO& b) {
   y.dwFlags &= ~MACRO_FLAGS_CHANGED;
   x.BufferID = y.BufferID = 0;
   return std::memcmp(&x, &y, sizeof x) == 0;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st{};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// A path in `folder` for a record named `name` that no file there has and
-// that this import has not given out yet: "<name><ext>", else
-// "<name>_2<ext>", "<name>_3<ext>", ... Empty when none is found.
-std::string UniquePath(const std::string& folder, const std::u16string& name, const char* ext,
-                       std::vector<std::string>& taken) {
-  for (int n = 1; n < 1000; ++n) {
-    std::u16string candidate = name;
-    if (n > 1) {
-      const std::u16string suffix = FromUtf8("_" + std::to_string(n));
-      candidate.resize(std::min(candidate.size(), size_t(MACRO_NAME_CHARS - 1) - suffix.size()));
-      candidate += suffix;
-    }
-    const std::string path = MacroFilePath(folder, candidate, ext);
-    if (path.empty()) return {};
-    if (FileExists(path) || std::find(taken.begin(), taken.end(), path) != taken.end()) continue;
-    taken.push_back(path);
-    return path;
-  }
-  return {};
 }
 
 }  // namespace
@@ -178,11 +150,28 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     return 0;
   }
 
+  const std::vector<KYG_RECORD> records = DecodeKeyCfgSlots(*img);
+  // A file the stores cannot take is refused before anything is written.
+  {
+    int macros = 0, bullets = 0;
+    std::vector<DWORD> seen;
+    for (const KYG_RECORD& r : records) {
+      const DWORD id = r.rec.dwId;
+      const bool repeated = std::find(seen.begin(), seen.end(), id) != seen.end();
+      seen.push_back(id);
+      const ST_MACRO* have = id != 0 && !repeated ? FindInStore(r.kind, id) : nullptr;
+      if (have && SameRecord(*have, r.rec)) continue;  // imported before: nothing to add
+      ++(r.kind == EXPORT_KIND_BULLET ? bullets : macros);
+    }
+    if (!StoresTake(macros, bullets, ui)) return 0;
+  }
+
   const std::string folder = GetOrgMacroFolder();
   std::vector<DWORD> seen;
   std::vector<std::string> taken;
+  std::vector<std::u16string> unsaved;
   std::array<std::array<bool, MS_KEY_COUNT>, MS_MODE_COUNT> moved{};
-  for (KYG_RECORD& r : DecodeKeyCfgSlots(*img)) {
+  for (KYG_RECORD r : records) {
     ST_MACRO& rec = r.rec;
     const DWORD oldId = rec.dwId;
     const bool repeated = std::find(seen.begin(), seen.end(), oldId) != seen.end();
@@ -211,9 +200,11 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       EncodeMacroFile(&slot, img->Macro[r.slot]);
     }
 
-    const std::string target = UniquePath(folder, r.fileName, r.kind == EXPORT_KIND_BULLET ? ".mcb" : ".mcf", taken);
+    const std::string target =
+        UniqueMacroPath(folder, r.fileName, r.kind == EXPORT_KIND_BULLET ? ".mcb" : ".mcf", taken);
     if (target.empty() || !save_macro_to_file_mcb(&rec, target, IsMacroLocked(&rec))) {
       g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
+      unsaved.push_back(r.fileName);
       continue;
     }
     CProfileLock lock;
@@ -222,6 +213,17 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     else
       AddMacro(&rec);
   }
+  // A key naming a record that neither joined a store nor was there keeps
+  // the default it had, so that no table names a missing record.
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    for (int k = 0; k < MS_KEY_COUNT; ++k) {
+      KeyInfo& key = img->Keys[m][k];
+      const DWORD type = FuncType(key);
+      if (IsRecordKey(type) && !StoreHasRecord(type, key.dwMacroId)) {
+        g_pfnLog("ImportKeyCfg: mode %d key %d names no record (0x%x), default kept", m, k, key.dwMacroId);
+        key = g_defMsKEY[m][k];
+      }
+    }
 
   if (!WriteKeyCfgFile(img.get(), sizeof *img)) {
     ui.MsgBox(KYG_MSG_CREATE_FAILED);
@@ -241,5 +243,6 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     if (mouse) mouse->InitProfile(cur);
   }
   g_ProList.SaveProfiles();
+  if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
   return 1;
 }

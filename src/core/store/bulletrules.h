@@ -9,6 +9,11 @@
 #include "base/types.h"
 #include "core/store/macro.h"
 
+// The store holds at most this many recoil macros; new ones and imports stop
+// there (the macro store's limit is MACRO_STORE_LIMIT).
+constexpr int BULLET_STORE_LIMIT = 2000;
+inline constexpr const char16_t* BULLET_MSG_STORE_FULL = u"The number of bullet is up to the maximum";
+
 // ---- Names ----
 
 enum class NameCheck {

@@ -98,7 +98,7 @@ const MACRO_TREE_KIND kTreeKinds[2] = {
     {MACRO_KIND_MACRO, ".mcf", MACRO_STORE_LIMIT, MACRO_MSG_STORE_FULL, GetMacroFolder, TreeItem_To_FilePath,
      LoadMacroTree, EnumMacroFolder, DeleteTreeItems, FindMacro, AddMacro, RemoveMacro, GetMacroCount,
      ValidateMacroName, ExportMacroFolder, UnwrittenMacros},
-    {MACRO_KIND_BULLET, ".mcb", MAX_BULLETS, u"The number of bullet is up to the maximum", GetBulletDir,
+    {MACRO_KIND_BULLET, ".mcb", MAX_BULLETS, BULLET_MSG_STORE_FULL, GetBulletDir,
      TreeItem_To_FilePath_MCB_MCB, LoadBulletTree, EnumBulletFolder, DeleteTreeItems_MCB, FindBullet, AddBullet,
      RemoveBullet, GetBulletCount, CheckBulletName, ExportBulletFolder, UnwrittenBullets},
 };

@@ -43,7 +43,7 @@ struct MACRO_UNWRITTEN {
 
 // The most recoil macros the store takes (the macro store's limit is
 // MACRO_STORE_LIMIT).
-constexpr int MAX_BULLETS = 2000;
+constexpr int MAX_BULLETS = BULLET_STORE_LIMIT;
 
 // Ids of the tree editors' popup commands (WM_MENU_PICK), also the bits of
 // the masks that choose a popup's rows.

@@ -428,3 +428,144 @@ TEST_F(BkmTest, FullListAsksForNoFile) {
   EXPECT_EQ(m_ui.opens, 0);
   EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"The number of profile has reached it's maximum"});
 }
+
+// A file named like a folder the start-up walk passes over (".Game.bkm",
+// "$Game.bkm") keeps its macros in a folder the walk reads: after a restart
+// the profile's keys still run them.
+TEST_F(BkmTest, MacrosOfAFileNamedLikeAHiddenFolderAreThereAfterARestart) {
+  const struct {
+    const char* file;
+    const char16_t* profile;
+    const char* folder;
+  } cases[] = {{".Game.bkm", u".Game", "_Game"}, {"$Game.bkm", u"$Game", "_Game"}, {"....bkm", u"...", "_.."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    m_ui = ScriptedUi{};
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove_all(e.path());
+    MakeGameProfile();
+    Export(c.file);
+    FreshInstallation();
+    NewCurrent(u"Other");
+    const DWORD id = Import(c.file);
+    ASSERT_NE(id, 0u);
+    const std::string f = c.folder;
+    EXPECT_EQ(FilesBelow("Mac"), (std::vector<std::string>{f + "/Alpha.mcf", f + "/Charlie.mcf"}));
+    EXPECT_EQ(FilesBelow("BMac"), std::vector<std::string>{f + "/Bravo.mcb"});
+
+    Restart();
+    const PROFILE* p = g_ProList.FindById(id);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(U16Str(p->szName), c.profile);
+    EXPECT_EQ(Records(g_MacroList).size(), 2u);
+    EXPECT_EQ(Records(g_BulletList).size(), 1u);
+    EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+    EXPECT_EQ(FuncType(p->Ms.Mode[0].Keys[0][2]), FUN_TYPE_MACRO);
+    EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);
+    EXPECT_EQ(FuncType(p->Kb.Keys[7]), FUN_TYPE_MACRO);
+  }
+}
+
+// Two macros of the same name in one file: each gets a file of its own, no
+// question is asked about the files the import itself wrote, and after a
+// restart each key still runs its own macro.
+TEST_F(BkmTest, MacrosOfTheSameNameEachKeepAFileOfTheirOwn) {
+  MakeGameProfile();
+  ST_MACRO* twin = Stored(u"Alpha");
+  twin->Events[0] = MakeMacroEvent('Z', 1, 30);
+  twin->Events[1] = MakeMacroEvent('Z', 0, 40);
+  const DWORD twinId = WithUnclockedId(twin, 4).dwId;
+  SetMsKey(m_game, 1, 0, 7, FUN_TYPE_MACRO, twinId);
+  Export("Same.bkm");
+  FreshInstallation();
+  NewCurrent(u"Other");
+
+  const DWORD id = Import("Same.bkm");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(m_ui.questions, std::vector<std::u16string>{});
+  EXPECT_EQ(FilesBelow("Mac"),
+            (std::vector<std::string>{"Same/Alpha.mcf", "Same/Alpha_2.mcf", "Same/Charlie.mcf"}));
+
+  Restart();
+  const PROFILE* p = g_ProList.FindById(id);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+  const ST_MACRO* first = FindMacro(p->Ms.Mode[0].Keys[0][2].dwMacroId);
+  const ST_MACRO* second = FindMacro(p->Ms.Mode[1].Keys[0][7].dwMacroId);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Events[0].wCode, 'Q');
+  EXPECT_EQ(second->Events[0].wCode, 'Z');
+  EXPECT_EQ(p->Ms.Mode[2].Keys[4][20].dwMacroId, first->dwId);
+}
+
+// An import that would take a store past its 2,000 records is refused with
+// that store's limit message and writes and adds nothing; one that fills it
+// exactly is imported.
+TEST_F(BkmTest, ImportPastTheStoreLimitIsRefused) {
+  const struct {
+    bool bullets;
+    int before;  // records in that store before the import (the file adds 2 macros, 1 recoil macro)
+    std::u16string message;
+  } cases[] = {{false, 1998, u""},
+               {false, 1999, u"The number of macro is up to the maximum"},
+               {true, 1999, u""},
+               {true, 2000, u"The number of bullet is up to the maximum"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.bullets ? "recoil macros " : "macros ") << c.before);
+    TearDown();
+    SetUp();
+    m_ui = ScriptedUi{};
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove_all(e.path());
+    MakeGameProfile();
+    Export("Full.bkm");
+    FillStore(c.bullets, c.before);
+    const DWORD id = Import("Full.bkm");
+    if (c.message.empty()) {
+      EXPECT_NE(id, 0u);
+      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+      EXPECT_EQ(c.bullets ? GetBulletCount() : GetMacroCount(), 2000);
+      continue;
+    }
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.message});
+    EXPECT_EQ(c.bullets ? GetBulletCount() : GetMacroCount(), c.before);
+    EXPECT_EQ(g_ProList.GetCount(), 1u);
+    EXPECT_EQ(FilesBelow("Mac"), std::vector<std::string>{});
+    EXPECT_EQ(FilesBelow("BMac"), std::vector<std::string>{});
+  }
+}
+
+// Macros that cannot be written (their folder is a file here): the profile
+// is imported, the user is told which macros are missing, and no key names
+// them, then or after a restart.
+TEST_F(BkmTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
+  UseTexts("English");
+  MakeGameProfile();
+  Export("Game2.bkm");
+  FreshInstallation();
+  NewCurrent(u"Other");
+  m_dir.write("Mac/Game2", "a file where the folder would be");
+
+  const DWORD id = Import("Game2.bkm");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{u"These macros could not be saved and were not imported: Alpha, Charlie"});
+  EXPECT_EQ(Records(g_MacroList).size(), 0u);
+  EXPECT_EQ(Records(g_BulletList).size(), 1u);  // the recoil macros' folder takes its file
+  EXPECT_EQ(KeysNamingMissingRecords(*g_ProList.FindById(id)), std::vector<std::string>{});
+
+  Restart();
+  const PROFILE* p = g_ProList.FindById(id);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+  EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[0][2], &g_defMsKEY[0][2], sizeof(KeyInfo)), 0);
+  EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);
+}
+
+TEST_F(BkmTest, TheMessageNamingUnsavedMacrosHasATextInEveryLanguage) {
+  for (const char* language : {"English", "German"}) {
+    UseTexts(language);
+    EXPECT_FALSE(GetXmlText(u"config", u"tc_import_unsaved").empty()) << language;
+  }
+}

@@ -13,6 +13,7 @@
 #include "core/keys/defkeys.h"
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
+#include "core/store/prolist.h"
 #include "core/store/store_fixture.h"
 
 class ScriptedUi : public IExchangeUi {
@@ -72,6 +73,7 @@ class ExchangeTest : public StoreTest {
     SetText("tc_msg20", u"Name exists");
     SetText("tc_macro_msg8", u"Already there:");
     SetText("tc_macro_msg35", u"Replace?");
+    gVar.Opt.MacroDir = 1;  // the macro folders' sub-folders are read at start-up
   }
   static void SetText(const char* key, const std::u16string& text) { g_Text.Slot(TEXT_TABLE::SlotOfKey(key)) = text; }
 
@@ -133,6 +135,50 @@ class ExchangeTest : public StoreTest {
       if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), root).string());
     std::sort(out.begin(), out.end());
     return out;
+  }
+
+  // The program started again: the stores hold what the macro folders hold
+  // and the profile list what pro.dct holds, loaded as at start-up.
+  void Restart() {
+    FreeMacroList();
+    FreeBulletList();
+    InitMacroList();
+    InitBulletList();
+    g_ProList.RemoveAll();
+    LoadOrgMacros();
+    EXPECT_GT(g_ProList.LoadProfiles(), 0);
+  }
+  // The keys of a profile that name a macro or recoil macro their store does
+  // not hold: "mode/set/key" for the mouse, "kb/slot" for the keyboard.
+  static std::vector<std::string> KeysNamingMissingRecords(const PROFILE& p) {
+    std::vector<std::string> out;
+    for (int m = 0; m < MS_MODE_COUNT; ++m)
+      for (int s = 0; s < MS_KEYSET_COUNT; ++s)
+        for (int k = 0; k < MS_KEY_COUNT; ++k) {
+          const KeyInfo& key = p.Ms.Mode[m].Keys[s][k];
+          const DWORD type = FuncType(key);
+          if ((type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) && !StoreHasRecord(type, key.dwMacroId))
+            out.push_back(std::to_string(m) + "/" + std::to_string(s) + "/" + std::to_string(k));
+        }
+    for (int s = 0; s < KB_KEY_SLOTS; ++s)
+      if (FuncType(p.Kb.Keys[s]) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, p.Kb.Keys[s].dwMacroId))
+        out.push_back("kb/" + std::to_string(s));
+    return out;
+  }
+  // The bundled texts of a language, for the messages read by key.
+  static void UseTexts(const char* language) {
+    ASSERT_TRUE(OpenTextXml(std::string(MORVAK_SOURCE_DIR) + "/data/Text/" + language + "/text.xml"));
+  }
+  // Fills a store with records of fresh identifiers up to `count`.
+  static void FillStore(bool bullets, int count) {
+    for (int i = bullets ? GetBulletCount() : GetMacroCount(); i < count; ++i) {
+      // Minute 62: an identifier the clock never makes.
+      ST_MACRO m = MakeMacro(u"filler", (DWORD(bullets) << 20) | (62u << 14) | DWORD(i));
+      if (bullets)
+        AddBullet(&m);
+      else
+        AddMacro(&m);
+    }
   }
 
   TempDir m_prog;  // the program folder

@@ -265,3 +265,89 @@ TEST_F(KygTest, SlotOfAnotherKeyIsLogged) {
   EXPECT_TRUE(Logged("ImportKeyCfg: slot 1 does not decode, skipped"));
   EXPECT_FALSE(Logged("slot 14 does not decode")) << "an empty slot is not reported";
 }
+
+namespace {
+
+// The keys of mouse key tables that name a macro or recoil macro their
+// store does not hold, as "mode/key".
+std::vector<std::string> TableKeysNamingMissingRecords(const KeyInfo (&keys)[MS_MODE_COUNT][MS_KEY_COUNT]) {
+  std::vector<std::string> out;
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    for (int k = 0; k < MS_KEY_COUNT; ++k) {
+      const DWORD type = FuncType(keys[m][k]);
+      if ((type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) && !StoreHasRecord(type, keys[m][k].dwMacroId))
+        out.push_back(std::to_string(m) + "/" + std::to_string(k));
+    }
+  return out;
+}
+
+}  // namespace
+
+// An import that would take a store past its 2,000 records is refused with
+// that store's limit message and changes nothing; one that fills it exactly
+// is imported.
+TEST_F(KygTest, ImportPastTheStoreLimitIsRefused) {
+  MakeProfile();
+  Export();  // two macro slots (Alpha on two keys) and one recoil macro
+  const struct {
+    bool bullets;
+    int before;
+    std::u16string message;
+  } cases[] = {{false, 1998, u""},
+               {false, 1999, u"The number of macro is up to the maximum"},
+               {true, 1999, u""},
+               {true, 2000, u"The number of bullet is up to the maximum"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.bullets ? "recoil macros " : "macros ") << c.before);
+    FreshInstallation();
+    std::filesystem::remove(m_dir.file("keycfg.kyg"));
+    NewCurrent(u"Target");
+    FillStore(c.bullets, c.before);
+    KeyInfo before[MS_MODE_COUNT][MS_KEY_COUNT];
+    std::memcpy(before, g_defMsKEY, sizeof before);
+    m_ui.messages.clear();
+    const int r = Import("keys.kyg");
+    if (c.message.empty()) {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+      EXPECT_EQ(c.bullets ? GetBulletCount() : GetMacroCount(), 2000);
+      continue;
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.message});
+    EXPECT_EQ(c.bullets ? GetBulletCount() : GetMacroCount(), c.before);
+    EXPECT_EQ(FilesBelow("OrgMac"), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("keycfg.kyg")));
+    EXPECT_EQ(std::memcmp(before, g_defMsKEY, sizeof before), 0);
+  }
+}
+
+// Macros that cannot be written (OrgMac is a file here): the key tables are
+// imported, the user is told which macros are missing, and no key of the
+// defaults, of keycfg.kyg or of the profile names them, then or after a
+// restart; those keys keep the default they had.
+TEST_F(KygTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
+  UseTexts("English");
+  MakeProfile();
+  Export();
+  FreshInstallation();
+  PROFILE* cur = NewCurrent(u"Target");
+  KeyInfo before[MS_MODE_COUNT][MS_KEY_COUNT];
+  std::memcpy(before, g_defMsKEY, sizeof before);
+  m_dir.write("OrgMac", "a file where the folder would be");
+
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{u"These macros could not be saved and were not imported: Alpha, Bravo"});
+  EXPECT_EQ(TableKeysNamingMissingRecords(g_defMsKEY), std::vector<std::string>{});
+  EXPECT_EQ(KeysNamingMissingRecords(*cur), std::vector<std::string>{});
+  for (const auto& [m, k] : {std::pair{0, 1}, {1, 4}, {2, 20}})
+    EXPECT_EQ(std::memcmp(&g_defMsKEY[m][k], &before[m][k], sizeof(KeyInfo)), 0) << m << "/" << k;
+  EXPECT_EQ(Records(g_MacroList).size(), 0u);
+
+  Restart();
+  ReadKeyCfgFile();
+  ASSERT_EQ(g_KeyCfg.dwMagic, KEYCFG_MAGIC);
+  EXPECT_EQ(TableKeysNamingMissingRecords(g_KeyCfg.Keys), std::vector<std::string>{});
+  g_ProList.ForEach([](PROFILE* p) { EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{}); });
+}
