@@ -26,6 +26,23 @@ int64_t Distance2(const RECT& r, int x, int y) {
 // start is `lo` when it does not fit.
 int ShiftInto(int at, int size, int lo, int hi) { return std::max(lo, std::min(at, hi - size)); }
 
+// True when a popup of `size` goes to the first of two sides of its control,
+// with `roomFirst` and `roomSecond` pixels of the area beyond them: the first
+// side (the opener's choice) when the popup fits there, else the second when
+// it fits there, else the side with more room (the first on a tie).
+bool FirstSide(int size, int64_t roomFirst, int64_t roomSecond) {
+  if (size <= roomFirst) return true;
+  if (size <= roomSecond) return false;
+  return roomFirst >= roomSecond;
+}
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The openers' rule: below unless that passes the full-screen bottom.
+bool OpensBelow(const RECT& control, int height, int fullScreenBottom) {
+  return control.bottom + height <= fullScreenBottom;
+}
+
 }  // namespace
 
 bool ProgramPlacesWindows(std::string_view platformName) { return platformName.substr(0, 7) != "wayland"; }
@@ -50,8 +67,16 @@ size_t ScreenIndexFor(const RECT& control, const std::vector<Screen>& screens) {
 int FullScreenBottom(const RECT& work, int titleBarHeight) { return work.bottom - titleBarHeight; }
 
 POINT OpenBelowOrAbove(const RECT& control, int left, int height, int fullScreenBottom) {
-  if (control.bottom + height > fullScreenBottom) return POINT{left, control.top - height};
-  return POINT{left, control.bottom};
+  return POINT{left, OpensBelow(control, height, fullScreenBottom) ? control.bottom : control.top - height};
+}
+
+POINT OpenBesideControl(const RECT& control, int left, int height, int fullScreenBottom, const RECT& work) {
+  if (IsEmpty(work)) return OpenBelowOrAbove(control, left, height, fullScreenBottom);
+  const bool below = OpensBelow(control, height, fullScreenBottom);
+  const int64_t roomBelow = int64_t{work.bottom} - control.bottom;
+  const int64_t roomAbove = int64_t{control.top} - work.top;
+  const bool first = below ? FirstSide(height, roomBelow, roomAbove) : FirstSide(height, roomAbove, roomBelow);
+  return POINT{left, below == first ? control.bottom : control.top - height};
 }
 
 POINT ShiftIntoArea(POINT topLeft, int width, int height, const RECT& work) {
@@ -60,9 +85,8 @@ POINT ShiftIntoArea(POINT topLeft, int width, int height, const RECT& work) {
 }
 
 POINT PlaceSubmenu(const RECT& head, int width, int height, const RECT& work) {
-  POINT at{head.right, head.top};
-  if (at.x + width > work.right) at.x = head.left - width;
-  return ShiftIntoArea(at, width, height, work);
+  const bool right = FirstSide(width, int64_t{work.right} - head.right, int64_t{head.left} - work.left);
+  return ShiftIntoArea(POINT{right ? head.right : head.left - width, head.top}, width, height, work);
 }
 
 }  // namespace popupplace

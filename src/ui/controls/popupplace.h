@@ -5,7 +5,9 @@
 //
 // One rule for every popup: the opener chooses above or below its control (the
 // control's rule, measured against the screen that holds the control), then
-// the popup is shifted so it lies wholly inside that screen's work area.
+// the popup is shifted so it lies wholly inside that screen's work area. A
+// popup that fits on one side of its control inside the work area opens on a
+// side where it fits, so that the shift never lays it over its control.
 // Rectangles are in screen pixels, right and bottom exclusive.
 #pragma once
 #include <string_view>
@@ -40,14 +42,22 @@ int FullScreenBottom(const RECT& work, int titleBarHeight);
 // `fullScreenBottom`.
 POINT OpenBelowOrAbove(const RECT& control, int left, int height, int fullScreenBottom);
 
+// Top-left corner of a popup of `height` pixels opened from `control` at x
+// `left` on the screen whose work area is `work`: on the side
+// OpenBelowOrAbove picks when the popup fits there inside `work`, else on the
+// other side when it fits there, else on the side with more room, from where
+// ShiftIntoArea moves it into the area. An empty `work` (no screen) leaves
+// OpenBelowOrAbove's choice.
+POINT OpenBesideControl(const RECT& control, int left, int height, int fullScreenBottom, const RECT& work);
+
 // Shifts a popup of `width` x `height` asked at `topLeft` the least distance
 // that puts it wholly inside `work`; a popup larger than the area keeps its
 // top or left edge on the area's.
 POINT ShiftIntoArea(POINT topLeft, int width, int height, const RECT& work);
 
-// A submenu beside the row `head` of its menu: to the right of the row, or to
-// its left when it would pass the right edge of `work`; then shifted into
-// `work`.
+// A submenu beside the row `head` of its menu: to the right of the row when it
+// fits there inside `work`, else to its left when it fits there, else on the
+// side with more room; then shifted into `work`.
 POINT PlaceSubmenu(const RECT& head, int width, int height, const RECT& work);
 
 }  // namespace popupplace

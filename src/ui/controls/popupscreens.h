@@ -40,4 +40,11 @@ inline int FullScreenBottomFor(const RECT& control) {
                           style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0);
 }
 
+// OpenBesideControl on the screen that holds `control`: the opener's rule
+// against that screen's full-screen bottom, kept off the control where the
+// popup fits on one side of it in the work area.
+inline POINT OpenBesideControlOnScreen(const RECT& control, int left, int height) {
+  return OpenBesideControl(control, left, height, FullScreenBottomFor(control), WorkAreaFor(control));
+}
+
 }  // namespace popupplace

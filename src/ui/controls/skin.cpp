@@ -50,12 +50,15 @@ QImage LoadProgramSkinImage(const std::string& name) { return LoadImageFile(Prog
 
 QRect RectToGdiRect(const RECT& rc) { return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top); }
 
+// The popup-menu library's default row height, which the menus placed here use.
+constexpr int kMenuRowHeight = 22;
+
 POINT PopupMenuPosFor(const RECT& rc, int rows, int fullScreenHeight) {
-  return popupplace::OpenBelowOrAbove(rc, rc.left, rows * 22, fullScreenHeight);
+  return popupplace::OpenBelowOrAbove(rc, rc.left, rows * kMenuRowHeight, fullScreenHeight);
 }
 
 void GetPopupMenuPos(const RECT& rc, POINT* pt, int rows) {
-  if (pt) *pt = PopupMenuPosFor(rc, rows, popupplace::FullScreenBottomFor(rc));
+  if (pt) *pt = popupplace::OpenBesideControlOnScreen(rc, rc.left, rows * kMenuRowHeight);
 }
 
 namespace {

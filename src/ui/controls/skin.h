@@ -34,7 +34,9 @@ QImage LoadProgramSkinImage(const std::string& name);
 QRect RectToGdiRect(const RECT& rc);
 // Top-left corner of a popup of `rows` rows (22 pixels each) under a control
 // at `rc` (screen coordinates), or above it when it would pass the full-screen
-// bottom of the screen holding the control (popupplace::FullScreenBottomFor).
+// bottom of the screen holding the control (PopupMenuPosFor with
+// popupplace::FullScreenBottomFor); yet on the other side when only that side
+// has room for it in the screen's work area (popupplace::OpenBesideControl).
 void GetPopupMenuPos(const RECT& rc, POINT* pt, int rows);
 POINT PopupMenuPosFor(const RECT& rc, int rows, int fullScreenHeight);
 

@@ -64,6 +64,44 @@ TEST(PopupPlace, AListOpensBelowItsControlUnlessItWouldPassTheFullScreenBottom) 
   }
 }
 
+TEST(PopupPlace, AMenuOpensOnASideOfItsControlWhereItFitsAndOnTheRoomierSideOnlyWhenItFitsOnNeither) {
+  // A 1000-pixel screen without panels, a 24-pixel title bar: the openers'
+  // rule opens above once a menu would pass y 976. Key 8's menu in game mode
+  // has 24 rows of 22 pixels.
+  const RECT work{0, 0, 1280, 1000};
+  const int bottom = popupplace::FullScreenBottom(work, 24);
+  const int h = 528;
+  struct Case {
+    const char* what;
+    RECT control;
+    int height;
+    int y;
+  } cases[] = {
+      {"room below within the rule: below", {300, 100, 470, 125}, h, 125},
+      {"ends at the rule's limit: below", {300, 423, 470, 448}, h, 448},
+      {"past the rule's limit, room above: above", {300, 760, 470, 785}, 200, 560},
+      {"past the rule's limit, room on both sides: above, as the rule picks", {300, 765, 470, 790}, 200, 565},
+      {"528 needed, 528 free below, 447 above: below", {300, 447, 470, 472}, h, 472},
+      {"528 needed, 546 free below: below", {300, 429, 470, 454}, h, 454},
+      {"528 needed, 527 free below, 448 above: the roomier side, below", {300, 448, 470, 473}, h, 473},
+      {"fits neither, more room above: above", {300, 520, 470, 545}, h, 520 - h},
+      {"fits neither, as much room on each side: the rule's side", {300, 480, 470, 520}, 600, 480 - 600},
+      {"528 free above and not below: above", {300, 528, 470, 553}, h, 0},
+      {"control below the work area's bottom: above", {300, 1010, 470, 1035}, 200, 810},
+      {"control above the work area's top: below", {300, -40, 470, -15}, 200, -15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ((POINT{302, c.y}), popupplace::OpenBesideControl(c.control, 302, c.height, bottom, work));
+  }
+  // The work area of a second screen below the first.
+  const RECT lower{0, 1000, 1280, 2000};
+  EXPECT_EQ((POINT{0, 1472}), popupplace::OpenBesideControl({0, 1447, 170, 1472}, 0, h, 1976, lower));
+  EXPECT_EQ((POINT{0, 1528 - h}), popupplace::OpenBesideControl({0, 1528, 170, 1553}, 0, h, 1976, lower));
+  // Without a screen the rule's choice stands.
+  EXPECT_EQ((POINT{0, 447 - h}), popupplace::OpenBesideControl({0, 447, 170, 472}, 0, h, bottom, RECT{}));
+}
+
 TEST(PopupPlace, APopupIsShiftedTheLeastDistanceIntoTheWorkArea) {
   const RECT primary = kTwoScreens[0].work;  // 0,0 - 1600,960
   const RECT second = kTwoScreens[1].work;   // 1600,30 - 2880,1024
@@ -101,6 +139,10 @@ TEST(PopupPlace, ASubmenuOpensRightOfItsRowOrLeftAtTheEdgeAndStaysOnTheScreen) {
       {"room on the right", {100, 300, 270, 322}, 170, 220, {270, 300}},
       {"right edge: on the left", {1400, 300, 1570, 322}, 170, 220, {1230, 300}},
       {"near the bottom: shifted up", {100, 900, 270, 922}, 170, 220, {270, 960 - 220}},
+      {"ends at the right edge: on the right", {100, 300, 1430, 322}, 170, 220, {1430, 300}},
+      {"starts at the left edge's width: on the left", {170, 300, 1440, 322}, 170, 220, {0, 300}},
+      {"fits neither, more room right: right, shifted", {100, 300, 270, 322}, 1400, 220, {200, 300}},
+      {"fits neither, more room left: left, shifted", {1330, 300, 1500, 322}, 1400, 220, {0, 300}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

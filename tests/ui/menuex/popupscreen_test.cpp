@@ -1,7 +1,8 @@
 // The popup menus of the running main window stay inside the
 // work area of the screen, wherever the window stands: the key function menu
 // of mouse key 8 in game mode (24 rows, taller than the room above or below a
-// key in the middle of the screen).
+// key in the middle of the screen). A key's menu never covers its key when
+// there is room for it on one side of the key.
 #include <QScreen>
 #include <QTest>
 
@@ -76,17 +77,78 @@ TEST_F(PopupScreenTest, Key8sGameModeMenuLiesInsideTheScreenWhereverTheWindowSta
     // The X server's place of the window: no window manager moves it.
     const QRect r = menu->geometry();
     EXPECT_TRUE(work.contains(r)) << "menu at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-    // Below the key where it fits there; otherwise ending above it or, when
-    // it fits neither, as near as the screen allows.
+    // Below the key where it fits there within the full-screen bottom;
+    // otherwise ending above it where it fits there, else below it where it
+    // fits in the work area; when it fits neither, the side with more room
+    // as near as the screen allows.
     const QRect key = GlobalRect(key8);
+    const int roomAbove = key.top() - work.top(), roomBelow = work.bottom() - key.bottom();
     if (key.bottom() + 1 + r.height() <= popupplace::FullScreenBottomFor(popupplace::ToRect(key)))
       EXPECT_EQ(r.top(), key.bottom() + 1);
-    else if (key.top() - r.height() >= work.top())
+    else if (r.height() <= roomAbove)
       EXPECT_EQ(r.bottom() + 1, key.top());
+    else if (r.height() <= roomBelow)
+      EXPECT_EQ(r.top(), key.bottom() + 1);
+    else if (roomBelow > roomAbove)
+      EXPECT_EQ(r.bottom(), work.bottom());
     else
       EXPECT_EQ(r.top(), work.top());
     DestroyMenuEx();
     Pump();
+  }
+}
+
+TEST_F(PopupScreenTest, EveryKeysMenuInEitherModeLeavesItsKeyUncoveredWhenItHasRoomOnOneSide) {
+  Start();
+  ShowWindow();
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  const int x = work.left() + CenterCoord(work.width(), dlg->width());
+  const int lowest = work.bottom() + 1 - dlg->height();
+  // Opens key `i`'s menu with the window's top at `top` and checks where it
+  // lies; false when no menu opened.
+  auto check = [&](CPngBtn& button, int i, int top) {
+    SCOPED_TRACE(testing::Message() << "key " << i + 1 << ", window at y " << top);
+    QWidget* menu = OpenFrom(button);
+    if (!menu) return false;
+    const QRect r = menu->geometry(), key = GlobalRect(button);
+    EXPECT_TRUE(work.contains(r)) << "menu at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    const int roomAbove = key.top() - work.top(), roomBelow = work.bottom() - key.bottom();
+    if (r.height() <= roomAbove || r.height() <= roomBelow) {
+      EXPECT_FALSE(r.intersects(key)) << "the menu (y " << r.top() << " to " << r.bottom() + 1 << ") covers its key (y "
+                                      << key.top() << " to " << key.bottom() + 1 << ")";
+    }
+    DestroyMenuEx();
+    Pump();
+    return true;
+  };
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode == 0 ? "normal mode" : "game mode");
+    ShowMode(mode);
+    std::vector<int> keys;
+    for (int i = 0; i < GetMsKeyCount(); ++i)
+      if (panel->KeyButton(i).isVisible()) keys.push_back(i);
+    ASSERT_FALSE(keys.empty());
+    // The start-up places on this screen and on a 1000-pixel one, and the
+    // window from the top of the screen to its bottom in eighths.
+    std::vector<int> tops = {work.top() + CenterCoord(work.height(), dlg->height()), CenterCoord(1000, dlg->height())};
+    for (int k = 0; k <= 8; ++k) tops.push_back(work.top() + (lowest - work.top()) * k / 8);
+    for (int top : tops) {
+      MoveWindowTo(QPoint(x, top));
+      for (int i : keys) ASSERT_TRUE(check(panel->KeyButton(i), i, top)) << "no menu for key " << i + 1;
+    }
+    // Each key with exactly as much room below it as its menu needs, and
+    // one pixel less.
+    const int h = TopLevelRows() * 22;
+    for (int i : keys) {
+      CPngBtn& key = panel->KeyButton(i);
+      const int keyBottom = key.mapTo(dlg.get(), QPoint(0, key.height())).y();
+      for (int less : {0, 1}) {
+        const int top = work.bottom() + 1 - h + less - keyBottom;
+        if (top < work.top() || top > lowest) continue;
+        MoveWindowTo(QPoint(x, top));
+        ASSERT_TRUE(check(key, i, top)) << "no menu for key " << i + 1;
+      }
+    }
   }
 }
 
