@@ -9,6 +9,7 @@
 #include "ui/controls/popupscreens.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/main/mainrules.h"
+#include "ui/support/shot.h"
 
 namespace keytest {
 namespace {
@@ -98,16 +99,15 @@ TEST_F(PopupScreenTest, Key8sGameModeMenuLiesInsideTheScreenWhereverTheWindowSta
   }
 }
 
+// In both languages, whose texts can give the menus other rows.
 TEST_F(PopupScreenTest, EveryKeysMenuInEitherModeLeavesItsKeyUncoveredWhenItHasRoomOnOneSide) {
-  Start();
-  ShowWindow();
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-  const int x = work.left() + CenterCoord(work.width(), dlg->width());
-  const int lowest = work.bottom() + 1 - dlg->height();
   // Opens key `i`'s menu with the window's top at `top` and checks where it
-  // lies; false when no menu opened.
-  auto check = [&](CPngBtn& button, int i, int top) {
+  // lies, keeping a picture of the screen as `shot` when named; false when
+  // no menu opened.
+  auto check = [&](int i, int top, const QString& shot = {}) {
     SCOPED_TRACE(testing::Message() << "key " << i + 1 << ", window at y " << top);
+    CPngBtn& button = panel->KeyButton(i);
     QWidget* menu = OpenFrom(button);
     if (!menu) return false;
     const QRect r = menu->geometry(), key = GlobalRect(button);
@@ -117,39 +117,58 @@ TEST_F(PopupScreenTest, EveryKeysMenuInEitherModeLeavesItsKeyUncoveredWhenItHasR
       EXPECT_FALSE(r.intersects(key)) << "the menu (y " << r.top() << " to " << r.bottom() + 1 << ") covers its key (y "
                                       << key.top() << " to " << key.bottom() + 1 << ")";
     }
+    if (!shot.isEmpty()) testsupport::KeepScreenShot(shot);
     DestroyMenuEx();
     Pump();
     return true;
   };
-  for (int mode : {0, 1}) {
-    SCOPED_TRACE(mode == 0 ? "normal mode" : "game mode");
-    ShowMode(mode);
-    std::vector<int> keys;
-    for (int i = 0; i < GetMsKeyCount(); ++i)
-      if (panel->KeyButton(i).isVisible()) keys.push_back(i);
-    ASSERT_FALSE(keys.empty());
-    // The start-up places on this screen and on a 1000-pixel one, and the
-    // window from the top of the screen to its bottom in eighths.
-    std::vector<int> tops = {work.top() + CenterCoord(work.height(), dlg->height()), CenterCoord(1000, dlg->height())};
-    for (int k = 0; k <= 8; ++k) tops.push_back(work.top() + (lowest - work.top()) * k / 8);
-    for (int top : tops) {
-      MoveWindowTo(QPoint(x, top));
-      for (int i : keys) ASSERT_TRUE(check(panel->KeyButton(i), i, top)) << "no menu for key " << i + 1;
-    }
-    // Each key with exactly as much room below it as its menu needs, and
-    // one pixel less.
-    const int h = TopLevelRows() * 22;
-    for (int i : keys) {
-      CPngBtn& key = panel->KeyButton(i);
-      const int keyBottom = key.mapTo(dlg.get(), QPoint(0, key.height())).y();
-      for (int less : {0, 1}) {
-        const int top = work.bottom() + 1 - h + less - keyBottom;
-        if (top < work.top() || top > lowest) continue;
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    Start("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml"); });
+    ShowWindow();
+    const int x = work.left() + CenterCoord(work.width(), dlg->width());
+    const int startUp = work.top() + CenterCoord(work.height(), dlg->height());
+    const int lowest = work.bottom() + 1 - dlg->height();
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(mode == 0 ? "normal mode" : "game mode");
+      ShowMode(mode);
+      std::vector<int> keys;
+      for (int i = 0; i < GetMsKeyCount(); ++i)
+        if (panel->KeyButton(i).isVisible()) keys.push_back(i);
+      ASSERT_FALSE(keys.empty());
+      // The start-up places on this screen and on a 1000-pixel one, and the
+      // window from the top of the screen to its bottom in eighths.
+      std::vector<int> tops = {startUp, CenterCoord(1000, dlg->height())};
+      for (int k = 0; k <= 8; ++k) tops.push_back(work.top() + (lowest - work.top()) * k / 8);
+      for (int top : tops) {
         MoveWindowTo(QPoint(x, top));
-        ASSERT_TRUE(check(key, i, top)) << "no menu for key " << i + 1;
+        for (int i : keys) {
+          // Key 8 in game mode covered its key here; key 4 in normal mode for
+          // a look at the other mode.
+          QString shot;
+          if (top == startUp && ((mode == 1 && i == 7) || (mode == 0 && i == 3)))
+            shot = QString("x11-%1-key%2-%3").arg(language).arg(i + 1).arg(mode == 1 ? "game" : "normal");
+          ASSERT_TRUE(check(i, top, shot)) << "no menu for key " << i + 1;
+        }
+      }
+      // Each key with exactly as much room below it as its menu needs, and
+      // one pixel less.
+      const int h = TopLevelRows() * 22;
+      for (int i : keys) {
+        CPngBtn& key = panel->KeyButton(i);
+        const int keyBottom = key.mapTo(dlg.get(), QPoint(0, key.height())).y();
+        for (int less : {0, 1}) {
+          const int top = work.bottom() + 1 - h + less - keyBottom;
+          if (top < work.top() || top > lowest) continue;
+          MoveWindowTo(QPoint(x, top));
+          ASSERT_TRUE(check(i, top)) << "no menu for key " << i + 1;
+        }
       }
     }
+    dlg.reset();
+    panel = nullptr;
   }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 }  // namespace
