@@ -25,7 +25,7 @@ std::string DamagedFileName(const std::string& path, long long unixTime) {
   return name;
 }
 
-std::string KeepDamagedFile(const std::string& path, const std::string& reason) {
+std::string KeepFileAside(const std::string& path, const std::string& reason) {
   const std::string kept = DamagedFileName(path, static_cast<long long>(time(nullptr)));
   if (rename(path.c_str(), kept.c_str()) != 0) {
     const int err = errno;
@@ -33,6 +33,12 @@ std::string KeepDamagedFile(const std::string& path, const std::string& reason) 
     return {};
   }
   g_pfnLog("Kept damaged file %s as %s (%s)", path.c_str(), kept.c_str(), reason.c_str());
+  return kept;
+}
+
+std::string KeepDamagedFile(const std::string& path, const std::string& reason) {
+  const std::string kept = KeepFileAside(path, reason);
+  if (kept.empty()) return {};
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
   const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);

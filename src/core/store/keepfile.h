@@ -10,6 +10,9 @@
 // Returns the new path, or empty when the rename failed (also logged; the
 // caller then must not write over the file either).
 std::string KeepDamagedFile(const std::string& path, const std::string& reason);
+// The same without telling the user, for a caller that says more in its own
+// message.
+std::string KeepFileAside(const std::string& path, const std::string& reason);
 
 // The name a kept file gets at the given local time ("pro.dct" ->
 // "pro.dct.damaged-20240611-221530"); when that name is taken, "-2", "-3" ...

@@ -14,6 +14,7 @@
 #include "core/store/keepfile.h"
 #include "core/store/macro.h"
 #include "core/store/profilelock.h"
+#include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 
@@ -137,6 +138,48 @@ bool AllZero(const unsigned char* p, size_t n) {
   return true;
 }
 
+// Something is at `path` that is not a regular file (a folder, a FIFO, a
+// device, or a link to one): the program neither reads nor replaces it.
+bool IsNotAFile(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// The name of a record that did not load, when its field holds a terminated,
+// non-empty text of printable characters; else empty.
+std::u16string ReadableName(const PROFILE& p) {
+  const size_t len = U16Len(p.szName, PROFILE_NAME_CHARS);
+  if (len == 0 || len == PROFILE_NAME_CHARS) return {};
+  for (size_t i = 0; i < len; ++i) {
+    const char16_t c = p.szName[i];
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) return {};
+    const bool high = c >= 0xD800 && c < 0xDC00, low = c >= 0xDC00 && c < 0xE000;
+    if (low) return {};
+    if (high) {
+      if (i + 1 >= len || p.szName[i + 1] < 0xDC00 || p.szName[i + 1] >= 0xE000) return {};
+      ++i;
+    }
+  }
+  return std::u16string(p.szName, len);
+}
+
+// The user's message for a pro.dct whose records did not all load, kept as
+// `kept` in the user data folder.
+std::string LostRecordsMessage(const std::vector<CProList::LostRecord>& lost, const std::string& kept) {
+  std::string list;
+  for (const CProList::LostRecord& r : lost) {
+    if (!list.empty()) list += "; ";
+    const std::string place = std::to_string(r.slot + 1);
+    list += r.name.empty() ? MessageText(u"tc_prodct_place", "place %1 of 12, its name cannot be read", {place})
+                           : MessageText(u"tc_prodct_place_named", "place %1 of 12, named \"%2\"",
+                                         {place, ToUtf8(r.name)});
+  }
+  return MessageText(u"tc_prodct_lost",
+                     "These profiles in %1 could not be loaded: %2. The file was kept as it is under the name %3 in "
+                     "the folder %4, and the program goes on with the other profiles.",
+                     {"pro.dct", list, kept.substr(g_szAppDataDir.size()), g_szAppDataDir});
+}
+
 }  // namespace
 
 int CProList::LoadProfiles() {
@@ -160,6 +203,13 @@ int CProList::LoadProfiles() {
     }
     case ReadResult::NotRegular:
       g_pfnLog("Profile has wrong size");
+      SysMessageBox(nullptr,
+                    MessageText(u"tc_prodct_notfile",
+                                "%1 in the folder %2 is not a file (it is a folder or another special entry), so no "
+                                "profile could be loaded from it. The program goes on, but does not save its "
+                                "profiles over it: move or rename it, and the next save writes the profiles.",
+                                {"pro.dct", g_szAppDataDir}),
+                    "Warning", MB_OK | MB_ICONWARNING);
       return 0;
     case ReadResult::WrongSize:
       g_pfnLog("Profile has wrong size");
@@ -171,13 +221,20 @@ int CProList::LoadProfiles() {
       KeepDamagedFile(path, "it cannot be read whole");
       return 0;
   }
-  const int loaded = LoadProfilesFromImage(image.get(), PRO_DCT_SIZE);
+  std::vector<LostRecord> lost;
+  const int loaded = LoadProfilesFromImage(image.get(), PRO_DCT_SIZE, &lost);
   // No profile at all, yet not the empty list the program writes: not ours to replace.
-  if (loaded == 0 && !AllZero(image.get(), PRO_DCT_SIZE)) KeepDamagedFile(path, "it holds no profile");
+  if (loaded == 0 && !AllZero(image.get(), PRO_DCT_SIZE)) {
+    KeepDamagedFile(path, "it holds no profile");
+  } else if (!lost.empty()) {
+    // The next save would write the file without them: the user's copy is kept.
+    const std::string kept = KeepFileAside(path, StrFormat("%zu of its records do not load", lost.size()));
+    if (!kept.empty()) SysMessageBox(nullptr, LostRecordsMessage(lost, kept), "Warning", MB_OK | MB_ICONWARNING);
+  }
   return loaded;
 }
 
-int CProList::LoadProfilesFromImage(const void* data, size_t size) {
+int CProList::LoadProfilesFromImage(const void* data, size_t size, std::vector<LostRecord>* lost) {
   if (!data || size != PRO_DCT_SIZE) {
     g_pfnLog("Profile has wrong size");
     return 0;
@@ -189,7 +246,13 @@ int CProList::LoadProfilesFromImage(const void* data, size_t size) {
   if (!slot) return 0;
   for (unsigned i = 0; i < MAX_PROFILES; ++i) {
     std::memcpy(slot, static_cast<const unsigned char*>(data) + size_t(i) * sizeof(PROFILE), sizeof(PROFILE));
-    if (!IsProfileInUse(*slot)) continue;
+    if (!IsProfileInUse(*slot)) {
+      if (!AllZero(reinterpret_cast<const unsigned char*>(slot), sizeof(PROFILE))) {
+        g_pfnLog("Profile slot %u: not a profile (ID 0x%08x, magic 0x%08x)", i, slot->dwId, slot->dwMagic);
+        if (lost) lost->push_back({i, ReadableName(*slot)});
+      }
+      continue;
+    }
     RepairProfile(slot);
     // A repeated identifier would make the second record unreachable by id
     // (and deleting it would delete the first): it gets a fresh one.
@@ -217,6 +280,16 @@ int CProList::SaveProfiles() {
     if (p && p->dwId != 0) std::memcpy(&slots[used++], p, sizeof(PROFILE));
   }
   const std::string path = ProDctPath();
+  if (IsNotAFile(path)) {
+    g_pfnLog("Save pro: %s is not a file", path.c_str());
+    SysMessageBox(nullptr,
+                  MessageText(u"tc_prodct_nosave",
+                              "The profiles were not saved: %1 in the folder %2 is not a file, and the program does "
+                              "not write over it. Move or rename it, and the next save writes the profiles.",
+                              {"pro.dct", g_szAppDataDir}),
+                  "Error", MB_OK | MB_ICONERROR);
+    return 0;
+  }
   if (folders::WriteFileAtomic(path, slots.get(), PRO_DCT_SIZE)) return 1;
   const int err = errno;
   g_pfnLog("Save pro: WriteFile err=%d", err);

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/types.h"
 #include "core/app/mylist.h"
@@ -51,13 +52,24 @@ class CProList {
 
   // Reads pro.dct; the number of records loaded. A missing file empties the
   // list; a file of another size, or one that cannot be read whole, leaves the
-  // list as it was. A file that is there but cannot be read (or holds no
-  // profile and is not all zeros) is kept under another name (keepfile.h).
+  // list as it was. A file that is there but cannot be read, holds no profile
+  // and is not all zeros, or holds a record that does not load, is kept under
+  // another name (keepfile.h) and the user told; a pro.dct that is not a file
+  // (a folder, a FIFO) is told and left where it is.
   int LoadProfiles();
-  // The same from a pro.dct image already in memory.
-  int LoadProfilesFromImage(const void* data, size_t size);
+  // A slot of pro.dct that holds something but no profile (not all zeros,
+  // yet its identifier is 0 or its magic is wrong): its place, 0 to 11, and
+  // its name when the name field reads as one (else empty).
+  struct LostRecord {
+    unsigned slot;
+    std::u16string name;
+  };
+  // The same from a pro.dct image already in memory; the slots that did not
+  // load go to `lost` when given.
+  int LoadProfilesFromImage(const void* data, size_t size, std::vector<LostRecord>* lost = nullptr);
   // Writes pro.dct through a temporary file; 1 on success, 0 (the old file
-  // kept, the failure logged and shown) otherwise.
+  // kept, the failure logged and shown) otherwise. A pro.dct that is not a
+  // file is never replaced: the save is refused and the user told.
   int SaveProfiles();
   // The identifier in curid.dct; 0 when the file is missing. Missing bytes
   // count as 0, and a file shorter than 4 bytes is kept under another name.

@@ -4,6 +4,7 @@
 // read them again after a language change. UI thread only.
 #pragma once
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,12 @@ bool OpenTextXml(const std::string& path);
 // Text of `key` inside the first `section` element of the root of
 // `g_TextXml`; empty when the file, the section or the key is missing.
 std::u16string GetXmlText(const char16_t* section, const char16_t* key);
+
+// A message of the chosen language's file by a key outside the slots (texts
+// added since the table was laid out), its "%1" to "%9" replaced by `args` in
+// order (a replaced text is not searched again); `english` when the file lacks
+// the key, as a language file of an older version does.
+std::string MessageText(const char16_t* key, const char* english, std::initializer_list<std::string> args = {});
 
 // Shorthands for start-up.
 std::u16string GetUiText(int slot);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/store/profilelock.h"
+#include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
 
@@ -463,4 +464,127 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
   EXPECT_EQ(g_ProList.LoadProfiles(), 2);
   EXPECT_TRUE(KeptFiles("pro.dct").empty());
   EXPECT_TRUE(m_box.Texts().empty());
+}
+
+namespace {
+
+const std::string kTextDir = std::string(MORVAK_SOURCE_DIR) + "/data/Text/";
+
+// A record of pro.dct with one bit of its magic flipped.
+PROFILE FlippedMagic(PROFILE p) {
+  p.dwMagic ^= 0x00010000;
+  return p;
+}
+
+}  // namespace
+
+// A record that does not load is the user's too: the whole file is kept aside
+// byte for byte before the next save writes the profiles that did load, and
+// the user is told, in the chosen language, which records were left out: by
+// their place in the file and, when it reads, their name.
+TEST_F(ProListTest, AFileWithARecordThatDoesNotLoadIsKeptAndTheUserToldWhichProfileWasLeftOut) {
+  PROFILE noName = FlippedMagic(Rec(7, u""));
+  std::fill(std::begin(noName.szName), std::end(noName.szName), u'\x01');  // no text, no end
+  const std::string bytes =
+      Dct({Rec(1, u"first"), FlippedMagic(Rec(2, u"Gaming")), Rec(3, u"third"), Rec(0, u"lost id"), noName});
+  struct Language {
+    const char* folder;
+    std::vector<std::string> says;
+  };
+  const std::vector<Language> languages = {
+      {"English",
+       {"could not be loaded", "place 2 of 12, named \"Gaming\"", "place 4 of 12, named \"lost id\"",
+        "place 5 of 12, its name cannot be read", "goes on with the other profiles"}},
+      {"German",
+       {"nicht geladen werden", "Platz 2 von 12, Name \u00BBGaming\u00AB", "Platz 4 von 12, Name \u00BBlost id\u00AB",
+        "Platz 5 von 12, Name nicht lesbar", "mit den \u00FCbrigen Profilen weiter"}},
+  };
+  for (const Language& lang : languages) {
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+    LoadUiTexts(kTextDir + lang.folder + "/text.xml");
+    m_box.Clear();
+    g_ProList.RemoveAll();
+    m_dir.write("pro.dct", bytes);
+
+    EXPECT_EQ(g_ProList.LoadProfiles(), 2) << lang.folder;
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"first", u"third"}));
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    const std::vector<std::string> kept = KeptFiles("pro.dct");
+    ASSERT_EQ(kept.size(), 1u) << lang.folder;
+    EXPECT_TRUE(kept[0] == bytes) << "kept byte for byte";
+    ASSERT_EQ(m_box.Entries().size(), 1u) << lang.folder;
+    EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
+    const std::string text = m_box.Texts()[0];
+    for (const std::string& part : lang.says) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_NE(text.find("pro.dct.damaged-"), std::string::npos) << text;
+    EXPECT_NE(text.find(m_dir.dir()), std::string::npos) << "names the folder: " << text;
+    EXPECT_EQ(text.find("place 1 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("place 3 "), std::string::npos) << text;
+    EXPECT_TRUE(Logged("Kept damaged file " + m_dir.file("pro.dct")));
+
+    // The new file holds the two that loaded and reads without a word.
+    EXPECT_EQ(g_ProList.LoadProfiles(), 2);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    EXPECT_EQ(KeptFiles("pro.dct").size(), 1u);
+    EXPECT_EQ(m_box.Entries().size(), 1u);
+  }
+}
+
+// A pro.dct that is a folder or a FIFO is not a file of the program: loading
+// never blocks on it and tells the user, and no save replaces or removes it;
+// each refused save says so, and the program keeps its profiles in memory.
+// Once it is gone, the next save writes pro.dct.
+TEST_F(ProListTest, AProfileFileThatIsAFolderOrAFifoIsToldAndNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    const char* language;
+    std::string onLoad, onSave;
+    std::function<void()> make;
+    std::function<bool()> stillThere;
+  };
+  const std::string path = m_dir.file("pro.dct");
+  const std::vector<Case> cases = {
+      {"a folder", "English", "is not a file", "were not saved",
+       [&] {
+         std::filesystem::create_directory(path);
+         m_dir.write("pro.dct/inside", "kept");
+       },
+       [&] { return std::filesystem::is_directory(path) && m_dir.read("pro.dct/inside") == "kept"; }},
+      {"a FIFO", "German", "ist keine Datei", "nicht gespeichert",
+       [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       [&] { return std::filesystem::is_fifo(std::filesystem::symlink_status(path)); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(path);
+    c.make();
+    LoadUiTexts(kTextDir + c.language + "/text.xml");
+    m_box.Clear();
+    g_ProList.RemoveAll();
+
+    EXPECT_EQ(g_ProList.LoadProfiles(), 0) << c.what;
+    ASSERT_EQ(m_box.Entries().size(), 1u) << c.what;
+    std::string text = m_box.Texts()[0];
+    EXPECT_NE(text.find("pro.dct"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.onLoad), std::string::npos) << text;
+    EXPECT_NE(text.find(m_dir.dir()), std::string::npos) << "names the folder: " << text;
+    EXPECT_TRUE(c.stillThere()) << c.what;
+    EXPECT_TRUE(KeptFiles("pro.dct").empty()) << c.what;
+
+    Add(0);
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0) << c.what;
+    EXPECT_TRUE(c.stillThere()) << c.what << " was written over";
+    ASSERT_EQ(m_box.Entries().size(), 2u) << c.what;
+    EXPECT_EQ(m_box.Entries()[1].caption, "Error");
+    text = m_box.Texts()[1];
+    EXPECT_NE(text.find(c.onSave), std::string::npos) << text;
+    EXPECT_NE(text.find("pro.dct"), std::string::npos) << text;
+    EXPECT_EQ(g_ProList.GetCount(), 1u) << "the profiles stay in memory";
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path()))
+      EXPECT_FALSE(folders::IsTempFileName(e.path().filename().string())) << e.path();
+  }
+
+  // Moved away by the user: the next save writes the profiles.
+  std::filesystem::remove_all(path);
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  EXPECT_EQ(g_ProList.LoadProfiles(), 1);
 }
