@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,6 +255,23 @@ TEST_F(Startup, SigtermWhileAMessageBoxIsOpenSavesTheProfiles) {
     kept += e.path().filename().string().rfind("pro.dct.damaged-", 0) == 0;
   EXPECT_EQ(kept, 1) << "the damaged file stays as it was kept";
   EXPECT_NE(ReadFile(desk.file("Log.txt")).find("DestroyWindow END"), std::string::npos);
+}
+
+// A pro.dct that is a FIFO blocks nothing: the program starts, tells of it in
+// a box while the profiles load, and its end (SIGTERM while that box is
+// open) saves nothing over it and ends with status 0.
+TEST_F(Startup, AProfileFileThatIsAFifoNeitherBlocksTheStartNorIsWrittenOverAtTheEnd) {
+  WriteCfg(2);
+  std::filesystem::create_directories(data.file("MorvakTest"));
+  ASSERT_EQ(mkfifo(data.file("MorvakTest/pro.dct").c_str(), 0600), 0);
+  pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Profile has wrong size", kDeadline)) << ReadFile(desk.file("err.txt"));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(data.file("MorvakTest/pro.dct"))));
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("pro.dct is not a file"), std::string::npos) << "the end's save was refused:\n" << log;
+  EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << log;
 }
 
 // The end of an X11 session reaches the program from the session manager:
