@@ -11,13 +11,6 @@
 #include "core/store/macrorules.h"
 #include "core/text/texttable.h"
 
-namespace {
-
-// The text of tc_import_unsaved, for a text file that lacks it.
-constexpr const char16_t* kUnsavedMacrosText = u"These macros could not be saved and were not imported:";
-
-}  // namespace
-
 std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view fallback) {
   std::u16string out(name.substr(0, MACRO_NAME_CHARS - 1));
   for (char16_t& c : out)
@@ -64,13 +57,15 @@ bool StoresTake(int macros, int bullets, IExchangeUi& ui) {
 }
 
 std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
-  std::u16string text = GetXmlText(u"config", u"tc_import_unsaved");
-  if (text.empty()) text = kUnsavedMacrosText;
   std::vector<std::u16string> once;
-  for (const std::u16string& n : names)
-    if (std::find(once.begin(), once.end(), n) == once.end()) once.push_back(n);
-  for (size_t i = 0; i < once.size(); ++i) text += (i == 0 ? u" " : u", ") + once[i];
-  return text;
+  std::u16string list;
+  for (const std::u16string& n : names) {
+    if (std::find(once.begin(), once.end(), n) != once.end()) continue;
+    list += (once.empty() ? u"" : u", ") + n;
+    once.push_back(n);
+  }
+  return FromUtf8(MessageText(u"tc_import_unsaved", "These macros could not be saved and were not imported: %1",
+                              {ToUtf8(list)}));
 }
 
 std::string FileTitle(const std::string& path) {
