@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "base/keycodes.h"
@@ -247,4 +248,12 @@ unsigned DialogKeyOf(QEvent* event, unsigned keys) {
   if (!(keys & bit)) return 0;
   if (t == QEvent::ShortcutOverride) event->accept();
   return bit;
+}
+
+bool IsSpaceForEdit(const QObject* target, const QEvent* event) {
+  const QEvent::Type t = event->type();
+  if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride) return false;
+  if (static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Space) return false;
+  const auto* edit = qobject_cast<const QLineEdit*>(target);
+  return edit && !edit->isReadOnly();
 }

@@ -14,7 +14,9 @@
 //
 // Outside a capture a dialog keeps Enter, Esc, Space and F1 from its controls
 // (they would close it or press its focused button): its event filter asks
-// DialogKeyOf which of its swallowed keys an event is and eats those.
+// DialogKeyOf which of its swallowed keys an event is and eats those. Space
+// typed into an edit box is text, not a dialog key (IsSpaceForEdit): the
+// dialogs that take names let it through to the box.
 #pragma once
 #include <QObject>
 #include <Qt>
@@ -84,3 +86,8 @@ inline constexpr unsigned DLGKEYS_ALL = DLGKEY_ENTER | DLGKEY_ESCAPE | DLGKEY_SP
 // (one DLGKEY_ bit), 0 for other keys and events. A shortcut override of such
 // a key is accepted, so the key arrives as a press that the dialog eats.
 unsigned DialogKeyOf(QEvent* event, unsigned keys = DLGKEYS_ALL);
+
+// True for a Space press, release or shortcut override addressed to an edit
+// box that takes typed text (a QLineEdit that is not read-only): the key
+// belongs to the box, so that a name can hold a space.
+bool IsSpaceForEdit(const QObject* target, const QEvent* event);

@@ -92,6 +92,8 @@ bool CSkinPopupDlg::IsFrom(LPARAM lParam, const CPngBtn& button) {
 }
 
 bool CSkinPopupDlg::eventFilter(QObject* watched, QEvent* e) {
+  // A name may hold a space: Space typed into an edit box stays text there.
+  if (IsSpaceForEdit(watched, e)) return CPopupDlg::eventFilter(watched, e);
   const unsigned key = DialogKeyOf(e);
   if (!key) return CPopupDlg::eventFilter(watched, e);
   if (key == DLGKEY_ENTER && m_bEnterIsOk && e->type() == QEvent::KeyPress && m_btnOk.GetSafeHwnd())

@@ -3,8 +3,9 @@
 // skin is chosen) that gives the window its size, the title
 // "MorvakMsgTopWindow", the placement over the parent, the close, OK and
 // Cancel buttons, black edit boxes with light text, and the key filter that
-// swallows Esc, Space and F1 (and Enter, which some dialogs take as OK). A
-// press on the free surface closes an open skinned popup menu and drags.
+// swallows Esc, Space and F1 (and Enter, which some dialogs take as OK); Space
+// typed into an edit box stays text there. A press on the free surface closes
+// an open skinned popup menu and drags.
 #pragma once
 #include <QFont>
 #include <QImage>

@@ -3,7 +3,8 @@
 // each pull-down, pull-down per shot, and whether the fire button is pressed
 // once (single fire) or before every shot. After IDOK the result members hold
 // the corrected values (core/store/bulletrules.h); the caller builds the
-// record. Enter is OK; Esc, Space and F1 do nothing.
+// record. Enter is OK; Esc and F1 do nothing, nor does Space outside the
+// edits.
 #pragma once
 #include <QFont>
 #include <string>

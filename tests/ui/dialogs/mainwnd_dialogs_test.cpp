@@ -208,6 +208,37 @@ TEST_F(MainWndDialogs, SystemSectionFollowsTheMode) {
   EXPECT_NE(p->Ms.Mode[0].SysSet.nSpeed, 4);
 }
 
+// A profile name typed key by key keeps its spaces, for a new profile and a
+// renamed one; Space on the entry dialog's buttons still presses none.
+TEST_F(MainWndDialogs, ProfileNamesTypedWithASpaceKeepIt) {
+  Start();
+  const struct {
+    const char* what;
+    std::function<void()> open;
+    const char* typed;
+  } cases[] = {
+      {"new profile", [this] { Press(dlg->Button("add")); }, "Folder A"},
+      {"rename", [this] { MenuPick(7); }, "Folder A 2"},
+  };
+  for (const auto& c : cases) {
+    bool seen = false;
+    watch.Next([&](CMsgDlg* d) {
+      seen = true;
+      ASSERT_NE(d->Edit(), nullptr);
+      QTest::keyClicks(d->Edit(), c.typed);
+      EXPECT_EQ(d->Edit()->text(), c.typed) << c.what;
+      for (CPngBtn* b : {&d->OkButton(), &d->CancelButton(), &d->CloseButton()}) QTest::keyClick(b, Qt::Key_Space);
+      Pump();
+      EXPECT_TRUE(d->isVisible()) << c.what << ": Space pressed a button";
+      Click(d->OkButton());
+    });
+    c.open();
+    EXPECT_TRUE(seen) << c.what;
+    EXPECT_EQ(U16Str(GetCurProfile()->szName), FromUtf8(c.typed)) << c.what;
+    EXPECT_EQ(dlg->Button("profile").GetText(), FromUtf8(c.typed)) << c.what;
+  }
+}
+
 // Exported from the profile menu and imported again: a new profile named
 // after the file, selected, with its macro under a new identifier.
 TEST_F(MainWndDialogs, ProfileMenuExportAndImport) {

@@ -87,9 +87,11 @@ TEST_F(QueryTest, CancelCloseAndKeysLeaveTheValues) {
     EXPECT_EQ(Run(2, values,
                   [way](CQueryDlg* d) {
                     TypeInto(d->Edit(0), "100");
-                    // Esc and Space do nothing; the dialog is still open.
+                    // Esc does nothing, nor does Space on a button (a Space
+                    // typed into a box is text there); the dialog is still open.
                     QTest::keyClick(d->Edit(0), Qt::Key_Escape);
-                    QTest::keyClick(d->Edit(0), Qt::Key_Space);
+                    QTest::keyClick(&d->OkButton(), Qt::Key_Space);
+                    QTest::keyClick(&d->CancelButton(), Qt::Key_Space);
                     EXPECT_TRUE(d->isVisible());
                     EXPECT_EQ(Text(d->Edit(0)), "100");
                     Click(way == 0 ? d->CancelButton() : d->CloseButton());

@@ -285,6 +285,29 @@ TEST_F(BulletEditorTest, TheValueBoxFollowsTheSelectionAfterAddingAndADeleteLeav
   });
 }
 
+// Names typed key by key keep their spaces: a new recoil macro's name in its
+// own dialog, whose buttons take no Space.
+TEST_F(BulletEditorTest, ANewRecoilMacroNameTypedWithASpaceKeepsIt) {
+  Start();
+  InEditor([&](CBulletDlg* ed) {
+    watch.Next<CNewBulletDlg>([](CNewBulletDlg* d) {
+      TypeInto(d->Edit(0), "Folder A");
+      EXPECT_EQ(d->Edit(0)->text(), "Folder A");
+      for (CPngBtn* b : {&d->SingleFireCheck(), &d->OkButton(), &d->CloseButton()}) QTest::keyClick(b, Qt::Key_Space);
+      Pump();
+      EXPECT_TRUE(d->isVisible()) << "Space pressed a button";
+      EXPECT_FALSE(d->SingleFireCheck().GetChecked());
+      Click(d->OkButton());
+    });
+    Click(ed->NewButton());
+    const HTREEITEM leaf = ed->MacroTree().GetSelectedItem();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(ed->MacroTree().GetItemText(leaf), u"Folder A");
+    ClickItem(ed->MacroTree(), nullptr);  // written at the flush
+    EXPECT_EQ(U16Str(ReadFile(BMac("Folder A.mcb")).szName), u"Folder A");
+  });
+}
+
 TEST_F(BulletEditorTest, LockedRecoilMacroShowsOnlyItsNoticeAndIsNotChanged) {
   Start("", [] { PutSpray(true); });
   const std::string before = [&] {

@@ -45,6 +45,13 @@ class CBoxes {
       Click(m->OkButton());
     });
   }
+  // Types the text key by key into the entry, as the user does, then OK.
+  void Typed(const char* text) {
+    Next([text](CMsgDlg* m) {
+      QTest::keyClicks(m->Edit(), text);
+      Click(m->OkButton());
+    });
+  }
   void Cancel() {
     Next([](CMsgDlg* m) { Click(m->CancelButton()); });
   }
@@ -575,6 +582,30 @@ TEST_F(MacroEditorTest, FoldersKeepTheirMacrosOnDiskAndTheTreeComesBackAfterARes
   Pump();
   EXPECT_EQ(GetMacroCount(), 2);
   InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), before); });
+}
+
+// Names typed key by key keep their spaces: a new folder, a new macro and a
+// new name for each.
+TEST_F(MacroEditorTest, NamesTypedWithASpaceKeepIt) {
+  StartEditorHost();
+  InEditor([&](CMacroDlg* ed) {
+    m_boxes->Typed("Folder A");
+    EmptyMenu(ed, 1);  // new folder
+    const HTREEITEM folder = Find(ed->MacroTree(), u"Folder A");
+    ASSERT_NE(folder, nullptr);
+    m_boxes->Typed("Fire A");
+    ItemMenu(ed->MacroTree(), folder, 0);  // new macro inside it
+    EXPECT_TRUE(Exists("Folder A/Fire A.mcf"));
+    m_boxes->Typed("Folder B");
+    ItemMenu(ed->MacroTree(), folder, 3);  // a folder's: new, new folder, import, rename
+    const HTREEITEM fire = Find(ed->MacroTree(), u"Fire A");
+    ASSERT_NE(fire, nullptr);
+    m_boxes->Typed("Fire B");
+    ItemMenu(ed->MacroTree(), fire, 4);  // a macro's: new, new folder, export, import, rename
+    EXPECT_EQ(Dump(ed->MacroTree()), "Folder B/\n  Fire B\n");
+    EXPECT_TRUE(Exists("Folder B/Fire B.mcf"));
+    EXPECT_EQ(U16Str(ReadFile("Folder B/Fire B.mcf").szName), u"Fire B");
+  });
 }
 
 // A folder whose picture cannot take the new name (a file of that name lies

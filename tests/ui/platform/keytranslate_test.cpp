@@ -174,3 +174,32 @@ TEST(KeyCapture, DialogKeysAreTheSwallowedOnesOnly) {
   QEvent focus(QEvent::FocusIn);
   EXPECT_EQ(DialogKeyOf(&focus), 0u);
 }
+
+// Space is text for an edit box that takes typing, and a dialog key for
+// everything else: a read-only box, the dialog or any other widget.
+TEST(KeyCapture, SpaceBelongsToAnEditBoxThatTakesTyping) {
+  QWidget dialog;
+  QLineEdit edit(&dialog), readOnly(&dialog);
+  readOnly.setReadOnly(true);
+  const struct {
+    const char* what;
+    const QObject* target;
+    QEvent::Type type;
+    int key;
+    bool want;
+  } cases[] = {
+      {"press in an edit", &edit, QEvent::KeyPress, Qt::Key_Space, true},
+      {"release in an edit", &edit, QEvent::KeyRelease, Qt::Key_Space, true},
+      {"override in an edit", &edit, QEvent::ShortcutOverride, Qt::Key_Space, true},
+      {"Enter in an edit", &edit, QEvent::KeyPress, Qt::Key_Return, false},
+      {"a read-only edit", &readOnly, QEvent::KeyPress, Qt::Key_Space, false},
+      {"the dialog", &dialog, QEvent::KeyPress, Qt::Key_Space, false},
+      {"no target", nullptr, QEvent::KeyPress, Qt::Key_Space, false},
+  };
+  for (const auto& c : cases) {
+    QKeyEvent e(c.type, c.key, Qt::NoModifier, c.key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    EXPECT_EQ(IsSpaceForEdit(c.target, &e), c.want) << c.what;
+  }
+  QEvent focus(QEvent::FocusIn);
+  EXPECT_FALSE(IsSpaceForEdit(&edit, &focus));
+}
