@@ -314,7 +314,14 @@ BOOL CBulletDlg::OnCommand(WPARAM, LPARAM lParam) {
 
 // The new button makes a recoil macro in the selected folder, else at the top.
 void CBulletDlg::NewBulletFromButton() {
+  const HTREEITEM before = m_treeMacro.GetSelectedItem();
   m_tree.KeepFolderSelection();
+  // The steps and the value box follow the selection, also when no new
+  // recoil macro comes of it (cancelled, or its name refused).
+  if (m_treeMacro.GetSelectedItem() != before) {
+    ClearStepList();
+    ClearValueBox();
+  }
   NewBullet();
 }
 
@@ -735,9 +742,11 @@ void CBulletDlg::DeleteSelectedStep() {
   const int sel = DeleteStep(steps, SelectedStepIndex());
   if (steps.size() == ShownSteps().size()) return;  // nothing was selected
   ShowSteps(steps, sel);
-  ShowStepValue(sel);
   MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  // Storing joins the delays the deleted step stood between and selects the
+  // joined one: the box shows the step selected after that.
   SaveCurrentBullet();
+  ShowStepValue(SelectedStepIndex());
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // its lists, its buttons, its menus' commands, the dialogs it opens), with
 // the .mcb files of the user data folder checked after each step.
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/newbulletdlg.h"
+#include "ui/support/shot.h"
 
 namespace keytest {
 namespace {
@@ -283,6 +285,91 @@ TEST_F(BulletEditorTest, TheValueBoxFollowsTheSelectionAfterAddingAndADeleteLeav
     EXPECT_FALSE(ed->ValueEdit(0)->isVisibleTo(ed));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ed->ValueCaption(i), u"") << i;
   });
+}
+
+// The screenshots of a test run are told apart by language and platform.
+QString ShotSuffix(const char* lang) {
+  return QString("-%1-%2").arg(QString(lang).toLower(), QGuiApplication::platformName());
+}
+
+void LoadTexts(const char* lang) { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang + "/text.xml"); }
+
+// The value box shows the selected step: after a move between two delays is
+// deleted, the two delays are one, selected, and the box holds their sum.
+TEST_F(BulletEditorTest, TheValueBoxShowsTheJoinedDelayAfterTheMoveBetweenTwoDelaysIsDeleted) {
+  Start("", [] { PutSpray(); });
+  for (const char* lang : {"English", "German"}) {
+    SCOPED_TRACE(lang);
+    LoadTexts(lang);
+    InEditor([&](CBulletDlg* ed) {
+      ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+      const std::vector<BULLET_STEP> steps = ed->ShownSteps();
+      int move = -1;
+      for (int i = 1; move < 0 && i + 1 < static_cast<int>(steps.size()); ++i)
+        if (steps[i].nKind == BSTEP_MOVE && steps[i - 1].nKind == BSTEP_DELAY && steps[i + 1].nKind == BSTEP_DELAY)
+          move = i;
+      ASSERT_GE(move, 1) << "Spray has a move between two delays";
+      const DWORD joined = steps[move - 1].dwValue + steps[move + 1].dwValue;
+      ASSERT_NE(steps[move + 1].dwValue, joined);
+
+      ClickItem(ed->StepList(), StepItem(ed, move));
+      Click(ed->DeleteStepButton());
+      ASSERT_EQ(ed->ShownSteps().size(), steps.size() - 2);
+      EXPECT_EQ(ed->ShownSteps()[move - 1], (BULLET_STEP{BSTEP_DELAY, joined}));
+      EXPECT_EQ(ed->StepList().GetSelectedItem(), StepItem(ed, move - 1)) << "the joined delay is selected";
+      ASSERT_TRUE(ed->ValueEdit(0)->isVisibleTo(ed));
+      EXPECT_EQ(ed->ValueEdit(0)->text(), QString::number(joined));
+      EXPECT_FALSE(ed->ValueEdit(1)->isVisibleTo(ed));
+      EXPECT_EQ(ed->ValueCaption(1), g_Text.tc_bullet(2));
+      testsupport::KeepShot(ed, "recoil-editor-joined-delay" + ShotSuffix(lang));
+    });
+  }
+  LoadTexts("English");
+}
+
+// A new recoil macro that does not come (its name refused, or the dialog
+// closed) leaves the tree with no selection, and with it no steps, no value
+// box and no repeat settings of the recoil macro selected before.
+TEST_F(BulletEditorTest, ANewRecoilMacroThatDoesNotComeLeavesNothingOfThePreviousOneShown) {
+  Start("", [] { PutSpray(); });
+  const struct {
+    const char* lang;
+    bool refused;  // else closed
+  } cases[] = {{"English", true}, {"German", true}, {"English", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + (c.refused ? ", name in use" : ", closed"));
+    LoadTexts(c.lang);
+    msgs.m_texts.clear();
+    InEditor([&](CBulletDlg* ed) {
+      ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+      ClickItem(ed->StepList(), StepItem(ed, 1));
+      ASSERT_TRUE(ed->ValueEdit(0)->isVisibleTo(ed));
+      ASSERT_TRUE(ed->LoopEdit()->isVisibleTo(ed));
+      watch.Next<CNewBulletDlg>([&c](CNewBulletDlg* d) {
+        if (!c.refused) return Click(d->CloseButton());
+        TypeInto(d->Edit(0), "spray");
+        Click(d->OkButton());
+      });
+      if (c.refused) AnswerNextBox();
+      Click(ed->NewButton());
+      EXPECT_EQ(ed->MacroTree().GetCount(), 1u) << "nothing new";
+      EXPECT_EQ(ed->MacroTree().GetSelectedItem(), nullptr);
+      EXPECT_EQ(ed->StepList().GetCount(), 0u);
+      EXPECT_FALSE(ed->ValueEdit(0)->isVisibleTo(ed));
+      EXPECT_FALSE(ed->ValueEdit(1)->isVisibleTo(ed));
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(ed->ValueCaption(i), u"") << i;
+      EXPECT_FALSE(ed->LoopEdit()->isVisibleTo(ed));
+      EXPECT_FALSE(ed->LoopCountButton().GetChecked());
+      if (c.refused) {
+        EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg8()});
+        testsupport::KeepShot(ed, "recoil-editor-name-refused" + ShotSuffix(c.lang));
+      }
+      // The recoil macro is shown again when it is clicked.
+      ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+      EXPECT_EQ(ed->ShownSteps(), BulletToSteps(FindBullet(kSprayId)));
+    });
+  }
+  LoadTexts("English");
 }
 
 // Names typed key by key keep their spaces: a new recoil macro's name in its
