@@ -466,7 +466,9 @@ void CTreeCtrlEx::DrawItems(QPainter& p) {
       iconCell = QRect(QPoint(L - I, T), QPoint(L - 1, B - 1));
       textRect = QRect(QPoint(L + info->nTextIndent, T), QPoint(R - 1, B - 1));
     } else {
-      textRect = QRect(QPoint(L - I, T), QPoint(R - 1, B - 1));
+      // The item's text indent keeps a top-level leaf's first letter clear
+      // of the list's left frame, which the folder column does not cover.
+      textRect = QRect(QPoint(L - I + info->nTextIndent, T), QPoint(R - 1, B - 1));
     }
     const QRect row(0, T, client.width(), B - T);
     if (h == sel)

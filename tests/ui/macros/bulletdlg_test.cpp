@@ -29,6 +29,7 @@
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/newbulletdlg.h"
 #include "ui/support/shot.h"
+#include "ui/support/treeink.h"
 
 namespace keytest {
 namespace {
@@ -393,6 +394,34 @@ TEST_F(BulletEditorTest, ANewRecoilMacroNameTypedWithASpaceKeepsIt) {
     ClickItem(ed->MacroTree(), nullptr);  // written at the flush
     EXPECT_EQ(U16Str(ReadFile(BMac("Folder A.mcb")).szName), u"Folder A");
   });
+}
+
+// A recoil macro at the top of the tree, in no folder, has its first letter
+// clear of the list's left frame: in the editor and in the recoil-macro
+// page of a game-mode key.
+TEST_F(BulletEditorTest, TopLevelRecoilMacrosStandClearOfTheListsLeftFrame) {
+  Start("", [] { PutSpray(); });
+  for (const char* lang : {"English", "German"}) {
+    SCOPED_TRACE(lang);
+    LoadTexts(lang);
+    InEditor([&](CBulletDlg* ed) {
+      const HTREEITEM spray = ed->MacroTree().GetRootItem();
+      ASSERT_NE(spray, nullptr);
+      EXPECT_GE(testsupport::TextInkLeft(ed->MacroTree(), spray), testsupport::kListFrameWidth + 2);
+      testsupport::KeepShot(ed, "recoil-editor-top-level" + ShotSuffix(lang));
+    });
+    ShowMode(1);
+    watch.Next<ChijiDlg>([&](ChijiDlg* d) {
+      Click(d->m_btnPage[1]);
+      const HTREEITEM spray = d->m_treeBullet.GetRootItem();
+      ASSERT_NE(spray, nullptr);
+      EXPECT_GE(testsupport::TextInkLeft(d->m_treeBullet, spray), testsupport::kListFrameWidth + 2);
+      testsupport::KeepShot(d, "recoil-picker-top-level" + ShotSuffix(lang));
+      Click(d->CloseButton());
+    });
+    PickFromMenu(2, MS_MENU_GUN);
+  }
+  LoadTexts("English");
 }
 
 TEST_F(BulletEditorTest, LockedRecoilMacroShowsOnlyItsNoticeAndIsNotChanged) {

@@ -3,6 +3,7 @@
 // (menus through the popup library, dialogs answered as they open), and
 // checked on the files under "Mac", the store and the simulated mouse.
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "ui/macros/pickmacrodlg.h"
 #include "ui/support/listghosts.h"
 #include "ui/support/shot.h"
+#include "ui/support/treeink.h"
 
 namespace keytest {
 namespace {
@@ -606,6 +608,46 @@ TEST_F(MacroEditorTest, NamesTypedWithASpaceKeepIt) {
     EXPECT_TRUE(Exists("Folder B/Fire B.mcf"));
     EXPECT_EQ(U16Str(ReadFile("Folder B/Fire B.mcf").szName), u"Fire B");
   });
+}
+
+// A macro at the top of the tree, in no folder, has its first letter clear
+// of the list's left frame, in the editor and in the macro picker of a
+// mouse key, in either language.
+TEST_F(MacroEditorTest, TopLevelMacrosStandClearOfTheListsLeftFrame) {
+  StartEditorHost("", [] {
+    for (const char* rel : {"Fire.mcf", "Games/Reload.mcf"}) {
+      ST_MACRO m{};
+      NewMacroRecord(FromUtf8(std::filesystem::path(rel).stem().string()), &m);
+      m.Events[0] = MakeMacroEvent(0x31, 1, 10);
+      m.Events[1] = MakeMacroEvent(0x31, 0, 0);
+      ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/" + rel, 0), 1);
+    }
+  });
+  const QString platform = QGuiApplication::platformName();
+  for (const char* lang : {"English", "German"}) {
+    SCOPED_TRACE(lang);
+    LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang + "/text.xml");
+    const QString suffix = QString("-%1-%2").arg(QString(lang).toLower(), platform);
+    InEditor([&](CMacroDlg* ed) {
+      const HTREEITEM fire = Find(ed->MacroTree(), u"Fire");
+      ASSERT_NE(fire, nullptr);
+      ASSERT_EQ(ed->MacroTree().GetParentItem(fire), nullptr);
+      EXPECT_GE(testsupport::TextInkLeft(ed->MacroTree(), fire), testsupport::kListFrameWidth + 2);
+      testsupport::KeepShot(ed, "macro-editor-top-level" + suffix);
+    });
+    bool picked = false;
+    watch.Next<CPickMacroDlg>([&](CPickMacroDlg* d) {
+      picked = true;
+      const HTREEITEM fire = Find(d->Tree(), u"Fire");
+      ASSERT_NE(fire, nullptr);
+      EXPECT_GE(testsupport::TextInkLeft(d->Tree(), fire), testsupport::kListFrameWidth + 2);
+      testsupport::KeepShot(d, "macro-picker-top-level" + suffix);
+      Click(d->CloseButton());
+    });
+    PickFromMenu(6, MakeFuncCode(FUN_TYPE_MACRO, 0));
+    EXPECT_TRUE(picked);
+  }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 // A folder whose picture cannot take the new name (a file of that name lies
