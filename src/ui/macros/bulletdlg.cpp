@@ -429,8 +429,10 @@ void CBulletDlg::OnListItemRClick(UINT list, HTREEITEM item) {
   if (list != IDC_BMAC_TREE) return;
   m_treeMacro.setFocus();
   if (!item) {
+    // The click took the selection: neither steps nor a step's value stay.
     ShowMenu(MenuMaskFor(list, nullptr), m_treeMacro);
     ClearStepList();
+    ClearValueBox();
     return;
   }
   if (!m_treeMacro.GetItemInfo(item)) return;

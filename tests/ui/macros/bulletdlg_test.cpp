@@ -373,6 +373,25 @@ TEST_F(BulletEditorTest, ANewRecoilMacroThatDoesNotComeLeavesNothingOfThePreviou
   LoadTexts("English");
 }
 
+// A right click on the tree's free space takes the selection, and with it
+// the steps and the value box of the recoil macro selected before.
+TEST_F(BulletEditorTest, ARightClickOnFreeTreeSpaceLeavesNoStepOrValueShown) {
+  Start("", [] { PutSpray(); });
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+    ClickItem(ed->StepList(), StepItem(ed, 1));
+    ASSERT_TRUE(ed->ValueEdit(0)->isVisibleTo(ed));
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::RightButton, {},
+                      QPoint(10, ed->MacroTree().viewport()->height() - 4));
+    Pump();
+    EXPECT_EQ(ed->MacroTree().GetSelectedItem(), nullptr);
+    EXPECT_EQ(ed->StepList().GetCount(), 0u);
+    EXPECT_FALSE(ed->ValueEdit(0)->isVisibleTo(ed));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ed->ValueCaption(i), u"") << i;
+    DestroyMenuEx();
+  });
+}
+
 // Names typed key by key keep their spaces: a new recoil macro's name in its
 // own dialog, whose buttons take no Space.
 TEST_F(BulletEditorTest, ANewRecoilMacroNameTypedWithASpaceKeepsIt) {
