@@ -1,5 +1,8 @@
 #include "ui/controls/imageprocess.h"
 
+#include <QPainter>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -52,4 +55,25 @@ std::optional<QRegion> BitmapToRegion(const QImage& bitmap, COLORREF key, COLORR
   }
   flush();
   return result;
+}
+
+QImage LaidOn(const QImage& picture, QColor ground) {
+  QImage flat(picture.size(), QImage::Format_ARGB32);
+  flat.fill(ground);
+  QPainter p(&flat);
+  p.drawImage(0, 0, picture);
+  p.end();
+  return flat;
+}
+
+void ShapeWindowByKey(QWidget* window, const QImage& picture, COLORREF key, COLORREF tolerance) {
+  if (!window) return;
+  const std::optional<QRegion> shape = BitmapToRegion(picture, key, tolerance);
+  if (!shape) return;
+  window->setAttribute(Qt::WA_TranslucentBackground);
+  window->setMask(*shape);
+}
+
+void ClipToWindowShape(QPainter& p, const QWidget* window) {
+  if (window && !window->mask().isEmpty()) p.setClipRegion(window->mask(), Qt::IntersectClip);
 }

@@ -1,12 +1,17 @@
-// The window region of a keyed picture. The colour arithmetic of the
-// lighting previews lives in core/lighting/colormath.h.
+// The window region of a keyed picture, and the shaping of a window by it.
+// The colour arithmetic of the lighting previews lives in
+// core/lighting/colormath.h.
 #pragma once
+#include <QColor>
 #include <QImage>
 #include <QRegion>
 #include <optional>
 
 #include "base/types.h"
 #include "core/lighting/colormath.h"  // BlendColor, GradientColorAt
+
+class QPainter;
+class QWidget;
 
 // The region of every pixel that is not "transparent": a pixel is transparent
 // when each of its bytes 0-7, 8-15 and 16-23 (blue, green, red as the pixel
@@ -23,3 +28,21 @@ std::optional<QRegion> BitmapToRegion(const QImage& bitmap, COLORREF key, COLORR
 constexpr COLORREF SwapRedBlue(COLORREF c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
+
+// `picture` laid on a plain `ground`: its transparent pixels take that colour.
+QImage LaidOn(const QImage& picture, QColor ground);
+
+// Gives the top-level `window` the shape of `picture` (read as BitmapToRegion
+// reads it) less the pixels that `key` matches within `tolerance`. The shape
+// is the window's mask: on X11 it cuts the window's outline, and everywhere
+// it limits where clicks land. A compositor may draw the whole window
+// whatever its mask (Wayland does), so the window also gets a background with
+// per-pixel alpha that stays transparent wherever its paint draws nothing,
+// and its paint keeps to the shape (ClipToWindowShape): the keyed pixels never
+// reach the screen. Call it before the window is first shown. Without a
+// picture the window keeps its rectangle.
+void ShapeWindowByKey(QWidget* window, const QImage& picture, COLORREF key, COLORREF tolerance);
+
+// Keeps `p`, a painter on the top-level `window`, inside the window's shape;
+// a window without one is painted whole.
+void ClipToWindowShape(QPainter& p, const QWidget* window);

@@ -59,12 +59,7 @@ ChijiDlg::ChijiDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont)
 
 void SetGreenKeyedRegion(QWidget* dlg, const QImage& background, COLORREF tolerance) {
   if (!dlg || background.isNull()) return;
-  QImage onGreen(background.size(), QImage::Format_ARGB32);
-  onGreen.fill(QColorFromRef(kGreenKey));
-  QPainter p(&onGreen);
-  p.drawImage(0, 0, background);
-  p.end();
-  if (auto region = BitmapToRegion(onGreen, kGreenKey, tolerance)) dlg->setMask(*region);
+  ShapeWindowByKey(dlg, LaidOn(background, QColorFromRef(kGreenKey)), kGreenKey, tolerance);
 }
 
 ChijiDlg::~ChijiDlg() = default;
@@ -356,6 +351,7 @@ LRESULT ChijiDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void ChijiDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  ClipToWindowShape(p, this);
   if (gVar.Ms.clrChijiBkg != 0) p.fillRect(rect(), QColorFromRef(gVar.Ms.clrChijiBkg));
   if (!m_pBkImage.isNull()) p.drawImage(rect(), m_pBkImage);
   DrawCaption(p);

@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
+#include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/chijidlg.h"
@@ -165,6 +166,7 @@ LRESULT ChijiModeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void ChijiModeDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  ClipToWindowShape(p, this);
   p.fillRect(rect(), QColorFromRef(kBackFill));
   if (!m_pBkImage.isNull()) p.drawImage(rect(), m_pBkImage);
   DrawCaption(p);

@@ -40,6 +40,7 @@
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/imageprocess.h"
 #include "ui/controls/imageprefetch.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/popupscreens.h"
@@ -481,6 +482,7 @@ bool CMorvakDlg::eventFilter(QObject* watched, QEvent* e) {
 
 void CMorvakDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  ClipToWindowShape(p, this);
   if (gVar.Opt.clrMask != 0) p.fillRect(rect(), QColor(255, 255, 255, 200));
   else p.fillRect(rect(), Qt::black);
   if (!m_imgMain.isNull()) p.drawImage(0, 0, m_imgMain);

@@ -85,9 +85,7 @@ bool CMorvakDlg::LoadMainBackground() {
   }
   const int W = m_imgMain.width(), H = m_imgMain.height();
   // The window region keyed by clrMask.
-  if (gVar.Opt.clrMask != 0) {
-    if (auto region = BitmapToRegion(m_imgMain, SwapRedBlue(gVar.Opt.clrMask), 0x0A0A0A)) setMask(*region);
-  }
+  if (gVar.Opt.clrMask != 0) ShapeWindowByKey(this, m_imgMain, SwapRedBlue(gVar.Opt.clrMask), 0x0A0A0A);
   // Centred on the screen.
   QRect screen(0, 0, 1920, 1080);
   if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();

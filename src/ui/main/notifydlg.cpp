@@ -51,12 +51,8 @@ BOOL CNotifyDlg::Create() {
   }
   if (!m_img.isNull()) {
     // Parts of the picture in the key colour are cut out of the window.
-    QImage flat(m_img.size(), QImage::Format_ARGB32);
-    flat.fill(QColor(0x22, 0x20, 0x20));
-    QPainter fp(&flat);
-    fp.drawImage(0, 0, m_img);
-    fp.end();
-    if (auto region = BitmapToRegion(flat, SwapRedBlue(RGB(0x22, 0x20, 0x20)), 0)) setMask(*region);
+    const QColor key(0x22, 0x20, 0x20);
+    ShapeWindowByKey(this, LaidOn(m_img, key), SwapRedBlue(RGB(key.red(), key.green(), key.blue())), 0);
   }
   hide();
   return TRUE;
@@ -106,6 +102,7 @@ LRESULT CNotifyDlg::WindowProc(UINT msg, WPARAM, LPARAM) {
 
 void CNotifyDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  ClipToWindowShape(p, this);
   const int W = width(), H = height();
   if (!m_img.isNull()) p.drawImage(QRect(0, 0, W, H), m_img);
   const QFont small = MakeShellDlgFont(30, 800);
