@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -172,6 +173,24 @@ class ShapedWindowsOnScreen : public KeyPanelTest {
     Pump();
   }
 
+  // The default skin, but a main picture with a frame of `width` pixels in
+  // `key` colour all round.
+  void UseMainPictureFramedIn(QColor key, int width) {
+    namespace fs = std::filesystem;
+    const fs::path skins = prog.file("skins"), from = MORVAK_BINARY_DIR "/bin/skins";
+    fs::remove(skins);
+    fs::create_directory(skins);
+    for (const auto& e : fs::directory_iterator(from))
+      if (e.path().filename() != "main_nr.png") fs::create_symlink(e.path(), skins / e.path().filename());
+    QImage main(QString::fromStdString((from / "main_nr.png").string()));
+    ASSERT_FALSE(main.isNull());
+    QPainter p(&main);
+    p.setClipRegion(QRegion(main.rect()) - QRegion(main.rect().adjusted(width, width, -width, -width)));
+    p.fillRect(main.rect(), key);
+    p.end();
+    ASSERT_TRUE(main.save(QString::fromStdString((skins / "main_nr.png").string())));
+  }
+
   static QString Platform() { return OnWaylandPlatform() ? QStringLiteral("wayland") : QStringLiteral("x11"); }
 };
 
@@ -229,6 +248,18 @@ TEST_F(ShapedWindowsOnScreen, TheNotificationShowsItsCardAlone) {
     n.hide();
     Pump();
   }
+}
+
+// A skin may key the main window's outline with clrMask (tolerance 10 a
+// channel). The frame stays clear of the close button, which draws its own
+// cut of the picture.
+TEST_F(ShapedWindowsOnScreen, TheMainWindowWithAMaskColourShowsItsPictureWithoutTheKeyedFrame) {
+  const QImage before = SettledScreen();
+  Start("clrMask=200,60,140", [&] { UseMainPictureFramedIn(QColor(200, 60, 140), 2); });
+  if (!dlg->isVisible()) dlg->show();
+  // The header band's left end, inside the frame.
+  EXPECT_TRUE(ShowsItsShapeAlone(dlg.get(), before, QRect(0, 0, 300, 60), qRgb(200, 60, 140), 10,
+                                 "main-window-" + Platform()));
 }
 
 }  // namespace
