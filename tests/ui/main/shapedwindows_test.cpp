@@ -20,6 +20,7 @@
 #include "core/config/sensor.h"
 #include "core/keys/mousefire.h"
 #include "ui/keys/chijidlg.h"
+#include "ui/keys/chijimodedlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/notifydlg.h"
@@ -67,6 +68,17 @@ QImage SettledScreen() {
   }
   ADD_FAILURE() << "the screen did not settle";
   return now;
+}
+
+// Waits until the screen shows `shown` again: the windows of an earlier
+// check are gone.
+::testing::AssertionResult ScreenReturnsTo(const QImage& shown) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < testsupport::kWaitDeadline) {
+    if (ScreenNow() == shown) return ::testing::AssertionSuccess();
+    testsupport::PumpOnce();
+  }
+  return ::testing::AssertionFailure() << "the screen did not return to what it showed before";
 }
 
 // The pixels of `window` inside its shape (all of it without a mask): 1.
@@ -200,27 +212,37 @@ struct Language {
 };
 constexpr Language kLanguages[] = {{"English", "en"}, {"German", "de"}};
 
-// The gun dialog's background is a card on pure green; the green is cut away.
-TEST_F(ShapedWindowsOnScreen, TheGunDialogShowsItsCardWithoutTheGreenAroundIt) {
+// The game-mode dialogs' backgrounds are cards on pure green (the gun
+// dialog's, the recoil-macro choice's and the gun slots'); the green is cut
+// away.
+TEST_F(ShapedWindowsOnScreen, TheGameModeDialogsShowTheirCardsWithoutTheGreenAroundThem) {
   StartAlone();
   ShowMode(1);
-  for (const Language& lang : kLanguages) {
-    LoadUiTexts((std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml").c_str());
-    const QImage before = SettledScreen();
-    ChijiDlg d(panel);
-    d.m_KeyInfo = PackFireMsKey(0xF0, 50, 0);
+  const QImage before = SettledScreen();
+  auto expectAlone = [&](CSkinPopupDlg& d, const QString& shot) {
     bool checked = false;
     QTimer::singleShot(0, &d, [&] {
       // The card's top-left corner with its caption band and accent mark.
-      EXPECT_TRUE(ShowsItsShapeAlone(&d, before, QRect(20, 80, 60, 40), qRgb(0, 255, 0), 10,
-                                     "gun-dialog-" + Platform() + "-" + lang.tag))
-          << lang.folder;
+      EXPECT_TRUE(ShowsItsShapeAlone(&d, before, QRect(20, 80, 60, 40), qRgb(0, 255, 0), 10, shot))
+          << shot.toStdString();
       checked = true;
       Click(d.CloseButton());
     });
     EXPECT_EQ(d.DoModal(), IDCANCEL);
     EXPECT_TRUE(checked);
-    Pump();
+    EXPECT_TRUE(ScreenReturnsTo(before)) << shot.toStdString();
+  };
+  for (const Language& lang : kLanguages) {
+    LoadUiTexts((std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml").c_str());
+    const QString tail = "-" + Platform() + "-" + lang.tag;
+    ChijiDlg gun(panel);
+    gun.m_KeyInfo = PackFireMsKey(0xF0, 50, 0);
+    expectAlone(gun, "gun-dialog" + tail);
+    ChijiDlg recoil(panel);
+    recoil.m_bBulletOnly = TRUE;
+    expectAlone(recoil, "recoil-choice" + tail);
+    ChijiModeDlg gunSlots(panel);
+    expectAlone(gunSlots, "gun-slots" + tail);
   }
 }
 
@@ -228,9 +250,9 @@ TEST_F(ShapedWindowsOnScreen, TheGunDialogShowsItsCardWithoutTheGreenAroundIt) {
 // picture is cut away.
 TEST_F(ShapedWindowsOnScreen, TheNotificationShowsItsCardAlone) {
   StartAlone();
+  const QImage before = SettledScreen();
   for (const Language& lang : kLanguages) {
     LoadUiTexts((std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml").c_str());
-    const QImage before = SettledScreen();
     CNotifyDlg n;
     n.m_nPresetX = 50;
     n.m_nPresetY = 50;
@@ -246,7 +268,7 @@ TEST_F(ShapedWindowsOnScreen, TheNotificationShowsItsCardAlone) {
                                    "notify-" + Platform() + "-" + lang.tag))
         << lang.folder;
     n.hide();
-    Pump();
+    EXPECT_TRUE(ScreenReturnsTo(before)) << lang.folder;
   }
 }
 
