@@ -51,8 +51,8 @@ BOOL CNotifyDlg::Create() {
   }
   if (!m_img.isNull()) {
     // Parts of the picture in the key colour are cut out of the window.
-    const QColor key(0x22, 0x20, 0x20);
-    ShapeWindowByKey(this, LaidOn(m_img, key), SwapRedBlue(RGB(key.red(), key.green(), key.blue())), 0);
+    constexpr COLORREF kKey = RGB(0x22, 0x20, 0x20);
+    ShapeWindowByKey(this, LaidOn(m_img, QColorFromRef(kKey)), SwapRedBlue(kKey), 0);
   }
   hide();
   return TRUE;
