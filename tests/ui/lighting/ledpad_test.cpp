@@ -230,6 +230,46 @@ TEST_F(PadLighting, ALanguageChangeRenamesTheListAndANewSkinKeepsTheChoice) {
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
+// Each effect of the list is named for what it shows on the pad, in every
+// language: the list's text of each effect beside the record its preview
+// runs. The last effect switches the lighting off: it offers no control and
+// leaves the picture unlit, and is named so.
+TEST_F(PadLighting, EachEffectIsNamedForWhatItShowsInEveryLanguage) {
+  Start();
+  const struct {
+    int record;  // the preview's record id
+    const char16_t* english;
+    const char16_t* german;
+  } effects[PAD_LED_EFFECTS] = {
+      {11, u"Running light", u"Lauflicht"},   {1, u"Static", u"Statisch"},
+      {5, u"Rainbow wave", u"Regenbogenwelle"}, {3, u"Breathing", u"Atmen"},
+      {7, u"Color rotation", u"Farbrotation"}, {2, u"Color cycle", u"Farbzyklus"},
+      {10, u"Color flow", u"Farbfluss"},       {9, u"Fill", u"F\u00fcllen"},
+      {8, u"Random colors", u"Zufallsfarben"}, {12, u"Blink", u"Blinken"},
+      {0, u"Off", u"Aus"},
+  };
+  CComboBtn& list = led->EffectList();
+  for (int e = 0; e < PAD_LED_EFFECTS; ++e) {
+    Pick(e);
+    ASSERT_NE(pic->Effect(), nullptr) << e;
+    EXPECT_EQ(pic->Effect()->h.id, effects[e].record) << "effect " << e;
+    for (const char* language : {"English", "German"}) {
+      LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml");
+      led->UpdateTexts();
+      const std::u16string expected = language[0] == 'E' ? effects[e].english : effects[e].german;
+      EXPECT_EQ(QString::fromStdU16String(list.GetText()).toStdString(), QString::fromStdU16String(expected).toStdString())
+          << "effect " << e << " in " << language;
+    }
+  }
+  // The Off effect: no control, the plain picture.
+  EXPECT_FALSE(led->SpeedBar().isVisibleTo(led));
+  EXPECT_FALSE(led->BrightBar().isVisibleTo(led));
+  EXPECT_FALSE(led->ClockwiseButton().isVisibleTo(led));
+  EXPECT_FALSE(led->Swatch(0)->isVisibleTo(led));
+  dlg.reset();
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 TEST_F(PadLighting, AMaskedEffectIsMissingAndWithoutShowEffectNothingIsPreviewed) {
   Start("LedMask=8\nShowEffect=0");
   EXPECT_FALSE(led->EffectList().SelectByValue(3));
