@@ -49,7 +49,7 @@ class CLedPadDlg_Std : public CLedDlg {
   const std::u16string& SpeedCaption() const { return m_strSpeed; }
   const std::u16string& BrightCaption() const { return m_strBright; }
 
-  static constexpr int PANEL_W = 245, PANEL_H = 320, BAR_W = 170;
+  static constexpr int PANEL_W = 245, PANEL_H = 320, BAR_W = 160;
 
   // Where the labels go; the labels above the bars and the direction
   // buttons are wide enough for every language's word.

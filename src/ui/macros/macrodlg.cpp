@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -136,8 +137,10 @@ void CMacroDlg::CreateControls() {
     const RECT& kl = m_rcKeyList;
     button(m_btnNew, RECT{ml.left, ml.bottom + 10, ml.left + 92, ml.bottom + 37}, "button3_nr.png", "button3_ov.png",
            "button3_nr.png", g_Text.tc_macro_msg5().c_str());
-    button(m_btnDelete, RECT{ml.left + 97, ml.bottom + 10, ml.left + 189, ml.bottom + 37}, "button3_nr.png",
-           "button3_ov.png", "button3_nr.png", g_Text.tc_macro_msg10().c_str());
+    WidenToCaption(m_btnNew, "button3_nr.png", "button3_ov.png");
+    const int del = std::max<int>(ml.left + 97, m_btnNew.geometry().right() + 1 + 5);
+    button(m_btnDelete, RECT{del, ml.bottom + 10, del + 92, ml.bottom + 37}, "button3_nr.png", "button3_ov.png",
+           "button3_nr.png", g_Text.tc_macro_msg10().c_str());
     button(m_btnEditEvent, RECT{kl.left, kl.bottom + 10, kl.left + 92, kl.bottom + 37}, "button3_nr.png",
            "button3_ov.png", "button3_nr.png", g_Text.tc_macro_msg7().c_str());
     button(m_btnDeleteEvent, RECT{kl.left + 97, kl.bottom + 10, kl.left + 189, kl.bottom + 37}, "button3_nr.png",
@@ -147,6 +150,20 @@ void CMacroDlg::CreateControls() {
   static const char* const kRowImages[5] = {"UP_N.png", "DN_N.png", "TM_N.png", "MV_N.png", "SR_N.png"};
   for (int i = 0; i < 5; ++i) m_pImgRow[i] = LoadImageFile(ProgramSkinFilePath(kRowImages[i]));
   ShowLoopCountEdit(m_btnLoopCount.GetChecked());
+}
+
+void CMacroDlg::WidenToCaption(CPngBtn& b, const char* normal, const char* over) {
+  // A caption keeps this many pixels clear of each side of its face.
+  constexpr int kCaptionPad = 6;
+  constexpr int kEdge = 5;  // the face's rounded ends, kept whole
+  const int want = QFontMetrics(g_AppFont).horizontalAdvance(QStr(b.GetText())) + 2 * kCaptionPad;
+  if (!b.parentWidget() || want <= b.width()) return;
+  const QImage nr = StretchMiddle(LoadImageFile(ProgramSkinFilePath(normal)), want, kEdge, kEdge);
+  const QImage ov = StretchMiddle(LoadImageFile(ProgramSkinFilePath(over)), want, kEdge, kEdge);
+  if (nr.width() != want || ov.width() != want) return;
+  b.SetImages(0, 0, want, nr.height(), &nr, &ov, &nr, nullptr);
+  b.resize(want, nr.height());
+  b.SetBackImage(&m_pImgBack, b.x(), b.y(), b.x() + want, b.y() + nr.height());
 }
 
 BOOL CMacroDlg::OnInitDialog() {

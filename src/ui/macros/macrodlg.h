@@ -103,6 +103,9 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdit
   // Layout and menus.
   void LayoutRects();
   void CreateControls();
+  // A button of the face `normal` / `over` made wide enough for its caption
+  // in the program's font, its face stretched between its rounded ends.
+  void WidenToCaption(CPngBtn& b, const char* normal, const char* over);
   void ShowMenu(DWORD mask, const POINT& at);
   void OnMenuCommand(WPARAM wParam, LPARAM lParam);
   void OnListItemClick(WPARAM ctrl, HTREEITEM item);

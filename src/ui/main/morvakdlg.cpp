@@ -620,7 +620,7 @@ void CMorvakDlg::EnsureProfilesLoaded() {
 void CMorvakDlg::SelectProfileById(DWORD id) {
   PROFILE* p = g_ProList.FindById(id);
   if (!p) return;
-  m_btnProfile.SetText(U16Str(p->szName), 10);
+  ShowProfileName(U16Str(p->szName));
   m_btnProfile.SetUserData(static_cast<intptr_t>(id));
   g_ProList.SetCur(p);
   InitUiLayout();

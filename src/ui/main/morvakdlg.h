@@ -87,6 +87,8 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void CreateWindowButtons();
   void CreateModeButtons();
   void CreateProfileControls();
+  // The profile box shows `name`.
+  void ShowProfileName(const std::u16string& name);
   void CreateDevicePages();
   void CreateDeviceList();
   // A button from skin images at rc's corner, and one cut from the main
@@ -207,6 +209,7 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   CPngBtn m_btnSection[SECTION_COUNT];
   QImage m_imgMain;
   QFont m_linkFont;  // the home link's caption font
+  QFont m_profileFont;  // the profile box's caption font, fitted to the name shown
   // Each device page's panels in list order (pages.h); they own the panels,
   // the named pointers below only name some of them.
   std::vector<CDevPanel*> m_pagePanels[4];

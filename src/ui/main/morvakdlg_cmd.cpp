@@ -331,5 +331,5 @@ void CMorvakDlg::RenameProfile() {
     CProfileLock edit;
     U16Copy(p->szName, entry);
   }
-  m_btnProfile.SetText(U16Str(p->szName), 10);
+  ShowProfileName(U16Str(p->szName));
 }

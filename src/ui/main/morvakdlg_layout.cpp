@@ -34,8 +34,15 @@
 
 namespace {
 
-// How many pixels smaller than the program's font the home link may be drawn.
+// How many pixels smaller than the program's font the home link and the
+// profile box's name may be drawn.
 constexpr int kLinkSmallerPx = 3;
+
+// The profile box's name: where it starts, and the face's arrow column at
+// the box's right (the arrow and its separator, 21 pixels) with the pixels
+// the name keeps clear of the separator.
+constexpr int kProfileTextX = 10;
+constexpr int kProfileArrowColumn = 24;
 
 RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
 
@@ -176,11 +183,21 @@ void CMorvakDlg::CreateModeButtons() {
 
 void CMorvakDlg::CreateProfileControls() {
   MakeSkinButton(m_btnProfile, "combo_nr.png", "combo_ov.png", "combo_ov.png", m_lay.rcProfileSel, nullptr);
+  m_btnProfile.SetTextRect(0, 0, RectWidth(m_lay.rcProfileSel) - kProfileArrowColumn, RectHeight(m_lay.rcProfileSel));
   MakeSkinButton(m_btnAdd, "add_nr.png", "add_ov.png", "add_nr.png", m_lay.rcAdd, nullptr);
   MakeSkinButton(m_btnDel, "del_nr.png", "del_ov.png", "del_nr.png", m_lay.rcDel, nullptr);
   MakeSkinButton(m_btnProMenu, "dot_nr.png", "dot_ov.png", "dot_nr.png", m_lay.rcProMenu, nullptr);
   if (gVar.Opt.HideDrvOpt & 2)
     for (CPngBtn* b : {&m_btnProfile, &m_btnAdd, &m_btnDel, &m_btnProMenu}) b->hide();
+}
+
+void CMorvakDlg::ShowProfileName(const std::u16string& name) {
+  // A name too wide for its place left of the arrow is drawn up to three
+  // pixels smaller, as the home link is, before it is shortened.
+  const int room = RectWidth(m_lay.rcProfileSel) - kProfileArrowColumn - kProfileTextX;
+  m_profileFont = FontToFit(g_AppFont, QStr(name), room, kLinkSmallerPx);
+  m_btnProfile.SetExternalFont(&m_profileFont);
+  m_btnProfile.SetText(name, kProfileTextX);
 }
 
 void CMorvakDlg::CreateDevicePages() {

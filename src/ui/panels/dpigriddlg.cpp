@@ -20,18 +20,20 @@ RECT g_rcY{};
 constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_SINGLELINE | DT_NOCLIP | DT_END_ELLIPSIS;
 
 // A value centred in its box. The box holds four digits of a narrow dialog
-// face; a wider face or a longer value is squeezed sideways to fit rather
-// than cut, so every digit stays readable.
+// face; a wider face or a longer value is squeezed sideways to fit, clear of
+// the box's edges, rather than cut, so every digit stays readable.
 void DrawValue(QPainter& p, int value, const QRect& box) {
   const QString text = QString::number(value);
   const int width = QFontMetrics(p.font()).horizontalAdvance(text);
-  if (width <= box.width() || width <= 0) {
+  // The digits keep a pixel clear of the box's dark fill on each side.
+  const int room = box.width() - 4;
+  if (width <= room || width <= 0) {
     DrawTextDT(p, text, box, kCentred);
     return;
   }
   p.save();
   p.translate(box.center().x() + 0.5, 0);
-  p.scale(qreal(box.width()) / width, 1.0);
+  p.scale(qreal(room) / width, 1.0);
   p.drawText(QRect(-width / 2 - 1, box.top(), width + 2, box.height()), Qt::AlignCenter | Qt::TextDontClip, text);
   p.restore();
 }

@@ -16,14 +16,15 @@
 
 namespace {
 
-// Layout in panel pixels.
-constexpr RECT kSpeedRect{20, 50, 205, 68};
+// Layout in panel pixels. The bars end early enough that the widest value
+// beside them stands well clear of the panel's right edge.
+constexpr int kBarLength = SYS_BAR_LENGTH;
+constexpr RECT kSpeedRect{20, 50, 20 + kBarLength, 68};
 constexpr RECT kPrecisionRect{20, 78, 31, 89};
-constexpr RECT kWheelRect{20, 149, 205, 167};
+constexpr RECT kWheelRect{20, 149, 20 + kBarLength, 167};
 constexpr RECT kPageRect{20, 177, 31, 188};
-constexpr RECT kDbClickRect{20, 248, 205, 266};
+constexpr RECT kDbClickRect{20, 248, 20 + kBarLength, 266};
 constexpr int kThumb = 18;
-constexpr int kBarLength = 185;
 
 std::u16string Num(int v) { return FromUtf8(std::to_string(v)); }
 

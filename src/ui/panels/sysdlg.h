@@ -22,6 +22,8 @@ constexpr UINT IDC_SYS_SPEED = 129;
 constexpr UINT IDC_SYS_DBCLICK = 130;
 constexpr UINT IDC_SYS_WHEEL = 131;
 constexpr int SYS_PANEL_HEIGHT = 300;
+// The length of the panel's bars, from x 20.
+constexpr int SYS_BAR_LENGTH = 175;
 
 // The sliders' values: pointer speed over 11 positions, double-click time
 // over 10; the wheel slider's 10 positions are the lines themselves (1-10).

@@ -14,6 +14,7 @@
 #include "support/recordingmouse.h"
 #include "support/waituntil.h"
 #include "ui/controls/skin.h"
+#include "ui/support/textfit.h"
 
 using namespace dlgtest;
 
@@ -51,7 +52,7 @@ class SysDlgTest : public DialogTest {
   // Clicks position p (from 0) of a bar, as the user does.
   void ClickPosition(CPngSliderBar& bar, int p, int positions) {
     int scale[11];
-    CPngSlider::average_scale_on_bar(18, 185, positions, scale);
+    CPngSlider::average_scale_on_bar(18, SYS_BAR_LENGTH, positions, scale);
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(scale[p], bar.height() / 2));
     Pump();
   }
@@ -89,14 +90,36 @@ TEST(SysPanelRules, SettingsAndControls) {
 TEST_F(SysDlgTest, LayoutAndStartingPositions) {
   MakePanel();
   EXPECT_EQ(panel->size(), QSize(245, 300));
-  EXPECT_EQ(panel->SpeedBar().geometry(), QRect(20, 50, 185, 18));
-  EXPECT_EQ(panel->WheelBar().geometry(), QRect(20, 149, 185, 18));
-  EXPECT_EQ(panel->DbClickBar().geometry(), QRect(20, 248, 185, 18));
+  EXPECT_EQ(panel->SpeedBar().geometry(), QRect(20, 50, SYS_BAR_LENGTH, 18));
+  EXPECT_EQ(panel->WheelBar().geometry(), QRect(20, 149, SYS_BAR_LENGTH, 18));
+  EXPECT_EQ(panel->DbClickBar().geometry(), QRect(20, 248, SYS_BAR_LENGTH, 18));
   EXPECT_EQ(panel->PrecisionCheck().geometry(), QRect(20, 78, 11, 11));
   EXPECT_EQ(panel->PageCheck().geometry(), QRect(20, 177, 11, 11));
   EXPECT_EQ(panel->SpeedBar().GetPos(), 2);
   EXPECT_EQ(panel->DbClickBar().GetPos(), 200);
   EXPECT_EQ(panel->WheelBar().GetPos(), 3);
+}
+
+// The values beside the bars, at their widest, stand well clear of the
+// panel's right edge (the frame of the section column), as the captions
+// stand clear of its left edge.
+TEST_F(SysDlgTest, TheWidestValuesStandClearOfThePanelsRightEdge) {
+  MakePanel();
+  for (MS_MODE_BLOCK& m : profile->Ms.Mode) {
+    m.SysSet.nSpeed = 20;
+    m.SysSet.nWheelLines = 10;
+    m.SysSet.nDbClickTime = 550;
+  }
+  panel->LoadFromProfile(nullptr);
+  Pump();
+  constexpr double kClear = 8;
+  int values = 0;
+  for (const textfit::DrawnText& t : textfit::Record(panel)) {
+    if (t.text != "20" && t.text != "10" && t.text != "550") continue;
+    ++values;
+    EXPECT_LE(t.ink.right(), panel->width() - kClear) << t.text.toStdString() << " ends at " << t.ink.right();
+  }
+  EXPECT_EQ(values, 3);
 }
 
 // Each mode keeps its own record; the panel shows the current mode's.
@@ -188,7 +211,7 @@ TEST_F(SysDlgTest, RefusedFieldsAreShownAsNotApplied) {
   auto redInValue = [&] {
     const QImage img = panel->grab().toImage();
     for (int y = 50; y < 68; ++y)
-      for (int x = 215; x < 245; ++x) {
+      for (int x = 20 + SYS_BAR_LENGTH + 10; x < 245; ++x) {
         const QColor c = img.pixelColor(x, y);
         if (c.red() > 180 && c.green() < 110 && c.blue() < 110) return true;
       }

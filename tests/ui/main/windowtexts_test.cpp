@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "core/keys/mouserules.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "core/store/padblock.h"
 #include "core/store/profile.h"
 #include "core/store/store_fixture.h"
 #include "ui/common/querydlg.h"
@@ -49,7 +51,7 @@
 #include "ui/keys/kbgestdlg.h"
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/keys/keymsdlg.h"
-#include "ui/keys/keymsdlg.h"
+#include "ui/lighting/ledpad.h"
 #include "ui/macros/newbulletdlg.h"
 #include "ui/macros/pickbulletdlg.h"
 #include "ui/macros/pickmacrodlg.h"
@@ -58,6 +60,7 @@
 #include "ui/main/mwfixture.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/progressdlg.h"
+#include "ui/panels/sysdlg.h"
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/support/shot.h"
 #include "ui/support/textfit.h"
@@ -167,6 +170,13 @@ class WindowTexts : public MainWndTest {
     d.SetRange(0, 100);
   }
 
+  template <class Panel>
+  Panel* FindPanel(int kind) {
+    for (CDevPanel* p : dlg->PagePanels(kind))
+      if (auto* found = dynamic_cast<Panel*>(p)) return found;
+    return nullptr;
+  }
+
   CKeyMsDlg* MouseKeys() {
     for (CDevPanel* p : dlg->PagePanels(DEV_MOUSE))
       if (auto* k = dynamic_cast<CKeyMsDlg*>(p)) return k;
@@ -199,13 +209,48 @@ TEST_F(WindowTexts, TheMainWindowsPagesFitInEveryLanguage) {
     for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD}) {
       ShowPage(kind);
       const std::string page = kind == DEV_MOUSE ? "mouse page" : kind == DEV_KEYBOARD ? "keyboard page" : "pad page";
+      if (kind == DEV_KEYBOARD) {
+        Look(dlg.get(), page);
+        testsupport::KeepShot(dlg.get(), QString::fromStdString(language + " keyboard page"));
+      }
       for (int s = 0; s < 4; ++s) {
         CPngBtn& b = dlg->Button(("section" + std::to_string(s)).c_str());
         if (!b.isVisible()) continue;
         Command(b);
+        // The pointer settings with the widest of their values.
+        if (CSysDlg* sys = FindPanel<CSysDlg>(DEV_MOUSE); sys && sys->isVisible()) {
+          sys->DbClickBar().Thumb().SetPos(550, TRUE);
+          sys->SpeedBar().Thumb().SetPos(20, TRUE);
+          sys->WheelBar().Thumb().SetPos(10, TRUE);
+          testsupport::KeepShot(dlg.get(), QString::fromStdString(language + " pointer settings"));
+        }
         Look(dlg.get(), page + ", section " + std::to_string(s));
       }
+      // Each effect of the pad, at full brightness, the widest of its captions.
+      if (CLedPadDlg_Std* led = FindPanel<CLedPadDlg_Std>(DEV_PAD); led && kind == DEV_PAD) {
+        for (int e = 0; e < PAD_LED_EFFECTS; ++e) {
+          if (!led->EffectList().SelectByValue(e)) continue;
+          SendMessage(led->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(led->EffectList().GetSafeHwnd()));
+          led->BrightBar().Thumb().SetPos(0x100, TRUE);
+          Look(dlg.get(), page + ", effect " + std::to_string(e));
+          if (e == 0) testsupport::KeepShot(dlg.get(), QString::fromStdString(language + " pad lighting"));
+        }
+      }
     }
+    // The profile box with a name as long as a profile's name can be, given
+    // as the user renames the profile.
+    const QString longest = QStringLiteral("Weekend Tournament2");
+    ASSERT_EQ(longest.size(), PROFILE_NAME_CHARS - 1);
+    InModal([&] { dlg->RenameProfile(); }, [&](QWidget* w) {
+      auto* entry = dynamic_cast<CMsgDlg*>(w);
+      ASSERT_NE(entry, nullptr);
+      entry->Edit()->insert(longest);
+      QTest::mouseClick(&entry->OkButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    Pump();
+    ASSERT_EQ(QString::fromStdU16String(dlg->Button("profile").GetText()), longest);
+    Look(dlg.get(), "profile box with a name of 19 characters");
+    testsupport::KeepShot(dlg.get(), QString::fromStdString("profile box " + language));
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
@@ -367,7 +412,12 @@ TEST_F(WindowTexts, TheEditorsSmallDialogsFitInEveryLanguage) {
     Start(language);
     {
       CNewBulletDlg d(dlg.get());
-      InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "new recoil macro"); });
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "new recoil macro");
+        // A forbidden character typed into the name: the hint over the entry.
+        QTest::keyClicks(d.Edit(0), "Bu.");
+        Look(w, "new recoil macro with the name hint");
+      });
     }
     const std::u16string labels[2] = {g_Text.tc_bullet(2), g_Text.tc_bullet(6)};
     for (unsigned count : {1u, 2u}) {
@@ -402,7 +452,13 @@ TEST_F(WindowTexts, TheOptionsAndMessageBoxesFitInEveryLanguage) {
       CMsgDlg d(dlg.get());
       d.m_nMode = mode;
       d.m_strText = g_Text.tc_msg(7);
-      InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "message box mode " + std::to_string(mode)); });
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "message box mode " + std::to_string(mode));
+        if (mode == MSGDLG_CONFIRM) return;
+        // A forbidden character typed into the entry: the hint under it.
+        QTest::keyClicks(d.Edit(), "1/");
+        Look(w, "message box mode " + std::to_string(mode) + " with the entry hint");
+      });
     }
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);

@@ -1,13 +1,18 @@
 #include "ui/support/textfit.h"
 
+#include <QAbstractScrollArea>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextItem>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "core/text/texttable.h"
@@ -36,20 +41,33 @@ class RecordingEngine : public QPaintEngine {
   bool end() override { return true; }
   Type type() const override { return QPaintEngine::User; }
   void updateState(const QPaintEngineState&) override {}
-  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-  void drawPath(const QPainterPath&) override {}
-  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
-  void drawRects(const QRectF*, int) override {}
-  void drawRects(const QRect*, int) override {}
-  void drawLines(const QLineF*, int) override {}
-  void drawLines(const QLine*, int) override {}
-  void drawEllipse(const QRectF&) override {}
-  void drawEllipse(const QRect&) override {}
-  void drawPoints(const QPointF*, int) override {}
-  void drawPoints(const QPoint*, int) override {}
+  // Everything but text is drawn onto the picture as the window draws it.
+  void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override { Ink().drawPixmap(r, pm, sr); }
+  void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags f) override {
+    Ink().drawImage(r, image, sr, f);
+  }
+  void drawTiledPixmap(const QRectF& r, const QPixmap& pm, const QPointF& at) override {
+    Ink().drawTiledPixmap(r, pm, at);
+  }
+  void drawPath(const QPainterPath& path) override { Ink().drawPath(path); }
+  void drawPolygon(const QPointF* pts, int n, PolygonDrawMode mode) override {
+    QPainter& q = Ink();
+    if (mode == PolylineMode) q.drawPolyline(pts, n);
+    else q.drawPolygon(pts, n, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+  }
+  void drawPolygon(const QPoint* pts, int n, PolygonDrawMode mode) override {
+    QPainter& q = Ink();
+    if (mode == PolylineMode) q.drawPolyline(pts, n);
+    else q.drawPolygon(pts, n, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+  }
+  void drawRects(const QRectF* r, int n) override { Ink().drawRects(r, n); }
+  void drawRects(const QRect* r, int n) override { Ink().drawRects(r, n); }
+  void drawLines(const QLineF* l, int n) override { Ink().drawLines(l, n); }
+  void drawLines(const QLine* l, int n) override { Ink().drawLines(l, n); }
+  void drawEllipse(const QRectF& r) override { Ink().drawEllipse(r); }
+  void drawEllipse(const QRect& r) override { Ink().drawEllipse(r); }
+  void drawPoints(const QPointF* p, int n) override { Ink().drawPoints(p, n); }
+  void drawPoints(const QPoint* p, int n) override { Ink().drawPoints(p, n); }
 
   void drawTextItem(const QPointF& at, const QTextItem& item) override {
     QPainter* p = painter();
@@ -75,6 +93,30 @@ class RecordingEngine : public QPaintEngine {
   }
 
  private:
+  // The picture's painter in the state of the window's painter.
+  QPainter& Ink() {
+    QPainter* p = painter();
+    m_ink.setTransform(p->deviceTransform());
+    if (p->hasClipping())
+      m_ink.setClipPath(p->clipPath());
+    else
+      m_ink.setClipping(false);
+    m_ink.setPen(p->pen());
+    m_ink.setBrush(p->brush());
+    m_ink.setBrushOrigin(p->brushOrigin());
+    m_ink.setOpacity(p->opacity());
+    m_ink.setCompositionMode(p->compositionMode());
+    m_ink.setRenderHints(p->renderHints());
+    m_ink.setBackground(p->background());
+    m_ink.setBackgroundMode(p->backgroundMode());
+    return m_ink;
+  }
+
+ public:
+  QImage m_picture;
+  QPainter m_ink;
+
+ private:
   QWidget* m_window;
   std::vector<DrawnText>* m_out;
 };
@@ -83,6 +125,7 @@ class RecordingDevice : public QPaintDevice {
  public:
   RecordingDevice(QWidget* window, std::vector<DrawnText>* out) : m_window(window), m_engine(window, out) {}
   QPaintEngine* paintEngine() const override { return &m_engine; }
+  RecordingEngine& Engine() { return m_engine; }
 
  protected:
   int metric(PaintDeviceMetric m) const override {
@@ -135,17 +178,64 @@ void CollectLeaves(const QWidget* w, std::vector<const QWidget*>& out) {
   if (!any) out.push_back(w);
 }
 
+// Whether `w` draws a caption: not the text of an entry, which its caret
+// and selection meet by design, nor the rows of a list.
+bool IsCaption(const QWidget* w) {
+  if (!w) return true;
+  if (qobject_cast<const QLineEdit*>(w)) return false;
+  return !(w->parentWidget() && qobject_cast<const QAbstractScrollArea*>(w->parentWidget()));
+}
+
+// Where the window drawn without its texts shows a line (a frame, a
+// separator, an arrow) under a caption's ink or right beside it, with no
+// pixel clear between them: along each row of the ink, two neighbouring
+// pixels that differ clearly, from the pixel before the ink to the pixel
+// after it. The x of the first such line, or -1.
+int LineAtInk(const DrawnText& t) {
+  if (t.face.isNull() || t.faceAt.isEmpty() || !IsCaption(t.widget)) return -1;
+  constexpr int kStep = 12;  // a change of a colour channel that reads as a line
+  const QImage& f = t.face;
+  const double sx = f.width() / t.faceAt.width(), sy = f.height() / t.faceAt.height();
+  auto pixel = [&](int x, int y) {
+    const int ix = static_cast<int>((x + 0.5 - t.faceAt.left()) * sx), iy = static_cast<int>((y + 0.5 - t.faceAt.top()) * sy);
+    return f.valid(ix, iy) ? f.pixel(ix, iy) : QRgb(0);
+  };
+  auto differ = [&](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) > kStep || std::abs(qGreen(a) - qGreen(b)) > kStep ||
+           std::abs(qBlue(a) - qBlue(b)) > kStep || std::abs(qAlpha(a) - qAlpha(b)) > kStep;
+  };
+  const QRect shown = (t.ink & t.clip & t.faceAt).toAlignedRect();
+  if (shown.isEmpty()) return -1;
+  // The first and last pixel column of the ink; a line on the column
+  // before the first or after the last meets it.
+  const int first = static_cast<int>(std::floor(t.ink.left()));
+  const int last = static_cast<int>(std::ceil(t.ink.right())) - 1;
+  for (int y = shown.top(); y <= shown.bottom(); ++y)
+    for (int x = first; x <= last + 1; ++x)
+      if (differ(pixel(x - 1, y), pixel(x, y))) return x;
+  return -1;
+}
+
 }  // namespace
 
 std::vector<DrawnText> Record(QWidget* window) {
   std::vector<DrawnText> texts;
   RecordingDevice device(window, &texts);
+  RecordingEngine& engine = device.Engine();
+  engine.m_picture = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
+  engine.m_picture.fill(Qt::transparent);
+  engine.m_ink.begin(&engine.m_picture);
   // A shaped window renders from its shape's corner: recorded unshaped, its
   // texts keep the window's coordinates.
   const QRegion shape = window->mask();
   window->clearMask();
   window->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
   if (!shape.isEmpty()) window->setMask(shape);
+  engine.m_ink.end();
+  for (DrawnText& t : texts) {
+    t.face = engine.m_picture;
+    t.faceAt = QRectF(QPointF(0, 0), QSizeF(window->size()));
+  }
   return texts;
 }
 
@@ -164,6 +254,8 @@ std::vector<std::string> Faults(const QWidget* window, const std::vector<DrawnTe
       faults.push_back(what + " leaves the window's shape");
     else if (!Within(t.ink, windowRect))
       faults.push_back(what + " leaves the window");
+    if (const int line = LineAtInk(t); line >= 0)
+      faults.push_back(what + " has no margin to a line of its picture at x " + std::to_string(line));
     const QRectF shown = t.ink & t.clip;
     for (const QWidget* leaf : leaves) {
       if (leaf == t.widget) continue;

@@ -1,15 +1,19 @@
 // Whether the texts a window draws fit their places: the window and every
 // visible control in it are rendered onto a recording device that keeps each
 // run of text drawn, with its font, the ink it covers and the clip it was
-// drawn under, all in the window's coordinates. The faults found are a text
-// shortened with an ellipsis or three dots, ink cut by its clip, its control
-// or the window, ink under another control of the window, and two texts whose
-// ink meets.
+// drawn under, all in the window's coordinates, and the window drawn without
+// its texts. The faults found are a text shortened with an ellipsis or
+// three dots, ink cut by its clip, its control or the window, ink under
+// another control of the window, two texts whose ink meets, and a text with
+// no margin to a line drawn under it: a frame, a separator or an arrow of
+// its control's face, or the edge of a panel, closer than a pixel to its
+// ink or under it.
 //
 // Only what the window draws is seen, so a check shows each state of a
 // window (page, list filled, options shown) before it records it.
 #pragma once
 #include <QFont>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -27,6 +31,9 @@ struct DrawnText {
   QRectF clip;      // where the drawing showed: its clip and its control
   QString control;  // the class and object name of the control drawing it
   const QWidget* widget = nullptr;
+  // The window as drawn without its texts, shown at `faceAt`.
+  QImage face;
+  QRectF faceAt;
 };
 
 // Every run of text `window` and its visible controls draw now.
