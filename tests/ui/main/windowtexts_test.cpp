@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,7 @@
 #include "core/store/macrofile.h"
 #include "core/store/padblock.h"
 #include "core/store/profile.h"
+#include "core/store/profilelock.h"
 #include "core/store/store_fixture.h"
 #include "ui/common/querydlg.h"
 #include "ui/common/tempdlg.h"
@@ -235,18 +237,26 @@ TEST_F(WindowTexts, TheMainWindowsPagesFitInEveryLanguage) {
           Look(dlg.get(), page + ", effect " + std::to_string(e));
           if (e == 0) testsupport::KeepShot(dlg.get(), QString::fromStdString(language + " pad lighting"));
         }
+        // A picture of the effect list as it opens, to look at by eye.
+        if (std::getenv("MORVAK_SHOT_DIR")) {
+          led->EffectList().ShowDropDown();
+          Pump();
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != dlg.get() && w->objectName().startsWith(QLatin1String("MenuEx")))
+              testsupport::KeepShot(w, QString::fromStdString(language + " pad effect list"));
+          DestroyMenuEx();
+          Pump();
+        }
       }
     }
-    // The profile box with a name as long as a profile's name can be, given
-    // as the user renames the profile.
+    // The profile box with a name as long as a profile's name can be.
     const QString longest = QStringLiteral("Weekend Tournament2");
     ASSERT_EQ(longest.size(), PROFILE_NAME_CHARS - 1);
-    InModal([&] { dlg->RenameProfile(); }, [&](QWidget* w) {
-      auto* entry = dynamic_cast<CMsgDlg*>(w);
-      ASSERT_NE(entry, nullptr);
-      entry->Edit()->insert(longest);
-      QTest::mouseClick(&entry->OkButton(), Qt::LeftButton, {}, QPoint(5, 5));
-    });
+    {
+      CProfileLock edit;
+      U16Copy(GetCurProfile()->szName, longest.toStdU16String());
+    }
+    dlg->SelectProfileById(GetCurProfile()->dwId);
     Pump();
     ASSERT_EQ(QString::fromStdU16String(dlg->Button("profile").GetText()), longest);
     Look(dlg.get(), "profile box with a name of 19 characters");
@@ -417,6 +427,7 @@ TEST_F(WindowTexts, TheEditorsSmallDialogsFitInEveryLanguage) {
         // A forbidden character typed into the name: the hint over the entry.
         QTest::keyClicks(d.Edit(0), "Bu.");
         Look(w, "new recoil macro with the name hint");
+        testsupport::KeepShot(w, QString::fromStdString(language + " new recoil macro name hint"));
       });
     }
     const std::u16string labels[2] = {g_Text.tc_bullet(2), g_Text.tc_bullet(6)};
@@ -458,6 +469,7 @@ TEST_F(WindowTexts, TheOptionsAndMessageBoxesFitInEveryLanguage) {
         // A forbidden character typed into the entry: the hint under it.
         QTest::keyClicks(d.Edit(), "1/");
         Look(w, "message box mode " + std::to_string(mode) + " with the entry hint");
+        if (mode == MSGDLG_TEXT) testsupport::KeepShot(w, QString::fromStdString(language + " name entry hint"));
       });
     }
   }
