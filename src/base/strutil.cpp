@@ -75,6 +75,8 @@ std::u16string FromUtf8(std::string_view s) {
   return out;
 }
 
+bool IsWellFormedUtf8(std::string_view s) { return ToUtf8(FromUtf8(s)) == s; }
+
 std::string StrFormatV(const char* fmt, va_list ap) {
   va_list ap2;
   va_copy(ap2, ap);

@@ -13,6 +13,10 @@ std::string ToUtf8(std::u16string_view s);
 // surrogate such as ED A0 80, a value past U+10FFFF) becomes one U+FFFD, as
 // the system converter gives them.
 std::u16string FromUtf8(std::string_view s);
+// True when the bytes are well-formed UTF-8: FromUtf8 and ToUtf8 give them
+// back unchanged. A file name that is not cannot be written again from the
+// text it shows.
+bool IsWellFormedUtf8(std::string_view s);
 
 // printf into a std::string.
 std::string StrFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

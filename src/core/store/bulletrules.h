@@ -9,8 +9,8 @@
 #include "base/types.h"
 #include "core/store/macro.h"
 
-// The store holds at most this many recoil macros; new ones and imports stop
-// there (the macro store's limit is MACRO_STORE_LIMIT).
+// The store holds at most this many recoil macros; new ones, imports and the
+// start-up load stop there (the macro store's limit is MACRO_STORE_LIMIT).
 constexpr int BULLET_STORE_LIMIT = 2000;
 inline constexpr const char16_t* BULLET_MSG_STORE_FULL = u"The number of bullet is up to the maximum";
 

@@ -16,6 +16,8 @@
 #include "core/app/log.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrorules.h"
+#include "core/text/texttable.h"
 #include "platform/folders.h"
 
 namespace {
@@ -121,17 +123,21 @@ bool IsMacroFileOf(const std::string& name, int kind) {
 }
 
 // What the check of a folder found to copy: folders to make and files to
-// copy, by path below the chosen folder; macro files as the checked bytes.
+// copy, by path below the chosen folder; macro files as the checked bytes,
+// folder pictures with the size they were checked at.
 struct ImportPlan {
   std::vector<std::string> folders;
   std::vector<std::pair<std::string, std::string>> macros;  // path, image
-  std::vector<std::string> others;
+  std::vector<std::pair<std::string, size_t>> pictures;     // path, size
+  size_t pictureBytes = 0;
 };
 
 // Checks the entries of an open folder (`rel` its path below the chosen one,
-// "" or ending in '/', `level` its depth below it) into the plan and counts.
-void CheckImportFolder(int dirfd, const std::string& rel, int level, const std::string& dest,
-                       const MACRO_IMPORT_RULES& rules, ImportPlan& plan, FOLDER_IMPORT& r) {
+// "" or ending in '/', `level` its depth below it, `folderName` its own name,
+// which its picture takes) into the plan and counts.
+void CheckImportFolder(int dirfd, const std::string& rel, const std::string& folderName, int level,
+                       const std::string& dest, const MACRO_IMPORT_RULES& rules, ImportPlan& plan,
+                       FOLDER_IMPORT& r) {
   for (const std::string& name : Entries(dirfd)) {
     struct stat st{};
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -144,8 +150,9 @@ void CheckImportFolder(int dirfd, const std::string& rel, int level, const std::
       ++r.nLinks;
       g_pfnLog("Import folder: skipped the link %s", (rel + name).c_str());
     } else if (S_ISDIR(st.st_mode)) {
-      if (!IsImportableFolderName(text)) {
+      if (!IsWellFormedUtf8(name) || !IsImportableFolderName(text)) {
         ++r.nNames;
+        g_pfnLog("Import folder: skipped the folder %s, its name cannot be an item's", (rel + name).c_str());
       } else if (level + 1 > rules.nFolderLevels || U16Length(target + "/") > kMaxWalkPath) {
         ++r.nDeep;
         g_pfnLog("Import folder: %s lies deeper than the tree holds", (rel + name).c_str());
@@ -156,21 +163,31 @@ void CheckImportFolder(int dirfd, const std::string& rel, int level, const std::
           continue;
         }
         plan.folders.push_back(rel + name);
-        CheckImportFolder(sub, rel + name + "/", level + 1, dest, rules, plan, r);
+        CheckImportFolder(sub, rel + name + "/", name, level + 1, dest, rules, plan, r);
         close(sub);
       }
     } else if (!S_ISREG(st.st_mode)) {
       ++r.nSpecial;
-    } else if (name[0] == '.' || HasUnsafeCharacter(text)) {
-      // A name of the program's temporary files, or one no path holds.
+    } else if (name[0] == '.' || !IsWellFormedUtf8(name) || HasUnsafeCharacter(text)) {
+      // A name of the program's temporary files, or one no path or item holds.
       ++r.nNames;
+      g_pfnLog("Import folder: skipped the file %s, its name cannot be an item's", (rel + name).c_str());
     } else if (U16Length(target) > kMaxItemPath) {
       ++r.nDeep;
     } else if (!IsMacroFileOf(name, rules.nKind)) {
-      if (uint64_t(st.st_size) > MACRO_COPY_MAX_BYTES)
+      // The tree shows a folder's picture and nothing else of the other files.
+      if (name != folderName + ".png") {
+        ++r.nUnused;
+      } else if (uint64_t(st.st_size) > MACRO_COPY_MAX_BYTES) {
         ++r.nTooLarge;
-      else
-        plan.others.push_back(rel + name);
+      } else if (plan.pictureBytes + size_t(st.st_size) > MACRO_IMPORT_PICTURES_MAX_BYTES) {
+        ++r.nPicturesOver;
+        g_pfnLog("Import folder: %s left out, the pictures would pass %zu bytes", (rel + name).c_str(),
+                 MACRO_IMPORT_PICTURES_MAX_BYTES);
+      } else {
+        plan.pictureBytes += size_t(st.st_size);
+        plan.pictures.emplace_back(rel + name, size_t(st.st_size));
+      }
     } else if (!IsSafeFileName(CutTitle(FileTitle(name)))) {
       ++r.nNames;
     } else if (++r.nMacros + rules.nStoreCount > rules.nStoreLimit) {
@@ -201,7 +218,7 @@ std::u16string ImportedItemName(const std::string& path, bool folder) {
   const std::string last = LastPathName(path);
   const std::u16string name = folder ? FromUtf8(last) : CutTitle(FileTitle(last));
   if (!IsSafeFileName(name) || name[0] == u'.') return {};
-  if (folder && !IsImportableFolderName(name)) return {};
+  if (folder && (!IsWellFormedUtf8(last) || !IsImportableFolderName(name))) return {};
   return name;
 }
 
@@ -274,7 +291,7 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
   const int dfd = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return FolderImport::CannotOpen;
   ImportPlan plan;
-  CheckImportFolder(dfd, "", 0, r.dest, rules, plan, r);
+  CheckImportFolder(dfd, "", name, 0, r.dest, rules, plan, r);
   close(dfd);
   if (r.nMacros + rules.nStoreCount > rules.nStoreLimit) return FolderImport::TooMany;
 
@@ -288,8 +305,10 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
       g_pfnLog("Import folder: %s not written, err=%d", (r.dest + "/" + rel).c_str(), errno);
     }
   }
-  for (const std::string& rel : plan.others) {
-    if (folders::CopyFileAtomic(from + "/" + rel, r.dest + "/" + rel, MACRO_COPY_MAX_BYTES, /*noReplace*/ true)) {
+  // A picture is copied up to the size it was checked at, so that the
+  // pictures together stay within their bound even when one grew since.
+  for (const auto& [rel, size] : plan.pictures) {
+    if (folders::CopyFileAtomic(from + "/" + rel, r.dest + "/" + rel, size, /*noReplace*/ true)) {
       ++r.nCopied;
     } else {
       const int err = errno;
@@ -305,10 +324,7 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
   switch (status) {
     case FolderImport::Ok: break;
     case FolderImport::IntoItself: return kFolderIntoItselfText;
-    case FolderImport::TooMany:
-      return FromUtf8(StrFormat("The folder holds %d %s files; with the %d already there that is more than %d. "
-                                "Nothing was imported.",
-                                r.nMacros, noun, rules.nStoreCount, rules.nStoreLimit));
+    case FolderImport::TooMany: return rules.nKind == MACRO_KIND_BULLET ? BULLET_MSG_STORE_FULL : MACRO_MSG_STORE_FULL;
     case FolderImport::TooDeep: return u"The folder cannot be imported here: it would lie deeper than the tree holds.";
     default: return u"Import folder failed.";
   }
@@ -331,6 +347,16 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
   line(r.nSpecial, "1 entry that is neither a file nor a folder", "entries that are neither files nor folders");
   line(r.nTooLarge, "1 file larger than 8 MB", "files larger than 8 MB");
   line(r.nNotWritten, "1 file that could not be copied", "files that could not be copied");
+  if (r.nUnused)
+    text += "\n" + MessageText(u"tc_import_unused_left",
+                               "Files the tree does not use (only macro files and the picture of each folder are "
+                               "imported): %1",
+                               {std::to_string(r.nUnused)});
+  if (r.nPicturesOver)
+    text += "\n" + MessageText(u"tc_import_pictures_left",
+                               "Folder pictures past the %1 MB that the pictures of one import may take together: %2",
+                               {std::to_string(MACRO_IMPORT_PICTURES_MAX_BYTES >> 20),
+                                std::to_string(r.nPicturesOver)});
   return FromUtf8(text);
 }
 

@@ -32,7 +32,8 @@ inline constexpr const char16_t* kFolderIntoItselfText =
 // (its whole last name, at most 39 characters) gives its new item. Empty, to
 // be refused with kImportInvalidNameText, when it is no safe file name or
 // begins with '.' (the program's temporary files do), a folder's also when
-// it begins with '$' (the walks skip such folders).
+// it begins with '$' (the walks skip such folders) or is not UTF-8 (the
+// copy would keep bytes its item cannot name).
 std::u16string ImportedItemName(const std::string& path, bool folder);
 
 enum class MacroImport {
@@ -78,10 +79,13 @@ struct FOLDER_IMPORT {
   int nLinks = 0;        // symbolic links inside the folder
   int nDeep = 0;         // folders deeper than the tree holds, or too long a path
   int nSpecial = 0;      // FIFOs, devices, sockets
-  int nTooLarge = 0;     // other files longer than MACRO_COPY_MAX_BYTES
+  int nTooLarge = 0;     // folder pictures longer than MACRO_COPY_MAX_BYTES
   int nNotWritten = 0;   // files that could not be written (or read as they were copied)
+  int nUnused = 0;       // files the tree does not use: neither macro files nor a folder's picture
+  int nPicturesOver = 0; // folder pictures past MACRO_IMPORT_PICTURES_MAX_BYTES together
   int Left() const {
-    return nUnreadable + nUnsupported + nNames + nLinks + nDeep + nSpecial + nTooLarge + nNotWritten;
+    return nUnreadable + nUnsupported + nNames + nLinks + nDeep + nSpecial + nTooLarge + nNotWritten + nUnused +
+           nPicturesOver;
   }
 };
 enum class FolderImport {
@@ -97,16 +101,25 @@ enum class FolderImport {
 // link (the user chose it): the path with links resolved.
 std::string ResolveImportFolder(const std::string& chosen);
 
+// The most bytes the folder pictures of one import take together.
+constexpr size_t MACRO_IMPORT_PICTURES_MAX_BYTES = size_t(8) << 20;
+
 // Imports the folder `source` into destParent/<source's last name>: first
 // checks everything below it (the store limit, the depth the tree holds,
 // names, links, sizes, and that every macro file reads as a macro), then
 // copies only what passed, a macro file as the bytes that were checked.
-// Links, hidden folders ('.' or '$') and anything else that did not pass are
-// left out and counted. Nothing is copied when the macros would be too many.
+// Besides the macro files only what the tree shows is copied: each folder's
+// picture (<folder>/<folder>.png), at most MACRO_COPY_MAX_BYTES each and
+// MACRO_IMPORT_PICTURES_MAX_BYTES together. Links, hidden folders ('.' or
+// '$'), names that are not UTF-8, other files and anything else that did not
+// pass are left out and counted. Nothing is copied when the macros would be
+// too many.
 FolderImport ImportMacroFolderInto(const std::string& source, const std::string& destParent,
                                    const MACRO_IMPORT_RULES& rules, FOLDER_IMPORT* result);
 // The one message that tells what a folder import did not import and why
-// (empty when it imported everything), or why it imported nothing.
+// (empty when it imported everything), or why it imported nothing: past the
+// store's limit the limit message of the editors (MACRO_MSG_STORE_FULL,
+// BULLET_MSG_STORE_FULL).
 std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& result, const MACRO_IMPORT_RULES& rules);
 
 // ---- Folders ----

@@ -21,7 +21,9 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/store/bulletrules.h"
 #include "core/store/keepfile.h"
+#include "core/store/macrorules.h"
 #include "platform/fileprefetch.h"
 #include "platform/folders.h"
 
@@ -272,6 +274,10 @@ std::string ShortenLongTitle(int dirfd, const std::string& folder, const std::st
 }
 
 bool IsWriteError(int err) { return err == ENOSPC || err == EFBIG || err == EIO || err == EDQUOT; }
+
+// The most records a store of that kind takes.
+int StoreLimitOf(int kind) { return kind == MACRO_KIND_BULLET ? BULLET_STORE_LIMIT : MACRO_STORE_LIMIT; }
+int StoreCountOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletCount() : GetMacroCount(); }
 
 }  // namespace
 
@@ -545,15 +551,16 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
     if (S_ISREG(st.st_mode)) {
       if (Extension(name).rfind(wantExt, 0) != 0) continue;
       // A title that cannot be one path component could never be written
-      // back under its item's name (a newline, a backslash in it).
-      if (!IsSafeFileName(Title(name))) {
+      // back under its item's name (a newline, a backslash in it), nor can
+      // bytes that are not UTF-8: the item's text would name another file.
+      if (!IsWellFormedUtf8(name) || !IsSafeFileName(Title(name))) {
         Log(StrFormat("EnumMacroFolder: skipped file %s, its name cannot be a macro name", (folder + name).c_str()));
         continue;
       }
       if (scan->pfnEachFile) scan->pfnEachFile(scan->pEachFileUser);
-      if (scan->bStore && scan->nStoreLimit > 0 &&
-          (bullets ? GetBulletCount() : GetMacroCount()) >= scan->nStoreLimit) {
+      if (scan->bStore && scan->nStoreLimit > 0 && StoreCountOf(scan->nKind) >= scan->nStoreLimit) {
         scan->bLimitHit = TRUE;
+        ++scan->nLimitLeft;
         continue;
       }
       ST_MACRO rec;
@@ -587,7 +594,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       if (name[0] == '.' || name[0] == '$') continue;
       if (!(scan->bFolder && descend)) continue;
       const std::u16string text = FromUtf8(name);
-      if (!IsSafeFileName(text)) {
+      if (!IsWellFormedUtf8(name) || !IsSafeFileName(text)) {
         Log(StrFormat("EnumMacroFolder: skipped folder %s", (folder + name).c_str()));
         continue;
       }
@@ -612,7 +619,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   return result;
 }
 
-int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag) {
+int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_LEFT* left) {
   if (U16Length(folderIn) > kMaxWalkPath) return 0;
   const std::string folder = WithSlash(folderIn);
   int dfd = OpenFolder(folder);
@@ -623,6 +630,11 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag) {
     if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     const std::string ext = Extension(name).substr(0, 3);
     if (ext != "mcb" && ext != "mcf") continue;
+    const int kind = ext == "mcb" ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+    if (registerFlag && StoreCountOf(kind) >= StoreLimitOf(kind)) {
+      if (left) ++(kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
+      continue;
+    }
     ST_MACRO rec;
     if (!ReadLoadedFile(dfd, folder, name, st, &rec)) continue;
     if (!registerFlag) continue;
@@ -633,16 +645,26 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag) {
   return added;
 }
 
+namespace {
+
+// Mac or BMac into a tree and, with registerFlag, into the store up to its
+// limit; `left` counts the files past it.
+int LoadKindTree(int kind, IMacroTree* tree, BOOL subFolders, BOOL registerFlag, int* left) {
+  ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE, kind};
+  if (registerFlag) scan.nStoreLimit = StoreLimitOf(kind);
+  const int result = EnumMacroFolder(kind == MACRO_KIND_BULLET ? GetBulletDir() : GetMacroFolder(), TRUE, &scan);
+  if (left) *left += scan.nLimitLeft;
+  return result;
+}
+
+}  // namespace
+
 int LoadMacroTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag) {
-  ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE,
-                     MACRO_KIND_MACRO};
-  return EnumMacroFolder(GetMacroFolder(), TRUE, &scan);
+  return LoadKindTree(MACRO_KIND_MACRO, tree, subFolders, registerFlag, nullptr);
 }
 
 int LoadBulletTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag) {
-  ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE,
-                     MACRO_KIND_BULLET};
-  return EnumBulletFolder(GetBulletDir(), TRUE, &scan);
+  return LoadKindTree(MACRO_KIND_BULLET, tree, subFolders, registerFlag, nullptr);
 }
 
 int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan) {
@@ -661,10 +683,18 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders) {
   return EnumBulletFolder(GetBulletDir(), TRUE, &scan);
 }
 
-void LoadOrgMacros() {
-  LoadMacroFolder(GetOrgMacroFolder(), TRUE);
-  LoadMacroTree(nullptr, gVar.Opt.MacroDir, TRUE);
-  LoadBulletTree(nullptr, gVar.Opt.MacroDir, TRUE);
+MACRO_LOAD_LEFT LoadOrgMacros() {
+  MACRO_LOAD_LEFT left;
+  LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left);
+  LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left.nMacros);
+  LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left.nBullets);
+  if (left.nMacros)
+    Log(StrFormat("LoadOrgMacros: %d macro files not loaded, the store holds its most (%d)", left.nMacros,
+                  MACRO_STORE_LIMIT));
+  if (left.nBullets)
+    Log(StrFormat("LoadOrgMacros: %d recoil-macro files not loaded, the store holds its most (%d)", left.nBullets,
+                  BULLET_STORE_LIMIT));
+  return left;
 }
 
 namespace {
@@ -890,7 +920,9 @@ int EnumBulletEntry(const std::string& folderIn, const std::string& name, ST_MAC
   int added = 0;
   struct stat st{};
   const bool there = fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (there && S_ISDIR(st.st_mode)) {
+  if (there && !IsWellFormedUtf8(name)) {
+    Log(StrFormat("Enum: skipped %s, its name is not UTF-8", (folder + name).c_str()));
+  } else if (there && S_ISDIR(st.st_mode)) {
     const std::u16string text = FromUtf8(name);
     if (scan->pTree && IsSafeFileName(text) && name[0] != '.' && name[0] != '$')
       added = scan->pTree->InsertItemFromFile(scan->hParent, FALSE, TRUE, folder + name + "/" + name + ".png", text,

@@ -124,9 +124,11 @@ struct ST_MACRO_SCAN {
   int nKind = MACRO_KIND_MACRO;
   BOOL bStoredOnly = FALSE;  // tree only: leaves only for records its store holds
   // With bStore: no record joins the store once it holds this many (0: no
-  // limit); bLimitHit tells that files were left out for it.
+  // limit); bLimitHit tells that files were left out for it, nLimitLeft how
+  // many (they stay on disk as they are).
   int nStoreLimit = 0;
   BOOL bLimitHit = FALSE;
+  int nLimitLeft = 0;
   // Called before each file is read (a long import keeps its window painted).
   void (*pfnEachFile)(void* user) = nullptr;
   void* pEachFileUser = nullptr;
@@ -137,8 +139,10 @@ struct ST_MACRO_SCAN {
 // scan's folder flag are set. A record joining a store whose identifier is 0
 // or already in a store gets a fresh one, written back to its file at once so
 // that file and store agree (it stays marked changed when that write fails).
-// A file whose title is longer than 39 characters is renamed to its cut
-// title first (and skipped, with a log line, when that name is taken), so
+// A file or folder whose name is not well-formed UTF-8 is skipped with a log
+// line and left as it is, as is one whose title cannot be one safe path
+// component: its item could only name another file, beside it. A file whose
+// title is longer than 39 characters is renamed to its cut title first (and skipped, with a log line, when that name is taken), so
 // that item, record and file name one file. A walk that only fills a tree
 // (no store, no new identifiers, no renaming) takes the identifier and mouse
 // events of a file an earlier walk read, and that has not changed since, from
@@ -159,13 +163,22 @@ int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* sca
 // or a record was added, else 0.
 int EnumBulletEntry(const std::string& folder, const std::string& name, ST_MACRO_SCAN* scan);
 
+// Macro and recoil-macro files a load left on disk because their store held
+// its limit (MACRO_STORE_LIMIT, BULLET_STORE_LIMIT).
+struct MACRO_LOAD_LEFT {
+  int nMacros = 0;
+  int nBullets = 0;
+};
+
 // The flat folder OrgMac: every file whose extension begins "mcb" or "mcf"
-// (sub-folders not searched) into the recoil-macro or macro store. Returns the
+// (sub-folders not searched) into the recoil-macro or macro store, each store
+// up to its limit; the files past it are counted in `left`. Returns the
 // number of records added.
-int LoadMacroFolder(const std::string& folder, BOOL registerFlag);
+int LoadMacroFolder(const std::string& folder, BOOL registerFlag, MACRO_LOAD_LEFT* left = nullptr);
 
 // Mac (.mcf) and BMac (.mcb) into a tree (or none) and, with registerFlag,
-// into their stores; sub-folders when subFolders is non-zero ([OPT] MacroDir).
+// into their stores up to their limits (the files past a limit are neither
+// stored nor shown); sub-folders when subFolders is non-zero ([OPT] MacroDir).
 int LoadMacroTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag);
 int LoadBulletTree(IMacroTree* tree, BOOL subFolders, BOOL registerFlag);
 // The pickers' trees: only the files whose record the store holds (as the
@@ -174,8 +187,9 @@ int LoadStoredMacroTree(IMacroTree* tree, BOOL subFolders);
 int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 
 // What the main window loads at start: OrgMac, then Mac and BMac with
-// [OPT] MacroDir.
-void LoadOrgMacros();
+// [OPT] MacroDir, each store up to its limit. The files left on disk for the
+// limits, which start-up tells the user about; none is deleted.
+MACRO_LOAD_LEFT LoadOrgMacros();
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros
 // reads are read and decoded on worker threads in the order it reads them,

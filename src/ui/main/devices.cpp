@@ -50,9 +50,9 @@ void PublishDevices(CHidDev* ms, CHidDev* kb, CHidDev* pad) {
   g_ProList.m_pPadDev = pad;
 }
 
-void LoadStartMacros() {
+MACRO_LOAD_LEFT LoadStartMacros() {
   ResetSkippedMacroFiles();
-  LoadOrgMacros();
+  return LoadOrgMacros();
 }
 
 void StartApplyWorkers(CHidDev* ms, CHidDev* kb, CHidDev* pad) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/types.h"
+#include "core/store/macrofile.h"
 
 class CHidDev;
 
@@ -25,8 +26,9 @@ void DeleteDevice(CHidDev*& dev);
 void PublishDevices(CHidDev* ms, CHidDev* kb, CHidDev* pad);
 
 // The macro and recoil-macro files loaded at start: OrgMac, then Mac and
-// BMac ([OPT] MacroDir says whether sub-folders count).
-void LoadStartMacros();
+// BMac ([OPT] MacroDir says whether sub-folders count), each store up to its
+// limit; the files left on disk for the limits.
+MACRO_LOAD_LEFT LoadStartMacros();
 
 // Apply workers.
 void StartApplyWorkers(CHidDev* ms, CHidDev* kb, CHidDev* pad);

@@ -12,6 +12,7 @@
 #include "core/config/sensor.h"
 #include "core/device/families.h"
 #include "core/keys/gun.h"
+#include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
@@ -262,6 +263,23 @@ std::string SkippedMacroFilesMessage(int count) {
     text += StrFormat("Set Debug=2 in the [OPT] section of %s to have them listed in %s.", CfgIniPath().c_str(),
                       g_szLogPath.c_str());
   return text;
+}
+
+std::u16string MacroFilesLeftMessage(int macros, int bullets) {
+  std::string text;
+  if (macros > 0)
+    text = MessageText(u"tc_macro_files_left",
+                       "Macro files not loaded: %1. The program holds at most %2 macros; the files stay in the macro "
+                       "folder.",
+                       {std::to_string(macros), std::to_string(MACRO_STORE_LIMIT)});
+  if (bullets > 0) {
+    if (!text.empty()) text += "\n";
+    text += MessageText(u"tc_bullet_files_left",
+                        "Recoil macro files not loaded: %1. The program holds at most %2 recoil macros; the files "
+                        "stay in the recoil macro folder.",
+                        {std::to_string(bullets), std::to_string(BULLET_STORE_LIMIT)});
+  }
+  return FromUtf8(text);
 }
 
 std::string UdevInstallCommand() { return "sudo " + g_szModuleDir + "install-udev-rules"; }

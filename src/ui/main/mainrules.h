@@ -138,6 +138,10 @@ PROFILE* LoadProfileList();
 // The start-up message when `count` macro files did not read: how many, and
 // where the log lists them ([OPT] Debug decides where the log goes).
 std::string SkippedMacroFilesMessage(int count);
+// The start-up message when the stores' limits left macro or recoil-macro
+// files on disk: how many of each, and that they are still there. Empty when
+// none was left.
+std::u16string MacroFilesLeftMessage(int macros, int bullets);
 // The file of the device-access rule in the program folder, and the command
 // that installs it and reloads udev ("sudo <program folder>install-udev-rules").
 constexpr const char* UDEV_RULES_FILE = "70-morvak.rules";

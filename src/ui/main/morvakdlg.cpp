@@ -231,10 +231,12 @@ BOOL CMorvakDlg::OnInitDialog() {
 
   mwdev::StartApplyWorkers(m_pDevMs, m_pDevKb, m_pDevPad);
 
-  mwdev::LoadStartMacros();
+  const MACRO_LOAD_LEFT left = mwdev::LoadStartMacros();
   startmarks::Mark("macros");
   if (const int skipped = SkippedMacroFiles())
     SysMessageBox(Self(), SkippedMacroFilesMessage(skipped), "Warning", MB_OK | MB_ICONWARNING);
+  if (const std::u16string text = MacroFilesLeftMessage(left.nMacros, left.nBullets); !text.empty())
+    MsgBox(Self(), text);
 
   // Device plug and unplug: udev, and the simulator when it is the library.
   m_pDevMon = new CQtDeviceMonitor(this);

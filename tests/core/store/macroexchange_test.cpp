@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "core/store/macrofile.h"
+#include "core/text/texttable.h"
 #include "memtree.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
@@ -166,6 +168,10 @@ TEST_F(MacroExchangeTest, AnExportCopiesTheFileAsItIsAndReportsAFailure) {
 
 class MacroImportTest : public MacroExchangeTest {
  protected:
+  void SetUp() override {
+    MacroExchangeTest::SetUp();
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  }
   // Makes a file of `bytes` bytes that costs no disk (a sparse file).
   std::string Sparse(const std::string& name, off_t bytes) {
     const std::string p = m_dir.write(name, "");
@@ -185,15 +191,16 @@ class MacroImportTest : public MacroExchangeTest {
 // size; nothing reads it whole or reserves memory by its size.
 TEST_F(MacroImportTest, AHugeSparseFileIsRefusedByItsSizeInEveryCopy) {
   m_dir.write("Pack/Fire.mcf", Enciphered(m_macro));
-  for (const char* name : {"Pack/huge.mcf", "Pack/huge.mcb", "Pack/huge.png"}) Sparse(name, off_t(100) << 30);
+  for (const char* name : {"Pack/huge.mcf", "Pack/huge.mcb", "Pack/Pack.png"}) Sparse(name, off_t(100) << 30);
 
   ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
   EXPECT_EQ(m_result.nCopied, 1);
   EXPECT_TRUE(PathTaken(m_dir.file("Mac/Pack/Fire.mcf")));
   EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/huge.mcf")));
-  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/huge.png")));
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/Pack.png")));
   EXPECT_EQ(m_result.nUnreadable, 1) << "a macro file of the wrong size";
-  EXPECT_EQ(m_result.nTooLarge, 2) << "other files above the copy limit";
+  EXPECT_EQ(m_result.nTooLarge, 1) << "the folder's picture above the copy limit";
+  EXPECT_EQ(m_result.nUnused, 1) << "a recoil-macro file, which the macro tree does not use";
 
   MACRO_IMPORT_RULES bullets;
   bullets.nKind = MACRO_KIND_BULLET;
@@ -204,11 +211,11 @@ TEST_F(MacroImportTest, AHugeSparseFileIsRefusedByItsSizeInEveryCopy) {
   FOLDER_COPY copied;
   ASSERT_EQ(CopyMacroFolderInto(m_dir.file("Pack"), m_dir.file("out"), &copied), MacroFolderCopy::Ok);
   EXPECT_EQ(copied.nFailed, 3);
-  EXPECT_EQ(MyCopyFile(m_dir.file("Pack/huge.png"), m_dir.file("one.png"), TRUE, FALSE), 0);
+  EXPECT_EQ(MyCopyFile(m_dir.file("Pack/Pack.png"), m_dir.file("one.png"), TRUE, FALSE), 0);
   EXPECT_EQ(errno, EFBIG);
   EXPECT_FALSE(PathTaken(m_dir.file("one.png")));
   std::string bytes;
-  EXPECT_FALSE(folders::ReadFileAll(m_dir.file("Pack/huge.png"), bytes));
+  EXPECT_FALSE(folders::ReadFileAll(m_dir.file("Pack/Pack.png"), bytes));
   EXPECT_EQ(errno, EFBIG);
 }
 
@@ -249,9 +256,10 @@ TEST_F(MacroImportTest, AFolderWithMoreMacrosThanTheStoreTakesCopiesNothing) {
   EXPECT_EQ(Import(m_dir.file("Big"), rules), FolderImport::TooMany);
   EXPECT_EQ(m_result.nMacros, 3000);
   EXPECT_FALSE(PathTaken(m_dir.file("Mac/Big")));
-  EXPECT_EQ(Message(FolderImport::TooMany, rules),
-            "The folder holds 3000 macro files; with the 2 already there that is more than 2000. Nothing was "
-            "imported.");
+  EXPECT_EQ(Message(FolderImport::TooMany, rules), "The number of macro is up to the maximum");
+  rules.nKind = MACRO_KIND_BULLET;
+  EXPECT_EQ(Message(FolderImport::TooMany, rules), "The number of bullet is up to the maximum");
+  rules.nKind = MACRO_KIND_MACRO;
   for (int i = 0; i < 3; ++i) m_dir.write(StrFormat("Few/m%d.mcf", i), Enciphered(m_macro));
   rules.nStoreCount = 1998;
   EXPECT_EQ(Import(m_dir.file("Few"), rules), FolderImport::TooMany);
@@ -314,7 +322,8 @@ TEST_F(MacroImportTest, DeepUnnamedAndUnreadableFilesAreLeftOutAndTold) {
   MACRO_IMPORT_RULES rules;
   rules.dwMouseMask = 0x1;
   ASSERT_EQ(Import(m_dir.file("Pack"), rules), FolderImport::Ok);
-  EXPECT_EQ(m_result.nCopied, 2) << "near.mcf and readme.txt";
+  EXPECT_EQ(m_result.nCopied, 1) << "near.mcf; readme.txt is no file of the tree";
+  EXPECT_EQ(m_result.nUnused, 1);
   EXPECT_EQ(m_result.nDeep, 1);
   EXPECT_EQ(m_result.nNames, 3);
   EXPECT_EQ(m_result.nUnreadable, 3);
@@ -329,7 +338,8 @@ TEST_F(MacroImportTest, DeepUnnamedAndUnreadableFilesAreLeftOutAndTold) {
             "1 macro with keys this mouse does not support\n"
             "3 files or folders with names an item cannot have (beginning with '.', a folder with '$', holding "
             "'\\' or a control character, or a folder name over 39 characters)\n"
-            "1 folder or file deeper than the tree holds");
+            "1 folder or file deeper than the tree holds\n"
+            "Files the tree does not use (only macro files and the picture of each folder are imported): 1");
 
   // The new folder itself too deep for the tree: nothing copied.
   rules.nFolderLevels = -1;
@@ -347,7 +357,7 @@ TEST_F(MacroImportTest, DeepUnnamedAndUnreadableFilesAreLeftOutAndTold) {
 // holds, and a file that grew past the copy limit is left out and told.
 TEST_F(MacroImportTest, AFileChangedWhileTheFolderIsCopiedIsNotCopiedUnseen) {
   m_dir.write("Pack/a.mcf", Enciphered(m_macro));
-  m_dir.write("Pack/a.png", "icon");
+  m_dir.write("Pack/Pack.png", "icon");
   m_dir.write("Pack/z.mcf", std::string(MACRO_RECORD_SIZE, 'j'));
   static const TempDir* dir;
   static bool changed;
@@ -358,12 +368,12 @@ TEST_F(MacroImportTest, AFileChangedWhileTheFolderIsCopiedIsNotCopiedUnseen) {
     if (changed || !std::strstr(line, "z.mcf is not a macro file that reads")) return;
     changed = true;
     dir->write("Pack/a.mcf", std::string(MACRO_RECORD_SIZE, 'x'));
-    EXPECT_EQ(truncate(dir->file("Pack/a.png").c_str(), off_t(MACRO_COPY_MAX_BYTES) + 1), 0);
+    EXPECT_EQ(truncate(dir->file("Pack/Pack.png").c_str(), off_t(MACRO_COPY_MAX_BYTES) + 1), 0);
   });
   ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
   ASSERT_TRUE(changed) << "the files changed after the check";
   EXPECT_EQ(m_dir.read("Mac/Pack/a.mcf"), Enciphered(m_macro)) << "the bytes that were checked";
-  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/a.png")));
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Pack/Pack.png")));
   EXPECT_EQ(m_result.nCopied, 1);
   EXPECT_EQ(m_result.nUnreadable, 1);
   EXPECT_EQ(m_result.nTooLarge, 1);
@@ -415,6 +425,93 @@ TEST_F(MacroImportTest, OneFileIsReadByItsExactSizeWithFreshErrorCodes) {
     const MacroImport r = ReadImportedMacro(m_dir.file(c.file), ~DWORD(0), &rec, &err);
     EXPECT_EQ(ToUtf8(MacroImportMessage(r, err)), c.message) << c.file;
   }
+}
+
+// Names that are not UTF-8 inside a chosen folder are left out and counted
+// with the names an item cannot have; the chosen folder itself with such a
+// name is refused. What was imported loads with every item naming its file.
+TEST_F(MacroImportTest, NamesThatAreNotUtf8AreLeftOutOfAFolderImport) {
+  EXPECT_EQ(ImportedItemName("/in/P\xFF" "ck", true), u"");
+  EXPECT_EQ(ImportedItemName("/in/Caf\xC3\xA9", true), u"Caf\u00E9");
+  m_dir.write("Pack/ok.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/caf\xC3\xA9.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/bad\xFF.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/Dir\xFE/in.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/Dir\xFE/Dir\xFE.png", "icon");
+  ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
+  EXPECT_EQ(m_result.nNames, 2);
+  EXPECT_EQ(m_result.nCopied, 2);
+  std::vector<std::string> copied;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir.file("Mac/Pack")))
+    copied.push_back(e.path().filename().string());
+  std::sort(copied.begin(), copied.end());
+  EXPECT_EQ(copied, (std::vector<std::string>{"caf\xC3\xA9.mcf", "ok.mcf"}));
+  EXPECT_NE(Message(FolderImport::Ok).find("2 files or folders with names an item cannot have"), std::string::npos);
+
+  // Loaded as the editor loads an imported folder: every leaf names its file.
+  CMemTree tree;
+  const HTREEITEM top = tree.AddFolder(TVI_ROOT, u"Pack");
+  ST_MACRO_SCAN scan{&tree, top, TRUE, TRUE, TRUE, TRUE, MACRO_KIND_MACRO};
+  EnumMacroFolder(m_dir.file("Mac/Pack"), TRUE, &scan);
+  EXPECT_EQ(tree.Dump(), "Pack/\n  caf\xC3\xA9\n  ok\n");
+  for (const char16_t* name : {u"ok", u"caf\u00E9"}) {
+    std::string path;
+    ASSERT_EQ(TreeItem_To_FilePath(&tree, tree.Find(name), path), 1);
+    EXPECT_TRUE(PathTaken(path)) << path;
+  }
+}
+
+// Besides the macro files a folder import copies only what the tree shows,
+// each folder's picture, and the pictures together at most 8 MB: sparse
+// pictures that cost no disk become no more than that of real data, and the
+// message says what was left out.
+TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
+  m_dir.write("Pack/a.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/Pack.png", "top icon");
+  m_dir.write("Pack/Sub/Sub.png", "sub icon");
+  m_dir.write("Pack/Sub/b.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/Sub/other.png", "not the folder's");
+  m_dir.write("Pack/readme.txt", "notes");
+  m_dir.write("Pack/r.mcb", Enciphered(m_macro));
+  for (int i = 0; i < 40; ++i) Sparse(StrFormat("Pack/P%02d/P%02d.png", i, i), 1000000);
+  for (int i = 0; i < 40; ++i) Sparse(StrFormat("Pack/P%02d/photo.jpg", i), off_t(2) << 20);
+
+  ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
+  EXPECT_EQ(m_dir.read("Mac/Pack/Pack.png"), "top icon");
+  EXPECT_EQ(m_dir.read("Mac/Pack/Sub/Sub.png"), "sub icon");
+  EXPECT_TRUE(PathTaken(m_dir.file("Mac/Pack/Sub/b.mcf")));
+  for (const char* gone : {"Sub/other.png", "readme.txt", "r.mcb", "P00/photo.jpg"})
+    EXPECT_FALSE(PathTaken(m_dir.file(std::string("Mac/Pack/") + gone))) << gone;
+  EXPECT_EQ(m_result.nUnused, 43);
+  uintmax_t bytes = 0, disk = 0;
+  int pictures = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir.file("Mac"))) {
+    struct stat st{};
+    ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+    if (!S_ISREG(st.st_mode)) continue;
+    bytes += uintmax_t(st.st_size);
+    disk += uintmax_t(st.st_blocks) * 512;
+    pictures += e.path().extension() == ".png";
+  }
+  EXPECT_LE(bytes, MACRO_IMPORT_PICTURES_MAX_BYTES + 2 * MACRO_RECORD_SIZE);
+  EXPECT_LE(disk, uintmax_t(MACRO_IMPORT_PICTURES_MAX_BYTES) + (1 << 20));
+  EXPECT_EQ(pictures, 2 + 8) << "the two small ones and the first eight of 1,000,000 bytes";
+  EXPECT_EQ(m_result.nPicturesOver, 32);
+  const std::string text = Message(FolderImport::Ok);
+  EXPECT_NE(text.find("Files the tree does not use (only macro files and the picture of each folder are imported): "
+                      "43"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Folder pictures past the 8 MB that the pictures of one import may take together: 32"),
+            std::string::npos)
+      << text;
+
+  // The same words in German.
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  const std::string german = Message(FolderImport::Ok);
+  EXPECT_NE(german.find("importiert werden nur Makrodateien und das Bild jedes Ordners): 43"), std::string::npos)
+      << german;
+  EXPECT_NE(german.find("Ordnerbilder \xC3\xBC" "ber die 8 MB hinaus"), std::string::npos) << german;
 }
 
 }  // namespace

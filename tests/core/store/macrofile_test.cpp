@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrorules.h"
 #include "memtree.h"
 #include "store_fixture.h"
 
@@ -800,4 +803,128 @@ TEST_F(MacroFileTest, WritingOverAFileThatDoesNotReadKeepsItFirst) {
   EXPECT_EQ(back.dwId, 0x74u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.file("Mac")), {}), 2);
   EXPECT_EQ(m_box.Texts().size(), 1u);
+}
+
+namespace {
+
+// Every leaf of a tree names a file that is there, and writing every record
+// marked changed adds no file: the items name the files they came from.
+void ExpectLeavesNameTheirFiles(CMemTree& tree, int kind) {
+  struct Walk {
+    CMemTree* tree;
+    int kind;
+    int leaves = 0;
+  } walk{&tree, kind};
+  tree.EnumChildren(TVI_ROOT, [](HTREEITEM item, const TREE_ITEM_DATA* rec, const std::u16string& text, void* user) {
+    auto* w = static_cast<Walk*>(user);
+    if (!rec || rec->nKind != TREE_KIND_LEAF) return 0;
+    ++w->leaves;
+    std::string path;
+    EXPECT_EQ(w->kind == MACRO_KIND_BULLET ? TreeItem_To_FilePath_MCB_MCB(w->tree, item, path)
+                                           : TreeItem_To_FilePath(w->tree, item, path),
+              1);
+    EXPECT_TRUE(std::filesystem::exists(path)) << ToUtf8(text) << ": " << path;
+    return 0;
+  }, &walk, TRUE);
+  EXPECT_GT(walk.leaves, 0);
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(e.path().string().substr(folder.size()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A macro or recoil-macro file or folder whose name is not UTF-8 (put there by
+// hand) is left out of the store and the tree with a log line, and stays on
+// disk as it is: no item names it by a text that would write a second file
+// beside it, and an edit and a new start find the folder as it was.
+TEST_F(MacroFileTest, NamesThatAreNotUtf8AreLeftOutAndTheirFilesStayAsTheyAre) {
+  struct Kind {
+    int kind;
+    const char* folder;
+    const char* ext;
+    int (*load)(IMacroTree*, BOOL, BOOL);
+    CMyList* store;
+    int (*flush)(HTREEITEM, const TREE_ITEM_DATA*, const std::u16string&, void*);
+  } kinds[] = {
+      {MACRO_KIND_MACRO, "Mac", ".mcf", LoadMacroTree, &g_MacroList, Flush_Dirty_Macro},
+      {MACRO_KIND_BULLET, "BMac", ".mcb", LoadBulletTree, &g_BulletList, Flush_Dirty_Macro_MCB},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.folder);
+    const std::string f = std::string(k.folder) + "/";
+    Put(f + "ok" + k.ext, MakeMacro(u"ok", 0x31));
+    Put(f + "caf\xC3\xA9" + k.ext, MakeMacro(u"caf\u00E9", 0x32));   // UTF-8: loads
+    Put(f + "bad\xFF" + k.ext, MakeMacro(u"bad", 0x33));             // a stray byte
+    Put(f + "Latin\xE9" + k.ext, MakeMacro(u"Latin", 0x34));         // Latin-1 bytes
+    Put(f + "Dir\xFE/in" + k.ext, MakeMacro(u"in", 0x35));           // inside a folder of such a name
+    Put(f + "Sub/deep\xC0\xAF" + k.ext, MakeMacro(u"deep", 0x36));   // an overlong '/'
+    const std::vector<std::string> before = FilesBelow(m_dir.file(k.folder));
+
+    CMemTree tree;
+    EXPECT_EQ(k.load(&tree, TRUE, TRUE), 1);
+    EXPECT_EQ(tree.Dump(), "caf\xC3\xA9\nok\nSub/\n");
+    EXPECT_EQ(k.store->GetCount(), 2u);
+    EXPECT_TRUE(Logged("skipped file " + m_dir.file(f + "bad\xFF" + k.ext)));
+    EXPECT_TRUE(Logged("skipped folder " + m_dir.file(f + "Dir\xFE")));
+    ExpectLeavesNameTheirFiles(tree, k.kind);
+
+    // Every record edited and written: the same files, no second one.
+    ForEachMacro(*k.store, [](ST_MACRO* m) { m->dwFlags |= MACRO_FLAGS_CHANGED; });
+    tree.EnumChildren(TVI_ROOT, k.flush, &tree, TRUE);
+    EXPECT_EQ(FilesBelow(m_dir.file(k.folder)), before);
+    EXPECT_EQ(m_dir.read(f + "bad\xFF" + k.ext), Image(MakeMacro(u"bad", 0x33), Form::Current));
+
+    // The next start: the same records, nothing doubled.
+    FreeMacroList();
+    FreeBulletList();
+    gVar.Opt.MacroDir = 1;
+    LoadOrgMacros();
+    EXPECT_EQ(k.store->GetCount(), 2u);
+    EXPECT_EQ(FilesBelow(m_dir.file(k.folder)), before);
+    FreeMacroList();
+    FreeBulletList();
+  }
+}
+
+// Start-up loads each store up to its limit, OrgMac first, and counts the
+// files it left; none is deleted or changed, and the next start is the same.
+TEST_F(MacroFileTest, StartUpLoadsAtMostTheStoreLimitsAndLeavesTheRestOnDisk) {
+  gVar.Opt.MacroDir = 1;
+  DWORD id = 0x100000;
+  Put("OrgMac/o1.mcf", MakeMacro(u"o1", id++));
+  Put("OrgMac/o2.mcb", MakeMacro(u"o2", id++));
+  for (int i = 0; i < MACRO_STORE_LIMIT + 2; ++i)
+    Put(StrFormat("Mac/%s/m%04d.mcf", i % 2 ? "odd" : "even", i), MakeMacro(u"m", id++));
+  for (int i = 0; i < BULLET_STORE_LIMIT; ++i) Put(StrFormat("BMac/b%04d.mcb", i), MakeMacro(u"b", id++));
+  const std::vector<std::string> before = FilesBelow(m_dir.dir());
+
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    const MACRO_LOAD_LEFT left = LoadOrgMacros();
+    EXPECT_EQ(GetMacroCount(), MACRO_STORE_LIMIT);
+    EXPECT_EQ(GetBulletCount(), BULLET_STORE_LIMIT);
+    EXPECT_EQ(left.nMacros, 3) << "o1 and 2002 files in Mac";
+    EXPECT_EQ(left.nBullets, 1) << "o2 and 2000 files in BMac";
+    EXPECT_NE(FindMacro(0x100000), nullptr) << "OrgMac comes first";
+    EXPECT_TRUE(Logged("LoadOrgMacros: 3 macro files not loaded, the store holds its most (2000)"));
+    EXPECT_EQ(FilesBelow(m_dir.dir()), before);
+    FreeMacroList();
+    FreeBulletList();
+  }
+
+  // Below the limits nothing is left.
+  std::filesystem::remove(m_dir.file("Mac/even/m0000.mcf"));
+  std::filesystem::remove(m_dir.file("Mac/odd/m0001.mcf"));
+  std::filesystem::remove(m_dir.file("Mac/even/m0002.mcf"));
+  std::filesystem::remove(m_dir.file("OrgMac/o2.mcb"));
+  const MACRO_LOAD_LEFT left = LoadOrgMacros();
+  EXPECT_EQ(left.nMacros, 0);
+  EXPECT_EQ(left.nBullets, 0);
+  EXPECT_EQ(GetMacroCount(), MACRO_STORE_LIMIT);
 }

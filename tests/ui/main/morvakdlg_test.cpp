@@ -531,5 +531,35 @@ TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
   EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// Past the stores' limits of 2,000 macros and 2,000 recoil macros start-up
+// loads no more, deletes nothing and says in one message how many files of
+// each it left on disk.
+TEST_F(MainWnd, MacroFilesPastTheStoreLimitsStayOnDiskAndAreToldAtStart) {
+  DWORD id = 0x200000;
+  auto image = [&] {
+    ST_MACRO m{};
+    m.dwMagic = MACRO_MAGIC;
+    m.dwId = id++;  // each its own: none is renumbered
+    U16Copy(m.szName, u"m");
+    std::string bytes(MACRO_RECORD_SIZE, '\0');
+    EncodeMacroFile(&m, bytes.data());
+    return bytes;
+  };
+  for (int i = 0; i < 2003; ++i) data.write(StrFormat("Morvak/Mac/m%04d.mcf", i), image());
+  for (int i = 0; i < 2001; ++i) data.write(StrFormat("Morvak/BMac/b%04d.mcb", i), image());
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  Start();
+  EXPECT_EQ(GetMacroCount(), 2000);
+  EXPECT_EQ(GetBulletCount(), 2000);
+  ASSERT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_EQ(watch.m_texts[0],
+            u"Macro files not loaded: 3. The program holds at most 2000 macros; the files stay in the macro folder.\n"
+            u"Recoil macro files not loaded: 1. The program holds at most 2000 recoil macros; the files stay in the "
+            u"recoil macro folder.");
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(std::filesystem::exists(AppData("Mac/m2002.mcf")));
+  EXPECT_TRUE(std::filesystem::exists(AppData("BMac/b2000.mcb")));
+}
+
 }  // namespace
 }  // namespace mwtest
