@@ -142,8 +142,10 @@ struct ST_MACRO_SCAN {
 // A file or folder whose name is not well-formed UTF-8 is skipped with a log
 // line and left as it is, as is one whose title cannot be one safe path
 // component: its item could only name another file, beside it. A file whose
-// title is longer than 39 characters is renamed to its cut title first (and skipped, with a log line, when that name is taken), so
-// that item, record and file name one file. A walk that only fills a tree
+// title is longer than 39 characters is renamed to its cut title first (and
+// skipped, with a log line, when that name is taken), so that item, record
+// and file name one file. With a store limit, the files past it are left out
+// and counted (nLimitLeft). A walk that only fills a tree
 // (no store, no new identifiers, no renaming) takes the identifier and mouse
 // events of a file an earlier walk read, and that has not changed since, from
 // what that walk noted instead of reading the file again. 0 when a
