@@ -890,6 +890,15 @@ TEST_F(MacroFileTest, NamesThatAreNotUtf8AreLeftOutAndTheirFilesStayAsTheyAre) {
     FreeMacroList();
     FreeBulletList();
   }
+
+  // The loader of one recoil-macro folder entry leaves such a name out too.
+  Put("BMac/plain\xFF.mcb", MakeMacro(u"plain", 0x37), Form::Plain);
+  CMemTree tree;
+  ST_MACRO_SCAN scan{&tree, TVI_ROOT, FALSE, TRUE, TRUE, FALSE, MACRO_KIND_BULLET};
+  EXPECT_EQ(EnumBulletEntry(GetBulletDir(), "plain\xFF.mcb", &scan), 0);
+  EXPECT_EQ(EnumBulletEntry(GetBulletDir(), "Dir\xFE", &scan), 0);
+  EXPECT_EQ(FindBullet(0x37), nullptr);
+  EXPECT_EQ(tree.Dump(), "");
 }
 
 // Start-up loads each store up to its limit, OrgMac first, and counts the
