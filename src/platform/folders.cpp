@@ -78,13 +78,6 @@ std::string DesktopFromUserDirs(std::string_view text, const std::string& home) 
   return {};
 }
 
-std::string RuntimeDir() {
-  std::string d = Env("MORVAK_RUNTIME_DIR");
-  if (d.empty()) d = Env("XDG_RUNTIME_DIR");
-  if (d.empty()) d = "/tmp";
-  return StripSlash(d);
-}
-
 bool PathExists(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0;

@@ -30,10 +30,6 @@ std::string DesktopFromUserDirs(std::string_view text, const std::string& home);
 // A user-dirs file longer than this is not read.
 constexpr size_t kMaxUserDirsBytes = 64 * 1024;
 
-// Folder for runtime files (instance locks and sockets): $MORVAK_RUNTIME_DIR,
-// else $XDG_RUNTIME_DIR, else /tmp.
-std::string RuntimeDir();
-
 // Creates a folder with its parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& path);
 bool PathExists(const std::string& path);

@@ -7,12 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/strutil.h"
-#include "platform/folders.h"
 
 namespace instance {
 
@@ -24,22 +25,47 @@ std::string SanitizeName(const std::u16string& name) {
   return out;
 }
 
-std::string SocketPathFor(const std::string& name) { return folders::RuntimeDir() + "/morvak-" + name + ".sock"; }
+namespace {
+
+std::string InFolder(const std::string& dataDir, const std::string& file) {
+  return dataDir.empty() || dataDir.back() == '/' ? dataDir + file : dataDir + "/" + file;
+}
+
+}  // namespace
+
+std::string LockPathFor(const std::string& dataDir, const std::string& name) {
+  return InFolder(dataDir, ".morvak-" + name + ".lock");
+}
+
+std::string SocketPathFor(const std::string& dataDir, const std::string& name) {
+  return InFolder(dataDir, ".morvak-" + name + ".sock");
+}
 
 CInstanceLock::~CInstanceLock() { Release(); }
 
-bool CInstanceLock::Acquire(const std::string& name) {
+LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string& name) {
   Release();
   m_name = name;
-  std::string path = folders::RuntimeDir() + "/morvak-" + name + ".lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return true;  // no lock possible: behave as the only instance
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  m_path = LockPathFor(dataDir, name);
+  m_socket = SocketPathFor(dataDir, name);
+  m_error = 0;
+  const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    m_error = errno;
+    return LockResult::Failed;
+  }
+  int rc;
+  do rc = flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int error = errno;
     close(fd);
-    return false;
+    if (error == EWOULDBLOCK) return LockResult::HeldByOther;
+    m_error = error;
+    return LockResult::Failed;
   }
   m_fd = fd;
-  return true;
+  return LockResult::Taken;
 }
 
 void CInstanceLock::Release() {
@@ -50,23 +76,53 @@ void CInstanceLock::Release() {
   }
 }
 
-std::string CInstanceLock::SocketPath() const { return SocketPathFor(m_name); }
+CLocalAddress::CLocalAddress(const std::string& path) {
+  m_addr.sun_family = AF_UNIX;
+  std::string name = path;
+  if (path.size() >= sizeof m_addr.sun_path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    m_dirFd = open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0) return;
+    name = StrFormat("/proc/self/fd/%d/", m_dirFd) + path.substr(slash + 1);
+    if (name.size() >= sizeof m_addr.sun_path) return;
+  }
+  memcpy(m_addr.sun_path, name.c_str(), name.size() + 1);
+  m_valid = true;
+}
 
-uintptr_t SendWakeUp(const std::string& name, const std::u16string& title, UINT msg, WPARAM wParam, LPARAM lParam,
-                     int timeoutMs) {
-  std::string path = SocketPathFor(name);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return 0;
-  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+CLocalAddress::~CLocalAddress() {
+  if (m_dirFd >= 0) close(m_dirFd);
+}
+
+bool IsTokenSafe(std::string_view token) {
+  if (token.empty() || token.size() > kMaxTokenBytes) return false;
+  for (char c : token)
+    if (c <= ' ' || c > '~') return false;
+  return true;
+}
+
+std::string ActivationTokenFromEnvironment() {
+  const char* token = getenv("XDG_ACTIVATION_TOKEN");
+  return token && IsTokenSafe(token) ? std::string(token) : std::string();
+}
+
+std::string FormatWakeRequest(const WakeRequest& r) {
+  std::string line = IsTokenSafe(r.token) ? "TOKEN " + r.token + " " : std::string();
+  return line + StrFormat("POST %u %llu %lld ", r.msg, (unsigned long long)r.wParam, (long long)r.lParam) +
+         ToUtf8(r.title) + "\n";
+}
+
+uintptr_t SendWakeUp(const std::string& socketPath, const WakeRequest& request, int timeoutMs) {
+  const CLocalAddress addr(socketPath);
+  if (!addr.Valid()) return 0;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (connect(fd, addr.Get(), addr.Size()) != 0) {
     close(fd);
     return 0;
   }
-  std::string line = StrFormat("POST %u %llu %lld %s\n", msg, (unsigned long long)wParam, (long long)lParam,
-                               ToUtf8(title).c_str());
+  const std::string line = FormatWakeRequest(request);
   if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size())) {
     close(fd);
     return 0;
@@ -107,6 +163,15 @@ bool ParseDecimal(std::string_view token, T* out) {
 bool ParseWakeRequest(std::string_view line, WakeRequest* out) {
   while (!line.empty() && IsLineBlank(line.front())) line.remove_prefix(1);
   while (!line.empty() && IsLineBlank(line.back())) line.remove_suffix(1);
+  WakeRequest r;
+  // The token comes first, as one word.
+  if (line.substr(0, 6) == "TOKEN ") {
+    line.remove_prefix(6);
+    const size_t blank = line.find(' ');
+    r.token = std::string(line.substr(0, blank));
+    if (blank == std::string_view::npos || !IsTokenSafe(r.token)) return false;
+    line.remove_prefix(blank + 1);
+  }
   // The four words before the title, each ended by one blank (the last one
   // also by the end of the line: an empty title).
   std::string_view words[4];
@@ -115,7 +180,6 @@ bool ParseWakeRequest(std::string_view line, WakeRequest* out) {
     w = line.substr(0, blank);
     line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
   }
-  WakeRequest r;
   if (words[0] != "POST" || !ParseDecimal(words[1], &r.msg) || !ParseDecimal(words[2], &r.wParam) ||
       !ParseDecimal(words[3], &r.lParam))
     return false;

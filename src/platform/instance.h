@@ -1,8 +1,13 @@
 // Single-instance lock. The first instance holds a lock named after the
-// program's mutex text and listens on a local socket of the same name; a
-// second instance finds the lock taken and asks the first, through the socket,
-// to post a message to its window with a given title.
+// program's mutex text, kept as a file inside the user data folder, so that
+// every start on one data folder meets the same lock whatever its
+// environment; it listens on a local socket beside the lock. A second
+// instance finds the lock taken and asks the first, through the socket, to
+// post a message to its window with a given title.
 #pragma once
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,40 +18,89 @@ namespace instance {
 // Reduces a mutex name to [A-Za-z0-9_-] (other characters dropped).
 std::string SanitizeName(const std::u16string& name);
 
+// The lock file and the socket of an instance name in a data folder (with or
+// without its trailing '/'): ".morvak-<name>.lock" and ".morvak-<name>.sock".
+std::string LockPathFor(const std::string& dataDir, const std::string& sanitizedName);
+std::string SocketPathFor(const std::string& dataDir, const std::string& sanitizedName);
+
+enum class LockResult {
+  Taken,        // this process holds the lock
+  HeldByOther,  // another process holds it (ALREADY_EXISTS)
+  Failed,       // the lock file cannot be opened or locked: Error() says why
+};
+
 class CInstanceLock {
  public:
   ~CInstanceLock();
-  // Takes the lock; false when another process holds it (ALREADY_EXISTS).
-  bool Acquire(const std::string& sanitizedName);
+  LockResult Acquire(const std::string& dataDir, const std::string& sanitizedName);
   void Release();
   bool Held() const { return m_fd >= 0; }
   const std::string& Name() const { return m_name; }
-  std::string SocketPath() const;
+  // The lock file of the last Acquire, and its socket.
+  const std::string& Path() const { return m_path; }
+  const std::string& SocketPath() const { return m_socket; }
+  // errno of a Failed Acquire.
+  int Error() const { return m_error; }
 
  private:
   int m_fd = -1;
-  std::string m_name;
+  int m_error = 0;
+  std::string m_name, m_path, m_socket;
 };
 
-// Socket path of an instance name.
-std::string SocketPathFor(const std::string& sanitizedName);
+// The address of a local socket at `path`. A path longer than the address
+// holds is reached through its folder, opened here and kept open as long as
+// the address ("/proc/self/fd/<n>/<name>").
+class CLocalAddress {
+ public:
+  explicit CLocalAddress(const std::string& path);
+  ~CLocalAddress();
+  CLocalAddress(const CLocalAddress&) = delete;
+  CLocalAddress& operator=(const CLocalAddress&) = delete;
+  bool Valid() const { return m_valid; }
+  const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_addr); }
+  socklen_t Size() const { return sizeof m_addr; }
 
-// Wake-up request of a second instance: a line "POST <msg> <wParam> <lParam> <title utf-8>".
-// Returns the handle value the first instance found (0 when none or no answer).
-uintptr_t SendWakeUp(const std::string& sanitizedName, const std::u16string& title, UINT msg, WPARAM wParam,
-                     LPARAM lParam, int timeoutMs = 2000);
+ private:
+  sockaddr_un m_addr{};
+  int m_dirFd = -1;
+  bool m_valid = false;
+};
 
-// A wake-up request as the running instance reads it from its socket.
+// A wake-up request as the second start writes it and the running instance
+// reads it from its socket.
 struct WakeRequest {
   UINT msg = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   std::u16string title;  // decoded from UTF-8
+  // The activation token the second start got from its launcher
+  // (XDG_ACTIVATION_TOKEN), for the running instance to show its window
+  // with; empty when there is none.
+  std::string token;
 };
-// Reads one request line: "POST <msg> <wParam> <lParam> <title>", single
-// blanks between, blanks and the line end around it ignored; the title is
-// the rest of the line, blanks included. False for anything else: another
-// word, a number missing, not decimal, or out of its range.
+
+// Whether a token can travel in a request line: 1 to kMaxTokenBytes
+// printable ASCII characters, no blank.
+constexpr size_t kMaxTokenBytes = 512;
+bool IsTokenSafe(std::string_view token);
+// The activation token in this process's environment, when it is safe to
+// send; empty otherwise.
+std::string ActivationTokenFromEnvironment();
+
+// The request line: "POST <msg> <wParam> <lParam> <title utf-8>\n", preceded
+// by "TOKEN <token> " when the request carries a token that is safe to send
+// (an unsafe one is left out).
+std::string FormatWakeRequest(const WakeRequest& request);
+// Sends the request to the socket at `socketPath`. Returns the handle value
+// the first instance found (0 when none or no answer).
+uintptr_t SendWakeUp(const std::string& socketPath, const WakeRequest& request, int timeoutMs = 2000);
+
+// Reads one request line: an optional "TOKEN <token> " and then
+// "POST <msg> <wParam> <lParam> <title>", single blanks between, blanks and
+// the line end around it ignored; the title is the rest of the line, blanks
+// included. False for anything else: another word, a number missing, not
+// decimal, or out of its range, a token that is not safe.
 bool ParseWakeRequest(std::string_view line, WakeRequest* out);
 // The handle in the running instance's answer: hex digits up to a newline;
 // 0 when there are none.

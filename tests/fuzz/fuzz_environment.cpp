@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckFolder(folders::LocalAppDataDir());
   CheckFolder(folders::DesktopDir());
-  CheckFolder(folders::RuntimeDir());
   (void)CGnomeMouseSettings::SessionRunning([&](const char* name) -> const char* {
     auto it = values.find(name);
     return it == values.end() || it->second.empty() ? nullptr : it->second.c_str();

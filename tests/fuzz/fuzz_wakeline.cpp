@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to the readers of the single-instance wake-up: the
 // request line the running instance takes from its socket, and the answer
 // the second start reads back. A request that reads is written again the way
-// the second start writes it and must read the same.
+// the second start writes it (instance::FormatWakeRequest) and must read the
+// same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "base/strutil.h"
 #include "platform/instance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,15 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)instance::ParseWakeAnswer(text);
   instance::WakeRequest r;
   if (!instance::ParseWakeRequest(text, &r)) return 0;
-  const std::string line = StrFormat("POST %u %llu %lld %s\n", r.msg, (unsigned long long)r.wParam,
-                                     (long long)r.lParam, ToUtf8(r.title).c_str());
+  if (!r.token.empty() && !instance::IsTokenSafe(r.token)) abort();
+  const std::string line = instance::FormatWakeRequest(r);
+  if (line.empty() || line.back() != '\n') abort();
   instance::WakeRequest again;
-  // The title goes through a C string there, so it ends at a 0 character.
-  const std::u16string title = r.title.substr(0, r.title.find(u'\0'));
   if (!instance::ParseWakeRequest(line, &again)) abort();
-  if (again.msg != r.msg || again.wParam != r.wParam || again.lParam != r.lParam) abort();
+  if (again.msg != r.msg || again.wParam != r.wParam || again.lParam != r.lParam || again.token != r.token) abort();
   // Blanks at the end of a title do not survive the trimming of the line.
-  std::u16string trimmed = title;
+  std::u16string trimmed = r.title;
   while (!trimmed.empty() && (trimmed.back() == u' ' || (trimmed.back() >= u'\t' && trimmed.back() <= u'\r')))
     trimmed.pop_back();
   if (again.title != trimmed) abort();

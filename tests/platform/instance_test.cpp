@@ -1,10 +1,32 @@
 #include "platform/instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
 #include "support/tempdir.h"
+
+namespace {
+
+// Whether another process can take the lock `name` of `dataDir` (flock is
+// per open file: another process sees this one's lock as held).
+instance::LockResult AcquireInChild(const std::string& dataDir, const std::string& name) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    instance::CInstanceLock lock;
+    _exit(int(lock.Acquire(dataDir, name)));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return instance::LockResult(WEXITSTATUS(status));
+}
+
+}  // namespace
 
 TEST(Instance, NameIsReducedToSafeCharacters) {
   EXPECT_EQ(instance::SanitizeName(u"MUTEX_SELVANX7163"), "MUTEX_SELVANX7163");
@@ -13,29 +35,49 @@ TEST(Instance, NameIsReducedToSafeCharacters) {
 
 TEST(Instance, SecondHolderIsRefusedUntilReleased) {
   TempDir d;
-  setenv("MORVAK_RUNTIME_DIR", d.path().c_str(), 1);
   instance::CInstanceLock first;
-  ASSERT_TRUE(first.Acquire("TestLock"));
-  // flock is per open file: another process sees it held.
-  pid_t pid = fork();
-  if (pid == 0) {
-    instance::CInstanceLock second;
-    _exit(second.Acquire("TestLock") ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(first.Acquire(d.dir(), "TestLock"), instance::LockResult::Taken);
+  EXPECT_EQ(first.Path(), d.file(".morvak-TestLock.lock"));
+  EXPECT_EQ(first.SocketPath(), d.file(".morvak-TestLock.sock"));
+  EXPECT_EQ(AcquireInChild(d.dir(), "TestLock"), instance::LockResult::HeldByOther);
+  EXPECT_EQ(AcquireInChild(d.path(), "TestLock"), instance::LockResult::HeldByOther) << "the folder without its '/'";
   instance::CInstanceLock other;
-  EXPECT_TRUE(other.Acquire("OtherName"));  // different names run side by side
+  EXPECT_EQ(other.Acquire(d.dir(), "OtherName"), instance::LockResult::Taken) << "different names run side by side";
+  TempDir elsewhere;
+  EXPECT_EQ(AcquireInChild(elsewhere.dir(), "TestLock"), instance::LockResult::Taken)
+      << "another data folder runs side by side";
   first.Release();
-  pid = fork();
-  if (pid == 0) {
-    instance::CInstanceLock again;
-    _exit(again.Acquire("TestLock") ? 0 : 1);
-  }
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(AcquireInChild(d.dir(), "TestLock"), instance::LockResult::Taken);
   // Nobody listening: the wake-up finds no window.
-  EXPECT_EQ(instance::SendWakeUp("TestLock", u"Title", 0x46C, 0, 0x203, 200), 0u);
-  unsetenv("MORVAK_RUNTIME_DIR");
+  instance::WakeRequest wake;
+  wake.msg = 0x46C;
+  wake.lParam = 0x203;
+  wake.title = u"Title";
+  EXPECT_EQ(instance::SendWakeUp(first.SocketPath(), wake, 200), 0u);
+}
+
+// A lock that cannot be taken is a failure with its reason, never taken as
+// "no other instance": a missing or unwritable data folder, or something
+// else in the lock file's place.
+TEST(Instance, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
+  TempDir d;
+  std::filesystem::create_directories(d.file(".morvak-Dir.lock"));
+  std::filesystem::create_directories(d.file("readonly"));
+  chmod(d.file("readonly").c_str(), 0500);
+  const struct {
+    std::string dataDir, name;
+    int error;
+  } cases[] = {
+      {d.file("missing/"), "TestLock", ENOENT},
+      {d.dir(), "Dir", EISDIR},
+      {d.file("readonly/"), "TestLock", EACCES},
+  };
+  for (const auto& c : cases) {
+    if (c.error == EACCES && geteuid() == 0) continue;  // root writes anywhere
+    instance::CInstanceLock lock;
+    EXPECT_EQ(lock.Acquire(c.dataDir, c.name), instance::LockResult::Failed) << c.dataDir;
+    EXPECT_EQ(lock.Error(), c.error) << c.dataDir;
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(lock.Path(), c.dataDir + ".morvak-" + c.name + ".lock");
+  }
 }

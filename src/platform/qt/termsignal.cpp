@@ -14,10 +14,11 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
-// Only an async-signal-safe write: the rest happens on the UI thread.
-void OnSignal(int) {
+// Only an async-signal-safe write of the signal's number: the rest happens
+// on the UI thread.
+void OnSignal(int sig) {
   const int saved = errno;
-  const char b = 1;
+  const char b = char(sig);
   [[maybe_unused]] ssize_t n = write(g_pipe[1], &b, 1);
   errno = saved;
 }
@@ -54,13 +55,20 @@ void InstallTermHandler(EndFn onEnd) {
   auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [shared] {
     char buf[16];
-    while (read(g_pipe[0], buf, sizeof buf) > 0) {
-    }
-    (*shared)("SIGTERM");
+    int first = 0;
+    for (ssize_t n; (n = read(g_pipe[0], buf, sizeof buf)) > 0;)
+      if (!first) first = buf[0];
+    (*shared)(first == SIGHUP ? "SIGHUP" : first == SIGINT ? "SIGINT" : "SIGTERM");
   });
   struct sigaction sa{};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
+  // A hang-up or an interrupt that the program was started to ignore (nohup,
+  // a background job) stays ignored.
+  for (int sig : {SIGHUP, SIGINT}) {
+    struct sigaction old{};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
 }

@@ -2,15 +2,14 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/instance.h"
 #include "platform/msghub.h"
@@ -21,12 +20,17 @@ constexpr qsizetype kMaxLine = 4096;
 
 // The answer to one request line: the message is posted to the window with
 // the title, and the window's handle (0 when none, or for a line that is no
-// request) goes back.
+// request) goes back. On Wayland the request's activation token is left
+// where Qt takes it when a window next asks to be activated, so that the
+// window the message shows may take the focus the launcher of the second
+// start granted.
 QByteArray Answer(const QByteArray& request) {
   instance::WakeRequest r;
   quintptr found = 0;
   if (instance::ParseWakeRequest(std::string_view(request.constData(), size_t(request.size())), &r)) {
     HWND h = msghub::FindWindow(r.title);
+    if (h && !r.token.empty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+      qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(r.token));
     if (h) PostMessage(h, r.msg, r.wParam, r.lParam);
     found = reinterpret_cast<quintptr>(h);
   }
@@ -89,8 +93,6 @@ CWakeServer::~CWakeServer() { Close(); }
 
 bool CWakeServer::Listen(const std::string& socketPath) {
   Close();
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
   // The socket is made in a private folder beside its place, given to this
   // user alone, and then moved there, so nobody else can connect meanwhile.
   const size_t slash = socketPath.rfind('/');
@@ -98,13 +100,9 @@ bool CWakeServer::Listen(const std::string& socketPath) {
       (slash == std::string::npos ? std::string(".") : socketPath.substr(0, slash)) + "/.morvak-XXXXXX";
   if (mkdtemp(tmpDir.data()) == nullptr) return false;
   const std::string tmpPath = tmpDir + "/s";
-  if (tmpPath.size() >= sizeof addr.sun_path || socketPath.size() >= sizeof addr.sun_path) {
-    rmdir(tmpDir.c_str());
-    return false;
-  }
-  std::memcpy(addr.sun_path, tmpPath.c_str(), tmpPath.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  const instance::CLocalAddress addr(tmpPath);
+  const int fd = addr.Valid() ? socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
+  bool ok = fd >= 0 && bind(fd, addr.Get(), addr.Size()) == 0;
   ok = ok && chmod(tmpPath.c_str(), S_IRWXU) == 0 && listen(fd, SOMAXCONN) == 0;
   // We hold the instance lock, so a socket file left at the place is stale.
   ok = ok && std::rename(tmpPath.c_str(), socketPath.c_str()) == 0;

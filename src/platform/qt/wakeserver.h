@@ -1,6 +1,6 @@
 // The running instance's end of the single-instance wake-up: a local socket
-// that takes "POST <msg> <wParam> <lParam> <title>" lines from a second
-// start, posts the message to the window with that title, and answers with
+// that takes request lines from a second start (instance::ParseWakeRequest),
+// posts the message to the window with the line's title, and answers with
 // the window's handle in hex (0 when none). Plain POSIX sockets watched by the
 // event loop, so start-up does not load a network library for one socket.
 #pragma once

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "base/messages.h"
@@ -29,9 +30,9 @@
 namespace {
 std::u16string g_strTitleText;  // storage behind gVar.Opt.pszTitle when the title comes from the texts
 
-// A file start-up cannot go on without: the message says which file, in
-// which folder, also on standard error for a start from a terminal.
-void ReportMissingFile(const std::string& text) {
+// Why start-up cannot go on (a file it cannot do without: which file, in
+// which folder), also on standard error for a start from a terminal.
+void ReportStartFailure(const std::string& text) {
   std::fprintf(stderr, "morvak: %s\n", text.c_str());
   g_pfnLog("%s", text.c_str());
   SysMessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
@@ -64,7 +65,7 @@ BOOL CMorvakApp::InitInstance() {
   if (g_szModuleDir.empty()) return FALSE;
 
   if (const char* problem = CfgIniProblem(CfgIniPath())) {
-    ReportMissingFile(StrFormat("The configuration file cfg.ini %s the program folder %s. The program cannot "
+    ReportStartFailure(StrFormat("The configuration file cfg.ini %s the program folder %s. The program cannot "
                                 "start without it.",
                                 problem, g_szModuleDir.c_str()));
     return FALSE;
@@ -86,7 +87,7 @@ BOOL CMorvakApp::InitInstance() {
   }
   if (!folders::PathExists(textPath)) {
     const size_t slash = textPath.rfind('/');
-    ReportMissingFile(StrFormat("The text file %s of the chosen language is missing from the folder %s. The "
+    ReportStartFailure(StrFormat("The text file %s of the chosen language is missing from the folder %s. The "
                                 "program cannot start without it.",
                                 textPath.substr(slash + 1).c_str(), textPath.substr(0, slash + 1).c_str()));
     return FALSE;
@@ -113,12 +114,30 @@ BOOL CMorvakApp::InitInstance() {
   startmarks::Mark("texts");
   // DPI awareness: Qt scales by itself, nothing to declare.
 
-  std::string lockName = instance::SanitizeName(GetMutexName());
-  if (!m_hMutex.Acquire(lockName)) {
-    m_bAlreadyRunning = true;
-    uintptr_t found = instance::SendWakeUp(lockName, gVar.Opt.pszTitle, WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
-    g_pfnLog("ALREADY_EXISTS, hWnd=%lx", (unsigned long)found);
-    return FALSE;
+  // The lock lives in the data folder: every start on that folder meets it,
+  // whatever its environment says of runtime folders.
+  const std::string lockName = instance::SanitizeName(GetMutexName());
+  switch (m_hMutex.Acquire(g_szAppDataDir, lockName)) {
+    case instance::LockResult::Taken:
+      break;
+    case instance::LockResult::HeldByOther: {
+      m_bAlreadyRunning = true;
+      instance::WakeRequest wake;
+      wake.msg = WM_TRAYICON_NOTIFY;
+      wake.lParam = WM_LBUTTONDBLCLK;
+      wake.title = gVar.Opt.pszTitle;
+      wake.token = m_strActivationToken;
+      uintptr_t found = instance::SendWakeUp(m_hMutex.SocketPath(), wake);
+      g_pfnLog("ALREADY_EXISTS, hWnd=%lx", (unsigned long)found);
+      return FALSE;
+    }
+    case instance::LockResult::Failed:
+      // Without the lock a second start could run beside this one and
+      // overwrite its profiles: the program does not start.
+      ReportStartFailure(MessageText(u"tc_instance_lock", "The program cannot start: it cannot lock its data "
+                                                          "folder against a second start of the program.") +
+                         "\n\n" + m_hMutex.Path() + ": " + std::strerror(m_hMutex.Error()));
+      return FALSE;
   }
   // Only the instance that holds the lock may clear what an earlier run left
   // half-written; a second instance could take a running one's file. Without
@@ -156,11 +175,14 @@ int CMorvakApp::ExitInstance() {
 int RunMorvakApp(int argc, char** argv) {
   startmarks::Mark("main");
   startheap::Begin();
+  // The launcher's activation token, read before Qt, which may take it for
+  // a window of its own.
+  const std::string launchToken = instance::ActivationTokenFromEnvironment();
   QApplication app(argc, argv);
   startmarks::Mark("qt");
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
   InstallQtPlatform();
-  // SIGTERM and the session manager's end: saved (the profiles once they
+  // SIGTERM, SIGHUP, SIGINT and the session manager's end: saved (the profiles once they
   // have loaded, if a box of the start-up is open), then every event loop
   // (open dialogs and message boxes included) ends, with status 0.
   InstallTermHandler([](const char* cause) {
@@ -169,6 +191,7 @@ int RunMorvakApp(int argc, char** argv) {
     QCoreApplication::exit(0);
   });
   CMorvakApp theApp;
+  theApp.m_strActivationToken = launchToken;
   theApp.InitInstance();
   const bool failed = !theApp.m_bStarted && !theApp.m_bAlreadyRunning;
   const int status = theApp.ExitInstance();

@@ -24,6 +24,9 @@ class CMorvakApp {
   instance::CInstanceLock m_hMutex;
   // Set when start-up ended because another instance runs.
   bool m_bAlreadyRunning = false;
+  // The activation token this start got from its launcher; a second start
+  // hands it to the running instance with the wake-up.
+  std::string m_strActivationToken;
 
  private:
   std::unique_ptr<CWakeServer> m_pWake;

@@ -596,6 +596,10 @@ void CMorvakDlg::PlayProfileSound(bool report) {
 void CMorvakDlg::OnConfig() {
   g_pfnLog("OnConfig hWnd=%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(Self())));
   if (isVisible()) {
+    // On Wayland the program is told neither that its window was minimised
+    // nor may it raise it: a window that is not the active one is unmapped
+    // and mapped again, which the compositor shows as a new window.
+    if (!popupplace::ProgramPlacesWindows() && !isActiveWindow()) hide();
     showNormal();
     raise();
     activateWindow();

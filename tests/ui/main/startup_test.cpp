@@ -4,12 +4,15 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -55,12 +58,15 @@ class Startup : public ::testing::Test {
     back.fill(QColor(20, 20, 24));
     ASSERT_TRUE(back.save(QString::fromStdString(prog.file("skins/main_nr.png"))));
   }
-  // Starts the program; the variables of `extraEnv` come first and win.
+  // Starts the program; the variables of `extraEnv` come first and win, those
+  // named in `unsetEnv` are left out. SIGHUP, SIGINT and SIGTERM reach it
+  // with their default actions, but for those of `ignoredSignals`, which it
+  // is started to ignore.
   pid_t Start(const std::string& stderrFile) {
     std::vector<std::string> env = extraEnv;
     for (std::string v : {std::string("QT_QPA_PLATFORM=offscreen"), "MORVAK_DESKTOP_DIR=" + desk.path(),
-                          "MORVAK_DATA_HOME=" + data.path(), "MORVAK_RUNTIME_DIR=" + run.path(),
-                          "HOME=" + data.path(), "XDG_RUNTIME_DIR=" + run.path()})
+                          "MORVAK_DATA_HOME=" + data.path(), "HOME=" + data.path(),
+                          "XDG_RUNTIME_DIR=" + run.path()})
       env.push_back(v);
     // The session bus address goes along: without one, a program on an X
     // display has libdbus start a bus through the display, forking from a
@@ -74,15 +80,39 @@ class Startup : public ::testing::Test {
         env.push_back(s);
     }
     std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
+    for (auto& s : env) {
+      const std::string name = s.substr(0, s.find('='));
+      if (std::find(unsetEnv.begin(), unsetEnv.end(), name) == unsetEnv.end()) envp.push_back(s.data());
+    }
     envp.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    std::vector<std::pair<int, struct sigaction>> saved;
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+      if (std::find(ignoredSignals.begin(), ignoredSignals.end(), sig) == ignoredSignals.end()) {
+        sigaddset(&defaults, sig);
+        continue;
+      }
+      struct sigaction ignore{}, old{};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(sig, &ignore, &old);
+      saved.emplace_back(sig, old);
+    }
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::string exe = prog.file("morvak");
     char* argv[] = {exe.data(), nullptr};
     pid_t pid = -1;
-    posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
+    posix_spawn(&pid, exe.c_str(), &fa, &attr, argv, envp.data());
+    for (auto& [sig, old] : saved) sigaction(sig, &old, nullptr);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     return pid;
   }
@@ -112,15 +142,16 @@ class Startup : public ::testing::Test {
   // Closes the running instance the way a second start reaches it.
   uintptr_t PostToRunning(UINT msg, LPARAM l, const char* lock = "MUTEX_SELVANX7163",
                           const std::u16string& title = u"Startup Test") {
-    setenv("MORVAK_RUNTIME_DIR", run.path().c_str(), 1);
+    instance::WakeRequest wake;
+    wake.msg = msg;
+    wake.lParam = l;
+    wake.title = title;
     // The answer comes when the program's event loop reads the request, which
     // on a loaded machine can be long after it was sent; a request that
     // timed out would still be carried out, and a retry of a WM_CLOSE would
     // then find no window.
-    uintptr_t h = instance::SendWakeUp(lock, title, msg, 0, l,
-                                       int(std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline).count()));
-    unsetenv("MORVAK_RUNTIME_DIR");
-    return h;
+    return instance::SendWakeUp(instance::SocketPathFor(data.file("MorvakTest"), lock), wake,
+                                int(std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline).count()));
   }
   // Posts `msg` to the running instance once its window can be reached; the
   // window's handle, or 0 when it could not be reached within the deadline.
@@ -139,7 +170,8 @@ class Startup : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(f)), {});
   }
   TempDir prog, desk, data, run;
-  std::vector<std::string> extraEnv;
+  std::vector<std::string> extraEnv, unsetEnv;
+  std::vector<int> ignoredSignals;
 };
 
 TEST_F(Startup, FileLogFromLaunchToExit) {
@@ -344,6 +376,147 @@ TEST_F(Startup, MissingOrEmptyConfigurationOrTextsEndWithAClearMessage) {
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, kDeadline), 1) << c.what;
   }
+}
+
+// The terminal that started the program closing (SIGHUP) and Ctrl+C in it
+// (SIGINT) end it as SIGTERM does: profiles saved, workers joined, status 0.
+TEST_F(Startup, HangUpAndInterruptSaveTheProfilesAndEndAsSigtermDoes) {
+  WriteCfg(2);
+  for (int sig : {SIGHUP, SIGINT}) {
+    const char* name = sig == SIGHUP ? "SIGHUP" : "SIGINT";
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(data.file("MorvakTest"));
+    std::filesystem::remove(desk.file("Log.txt"));
+    pid_t pid = Start(desk.file("err.txt"));
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+    EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing saved before the signal";
+    ASSERT_EQ(kill(pid, sig), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+    ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/pro.dct")));
+    EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), 675072u);
+    EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/curid.dct")), 4u);
+    const std::string log = ReadFile(desk.file("Log.txt"));
+    EXPECT_NE(log.find(name), std::string::npos) << log;
+    EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << "the shut-down ran";
+  }
+}
+
+// A program started to ignore hang-ups (nohup) goes on ignoring them.
+TEST_F(Startup, AHangUpTheProgramWasStartedToIgnoreStaysIgnored) {
+  WriteCfg(2);
+  ignoredSignals = {SIGHUP};
+  pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+  ASSERT_EQ(kill(pid, SIGHUP), 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("SIGTERM"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SIGHUP"), std::string::npos) << log;
+}
+
+// Two starts on one data folder meet at its lock whatever their runtime
+// folders: none, a missing one, or one of their own each. The second hands
+// over to the first (which is found and woken) and ends.
+TEST_F(Startup, ASecondStartOnTheSameDataFolderHandsOverWhateverItsRuntimeFolder) {
+  WriteCfg(2);
+  TempDir otherRun;
+  const struct {
+    const char* what;
+    std::vector<std::string> firstEnv, secondEnv, unset;
+  } cases[] = {
+      {"no runtime folder", {}, {}, {"XDG_RUNTIME_DIR"}},
+      {"a missing runtime folder", {"XDG_RUNTIME_DIR=" + run.file("missing")},
+       {"XDG_RUNTIME_DIR=" + run.file("missing")}, {}},
+      {"a runtime folder each", {"XDG_RUNTIME_DIR=" + run.path()}, {"XDG_RUNTIME_DIR=" + otherRun.path()}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(desk.file("Log.txt"));
+    unsetEnv = c.unset;
+    extraEnv = c.firstEnv;
+    pid_t first = Start(desk.file("err1.txt"));
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err1.txt"));
+    extraEnv = c.secondEnv;
+    pid_t second = Start(desk.file("err2.txt"));
+    EXPECT_EQ(WaitExit(second, kDeadline), 0) << "the second start did not end";
+    const std::string log = ReadFile(desk.file("Log.txt"));
+    const size_t at = log.find("ALREADY_EXISTS, hWnd=");
+    EXPECT_NE(at, std::string::npos) << log;
+    if (at != std::string::npos) {
+      EXPECT_NE(log.substr(at + 21, 1), "0") << "the running window was found";
+    }
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first instance still runs";
+    EXPECT_NE(PostToRunning(WM_CLOSE, 0), 0u);
+    EXPECT_EQ(WaitExit(first, kDeadline), 0) << ReadFile(desk.file("err1.txt"));
+  }
+}
+
+// A lock that cannot be taken (here a folder stands in the lock file's
+// place) is not taken as "the only instance": the start says why it cannot
+// go on, in the chosen language, and ends with a failure status. The box
+// stays until it is closed; SIGTERM closes it here.
+TEST_F(Startup, ALockThatCannotBeTakenStopsTheStartWithItsReason) {
+  const struct {
+    const char* what;
+    std::string cfg, lock, message;
+  } cases[] = {
+      {"texts without the message",
+       "[OPT]\nDebug=2\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\n",
+       "MUTEX_SELVANX7163",
+       "The program cannot start: it cannot lock its data folder against a second start of the program."},
+      {"German",
+       "[OPT]\nDebug=2\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\nHideDrvOpt=0\nLang1=Deutsch,German\n",
+       "MorvakGamingCenterInstance",
+       "Das Programm kann nicht starten: Es kann seinen Datenordner nicht gegen einen zweiten Start des Programms "
+       "sperren."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteCfg(2);
+    prog.write("cfg.ini", c.cfg);
+    const std::string lock = data.file("MorvakTest/.morvak-" + c.lock + ".lock");
+    std::filesystem::create_directories(lock);
+    const std::string err = desk.file("err.txt");
+    pid_t pid = Start(err);
+    EXPECT_TRUE(WaitForText(err, "morvak: " + c.message + "\n\n" + lock + ": Is a directory", kDeadline))
+        << ReadFile(err);
+    EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/" + std::string(".morvak-") + c.lock + ".sock")));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 1);
+    std::filesystem::remove(lock);
+  }
+}
+
+// A second start hands the activation token its launcher gave it
+// (XDG_ACTIVATION_TOKEN) to the running instance with the wake-up. The
+// running instance is played by the test: it holds the data folder's lock
+// and reads the request from the socket beside it.
+TEST_F(Startup, ASecondStartHandsItsActivationTokenToTheRunningInstance) {
+  WriteCfg(2);
+  std::filesystem::create_directories(data.file("MorvakTest"));
+  instance::CInstanceLock held;
+  ASSERT_EQ(held.Acquire(data.file("MorvakTest"), "MUTEX_SELVANX7163"), instance::LockResult::Taken);
+  const instance::CLocalAddress addr(held.SocketPath());
+  const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(server, addr.Get(), addr.Size()), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  extraEnv = {"XDG_ACTIVATION_TOKEN=launcher-token_42"};
+  pid_t pid = Start(desk.file("err.txt"));
+  std::string request;
+  pollfd p{server, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, int(std::chrono::milliseconds(kDeadline).count())), 1) << "the second start sent nothing";
+  const int c = accept(server, nullptr, nullptr);
+  ASSERT_GE(c, 0);
+  char buf[256];
+  for (ssize_t n; request.find('\n') == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0;)
+    request.append(buf, size_t(n));
+  send(c, "7\n", 2, MSG_NOSIGNAL);
+  close(c);
+  close(server);
+  EXPECT_EQ(request, "TOKEN launcher-token_42 POST 1132 0 515 Startup Test\n");
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0);
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "ALREADY_EXISTS, hWnd=7", kDeadline));
 }
 
 }  // namespace

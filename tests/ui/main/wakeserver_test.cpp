@@ -11,18 +11,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "platform/instance.h"
+#include "support/tempdir.h"
 #include "support/waituntil.h"
 
 namespace {
 
 int ConnectTo(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  const instance::CLocalAddress addr(path);
+  if (fd >= 0 && addr.Valid() && connect(fd, addr.Get(), addr.Size()) == 0) return fd;
   if (fd >= 0) close(fd);
   return -1;
 }
@@ -78,4 +79,26 @@ TEST(WakeServer, AnswersARequestLineAndDropsAPeerThatSendsNoLine) {
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "the socket file is removed";
   }
   rmdir(dir);
+}
+
+// The socket lives in the data folder, which may lie deeper than a socket
+// address can name: it is made and answers there all the same.
+TEST(WakeServer, ListensAtAPathLongerThanASocketAddressHolds) {
+  TempDir d;
+  const std::string folder = d.path() + "/" + std::string(120, 'd');
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/.morvak-TestLock.sock";
+  CWakeServer server;
+  ASSERT_TRUE(server.Listen(path));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  const int fd = ConnectTo(path);
+  ASSERT_GE(fd, 0);
+  const std::string request = "TOKEN t POST 1024 2 3 No window has this title\n";
+  ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+  EXPECT_EQ(AnswerOf(fd), "0\n");
+  close(fd);
+  server.Close();
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << "the socket file is removed";
 }

@@ -12,14 +12,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "platform/instance.h"
+#include "platform/qt/wakeserver.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/combobtn.h"
 #include "ui/controls/uidraw.h"
@@ -28,6 +32,8 @@
 #include "ui/macros/macrodlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/support/shot.h"
+#include "support/tempdir.h"
+#include "support/waituntil.h"
 
 // Places in failure messages as "(x, y)".
 static void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
@@ -451,6 +457,51 @@ TEST_F(OnWayland, TheTrayIsGivenItsMenuAndTheProgramOpensNoneAtThePointer) {
   SendMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_RBUTTONUP);
   EXPECT_FALSE(menu->isVisible());
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the program opened a menu of its own";
+}
+
+// A second start while the main window is minimised shows it again: the
+// program is told neither that its window is minimised nor may it raise it,
+// so the window is mapped again, which the compositor shows as a new window.
+// The launcher's token that came with the request is where Qt takes it to
+// ask the compositor for the focus (and, where the compositor offers
+// activation, is sent with that request).
+TEST_F(OnWayland, ASecondStartShowsTheMinimisedMainWindowAgain) {
+  StartShown();
+  const std::u16string title = dlg->windowTitle().toStdU16String();
+  Click(dlg->Button("min"));
+  size_t minimised = std::string::npos;
+  ASSERT_TRUE(PumpUntil([&] { return (minimised = log->Text().find(".set_minimized()")) != std::string::npos; }))
+      << "the window was not minimised";
+  TempDir run;
+  CWakeServer server;
+  ASSERT_TRUE(server.Listen(run.file("wake.sock")));
+  instance::WakeRequest wake;
+  wake.msg = WM_TRAYICON_NOTIFY;
+  wake.lParam = WM_LBUTTONDBLCLK;
+  wake.title = title;
+  wake.token = "launcher-token_42";
+  std::atomic<uintptr_t> found{0};
+  std::atomic<bool> answered{false};
+  std::thread second([&] {
+    found = instance::SendWakeUp(run.file("wake.sock"), wake, int(testsupport::kWaitDeadline.count()));
+    answered = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return answered.load(); }));
+  second.join();
+  EXPECT_EQ(found.load(), reinterpret_cast<uintptr_t>(dlg->GetSafeHwnd())) << "the window was not found";
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::string text = log->Text();
+    const size_t again = text.find(".get_toplevel(", minimised);
+    return again != std::string::npos && text.find("set_title(\"" + dlg->windowTitle().toStdString(), again) !=
+                                             std::string::npos;
+  })) << "the window was not mapped again";
+  EXPECT_TRUE(dlg->isVisible());
+  const std::string text = log->Text();
+  if (text.find("xdg_activation_v1@") != std::string::npos)
+    EXPECT_NE(text.find(".activate(\"launcher-token_42\""), std::string::npos);
+  else
+    EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), "launcher-token_42") << "the token is not where Qt takes it";
+  qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 }  // namespace
