@@ -505,16 +505,17 @@ TEST_F(Startup, ASecondStartHandsItsActivationTokenToTheRunningInstance) {
   pid_t pid = Start(desk.file("err.txt"));
   std::string request;
   pollfd p{server, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, int(std::chrono::milliseconds(kDeadline).count())), 1) << "the second start sent nothing";
-  const int c = accept(server, nullptr, nullptr);
-  ASSERT_GE(c, 0);
-  char buf[256];
-  for (ssize_t n; request.find('\n') == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0;)
-    request.append(buf, size_t(n));
-  send(c, "7\n", 2, MSG_NOSIGNAL);
-  close(c);
+  if (poll(&p, 1, int(std::chrono::milliseconds(kDeadline).count())) == 1) {
+    const int c = accept(server, nullptr, nullptr);
+    char buf[256];
+    for (ssize_t n; request.find('\n') == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0;)
+      request.append(buf, size_t(n));
+    send(c, "7\n", 2, MSG_NOSIGNAL);
+    close(c);
+  }
   close(server);
-  EXPECT_EQ(request, "TOKEN launcher-token_42 POST 1132 0 515 Startup Test\n");
+  EXPECT_EQ(request, "TOKEN launcher-token_42 POST 1132 0 515 Startup Test\n") << "the second start sent nothing";
+  if (request.empty()) kill(pid, SIGKILL);  // it runs as the only instance
   EXPECT_EQ(WaitExit(pid, kDeadline), 0);
   EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "ALREADY_EXISTS, hWnd=7", kDeadline));
 }
