@@ -66,8 +66,8 @@ BOOL CMorvakApp::InitInstance() {
 
   if (const char* problem = CfgIniProblem(CfgIniPath())) {
     ReportStartFailure(StrFormat("The configuration file cfg.ini %s the program folder %s. The program cannot "
-                                "start without it.",
-                                problem, g_szModuleDir.c_str()));
+                                 "start without it.",
+                                 problem, g_szModuleDir.c_str()));
     return FALSE;
   }
   if (!LoadConfiguration()) {
@@ -88,8 +88,8 @@ BOOL CMorvakApp::InitInstance() {
   if (!folders::PathExists(textPath)) {
     const size_t slash = textPath.rfind('/');
     ReportStartFailure(StrFormat("The text file %s of the chosen language is missing from the folder %s. The "
-                                "program cannot start without it.",
-                                textPath.substr(slash + 1).c_str(), textPath.substr(0, slash + 1).c_str()));
+                                 "program cannot start without it.",
+                                 textPath.substr(slash + 1).c_str(), textPath.substr(0, slash + 1).c_str()));
     return FALSE;
   }
   LoadUiTexts(textPath);
@@ -182,9 +182,10 @@ int RunMorvakApp(int argc, char** argv) {
   startmarks::Mark("qt");
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
   InstallQtPlatform();
-  // SIGTERM, SIGHUP, SIGINT and the session manager's end: saved (the profiles once they
-  // have loaded, if a box of the start-up is open), then every event loop
-  // (open dialogs and message boxes included) ends, with status 0.
+  // SIGTERM, SIGHUP, SIGINT and the session manager's end: saved (the
+  // profiles once they have loaded, if a box of the start-up is open), then
+  // every event loop (open dialogs and message boxes included) ends, with
+  // status 0.
   InstallTermHandler([](const char* cause) {
     g_pfnLog("%s", cause);
     if (CMorvakDlg* dlg = MainDlg()) dlg->EndProgram();
