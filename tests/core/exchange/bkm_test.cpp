@@ -503,15 +503,7 @@ TEST_F(BkmTest, MacrosOfTheSameNameEachKeepAFileOfTheirOwn) {
 // that store's limit message and writes and adds nothing; one that fills it
 // exactly is imported.
 TEST_F(BkmTest, ImportPastTheStoreLimitIsRefused) {
-  const struct {
-    bool bullets;
-    int before;  // records in that store before the import (the file adds 2 macros, 1 recoil macro)
-    std::u16string message;
-  } cases[] = {{false, 1998, u""},
-               {false, 1999, u"The number of macro is up to the maximum"},
-               {true, 1999, u""},
-               {true, 2000, u"The number of bullet is up to the maximum"}};
-  for (const auto& c : cases) {
+  for (const StoreLimitCase& c : kStoreLimitCases) {
     SCOPED_TRACE(testing::Message() << (c.bullets ? "recoil macros " : "macros ") << c.before);
     TearDown();
     SetUp();

@@ -47,6 +47,19 @@ class MouseDefaults : public IProfileDefaults {
   void InitProfile(PROFILE* p) override { InitMsProfile(p); }
 };
 
+// The store-limit cases both imports share: their test files add two macros
+// and one recoil macro to stores holding `before` records; an empty message
+// means the import is taken (and fills the store to 2,000).
+struct StoreLimitCase {
+  bool bullets;
+  int before;
+  std::u16string message;
+};
+inline const StoreLimitCase kStoreLimitCases[] = {{false, 1998, u""},
+                                                  {false, 1999, u"The number of macro is up to the maximum"},
+                                                  {true, 1999, u""},
+                                                  {true, 2000, u"The number of bullet is up to the maximum"}};
+
 class ExchangeTest : public StoreTest {
  protected:
   void SetUp() override {

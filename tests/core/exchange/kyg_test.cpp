@@ -289,15 +289,7 @@ std::vector<std::string> TableKeysNamingMissingRecords(const KeyInfo (&keys)[MS_
 TEST_F(KygTest, ImportPastTheStoreLimitIsRefused) {
   MakeProfile();
   Export();  // two macro slots (Alpha on two keys) and one recoil macro
-  const struct {
-    bool bullets;
-    int before;
-    std::u16string message;
-  } cases[] = {{false, 1998, u""},
-               {false, 1999, u"The number of macro is up to the maximum"},
-               {true, 1999, u""},
-               {true, 2000, u"The number of bullet is up to the maximum"}};
-  for (const auto& c : cases) {
+  for (const StoreLimitCase& c : kStoreLimitCases) {
     SCOPED_TRACE(testing::Message() << (c.bullets ? "recoil macros " : "macros ") << c.before);
     FreshInstallation();
     std::filesystem::remove(m_dir.file("keycfg.kyg"));
