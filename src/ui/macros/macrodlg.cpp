@@ -287,7 +287,11 @@ BOOL CMacroDlg::OnCommand(WPARAM, LPARAM lParam) {
   } else if (is(m_btnSave)) {
     SaveCurrentMacro();
   } else if (is(m_btnNew)) {
+    const HTREEITEM before = m_treeMacro.GetSelectedItem();
     m_tree.KeepFolderSelection();
+    // The event list follows the selection, also when no new macro comes of
+    // it (cancelled, or its name refused).
+    if (m_treeMacro.GetSelectedItem() != before) ClearEvents();
     NewMacro();
   } else if (is(m_btnDelete)) {
     DeleteSelected();

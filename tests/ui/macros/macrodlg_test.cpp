@@ -504,6 +504,60 @@ TEST_F(MacroEditorTest, ArrowKeysOutsideTheTreesMoveTheFocusedTreesSelectionWith
   });
 }
 
+// A new macro that does not come (its name refused, or the dialog closed)
+// leaves the tree with no selection, and with it no event of the macro
+// selected before in the event list.
+TEST_F(MacroEditorTest, ANewMacroThatDoesNotComeLeavesNoEventOfThePreviousOneShown) {
+  StartEditorHost("", [] {
+    ST_MACRO m{};
+    ASSERT_TRUE(NewMacroRecord(u"Fire", &m));
+    m.Events[0] = MakeMacroEvent(0x41, 1, 10);
+    m.Events[1] = MakeMacroEvent(0x41, 0, 0);
+    std::string image(MACRO_RECORD_SIZE, '\0');
+    EncodeMacroFile(&m, image.data());
+    ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/Fire.mcf", image.data(), image.size()));
+  });
+  const struct {
+    const char* lang;
+    bool refused;  // else closed
+  } cases[] = {{"English", true}, {"German", true}, {"English", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + (c.refused ? ", name in use" : ", closed"));
+    LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + c.lang + "/text.xml");
+    InEditor([&](CMacroDlg* ed) {
+      CTreeCtrlEx& tree = ed->MacroTree();
+      const HTREEITEM fire = Find(tree, u"Fire");
+      ASSERT_NE(fire, nullptr);
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, fire));
+      Settle(ed);
+      const MACRO_ROWS shown = ed->Rows();
+      ASSERT_FALSE(shown.empty());
+      ASSERT_EQ(ed->EventList().GetCount(), shown.size());
+      m_boxes->m_texts.clear();
+      if (c.refused)
+        m_boxes->Text("fire");  // then OK on the refusal
+      else
+        m_boxes->Cancel();
+      Click(ed->NewButton());
+      Settle(ed);
+      EXPECT_EQ(Dump(tree), "Fire\n") << "nothing new";
+      EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+      EXPECT_EQ(ed->EventList().GetCount(), 0u);
+      EXPECT_TRUE(ed->Rows().empty());
+      if (c.refused) {
+        EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8()));
+        testsupport::KeepShot(ed, QString("macro-editor-name-refused-%1-%2")
+                                      .arg(QString(c.lang).toLower(), QGuiApplication::platformName()));
+      }
+      // The macro is shown again when it is clicked.
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, fire));
+      Settle(ed);
+      EXPECT_EQ(ed->Rows(), shown);
+    });
+  }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 TEST_F(MacroEditorTest, AddMacroPutsARecordAtTheTopOfTheTreeUnlessATopItemHasItsName) {
   StartEditorHost();
   InEditor([&](CMacroDlg* ed) {
