@@ -238,13 +238,14 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   const auto bullets = std::count_if(records.begin(), records.end(), [](const BKM_RECORD& r) { return r.bullet; });
   if (!StoresTake(int(records.size() - size_t(bullets)), int(bullets), ui)) return 0;
 
-  const std::string folder = ToUtf8(BkmMacroFolderName(title));
+  // Without sub-folders the start-up walk reads only Mac and BMac themselves.
+  const std::string folder = gVar.Opt.MacroDir ? "/" + ToUtf8(BkmMacroFolderName(title)) : std::string();
   CBkmKeyMapper keys(p);
   std::vector<std::string> taken;       // the files this import writes
   std::vector<std::u16string> unsaved;  // the names of records it could not write
   for (BKM_RECORD& r : records) {
     const char* ext = r.bullet ? ".mcb" : ".mcf";
-    const std::string base = (r.bullet ? GetBulletDir() : GetMacroFolder()) + "/" + folder;
+    const std::string base = (r.bullet ? GetBulletDir() : GetMacroFolder()) + folder;
     std::string target = MacroFilePath(base, r.fileName, ext);
     if (std::find(taken.begin(), taken.end(), target) != taken.end()) {
       // Another record of this file has the name: this one gets a file of its own.

@@ -52,9 +52,10 @@ int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchang
 // empty when the image is good.
 std::u16string CheckBkmImage(const void* data, size_t size, ST_BKM* out);
 
-// The folder below Mac and BMac that takes the macros of a file with the
-// title `title`: one safe file-name component, whose first character becomes
-// '_' when it is '.' or '$' (the start-up walk passes over such folders).
+// With [OPT] MacroDir, the folder below Mac and BMac that takes the macros of
+// a file with the title `title`: one safe file-name component, whose first
+// character becomes '_' when it is '.' or '$' (the start-up walk passes over
+// such folders).
 std::u16string BkmMacroFolderName(std::u16string_view title);
 
 // One record of a slot that decodes: kind, and the one safe file-name
@@ -97,16 +98,17 @@ class CBkmKeyMapper {
 // A file from outside is handled with care: the list is never given a 13th
 // profile; the size and magic must be exact; a slot that does not decode is
 // skipped; a file whose macros would take a store past its limit is refused
-// with that store's limit message; a macro name becomes one safe file name
-// inside the folder named after the file (BkmMacroFolderName); a macro whose
-// file was there before the import is replaced only after "yes" and is
-// skipped after "no"; a second record of a name this import has written
-// gets a file of its own ("<name>_2"), without a question; the profile gets
-// the default sound; indexes out of range are set to 0; mouse and keyboard
-// keys that name an imported record get its new identifier, and keys that
-// name a record which is neither imported nor known here get their default
-// function. Macros that could not be written are named in one message after
-// the profile was added.
+// with that store's limit message; a macro name becomes one safe file name in
+// the folders the start-up walk reads: with [OPT] MacroDir inside the folder
+// named after the file (BkmMacroFolderName), without it in Mac and BMac
+// themselves; a macro whose file was there before the import is replaced only
+// after "yes" and is skipped after "no"; a second record of a name this import
+// has written gets a file of its own ("<name>_2"), without a question; the
+// profile gets the default sound; indexes out of range are set to 0; mouse
+// and keyboard keys that name an imported record get its new identifier, and
+// keys that name a record which is neither imported nor known here get their
+// default function. Macros that could not be written are named in one
+// message after the profile was added.
 DWORD ImportProfileBkm(IExchangeUi& ui);
 // The same from a known file, without the open dialog.
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);

@@ -561,3 +561,41 @@ TEST_F(BkmTest, TheMessageNamingUnsavedMacrosHasATextInEveryLanguage) {
     EXPECT_FALSE(GetXmlText(u"config", u"tc_import_unsaved").empty()) << language;
   }
 }
+
+// With [OPT] MacroDir = 0 the start-up walk reads Mac and BMac only, so the
+// import writes its macros there: after a restart every key still runs its
+// macro. A file there before is replaced only after "yes"; two macros of one
+// name in the file each get a file of their own without a question.
+TEST_F(BkmTest, WithoutSubFoldersTheMacrosGoWhereTheStartUpWalkReads) {
+  MakeGameProfile();
+  ST_MACRO* twin = Stored(u"Alpha");
+  twin->Events[0] = MakeMacroEvent('Z', 1, 30);
+  SetMsKey(m_game, 1, 0, 7, FUN_TYPE_MACRO, WithUnclockedId(twin, 4).dwId);
+  Export("Flat.bkm");
+  FreshInstallation();
+  gVar.Opt.MacroDir = 0;
+  NewCurrent(u"Other");
+  m_dir.write("Mac/Charlie.mcf", "keep me");
+  m_ui.answer = false;
+
+  const DWORD id = Import("Flat.bkm");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(m_ui.questions, std::vector<std::u16string>{u"Already there:  Charlie,  Replace?"});
+  EXPECT_EQ(m_dir.read("Mac/Charlie.mcf"), "keep me");
+  EXPECT_EQ(FilesBelow("Mac"), (std::vector<std::string>{"Alpha.mcf", "Alpha_2.mcf", "Charlie.mcf"}));
+  EXPECT_EQ(FilesBelow("BMac"), std::vector<std::string>{"Bravo.mcb"});
+
+  Restart();
+  const PROFILE* p = g_ProList.FindById(id);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+  EXPECT_EQ(Records(g_MacroList).size(), 2u);
+  EXPECT_EQ(Records(g_BulletList).size(), 1u);
+  const ST_MACRO* first = FindMacro(p->Ms.Mode[0].Keys[0][2].dwMacroId);
+  const ST_MACRO* second = FindMacro(p->Ms.Mode[1].Keys[0][7].dwMacroId);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Events[0].wCode, 'Q');
+  EXPECT_EQ(second->Events[0].wCode, 'Z');
+  EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);
+  EXPECT_EQ(std::memcmp(&p->Kb.Keys[7], &g_defKEY[7], sizeof(KeyInfo)), 0);  // Charlie was not replaced
+}
