@@ -57,6 +57,16 @@ bool NameInUse(std::u16string_view name) {
   return found;
 }
 
+// The identifier of the stored record that the macro file at `path` holds
+// (recoil-macro store for `bullet`), or 0 when the file does not read as a
+// record of that store.
+DWORD StoredIdOfFile(const std::string& path, bool bullet) {
+  ST_MACRO rec;
+  if (!ReadMacroFile(path, &rec)) return 0;
+  CProfileLock lock;
+  return (bullet ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) ? rec.dwId : 0;
+}
+
 }  // namespace
 
 template <typename Fn>
@@ -247,6 +257,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     const char* ext = r.bullet ? ".mcb" : ".mcf";
     const std::string base = (r.bullet ? GetBulletDir() : GetMacroFolder()) + folder;
     std::string target = MacroFilePath(base, r.fileName, ext);
+    DWORD id = 0;
     if (std::find(taken.begin(), taken.end(), target) != taken.end()) {
       // Another record of this file has the name: this one gets a file of its own.
       target = UniqueMacroPath(base, r.fileName, ext, taken);
@@ -257,23 +268,34 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
           keys.Reset(r.rec.dwId, r.bullet);
           continue;
         }
+        // The replaced macro keeps its identifier, so that every profile naming it still finds it.
+        id = StoredIdOfFile(target, r.bullet);
       }
       taken.push_back(target);
     }
-    const DWORD id = NewId();
-    keys.Remap(r.rec.dwId, id, r.bullet);
+    const bool replace = id != 0;
+    if (!replace) id = NewId();
+    const DWORD oldId = r.rec.dwId;
     r.rec.dwId = id;
-    // A record that is not written joins no store; ResetDangling gives its keys their defaults.
     if (target.empty() || !save_macro_to_file_mcb(&r.rec, target, IsMacroLocked(&r.rec))) {
       g_pfnLog("ImportProfileBkm: cannot write %s", target.c_str());
       unsaved.push_back(r.fileName);
+      keys.Reset(oldId, r.bullet);
       continue;
     }
+    keys.Remap(oldId, id, r.bullet);
     CProfileLock lock;
-    if (r.bullet)
+    ST_MACRO* stored = replace ? (r.bullet ? FindBullet(id) : FindMacro(id)) : nullptr;
+    if (stored) {
+      // Updated in place; a device buffer it holds during an apply stays its own.
+      const BYTE buffer = stored->BufferID;
+      *stored = r.rec;
+      stored->BufferID = buffer;
+    } else if (r.bullet) {
       AddBullet(&r.rec);
-    else
+    } else {
       AddMacro(&r.rec);
+    }
   }
   keys.ResetDangling();
 

@@ -102,13 +102,17 @@ class CBkmKeyMapper {
 // the folders the start-up walk reads: with [OPT] MacroDir inside the folder
 // named after the file (BkmMacroFolderName), without it in Mac and BMac
 // themselves; a macro whose file was there before the import is replaced only
-// after "yes" and is skipped after "no"; a second record of a name this import
-// has written gets a file of its own ("<name>_2"), without a question; the
+// after "yes" and is skipped after "no"; a replace keeps the identifier of the
+// record the file held when its store holds it (that stored record takes the
+// imported one's contents), so every profile naming it still has it, and
+// gives a new one otherwise; a second record of a name this import has
+// written gets a file of its own ("<name>_2"), without a question; the
 // profile gets the default sound; indexes out of range are set to 0; mouse
-// and keyboard keys that name an imported record get its new identifier, and
-// keys that name a record which is neither imported nor known here get their
-// default function. Macros that could not be written are named in one
-// message after the profile was added.
+// and keyboard keys that name an imported record get the identifier it is
+// stored under, and keys that name a record which is neither imported nor
+// known here, or one that could not be written, get their default function.
+// Macros that could not be written are named in one message after the
+// profile was added.
 DWORD ImportProfileBkm(IExchangeUi& ui);
 // The same from a known file, without the open dialog.
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);

@@ -214,8 +214,9 @@ TEST_F(BkmTest, ProfileNameThatExistsIsRefused) {
   EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Name exists"});
 }
 
-// A macro whose file exists: "yes" replaces it under a new identifier, "no"
-// writes nothing, adds nothing and gives its keys their defaults.
+// A macro whose file exists: "yes" replaces a file that holds no stored
+// record under a new identifier, "no" writes nothing, adds nothing and gives
+// its keys their defaults.
 TEST_F(BkmTest, ExistingMacroFileAsksFirst) {
   MakeGameProfile();
   Export("Copy.bkm");
@@ -560,6 +561,107 @@ TEST_F(BkmTest, TheMessageNamingUnsavedMacrosHasATextInEveryLanguage) {
     UseTexts(language);
     EXPECT_FALSE(GetXmlText(u"config", u"tc_import_unsaved").empty()) << language;
   }
+}
+
+namespace {
+
+// "Shared.bkm" exported from "Game", and another installation where the
+// profile "Mine" uses a macro "Alpha" and a recoil macro "Bravo" whose files
+// lie in the folders that file's import writes into; started as start-up does.
+class BkmReplaceTest : public BkmTest {
+ protected:
+  void SetUp() override {
+    BkmTest::SetUp();
+    MakeGameProfile();
+    Export("Shared.bkm");
+    FreshInstallation();
+    PROFILE* mine = NewCurrent(u"Mine");
+    ST_MACRO* alpha = Stored(u"Alpha");
+    alpha->Events[0] = MakeMacroEvent('Z', 1, 30);
+    m_alphaId = WithUnclockedId(alpha, 11).dwId;
+    m_bravoId = WithUnclockedId(Stored(u"Bravo", true), 12).dwId;
+    ASSERT_TRUE(save_macro_to_file_mcb(FindMacro(m_alphaId), m_dir.file("Mac/Shared/Alpha.mcf"), 0));
+    ASSERT_TRUE(save_macro_to_file_mcb(FindBullet(m_bravoId), m_dir.file("BMac/Shared/Bravo.mcb"), 0));
+    SetMsKey(mine, 0, 0, 4, FUN_TYPE_MACRO, m_alphaId);
+    SetKbMacro(mine, 3, m_alphaId);
+    SetMsKey(mine, 1, 2, 6, FUN_TYPE_BULLET, m_bravoId);
+    m_mineId = mine->dwId;
+    g_ProList.SaveProfiles();
+    Restart();
+    ASSERT_NE(FindMacro(m_alphaId), nullptr);
+  }
+  DWORD m_alphaId = 0, m_bravoId = 0, m_mineId = 0;
+};
+
+}  // namespace
+
+// "Yes" to replacing a macro file that holds a stored record replaces that
+// macro: the imported record takes over its identifier, the store holds it
+// once, and every profile naming it, the one there before and the imported
+// one, runs the imported macro after a restart. A file whose record the
+// store does not hold is replaced under a new identifier.
+TEST_F(BkmReplaceTest, ReplacingAStoredMacroKeepsItForEveryProfileNamingIt) {
+  const DWORD alphaId = m_alphaId, bravoId = m_bravoId, mineId = m_mineId;
+  // A file whose record no store holds.
+  const ST_MACRO loose = MakeMacro(u"Charlie", (63u << 14) | 13);
+  ASSERT_TRUE(save_macro_to_file_mcb(&loose, m_dir.file("Mac/Shared/Charlie.mcf"), 0));
+
+  const DWORD id = Import("Shared.bkm");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(m_ui.questions.size(), 3u);
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const PROFILE* imported = g_ProList.FindById(id);
+    const PROFILE* before = g_ProList.FindById(mineId);
+    ASSERT_TRUE(imported && before);
+    const auto macros = Records(g_MacroList);
+    ASSERT_EQ(macros.size(), 2u);  // Alpha once, Charlie
+    ASSERT_EQ(Records(g_BulletList).size(), 1u);
+    const ST_MACRO* a = FindMacro(alphaId);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Events[0].wCode, 'Q');  // the imported events
+    EXPECT_EQ(a->dwFlags, 0u);
+    EXPECT_NE(FindBullet(bravoId), nullptr);
+    for (const PROFILE* p : {imported, before}) EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+    EXPECT_EQ(before->Ms.Mode[0].Keys[0][4].dwMacroId, alphaId);
+    EXPECT_EQ(before->Kb.Keys[3].dwMacroId, alphaId);
+    EXPECT_EQ(before->Ms.Mode[1].Keys[2][6].dwMacroId, bravoId);
+    EXPECT_EQ(imported->Ms.Mode[0].Keys[0][2].dwMacroId, alphaId);
+    EXPECT_EQ(imported->Ms.Mode[2].Keys[4][20].dwMacroId, alphaId);
+    EXPECT_EQ(imported->Kb.Keys[149].dwMacroId, alphaId);
+    EXPECT_EQ(imported->Ms.Mode[1].Keys[3][5].dwMacroId, bravoId);
+    const DWORD charlie = imported->Kb.Keys[7].dwMacroId;
+    EXPECT_NE(charlie, loose.dwId);
+    EXPECT_EQ(FileRecord(m_dir.file("Mac/Shared/Charlie.mcf")).dwId, charlie);
+  };
+  check("in the session");
+  EXPECT_EQ(FileRecord(m_dir.file("Mac/Shared/Alpha.mcf")).dwId, alphaId);
+  Restart();
+  check("after a restart");
+}
+
+// A replace whose file cannot be written leaves the stored macro and its file
+// as they were, for the profiles naming it; the imported profile's keys that
+// named the imported macro get their defaults.
+TEST_F(BkmReplaceTest, AReplaceThatCannotBeWrittenLeavesTheStoredMacro) {
+  UseTexts("English");
+  const std::string oldFile = m_dir.read("Mac/Shared/Alpha.mcf");
+  DWORD id;
+  {
+    DiskFull full(1000);  // no macro file fits
+    id = Import("Shared.bkm");
+  }
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{
+                               u"These macros could not be saved and were not imported: Alpha, Bravo, Charlie"});
+  EXPECT_EQ(m_dir.read("Mac/Shared/Alpha.mcf"), oldFile);
+  ASSERT_EQ(Records(g_MacroList).size(), 1u);
+  EXPECT_EQ(FindMacro(m_alphaId)->Events[0].wCode, 'Z');
+  EXPECT_EQ(g_ProList.FindById(m_mineId)->Kb.Keys[3].dwMacroId, m_alphaId);
+  const PROFILE* p = g_ProList.FindById(id);
+  EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[0][2], &g_defMsKEY[0][2], sizeof(KeyInfo)), 0);
+  EXPECT_EQ(std::memcmp(&p->Kb.Keys[149], &g_defKEY[149], sizeof(KeyInfo)), 0);
+  EXPECT_EQ(std::memcmp(&p->Ms.Mode[1].Keys[3][5], &g_defMsKEY[1][5], sizeof(KeyInfo)), 0);
 }
 
 // With [OPT] MacroDir = 0 the start-up walk reads Mac and BMac only, so the
