@@ -78,8 +78,9 @@ BOOL CComboBtn::SetItemValue(int index, int value) {
   return TRUE;
 }
 
-POINT CComboBtn::DropDownPos(const RECT& screenRect, int rows, int fullScreenHeight) {
-  return popupplace::OpenBelowOrAbove(screenRect, screenRect.left + 2, rows * 20, fullScreenHeight);
+POINT CComboBtn::DropDownPos(const RECT& screenRect, int rows, int fullScreenBottom, const RECT& work) {
+  return popupplace::OpenBesideControl(screenRect, screenRect.left + 2, rows * COMBO_ROW_HEIGHT, fullScreenBottom,
+                                       work);
 }
 
 void CComboBtn::ShowDropDown() {
@@ -93,11 +94,11 @@ void CComboBtn::ShowDropDown() {
   if (count == 0) return;
   QPoint tl = mapToGlobal(QPoint(0, 0));
   RECT scr{tl.x(), tl.y(), tl.x() + width(), tl.y() + height()};
-  POINT pt = DropDownPos(scr, count, popupplace::FullScreenBottomFor(scr));
+  POINT pt = DropDownPos(scr, count, popupplace::FullScreenBottomFor(scr), popupplace::WorkAreaFor(scr));
   int w = m_nPopupWidth > 0 ? m_nPopupWidth : width() - 4;
   const ST_UI_CLR& c = gVar.UiClr;
-  ShowMenuEx(GetSafeHwnd(), 25, w, pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn, m_nList, rows,
-             count);
+  ShowMenuEx(GetSafeHwnd(), COMBO_ROW_HEIGHT, w, pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn,
+             m_nList, rows, count);
 }
 
 LRESULT CComboBtn::OnMenuPick(WPARAM wParam, LPARAM) {

@@ -20,6 +20,9 @@ static_assert(offsetof(COMBO_ITEM, szName) == 4);
 
 constexpr int COMBO_LIST_COUNT = 4;
 constexpr int COMBO_MENU_ROWS = 20;
+// The height of a row of the open list, asked of the popup library, which
+// draws its rows that high; the list is rows times this high.
+constexpr int COMBO_ROW_HEIGHT = 25;
 
 class CComboBtn : public CPngBtn {
   Q_OBJECT
@@ -49,10 +52,14 @@ class CComboBtn : public CPngBtn {
   BOOL SetItemValue(int index, int value);
 
   void ShowDropDown();
-  // The popup's top-left corner for `rows` rows under a button at
-  // `screenRect`, counted at 20 pixels a row, or above it when the rows would
-  // pass `fullScreenHeight`, the full-screen bottom of the button's screen.
-  static POINT DropDownPos(const RECT& screenRect, int rows, int fullScreenHeight);
+  // The popup's top-left corner for `rows` rows of COMBO_ROW_HEIGHT, two
+  // pixels in from the left of a button at `screenRect`: under the button, or
+  // above it when the rows would pass `fullScreenBottom`, the full-screen
+  // bottom of the button's screen; yet on the other side when only that side
+  // has room for the list in `work`, the work area of that screen, so that a
+  // list with room on one side never covers its button
+  // (popupplace::OpenBesideControl).
+  static POINT DropDownPos(const RECT& screenRect, int rows, int fullScreenBottom, const RECT& work);
 
   int m_nPopupWidth = 0;  // 0 or less: the button's width minus 4
 

@@ -169,10 +169,27 @@ TEST_F(Combo, DoubleClickEventOpensNothingAndEmptyListOpensNothing) {
   EXPECT_TRUE(g_calls.empty());
 }
 
-TEST(ComboPos, NearTheBottomTheListOpensAbove) {
-  const RECT r{100, 900, 220, 925};
-  EXPECT_EQ((POINT{102, 925}), CComboBtn::DropDownPos(r, 3, 1000));
-  EXPECT_EQ((POINT{102, 900 - 80}), CComboBtn::DropDownPos(r, 4, 1000));  // 925 + 80 > 1000
+// Rows of 25 pixels, as the list draws them, on a screen whose work area ends
+// at y 1024 and whose full-screen bottom is 1000.
+TEST(ComboPos, TheListOpensBelowItsButtonOrEndsAtItsTopAndLeavesItUncoveredWhenItFitsOnOneSide) {
+  const RECT work{0, 0, 1280, 1024};
+  struct Case {
+    const char* what;
+    RECT button;
+    int rows;
+    POINT at;
+  } cases[] = {
+      {"room below", {100, 900, 220, 925}, 3, {102, 925}},
+      {"past the full-screen bottom: above, ending at the button's top", {100, 900, 220, 925}, 4, {102, 800}},
+      {"twenty rows near the bottom: above", {100, 900, 220, 925}, 20, {102, 400}},
+      {"twenty rows, no room above: below", {100, 60, 220, 85}, 20, {102, 85}},
+      {"ends at the full-screen bottom: below", {100, 875, 220, 900}, 4, {102, 900}},
+      {"past it, room only below in the work area: below", {100, 20, 220, 45}, 39, {102, 45}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.at, CComboBtn::DropDownPos(c.button, c.rows, 1000, work));
+  }
 }
 
 }  // namespace

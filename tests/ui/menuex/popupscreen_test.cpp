@@ -2,13 +2,16 @@
 // work area of the screen, wherever the window stands: the key function menu
 // of mouse key 8 in game mode (24 rows, taller than the room above or below a
 // key in the middle of the screen). A key's menu never covers its key when
-// there is room for it on one side of the key.
+// there is room for it on one side of the key. Nor does a drop-down's list
+// cover its drop-down.
 #include <QScreen>
 #include <QTest>
 
+#include "ui/controls/combobtn.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/main/mainrules.h"
+#include "ui/panels/ratedlg.h"
 #include "ui/support/shot.h"
 
 namespace keytest {
@@ -164,6 +167,57 @@ TEST_F(PopupScreenTest, EveryKeysMenuInEitherModeLeavesItsKeyUncoveredWhenItHasR
           ASSERT_TRUE(check(i, top)) << "no menu for key " << i + 1;
         }
       }
+    }
+    dlg.reset();
+    panel = nullptr;
+  }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
+// The report-rate drop-down's list, as tall as its rows are drawn, with the
+// window from the top of the screen to its bottom, and dragged partly past the
+// bottom so that the drop-down has just the room its list needs below it, one
+// pixel less, or none; in both languages.
+TEST_F(PopupScreenTest, TheReportRateListLeavesItsDropDownUncoveredWhenItHasRoomOnOneSide) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    Start("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml"); });
+    ShowWindow();
+    dlg->OpenSection(3);
+    auto* rate = dynamic_cast<CRateDlg*>(dlg->SectionPanel(3));
+    ASSERT_NE(rate, nullptr);
+    CComboBtn& combo = rate->Combo();
+    ASSERT_TRUE(combo.isVisible());
+    const int h = std::min(combo.GetCount(), COMBO_MENU_ROWS) * COMBO_ROW_HEIGHT;
+    ASSERT_GT(h, 0);
+    const int x = work.left() + CenterCoord(work.width(), dlg->width());
+    const int lowest = work.bottom() + 1 - dlg->height();
+    const int comboBottom = combo.mapTo(dlg.get(), QPoint(0, combo.height())).y();
+    std::vector<int> tops;
+    for (int k = 0; k <= 8; ++k) tops.push_back(work.top() + (lowest - work.top()) * k / 8);
+    for (int below : {h, h - 1, 0}) tops.push_back(work.bottom() + 1 - below - comboBottom);
+    const int atTheBottom = tops.back();
+    for (int top : tops) {
+      SCOPED_TRACE(testing::Message() << "window at y " << top);
+      MoveWindowTo(QPoint(x, top));
+      QWidget* list = OpenFrom(combo);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->height(), h);
+      const QRect r = list->geometry(), box = GlobalRect(combo);
+      EXPECT_TRUE(work.contains(r)) << "list at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+      const int roomAbove = box.top() - work.top(), roomBelow = work.bottom() - box.bottom();
+      if (h <= roomAbove || h <= roomBelow) {
+        EXPECT_FALSE(r.intersects(box)) << "the list (y " << r.top() << " to " << r.bottom() + 1
+                                        << ") covers its drop-down (y " << box.top() << " to " << box.bottom() + 1
+                                        << ")";
+      }
+      if (top == atTheBottom) {
+        EXPECT_EQ(r.bottom() + 1, box.top()) << "at the bottom the list ends at the drop-down's top";
+        testsupport::KeepScreenShot(QString("x11-%1-rate-list-above").arg(language));
+      }
+      DestroyMenuEx();
+      Pump();
     }
     dlg.reset();
     panel = nullptr;
