@@ -17,7 +17,6 @@
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
-#include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keyfunpickdlg.h"
@@ -130,14 +129,17 @@ BOOL CGestDlg::OnCommand(WPARAM, LPARAM lParam) {
 
 void CGestDlg::ShowFuncMenu(const RECT& anchor, int current) {
   MENU_ITEM_EX rows[50] = {};
-  int n = 0;
+  int n = 0, topRows = 0;
   for (const GEST_MENU_ROW& r : KbGestureMenu(gVar.Opt.KbFw)) {
     if (n >= 50) break;
     SetMenuItemEx(rows, n, r.parent, static_cast<int>(r.value), g_Text.ByKey(r.textKey) + FromUtf8(r.suffix));
+    topRows += r.parent == MENU_PARENT_TOP;
     ++n;
   }
+  // Placed as tall as the library draws it (its default row height), on a
+  // side of the button where it fits, as the key menus are.
   POINT pt{anchor.left, anchor.bottom};
-  if (anchor.bottom + 340 > popupplace::FullScreenBottomFor(anchor)) pt.y = anchor.top - 17 * 20;
+  GetPopupMenuPos(anchor, &pt, topRows);
   const ST_UI_CLR& c = gVar.UiClr;
   ShowMenuEx(GetSafeHwnd(), 0, RectWidth(anchor) - 1, pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn,
              current, rows, n);

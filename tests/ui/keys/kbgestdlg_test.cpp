@@ -3,12 +3,18 @@
 // and a menu pick (a media function, a special function, a macro from the
 // picker in its macro-only form) is stored at once in the profile's gesture
 // table with the gesture's matrix index kept, and reaches the keyboard after
-// Apply.
+// Apply. The function menu opens beside the function button without covering
+// it when it has room on one side.
 #include "ui/keys/kbgestdlg.h"
+
+#include <QScreen>
+#include <QTest>
+#include <unistd.h>
 
 #include "core/keys/kbgest.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
+#include "ui/controls/menuex.h"
 #include "ui/keys/kbfixture.h"
 
 namespace mwtest {
@@ -100,6 +106,59 @@ TEST_F(KbGesture, MenuPicksAreStoredAtOnceKeepingTheMatrixIndexAndReachTheKeyboa
   Apply();
   EXPECT_EQ(Word(matrix0), "040000CD");
   EXPECT_EQ(Word(matrix1), "0C000100");
+}
+
+// The menu the popup library shows on the X server, as tall as it draws its
+// 17 top-level rows, with the window from the top of the screen to its bottom
+// and where the menu has just the room it needs below the function button.
+TEST_F(KbGesture, TheFunctionMenuLeavesTheFunctionButtonUncoveredWhenItHasRoomOnOneSide) {
+  ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
+  StartPanel();
+  ASSERT_NE(LoadMenuExDll(), nullptr);
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ClickGesture(0);
+  int topRows = 0;
+  for (const GEST_MENU_ROW& r : KbGestureMenu(gVar.Opt.KbFw)) topRows += r.parent == MENU_PARENT_TOP;
+  ASSERT_EQ(topRows, 17);
+  const int h = topRows * 22;
+  CPngBtn& button = gest->FunctionButton();
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  const int lowest = work.bottom() + 1 - dlg->height();
+  const int buttonBottom = button.mapTo(dlg.get(), QPoint(0, button.height())).y();
+  std::vector<int> tops;
+  for (int k = 0; k <= 8; ++k) tops.push_back(work.top() + (lowest - work.top()) * k / 8);
+  for (int less : {0, 1}) {
+    const int top = work.bottom() + 1 - h + less - buttonBottom;
+    if (top >= work.top() && top <= lowest) tops.push_back(top);
+  }
+  auto shownMenu = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("MenuExPopup") && w->isVisible() && w->windowHandle() &&
+          w->windowHandle()->isExposed())
+        return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  for (int top : tops) {
+    SCOPED_TRACE(testing::Message() << "window at y " << top);
+    const QPoint at(work.left(), top);
+    dlg->move(at);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->mapToGlobal(QPoint(0, 0)) == at; }));
+    Press(gest, button);
+    QWidget* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = shownMenu()) != nullptr; })) << "no menu";
+    EXPECT_EQ(menu->height(), h);
+    const QRect r = menu->geometry(), box(button.mapToGlobal(QPoint(0, 0)), button.size());
+    EXPECT_TRUE(work.contains(r)) << "menu at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    const int roomAbove = box.top() - work.top(), roomBelow = work.bottom() - box.bottom();
+    if (h <= roomAbove || h <= roomBelow) {
+      EXPECT_FALSE(r.intersects(box)) << "the menu (y " << r.top() << " to " << r.bottom() + 1
+                                      << ") covers the function button (y " << box.top() << " to "
+                                      << box.bottom() + 1 << ")";
+    }
+    DestroyMenuEx();
+    ASSERT_TRUE(PumpUntil([&] { return shownMenu() == nullptr; }));
+  }
 }
 
 }  // namespace
