@@ -206,6 +206,27 @@ class OnWayland : public KeyPanelTest {
   }
 
   int MainSurface() const { return Surfaces::Read(log->Text()).SurfaceOf(dlg->windowTitle()); }
+
+  // True once the compositor has answered the last frame callback asked for
+  // the surface of xdg_surface `xdg`: Qt's Wayland client can trip over a
+  // frame callback that comes for a popup it has already destroyed, so a test
+  // that closes a popup at once waits for this first.
+  bool FrameDone(int xdg) const {
+    const std::string text = log->Text();
+    // The last surface given that xdg_surface number (numbers are reused).
+    const std::regex role("get_xdg_surface\\(new id xdg_surface@" + std::to_string(xdg) + ", wl_surface@(\\d+)\\)");
+    std::string surface;
+    size_t made = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), role); it != std::sregex_iterator(); ++it)
+      surface = (*it)[1].str(), made = size_t(it->position());
+    if (surface.empty()) return false;
+    const std::string frame = "-> wl_surface@" + surface + ".frame(new id wl_callback@";
+    const size_t at = text.rfind(frame);
+    if (at == std::string::npos || at < made) return false;
+    const size_t id = at + frame.size();
+    const std::string callback = "wl_callback@" + text.substr(id, text.find(')', id) - id) + ".done(";
+    return text.find(callback, id) != std::string::npos;
+  }
   size_t PopupCount() const { return Surfaces::Read(log->Text()).popups.size(); }
 
   QWidget* Shown(const char* name) {
@@ -377,6 +398,56 @@ TEST_F(OnWayland, TheReportRateListIsAPopupOfTheMainWindowUnderItsDropDown) {
   // Esc closes it.
   QTest::keyClick(dlg.get(), Qt::Key_Escape);
   EXPECT_EQ(OnlyPopup("MenuExPopup"), nullptr);
+}
+
+// A drop-down near the bottom of a tall window (on Wayland the program's
+// coordinates of a window's contents are the window's own, so the main
+// window's drop-downs, high in it, all have room below) opens its list above
+// itself: a popup of its window ending at the drop-down's top, which the
+// compositor shows there; the list's rows in both languages.
+TEST_F(OnWayland, ADropDownsListOpenedAboveItIsAPopupOfItsWindowEndingAtItsTop) {
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    StartShown("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml"); });
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    // Frameless as the program's windows are: the surface is the contents.
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setWindowTitle(QString("Drop-down %1").arg(language));
+    window.resize(400, work.height() - 60);
+    QImage face(184, 25, QImage::Format_ARGB32);
+    face.fill(0xFF303840);
+    CComboBtn combo;
+    const RECT rc{20, window.height() - 40, 204, window.height() - 15};
+    ASSERT_TRUE(combo.Create(&window, rc, 9));
+    combo.SetImagesFromRect(&face, &face, &face, nullptr);
+    const char* const names[] = {"tc_PL", "tc_stop", "tc_next_media", "tc_pre_media", "tc_vol_up", "tc_vol_dw"};
+    for (int i = 0; i < 6; ++i) combo.AddItemStr(g_Text.ByKey(names[i]), i);
+    combo.SetCurSel(0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int own = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (own = Surfaces::Read(log->Text()).SurfaceOf(window.windowTitle())) != 0; }));
+    const size_t before = PopupCount();
+    QTest::mouseClick(&combo, Qt::LeftButton, {}, QPoint(10, combo.height() / 2));
+    QWidget* list = Shown("MenuExPopup");
+    ASSERT_NE(list, nullptr);
+    const int h = 6 * COMBO_ROW_HEIGHT;
+    EXPECT_EQ(list->height(), h);
+    const Surfaces::Popup p = PlacedPopup(list, before);
+    EXPECT_EQ(p.parent, own) << "the list is not a popup of its window";
+    const QRect inWindow(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    const QPoint above(rc.left + 2, rc.top - h);
+    EXPECT_EQ(QPoint(p.anchorX, p.anchorY), above);
+    EXPECT_EQ(QPoint(p.x, p.y), above) << "the compositor moved the list";
+    EXPECT_FALSE(QRect(p.x, p.y, p.width, p.height).intersects(inWindow)) << "the list covers its drop-down";
+    testsupport::KeepScreenShot(QString("wayland-%1-list-above").arg(language));
+    ASSERT_TRUE(PumpUntil([&] { return FrameDone(p.surface); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") == nullptr; }));
+    dlg.reset();
+    panel = nullptr;
+  }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 // A message box over the main window is a top-level surface whose parent is
