@@ -31,6 +31,18 @@
 namespace keytest {
 namespace {
 
+// Writes the file of a macro `name` into the macro folder: A pressed for
+// 10 ms, then released, waiting `releaseDelay` ms after it.
+void PutTapMacro(const std::string& name, DWORD releaseDelay = 0) {
+  ST_MACRO m{};
+  ASSERT_TRUE(NewMacroRecord(FromUtf8(name), &m));
+  m.Events[0] = MakeMacroEvent(0x41, 1, 10);
+  m.Events[1] = MakeMacroEvent(0x41, 0, releaseDelay);
+  std::string image(MACRO_RECORD_SIZE, '\0');
+  EncodeMacroFile(&m, image.data());
+  ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/" + name + ".mcf", image.data(), image.size()));
+}
+
 // Message dialogs as they open: a queued answer, or OK for anything else. The
 // texts of all of them are kept.
 class CBoxes {
@@ -456,15 +468,8 @@ TEST_F(MacroEditorTest, ALoopModeWithoutCountSendsTheMouseACountOfOne) {
 // list keeps the rows it shows.
 TEST_F(MacroEditorTest, ArrowKeysOutsideTheTreesMoveTheFocusedTreesSelectionWithoutReloadingTheEvents) {
   StartEditorHost("", [] {
-    for (const char* name : {"A", "B"}) {
-      ST_MACRO m{};
-      ASSERT_TRUE(NewMacroRecord(FromUtf8(name), &m));
-      m.Events[0] = MakeMacroEvent(0x41, 1, 10);
-      m.Events[1] = MakeMacroEvent(0x41, 0, name[0] == 'B' ? 5 : 0);
-      std::string image(MACRO_RECORD_SIZE, '\0');
-      EncodeMacroFile(&m, image.data());
-      ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/" + name + ".mcf", image.data(), image.size()));
-    }
+    PutTapMacro("A");
+    PutTapMacro("B", 5);
   });
   InEditor([&](CMacroDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
@@ -508,15 +513,7 @@ TEST_F(MacroEditorTest, ArrowKeysOutsideTheTreesMoveTheFocusedTreesSelectionWith
 // leaves the tree with no selection, and with it no event of the macro
 // selected before in the event list.
 TEST_F(MacroEditorTest, ANewMacroThatDoesNotComeLeavesNoEventOfThePreviousOneShown) {
-  StartEditorHost("", [] {
-    ST_MACRO m{};
-    ASSERT_TRUE(NewMacroRecord(u"Fire", &m));
-    m.Events[0] = MakeMacroEvent(0x41, 1, 10);
-    m.Events[1] = MakeMacroEvent(0x41, 0, 0);
-    std::string image(MACRO_RECORD_SIZE, '\0');
-    EncodeMacroFile(&m, image.data());
-    ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/Fire.mcf", image.data(), image.size()));
-  });
+  StartEditorHost("", [] { PutTapMacro("Fire"); });
   const struct {
     const char* lang;
     bool refused;  // else closed
