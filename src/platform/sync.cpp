@@ -4,14 +4,17 @@
 
 // One lock and condition for every object: the program has a handful of
 // waiting threads, and a shared condition makes waiting on several objects
-// at once simple and race-free.
+// at once simple and race-free. Both are never destroyed: objects of static
+// lifetime (the apply workers) wake and join their threads with them when
+// the process exits, after the statics made later are gone, and destroying a
+// condition that threads wait on blocks the exit for good.
 std::mutex& CSyncObject::Lock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::condition_variable& CSyncObject::Cond() {
-  static std::condition_variable c;
-  return c;
+  static auto* c = new std::condition_variable;
+  return *c;
 }
 
 bool CSemaphore::Release(int n) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using namespace std::chrono;
@@ -49,4 +53,38 @@ TEST(Sync, WaitForAnyWakesOnTheSignalledObject) {
   CEvent never(false);
   EXPECT_EQ(WaitForAny({&never}, 50), WAIT_TIMEOUT_RESULT);
   EXPECT_GE(steady_clock::now() - t0, milliseconds(45));
+}
+
+// An object of static lifetime whose thread waits on one of its sync objects
+// (as the apply workers do) wakes and joins that thread in its destructor
+// when the process exits, also when the exit comes from a library (Qt ends
+// the program so when its display connection breaks): the shared lock and
+// condition outlive every such object, so the exit ends instead of hanging.
+TEST(SyncDeathTest, AProcessEndsWithAThreadWaitingOnAnObjectOfStaticLifetime) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a hang ends as SIGALRM instead of a test that never ends
+        struct Waiter {
+          CEvent stop{true};
+          std::atomic<bool> waiting{false};
+          std::thread thread;
+          ~Waiter() {
+            stop.Set();
+            thread.join();
+          }
+        };
+        // Made before the thread first waits, so ended after what the wait
+        // makes, as the program's workers are.
+        static Waiter waiter;
+        waiter.thread = std::thread([] {
+          waiter.waiting = true;
+          WaitFor(waiter.stop, WAIT_INFINITE);
+        });
+        while (!waiter.waiting) std::this_thread::yield();
+        // The shared lock, which the waiting thread holds only until it waits.
+        (void)waiter.stop.IsSet();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
