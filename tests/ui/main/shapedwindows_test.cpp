@@ -31,29 +31,6 @@ namespace {
 bool OnWaylandPlatform() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 bool OnX11Platform() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-bool Near(QRgb c, QRgb key, int tolerance) {
-  return std::abs(qRed(c) - qRed(key)) <= tolerance && std::abs(qGreen(c) - qGreen(key)) <= tolerance &&
-         std::abs(qBlue(c) - qBlue(key)) <= tolerance;
-}
-
-// The same colour on the screen at two times: weston's renderer draws the
-// plain desktop one level apart from one repaint to the next (#203F5F, then
-// #204060), so a level either way is the same colour.
-constexpr int kRepaintTolerance = 1;
-bool SameColour(QRgb a, QRgb b) { return Near(a, b, kRepaintTolerance); }
-
-// Two shots of the screen showing the same.
-bool SameScreen(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return false;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x)
-      if (!SameColour(ra[x], rb[x])) return false;
-  }
-  return true;
-}
-
 // What the screen shows now; a null image where it cannot be read. Under
 // Wayland the program answers the compositor while the screenshot is taken.
 QImage ScreenNow() {
@@ -85,7 +62,7 @@ QImage SettledScreen() {
   while (std::chrono::steady_clock::now() - start < testsupport::kWaitDeadline) {
     now = ScreenNow();
     const bool drawn = !now.isNull() && !(OnWaylandPlatform() && now.pixel(0, 0) == qRgb(0, 0, 0));
-    if (drawn && SameScreen(now, last)) return now;
+    if (drawn && now == last) return now;
     last = now;
     testsupport::PumpOnce();
   }
@@ -98,7 +75,7 @@ QImage SettledScreen() {
 ::testing::AssertionResult ScreenReturnsTo(const QImage& shown) {
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < testsupport::kWaitDeadline) {
-    if (SameScreen(ScreenNow(), shown)) return ::testing::AssertionSuccess();
+    if (ScreenNow() == shown) return ::testing::AssertionSuccess();
     testsupport::PumpOnce();
   }
   return ::testing::AssertionFailure() << "the screen did not return to what it showed before";
@@ -145,6 +122,11 @@ std::optional<QPoint> FindDrawn(const QImage& screen, const QImage& drawn, const
   return std::nullopt;
 }
 
+bool Near(QRgb c, QRgb key, int tolerance) {
+  return std::abs(qRed(c) - qRed(key)) <= tolerance && std::abs(qGreen(c) - qGreen(key)) <= tolerance &&
+         std::abs(qBlue(c) - qBlue(key)) <= tolerance;
+}
+
 // `window`, shown over a screen that showed `before`, reaches the screen with
 // its shape alone: outside the shape the screen shows what it showed before,
 // and nowhere in the window's place a colour within `tolerance` of `key`.
@@ -172,16 +154,15 @@ std::optional<QPoint> FindDrawn(const QImage& screen, const QImage& drawn, const
       const QPoint s = *at + QPoint(x, y);
       if (!screen.rect().contains(s)) continue;
       const QRgb now = screen.pixel(s);
-      if (!shape.constScanLine(y)[x] && !SameColour(now, before.pixel(s)) && changed++ == 0)
-        firstChanged = QPoint(x, y);
+      if (!shape.constScanLine(y)[x] && now != before.pixel(s) && changed++ == 0) firstChanged = QPoint(x, y);
       if (Near(now, key, tolerance) && keyed++ == 0) firstKeyed = QPoint(x, y);
     }
   if (changed == 0 && keyed == 0) return ::testing::AssertionSuccess();
   auto f = ::testing::AssertionFailure();
   if (changed)
     f << changed << " pixels outside the window's shape changed on the screen, the first at (" << firstChanged.x()
-      << ", " << firstChanged.y() << ") from #" << std::hex << (before.pixel(*at + firstChanged) & 0xFFFFFF)
-      << " to #" << (screen.pixel(*at + firstChanged) & 0xFFFFFF) << std::dec << "; ";
+      << ", " << firstChanged.y() << ") to #" << std::hex << (screen.pixel(*at + firstChanged) & 0xFFFFFF)
+      << std::dec << "; ";
   if (keyed)
     f << keyed << " pixels of the key colour reached the screen, the first at (" << firstKeyed.x() << ", "
       << firstKeyed.y() << ")";
