@@ -23,6 +23,7 @@
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
 #include "ui/main/morvakdlg.h"
+#include "ui/main/qtlang.h"
 #include "ui/main/sound.h"
 #include "ui/main/startheap.h"
 #include "ui/main/startmarks.h"
@@ -77,6 +78,9 @@ BOOL CMorvakApp::InitInstance() {
   CreateAppDataFolder();
   LoadDefaultKeys();
   LoadSkinAndLangList();
+  // Qt's own dialogs and buttons speak the chosen language from the first
+  // box on.
+  qtlang::UseChosenLanguage();
 
   std::string textPath;
   if (gVar.Lang.LangNum >= 1 && gVar.Lang.LangIndex >= 0 && gVar.Lang.LangIndex < 10) {
