@@ -752,27 +752,27 @@ TEST_F(WindowTexts, TheDialogsMenusAndListsFitInEveryLanguage) {
     // A folder beside the macro and the recoil macro at the top.
     MakeSureFolderExist(GetBulletDir() + "/Ordner/");
     MakeSureFolderExist(GetMacroFolder() + "/Ordner/");
+    // The tree's menus on its free space, the folder and the item "A" (which
+    // the menu selects, so that its steps or events show).
+    auto lookAtTree = [&](CTreeCtrlEx& tree, const std::string& editor) {
+      const HTREEITEM folder = FindItem(tree, u"Ordner"), item = FindItem(tree, u"A");
+      ASSERT_NE(folder, nullptr);
+      ASSERT_NE(item, nullptr);
+      LookAtContextMenu(tree, nullptr, editor + ", free space");
+      LookAtContextMenu(tree, folder, editor + ", folder", editor + " folder menu");
+      LookAtContextMenu(tree, item, editor + ", item");
+    };
     InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) {
       auto* ed = dynamic_cast<CBulletDlg*>(w);
       ASSERT_NE(ed, nullptr);
-      CTreeCtrlEx& tree = ed->MacroTree();
-      ASSERT_NE(FindItem(tree, u"Ordner"), nullptr);
-      ASSERT_NE(FindItem(tree, u"A"), nullptr);
-      LookAtContextMenu(tree, nullptr, "recoil editor, free space");
-      LookAtContextMenu(tree, FindItem(tree, u"Ordner"), "recoil editor, folder", "recoil editor folder menu");
-      LookAtContextMenu(tree, FindItem(tree, u"A"), "recoil editor, recoil macro");
+      lookAtTree(ed->MacroTree(), "recoil editor");
       LookAtContextMenu(ed->StepList(), nullptr, "recoil editor, free step space");
       LookAtContextMenu(ed->StepList(), ed->StepList().GetRootItem(), "recoil editor, step");
     });
     InModal([&] { Command(dlg->Button("macro")); }, [&](QWidget* w) {
       auto* ed = dynamic_cast<CMacroDlg*>(w);
       ASSERT_NE(ed, nullptr);
-      CTreeCtrlEx& tree = ed->MacroTree();
-      ASSERT_NE(FindItem(tree, u"Ordner"), nullptr);
-      ASSERT_NE(FindItem(tree, u"A"), nullptr);
-      LookAtContextMenu(tree, nullptr, "macro editor, free space");
-      LookAtContextMenu(tree, FindItem(tree, u"Ordner"), "macro editor, folder");
-      LookAtContextMenu(tree, FindItem(tree, u"A"), "macro editor, macro");
+      lookAtTree(ed->MacroTree(), "macro editor");
       LookAtContextMenu(ed->EventList(), ed->EventList().GetRootItem(), "macro editor, event");
       QTest::mouseClick(&ed->InsertButton(), Qt::LeftButton);
       LookAtMenu("macro editor, insert list");
