@@ -117,11 +117,6 @@ std::u16string FileTitle(const std::string& name) {
   return FromUtf8(dot == std::string::npos ? name : name.substr(0, dot));
 }
 
-bool IsMacroFileOf(const std::string& name, int kind) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.compare(dot + 1, 3, kind == MACRO_KIND_BULLET ? "mcb" : "mcf") == 0;
-}
-
 // What the check of a folder found to copy: folders to make and files to
 // copy, by path below the chosen folder; macro files as the checked bytes,
 // folder pictures with the size they were checked at.
@@ -174,7 +169,7 @@ void CheckImportFolder(int dirfd, const std::string& rel, const std::string& fol
       g_pfnLog("Import folder: skipped the file %s, its name cannot be an item's", (rel + name).c_str());
     } else if (U16Length(target) > kMaxItemPath) {
       ++r.nDeep;
-    } else if (!IsMacroFileOf(name, rules.nKind)) {
+    } else if (!IsMacroFileName(name, rules.nKind)) {
       // The tree shows a folder's picture and nothing else of the other files.
       if (name != folderName + ".png") {
         ++r.nUnused;

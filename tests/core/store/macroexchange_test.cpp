@@ -514,4 +514,30 @@ TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
   EXPECT_NE(german.find("Ordnerbilder \xC3\xBC" "ber die 8 MB hinaus"), std::string::npos) << german;
 }
 
+// Only the exact extension names a macro or recoil-macro file: an editor's
+// backup ("x.mcf~") or an older copy ("x.mcfold") beside x.mcf is not copied,
+// and the message counts it with the files the tree does not use.
+TEST_F(MacroImportTest, FilesWhoseExtensionOnlyBeginsWithTheMacroExtensionAreLeftOut) {
+  for (const int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
+    const std::string ext = kind == MACRO_KIND_BULLET ? ".mcb" : ".mcf";
+    const std::string pack = kind == MACRO_KIND_BULLET ? "Guns" : "Pack";
+    for (const char* suffix : {"", "~", "old", "x"}) m_dir.write(pack + "/x" + ext + suffix, Enciphered(m_macro));
+    MACRO_IMPORT_RULES rules;
+    rules.nKind = kind;
+    const std::string dest = m_dir.file(kind == MACRO_KIND_BULLET ? "BMac" : "Mac");
+    ASSERT_EQ(ImportMacroFolderInto(m_dir.file(pack), dest, rules, &m_result), FolderImport::Ok) << ext;
+    EXPECT_EQ(m_result.nMacros, 1) << ext;
+    EXPECT_EQ(m_result.nCopied, 1) << ext;
+    EXPECT_EQ(m_result.nUnused, 3) << ext;
+    std::vector<std::string> copied;
+    for (const auto& e : std::filesystem::directory_iterator(dest + "/" + pack)) copied.push_back(e.path().filename());
+    EXPECT_EQ(copied, std::vector<std::string>{"x" + ext});
+    const std::string text = Message(FolderImport::Ok, rules);
+    EXPECT_NE(text.find("Files the tree does not use (only macro files and the picture of each folder are "
+                        "imported): 3"),
+              std::string::npos)
+        << text;
+  }
+}
+
 }  // namespace
