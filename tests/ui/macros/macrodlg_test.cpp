@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -976,6 +977,35 @@ TEST_F(MacroEditorTest, OnlyTheExactExtensionMakesAMacroAndItsItemTouchesOnlyIts
   EXPECT_EQ(GetMacroCount(), 1);
   InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), "Pack/\n  x\n"); });
   othersKept();
+}
+
+// A folder import of hundreds of empty folders, a folder of other files and
+// one holding only its picture makes none of them: the tree gets the new
+// folder and the folders on the way to a macro file.
+TEST_F(MacroEditorTest, AFolderImportMakesNoEmptyFolders) {
+  StartEditorHost();
+  TempDir outside;
+  for (int i = 0; i < 300; ++i) std::filesystem::create_directories(outside.file(StrFormat("Pack/e%03d/inner", i)));
+  outside.write("Pack/Notes/readme.txt", "notes");
+  std::filesystem::create_directories(outside.file("Pack/Pic"));
+  std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", outside.file("Pack/Pic/Pic.png"));
+  outside.write("Pack/Games/Shooter/Fire.mcf", MacroFileImage());
+  std::filesystem::create_directories(outside.file("Pack/Games/empty"));
+  InEditor([&](CMacroDlg* ed) {
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_EQ(Dump(ed->MacroTree()), "Pack/\n  Games/\n    Shooter/\n      Fire\n");
+    EXPECT_EQ(GetMacroCount(), 1);
+    ASSERT_FALSE(m_boxes->m_texts.empty());
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
+              "Not everything in the folder was imported:\n"
+              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+  });
+  std::vector<std::string> made;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(GetMacroFolder()))
+    if (e.is_directory()) made.push_back(e.path().string().substr(GetMacroFolder().size() + 1));
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"Pack", "Pack/Games", "Pack/Games/Shooter"}));
 }
 
 }  // namespace
