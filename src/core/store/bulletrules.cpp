@@ -73,11 +73,6 @@ bool IsInside(const std::string& path, const std::string& folder) {
   return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && (f == "/" || p[f.size()] == '/'));
 }
 
-bool IsBulletFile(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.compare(dot + 1, 3, "mcb") == 0;
-}
-
 void CopyTree(const std::string& source, const std::string& dest, bool lock, FOLDER_COPY_RESULT& r) {
   const int dfd = open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dfd < 0) {
@@ -108,7 +103,7 @@ void CopyTree(const std::string& source, const std::string& dest, bool lock, FOL
       CopyTree(from, to, lock, r);
       continue;
     }
-    const bool reEncode = lock && IsBulletFile(name) && [&] {
+    const bool reEncode = lock && IsMacroFileName(name, MACRO_KIND_BULLET) && [&] {
       ST_MACRO rec;
       return ReadMacroFile(from, &rec);
     }();

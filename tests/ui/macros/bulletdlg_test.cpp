@@ -754,5 +754,65 @@ TEST_F(BulletEditorTest, NewRecoilMacroOnAGameModeKeyReachesTheMouse) {
   EXPECT_TRUE(found) << "blocks: " << list;
 }
 
+// A file whose extension only begins with the recoil-macro extension, an
+// editor's backup "Spray.mcb~" or an older copy "Spray.mcbold" beside
+// Spray.mcb, is no recoil-macro file: the start loads Spray.mcb alone, a
+// change and a delete of its item touch Spray.mcb only, the other files stay
+// byte for byte, and a folder import leaves them out and counts them.
+TEST_F(BulletEditorTest, OnlyTheExactExtensionMakesARecoilMacroAndItsItemTouchesOnlyItsFile) {
+  const std::vector<std::string> others = {"Spray.mcb~", "Spray.mcbold"};
+  Start("", [&] {
+    PutSpray();
+    for (const std::string& f : others) std::filesystem::copy_file(BMac("Spray.mcb"), BMac(f));
+  });
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  std::vector<std::string> kept;
+  for (const std::string& f : others) kept.push_back(bytes(BMac(f)));
+  auto othersKept = [&] {
+    for (size_t i = 0; i < others.size(); ++i) EXPECT_EQ(bytes(BMac(others[i])), kept[i]) << others[i];
+  };
+  EXPECT_EQ(GetBulletCount(), 1);
+  othersKept();
+  TempDir out;
+  out.write("Guns/Spray.mcb", kept[0]);
+  for (const std::string& f : others) out.write("Guns/" + f, kept[0]);
+
+  InEditor([&](CBulletDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    ASSERT_EQ(tree.GetCount(), 1u);
+    ClickItem(tree, tree.GetRootItem());
+    Click(ed->LoopMode2Button());
+    ClickItem(tree, nullptr);  // a click on free space flushes
+    EXPECT_EQ(ReadFile(BMac("Spray.mcb")).nRepeatMode, 2);
+    othersKept();
+
+    AnswerFileDialog(out.file("Guns"));
+    AnswerNextBox();
+    Pick(ed, BMENU_IMPORT_FOLDER);
+    EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Spray.mcb")));
+    for (const std::string& f : others) EXPECT_FALSE(std::filesystem::exists(BMac("Guns/" + f))) << f;
+    ASSERT_FALSE(msgs.m_texts.empty());
+    EXPECT_EQ(msgs.m_texts.back(),
+              u"Not everything in the folder was imported:\n"
+              u"Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+    EXPECT_EQ(GetBulletCount(), 2);
+
+    HTREEITEM spray = nullptr;
+    for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+      if (tree.GetItemInfo(h)->nKind == TREE_KIND_LEAF) spray = h;
+    ASSERT_NE(spray, nullptr);
+    ClickItem(tree, spray);
+    AnswerNextBox();
+    Click(ed->DeleteButton());
+    EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb")));
+    EXPECT_EQ(FindBullet(kSprayId), nullptr);
+    othersKept();
+  });
+  EXPECT_EQ(GetBulletCount(), 1);
+}
+
 }  // namespace
 }  // namespace keytest

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -896,6 +897,115 @@ TEST_F(MacroEditorTest, WithoutAutoSaveTheSaveButtonWritesTheChanges) {
   // Closing writes the records as stored; what waits in the controls for the
   // save button is not stored.
   EXPECT_EQ(ReadFile("Later.mcf").LoopCount, 1);
+}
+
+// A file whose extension only begins with the macro extension, an editor's
+// backup "x.mcf~" or an older copy "x.mcfold" beside x.mcf, is no macro file:
+// the start loads x.mcf alone, editing and deleting its item touch x.mcf only,
+// the other files stay byte for byte and come back neither after a restart
+// nor through a folder import, which counts them with what it left out.
+TEST_F(MacroEditorTest, OnlyTheExactExtensionMakesAMacroAndItsItemTouchesOnlyItsFile) {
+  const std::vector<std::string> others = {"x.mcf~", "x.mcfold"};
+  StartEditorHost("", [&] {
+    PutTapMacro("x");
+    for (size_t i = 0; i < others.size(); ++i) {
+      PutTapMacro("other", DWORD(100 + i));
+      std::filesystem::rename(GetMacroFolder() + "/other.mcf", GetMacroFolder() + "/" + others[i]);
+    }
+  });
+  std::vector<std::string> kept;
+  for (const std::string& f : others) kept.push_back(FileBytes(GetMacroFolder() + "/" + f));
+  auto othersKept = [&] {
+    for (size_t i = 0; i < others.size(); ++i)
+      EXPECT_EQ(FileBytes(GetMacroFolder() + "/" + others[i]), kept[i]) << others[i];
+  };
+  EXPECT_EQ(GetMacroCount(), 1);
+  TempDir outside;
+  outside.write("Pack/x.mcf", MacroFileImage());
+  for (const std::string& f : others) outside.write("Pack/" + f, MacroFileImage());
+
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    EXPECT_EQ(Dump(tree), "x\n");
+    const HTREEITEM x = Find(tree, u"x");
+    ASSERT_NE(x, nullptr);
+    const DWORD id = tree.GetItemInfo(x)->dwData;
+    // An edit: the last event deleted, written at once.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, x));
+    Settle(ed);
+    CTreeCtrlEx& list = ed->EventList();
+    HTREEITEM last = list.GetRootItem();
+    for (HTREEITEM h = last; h; h = list.GetNextSiblingItem(h)) last = h;
+    ASSERT_NE(last, nullptr);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, last));
+    QTest::keyClick(&list, Qt::Key_Delete);
+    Settle(ed);
+    const ST_MACRO file = ReadFile("x.mcf");
+    EXPECT_EQ(file.dwId, id);
+    EXPECT_EQ(MacroEventCount(&file), MacroEventCount(FindMacro(id)));
+    EXPECT_LT(MacroEventCount(&file), 2);
+    othersKept();
+
+    // A folder import leaves them out and says so.
+    ed->MacroTree().SelectItem(nullptr);
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_EQ(Dump(tree), "x\nPack/\n  x\n");
+    EXPECT_TRUE(Exists("Pack/x.mcf"));
+    for (const std::string& f : others) EXPECT_FALSE(Exists("Pack/" + f)) << f;
+    ASSERT_FALSE(m_boxes->m_texts.empty());
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
+              "Not everything in the folder was imported:\n"
+              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+
+    // Deleted: its file goes, the others stay.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"x")));
+    Settle(ed);
+    Click(ed->DeleteButton());  // confirmed
+    Settle(ed);
+    EXPECT_EQ(Dump(tree), "Pack/\n  x\n");
+    EXPECT_FALSE(Exists("x.mcf"));
+    EXPECT_EQ(FindMacro(id), nullptr);
+    othersKept();
+  });
+
+  // Restart the program: nothing of them is loaded.
+  dlg.reset();
+  dlg = std::make_unique<CMorvakDlg>();
+  dlg->OnInitDialog();
+  Pump();
+  EXPECT_EQ(GetMacroCount(), 1);
+  InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), "Pack/\n  x\n"); });
+  othersKept();
+}
+
+// A folder import of hundreds of empty folders, a folder of other files and
+// one holding only its picture makes none of them: the tree gets the new
+// folder and the folders on the way to a macro file.
+TEST_F(MacroEditorTest, AFolderImportMakesNoEmptyFolders) {
+  StartEditorHost();
+  TempDir outside;
+  for (int i = 0; i < 300; ++i) std::filesystem::create_directories(outside.file(StrFormat("Pack/e%03d/inner", i)));
+  outside.write("Pack/Notes/readme.txt", "notes");
+  std::filesystem::create_directories(outside.file("Pack/Pic"));
+  std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", outside.file("Pack/Pic/Pic.png"));
+  outside.write("Pack/Games/Shooter/Fire.mcf", MacroFileImage());
+  std::filesystem::create_directories(outside.file("Pack/Games/empty"));
+  InEditor([&](CMacroDlg* ed) {
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_EQ(Dump(ed->MacroTree()), "Pack/\n  Games/\n    Shooter/\n      Fire\n");
+    EXPECT_EQ(GetMacroCount(), 1);
+    ASSERT_FALSE(m_boxes->m_texts.empty());
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
+              "Not everything in the folder was imported:\n"
+              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+  });
+  std::vector<std::string> made;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(GetMacroFolder()))
+    if (e.is_directory()) made.push_back(e.path().string().substr(GetMacroFolder().size() + 1));
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"Pack", "Pack/Games", "Pack/Games/Shooter"}));
 }
 
 }  // namespace
