@@ -12,6 +12,7 @@
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/controls/appfont.h"
+#include "ui/controls/rangeedit.h"
 #include "ui/controls/uidraw.h"
 
 int LeadingInteger(std::u16string_view text) { return LeadingNumber(text); }
@@ -43,6 +44,7 @@ BOOL CQueryDlg::OnInitDialog() {
   }
   for (unsigned i = 0; i < m_nCount && i < 2; ++i) {
     m_pEdit[i] = CreateEdit(rc[i], IDC_QUERY_EDIT + i, m_editFont);
+    SetBoxRange(m_pEdit[i], m_range[i]);
     m_pEdit[i]->setText(QString::fromStdString(std::to_string(m_nValue[i]).substr(0, 9)));
   }
   if (m_pEdit[0]) m_pEdit[0]->setFocus();
@@ -58,7 +60,7 @@ BOOL CQueryDlg::OnCommand(WPARAM, LPARAM lParam) {
   }
   if (IsFrom(lParam, m_btnOk)) {
     for (int i = 0; i < 2; ++i)
-      if (m_pEdit[i]) m_nValue[i] = LeadingInteger(U16FromQ(m_pEdit[i]->text()));
+      if (m_pEdit[i]) m_nValue[i] = BoxValueOf(m_pEdit[i]);
     OnOK();
     return TRUE;
   }
@@ -75,17 +77,21 @@ void CQueryDlg::paintEvent(QPaintEvent*) {
   for (int i = 0; i < 2; ++i) {
     if (m_strLabel[i].empty() || !m_pEdit[i]) continue;
     const QRect e = m_pEdit[i]->geometry();
-    DrawTextDT(p, QStr(m_strLabel[i]), QRect(e.left(), e.top() - 25, 180, 21),
+    DrawTextDT(p, QStr(m_strLabel[i]), QRect(e.left(), e.top() - 25, e.width(), 21),
                DT_SINGLELINE | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS);
   }
 }
 
-int QueryValues(unsigned count, const std::u16string* labels, int* values) {
+int QueryValues(unsigned count, const std::u16string* labels, int* values, const VALUE_RANGE* ranges) {
   if (count > 2 || !values) return 2;
   CQueryDlg dlg;
   dlg.m_nCount = count;
   for (unsigned i = 0; i < count; ++i) {
     if (labels) dlg.m_strLabel[i] = labels[i];
+    if (ranges) {
+      dlg.m_range[i] = ranges[i];
+      dlg.m_strLabel[i] = RangeLabel(dlg.m_strLabel[i], ranges[i]);
+    }
     dlg.m_nValue[i] = values[i];
   }
   if (dlg.DoModal() != IDOK) return 2;
