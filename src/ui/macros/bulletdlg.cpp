@@ -395,8 +395,8 @@ void CBulletDlg::ClearValueBox() {
 void CBulletDlg::ClearStepList() {
   m_treeEvent.DeleteAllItems();
   for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(FALSE);
-  if (m_pEditLoop) m_pEditLoop->setText(QString());
   ShowLoopCountEdit(false);
+  if (m_pEditLoop) m_pEditLoop->setText(QString());
 }
 
 void CBulletDlg::OnListItemClick(UINT list, HTREEITEM item) {
@@ -645,8 +645,10 @@ void CBulletDlg::OnLoopCountEdited() {
 void CBulletDlg::SetLoopMode(CPngBtn& button) {
   for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(b == &button);
   const bool count = &button == &m_btnLoopCount;
-  m_pEditLoop->setText(count ? QStringLiteral("1") : QString());
+  // Hidden before it is emptied: a box left while empty would show the 1 it
+  // stands for.
   ShowLoopCountEdit(count);
+  m_pEditLoop->setText(count ? QStringLiteral("1") : QString());
   MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
   SaveCurrentBullet();
 }

@@ -90,6 +90,9 @@ void CMacroDlg::SetLoopMode(int mode, bool markChanged) {
   m_btnLoopCount.SetChecked(mode == 0);
   m_btnLoopMode1.SetChecked(mode == 1);
   m_btnLoopMode2.SetChecked(mode == 2);
+  // Hidden before it is emptied: a box left while empty would show the 1 it
+  // stands for.
+  ShowLoopCountEdit(mode == 0);
   if (m_pEditLoop) {
     m_bLoadingOptions = true;
     if (mode == 0)
@@ -98,7 +101,6 @@ void CMacroDlg::SetLoopMode(int mode, bool markChanged) {
       m_pEditLoop->clear();
     m_bLoadingOptions = false;
   }
-  ShowLoopCountEdit(mode == 0);
   if (markChanged) MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
 }
 
