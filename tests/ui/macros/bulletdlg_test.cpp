@@ -17,6 +17,7 @@
 
 #include "core/store/bulletrules.h"
 #include "core/store/bulletsteps.h"
+#include "core/store/valuebox.h"
 #include "core/store/macro.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
