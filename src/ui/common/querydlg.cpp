@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -76,8 +77,10 @@ void CQueryDlg::paintEvent(QPaintEvent*) {
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   for (int i = 0; i < 2; ++i) {
     if (m_strLabel[i].empty() || !m_pEdit[i]) continue;
+    // A label with its range may reach towards the next box or the frame.
     const QRect e = m_pEdit[i]->geometry();
-    DrawTextDT(p, QStr(m_strLabel[i]), QRect(e.left(), e.top() - 25, e.width(), 21),
+    const int end = i == 0 && m_pEdit[1] ? m_pEdit[1]->x() - 10 : width() - 12;
+    DrawTextDT(p, QStr(m_strLabel[i]), QRect(e.left(), e.top() - 25, std::max(e.width(), end - e.left()), 21),
                DT_SINGLELINE | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS);
   }
 }

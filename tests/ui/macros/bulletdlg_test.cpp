@@ -810,7 +810,11 @@ TEST_F(BulletEditorTest, EachValueBoxTakesOnlyWhatItsFieldHoldsAndShowsWhatTheSt
     ASSERT_TRUE(PumpUntil([ed] { return !ed->ValueEdit(0)->hasFocus(); }));
     EXPECT_EQ(ed->ValueEdit(0)->text(), "0");
     EXPECT_EQ(stored(Delay), 0);
-    testsupport::KeepShot(ed, "bullet-value-box-range");
+    // Pictures to look at: each range beside its box.
+    for (int step : {0, 1, 2}) {
+      ClickItem(ed->StepList(), StepItem(ed, step));
+      testsupport::KeepShot(ed, QString("bullet-value-box-step%1").arg(step));
+    }
   });
 }
 
