@@ -1008,5 +1008,129 @@ TEST_F(MacroEditorTest, AFolderImportMakesNoEmptyFolders) {
   EXPECT_EQ(made, (std::vector<std::string>{"Pack", "Pack/Games", "Pack/Games/Shooter"}));
 }
 
+// A delay typed into the entry of the insert menu or of a double click lies
+// within the mouse's range, shown in the prompt: a longer one is set to the
+// limit as it is typed. Delays that meet in the list merge up to the limit,
+// and the rest follows in a row of its own, so the macro keeps its time.
+TEST_F(MacroEditorTest, TypedDelaysStayWithinTheDevicesRangeAndMergedOnesKeepTheRestInAFollowingRow) {
+  StartEditorHost("", [] { PutTapMacro("Tap"); });
+  const int max = g_nMacroMaxDelay;
+  ASSERT_GT(max, 0);
+  const std::u16string prompt = g_Text.tc_macro_msg12() + FromUtf8("  (1 ~ " + std::to_string(max) + ")");
+  const QString limit = QString::number(max);
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM tap = Find(ed->MacroTree(), u"Tap");
+    ASSERT_NE(tap, nullptr);
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), tap));
+    Settle(ed);
+    ASSERT_EQ(ed->Rows().size(), 3u);  // A down, 10 ms, A up
+    const DWORD id = ed->MacroTree().GetItemInfo(tap)->dwData;
+    CTreeCtrlEx& list = ed->EventList();
+    auto row = [&list](int i) {
+      HTREEITEM h = list.GetRootItem();
+      for (; h && i > 0; --i) h = list.GetNextSiblingItem(h);
+      return h;
+    };
+    // Each entry as the user types it: what the box shows before OK (or
+    // Cancel), and the prompt with the range.
+    auto enter = [this](const char* typed, QString* shown, bool ok = true) {
+      m_boxes->Next([typed, shown, ok](CMsgDlg* m) {
+        QTest::keyClicks(m->Edit(), typed);
+        *shown = m->Edit()->text();
+        Click(ok ? m->OkButton() : m->CancelButton());
+      });
+    };
+    const struct {
+      const char* typed;
+      QString shown;
+    } entries[] = {{"250999999", limit}, {"99999999999", limit}, {"0", "1"}, {"25", "25"}, {"7x", "7"}};
+    for (const auto& c : entries) {
+      QString shown;
+      enter(c.typed, &shown, false);
+      Click(ed->InsertButton());
+      PickRow(ed, 1);
+      EXPECT_EQ(shown, c.shown) << c.typed;
+      EXPECT_EQ(m_boxes->m_texts.back(), prompt) << c.typed;
+      EXPECT_EQ(ed->Rows().size(), 3u) << "cancelled";
+    }
+    // A pause inserted after A up holds what its box showed.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, row(2)));
+    Settle(ed);
+    QString shown;
+    enter("250999999", &shown);
+    Click(ed->InsertButton());
+    PickRow(ed, 1);
+    ASSERT_EQ(ed->Rows().size(), 4u);
+    EXPECT_EQ(ed->Rows()[3].dwValue, DWORD(max));
+    EXPECT_EQ(ReadFile("Tap.mcf").Events[1].Delay(), DWORD(max));
+    // 25 ms more after it: the limit and the rest, which follows A up
+    // released once more (a release that changes nothing).
+    enter("25", &shown);
+    Click(ed->InsertButton());
+    PickRow(ed, 1);
+    const MACRO_ROWS& rows = ed->Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3].dwValue, DWORD(max));
+    EXPECT_EQ(rows[4], rows[2]);
+    EXPECT_EQ(rows[5].dwValue, 25u) << "the macro keeps its time";
+    const ST_MACRO file = ReadFile("Tap.mcf");
+    EXPECT_EQ(MacroEventCount(&file), 3);
+    EXPECT_EQ(file.Events[1].Delay(), DWORD(max));
+    EXPECT_EQ(file.Events[2].wCode, 0x41);
+    EXPECT_EQ(file.Events[2].wState, 0);
+    EXPECT_EQ(file.Events[2].Delay(), 25u);
+
+    // The double click's entry: 30000 is set to the limit as it is typed.
+    enter("30000", &shown);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, row(1)));
+    Settle(ed);
+    EXPECT_EQ(shown, QString::number(std::min(30000, max)));
+    EXPECT_EQ(m_boxes->m_texts.back(), prompt);
+    EXPECT_EQ(FindMacro(id)->Events[0].Delay(), DWORD(std::min(30000, max)));
+  });
+}
+
+// The loop-count box and the stored count agree after every keystroke and
+// after the box is left: an emptied box stands for 1, shows it greyed while
+// it is empty and as its text once it is left; a count past the maximum is
+// set to it.
+TEST_F(MacroEditorTest, TheLoopCountBoxAndTheStoredCountAlwaysAgree) {
+  StartEditorHost("", [] { PutTapMacro("Tap"); });
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM tap = Find(ed->MacroTree(), u"Tap");
+    ASSERT_NE(tap, nullptr);
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), tap));
+    Settle(ed);
+    const DWORD id = ed->MacroTree().GetItemInfo(tap)->dwData;
+    QLineEdit* box = ed->LoopEdit();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "1");
+    ASSERT_EQ(g_nMacroMaxLoop, 255) << "a mouse is configured";
+    box->setFocus();
+    ASSERT_TRUE(PumpUntil([box] { return box->hasFocus(); })) << "typing needs the box's focus";
+    box->selectAll();
+    const struct {
+      Qt::Key key;
+      const char* shown;
+      int stored;
+    } steps[] = {{Qt::Key_4, "4", 4},          {Qt::Key_0, "40", 40},        {Qt::Key_Backspace, "4", 4},
+                 {Qt::Key_Backspace, "", 1},   {Qt::Key_A, "", 1},           {Qt::Key_3, "3", 3},
+                 {Qt::Key_0, "30", 30},        {Qt::Key_0, "255", 255},      {Qt::Key_Backspace, "25", 25},
+                 {Qt::Key_Backspace, "2", 2},  {Qt::Key_Backspace, "", 1}};
+    for (const auto& s : steps) {
+      QTest::keyClick(box, s.key);
+      EXPECT_EQ(box->text(), s.shown) << "after key " << s.key;
+      EXPECT_EQ(FindMacro(id)->LoopCount, s.stored) << "after key " << s.key << ", box " << s.shown;
+      EXPECT_EQ(ReadFile("Tap.mcf").LoopCount, s.stored) << "after key " << s.key;
+    }
+    EXPECT_EQ(box->placeholderText(), "1") << "the empty box shows the count it stands for";
+    EXPECT_EQ(box->toolTip(), "1 ~ 255");
+    ed->MacroTree().setFocus();
+    ASSERT_TRUE(PumpUntil([box] { return !box->hasFocus(); }));
+    EXPECT_EQ(box->text(), "1") << "left empty, the box shows the count stored";
+    EXPECT_EQ(FindMacro(id)->LoopCount, 1);
+  });
+}
+
 }  // namespace
 }  // namespace keytest

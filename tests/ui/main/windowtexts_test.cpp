@@ -359,7 +359,25 @@ TEST_F(WindowTexts, TheMacroEditorsFitInEveryLanguage) {
   for (const std::string& language : Languages()) {
     Start(language);
     InModal([&] { Command(dlg->Button("macro")); }, [&](QWidget* w) { Look(w, "macro editor"); });
-    InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) { Look(w, "recoil editor"); });
+    InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) {
+      Look(w, "recoil editor");
+      // The value box of each kind of step, each range beside its box.
+      auto* ed = dynamic_cast<CBulletDlg*>(w);
+      ASSERT_NE(ed, nullptr);
+      const HTREEITEM leaf = ed->MacroTree().GetRootItem();
+      ASSERT_NE(leaf, nullptr);
+      ed->MacroTree().SelectItem(leaf);
+      SendMessage(ed->GetSafeHwnd(), WM_LIST_ITEM_CLICK, IDC_BMAC_TREE, reinterpret_cast<LPARAM>(leaf));
+      HTREEITEM step = ed->StepList().GetRootItem();
+      for (const char* kind : {"click", "delay", "move"}) {
+        ASSERT_NE(step, nullptr);
+        ed->StepList().SelectItem(step);
+        SendMessage(ed->GetSafeHwnd(), WM_LIST_ITEM_CLICK, IDC_BMAC_STEPS, reinterpret_cast<LPARAM>(step));
+        Look(w, std::string("recoil editor, ") + kind + " step");
+        testsupport::KeepShot(w, QString::fromStdString(language + " recoil editor " + kind + " step"));
+        step = ed->StepList().GetNextSiblingItem(step);
+      }
+    });
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
@@ -501,9 +519,14 @@ TEST_F(WindowTexts, TheEditorsSmallDialogsFitInEveryLanguage) {
       });
     }
     const std::u16string labels[2] = {g_Text.tc_bullet(2), g_Text.tc_bullet(6)};
+    // The longest ranges the labels show.
+    const VALUE_RANGE ranges[2] = {{0, 65535}, {0, 65535}};
     for (unsigned count : {1u, 2u}) {
       int values[2] = {10, 20};
-      InModal([&] { QueryValues(count, labels, values); }, [&](QWidget* w) { Look(w, "step values"); });
+      InModal([&] { QueryValues(count, labels, values, ranges); }, [&](QWidget* w) {
+        Look(w, "step values");
+        testsupport::KeepShot(w, QString::fromStdString(language + " step values " + std::to_string(count)));
+      });
     }
     for (int mode : {TEMPDLG_WHEEL, TEMPDLG_MOVE}) {
       CTempDlg d(dlg.get());
@@ -528,6 +551,17 @@ TEST_F(WindowTexts, TheOptionsAndMessageBoxesFitInEveryLanguage) {
       d.m_nMode = MSGDLG_MESSAGE;
       d.m_strText = g_Text[slot];
       InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "message " + key); });
+    }
+    {
+      // A delay's entry with the longest range a configuration gives.
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_NUMBER;
+      d.m_range = {1, 65280};
+      d.m_strText = RangeLabel(g_Text.tc_macro_msg12(), d.m_range);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "delay entry");
+        testsupport::KeepShot(w, QString::fromStdString(language + " delay entry"));
+      });
     }
     for (int mode : {MSGDLG_CONFIRM, MSGDLG_TEXT, MSGDLG_NUMBER}) {
       CMsgDlg d(dlg.get());
