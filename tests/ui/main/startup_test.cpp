@@ -17,10 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 
 #include "base/messages.h"
+#include "core/store/profile.h"
 #include "fakesession.h"
 #include "platform/instance.h"
 #include "support/tempdir.h"
@@ -141,9 +143,10 @@ class Startup : public ::testing::Test {
   }
   // Closes the running instance the way a second start reaches it.
   uintptr_t PostToRunning(UINT msg, LPARAM l, const char* lock = "MUTEX_SELVANX7163",
-                          const std::u16string& title = u"Startup Test") {
+                          const std::u16string& title = u"Startup Test", WPARAM w = 0) {
     instance::WakeRequest wake;
     wake.msg = msg;
+    wake.wParam = w;
     wake.lParam = l;
     wake.title = title;
     // The answer comes when the program's event loop reads the request, which
@@ -291,7 +294,8 @@ TEST_F(Startup, SigtermWhileAMessageBoxIsOpenSavesTheProfiles) {
 
 // A pro.dct that is a FIFO blocks nothing: the program starts, tells of it in
 // a box while the profiles load, and its end (SIGTERM while that box is
-// open) saves nothing over it and ends with status 0.
+// open) saves nothing over it, logs that the profiles were not saved and ends
+// with status 1.
 TEST_F(Startup, AProfileFileThatIsAFifoNeitherBlocksTheStartNorIsWrittenOverAtTheEnd) {
   WriteCfg(2);
   std::filesystem::create_directories(data.file("MorvakTest"));
@@ -299,7 +303,7 @@ TEST_F(Startup, AProfileFileThatIsAFifoNeitherBlocksTheStartNorIsWrittenOverAtTh
   pid_t pid = Start(desk.file("err.txt"));
   ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Profile has wrong size", kDeadline)) << ReadFile(desk.file("err.txt"));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
   EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(data.file("MorvakTest/pro.dct"))));
   const std::string log = ReadFile(desk.file("Log.txt"));
   EXPECT_NE(log.find("pro.dct is not a file"), std::string::npos) << "the end's save was refused:\n" << log;
@@ -339,6 +343,53 @@ TEST_F(Startup, TheSessionManagersEndWhileAMessageBoxIsOpenSavesTheProfiles) {
   const std::string log = ReadFile(desk.file("Log.txt"));
   EXPECT_NE(log.find("session end"), std::string::npos);
   EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << "the shut-down ran";
+}
+
+// A signal whose save fails (pro.dct turned into a folder after the start,
+// the data folder deleted) shows no box, which nobody may be there to
+// answer: the failure goes to the log, what can be saved is saved (curid.dct
+// beside a pro.dct that is a folder), and the program ends with status 1,
+// also when more signals follow, so that its lock is free for the next start.
+TEST_F(Startup, ASignalWhoseSaveFailsIsLoggedWithoutABoxAndEndsWithAFailureStatus) {
+  WriteCfg(2);
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string logged;
+    bool curidKept;
+  } cases[] = {
+      {"the data folder deleted", [&] { std::filesystem::remove_all(data.file("MorvakTest")); },
+       "Not shown: [Error] Cannot write " + data.file("MorvakTest/pro.dct"), false},
+      // Last: the lock file stays in the folder for the start below.
+      {"pro.dct a folder", [&] { std::filesystem::create_directories(data.file("MorvakTest/pro.dct")); },
+       "Not shown: [Error] The profiles were not saved", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(data.file("MorvakTest"));
+    std::filesystem::remove(desk.file("Log.txt"));
+    pid_t pid = Start(desk.file("err.txt"));
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+    c.spoil();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    kill(pid, SIGHUP);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
+    const std::string log = ReadFile(desk.file("Log.txt"));
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_NE(log.find("SaveUnattended: not everything could be saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << "the shut-down ran";
+    EXPECT_EQ(c.curidKept, std::filesystem::exists(data.file("MorvakTest/curid.dct")));
+  }
+  // The lock is free: a new start runs as the only instance.
+  ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/.morvak-MUTEX_SELVANX7163.lock")));
+  std::filesystem::remove_all(data.file("MorvakTest/pro.dct"));
+  std::filesystem::remove(desk.file("Log.txt"));
+  pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("ALREADY_EXISTS"), std::string::npos);
+  EXPECT_NE(PostToRunning(WM_CLOSE, 0), 0u);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
 }
 
 // Without its configuration or the texts of its language the program says
