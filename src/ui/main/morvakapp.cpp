@@ -204,6 +204,13 @@ int RunMorvakApp(int argc, char** argv) {
     if (CMorvakDlg* dlg = MainDlg()) dlg->EndProgram(signal);
     QCoreApplication::exit(0);
   });
+  // The display gone: Qt ends the program at once, and what is only in
+  // memory is saved first, as a signal saves it.
+  InstallDisplayLossHandler([] {
+    g_pfnLog("Display lost: saving");
+    SuppressBoxesToLog();
+    if (CMorvakDlg* dlg = MainDlg()) dlg->SaveUnattended();
+  });
   CMorvakApp theApp;
   theApp.m_strActivationToken = launchToken;
   theApp.InitInstance();
