@@ -225,6 +225,11 @@ namespace {
 int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* input, int* number,
               int maxChars = CMsgDlg::kMaxEntryChars, const VALUE_RANGE* range = nullptr) {
   int result = IDCANCEL;
+  // Nobody is there to answer while the program ends so.
+  if (BoxesSuppressed()) {
+    NoteSuppressedBox(ToUtf8(text));
+    return result;
+  }
   RunOnUiThreadAndWait([&] {
     CMsgDlg dlg(WidgetOf(parent));
     dlg.m_nMode = mode;

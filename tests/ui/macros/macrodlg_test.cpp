@@ -1132,5 +1132,24 @@ TEST_F(MacroEditorTest, TheLoopCountBoxAndTheStoredCountAlwaysAgree) {
   });
 }
 
+// An end with nobody there to answer (a signal, the display gone) writes
+// the macros the open editor holds changed, as closing it does, with nothing
+// drawn and no box; the editor stays as it was.
+TEST_F(MacroEditorTest, AnEndWithNobodyToAnswerWritesTheOpenEditorsChanges) {
+  StartEditorHost("AutoSaveMacro=0");
+  InEditor([&](CMacroDlg* ed) {
+    m_boxes->Text("Later");
+    Click(ed->NewButton());
+    Settle(ed);
+    ASSERT_FALSE(Exists("Later.mcf"));
+    const size_t boxes = m_boxes->m_texts.size();
+    EXPECT_TRUE(dlg->SaveUnattended());
+    EXPECT_TRUE(Exists("Later.mcf"));
+    EXPECT_EQ(m_boxes->m_texts.size(), boxes);
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), ed);
+  });
+}
+
 }  // namespace
 }  // namespace keytest
