@@ -112,8 +112,8 @@ class CBkmKeyMapper {
   bool m_kbDone[KB_KEY_SLOTS] = {};
 };
 
-// A file the user chooses, as a new current profile; pro.dct and curid.dct
-// are written. Returns the new profile's identifier, which the caller selects
+// A file the user chooses, as a new current profile; pro.dct and curid.dct are
+// written. Returns the new profile's identifier, which the caller selects
 // (SelectProfileById), or 0 when nothing was imported.
 //
 // A file from outside is handled with care: the list is never given a 13th
@@ -124,20 +124,19 @@ class CBkmKeyMapper {
 // named after the file (ChooseBkmMacroFolder, which gets BKM_TITLE_MARKER when
 // its name is not the title), without it in Mac and BMac themselves; a file
 // whose macros would go into a folder the start-up walk does not read (a
-// symbolic link, a path past its length, MacroFolderWalkReach) is refused
-// with the reason before anything is written; a macro whose file was there
-// before the import is replaced only
-// after "yes" and is skipped after "no"; a replace keeps the identifier of the
-// record the file held when its store holds it (that stored record takes the
-// imported one's contents), so every profile naming it still has it, and
-// gives a new one otherwise; a second record of a name this import has
-// written gets a file of its own ("<name>_2"), without a question; the
-// profile gets the default sound; indexes out of range are set to 0; mouse
-// and keyboard keys that name an imported record get the identifier it is
-// stored under, and keys that name a record which is neither imported nor
+// symbolic link, a path past its length, MacroFolderWalkReach) is refused with
+// the reason before anything is written; a macro whose file was there before
+// the import is replaced only after "yes" and is skipped after "no"; a replace
+// keeps the identifier of the record the file held when its store holds it
+// (that stored record takes the imported one's contents), so every profile
+// naming it still has it, and gives a new one otherwise; a second record of a
+// name this import has written gets a file of its own ("<name>_2"), without a
+// question; the profile gets the default sound; indexes out of range are set to
+// 0; mouse and keyboard keys that name an imported record get the identifier it
+// is stored under, and keys that name a record which is neither imported nor
 // known here, or one that could not be written, get their default function.
-// Macros that could not be written are named in one message after the
-// profile was added.
+// Macros that could not be written are named in one message after the profile
+// was added.
 DWORD ImportProfileBkm(IExchangeUi& ui);
 // The same from a known file, without the open dialog.
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);

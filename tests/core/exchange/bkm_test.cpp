@@ -873,30 +873,23 @@ TEST_F(BkmTest, AnImportWhoseMacrosTheStartUpWalkWouldNotReadIsRefused) {
     std::filesystem::create_directories(dir);
     return dir + "/";
   };
+  // The user data folder of the test, where <base>/Game is a link to a folder beside it.
+  const auto linkedFolder = [this](const std::string& base) {
+    std::filesystem::create_directories(m_dir.file("elsewhere"));
+    std::filesystem::create_directories(m_dir.file(base));
+    std::filesystem::create_directory_symlink(m_dir.file("elsewhere"), m_dir.file(base + "/Game"));
+    return m_dir.dir();
+  };
   const struct {
     const char* what;
     std::function<std::string()> prepare;  // the user data folder
     bool subFolders;
     std::string message;  // empty: imported; "%d" is the user data folder
   } cases[] = {
-      {"Mac/Game is a symbolic link",
-       [&] {
-         std::filesystem::create_directories(m_dir.file("elsewhere"));
-         std::filesystem::create_directories(m_dir.file("Mac"));
-         std::filesystem::create_directory_symlink(m_dir.file("elsewhere"), m_dir.file("Mac/Game"));
-         return m_dir.dir();
-       },
-       true,
+      {"Mac/Game is a symbolic link", [&] { return linkedFolder("Mac"); }, true,
        "The profile was not imported: its macros would go into %dMac/Game, which is a symbolic link, and the "
        "program does not read macros through a link when it starts."},
-      {"BMac/Game is a symbolic link",
-       [&] {
-         std::filesystem::create_directories(m_dir.file("elsewhere"));
-         std::filesystem::create_directories(m_dir.file("BMac"));
-         std::filesystem::create_directory_symlink(m_dir.file("elsewhere"), m_dir.file("BMac/Game"));
-         return m_dir.dir();
-       },
-       true,
+      {"BMac/Game is a symbolic link", [&] { return linkedFolder("BMac"); }, true,
        "The profile was not imported: its macros would go into %dBMac/Game, which is a symbolic link, and the "
        "program does not read macros through a link when it starts."},
       {"Mac/Game/ of 257 characters", [&] { return dataFolderOf(257); }, true,
