@@ -10,6 +10,7 @@
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
 #include "core/store/bulletrules.h"
+#include "core/store/macroexchange.h"  // LastPathName
 #include "core/store/macrofile.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -84,23 +85,26 @@ FolderOwner OwnerOf(const std::string& folder, const std::u16string& name, const
 
 // The message that refuses an import whose macros would go into `base` (Mac
 // or BMac) or its sub-folder `sub` where the start-up walk does not read
-// them; empty when it reads them there.
+// them; empty when it reads them there. The folder is named below the user
+// data folder, whose path may be longer than the message box is wide.
 std::u16string WalkRefusal(const std::string& base, const std::string& sub) {
-  const std::string folder = sub.empty() ? base : base + "/" + sub;
+  const std::string folder = sub.empty() ? LastPathName(base) : LastPathName(base) + "/" + sub;
   switch (MacroFolderWalkReach(base, sub)) {
     case MacroWalkReach::Read:
       return {};
     case MacroWalkReach::Link:
-      g_pfnLog("ImportProfileBkm: %s is a symbolic link, nothing imported", folder.c_str());
+      g_pfnLog("ImportProfileBkm: %s/%s is a symbolic link, nothing imported", base.c_str(), sub.c_str());
       return FromUtf8(MessageText(u"tc_import_link",
-                                  "The profile was not imported: its macros would go into %1, which is a symbolic "
-                                  "link, and the program does not read macros through a link when it starts.",
+                                  "The profile was not imported: the folder %1 in the data folder, where its macros "
+                                  "would go, is a symbolic link, and the program reads no macros through a link when "
+                                  "it starts.",
                                   {folder}));
     case MacroWalkReach::TooLong:
-      g_pfnLog("ImportProfileBkm: the path of %s is too long, nothing imported", folder.c_str());
+      g_pfnLog("ImportProfileBkm: the path of %s/%s is too long, nothing imported", base.c_str(), sub.c_str());
       return FromUtf8(MessageText(u"tc_import_too_long",
-                                  "The profile was not imported: the path of its macro folder %1 is longer than the "
-                                  "%2 characters up to which the program reads macro folders when it starts.",
+                                  "The profile was not imported: the path of the data folder is so long that its "
+                                  "macro folder %1 would pass the %2 characters up to which the program reads macro "
+                                  "folders when it starts.",
                                   {folder, std::to_string(MACRO_WALK_MAX_PATH)}));
   }
   return {};
@@ -291,9 +295,8 @@ int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchang
   }
   if (!leftOut.empty())
     ui.MsgBox(LeftOutKeysMessage(leftOut, true, BKM_SLOTS, u"tc_bkm_left_out",
-                                 "A profile file holds at most %1 macros and recoil macros. The file was written "
-                                 "without the macros of these keys, which get their default functions when it is "
-                                 "imported on another installation: %2"));
+                                 "The file holds at most %1 macros; the macros of these keys were left out, and "
+                                 "imported elsewhere the keys get their default functions: %2"));
   return 1;
 }
 

@@ -98,9 +98,8 @@ int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi&
   // The file holds key set 1 of each mode only: the key set is not named.
   if (!leftOut.empty())
     ui.MsgBox(LeftOutKeysMessage(leftOut, false, KEYCFG_MACRO_SLOTS, u"tc_kyg_left_out",
-                                 "A key configuration holds the macros and recoil macros of at most %1 keys. The "
-                                 "file was written without the macros of these keys, which get their default "
-                                 "functions when it is imported on another installation: %2"));
+                                 "The file holds the macros of at most %1 keys; the macros of these keys were left "
+                                 "out, and imported elsewhere the keys get their default functions: %2"));
   return 1;
 }
 
@@ -133,17 +132,11 @@ std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img) {
 }
 
 std::u16string KeyCfgImportQuestion(const PROFILE& current) {
-  // The rebuild keeps the current mode with [MS] ShowOnlyModeString.
-  const std::string chosen =
-      gVar.Ms.ShowOnlyModeString
-          ? MessageText(u"tc_kyg_sets_chosen", "the key set chosen in each mode")
-          : MessageText(u"tc_kyg_mode_sets_chosen", "the mode and the key sets chosen");
-  return FromUtf8(MessageText(
-      u"tc_kyg_replaces",
-      "Importing this key configuration rebuilds the mouse settings of the profile \"%1\" from the defaults and the "
-      "file's keys. In all three modes the profile loses its keys in every key set, its DPI levels, report rate, "
-      "pointer settings, lighting and game mode option, and %2. Import the key configuration?",
-      {U8Str(current.szName), chosen}));
+  return FromUtf8(MessageText(u"tc_kyg_replaces",
+                              "Import? The mouse of the profile \"%1\" is reset to the defaults with the file's keys: "
+                              "in all modes it loses its keys of every key set, DPI levels, report rate, pointer "
+                              "settings, lighting and game mode option.",
+                              {U8Str(current.szName)}));
 }
 
 int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse) {

@@ -746,9 +746,8 @@ TEST_F(BkmTest, AnExportPastTwentyMacrosNamesTheKeysItLeftOut) {
   for (int s = 0; s < 20; ++s) EXPECT_EQ(DecodeSlot(file, s).dwId, ids[size_t(s)]) << s;
   EXPECT_EQ(m_ui.messages,
             std::vector<std::u16string>{
-                u"A profile file holds at most 20 macros and recoil macros. The file was written without the macros "
-                u"of these keys, which get their default functions when it is imported on another installation: "
-                u"Mode 2, key set 3, key 5; Mode 3, key set 4, key 2; Mode 3, key set 5, key 21; keyboard key " +
+                u"The file holds at most 20 macros; the macros of these keys were left out, and imported elsewhere "
+                u"the keys get their default functions: Mode 2, key set 3, key 5; Mode 3, key set 4, key 2; Mode 3, key set 5, key 21; keyboard key " +
                 GetKeyFunctionText(g_defKEY[7])});
   EXPECT_FALSE(GetKeyFunctionText(g_defKEY[7]).empty());
 }
@@ -758,8 +757,7 @@ TEST_F(BkmTest, TheExportAndImportMessagesHaveATextInEveryLanguage) {
     UseTexts(language);
     for (const char16_t* key :
          {u"tc_bkm_left_out", u"tc_kyg_left_out", u"tc_export_ms_key_set", u"tc_export_ms_key", u"tc_export_kb_key",
-          u"tc_import_link", u"tc_import_too_long", u"tc_kyg_replaces", u"tc_kyg_mode_sets_chosen",
-          u"tc_kyg_sets_chosen"})
+          u"tc_import_link", u"tc_import_too_long", u"tc_kyg_replaces"})
       EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
   }
 }
@@ -884,20 +882,20 @@ TEST_F(BkmTest, AnImportWhoseMacrosTheStartUpWalkWouldNotReadIsRefused) {
     const char* what;
     std::function<std::string()> prepare;  // the user data folder
     bool subFolders;
-    std::string message;  // empty: imported; "%d" is the user data folder
+    std::string message;  // empty: imported
   } cases[] = {
       {"Mac/Game is a symbolic link", [&] { return linkedFolder("Mac"); }, true,
-       "The profile was not imported: its macros would go into %dMac/Game, which is a symbolic link, and the "
-       "program does not read macros through a link when it starts."},
+       "The profile was not imported: the folder Mac/Game in the data folder, where its macros would go, is a "
+       "symbolic link, and the program reads no macros through a link when it starts."},
       {"BMac/Game is a symbolic link", [&] { return linkedFolder("BMac"); }, true,
-       "The profile was not imported: its macros would go into %dBMac/Game, which is a symbolic link, and the "
-       "program does not read macros through a link when it starts."},
+       "The profile was not imported: the folder BMac/Game in the data folder, where its macros would go, is a "
+       "symbolic link, and the program reads no macros through a link when it starts."},
       {"Mac/Game/ of 257 characters", [&] { return dataFolderOf(257); }, true,
-       "The profile was not imported: the path of its macro folder %dMac/Game is longer than the 256 characters "
-       "up to which the program reads macro folders when it starts."},
+       "The profile was not imported: the path of the data folder is so long that its macro folder Mac/Game would "
+       "pass the 256 characters up to which the program reads macro folders when it starts."},
       {"Mac of 257 characters without sub-folders", [&] { return dataFolderOf(257 + 6); }, false,
-       "The profile was not imported: the path of its macro folder %dMac is longer than the 256 characters up to "
-       "which the program reads macro folders when it starts."},
+       "The profile was not imported: the path of the data folder is so long that its macro folder Mac would pass "
+       "the 256 characters up to which the program reads macro folders when it starts."},
       {"BMac/Game/ of 256 characters", [&] { return dataFolderOf(255); }, true, ""},
   };
   for (const auto& c : cases) {
@@ -929,9 +927,7 @@ TEST_F(BkmTest, AnImportWhoseMacrosTheStartUpWalkWouldNotReadIsRefused) {
       continue;
     }
     EXPECT_EQ(id, 0u);
-    std::string message = c.message;
-    message.replace(message.find("%d"), 2, g_szAppDataDir);
-    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(message)});
+    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(c.message)});
     EXPECT_EQ(g_ProList.GetCount(), 1u);
     EXPECT_EQ(ReadAll(g_szAppDataDir + "pro.dct"), proBefore);
     EXPECT_EQ(Records(g_MacroList).size(), 0u);

@@ -374,9 +374,8 @@ TEST_F(KygTest, AnExportPastFifteenMacroKeysNamesTheKeysItLeftOut) {
   EXPECT_EQ(img->Keys[2][20].dwMacroId, bullet);
   EXPECT_EQ(m_ui.messages,
             std::vector<std::u16string>{
-                u"A key configuration holds the macros and recoil macros of at most 15 keys. The file was written "
-                u"without the macros of these keys, which get their default functions when it is imported on another "
-                u"installation: Mode 2, key 4; Mode 3, key 21"});
+                u"The file holds the macros of at most 15 keys; the macros of these keys were left out, and imported "
+                u"elsewhere the keys get their default functions: Mode 2, key 4; Mode 3, key 21"});
 }
 
 // Before an import changes anything, the user is told what the current
@@ -414,10 +413,9 @@ TEST_F(KygTest, AnImportAsksWhatTheProfileLosesAndNoChangesNothing) {
   EXPECT_EQ(Import("keys.kyg"), 0);
   EXPECT_EQ(m_ui.questions,
             std::vector<std::u16string>{
-                u"Importing this key configuration rebuilds the mouse settings of the profile \"Target\" from the "
-                u"defaults and the file's keys. In all three modes the profile loses its keys in every key set, its "
-                u"DPI levels, report rate, pointer settings, lighting and game mode option, and the mode and the key "
-                u"sets chosen. Import the key configuration?"});
+                u"Import? The mouse of the profile \"Target\" is reset to the defaults with the file's keys: in all "
+                u"modes it loses its keys of every key set, DPI levels, report rate, pointer settings, lighting and "
+                u"game mode option."});
   EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
   EXPECT_EQ(std::memcmp(cur, &before, sizeof before), 0);
   EXPECT_EQ(std::memcmp(g_defMsKEY, defaults, sizeof defaults), 0);
