@@ -89,25 +89,22 @@ FolderOwner OwnerOf(const std::string& folder, const std::u16string& name, const
 // data folder, whose path may be longer than the message box is wide.
 std::u16string WalkRefusal(const std::string& base, const std::string& sub) {
   const std::string folder = sub.empty() ? LastPathName(base) : LastPathName(base) + "/" + sub;
-  switch (MacroFolderWalkReach(base, sub)) {
-    case MacroWalkReach::Read:
-      return {};
-    case MacroWalkReach::Link:
-      g_pfnLog("ImportProfileBkm: %s/%s is a symbolic link, nothing imported", base.c_str(), sub.c_str());
-      return FromUtf8(MessageText(u"tc_import_link",
-                                  "The profile was not imported: the folder %1 in the data folder, where its macros "
-                                  "would go, is a symbolic link, and the program reads no macros through a link when "
-                                  "it starts.",
-                                  {folder}));
-    case MacroWalkReach::TooLong:
-      g_pfnLog("ImportProfileBkm: the path of %s/%s is too long, nothing imported", base.c_str(), sub.c_str());
-      return FromUtf8(MessageText(u"tc_import_too_long",
-                                  "The profile was not imported: the path of the data folder is so long that its "
-                                  "macro folder %1 would pass the %2 characters up to which the program reads macro "
-                                  "folders when it starts.",
-                                  {folder, std::to_string(MACRO_WALK_MAX_PATH)}));
-  }
-  return {};
+  const MacroWalkReach reach = MacroFolderWalkReach(base, sub);
+  if (reach == MacroWalkReach::Read) return {};
+  const bool link = reach == MacroWalkReach::Link;
+  g_pfnLog("ImportProfileBkm: %s/%s %s, nothing imported", base.c_str(), sub.c_str(),
+           link ? "is a symbolic link" : "has too long a path");
+  if (link)
+    return FromUtf8(MessageText(u"tc_import_link",
+                                "The profile was not imported: the folder %1 in the data folder, where its macros "
+                                "would go, is a symbolic link, and the program reads no macros through a link when "
+                                "it starts.",
+                                {folder}));
+  return FromUtf8(MessageText(u"tc_import_too_long",
+                              "The profile was not imported: the path of the data folder is so long that its macro "
+                              "folder %1 would pass the %2 characters up to which the program reads macro folders "
+                              "when it starts.",
+                              {folder, std::to_string(MACRO_WALK_MAX_PATH)}));
 }
 
 }  // namespace
