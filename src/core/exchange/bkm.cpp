@@ -10,6 +10,7 @@
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
 #include "core/store/bulletrules.h"
+#include "core/store/macroexchange.h"  // LastPathName
 #include "core/store/macrofile.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -21,18 +22,23 @@ namespace {
 bool IsRecordKey(DWORD type) { return type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET; }
 
 // Copies a stored record into the next free slot unless the image already
-// holds it or is full.
+// holds it or is full; a key whose stored record finds the image full is
+// noted in `leftOut`.
 struct SlotFiller {
   ST_BKM* img;
+  std::vector<LEFT_OUT_KEY>* leftOut;
   int used = 0;
   std::array<DWORD, BKM_SLOTS> ids{};
 
-  void Add(DWORD type, DWORD id) {
-    if (used >= BKM_SLOTS) return;
+  void Add(DWORD type, DWORD id, const LEFT_OUT_KEY& key) {
     const ST_MACRO* rec = type == FUN_TYPE_BULLET ? FindBullet(id) : FindMacro(id);
     if (!rec) return;
     for (int i = 0; i < used; ++i)
       if (ids[i] == rec->dwId) return;
+    if (used >= BKM_SLOTS) {
+      if (leftOut) leftOut->push_back(key);
+      return;
+    }
     ST_MACRO copy = *rec;
     copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
     copy.BufferID = static_cast<BYTE>(type);
@@ -65,6 +71,91 @@ DWORD StoredIdOfFile(const std::string& path, bool bullet) {
   if (!ReadMacroFile(path, &rec)) return 0;
   CProfileLock lock;
   return (bullet ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) ? rec.dwId : 0;
+}
+
+// Whose import a folder below Mac or BMac holds, for ChooseBkmMacroFolder.
+enum class FolderOwner { Nobody, Title, Other };
+FolderOwner OwnerOf(const std::string& folder, const std::u16string& name, const std::u16string& title) {
+  if (!PathExists(folder)) return FolderOwner::Nobody;
+  std::string marked;
+  if (folders::ReadFileAll(folder + "/" + BKM_TITLE_MARKER, marked, 4096, true))
+    return FromUtf8(marked) == title ? FolderOwner::Title : FolderOwner::Other;
+  return name == title ? FolderOwner::Title : FolderOwner::Other;
+}
+
+// The message that refuses an import whose macros would go into `base` (Mac
+// or BMac) or its sub-folder `sub` where the start-up walk does not read
+// them; empty when it reads them there. The folder is named below the user
+// data folder, whose path may be longer than the message box is wide.
+std::u16string WalkRefusal(const std::string& base, const std::string& sub) {
+  const std::string folder = sub.empty() ? LastPathName(base) : LastPathName(base) + "/" + sub;
+  const MacroWalkReach reach = MacroFolderWalkReach(base, sub);
+  if (reach == MacroWalkReach::Read) return {};
+  const bool link = reach == MacroWalkReach::Link;
+  g_pfnLog("ImportProfileBkm: %s/%s %s, nothing imported", base.c_str(), sub.c_str(),
+           link ? "is a symbolic link" : "has too long a path");
+  if (link)
+    return FromUtf8(MessageText(u"tc_import_link",
+                                "The profile was not imported: the folder %1 in the data folder, where its macros "
+                                "would go, is a symbolic link, and the program reads no macros through a link when "
+                                "it starts.",
+                                {folder}));
+  return FromUtf8(MessageText(u"tc_import_too_long",
+                              "The profile was not imported: the path of the data folder is so long that its macro "
+                              "folder %1 would pass the %2 characters up to which the program reads macro folders "
+                              "when it starts.",
+                              {folder, std::to_string(MACRO_WALK_MAX_PATH)}));
+}
+
+}  // namespace
+
+std::u16string ChooseBkmMacroFolder(const std::u16string& title) {
+  const std::u16string first = BkmMacroFolderName(title);
+  for (int n = 1; n < 1000; ++n) {
+    const std::u16string name = NumberedName(first, n);
+    const std::string sub = "/" + ToUtf8(name);
+    if (OwnerOf(GetMacroFolder() + sub, name, title) != FolderOwner::Other &&
+        OwnerOf(GetBulletDir() + sub, name, title) != FolderOwner::Other)
+      return name;
+  }
+  return {};
+}
+
+namespace {
+
+// The sub-folder of `bases` (Mac, BMac or both) that the macros of the file
+// titled `title` go into: ChooseBkmMacroFolder's with [OPT] MacroDir, with
+// its title marker, and none without it (the start-up walk reads only Mac
+// and BMac themselves then). False, with the message shown and nothing
+// written, when there is none or the walk would not read it.
+bool PrepareMacroFolders(const std::u16string& title, const std::vector<std::string>& bases, IExchangeUi& ui,
+                         std::string* sub) {
+  std::u16string name;
+  if (gVar.Opt.MacroDir) {
+    name = ChooseBkmMacroFolder(title);
+    if (name.empty()) {
+      g_pfnLog("ImportProfileBkm: no free macro folder for %s", ToUtf8(title).c_str());
+      ui.MsgBox(BKM_MSG_CREATE_FAILED);
+      return false;
+    }
+  }
+  *sub = ToUtf8(name);
+  for (const std::string& base : bases) {
+    const std::u16string refusal = WalkRefusal(base, *sub);
+    if (!refusal.empty()) {
+      ui.MsgBox(refusal);
+      return false;
+    }
+  }
+  // A folder whose name is not the title keeps the title for the next import.
+  if (sub->empty() || name == title) return true;
+  const std::string text = ToUtf8(title);
+  for (const std::string& base : bases) {
+    const std::string marker = base + "/" + *sub + "/" + BKM_TITLE_MARKER;
+    if (!PathExists(marker) && !MyWriteFile(marker, text.data(), text.size()))
+      g_pfnLog("ImportProfileBkm: cannot write %s", marker.c_str());
+  }
+  return true;
 }
 
 }  // namespace
@@ -155,17 +246,19 @@ std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img) {
   return out;
 }
 
-int BuildBkmImage(const PROFILE& profile, ST_BKM* out) {
+int BuildBkmImage(const PROFILE& profile, ST_BKM* out, std::vector<LEFT_OUT_KEY>* leftOut) {
   if (!out) return 0;
   std::memset(out, 0, sizeof *out);
   std::memcpy(&out->Profile, &profile, sizeof profile);
-  SlotFiller f{out};
+  SlotFiller f{out, leftOut};
   for (int m = 0; m < MS_MODE_COUNT; ++m)
     for (int s = 0; s < MS_KEYSET_COUNT; ++s)
-      for (const KeyInfo& k : profile.Ms.Mode[m].Keys[s])
-        if (IsRecordKey(FuncType(k))) f.Add(FuncType(k), k.dwMacroId);
-  for (const KeyInfo& k : profile.Kb.Keys)
-    if (FuncType(k) == FUN_TYPE_MACRO) f.Add(FUN_TYPE_MACRO, k.dwMacroId);
+      for (int k = 0; k < MS_KEY_COUNT; ++k) {
+        const KeyInfo& key = profile.Ms.Mode[m].Keys[s][k];
+        if (IsRecordKey(FuncType(key))) f.Add(FuncType(key), key.dwMacroId, {m, s, k});
+      }
+  for (int k = 0; k < KB_KEY_SLOTS; ++k)
+    if (FuncType(profile.Kb.Keys[k]) == FUN_TYPE_MACRO) f.Add(FUN_TYPE_MACRO, profile.Kb.Keys[k].dwMacroId, {-1, 0, k});
   return f.used;
 }
 
@@ -187,15 +280,20 @@ int ExportProfileBkm(IExchangeUi& ui) {
 
 int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui) {
   auto img = std::make_unique<ST_BKM>();
+  std::vector<LEFT_OUT_KEY> leftOut;
   {
     CProfileLock lock;
-    BuildBkmImage(profile, img.get());
+    BuildBkmImage(profile, img.get(), &leftOut);
   }
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
     g_pfnLog("ExportProfileBkm: cannot write %s", path.c_str());
     ui.MsgBox(BKM_MSG_CREATE_FAILED);
     return 0;
   }
+  if (!leftOut.empty())
+    ui.MsgBox(LeftOutKeysMessage(leftOut, true, BKM_SLOTS, u"tc_bkm_left_out",
+                                 "The file holds at most %1 macros; the macros of these keys were left out, and "
+                                 "imported elsewhere the keys get their default functions: %2"));
   return 1;
 }
 
@@ -248,8 +346,12 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   const auto bullets = std::count_if(records.begin(), records.end(), [](const BKM_RECORD& r) { return r.bullet; });
   if (!StoresTake(int(records.size() - size_t(bullets)), int(bullets), ui)) return 0;
 
-  // Without sub-folders the start-up walk reads only Mac and BMac themselves.
-  const std::string folder = gVar.Opt.MacroDir ? "/" + ToUtf8(BkmMacroFolderName(title)) : std::string();
+  std::vector<std::string> bases;  // the folders that get files
+  if (size_t(bullets) < records.size()) bases.push_back(GetMacroFolder());
+  if (bullets > 0) bases.push_back(GetBulletDir());
+  std::string sub;
+  if (!PrepareMacroFolders(title, bases, ui, &sub)) return 0;
+  const std::string folder = sub.empty() ? std::string() : "/" + sub;
   CBkmKeyMapper keys(p);
   std::vector<std::string> taken;       // the files this import writes
   std::vector<std::u16string> unsaved;  // the names of records it could not write

@@ -31,8 +31,10 @@ static_assert(offsetof(ST_BKM, Slot[19]) == 56256 + 1480 * 19);
 // record that its keys name, in key order (mouse modes 0-2, key sets 0-4,
 // keys 0-20 with macros and recoil macros, then keyboard layer 0 with macros
 // only), at most 20; records missing from their store get no slot. Change
-// bits are cleared and BufferID holds the kind. Returns the slots used.
-int BuildBkmImage(const PROFILE& profile, ST_BKM* out);
+// bits are cleared and BufferID holds the kind. The keys whose stored record
+// found every slot taken go to `leftOut` (when given), in key order. Returns
+// the slots used.
+int BuildBkmImage(const PROFILE& profile, ST_BKM* out, std::vector<LEFT_OUT_KEY>* leftOut = nullptr);
 
 // The default file name the save dialog offers: "<name>.bkm", at most 19
 // characters, the name made one safe file-name component.
@@ -40,6 +42,8 @@ std::u16string BkmDefaultFileName(const PROFILE& profile);
 
 // The current profile to a file the user chooses. 1 when written; a file that
 // cannot be written gives "Create profile failed." and keeps any old file.
+// A written file that left macros out (BuildBkmImage) is followed by one
+// message naming the keys whose macros it does not hold.
 int ExportProfileBkm(IExchangeUi& ui);
 // The same to a known file, without the save dialog.
 int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui);
@@ -57,6 +61,23 @@ std::u16string CheckBkmImage(const void* data, size_t size, ST_BKM* out);
 // character becomes '_' when it is '.' or '$' (the start-up walk passes over
 // such folders).
 std::u16string BkmMacroFolderName(std::u16string_view title);
+
+// The file in a folder below Mac or BMac that holds the title of the .bkm file
+// whose import made the folder, when the folder's name is not that title
+// itself (".Game" gives "_Game"). The walks pass over it: it is no macro file.
+constexpr const char* BKM_TITLE_MARKER = ".bkm-title";
+
+// With [OPT] MacroDir, the folder below Mac and BMac that the import of the
+// file titled `title` writes into: the first of BkmMacroFolderName(title) and
+// its numbered names ("_Game_2", "_Game_3", ..., NumberedName) that neither
+// Mac nor BMac holds as a folder of another file's import, so that imports
+// of titles that give the same name (".Game", "$Game", "_Game") never touch
+// each other's macros, while a file imported again finds its folder. A
+// folder is the title's when its BKM_TITLE_MARKER names the title or, without
+// one, when its name is the title itself (so are the folders of imports
+// before the marker, and one the user made of that name). Empty when none of
+// the first 999 names is free.
+std::u16string ChooseBkmMacroFolder(const std::u16string& title);
 
 // One record of a slot that decodes: kind, and the one safe file-name
 // component its name becomes (the record's name is set to it too). BufferID
@@ -91,8 +112,8 @@ class CBkmKeyMapper {
   bool m_kbDone[KB_KEY_SLOTS] = {};
 };
 
-// A file the user chooses, as a new current profile; pro.dct and curid.dct
-// are written. Returns the new profile's identifier, which the caller selects
+// A file the user chooses, as a new current profile; pro.dct and curid.dct are
+// written. Returns the new profile's identifier, which the caller selects
 // (SelectProfileById), or 0 when nothing was imported.
 //
 // A file from outside is handled with care: the list is never given a 13th
@@ -100,19 +121,22 @@ class CBkmKeyMapper {
 // skipped; a file whose macros would take a store past its limit is refused
 // with that store's limit message; a macro name becomes one safe file name in
 // the folders the start-up walk reads: with [OPT] MacroDir inside the folder
-// named after the file (BkmMacroFolderName), without it in Mac and BMac
-// themselves; a macro whose file was there before the import is replaced only
-// after "yes" and is skipped after "no"; a replace keeps the identifier of the
-// record the file held when its store holds it (that stored record takes the
-// imported one's contents), so every profile naming it still has it, and
-// gives a new one otherwise; a second record of a name this import has
-// written gets a file of its own ("<name>_2"), without a question; the
-// profile gets the default sound; indexes out of range are set to 0; mouse
-// and keyboard keys that name an imported record get the identifier it is
-// stored under, and keys that name a record which is neither imported nor
+// named after the file (ChooseBkmMacroFolder, which gets BKM_TITLE_MARKER when
+// its name is not the title), without it in Mac and BMac themselves; a file
+// whose macros would go into a folder the start-up walk does not read (a
+// symbolic link, a path past its length, MacroFolderWalkReach) is refused with
+// the reason before anything is written; a macro whose file was there before
+// the import is replaced only after "yes" and is skipped after "no"; a replace
+// keeps the identifier of the record the file held when its store holds it
+// (that stored record takes the imported one's contents), so every profile
+// naming it still has it, and gives a new one otherwise; a second record of a
+// name this import has written gets a file of its own ("<name>_2"), without a
+// question; the profile gets the default sound; indexes out of range are set to
+// 0; mouse and keyboard keys that name an imported record get the identifier it
+// is stored under, and keys that name a record which is neither imported nor
 // known here, or one that could not be written, get their default function.
-// Macros that could not be written are named in one message after the
-// profile was added.
+// Macros that could not be written are named in one message after the profile
+// was added.
 DWORD ImportProfileBkm(IExchangeUi& ui);
 // The same from a known file, without the open dialog.
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);

@@ -6,6 +6,9 @@
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
+#include "core/keys/defkeys.h"
+#include "core/keys/keynames.h"
+#include "core/keys/mouserules.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
@@ -26,16 +29,18 @@ bool PathExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::u16string NumberedName(const std::u16string& name, int n) {
+  if (n <= 1) return name;
+  const std::u16string suffix = FromUtf8("_" + std::to_string(n));
+  std::u16string out = name;
+  out.resize(std::min(out.size(), size_t(MACRO_NAME_CHARS - 1) - suffix.size()));
+  return out + suffix;
+}
+
 std::string UniqueMacroPath(const std::string& folder, const std::u16string& name, const char* ext,
                             std::vector<std::string>& taken) {
   for (int n = 1; n < 1000; ++n) {
-    std::u16string candidate = name;
-    if (n > 1) {
-      const std::u16string suffix = FromUtf8("_" + std::to_string(n));
-      candidate.resize(std::min(candidate.size(), size_t(MACRO_NAME_CHARS - 1) - suffix.size()));
-      candidate += suffix;
-    }
-    const std::string path = MacroFilePath(folder, candidate, ext);
+    const std::string path = MacroFilePath(folder, NumberedName(name, n), ext);
     if (path.empty()) return {};
     if (PathExists(path) || std::find(taken.begin(), taken.end(), path) != taken.end()) continue;
     taken.push_back(path);
@@ -66,6 +71,27 @@ std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
   }
   return FromUtf8(MessageText(u"tc_import_unsaved", "These macros could not be saved and were not imported: %1",
                               {ToUtf8(list)}));
+}
+
+std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
+                                  const char16_t* textKey, const char* english) {
+  std::string list;
+  for (const LEFT_OUT_KEY& k : keys) {
+    std::string name;
+    if (k.mode < 0) {
+      std::u16string caption = k.key >= 0 && k.key < KB_KEY_SLOTS ? GetKeyFunctionText(g_defKEY[k.key]) : u"";
+      if (caption.empty()) caption = FromUtf8(std::to_string(k.key + 1));
+      name = MessageText(u"tc_export_kb_key", "keyboard key %1", {ToUtf8(caption)});
+    } else {
+      std::u16string mode = MouseModeButtonText(k.mode);
+      if (mode.empty()) mode = g_Text.tc_ms(7) + FromUtf8(std::to_string(k.mode + 1));
+      name = withSet ? MessageText(u"tc_export_ms_key_set", "%1, key set %2, key %3",
+                                   {ToUtf8(mode), std::to_string(k.set + 1), std::to_string(k.key + 1)})
+                     : MessageText(u"tc_export_ms_key", "%1, key %2", {ToUtf8(mode), std::to_string(k.key + 1)});
+    }
+    list += (list.empty() ? "" : "; ") + name;
+  }
+  return FromUtf8(MessageText(textKey, english, {std::to_string(limit), list}));
 }
 
 std::string FileTitle(const std::string& path) {

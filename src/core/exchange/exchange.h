@@ -40,6 +40,10 @@ std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view f
 // True when anything is at the path; a symbolic link is not followed.
 bool PathExists(const std::string& path);
 
+// The n-th name of a series made from `name`: `name` itself for n = 1, else
+// "<name>_<n>" with `name` cut so that the whole keeps to 39 characters.
+std::u16string NumberedName(const std::u16string& name, int n);
+
 // A path in `folder` for a record named `name` that nothing there has and
 // that this import has not given out yet (`taken`, which gets it):
 // "<name><ext>", else "<name>_2<ext>", "<name>_3<ext>", ... Empty when none
@@ -55,6 +59,24 @@ bool StoresTake(int macros, int bullets, IExchangeUi& ui);
 // The message that names the macros an import could not write (each name
 // once, in order), in the language of the loaded text file.
 std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names);
+
+// A key whose macro or recoil macro an export left out because its file
+// holds no more: mouse key `key` (0-20) of key set `set` (0-4) of mode `mode`
+// (0-2), or keyboard key `key` (a slot of layer 0) when `mode` is -1.
+struct LEFT_OUT_KEY {
+  int mode;
+  int set;
+  int key;
+};
+
+// The message of an export that wrote its file without the macros of `keys`,
+// in the language of the loaded text file: `textKey` and `english` are the
+// message with "%1" for the most macros the file holds and "%2" for the keys.
+// A mouse key is named by its mode as the mode buttons name it, its key set
+// (with `withSet`, 1-5) and its number (1-21), as the key panel numbers it;
+// a keyboard key by the caption of its default function.
+std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
+                                  const char16_t* textKey, const char* english);
 
 // The title of a path: its last component without the extension.
 std::string FileTitle(const std::string& path);

@@ -13,6 +13,7 @@
 #include "core/store/macrofile.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
+#include "core/text/texttable.h"
 #include "platform/folders.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool SameRecord(const ST_MACRO& a, const ST_MACRO& b) {
 
 }  // namespace
 
-int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out) {
+int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut) {
   if (!out) return 0;
   std::memset(out, 0, sizeof *out);
   out->dwMagic = KEYCFG_MAGIC;
@@ -47,11 +48,16 @@ int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out) {
   int used = 0;
   std::array<DWORD, KEYCFG_MACRO_SLOTS> given{};
   for (int m = 0; m < MS_MODE_COUNT; ++m) {
-    for (KeyInfo& key : out->Keys[m]) {
+    for (int k = 0; k < MS_KEY_COUNT; ++k) {
+      KeyInfo& key = out->Keys[m][k];
       const DWORD type = FuncType(key);
-      if (!IsRecordKey(type) || used >= KEYCFG_MACRO_SLOTS) continue;
+      if (!IsRecordKey(type)) continue;
       const ST_MACRO* rec = type == FUN_TYPE_BULLET ? FindBullet(key.dwMacroId) : FindMacro(key.dwMacroId);
       if (!rec) continue;
+      if (used >= KEYCFG_MACRO_SLOTS) {
+        if (leftOut) leftOut->push_back({m, 0, k});
+        continue;
+      }
       ST_MACRO copy = *rec;
       // Identifiers a few hundred milliseconds apart can repeat; every slot
       // needs its own.
@@ -79,15 +85,21 @@ int ExportKeyCfg(IExchangeUi& ui) {
 
 int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui) {
   auto img = std::make_unique<ST_KEYCFG>();
+  std::vector<LEFT_OUT_KEY> leftOut;
   {
     CProfileLock lock;
-    BuildKeyCfgImage(profile, img.get());
+    BuildKeyCfgImage(profile, img.get(), &leftOut);
   }
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
     g_pfnLog("ExportKeyCfg: cannot write %s", path.c_str());
     ui.MsgBox(KYG_MSG_CREATE_FAILED);
     return 0;
   }
+  // The file holds key set 1 of each mode only: the key set is not named.
+  if (!leftOut.empty())
+    ui.MsgBox(LeftOutKeysMessage(leftOut, false, KEYCFG_MACRO_SLOTS, u"tc_kyg_left_out",
+                                 "The file holds the macros of at most %1 keys; the macros of these keys were left "
+                                 "out, and imported elsewhere the keys get their default functions: %2"));
   return 1;
 }
 
@@ -117,6 +129,14 @@ std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img) {
     out.push_back(r);
   }
   return out;
+}
+
+std::u16string KeyCfgImportQuestion(const PROFILE& current) {
+  return FromUtf8(MessageText(u"tc_kyg_replaces",
+                              "Import? The mouse of the profile \"%1\" is reset to the defaults with the file's keys: "
+                              "in all modes it loses its keys of every key set, DPI levels, report rate, pointer "
+                              "settings, lighting and game mode option.",
+                              {U8Str(current.szName)}));
 }
 
 int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse) {
@@ -165,6 +185,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     }
     if (!StoresTake(macros, bullets, ui)) return 0;
   }
+  if (!ui.AskYesNo(KeyCfgImportQuestion(*cur))) return 0;
 
   const std::string folder = GetOrgMacroFolder();
   std::vector<DWORD> seen;

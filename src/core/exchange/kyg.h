@@ -14,12 +14,15 @@
 
 // The image of a profile: key set 0 of modes 0-2; each key of modes 0-2 that
 // names a stored macro or recoil macro gets a slot of its own (at most 15)
-// holding a copy with a fresh identifier, which the copied key names. The
-// profile is not changed. Returns the slots used.
-int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out);
+// holding a copy with a fresh identifier, which the copied key names; the
+// keys past the 15th keep their identifiers and go to `leftOut` (when given),
+// in key order. The profile is not changed. Returns the slots used.
+int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut = nullptr);
 
 // The current profile's mouse keys to a file the user chooses. 1 when
-// written; a file that cannot be written gives "Create keycfg failed.".
+// written; a file that cannot be written gives "Create keycfg failed.". A
+// written file that left keys' macros out is followed by one message naming
+// those keys.
 int ExportKeyCfg(IExchangeUi& ui);
 int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui);
 
@@ -40,19 +43,26 @@ struct KYG_RECORD {
 };
 std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img);
 
+// The question an import asks before it changes anything: what the current
+// profile loses when its mouse block is rebuilt from the defaults with the
+// file's keys (InitProfile of the mouse), in the language of the loaded text
+// file.
+std::u16string KeyCfgImportQuestion(const PROFILE& current);
+
 // A file the user chooses into keycfg.kyg, the default mouse key tables and
 // the current profile's mouse block (through `mouse`, the mouse device's
 // defaults); pro.dct is written. 1 when imported; the caller then refreshes
 // the window (InitUiLayout). The caller checks that the mouse page is shown.
 //
 // The file must be exactly 27,748 bytes with the magic. A file whose macros
-// would take a store past its limit is refused with that store's limit
-// message. Its macros go to the folder OrgMac, each under a file name no
-// other file there has; a record whose identifier is already in use here
-// gets a fresh one and the keys follow it, unless the same record is
-// already stored. A key that names a record which could not be written (or
-// that neither the file nor this installation holds) keeps its default;
-// macros that could not be written are named in one message.
+// would take a store past its limit is refused with that store's limit message.
+// Then the user is asked (KeyCfgImportQuestion); "no" ends the import with
+// nothing changed. Its macros go to the folder OrgMac, each under a file name
+// no other file there has; a record whose identifier is already in use here
+// gets a fresh one and the keys follow it, unless the same record is already
+// stored. A key that names a record which could not be written (or that neither
+// the file nor this installation holds) keeps its default; macros that could
+// not be written are named in one message.
 int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse);
 int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse);
 

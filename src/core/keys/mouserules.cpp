@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/strutil.h"
 #include "core/app/fwcodes.h"
+#include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/device/mouse/dev7163.h"
@@ -10,6 +12,7 @@
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
+#include "core/text/texttable.h"
 
 namespace {
 
@@ -190,6 +193,12 @@ bool SwitchMouseKeySet(PROFILE* profile, int set, DWORD msFw, const BYTE (&keySw
   s.applyFlags = CountGameKeys(profile) >= 1 ? (MS_APPLY_KEYS | MS_APPLY_GENERAL) : MS_APPLY_KEYS;
   if (out) *out = s;
   return true;
+}
+
+std::u16string MouseModeButtonText(int mode) {
+  if (MsFwHasGun()) return mode == 0 ? g_Text.tc_chiji(17) : mode == 1 ? g_Text.tc_chiji(19) : std::u16string();
+  if (gVar.Ms.PopByte1 == 3) return mode == 0 ? g_Text.tc_ms(18) : mode == 1 ? g_Text.tc_ms(17) : std::u16string();
+  return g_Text.tc_ms(7) + FromUtf8(std::to_string(mode + 1));
 }
 
 int CountKeySetButtons(const BYTE (&keySwVk)[3]) {

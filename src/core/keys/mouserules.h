@@ -99,6 +99,11 @@ struct MsKeySetSwitch {
 };
 bool SwitchMouseKeySet(PROFILE* profile, int set, DWORD msFw, const BYTE (&keySwVk)[3], MsKeySetSwitch* out);
 
+// The caption of mode button `mode` (0-2) in the current language: the gun
+// mouse's "Normal" and "Game", the two-mode mouse's "Office" and "Game", or
+// "Mode" and its number; empty for the third mode of those two mice.
+std::u16string MouseModeButtonText(int mode);
+
 // Key-set buttons [MS] KeySwVk offers (its non-zero bytes): 2 or 3 are laid
 // out, fewer show none.
 int CountKeySetButtons(const BYTE (&keySwVk)[3]);

@@ -40,7 +40,7 @@ constexpr uint32_t kTeaDelta = 0x9E3779B9;
 std::atomic<int> g_skippedMacroFiles{0};
 
 // Folder paths longer than this are not walked.
-constexpr size_t kMaxWalkPath = 256;
+constexpr size_t kMaxWalkPath = MACRO_WALK_MAX_PATH;
 // Longest path a tree item may turn into.
 constexpr size_t kMaxItemPath = 259;
 // Deepest item chain a tree item path is built from.
@@ -407,6 +407,16 @@ std::string GetOrgMacroFolder() { return g_szAppDataDir + "OrgMac"; }
 std::string MacroFilePath(const std::string& folder, std::u16string_view name, const char* ext) {
   if (folder.empty() || !IsSafeFileName(name)) return {};
   return WithSlash(folder) + ToUtf8(name) + (ext ? ext : "");
+}
+
+MacroWalkReach MacroFolderWalkReach(const std::string& base, const std::string& sub) {
+  if (sub.empty()) return U16Length(base) > kMaxWalkPath ? MacroWalkReach::TooLong : MacroWalkReach::Read;
+  const std::string folder = WithSlash(base) + sub;
+  // EnumMacroFolder enters a sub-folder as "<folder>/<name>/".
+  if (U16Length(WithSlash(folder)) > kMaxWalkPath) return MacroWalkReach::TooLong;
+  struct stat st{};
+  if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return MacroWalkReach::Link;
+  return MacroWalkReach::Read;
 }
 
 int MakeSureFolderExist(const std::string& path) {

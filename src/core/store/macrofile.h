@@ -78,6 +78,22 @@ std::string GetOrgMacroFolder();
 // "<folder>/<name><ext>" when the name is safe; empty otherwise.
 std::string MacroFilePath(const std::string& folder, std::u16string_view name, const char* ext);
 
+// The folder walks (the start-up load, the editors' trees) open no folder
+// whose path is longer than this many characters; a sub-folder's path is
+// counted with the '/' the walk appends to it.
+constexpr size_t MACRO_WALK_MAX_PATH = 256;
+// Whether the folder walks read the macro files of `base` (Mac or BMac) when
+// `sub` is empty, or of its sub-folder `sub` (one path component, which the
+// walks enter with [OPT] MacroDir; that its name does not begin with '.' or
+// '$' is the caller's to see to). A walk enters no sub-folder that is a
+// symbolic link. Nothing needs to exist yet.
+enum class MacroWalkReach {
+  Read,
+  Link,     // the sub-folder is a symbolic link
+  TooLong,  // the path passes MACRO_WALK_MAX_PATH
+};
+MacroWalkReach MacroFolderWalkReach(const std::string& base, const std::string& sub);
+
 // Creates every missing folder of the path's directory part (the last
 // component is a file name and ignored). 1 on success.
 int MakeSureFolderExist(const std::string& path);

@@ -12,6 +12,7 @@
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/mouserules.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/common/msgdlg.h"
@@ -59,13 +60,8 @@ void PlacePanel(Panel* panel, QWidget* parent, const QImage& back, const RECT& r
 
 }  // namespace
 
-// The caption of mode button i in the current language: the gun mouse's
-// "Normal" and "Game", the two-mode mouse's pair, or "Mode" and its number.
-std::u16string CMorvakDlg::ModeButtonText(int i) {
-  if (MsFwHasGun()) return i == 0 ? g_Text.tc_chiji(17) : i == 1 ? g_Text.tc_chiji(19) : std::u16string();
-  if (gVar.Ms.PopByte1 == 3) return i == 0 ? g_Text.tc_ms(18) : i == 1 ? g_Text.tc_ms(17) : std::u16string();
-  return g_Text.tc_ms(7) + FromUtf8(std::to_string(i + 1));
-}
+// The caption of mode button i in the current language.
+std::u16string CMorvakDlg::ModeButtonText(int i) { return MouseModeButtonText(i); }
 
 BOOL CMorvakDlg::CreateMainLayout() {
   if (!LoadMainBackground()) return FALSE;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "core/keys/keynames.h"
 #include "exchange_fixture.h"
 
 namespace {
@@ -16,6 +19,11 @@ DWORD U32At(const std::string& b, size_t off) {
   DWORD v;
   std::memcpy(&v, b.data() + off, 4);
   return v;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 ST_MACRO DecodeSlot(const std::string& file, int i) {
@@ -376,7 +384,9 @@ TEST_F(BkmHostileTest, Table) {
        u"",
        [](const PROFILE* p, BkmHostileTest* t) {
          EXPECT_EQ(U16Str(p->szName), u"..");
-         EXPECT_EQ(t->FilesBelow("Mac"), (std::vector<std::string>{"__/Alpha.mcf", "__/Charlie.mcf"}));
+         EXPECT_EQ(t->FilesBelow("Mac"),
+                   (std::vector<std::string>{"__/.bkm-title", "__/Alpha.mcf", "__/Charlie.mcf"}));
+         EXPECT_EQ(t->m_dir.read("Mac/__/.bkm-title"), "..");
        }},
       {"a foreign sound path and indexes out of range",
        [](std::string& b, std::string&, BkmHostileTest*) {
@@ -451,9 +461,11 @@ TEST_F(BkmTest, MacrosOfAFileNamedLikeAHiddenFolderAreThereAfterARestart) {
     NewCurrent(u"Other");
     const DWORD id = Import(c.file);
     ASSERT_NE(id, 0u);
+    // Each folder keeps the title it was made for, which is not its name.
     const std::string f = c.folder;
-    EXPECT_EQ(FilesBelow("Mac"), (std::vector<std::string>{f + "/Alpha.mcf", f + "/Charlie.mcf"}));
-    EXPECT_EQ(FilesBelow("BMac"), std::vector<std::string>{f + "/Bravo.mcb"});
+    EXPECT_EQ(FilesBelow("Mac"),
+              (std::vector<std::string>{f + "/" + BKM_TITLE_MARKER, f + "/Alpha.mcf", f + "/Charlie.mcf"}));
+    EXPECT_EQ(FilesBelow("BMac"), (std::vector<std::string>{f + "/" + BKM_TITLE_MARKER, f + "/Bravo.mcb"}));
 
     Restart();
     const PROFILE* p = g_ProList.FindById(id);
@@ -700,4 +712,234 @@ TEST_F(BkmTest, WithoutSubFoldersTheMacrosGoWhereTheStartUpWalkReads) {
   EXPECT_EQ(second->Events[0].wCode, 'Z');
   EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);
   EXPECT_EQ(std::memcmp(&p->Kb.Keys[7], &g_defKEY[7], sizeof(KeyInfo)), 0);  // Charlie was not replaced
+}
+
+// A profile whose keys name more macros than the file holds: the file is
+// written as ever (the first 20 in key order), and one message names the
+// keys whose macros it left out, each once, in key order; a key naming a
+// macro the file holds, or one no store holds, is not named. An export
+// within the limit says nothing.
+TEST_F(BkmTest, AnExportPastTwentyMacrosNamesTheKeysItLeftOut) {
+  UseTexts("English");
+  SetText("tc_ms7", u"Mode ");
+  PROFILE* p = NewCurrent(u"Many");
+  std::vector<DWORD> ids;
+  for (int i = 0; i < 23; ++i)
+    ids.push_back(WithUnclockedId(Stored(FromUtf8("M" + std::to_string(i)).c_str(), i == 21), DWORD(20 + i)).dwId);
+  for (int k = 0; k < 20; ++k) SetMsKey(p, 0, 0, k, FUN_TYPE_MACRO, ids[size_t(k)]);
+  SetMsKey(p, 0, 0, 20, FUN_TYPE_MACRO, ids[0]);  // held by the file
+  SetKbMacro(p, 9, ids[3]);                       // held by the file
+  SetMsKey(p, 1, 0, 0, FUN_TYPE_MACRO, 0x0A0B0C);  // no store holds it
+
+  EXPECT_EQ(BuildBkmImage(*p, std::make_unique<ST_BKM>().get()), 20);
+  Export("Twenty.bkm");
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+
+  SetMsKey(p, 1, 2, 4, FUN_TYPE_MACRO, ids[20]);
+  SetMsKey(p, 2, 3, 1, FUN_TYPE_MACRO, ids[20]);  // the same left-out macro on a second key
+  SetMsKey(p, 2, 4, 20, FUN_TYPE_BULLET, ids[21]);
+  SetKbMacro(p, 7, ids[22]);
+  auto before = std::make_unique<ST_BKM>();
+  ASSERT_EQ(BuildBkmImage(*p, before.get()), 20);
+  const std::string file = Export("Many.bkm");
+  EXPECT_EQ(file, std::string(reinterpret_cast<const char*>(before.get()), sizeof *before));
+  for (int s = 0; s < 20; ++s) EXPECT_EQ(DecodeSlot(file, s).dwId, ids[size_t(s)]) << s;
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{
+                u"The file holds at most 20 macros; the macros of these keys were left out, and imported elsewhere "
+                u"the keys get their default functions: Mode 2, key set 3, key 5; Mode 3, key set 4, key 2; Mode 3, key set 5, key 21; keyboard key " +
+                GetKeyFunctionText(g_defKEY[7])});
+  EXPECT_FALSE(GetKeyFunctionText(g_defKEY[7]).empty());
+}
+
+TEST_F(BkmTest, TheExportAndImportMessagesHaveATextInEveryLanguage) {
+  for (const char* language : {"English", "German"}) {
+    UseTexts(language);
+    for (const char16_t* key :
+         {u"tc_bkm_left_out", u"tc_kyg_left_out", u"tc_export_ms_key_set", u"tc_export_ms_key", u"tc_export_kb_key",
+          u"tc_import_link", u"tc_import_too_long", u"tc_kyg_replaces"})
+      EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
+  }
+}
+
+namespace {
+
+// Profiles exported under titles that all give the folder name "_Game", each
+// with a macro "Alpha" of its own events.
+class BkmSameFolderTest : public BkmTest {
+ protected:
+  void ExportAs(const std::string& title, char event) {
+    PROFILE* p = NewCurrent(FromUtf8("P" + title).c_str());
+    ST_MACRO* alpha = Stored(u"Alpha");
+    alpha->Events[0] = MakeMacroEvent(BYTE(event), 1, 30);
+    alpha->Events[1] = MakeMacroEvent(BYTE(event), 0, 40);
+    SetMsKey(p, 0, 0, 3, FUN_TYPE_MACRO, alpha->dwId);
+    SetKbMacro(p, 5, alpha->dwId);
+    Export(title + ".bkm");
+  }
+  // The event the imported profile of a title runs on its macro key.
+  static BYTE EventOf(const std::u16string& profile) {
+    const PROFILE* p = nullptr;
+    g_ProList.ForEach([&](PROFILE* q) {
+      if (U16Str(q->szName) == profile) p = q;
+    });
+    if (!p) return 0;
+    EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+    const ST_MACRO* m = FindMacro(p->Ms.Mode[0].Keys[0][3].dwMacroId);
+    EXPECT_EQ(p->Kb.Keys[5].dwMacroId, p->Ms.Mode[0].Keys[0][3].dwMacroId);
+    return m ? BYTE(m->Events[0].wCode) : 0;
+  }
+};
+
+}  // namespace
+
+// Files whose titles give the same folder name each get a folder of their
+// own without a question, so that no import changes another's macros, then
+// or after a restart; a title imported again finds its own folder and is
+// asked before its macros are replaced, also after a restart.
+TEST_F(BkmSameFolderTest, TitlesGivingOneFolderNameKeepTheirMacrosApart) {
+  const struct {
+    std::vector<std::string> titles;  // in the order they are imported
+    std::vector<std::string> folders;
+  } orders[] = {{{".Game", "$Game", "_Game"}, {"_Game", "_Game_2", "_Game_3"}},
+                {{"_Game", ".Game"}, {"_Game", "_Game_2"}}};
+  const char events[] = {'Q', 'X', 'Z'};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.titles.front());
+    TearDown();
+    SetUp();
+    m_ui = ScriptedUi{};
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove_all(e.path());
+    for (size_t i = 0; i < order.titles.size(); ++i) ExportAs(order.titles[i], events[i]);
+    FreshInstallation();
+    NewCurrent(u"Other");
+    for (const std::string& t : order.titles) ASSERT_NE(Import(t + ".bkm"), 0u) << t;
+    EXPECT_EQ(m_ui.questions, std::vector<std::u16string>{});
+    std::vector<std::string> files;
+    for (size_t i = 0; i < order.folders.size(); ++i) {
+      const std::string& f = order.folders[i];
+      if (f != order.titles[i]) files.push_back(f + "/" + BKM_TITLE_MARKER);
+      files.push_back(f + "/Alpha.mcf");
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(FilesBelow("Mac"), files);
+    EXPECT_EQ(FilesBelow("BMac"), std::vector<std::string>{});
+
+    Restart();
+    EXPECT_EQ(Records(g_MacroList).size(), order.titles.size());  // the title files are no macros
+    for (size_t i = 0; i < order.titles.size(); ++i) {
+      EXPECT_EQ(EventOf(FromUtf8(order.titles[i])), events[i]) << order.titles[i];
+      EXPECT_EQ(FileRecord(m_dir.file("Mac/" + order.folders[i] + "/Alpha.mcf")).Events[0].wCode, events[i]);
+    }
+
+    // Imported again: each title asks about its own folder's macro, and
+    // "yes" replaces it there, leaving the other titles' macros as they are.
+    for (size_t i = 0; i < order.titles.size(); ++i) {
+      const std::string& t = order.titles[i];
+      SCOPED_TRACE(t);
+      DWORD first = 0;
+      g_ProList.ForEach([&](PROFILE* q) {
+        if (U16Str(q->szName) == FromUtf8(t)) first = q->dwId;
+      });
+      ASSERT_NE(first, 0u);
+      g_ProList.RemoveById(first);
+      m_ui.questions.clear();
+      ASSERT_NE(Import(t + ".bkm"), 0u);
+      EXPECT_EQ(m_ui.questions, std::vector<std::u16string>{u"Already there:  Alpha,  Replace?"});
+    }
+    EXPECT_EQ(FilesBelow("Mac"), files);
+    Restart();
+    for (size_t i = 0; i < order.titles.size(); ++i) {
+      EXPECT_EQ(EventOf(FromUtf8(order.titles[i])), events[i]) << order.titles[i];
+      EXPECT_EQ(FileRecord(m_dir.file("Mac/" + order.folders[i] + "/Alpha.mcf")).Events[0].wCode, events[i]);
+    }
+  }
+}
+
+// An import whose macros would go where the start-up walk does not read them
+// (a macro folder that is a symbolic link, a path past the walk's 256
+// characters) is refused with its reason before anything is written, and no
+// profile is added; a path of exactly 256 characters is imported, and its
+// keys run their macros after a restart.
+TEST_F(BkmTest, AnImportWhoseMacrosTheStartUpWalkWouldNotReadIsRefused) {
+  UseTexts("English");
+  // A user data folder whose "<folder>Mac/Game/" is `length` characters long.
+  const auto dataFolderOf = [this](size_t length) {
+    std::string dir = m_dir.file("data");
+    const size_t want = length - std::string("/Mac/Game/").size();
+    while (dir.size() < want) dir += "/" + std::string(std::min<size_t>(100, want - dir.size() - 1), 'd');
+    std::filesystem::create_directories(dir);
+    return dir + "/";
+  };
+  // The user data folder of the test, where <base>/Game is a link to a folder beside it.
+  const auto linkedFolder = [this](const std::string& base) {
+    std::filesystem::create_directories(m_dir.file("elsewhere"));
+    std::filesystem::create_directories(m_dir.file(base));
+    std::filesystem::create_directory_symlink(m_dir.file("elsewhere"), m_dir.file(base + "/Game"));
+    return m_dir.dir();
+  };
+  const struct {
+    const char* what;
+    std::function<std::string()> prepare;  // the user data folder
+    bool subFolders;
+    std::string message;  // empty: imported
+  } cases[] = {
+      {"Mac/Game is a symbolic link", [&] { return linkedFolder("Mac"); }, true,
+       "The profile was not imported: the folder Mac/Game in the data folder, where its macros would go, is a "
+       "symbolic link, and the program reads no macros through a link when it starts."},
+      {"BMac/Game is a symbolic link", [&] { return linkedFolder("BMac"); }, true,
+       "The profile was not imported: the folder BMac/Game in the data folder, where its macros would go, is a "
+       "symbolic link, and the program reads no macros through a link when it starts."},
+      {"Mac/Game/ of 257 characters", [&] { return dataFolderOf(257); }, true,
+       "The profile was not imported: the path of the data folder is so long that its macro folder Mac/Game would "
+       "pass the 256 characters up to which the program reads macro folders when it starts."},
+      {"Mac of 257 characters without sub-folders", [&] { return dataFolderOf(257 + 6); }, false,
+       "The profile was not imported: the path of the data folder is so long that its macro folder Mac would pass "
+       "the 256 characters up to which the program reads macro folders when it starts."},
+      {"BMac/Game/ of 256 characters", [&] { return dataFolderOf(255); }, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    UseTexts("English");
+    m_ui = ScriptedUi{};
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove_all(e.path());
+    MakeGameProfile();
+    Export("Game.bkm");
+    FreshInstallation();
+    gVar.Opt.MacroDir = c.subFolders ? 1 : 0;
+    g_szAppDataDir = c.prepare();
+    NewCurrent(u"Other");
+    g_ProList.SaveProfiles();
+    const std::string proBefore = ReadAll(g_szAppDataDir + "pro.dct");
+
+    const DWORD id = Import("Game.bkm");
+    if (c.message.empty()) {
+      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+      ASSERT_NE(id, 0u);
+      Restart();
+      const PROFILE* p = g_ProList.FindById(id);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+      EXPECT_EQ(FuncType(p->Ms.Mode[0].Keys[0][2]), FUN_TYPE_MACRO);
+      EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);
+      continue;
+    }
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(c.message)});
+    EXPECT_EQ(g_ProList.GetCount(), 1u);
+    EXPECT_EQ(ReadAll(g_szAppDataDir + "pro.dct"), proBefore);
+    EXPECT_EQ(Records(g_MacroList).size(), 0u);
+    EXPECT_EQ(Records(g_BulletList).size(), 0u);
+    for (const char* d : {"Mac", "BMac", "elsewhere"}) {
+      const std::string dir = g_szAppDataDir + d;
+      size_t files = 0;
+      if (std::filesystem::exists(dir))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(
+                 dir, std::filesystem::directory_options::follow_directory_symlink))
+          files += e.is_regular_file() ? 1 : 0;
+      EXPECT_EQ(files, 0u) << d;
+    }
+  }
 }

@@ -343,3 +343,106 @@ TEST_F(KygTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
   EXPECT_EQ(TableKeysNamingMissingRecords(g_KeyCfg.Keys), std::vector<std::string>{});
   g_ProList.ForEach([](PROFILE* p) { EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{}); });
 }
+
+// More macro keys than the file holds: the file is written as ever (the
+// first 15 keys in order get slots, the others keep their identifiers), and
+// one message names the keys it left out, by mode and number; an export
+// within the limit says nothing.
+TEST_F(KygTest, AnExportPastFifteenMacroKeysNamesTheKeysItLeftOut) {
+  UseTexts("English");
+  SetText("tc_ms7", u"Mode ");
+  PROFILE* p = NewCurrent(u"Busy");
+  const DWORD macro = Stored(u"Everywhere")->dwId, bullet = Stored(u"Recoil", true)->dwId;
+  for (int k = 0; k < 15; ++k) SetMsKey(p, 0, 0, k, FUN_TYPE_MACRO, macro);
+  SetMsKey(p, 0, 1, 15, FUN_TYPE_MACRO, macro);   // key set 2: not exported
+  SetMsKey(p, 1, 0, 2, FUN_TYPE_MACRO, 0x0A0B0C);  // no store holds it
+  Export("fifteen.kyg");
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+
+  SetMsKey(p, 1, 0, 3, FUN_TYPE_MACRO, macro);
+  SetMsKey(p, 2, 0, 20, FUN_TYPE_BULLET, bullet);
+  const std::string file = Export("busy.kyg");
+  ASSERT_EQ(file.size(), sizeof(ST_KEYCFG));
+  auto img = std::make_unique<ST_KEYCFG>();
+  std::memcpy(img.get(), file.data(), sizeof *img);
+  for (int k = 0; k < 15; ++k) {
+    const ST_MACRO r = Slot(*img, k);
+    EXPECT_EQ(U16Str(r.szName), u"Everywhere") << k;
+    EXPECT_EQ(img->Keys[0][k].dwMacroId, r.dwId) << k;
+  }
+  EXPECT_EQ(img->Keys[1][3].dwMacroId, macro);
+  EXPECT_EQ(img->Keys[2][20].dwMacroId, bullet);
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{
+                u"The file holds the macros of at most 15 keys; the macros of these keys were left out, and imported "
+                u"elsewhere the keys get their default functions: Mode 2, key 4; Mode 3, key 21"});
+}
+
+// Before an import changes anything, the user is told what the current
+// profile loses; "no" leaves every file and the memory as they were; "yes"
+// rebuilds the profile's mouse from the file, and each thing the question
+// names is replaced.
+TEST_F(KygTest, AnImportAsksWhatTheProfileLosesAndNoChangesNothing) {
+  UseTexts("English");
+  MakeProfile();
+  Export("keys.kyg");
+  FreshInstallation();
+  PROFILE* cur = NewCurrent(u"Target");
+  const ST_MACRO mine = *Stored(u"Mine");
+  ASSERT_TRUE(save_macro_to_file_mcb(&mine, m_dir.file("OrgMac/Mine.mcf"), 0));
+  MS_MODE_BLOCK& mode1 = cur->Ms.Mode[1];
+  SetMsKey(cur, 1, 3, 7, FUN_TYPE_MACRO, mine.dwId);
+  mode1.nKeySet = 3;
+  mode1.Dpi[0].dwX = mode1.Dpi[0].dwY = 4321;
+  mode1.dwRate = 0x125;
+  mode1.SysSet.nSpeed = 19;
+  mode1.Led.dwEffect = 2;
+  mode1.Led.Entry[2].nLevel1 = 13;
+  mode1.dwGun = 1;
+  cur->Ms.nMode = 1;
+  g_ProList.SaveProfiles();
+  m_dir.write("keycfg.kyg", "the configuration before");
+  const PROFILE before = *cur;
+  KeyInfo defaults[MS_MODE_COUNT][MS_KEY_COUNT];
+  std::memcpy(defaults, g_defMsKEY, sizeof defaults);
+  const auto macros = Records(g_MacroList), bullets = Records(g_BulletList);
+  const std::string pro = m_dir.read("pro.dct");
+  const auto orgMac = FilesBelow("OrgMac");
+
+  m_ui.answer = false;
+  EXPECT_EQ(Import("keys.kyg"), 0);
+  EXPECT_EQ(m_ui.questions,
+            std::vector<std::u16string>{
+                u"Import? The mouse of the profile \"Target\" is reset to the defaults with the file's keys: in all "
+                u"modes it loses its keys of every key set, DPI levels, report rate, pointer settings, lighting and "
+                u"game mode option."});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+  EXPECT_EQ(std::memcmp(cur, &before, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(g_defMsKEY, defaults, sizeof defaults), 0);
+  EXPECT_EQ(m_dir.read("pro.dct"), pro);
+  EXPECT_EQ(m_dir.read("keycfg.kyg"), "the configuration before");
+  EXPECT_EQ(FilesBelow("OrgMac"), orgMac);
+  const auto macrosAfter = Records(g_MacroList), bulletsAfter = Records(g_BulletList);
+  ASSERT_EQ(macrosAfter.size(), macros.size());
+  ASSERT_EQ(bulletsAfter.size(), bullets.size());
+  for (size_t i = 0; i < macros.size(); ++i)
+    EXPECT_EQ(std::memcmp(&macrosAfter[i], &macros[i], sizeof macros[i]), 0);
+
+  m_ui.answer = true;
+  m_ui.questions.clear();
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  EXPECT_EQ(m_ui.questions.size(), 1u);
+  PROFILE rebuilt = before;
+  m_mouse.InitProfile(&rebuilt);
+  EXPECT_EQ(std::memcmp(&cur->Ms, &rebuilt.Ms, sizeof rebuilt.Ms), 0);
+  const MS_MODE_BLOCK &was = before.Ms.Mode[1], &is = cur->Ms.Mode[1];
+  EXPECT_EQ(std::memcmp(&is.Keys[3], &g_defMsKEY[1], sizeof g_defMsKEY[1]), 0);
+  EXPECT_NE(is.nKeySet, was.nKeySet);
+  EXPECT_NE(std::memcmp(&is.Dpi, &was.Dpi, sizeof is.Dpi), 0);
+  EXPECT_NE(is.dwRate, was.dwRate);
+  EXPECT_NE(std::memcmp(&is.SysSet, &was.SysSet, sizeof is.SysSet), 0);
+  EXPECT_NE(std::memcmp(&is.Led, &was.Led, sizeof is.Led), 0);
+  EXPECT_NE(is.dwGun, was.dwGun);
+  EXPECT_NE(cur->Ms.nMode, before.Ms.nMode);
+  EXPECT_NE(m_dir.read("pro.dct"), pro);
+}

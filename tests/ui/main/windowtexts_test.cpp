@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "core/exchange/kyg.h"
 #include "core/keys/gun.h"
 #include "core/keys/keyfunpick.h"
 #include "core/keys/keyinfo.h"
@@ -574,6 +575,38 @@ TEST_F(WindowTexts, TheOptionsAndMessageBoxesFitInEveryLanguage) {
         QTest::keyClicks(d.Edit(), "1/");
         Look(w, "message box mode " + std::to_string(mode) + " with the entry hint");
         if (mode == MSGDLG_TEXT) testsupport::KeepShot(w, QString::fromStdString(language + " name entry hint"));
+      });
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The messages of the profile and key-configuration exports and imports, as
+// they name keys, folders and a profile name of the longest kind: the keys an
+// export left out, an import refused for a folder the start-up walk does not
+// read, and the question before a key-configuration import.
+TEST_F(WindowTexts, TheExportAndImportMessagesFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    PROFILE named{};
+    U16Copy(named.szName, u"Weekend tournament");
+    const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {2, 4, 20}, {-1, 0, 30}};
+    const std::pair<std::string, std::u16string> messages[] = {
+        {"profile export left out", LeftOutKeysMessage(keys, true, 20, u"tc_bkm_left_out", nullptr)},
+        {"key configuration export left out", LeftOutKeysMessage(keys, false, 15, u"tc_kyg_left_out", nullptr)},
+        {"import refused for a link", FromUtf8(MessageText(u"tc_import_link", nullptr, {"BMac/_Weekend_2"}))},
+        {"import refused for a long path",
+         FromUtf8(MessageText(u"tc_import_too_long", nullptr, {"BMac/_Weekend_2", "256"}))},
+        {"key configuration import question", KeyCfgImportQuestion(named)},
+    };
+    for (const auto& [what, text] : messages) {
+      EXPECT_NE(text.find(u' '), std::u16string::npos) << what;  // read from the language's file
+      CMsgDlg d(dlg.get());
+      d.m_nMode = what == "key configuration import question" ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
+      d.m_strText = text;
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, what);
+        testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
       });
     }
   }
