@@ -9,12 +9,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -32,6 +28,7 @@
 #include "ui/macros/macrodlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/support/shot.h"
+#include "ui/support/stderrlog.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 
@@ -41,39 +38,7 @@ static void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << 
 namespace keytest {
 namespace {
 
-// Standard error, where libwayland prints the protocol, goes to a file while
-// the log is open; Text() reads what was printed so far.
-class ProtocolLog {
- public:
-  ProtocolLog() {
-    char path[] = "/tmp/morvak-wayland-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return;
-    m_path = path;
-    std::fflush(stderr);
-    m_saved = dup(2);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~ProtocolLog() {
-    if (m_saved < 0) return;
-    std::fflush(stderr);
-    dup2(m_saved, 2);
-    close(m_saved);
-    unlink(m_path.c_str());
-  }
-  std::string Text() const {
-    std::fflush(stderr);
-    std::ifstream f(m_path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::string m_path;
-  int m_saved = -1;
-};
+using ProtocolLog = testsupport::StderrLog;
 
 // What the protocol says of the program's surfaces (the last word on reused
 // object numbers wins).
