@@ -24,7 +24,6 @@
 #include "ui/main/mainrules.h"
 #include "ui/main/notifydlg.h"
 #include "ui/support/screen.h"
-#include "ui/support/shot.h"
 #include "ui/support/stderrlog.h"
 #include "ui/support/xinput.h"
 
@@ -91,6 +90,13 @@ class OnTheDesktop : public KeyPanelTest {
       wm.terminate();
       wm.waitForFinished();
     }
+  }
+
+  // The screen, once it shows what it will keep showing, as "<name>.png" in
+  // MORVAK_SHOT_DIR (when set).
+  static void KeepSettledShot(const QString& name) {
+    if (const char* dir = std::getenv("MORVAK_SHOT_DIR"))
+      testsupport::SettledScreen().save(QString("%1/%2.png").arg(dir, name));
   }
 
   static QString Platform() { return OnWaylandPlatform() ? QStringLiteral("wayland") : QStringLiteral("x11"); }
@@ -181,7 +187,7 @@ TEST_F(OnTheDesktop, ASecondStartBringsBackTheMainWindowWithItsOpenDialogAboveIt
       const int keys = seen.Keys(d);
       input.Key("Shift_L");
       EXPECT_TRUE(PumpUntil([&] { return seen.Keys(d) > keys; })) << "the key typed did not reach the dialog";
-      testsupport::KeepScreenShot(QString("wake-%1-%2-%3").arg(name, Platform(), lang.tag));
+      KeepSettledShot(QString("wake-%1-%2-%3").arg(name, Platform(), lang.tag));
     };
     bool ran = false;
     watch.Next<CDrvcfgDlg>([&](CDrvcfgDlg* d) {
@@ -241,7 +247,7 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
     EXPECT_TRUE(PumpUntil([&] { return edit.text() == letters; }))
         << "the writer got \"" << edit.text().toStdString() << "\"";
     EXPECT_TRUE(n.isVisible());
-    testsupport::KeepScreenShot(QString("notify-typing-%1-%2").arg(Platform(), lang.tag));
+    KeepSettledShot(QString("notify-typing-%1-%2").arg(Platform(), lang.tag));
 
     // The fade, step by step: the window's opacity where the platform sets
     // one, else the alpha it paints.
@@ -307,7 +313,7 @@ TEST_F(OnTheDesktop, ATapOnTheMacroEditorsTitleOrBackgroundLeavesItWhereItIs) {
         EXPECT_TRUE(ReleaseOn(ed));
         EXPECT_EQ(ShownAt(ed, probe), place) << "the editor moved";
       }
-      testsupport::KeepScreenShot(QString("tap-macro-editor-%1-%2").arg(Platform(), lang.tag));
+      KeepSettledShot(QString("tap-macro-editor-%1-%2").arg(Platform(), lang.tag));
     });
     Click(dlg->Button("macro"));
     EXPECT_TRUE(ran) << "the macro editor did not open";
@@ -349,8 +355,14 @@ TEST_F(OnTheDesktop, TheMacroEditorDraggedPastTheScreensEdgeKeepsItsTitleOnTheSc
         EXPECT_LE(frame.top() + windrag::TITLE_BAND, screen.bottom() + 1);
         const int titleShown = std::min(frame.right(), screen.right()) - std::max(frame.left(), screen.left()) + 1;
         EXPECT_GE(titleShown, windrag::TITLE_BAND_KEPT);
-        testsupport::KeepScreenShot(QString("drag-macro-editor-%1-%2-%3")
-                                        .arg(Platform(), lang.tag, QString(corner.what).replace(' ', '-')));
+        // The screen shows the part of the title band that is on it.
+        const QImage settled = testsupport::SettledScreen();
+        const QRect band = QRect(0, 0, ed->width(), windrag::TITLE_BAND) & screen.translated(-frame.topLeft());
+        const QImage drawn = ed->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(testsupport::FindDrawn(settled, drawn, testsupport::ShapeMap(ed), band.adjusted(4, 4, -60, -4)))
+            << "the title band does not show on the screen";
+        KeepSettledShot(
+            QString("drag-macro-editor-%1-%2-%3").arg(Platform(), lang.tag, QString(corner.what).replace(' ', '-')));
       }
     });
     Click(dlg->Button("macro"));

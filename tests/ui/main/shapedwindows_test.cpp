@@ -30,23 +30,8 @@ using testsupport::FindDrawn;
 using testsupport::OnWaylandPlatform;
 using testsupport::OnX11Platform;
 using testsupport::ScreenNow;
+using testsupport::SettledScreen;
 using testsupport::ShapeMap;
-
-// The screen once it shows what it will keep showing: two shots alike in a
-// row, and under Wayland the desktop drawn (the output starts black).
-QImage SettledScreen() {
-  QImage last, now;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < testsupport::kWaitDeadline) {
-    now = ScreenNow();
-    const bool drawn = !now.isNull() && !(OnWaylandPlatform() && now.pixel(0, 0) == qRgb(0, 0, 0));
-    if (drawn && now == last) return now;
-    last = now;
-    testsupport::PumpOnce();
-  }
-  ADD_FAILURE() << "the screen did not settle";
-  return now;
-}
 
 // Waits until the screen shows `shown` again: the windows of an earlier
 // check are gone.

@@ -182,4 +182,13 @@ TEST(PopupPlace, OnlyWaylandPlacesWindowsForTheProgram) {
   EXPECT_FALSE(popupplace::ProgramPlacesWindows("wayland-egl"));
 }
 
+// Qt's X11 platform sets a window's opacity; the others have none to set
+// (Qt warns at every try).
+TEST(PopupPlace, OnlyX11SetsAWindowsOpacity) {
+  EXPECT_TRUE(popupplace::PlatformSetsWindowOpacity("xcb"));
+  EXPECT_FALSE(popupplace::PlatformSetsWindowOpacity("wayland"));
+  EXPECT_FALSE(popupplace::PlatformSetsWindowOpacity("wayland-egl"));
+  EXPECT_FALSE(popupplace::PlatformSetsWindowOpacity("offscreen"));
+}
+
 }  // namespace

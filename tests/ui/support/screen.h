@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
+#include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,22 @@ inline QImage ScreenNow() {
   const QStringList shots = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
   if (shooter.exitCode() != 0 || shots.size() != 1) return {};
   return QImage(QDir(folder).filePath(shots[0])).convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen once it shows what it will keep showing: two shots alike in a
+// row, and under Wayland the desktop drawn (the output starts black).
+inline QImage SettledScreen() {
+  QImage last, now;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < kWaitDeadline) {
+    now = ScreenNow();
+    const bool drawn = !now.isNull() && !(OnWaylandPlatform() && now.pixel(0, 0) == qRgb(0, 0, 0));
+    if (drawn && now == last) return now;
+    last = now;
+    PumpOnce();
+  }
+  ADD_FAILURE() << "the screen did not settle";
+  return now;
 }
 
 // The pixels of `window` inside its shape (all of it without a mask): 1.
