@@ -12,8 +12,8 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include "ui/controls/popupscreens.h"
@@ -101,10 +101,33 @@ class OnTheDesktop : public KeyPanelTest {
 
   static QString Platform() { return OnWaylandPlatform() ? QStringLiteral("wayland") : QStringLiteral("x11"); }
 
-  void StartShown(const char* language = "English") {
-    Start("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml"); });
-    if (!dlg->isVisible()) dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  // Runs `body` on the shown main window in each language in turn.
+  void InEachLanguage(const std::function<void(const Language&)>& body) {
+    for (const Language& lang : kLanguages) {
+      SCOPED_TRACE(lang.folder);
+      Start("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml"); });
+      if (!dlg->isVisible()) dlg->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+      body(lang);
+      dlg.reset();
+      panel = nullptr;
+    }
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  }
+
+  // Opens the modal dialog of type Dlg with the main window's button
+  // `button`, runs `body` in it once it is shown, then closes it.
+  template <class Dlg>
+  void InDialog(const char* button, const std::function<void(Dlg*)>& body) {
+    bool ran = false;
+    watch.Next<Dlg>([&](Dlg* d) {
+      ran = true;
+      if (QTest::qWaitForWindowExposed(d)) body(d);
+      else ADD_FAILURE() << "the dialog was not shown";
+      Click(d->CloseButton());
+    });
+    Click(dlg->Button(button));
+    EXPECT_TRUE(ran) << "the " << button << " button opened no dialog";
   }
 
   // A window manager on the test's X server, as a desktop has one (X11).
@@ -158,13 +181,9 @@ class OnTheDesktop : public KeyPanelTest {
 // active, so the dialog shows and the key typed next reaches it. On Wayland
 // the main window is mapped again for it, and the dialog after it.
 TEST_F(OnTheDesktop, ASecondStartBringsBackTheMainWindowWithItsOpenDialogAboveItAndActive) {
-  for (const Language& lang : kLanguages) {
-    SCOPED_TRACE(lang.folder);
-    StartShown(lang.folder);
-    auto bringBack = [&](auto* d, const QString& name) {
+  InEachLanguage([&](const Language& lang) {
+    auto bringBack = [&](QWidget* d, const QString& name) {
       SCOPED_TRACE(name.toStdString());
-      const std::shared_ptr<void> close(nullptr, [&](void*) { Click(d->CloseButton()); });
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
       const QRect probe(d->width() / 2 - 30, d->height() / 2 - 30, 60, 60);
       ShownAt(d, probe);
       // Another program's window over them all, active. (The dialog's own,
@@ -189,24 +208,9 @@ TEST_F(OnTheDesktop, ASecondStartBringsBackTheMainWindowWithItsOpenDialogAboveIt
       EXPECT_TRUE(PumpUntil([&] { return seen.Keys(d) > keys; })) << "the key typed did not reach the dialog";
       KeepSettledShot(QString("wake-%1-%2-%3").arg(name, Platform(), lang.tag));
     };
-    bool ran = false;
-    watch.Next<CDrvcfgDlg>([&](CDrvcfgDlg* d) {
-      ran = true;
-      bringBack(d, QStringLiteral("options"));
-    });
-    Click(dlg->Button("options"));
-    EXPECT_TRUE(ran) << "the options did not open";
-    ran = false;
-    watch.Next<CMacroDlg>([&](CMacroDlg* d) {
-      ran = true;
-      bringBack(d, QStringLiteral("macro-editor"));
-    });
-    Click(dlg->Button("macro"));
-    EXPECT_TRUE(ran) << "the macro editor did not open";
-    dlg.reset();
-    panel = nullptr;
-  }
-  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+    InDialog<CDrvcfgDlg>("options", [&](CDrvcfgDlg* d) { bringBack(d, QStringLiteral("options")); });
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* d) { bringBack(d, QStringLiteral("macro-editor")); });
+  });
 }
 
 // ---- The notification ----
@@ -217,9 +221,7 @@ TEST_F(OnTheDesktop, ASecondStartBringsBackTheMainWindowWithItsOpenDialogAboveIt
 // focus). The program never asks for a window opacity the platform has not
 // (Qt's warning on standard error): on Wayland the fade is painted.
 TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReachIt) {
-  for (const Language& lang : kLanguages) {
-    SCOPED_TRACE(lang.folder);
-    StartShown(lang.folder);
+  InEachLanguage([&](const Language& lang) {
     QWidget writer;
     writer.setWindowTitle(QStringLiteral("Writer"));
     writer.resize(640, 480);  // room for the notification over it
@@ -269,10 +271,7 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
     EXPECT_EQ(steps, 19);
     EXPECT_EQ(err.Text().find("window opacity"), std::string::npos) << err.Text();
     EXPECT_EQ(edit.text(), letters);
-    dlg.reset();
-    panel = nullptr;
-  }
-  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  });
 }
 
 // ---- Dragging a window ----
@@ -282,14 +281,8 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
 // editor stays where it was; the next click reaches the editor.
 TEST_F(OnTheDesktop, ATapOnTheMacroEditorsTitleOrBackgroundLeavesItWhereItIs) {
   RunWindowManager();
-  for (const Language& lang : kLanguages) {
-    SCOPED_TRACE(lang.folder);
-    StartShown(lang.folder);
-    bool ran = false;
-    watch.Next<CMacroDlg>([&](CMacroDlg* ed) {
-      ran = true;
-      const std::shared_ptr<void> close(nullptr, [&](void*) { Click(ed->CloseButton()); });
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(ed));
+  InEachLanguage([&](const Language& lang) {
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
       const QRect probe(8, 4, 60, 26);  // the left end of the title band
       CTreeCtrlEx& tree = ed->MacroTree();
       const QPoint inTree = tree.mapTo(ed, QPoint(tree.width() / 2, tree.height() - 12));
@@ -315,12 +308,7 @@ TEST_F(OnTheDesktop, ATapOnTheMacroEditorsTitleOrBackgroundLeavesItWhereItIs) {
       }
       KeepSettledShot(QString("tap-macro-editor-%1-%2").arg(Platform(), lang.tag));
     });
-    Click(dlg->Button("macro"));
-    EXPECT_TRUE(ran) << "the macro editor did not open";
-    dlg.reset();
-    panel = nullptr;
-  }
-  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  });
 }
 
 // The macro editor dragged by its title toward a corner of the screen and
@@ -330,14 +318,8 @@ TEST_F(OnTheDesktop, ATapOnTheMacroEditorsTitleOrBackgroundLeavesItWhereItIs) {
 TEST_F(OnTheDesktop, TheMacroEditorDraggedPastTheScreensEdgeKeepsItsTitleOnTheScreen) {
   if (!OnX11Platform()) GTEST_SKIP() << "the compositor moves windows on Wayland";
   RunWindowManager();
-  for (const Language& lang : kLanguages) {
-    SCOPED_TRACE(lang.folder);
-    StartShown(lang.folder);
-    bool ran = false;
-    watch.Next<CMacroDlg>([&](CMacroDlg* ed) {
-      ran = true;
-      const std::shared_ptr<void> close(nullptr, [&](void*) { Click(ed->CloseButton()); });
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(ed));
+  InEachLanguage([&](const Language& lang) {
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
       const QRect screen = QGuiApplication::primaryScreen()->geometry();
       const QPoint grip(ed->width() - 80, windrag::TITLE_BAND / 2);  // clear of the close button
       const struct {
@@ -365,12 +347,7 @@ TEST_F(OnTheDesktop, TheMacroEditorDraggedPastTheScreensEdgeKeepsItsTitleOnTheSc
             QString("drag-macro-editor-%1-%2-%3").arg(Platform(), lang.tag, QString(corner.what).replace(' ', '-')));
       }
     });
-    Click(dlg->Button("macro"));
-    EXPECT_TRUE(ran) << "the macro editor did not open";
-    dlg.reset();
-    panel = nullptr;
-  }
-  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  });
 }
 
 }  // namespace
