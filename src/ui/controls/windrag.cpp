@@ -82,7 +82,7 @@ QPointer<Drag> g_drag;  // the drag running, if any
 
 void FollowPress(QWidget* source, const QMouseEvent* e) {
   if (g_drag) g_drag->End();
-  if (!source || e->button() != Qt::LeftButton || !source->window()->isWindow()) return;
+  if (!source || e->button() != Qt::LeftButton) return;
   g_drag = new Drag(source, e->globalPosition().toPoint());
 }
 

@@ -115,21 +115,6 @@ class OnTheDesktop : public KeyPanelTest {
     LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
   }
 
-  // Opens the modal dialog of type Dlg with the main window's button
-  // `button`, runs `body` in it once it is shown, then closes it.
-  template <class Dlg>
-  void InDialog(const char* button, const std::function<void(Dlg*)>& body) {
-    bool ran = false;
-    watch.Next<Dlg>([&](Dlg* d) {
-      ran = true;
-      if (QTest::qWaitForWindowExposed(d)) body(d);
-      else ADD_FAILURE() << "the dialog was not shown";
-      Click(d->CloseButton());
-    });
-    Click(dlg->Button(button));
-    EXPECT_TRUE(ran) << "the " << button << " button opened no dialog";
-  }
-
   // A window manager on the test's X server, as a desktop has one (X11).
   void RunWindowManager() {
     if (!OnX11Platform()) return;

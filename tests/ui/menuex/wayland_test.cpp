@@ -217,21 +217,6 @@ class OnWayland : public KeyPanelTest {
     });
   }
 
-  // Opens the editor of type Dlg with the main window's button `button`, runs
-  // `body` in it once it is shown, then closes it.
-  template <class Dlg>
-  void InEditor(const char* button, const std::function<void(Dlg*)>& body) {
-    bool ran = false;
-    watch.Next<Dlg>([&](Dlg* ed) {
-      ran = true;
-      if (QTest::qWaitForWindowExposed(ed)) body(ed);
-      else ADD_FAILURE() << "the editor was not shown";
-      Click(ed->CloseButton());
-    });
-    Click(dlg->Button(button));
-    EXPECT_TRUE(ran) << "the " << button << " button opened no editor";
-  }
-
   // Where a right click on a row of `list` lands (null: the free space under
   // the rows).
   static QPoint PointOf(CTreeCtrlEx& list, HTREEITEM item) {
@@ -447,7 +432,7 @@ TEST_F(OnWayland, AMessageBoxIsTransientForTheMainWindow) {
 // event of the macro.
 TEST_F(OnWayland, TheMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick) {
   StartWithRecords();
-  InEditor<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+  InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     const HTREEITEM macro = tree.GetRootItem();
     ASSERT_NE(macro, nullptr);
@@ -463,7 +448,7 @@ TEST_F(OnWayland, TheMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick)
 // macro (whose step list then shows), and of a step.
 TEST_F(OnWayland, TheRecoilMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick) {
   StartWithRecords();
-  InEditor<CBulletDlg>("bullet", [&](CBulletDlg* ed) {
+  InDialog<CBulletDlg>("bullet", [&](CBulletDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     const HTREEITEM spray = tree.GetRootItem();
     ASSERT_NE(spray, nullptr);
