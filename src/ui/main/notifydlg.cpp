@@ -31,8 +31,8 @@ std::u16string Cut259(const char16_t* s) {
 // not to a popup that takes no grab: there the notification is a popup of
 // the program's window in sight while one is shown (ShowNotify).
 CNotifyDlg::CNotifyDlg()
-    : QWidget(nullptr, (popupplace::ProgramPlacesWindows() ? Qt::Tool | Qt::X11BypassWindowManagerHint : Qt::ToolTip) |
-                           Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::X11BypassWindowManagerHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
   // Where the window system sets no window opacity, the fade is painted over
@@ -87,6 +87,9 @@ void CNotifyDlg::OpenOverWindowInSight() {
     QWidget* main = WidgetOf(g_hMainWnd);
     owner = main && main->isVisible() ? main->window() : nullptr;
   }
+  // A popup needs the window it belongs to; without one, a window of its own.
+  const Qt::WindowType type = owner ? Qt::ToolTip : Qt::Tool;
+  if (windowType() != type) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
   create();
   windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
   if (owner) move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));

@@ -48,7 +48,8 @@ class CNotifyDlg : public QWidget, public CMsgWindow {
  private:
   // Where the platform places windows: makes the hidden window a popup of the
   // program's window in sight (the active one, else the shown main window),
-  // centred over it; with none shown, a window of its own.
+  // centred over it; with none shown, a window of its own (which the
+  // compositor gives the keyboard).
   void OpenOverWindowInSight();
   // Shows the window at `alpha`: its opacity, or what it paints.
   void ShowAlpha(BYTE alpha);

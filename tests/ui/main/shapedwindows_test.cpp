@@ -180,6 +180,7 @@ TEST_F(ShapedWindowsOnScreen, TheNotificationShowsItsCardAlone) {
     n.m_nPresetY = 50;
     ASSERT_TRUE(n.Create());
     n.m_nShowTime = 600000;  // no fading while the screen is read
+    n.m_byStartAlpha = 255;  // opaque: the screen shows its pixels as drawn
     const PROFILE* p = GetCurProfile();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(pSensorCfg);
