@@ -15,6 +15,7 @@
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windrag.h"
 
 CPopupDlg::CPopupDlg(QWidget* parent, std::u16string_view title)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
@@ -130,6 +131,6 @@ void CPopupDlg::CenterOverOwner(int width, int height) {
 }
 
 void CPopupDlg::mousePressEvent(QMouseEvent* e) {
-  if (m_bDragOnPress && e->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+  if (m_bDragOnPress) windrag::FollowPress(this, e);
   QDialog::mousePressEvent(e);
 }

@@ -47,6 +47,8 @@ bool OpensBelow(const RECT& control, int height, int fullScreenBottom) {
 
 bool ProgramPlacesWindows(std::string_view platformName) { return platformName.substr(0, 7) != "wayland"; }
 
+bool PlatformSetsWindowOpacity(std::string_view platformName) { return platformName == "xcb"; }
+
 size_t ScreenIndexFor(const RECT& control, const std::vector<Screen>& screens) {
   const int cx = control.left + (control.right - control.left) / 2;
   const int cy = control.top + (control.bottom - control.top) / 2;
@@ -87,6 +89,12 @@ POINT ShiftIntoArea(POINT topLeft, int width, int height, const RECT& work) {
 POINT PlaceSubmenu(const RECT& head, int width, int height, const RECT& work) {
   const bool right = FirstSide(width, int64_t{work.right} - head.right, int64_t{head.left} - work.left);
   return ShiftIntoArea(POINT{right ? head.right : head.left - width, head.top}, width, height, work);
+}
+
+POINT KeepTitleInArea(POINT topLeft, int width, int titleHeight, const RECT& work, int keep) {
+  const int shown = std::min(keep, width);
+  return POINT{std::min(std::max(topLeft.x, work.left - (width - shown)), work.right - shown),
+               ShiftInto(topLeft.y, titleHeight, work.top, work.bottom)};
 }
 
 }  // namespace popupplace

@@ -27,6 +27,11 @@ struct Screen {
 // platform name).
 bool ProgramPlacesWindows(std::string_view platformName);
 
+// True where the window system draws a whole window at an opacity the program
+// sets (X11); elsewhere (Wayland) a window fades by what it paints into its
+// per-pixel alpha.
+bool PlatformSetsWindowOpacity(std::string_view platformName);
+
 // The screen that holds `control`: the one containing its centre, else the one
 // it overlaps most, else the one nearest to its centre. `screens` not empty;
 // index into it.
@@ -59,5 +64,11 @@ POINT ShiftIntoArea(POINT topLeft, int width, int height, const RECT& work);
 // fits there inside `work`, else to its left when it fits there, else on the
 // side with more room; then shifted into `work`.
 POINT PlaceSubmenu(const RECT& head, int width, int height, const RECT& work);
+
+// Where a window dragged to `topLeft` is put so that its title stays in
+// reach: its top `titleHeight` pixels wholly inside `work` top to bottom (from
+// the top of the area when it is lower than that), and at least `keep`
+// pixels of its width (all of a narrower window) inside it left to right.
+POINT KeepTitleInArea(POINT topLeft, int width, int titleHeight, const RECT& work, int keep);
 
 }  // namespace popupplace

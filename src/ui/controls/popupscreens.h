@@ -17,6 +17,11 @@ inline RECT ToRect(const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width()
 // True when the program places its windows itself on the platform running.
 inline bool ProgramPlacesWindows() { return ProgramPlacesWindows(QGuiApplication::platformName().toStdString()); }
 
+// True when the platform running draws windows at the opacity the program sets.
+inline bool PlatformSetsWindowOpacity() {
+  return PlatformSetsWindowOpacity(QGuiApplication::platformName().toStdString());
+}
+
 inline std::vector<Screen> ScreensNow() {
   std::vector<Screen> out;
   for (QScreen* s : QGuiApplication::screens()) out.push_back({ToRect(s->geometry()), ToRect(s->availableGeometry())});

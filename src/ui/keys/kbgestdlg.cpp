@@ -19,6 +19,7 @@
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windrag.h"
 #include "ui/keys/keyfunpickdlg.h"
 
 namespace {
@@ -182,8 +183,7 @@ void CGestDlg::paintEvent(QPaintEvent*) {
 
 void CGestDlg::mousePressEvent(QMouseEvent* e) {
   DestroyMenuEx();
-  if (e->button() == Qt::LeftButton && window() && window()->windowHandle())
-    window()->windowHandle()->startSystemMove();
+  windrag::FollowPress(this, e);
 }
 
 bool CGestDlg::eventFilter(QObject* watched, QEvent* e) {

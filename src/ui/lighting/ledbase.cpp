@@ -10,6 +10,7 @@
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windrag.h"
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/pictures/padmarkdlg.h"
@@ -186,9 +187,6 @@ void CLedDlg::DrawLabel(QPainter& p, const std::u16string& text, const RECT& rc)
 
 void CLedDlg::mousePressEvent(QMouseEvent* e) {
   CloseMenu();
-  if (e->button() == Qt::LeftButton) {
-    QWidget* top = window();
-    if (top && top != this && top->windowHandle()) top->windowHandle()->startSystemMove();
-  }
+  if (window() != this) windrag::FollowPress(this, e);
   QWidget::mousePressEvent(e);
 }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/strutil.h"
@@ -47,6 +48,7 @@
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windrag.h"
 #include "ui/main/devices.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/sound.h"
@@ -497,7 +499,7 @@ void CMorvakDlg::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   DestroyMenuEx();
   setFocus();
-  if (windowHandle()) windowHandle()->startSystemMove();
+  windrag::FollowPress(this, e);
 }
 
 bool CMorvakDlg::eventFilter(QObject* watched, QEvent* e) {
@@ -563,6 +565,44 @@ QMenu* NewTrayMenu(QObject* context, const std::function<void()>& config, const 
   return menu;
 }
 
+// The modal windows open over `main`, bottom to top: the top modal window
+// and the windows it belongs to, up to `main`.
+std::vector<QWidget*> ModalWindowsOver(const QWidget* main) {
+  std::vector<QWidget*> over;
+  for (QWidget* w = QApplication::activeModalWidget(); w && w != main;
+       w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+    if (w->isVisible()) over.insert(over.begin(), w);
+  return over;
+}
+
+// Brings the shown main window back to the user, with the modal windows open
+// over it above it and the top one active. On Wayland the program is told
+// neither that its window was minimised nor may it raise it: when the window
+// the user should reach is not the active one, the main window is unmapped
+// and mapped again, which the compositor shows as a new window, and then
+// each modal window is mapped again over the window it belongs to (a
+// window mapped anew is put above the others and given the focus), its
+// platform window alone so that its dialog runs on.
+void BringBack(QWidget* main) {
+  const std::vector<QWidget*> over = ModalWindowsOver(main);
+  QWidget* top = over.empty() ? main : over.back();
+  const bool remap = !popupplace::ProgramPlacesWindows() && !top->isActiveWindow();
+  if (remap) main->hide();
+  main->showNormal();
+  main->raise();
+  for (QWidget* w : over) {
+    QWindow* handle = w->windowHandle();
+    if (remap && handle) {
+      handle->hide();
+      handle->show();
+    } else if (w->isMinimized()) {
+      w->showNormal();
+    }
+    w->raise();
+  }
+  top->activateWindow();
+}
+
 }  // namespace
 
 void CMorvakDlg::AddTrayIcon() {
@@ -621,13 +661,7 @@ void CMorvakDlg::PlayProfileSound(bool report) {
 void CMorvakDlg::OnConfig() {
   g_pfnLog("OnConfig hWnd=%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(Self())));
   if (isVisible()) {
-    // On Wayland the program is told neither that its window was minimised
-    // nor may it raise it: a window that is not the active one is unmapped
-    // and mapped again, which the compositor shows as a new window.
-    if (!popupplace::ProgramPlacesWindows() && !isActiveWindow()) hide();
-    showNormal();
-    raise();
-    activateWindow();
+    BringBack(this);
     return;
   }
   EnsureProfilesLoaded();

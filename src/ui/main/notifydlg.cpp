@@ -1,12 +1,15 @@
 #include "ui/main/notifydlg.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
+#include <QWindow>
 
 #include "base/messages.h"
+#include "ui/controls/colorbtndlg.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
@@ -23,12 +26,18 @@ std::u16string Cut259(const char16_t* s) {
 }  // namespace
 
 // Shown also while the main window is hidden in the tray, so it belongs to no
-// window: the window manager leaves it alone (no taskbar entry, no focus).
+// window: the window manager leaves it alone (no taskbar entry, no focus). A
+// compositor (Wayland) gives the keyboard to every new top-level window, but
+// not to a popup that takes no grab: there the notification is a popup of
+// the program's window in sight while one is shown (ShowNotify).
 CNotifyDlg::CNotifyDlg()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::X11BypassWindowManagerHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
+  // Where the window system sets no window opacity, the fade is painted over
+  // a background that stays transparent.
+  if (!popupplace::PlatformSetsWindowOpacity()) setAttribute(Qt::WA_TranslucentBackground);
   AttachWindow(this, u"", true);
 }
 
@@ -65,14 +74,38 @@ void CNotifyDlg::ShowNotify(const char16_t* l1, const char16_t* l2, const char16
   m_strLine[3] = Cut259(l4);
   m_fadeTimer.stop();
   m_byAlpha = m_byStartAlpha;
+  if (!isVisible() && !popupplace::ProgramPlacesWindows()) OpenOverWindowInSight();
   show();
   update();
-  setWindowOpacity(m_byAlpha / 255.0);
+  ShowAlpha(m_byAlpha);
   m_showTimer.start(m_nShowTime, this);
 }
 
+void CNotifyDlg::OpenOverWindowInSight() {
+  QWidget* owner = QApplication::activeWindow();
+  if (!owner || owner == this || !owner->isVisible()) {
+    QWidget* main = WidgetOf(g_hMainWnd);
+    owner = main && main->isVisible() ? main->window() : nullptr;
+  }
+  // A popup needs the window it belongs to; without one, a window of its own.
+  const Qt::WindowType type = owner ? Qt::ToolTip : Qt::Tool;
+  if (windowType() != type) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+  create();
+  windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
+  if (owner) move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));
+}
+
+void CNotifyDlg::ShowAlpha(BYTE alpha) {
+  if (popupplace::PlatformSetsWindowOpacity()) {
+    setWindowOpacity(alpha / 255.0);
+  } else if (alpha != m_byShown) {
+    m_byShown = alpha;
+    update();
+  }
+}
+
 void CNotifyDlg::FadeStep() {
-  setWindowOpacity(m_byAlpha / 255.0);
+  ShowAlpha(m_byAlpha);
   m_byAlpha = static_cast<BYTE>(m_byAlpha - 10);
   if (m_byAlpha <= 10) {
     hide();
@@ -103,6 +136,7 @@ LRESULT CNotifyDlg::WindowProc(UINT msg, WPARAM, LPARAM) {
 void CNotifyDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   ClipToWindowShape(p, this);
+  if (!popupplace::PlatformSetsWindowOpacity()) p.setOpacity(m_byShown / 255.0);
   const int W = width(), H = height();
   if (!m_img.isNull()) p.drawImage(QRect(0, 0, W, H), m_img);
   const QFont small = MakeShellDlgFont(30, 800);

@@ -46,7 +46,16 @@ class CNotifyDlg : public QWidget, public CMsgWindow {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // Where the platform places windows: makes the hidden window a popup of the
+  // program's window in sight (the active one, else the shown main window),
+  // centred over it; with none shown, a window of its own (which the
+  // compositor gives the keyboard).
+  void OpenOverWindowInSight();
+  // Shows the window at `alpha`: its opacity, or what it paints.
+  void ShowAlpha(BYTE alpha);
+
   QImage m_img;
+  BYTE m_byShown = 200;  // the alpha the paint draws at, where it fades
   std::u16string m_strLine[4];
   QBasicTimer m_showTimer, m_fadeTimer;
 };

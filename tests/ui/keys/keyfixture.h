@@ -176,6 +176,21 @@ class KeyPanelTest : public MainWndTest {
     EXPECT_EQ(MatrixCode(panel->ShownMode(), position) & mask, code & mask) << "key " << k;
   }
 
+  // Opens the dialog of type Dlg with the main window's button `button`,
+  // runs `body` in it once it is shown, then closes it.
+  template <class Dlg>
+  void InDialog(const char* button, const std::function<void(Dlg*)>& body) {
+    bool ran = false;
+    watch.Next<Dlg>([&](Dlg* d) {
+      ran = true;
+      if (QTest::qWaitForWindowExposed(d)) body(d);
+      else ADD_FAILURE() << "the dialog was not shown";
+      Click(d->CloseButton());
+    });
+    Click(dlg->Button(button));
+    EXPECT_TRUE(ran) << "the " << button << " button opened no dialog";
+  }
+
   std::unique_ptr<CMorvakDlg> dlg;
   CKeyMsDlg* panel = nullptr;
   CDialogWatch watch;

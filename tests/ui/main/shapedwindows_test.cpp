@@ -6,10 +6,7 @@
 // was, and no pixel of the key colour shows. On the offscreen platform the
 // tests are skipped. With MORVAK_SHOT_DIR set, each test keeps what the
 // screen showed around its windows.
-#include <QDir>
 #include <QPainter>
-#include <QProcess>
-#include <QScreen>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,51 +21,17 @@
 #include "ui/keys/keyfixture.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/notifydlg.h"
+#include "ui/support/screen.h"
 
 namespace keytest {
 namespace {
 
-bool OnWaylandPlatform() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-bool OnX11Platform() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-// What the screen shows now; a null image where it cannot be read. Under
-// Wayland the program answers the compositor while the screenshot is taken.
-QImage ScreenNow() {
-  if (OnX11Platform()) {
-    QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-  }
-  if (!OnWaylandPlatform()) return {};
-  TempDir dir;
-  const QString folder = QString::fromStdString(dir.path());
-  QProcess shooter;
-  shooter.setWorkingDirectory(folder);
-  shooter.start(QStringLiteral("weston-screenshooter"), {});
-  if (!testsupport::WaitUntil([&] { return shooter.state() == QProcess::NotRunning; }, "the screenshot")) {
-    shooter.kill();
-    shooter.waitForFinished();
-    return {};
-  }
-  const QStringList shots = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
-  if (shooter.exitCode() != 0 || shots.size() != 1) return {};
-  return QImage(QDir(folder).filePath(shots[0])).convertToFormat(QImage::Format_RGB32);
-}
-
-// The screen once it shows what it will keep showing: two shots alike in a
-// row, and under Wayland the desktop drawn (the output starts black).
-QImage SettledScreen() {
-  QImage last, now;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < testsupport::kWaitDeadline) {
-    now = ScreenNow();
-    const bool drawn = !now.isNull() && !(OnWaylandPlatform() && now.pixel(0, 0) == qRgb(0, 0, 0));
-    if (drawn && now == last) return now;
-    last = now;
-    testsupport::PumpOnce();
-  }
-  ADD_FAILURE() << "the screen did not settle";
-  return now;
-}
+using testsupport::FindDrawn;
+using testsupport::OnWaylandPlatform;
+using testsupport::OnX11Platform;
+using testsupport::ScreenNow;
+using testsupport::SettledScreen;
+using testsupport::ShapeMap;
 
 // Waits until the screen shows `shown` again: the windows of an earlier
 // check are gone.
@@ -79,47 +42,6 @@ QImage SettledScreen() {
     testsupport::PumpOnce();
   }
   return ::testing::AssertionFailure() << "the screen did not return to what it showed before";
-}
-
-// The pixels of `window` inside its shape (all of it without a mask): 1.
-QImage ShapeMap(const QWidget* window) {
-  QImage map(window->size(), QImage::Format_Grayscale8);
-  map.fill(0);
-  QPainter p(&map);
-  if (!window->mask().isEmpty()) p.setClipRegion(window->mask());
-  p.fillRect(map.rect(), QColor(1, 1, 1));
-  return map;
-}
-
-// Where the window that drew `drawn` (with `shape`) has its top-left corner
-// on `screen`: the place where every pixel of `probe` that the window drew
-// opaque inside its shape shows unchanged.
-std::optional<QPoint> FindDrawn(const QImage& screen, const QImage& drawn, const QImage& shape, const QRect& probe) {
-  struct Px {
-    QPoint at;
-    QRgb rgb;
-  };
-  std::vector<Px> px;
-  const QRect r = probe & drawn.rect();
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) {
-      const QRgb c = drawn.pixel(x, y);
-      if (qAlpha(c) == 255 && shape.constScanLine(y)[x]) px.push_back({QPoint(x, y), c | 0xFF000000u});
-    }
-  if (px.empty()) return std::nullopt;
-  for (int oy = -r.top(); oy + r.bottom() < screen.height(); ++oy)
-    for (int ox = -r.left(); ox + r.right() < screen.width(); ++ox) {
-      bool all = true;
-      for (const Px& p : px) {
-        const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(oy + p.at.y()));
-        if ((row[ox + p.at.x()] | 0xFF000000u) != p.rgb) {
-          all = false;
-          break;
-        }
-      }
-      if (all) return QPoint(ox, oy);
-    }
-  return std::nullopt;
 }
 
 bool Near(QRgb c, QRgb key, int tolerance) {
@@ -258,6 +180,7 @@ TEST_F(ShapedWindowsOnScreen, TheNotificationShowsItsCardAlone) {
     n.m_nPresetY = 50;
     ASSERT_TRUE(n.Create());
     n.m_nShowTime = 600000;  // no fading while the screen is read
+    n.m_byStartAlpha = 255;  // opaque: the screen shows its pixels as drawn
     const PROFILE* p = GetCurProfile();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(pSensorCfg);

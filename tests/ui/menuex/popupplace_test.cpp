@@ -128,6 +128,31 @@ TEST(PopupPlace, APopupIsShiftedTheLeastDistanceIntoTheWorkArea) {
   }
 }
 
+TEST(PopupPlace, AWindowDraggedPastTheWorkAreaKeepsItsTitleInReach) {
+  const RECT primary = kTwoScreens[0].work;  // 0,0 - 1600,960
+  const RECT second = kTwoScreens[1].work;   // 1600,30 - 2880,1024
+  struct Case {
+    const char* what;
+    POINT asked;
+    int width;
+    RECT work;
+    POINT at;
+  } cases[] = {
+      {"inside stays", {100, 200}, 600, primary, {100, 200}},
+      {"partly past the left edge stays", {-500, 200}, 600, primary, {-500, 200}},
+      {"past the left edge keeps 100 pixels", {-550, 200}, 600, primary, {-500, 200}},
+      {"past the right edge keeps 100 pixels", {1550, 200}, 600, primary, {1500, 200}},
+      {"narrower than 100 pixels stays whole", {-30, 200}, 80, primary, {0, 200}},
+      {"its title above the top edge comes down", {100, -18}, 600, primary, {100, 0}},
+      {"its title past the bottom edge comes up", {100, 950}, 600, primary, {100, 960 - 36}},
+      {"under the second screen's top panel", {1700, 10}, 600, second, {1700, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.at, popupplace::KeepTitleInArea(c.asked, c.width, 36, c.work, 100));
+  }
+}
+
 TEST(PopupPlace, ASubmenuOpensRightOfItsRowOrLeftAtTheEdgeAndStaysOnTheScreen) {
   const RECT work = kTwoScreens[0].work;
   struct Case {
@@ -155,6 +180,15 @@ TEST(PopupPlace, OnlyWaylandPlacesWindowsForTheProgram) {
   EXPECT_TRUE(popupplace::ProgramPlacesWindows("offscreen"));
   EXPECT_FALSE(popupplace::ProgramPlacesWindows("wayland"));
   EXPECT_FALSE(popupplace::ProgramPlacesWindows("wayland-egl"));
+}
+
+// Qt's X11 platform sets a window's opacity; the others have none to set
+// (Qt warns at every try).
+TEST(PopupPlace, OnlyX11SetsAWindowsOpacity) {
+  EXPECT_TRUE(popupplace::PlatformSetsWindowOpacity("xcb"));
+  EXPECT_FALSE(popupplace::PlatformSetsWindowOpacity("wayland"));
+  EXPECT_FALSE(popupplace::PlatformSetsWindowOpacity("wayland-egl"));
+  EXPECT_FALSE(popupplace::PlatformSetsWindowOpacity("offscreen"));
 }
 
 }  // namespace

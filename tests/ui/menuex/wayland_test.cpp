@@ -9,12 +9,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -32,6 +28,7 @@
 #include "ui/macros/macrodlg.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/support/shot.h"
+#include "ui/support/stderrlog.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 
@@ -41,39 +38,7 @@ static void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << 
 namespace keytest {
 namespace {
 
-// Standard error, where libwayland prints the protocol, goes to a file while
-// the log is open; Text() reads what was printed so far.
-class ProtocolLog {
- public:
-  ProtocolLog() {
-    char path[] = "/tmp/morvak-wayland-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return;
-    m_path = path;
-    std::fflush(stderr);
-    m_saved = dup(2);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~ProtocolLog() {
-    if (m_saved < 0) return;
-    std::fflush(stderr);
-    dup2(m_saved, 2);
-    close(m_saved);
-    unlink(m_path.c_str());
-  }
-  std::string Text() const {
-    std::fflush(stderr);
-    std::ifstream f(m_path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::string m_path;
-  int m_saved = -1;
-};
+using ProtocolLog = testsupport::StderrLog;
 
 // What the protocol says of the program's surfaces (the last word on reused
 // object numbers wins).
@@ -250,21 +215,6 @@ class OnWayland : public KeyPanelTest {
       NewBulletRecord(u"Spray", &b, 3, 20, 30, 240, 0x0300, 0);
       ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/Spray.mcb", 0), 1);
     });
-  }
-
-  // Opens the editor of type Dlg with the main window's button `button`, runs
-  // `body` in it once it is shown, then closes it.
-  template <class Dlg>
-  void InEditor(const char* button, const std::function<void(Dlg*)>& body) {
-    bool ran = false;
-    watch.Next<Dlg>([&](Dlg* ed) {
-      ran = true;
-      if (QTest::qWaitForWindowExposed(ed)) body(ed);
-      else ADD_FAILURE() << "the editor was not shown";
-      Click(ed->CloseButton());
-    });
-    Click(dlg->Button(button));
-    EXPECT_TRUE(ran) << "the " << button << " button opened no editor";
   }
 
   // Where a right click on a row of `list` lands (null: the free space under
@@ -482,7 +432,7 @@ TEST_F(OnWayland, AMessageBoxIsTransientForTheMainWindow) {
 // event of the macro.
 TEST_F(OnWayland, TheMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick) {
   StartWithRecords();
-  InEditor<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+  InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     const HTREEITEM macro = tree.GetRootItem();
     ASSERT_NE(macro, nullptr);
@@ -498,7 +448,7 @@ TEST_F(OnWayland, TheMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick)
 // macro (whose step list then shows), and of a step.
 TEST_F(OnWayland, TheRecoilMacroEditorsContextMenusArePopupsOfTheEditorBesideTheClick) {
   StartWithRecords();
-  InEditor<CBulletDlg>("bullet", [&](CBulletDlg* ed) {
+  InDialog<CBulletDlg>("bullet", [&](CBulletDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     const HTREEITEM spray = tree.GetRootItem();
     ASSERT_NE(spray, nullptr);

@@ -1,0 +1,339 @@
+// The program's windows as a user meets them on a desktop, driven by real
+// pointer and key input that the X server makes (XTest) and that reaches the
+// program through the window system: on X11 (scripts/with-xvfb; where a test
+// needs one, with a window manager, openbox, on its X server) and on Wayland
+// (scripts/with-weston --seat: weston on a virtual X server whose keyboard
+// and pointer are its seat). Where a window is, and whether it shows, is read
+// from the screen (the X server's root window, the compositor's screenshot),
+// never from the geometry Qt reports. Elsewhere the tests are skipped.
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "ui/controls/popupscreens.h"
+#include "ui/controls/windrag.h"
+#include "ui/keys/keyfixture.h"
+#include "ui/macros/macrodlg.h"
+#include "ui/main/drvcfgdlg.h"
+#include "ui/main/mainrules.h"
+#include "ui/main/notifydlg.h"
+#include "ui/support/screen.h"
+#include "ui/support/stderrlog.h"
+#include "ui/support/xinput.h"
+
+namespace keytest {
+namespace {
+
+using testsupport::OnWaylandPlatform;
+using testsupport::OnX11Platform;
+
+struct Language {
+  const char* folder;
+  const char* tag;
+};
+constexpr Language kLanguages[] = {{"English", "en"}, {"German", "de"}};
+
+// Counts what the window system delivers to each window: key presses, and
+// presses and releases of the left button.
+class InputSeen : public QObject {
+ public:
+  InputSeen() { qApp->installEventFilter(this); }
+  ~InputSeen() override { qApp->removeEventFilter(this); }
+  int Keys(const QWidget* w) const { return Count(m_keys, w); }
+  int Presses(const QWidget* w) const { return Count(m_presses, w); }
+  int Releases(const QWidget* w) const { return Count(m_releases, w); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* window = qobject_cast<QWindow*>(o);
+    if (!window || !e->spontaneous()) return false;
+    if (e->type() == QEvent::KeyPress) ++m_keys[window];
+    if (e->type() == QEvent::MouseButtonPress) ++m_presses[window];
+    if (e->type() == QEvent::MouseButtonRelease) ++m_releases[window];
+    return false;
+  }
+
+ private:
+  static int Count(const std::map<const QWindow*, int>& m, const QWidget* w) {
+    auto it = m.find(w->window()->windowHandle());
+    return it == m.end() ? 0 : it->second;
+  }
+  std::map<const QWindow*, int> m_keys, m_presses, m_releases;
+};
+
+// Where `w`'s top-left corner shows on the screen now, found by the pixels it
+// draws in `probe`; none while they do not show.
+std::optional<QPoint> PlaceOnScreen(QWidget* w, const QRect& probe) {
+  const QImage screen = testsupport::ScreenNow();
+  if (screen.isNull()) return std::nullopt;
+  const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  return testsupport::FindDrawn(screen, drawn, testsupport::ShapeMap(w), probe);
+}
+
+class OnTheDesktop : public KeyPanelTest {
+ protected:
+  void SetUp() override {
+    if (!OnX11Platform() && !(OnWaylandPlatform() && std::getenv("MORVAK_INPUT_DISPLAY")))
+      GTEST_SKIP() << "runs on an X server or on weston with a seat (scripts/with-weston --seat)";
+    ASSERT_TRUE(input.Ready()) << "no X server with XTest to give the input";
+    KeyPanelTest::SetUp();
+  }
+  void TearDown() override {
+    KeyPanelTest::TearDown();
+    if (wm.state() != QProcess::NotRunning) {
+      wm.terminate();
+      wm.waitForFinished();
+    }
+  }
+
+  // The screen, once it shows what it will keep showing, as "<name>.png" in
+  // MORVAK_SHOT_DIR (when set).
+  static void KeepSettledShot(const QString& name) {
+    if (const char* dir = std::getenv("MORVAK_SHOT_DIR"))
+      testsupport::SettledScreen().save(QString("%1/%2.png").arg(dir, name));
+  }
+
+  static QString Platform() { return OnWaylandPlatform() ? QStringLiteral("wayland") : QStringLiteral("x11"); }
+
+  // Runs `body` on the shown main window in each language in turn.
+  void InEachLanguage(const std::function<void(const Language&)>& body) {
+    for (const Language& lang : kLanguages) {
+      SCOPED_TRACE(lang.folder);
+      Start("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml"); });
+      if (!dlg->isVisible()) dlg->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+      body(lang);
+      dlg.reset();
+      panel = nullptr;
+    }
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  }
+
+  // A window manager on the test's X server, as a desktop has one (X11).
+  void RunWindowManager() {
+    if (!OnX11Platform()) return;
+    wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(wm.waitForStarted()) << "openbox did not start (scripts/deps test installs it)";
+    ASSERT_TRUE(PumpUntil([&] { return input.WindowManagerRuns(); })) << "openbox does not run";
+  }
+
+  // Waits until `w` shows on the screen with the pixels of its `probe`; its
+  // top-left corner there.
+  QPoint ShownAt(QWidget* w, const QRect& probe) {
+    std::optional<QPoint> at;
+    EXPECT_TRUE(PumpUntil([&] { return (at = PlaceOnScreen(w, probe)).has_value(); }))
+        << "the window does not show on the screen";
+    return at.value_or(QPoint(-100000, -100000));
+  }
+
+  // Moves the pointer from where it is to `to` in small steps, as a hand does.
+  void GlideTo(QPoint from, QPoint to) {
+    constexpr int kSteps = 24;
+    for (int i = 1; i <= kSteps; ++i) input.MoveTo(from + (to - from) * i / kSteps);
+  }
+
+  // A press of the left button at `at` on the screen that reaches `w`.
+  ::testing::AssertionResult PressOn(QWidget* w, QPoint at) {
+    const int before = seen.Presses(w);
+    input.MoveTo(at);
+    input.Press();
+    if (PumpUntil([&] { return seen.Presses(w) > before; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the press did not reach the window";
+  }
+  ::testing::AssertionResult ReleaseOn(QWidget* w) {
+    const int before = seen.Releases(w);
+    input.Release();
+    if (PumpUntil([&] { return seen.Releases(w) > before; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the release did not reach the window";
+  }
+
+  testsupport::XInput input;
+  InputSeen seen;
+  QProcess wm;
+};
+
+// ---- A second start ----
+
+// The user left the program with a modal dialog of the main window open (the
+// options, the macro editor) for another program's window, and starts the
+// program again: the main window comes back with the dialog above it and
+// active, so the dialog shows and the key typed next reaches it. On Wayland
+// the main window is mapped again for it, and the dialog after it.
+TEST_F(OnTheDesktop, ASecondStartBringsBackTheMainWindowWithItsOpenDialogAboveItAndActive) {
+  InEachLanguage([&](const Language& lang) {
+    auto bringBack = [&](QWidget* d, const QString& name) {
+      SCOPED_TRACE(name.toStdString());
+      const QRect probe(d->width() / 2 - 30, d->height() / 2 - 30, 60, 60);
+      ShownAt(d, probe);
+      // Another program's window over them all, active. (The dialog's own,
+      // as it would be blocked by the dialog otherwise.)
+      QWidget other(d, Qt::Window | Qt::FramelessWindowHint);
+      other.setWindowTitle(QStringLiteral("Another program"));
+      other.setAutoFillBackground(true);
+      other.setPalette(QPalette(QColor(90, 90, 40)));
+      other.setGeometry(QGuiApplication::primaryScreen()->geometry());
+      other.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+      other.activateWindow();
+      ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &other; })) << "the other window is not active";
+      ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(d, probe); })) << "the other window does not cover the dialog";
+
+      PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
+      EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == d; })) << "the dialog is not active";
+      EXPECT_TRUE(dlg->isVisible());
+      ShownAt(d, probe);
+      const int keys = seen.Keys(d);
+      input.Key("Shift_L");
+      EXPECT_TRUE(PumpUntil([&] { return seen.Keys(d) > keys; })) << "the key typed did not reach the dialog";
+      KeepSettledShot(QString("wake-%1-%2-%3").arg(name, Platform(), lang.tag));
+    };
+    InDialog<CDrvcfgDlg>("options", [&](CDrvcfgDlg* d) { bringBack(d, QStringLiteral("options")); });
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* d) { bringBack(d, QStringLiteral("macro-editor")); });
+  });
+}
+
+// ---- The notification ----
+
+// Letters typed into another window while a notification shows all reach
+// that window: the notification never takes the keyboard (on Wayland it is a
+// popup of the program's window in sight, as a new window would be given the
+// focus). The program never asks for a window opacity the platform has not
+// (Qt's warning on standard error): on Wayland the fade is painted.
+TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReachIt) {
+  InEachLanguage([&](const Language& lang) {
+    QWidget writer;
+    writer.setWindowTitle(QStringLiteral("Writer"));
+    writer.resize(640, 480);  // room for the notification over it
+    QLineEdit edit(&writer);
+    edit.setGeometry(10, 40, 400, 30);
+    writer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&writer));
+    writer.activateWindow();
+    edit.setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &writer && edit.hasFocus(); }));
+
+    testsupport::StderrLog err;
+    CNotifyDlg n;
+    n.m_nPresetX = 50;
+    n.m_nPresetY = 50;
+    ASSERT_TRUE(n.Create());
+    n.m_nShowTime = 600000;  // it stays while the letters are typed
+    n.m_byStartAlpha = 255;  // opaque, to be found on the screen
+    ASSERT_TRUE(pSensorCfg);
+    const BEHAVIOR_TEXT t = BuildBehaviorLines(1, 0, GetCurProfile()->Ms.Mode[0].Dpi[0], pSensorCfg->Sensor);
+    n.ShowNotify(t.line4.c_str(), t.line3.c_str(), t.line2.c_str(), t.line1.c_str());
+    ShownAt(&n, QRect(0, n.height() / 2 - 20, 24, 40));
+    const QString letters = QStringLiteral("thirteenlette");
+    input.Type(letters);
+    EXPECT_TRUE(PumpUntil([&] { return edit.text() == letters; }))
+        << "the writer got \"" << edit.text().toStdString() << "\"";
+    EXPECT_TRUE(n.isVisible());
+    KeepSettledShot(QString("notify-typing-%1-%2").arg(Platform(), lang.tag));
+
+    // The fade, step by step: the window's opacity where the platform sets
+    // one, else the alpha it paints.
+    auto shown = [&] {
+      if (popupplace::PlatformSetsWindowOpacity()) return int(n.windowOpacity() * 255 + 0.5);
+      return qAlpha(n.grab().toImage().pixel(n.width() / 2, n.height() / 2));
+    };
+    n.m_byStartAlpha = 200;
+    n.ShowNotify(t.line4.c_str(), t.line3.c_str(), t.line2.c_str(), t.line1.c_str());
+    EXPECT_NEAR(shown(), 200, 1);
+    int steps = 0;
+    while (n.isVisible() && steps < 40) {
+      n.FadeStep();
+      ++steps;
+      if (n.isVisible()) {
+        EXPECT_NEAR(shown(), 200 - 10 * (steps - 1), 1) << "step " << steps;
+      }
+    }
+    EXPECT_EQ(steps, 19);
+    EXPECT_EQ(err.Text().find("window opacity"), std::string::npos) << err.Text();
+    EXPECT_EQ(edit.text(), letters);
+  });
+}
+
+// ---- Dragging a window ----
+
+// A tap (press and release back to back) on the macro editor's title or on
+// its background starts no drag: the pointer moves off and back, and the
+// editor stays where it was; the next click reaches the editor.
+TEST_F(OnTheDesktop, ATapOnTheMacroEditorsTitleOrBackgroundLeavesItWhereItIs) {
+  RunWindowManager();
+  InEachLanguage([&](const Language& lang) {
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+      const QRect probe(8, 4, 60, 26);  // the left end of the title band
+      CTreeCtrlEx& tree = ed->MacroTree();
+      const QPoint inTree = tree.mapTo(ed, QPoint(tree.width() / 2, tree.height() - 12));
+      QPoint background;
+      for (int y = ed->height() - 8; y > ed->height() / 2 && background.isNull(); --y)
+        for (int x = 8; x < ed->width() / 2 && background.isNull(); x += 4)
+          if (!ed->childAt(x, y)) background = QPoint(x, y);
+      ASSERT_FALSE(background.isNull()) << "no free background";
+      for (const auto& [what, at] : {std::pair{"the title", QPoint(ed->width() / 3, windrag::TITLE_BAND / 2)},
+                                     std::pair{"the background", background}}) {
+        SCOPED_TRACE(what);
+        const QPoint place = ShownAt(ed, probe);
+        const int releases = seen.Releases(ed);
+        input.MoveTo(place + at);
+        input.Tap();
+        ASSERT_TRUE(PumpUntil([&] { return seen.Releases(ed) > releases; })) << "the tap did not reach the editor";
+        GlideTo(place + at, place + at + QPoint(240, 160));
+        GlideTo(place + at + QPoint(240, 160), place + inTree);
+        // A click of its own on the editor's tree ends whatever runs.
+        EXPECT_TRUE(PressOn(ed, place + inTree));
+        EXPECT_TRUE(ReleaseOn(ed));
+        EXPECT_EQ(ShownAt(ed, probe), place) << "the editor moved";
+      }
+      KeepSettledShot(QString("tap-macro-editor-%1-%2").arg(Platform(), lang.tag));
+    });
+  });
+}
+
+// The macro editor dragged by its title toward a corner of the screen and
+// past it keeps its title band on the screen: all of its height, and enough
+// of its width to take it again. (On Wayland the compositor moves windows,
+// and places them where it sees fit.)
+TEST_F(OnTheDesktop, TheMacroEditorDraggedPastTheScreensEdgeKeepsItsTitleOnTheScreen) {
+  if (!OnX11Platform()) GTEST_SKIP() << "the compositor moves windows on Wayland";
+  RunWindowManager();
+  InEachLanguage([&](const Language& lang) {
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+      const QRect screen = QGuiApplication::primaryScreen()->geometry();
+      const QPoint grip(ed->width() - 80, windrag::TITLE_BAND / 2);  // clear of the close button
+      const struct {
+        const char* what;
+        QPoint to;
+      } corners[] = {{"top left", screen.topLeft()}, {"bottom right", screen.bottomRight()}};
+      for (const auto& corner : corners) {
+        SCOPED_TRACE(corner.what);
+        const QPoint from = ed->frameGeometry().topLeft() + grip;
+        ASSERT_TRUE(PressOn(ed, from));
+        GlideTo(from, corner.to);
+        EXPECT_TRUE(ReleaseOn(ed));
+        const QRect frame = ed->frameGeometry();
+        EXPECT_GE(frame.top(), screen.top());
+        EXPECT_LE(frame.top() + windrag::TITLE_BAND, screen.bottom() + 1);
+        const int titleShown = std::min(frame.right(), screen.right()) - std::max(frame.left(), screen.left()) + 1;
+        EXPECT_GE(titleShown, windrag::TITLE_BAND_KEPT);
+        // The screen shows the part of the title band that is on it.
+        const QImage settled = testsupport::SettledScreen();
+        const QRect band = QRect(0, 0, ed->width(), windrag::TITLE_BAND) & screen.translated(-frame.topLeft());
+        const QImage drawn = ed->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(testsupport::FindDrawn(settled, drawn, testsupport::ShapeMap(ed), band.adjusted(4, 4, -60, -4)))
+            << "the title band does not show on the screen";
+        KeepSettledShot(
+            QString("drag-macro-editor-%1-%2-%3").arg(Platform(), lang.tag, QString(corner.what).replace(' ', '-')));
+      }
+    });
+  });
+}
+
+}  // namespace
+}  // namespace keytest

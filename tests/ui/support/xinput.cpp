@@ -1,0 +1,95 @@
+#include "ui/support/xinput.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+
+namespace testsupport {
+
+namespace {
+Display* Dpy(void* d) { return static_cast<Display*>(d); }
+}  // namespace
+
+XInput::XInput() {
+  const char* name = std::getenv("MORVAK_INPUT_DISPLAY");
+  if (!name || !*name) name = std::getenv("DISPLAY");
+  if (!name || !*name) return;
+  Display* d = XOpenDisplay(name);
+  if (!d) return;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
+    XCloseDisplay(d);
+    return;
+  }
+  m_display = d;
+}
+
+XInput::~XInput() {
+  if (m_display) XCloseDisplay(Dpy(m_display));
+}
+
+void XInput::Send() { XSync(Dpy(m_display), False); }
+
+void XInput::MoveTo(QPoint at) {
+  if (!m_display) return;
+  XTestFakeMotionEvent(Dpy(m_display), -1, at.x(), at.y(), CurrentTime);
+  Send();
+}
+
+void XInput::Press(int button) {
+  if (!m_display) return;
+  XTestFakeButtonEvent(Dpy(m_display), unsigned(button), True, CurrentTime);
+  Send();
+}
+
+void XInput::Release(int button) {
+  if (!m_display) return;
+  XTestFakeButtonEvent(Dpy(m_display), unsigned(button), False, CurrentTime);
+  Send();
+}
+
+void XInput::Tap(int button) {
+  if (!m_display) return;
+  XTestFakeButtonEvent(Dpy(m_display), unsigned(button), True, CurrentTime);
+  XTestFakeButtonEvent(Dpy(m_display), unsigned(button), False, CurrentTime);
+  Send();
+}
+
+void XInput::KeyCode(unsigned code) {
+  if (!m_display || code == 0) return;
+  XTestFakeKeyEvent(Dpy(m_display), code, True, CurrentTime);
+  XTestFakeKeyEvent(Dpy(m_display), code, False, CurrentTime);
+  Send();
+}
+
+void XInput::Type(const QString& text) {
+  if (!m_display) return;
+  for (QChar c : text) {
+    const char name[2] = {char(c.toLower().toLatin1()), 0};
+    KeyCode(XKeysymToKeycode(Dpy(m_display), XStringToKeysym(name)));
+  }
+}
+
+void XInput::Key(const char* keysym) {
+  if (!m_display) return;
+  KeyCode(XKeysymToKeycode(Dpy(m_display), XStringToKeysym(keysym)));
+}
+
+bool XInput::WindowManagerRuns() const {
+  if (!m_display) return false;
+  Display* d = Dpy(m_display);
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int r = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                   &after, &data);
+  const bool found = r == Success && count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+}  // namespace testsupport
