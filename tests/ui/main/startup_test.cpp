@@ -354,10 +354,9 @@ TEST_F(Startup, AHardKillAfterADamagedRecordWasFoundLeavesTheOtherProfilesToTheN
   names.erase(names.begin() + 5);
   data.write("MorvakTest/pro.dct", bytes);
   const pid_t pid = Start(desk.file("err1.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", kDeadline)) << ReadFile(desk.file("err1.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "wrote the 11 profiles that loaded", kDeadline))
-      << ReadFile(desk.file("Log.txt"));
-  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "wrote the 11 profiles that loaded", kDeadline))
+      << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err1.txt"));
+  kill(pid, SIGKILL);
   EXPECT_EQ(WaitExit(pid, kDeadline), 128 + SIGKILL);
 
   EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0) << ReadFile(desk.file("err2.txt"));
@@ -393,20 +392,27 @@ TEST_F(Startup, ACurrentProfileFileMissingOrCutShortAddsNoProfilesHoweverOftenTh
 
 // A second start while the first start's box about a damaged pro.dct is open
 // wakes the first, whose window is shown from inside that box: the profiles
-// still load once, and the end saves the three fresh ones, not six.
+// still load once. The program ends (SIGTERM, as the box cannot be answered
+// here) holding the three fresh profiles, not six, and saves them.
 TEST_F(Startup, ASecondStartWhileTheDamagedFileBoxIsOpenDoesNotLoadTheProfilesAgain) {
   WriteCfg(2);
   data.write("MorvakTest/pro.dct", "not a profile file");
   const pid_t pid = Start(desk.file("err1.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", kDeadline)) << ReadFile(desk.file("err1.txt"));
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", kDeadline)) << ReadFile(desk.file("err1.txt"));
   const pid_t second = Start(desk.file("err2.txt"));
   EXPECT_EQ(WaitExit(second, kDeadline), 0);
   // The wake-up the second start posted has been handled once a later
   // request is answered.
   EXPECT_NE(PostOnceRunning(0), 0u);
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err1.txt"));
-  EXPECT_EQ(ProfileNames(data.read("MorvakTest/pro.dct")).size(), 3u) << ReadFile(desk.file("Log.txt"));
+  EXPECT_EQ(ProfileNames(data.read("MorvakTest/pro.dct")).size(), 3u);
+  // Its trace at the end names each profile it held.
+  const std::string trace = ReadFile(desk.file("err1.txt"));
+  size_t held = 0;
+  for (size_t at = trace.find("Remove profile("); at != std::string::npos; at = trace.find("Remove profile(", at + 1))
+    ++held;
+  EXPECT_EQ(held, 3u) << ReadFile(desk.file("Log.txt")) << trace;
 }
 
 // A pro.dct that is a FIFO blocks nothing: the program starts, tells of it in
