@@ -252,8 +252,8 @@ int CProList::LoadProfiles() {
   std::vector<LostRecord> lost;
   const int loaded = LoadProfilesFromImage(image.get(), info.got, &lost);
   if (loaded == 0) {
-    // No profile at all, yet not the empty list the program writes: not ours
-    // to replace, and nothing in it the program could keep on disk for the user.
+    // No profile at all, yet not the empty list the program writes: the file
+    // is set aside whole, as nothing of it has to stay in pro.dct.
     if (wrongSize)
       KeepDamagedFile(path, sizeReason);
     else if (!AllZero(image.get(), PRO_DCT_SIZE))

@@ -55,10 +55,10 @@ class CProList {
   // of another size, the whole records within the first twelve load. A file
   // that is there but cannot be read, or holds no profile and is not all
   // zeros, is kept under another name (keepfile.h) and the user told. One
-  // with profiles that load and records that do not (or of another size) is
-  // kept as a copy, pro.dct is written at once with the profiles that loaded,
-  // and the user is told which records were left out. A pro.dct that is not
-  // a file (a folder, a FIFO) is told and left where it is.
+  // with profiles that load beside records that do not, or of another size,
+  // is kept as a copy, pro.dct is written at once with the profiles that
+  // loaded, and the user is told of the rest. A pro.dct that is not a file (a
+  // folder, a FIFO) is told and left where it is.
   int LoadProfiles();
   // A slot of pro.dct that holds something but no profile (not all zeros,
   // yet its identifier is 0, its magic is wrong, or the file ends inside it):

@@ -614,7 +614,7 @@ TEST_F(ProListTest, TheProfilesThatLoadBesideADamagedRecordAreInProDctWithoutASa
   g_ProList.RemoveAll();
   EXPECT_EQ(g_ProList.LoadProfiles(), 11);
   EXPECT_EQ(Names(), NamesOf(records));
-  EXPECT_EQ(m_dir.read("pro.dct"), Dct(records));
+  EXPECT_TRUE(m_dir.read("pro.dct") == Dct(records)) << "as the load wrote it";
   EXPECT_TRUE(m_box.Texts().empty());
   EXPECT_EQ(KeptFiles("pro.dct").size(), 1u);
 
