@@ -36,6 +36,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -140,6 +141,7 @@ OpenMenu& Menu() {
 
 void CloseFromLevel(size_t level);
 void CloseAll();
+int WidthLimit(const RECT& control);
 void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal);
 void Pick(int row);
 
@@ -147,7 +149,9 @@ class MenuPopup : public QWidget {
  public:
   // `parent`: the owner's window for the top-level menu, the menu it opens
   // from for a submenu.
-  MenuPopup(QWidget* parent, std::shared_ptr<const MenuData> data, int parentRow, size_t level)
+  // `control`: where it opens from (screen pixels), whose screen's work area
+  // it may not be wider than.
+  MenuPopup(QWidget* parent, std::shared_ptr<const MenuData> data, int parentRow, size_t level, const RECT& control)
       : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
         m_data(std::move(data)),
         m_level(level),
@@ -157,17 +161,8 @@ class MenuPopup : public QWidget {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
-    int w = m_data->width;
-    if (w <= 0) {
-      const QFontMetrics fm(font());
-      w = kMinAutoWidth;
-      for (int r : m_rows) {
-        w = std::max(w, fm.horizontalAdvance(FromU16(m_data->rows[r].text, MENU_TEXT_UNITS)) + 2 * kTextMargin +
-                            kArrowRoom);
-      }
-      w = std::min(w, kMaxWidth);
-    }
-    setFixedSize(w, int(m_rows.size()) * m_data->rowHeight);
+    const int least = m_data->width > 0 ? m_data->width : kMinAutoWidth;
+    setFixedSize(std::min(std::max(least, FittedWidth()), WidthLimit(control)), int(m_rows.size()) * m_data->rowHeight);
   }
 
   bool IsEmpty() const { return m_rows.empty(); }
@@ -202,7 +197,7 @@ class MenuPopup : public QWidget {
         p.fillRect(r, m_data->back[state]);
       p.setPen(m_data->text[state]);
       const bool head = m_data->head[row];
-      const QRect tr = r.adjusted(kTextMargin, 0, -(kTextMargin + (head ? kArrowRoom : 0)), 0);
+      const QRect tr = r.adjusted(kTextMargin, 0, -TextRoom(row), 0);
       const QString text = fm.elidedText(FromU16(m_data->rows[row].text, MENU_TEXT_UNITS), Qt::ElideRight,
                                          std::max(tr.width(), 0));
       p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
@@ -253,6 +248,22 @@ class MenuPopup : public QWidget {
   }
 
  private:
+  // What a row needs beside its text: the margins, and the arrow of a row
+  // that opens a submenu.
+  int TextRoom(int row) const { return kTextMargin + (m_data->head[row] ? kArrowRoom : 0); }
+  // The width the widest row needs to show its text whole: its advance
+  // rounded up, as a text wider than its room by a fraction of a pixel is
+  // shortened.
+  int FittedWidth() const {
+    const QFontMetricsF fm(font());
+    int w = 0;
+    for (int r : m_rows) {
+      const int text = int(std::ceil(fm.horizontalAdvance(FromU16(m_data->rows[r].text, MENU_TEXT_UNITS))));
+      w = std::max(w, kTextMargin + text + TextRoom(r));
+    }
+    return w;
+  }
+
   QRect RowRect(int i) const { return QRect(0, i * m_data->rowHeight, width(), m_data->rowHeight); }
   QRect GlobalRowRect(int i) const { return QRect(mapToGlobal(RowRect(i).topLeft()), RowRect(i).size()); }
   int RowAt(const QPoint& pt) const {
@@ -333,6 +344,13 @@ MENUEX_HOST g_host{};  // what the program registered; UI thread only
 
 RECT ToRect(const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
 
+// The widest a popup opening from `control` may be: the width of the work
+// area the program gives for it.
+int WidthLimit(const RECT& control) {
+  const RECT area = g_host.workArea ? g_host.workArea(&control) : RECT{};
+  return area.right > area.left ? std::min(area.right - area.left, kMaxWidth) : kMaxWidth;
+}
+
 // Opens the submenu of `headRow`, shown from the popup at `level`, beside the
 // head's row: to its right, or to its left when it would leave the screen.
 void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal) {
@@ -341,12 +359,12 @@ void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal) {
   CloseFromLevel(level + 1);
   MenuPopup* from = m.chain[level];
   if (!from) return;
-  auto* sub = new MenuPopup(from, m.data, headRow, level + 1);
+  const RECT head = ToRect(headGlobal);
+  auto* sub = new MenuPopup(from, m.data, headRow, level + 1, head);
   if (sub->IsEmpty()) {
     delete sub;
     return;
   }
-  const RECT head = ToRect(headGlobal);
   const POINT at = g_host.placeSubmenu ? g_host.placeSubmenu(&head, sub->width(), sub->height())
                                        : POINT{head.right, head.top};
   sub->move(at.x, at.y);
@@ -433,17 +451,17 @@ MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const P
       data->head[size_t(r.parent)] = true;
   }
 
-  auto* top = new MenuPopup(OwnerWindow(hOwner), data, -1, 0);
-  if (top->IsEmpty()) {
-    delete top;
-    return FALSE;
-  }
   // Kept inside the screen of the control the menu opens from (of the asked
   // corner for an owner without a window).
   QWidget* control = OwnerWidget(hOwner);
   const QRect from = control && control->isVisible() ? QRect(control->mapToGlobal(QPoint(0, 0)), control->size())
                                                      : QRect(pTopLeft->x, pTopLeft->y, 1, 1);
   const RECT fromRect = ToRect(from);
+  auto* top = new MenuPopup(OwnerWindow(hOwner), data, -1, 0, fromRect);
+  if (top->IsEmpty()) {
+    delete top;
+    return FALSE;
+  }
   const POINT at = g_host.placeMenu ? g_host.placeMenu(&fromRect, *pTopLeft, top->width(), top->height()) : *pTopLeft;
   top->move(at.x, at.y);
   OpenMenu& m = Menu();

@@ -43,9 +43,15 @@ struct MENUEX_HOST {
   POINT (*placeMenu)(const RECT* control, POINT topLeft, int w, int h);
   // The top-left corner of a submenu of w x h opening beside the row `head`.
   POINT (*placeSubmenu)(const RECT* head, int w, int h);
+  // The work area (screen pixels) of the screen that holds `control`, which
+  // no menu opening from it may be wider than; empty when unknown.
+  RECT (*workArea)(const RECT* control);
 };
 
-// The library's exports.
+// The library's exports. CreateMenuEx's nWidth is the least width of the
+// menu (0 or less: none): a menu and each submenu are as wide as their widest
+// row's text needs, and never wider than the work area of the screen they
+// open on.
 extern "C" {
 using PFN_SetGdiInit = BOOL (*)(BOOL bInit);
 using PFN_CreateMenuEx = BOOL (*)(HWND hOwner, int nRowHeight, int nWidth, const POINT* pTopLeft,

@@ -309,14 +309,56 @@ int RemoveStaleTempFiles(const std::string& folder) {
   return removed;
 }
 
+namespace {
+
+// The most links one write follows, as the system's own path walk does.
+constexpr int kMaxLinkHops = 40;
+
+// The file a write of `path` lands in: `path` itself when it is no symbolic
+// link, else the file its chain of links ends at, whether or not that file
+// exists. False (errno set: ELOOP for too long a chain) when it cannot be told.
+bool ResolveWriteTarget(const std::string& path, std::string& target) {
+  std::string p = path;
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    struct stat st{};
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      target = p;
+      return true;
+    }
+    char buf[4096];
+    const ssize_t n = readlink(p.c_str(), buf, sizeof buf);
+    if (n < 0) return false;
+    if (size_t(n) >= sizeof buf) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string link(buf, size_t(n));
+    // A relative link names a file beside the link itself.
+    const size_t slash = p.rfind('/');
+    p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+}  // namespace
+
 bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  std::string tmp = TempFileTemplate(path);
+  // A file the user made a symbolic link (into a synced or backed-up
+  // folder) stays a link: the file it names is replaced, beside itself.
+  // Without replacing, whatever stands at `path` is kept, a link included.
+  std::string target = path;
+  if (!noReplace && !ResolveWriteTarget(path, target)) return false;
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  std::string tmp = TempFileTemplate(target);
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // mkostemp makes the file 0600; the file it replaces is an ordinary one.
-  fchmod(fd, 0644);
+  // mkostemp makes the file 0600: a file that is replaced keeps its
+  // permissions, a new one is an ordinary 0644.
+  struct stat old{};
+  const bool replaces = !noReplace && stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  fchmod(fd, replaces ? (old.st_mode & 0777) : 0644);
   bool ok = true;
   char buf[65536];
   for (;;) {
@@ -347,7 +389,7 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
   if (close(fd) != 0) ok = false;
   if (ok) {
     const int r = noReplace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE)
-                            : rename(tmp.c_str(), path.c_str());
+                            : rename(tmp.c_str(), target.c_str());
     if (r != 0) ok = false;
   }
   if (!ok) {

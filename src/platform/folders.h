@@ -45,8 +45,12 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name);
 // Writes `data` to a temporary file in the same folder as `path` and renames it
 // into place; the file is flushed to the disk before the rename and its folder
 // after it. On failure the old file stays and false is returned (errno set).
-// With `noReplace` an existing file at `path` is kept and the write fails
-// with EEXIST.
+// A file that is replaced keeps its permission bits; a new one is 0644. When
+// `path` is a symbolic link (or a chain of up to 40, as the system's own path
+// walk follows; ELOOP past them), the file it names is written, through a
+// temporary file in that file's folder, and the link stays; a link to nothing
+// makes the file it names. With `noReplace` an existing entry at `path` (a
+// link too) is kept and the write fails with EEXIST.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool noReplace = false);
 // The same writer fed piece by piece: `source` fills up to `size` bytes of
 // `buffer` and returns how many, 0 at the end, -1 on an error (errno set).

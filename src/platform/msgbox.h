@@ -34,3 +34,12 @@ void SetMessageBoxImpl(IMessageBox* impl);
 // IDCANCEL at once instead of waiting for a UI thread that is joining it.
 void SetWorkerBoxesCancelled(bool cancelled);
 bool WorkerBoxesCancelled();
+
+// While the program ends with nobody there to answer (a signal, the display
+// gone), no box is shown: SysMessageBox and the program's own message dialogs
+// hand their text to `note` (the log) and return IDCANCEL at once, on every
+// thread. A null `note` shows boxes again.
+void SuppressBoxes(void (*note)(const std::string& text));
+bool BoxesSuppressed();
+// Hands the text of a box that is not shown to the note of SuppressBoxes.
+void NoteSuppressedBox(const std::string& text);

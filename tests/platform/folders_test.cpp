@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -207,6 +208,88 @@ TEST(Folders, ReadingAWholeFileHasALimitAndRefusesFoldersAndLinks) {
   EXPECT_TRUE(folders::ReadFileAll(d.file("link"), got));
   EXPECT_FALSE(folders::ReadFileAll(d.file("link"), got, SIZE_MAX, true));
 }
+// A file the user made a symbolic link to another folder (a synced or
+// backed-up one) stays a link when it is saved: the file it names gets the
+// new bytes, through a temporary file beside that file, and keeps its
+// permissions; a link to nothing makes the file it names. A new file is 0644,
+// a chain of links too long (here a loop) is refused and writes nothing, and
+// a write that may not replace keeps a link as it keeps a file.
+TEST(Folders, ASaveThroughASymbolicLinkWritesTheFileItNamesAndKeepsItsMode) {
+  TempDir d, synced;
+  auto mode = [](const std::string& p) {
+    struct stat st{};
+    return stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  auto isLink = [](const std::string& p) {
+    struct stat st{};
+    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  synced.write("pro.dct", "old");
+  ASSERT_EQ(chmod(synced.file("pro.dct").c_str(), 0600), 0);
+  synced.write("sub/curid.dct", "old");
+  ASSERT_EQ(chmod(synced.file("sub/curid.dct").c_str(), 0640), 0);
+  ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), d.file("pro.dct").c_str()), 0);
+  // A relative link, reached through a second link.
+  ASSERT_EQ(symlink(("../" + std::filesystem::path(synced.path()).filename().string() + "/sub/curid.dct").c_str(),
+                    d.file("curid.dct").c_str()),
+            0);
+  ASSERT_EQ(symlink("curid.dct", d.file("second").c_str()), 0);
+  ASSERT_EQ(symlink(synced.file("gone/../keycfg.kyg").c_str(), d.file("keycfg.kyg").c_str()), 0);
+  std::filesystem::create_directories(synced.file("gone"));
+  ASSERT_EQ(symlink("loop2", d.file("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", d.file("loop2").c_str()), 0);
+  d.write("plain", "old");
+  ASSERT_EQ(chmod(d.file("plain").c_str(), 0600), 0);
+
+  {
+    std::lock_guard<std::mutex> g(g_syncLock);
+    g_syncTarget = synced.file("pro.dct");
+    g_syncs.clear();
+  }
+  ASSERT_TRUE(folders::WriteFileAtomic(d.file("pro.dct"), "new pro", 7));
+  std::vector<SyncRecord> syncs;
+  {
+    std::lock_guard<std::mutex> g(g_syncLock);
+    g_syncTarget.clear();
+    syncs = g_syncs;
+  }
+  ASSERT_EQ(syncs.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(syncs[0].path).parent_path().string(), synced.path()) << "temporary file beside the target";
+  EXPECT_EQ(syncs[1].path, synced.path());
+  EXPECT_TRUE(isLink(d.file("pro.dct")));
+  EXPECT_EQ(synced.read("pro.dct"), "new pro");
+  EXPECT_EQ(mode(synced.file("pro.dct")), 0600u);
+
+  ASSERT_TRUE(folders::WriteFileAtomic(d.file("second"), "id", 2));
+  EXPECT_TRUE(isLink(d.file("second")));
+  EXPECT_TRUE(isLink(d.file("curid.dct")));
+  EXPECT_EQ(synced.read("sub/curid.dct"), "id");
+  EXPECT_EQ(mode(synced.file("sub/curid.dct")), 0640u);
+
+  ASSERT_TRUE(folders::WriteFileAtomic(d.file("keycfg.kyg"), "made", 4)) << std::strerror(errno);
+  EXPECT_TRUE(isLink(d.file("keycfg.kyg")));
+  EXPECT_EQ(synced.read("keycfg.kyg"), "made");
+  EXPECT_EQ(mode(synced.file("keycfg.kyg")), 0644u);
+
+  ASSERT_TRUE(folders::WriteFileAtomic(d.file("plain"), "new", 3));
+  EXPECT_EQ(mode(d.file("plain")), 0600u);
+  ASSERT_TRUE(folders::WriteFileAtomic(d.file("fresh"), "new", 3));
+  EXPECT_EQ(mode(d.file("fresh")), 0644u);
+
+  EXPECT_FALSE(folders::WriteFileAtomic(d.file("loop1"), "x", 1));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(isLink(d.file("loop1")));
+
+  EXPECT_FALSE(folders::WriteFileAtomic(d.file("pro.dct"), "other", 5, /*noReplace*/ true));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_TRUE(isLink(d.file("pro.dct")));
+  EXPECT_EQ(synced.read("pro.dct"), "new pro");
+
+  for (const TempDir* folder : {&d, &synced})
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder->path()))
+      EXPECT_FALSE(folders::IsTempFileName(e.path().filename().string())) << e.path();
+}
+
 
 // A copy streams through the atomic writer: a sparse file of 100 GB is
 // refused by its size, a link or FIFO is never opened, and without

@@ -74,6 +74,7 @@ void ResetGlobalState() {
 
   SetMessageBoxImpl(nullptr);
   SetWorkerBoxesCancelled(false);
+  SuppressBoxes(nullptr);
   msghub::SetDispatcher(nullptr);
   SetMouseSettingsBackend(nullptr);
   SetMouseSettingsFolder("");

@@ -6,6 +6,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/device/kb475/dev475.h"
+#include "core/keys/defkeys.h"
 #include "core/lighting/ledrules.h"
 
 DWORD KbLedApplySettings() { return KB_APPLY_CONFIG; }
@@ -113,6 +114,72 @@ void KbStoreGroupColours(KbLedBlock& block, int g, const int* matrix, int keys,
   const int n = std::clamp(keys, 0, KB_LED_PICTURE_KEYS);
   for (int i = 0; i < n; ++i)
     if (matrix[i] >= 0 && matrix[i] < KB_KEY_SLOTS) block.clrKey[g][matrix[i]] = in[i];
+}
+
+void KbGroupKeySlots(const ST_KB_VAR& cfg, int g, const int* matrix, int keys, bool (&out)[KB_LED_PICTURE_KEYS]) {
+  std::fill(std::begin(out), std::end(out), false);
+  if (g < 0 || g >= std::min<int>(cfg.GaoshouGroupNum, KB_GAOSHOU_GROUPS) || !matrix) return;
+  bool inGroup[KB_KEY_SLOTS] = {};
+  // The key positions the keyboard's profile defaults light (CDev475::InitProfile).
+  for (int l = 0; l < KB_MATRIX_KEYS; ++l) {
+    const BYTE vk = cfg.GaoshouKey[g][l];
+    const int m = vk != 0 ? VkToMatrixIndex(vk) : -1;
+    if (m >= 0 && m < KB_KEY_SLOTS) inGroup[m] = true;
+  }
+  const int n = std::clamp(keys, 0, KB_LED_PICTURE_KEYS);
+  for (int i = 0; i < n; ++i) out[i] = matrix[i] >= 0 && matrix[i] < KB_KEY_SLOTS && inGroup[matrix[i]];
+}
+
+KB_GROUP_PAINT KbReadGroupPaint(const COLORREF (&colours)[KB_LED_PICTURE_KEYS],
+                                const bool (&configured)[KB_LED_PICTURE_KEYS], int keys, COLORREF key) {
+  KB_GROUP_PAINT p;
+  p.key = key;
+  const int n = std::clamp(keys, 0, KB_LED_PICTURE_KEYS);
+  const bool anyOutside = std::find(configured, configured + n, false) != configured + n;
+  // The colour most keys outside the configured ones hold (all keys when
+  // every key is configured).
+  int best = 0;
+  for (int i = 0; i < n; ++i) {
+    if (anyOutside && configured[i]) continue;
+    int count = 0;
+    for (int j = 0; j < n; ++j) count += (!anyOutside || !configured[j]) && colours[j] == colours[i];
+    if (count > best) {
+      best = count;
+      p.other = colours[i];
+    }
+  }
+  for (int i = 0; i < n; ++i) p.lit[i] = colours[i] != p.other;
+  for (bool configuredFirst : {true, false})
+    for (int i = 0; i < n; ++i)
+      if (p.lit[i] && configured[i] == configuredFirst) {
+        p.key = colours[i];
+        return p;
+      }
+  return p;
+}
+
+void KbSetKeyColour(KB_GROUP_PAINT& paint, COLORREF key, COLORREF (&colours)[KB_LED_PICTURE_KEYS]) {
+  paint.key = key;
+  for (int i = 0; i < KB_LED_PICTURE_KEYS; ++i)
+    if (paint.lit[i]) colours[i] = key;
+}
+
+void KbSetOtherColour(KB_GROUP_PAINT& paint, COLORREF other, COLORREF (&colours)[KB_LED_PICTURE_KEYS]) {
+  paint.other = other;
+  for (int i = 0; i < KB_LED_PICTURE_KEYS; ++i)
+    if (!paint.lit[i]) colours[i] = other;
+}
+
+COLORREF KbToggleKey(KB_GROUP_PAINT& paint, int slot) {
+  if (slot < 0 || slot >= KB_LED_PICTURE_KEYS) return 0;
+  paint.lit[slot] = !paint.lit[slot];
+  return paint.lit[slot] ? paint.key : paint.other;
+}
+
+COLORREF KbLightKey(KB_GROUP_PAINT& paint, int slot) {
+  if (slot < 0 || slot >= KB_LED_PICTURE_KEYS) return 0;
+  paint.lit[slot] = true;
+  return paint.key;
 }
 
 bool KbColourfulIsFirstLabel(int selected, const ST_KB_VAR& cfg) {

@@ -22,7 +22,8 @@ struct ST_KB_VAR;
 
 // Keys of the per-key colour list exchanged with the keyboard picture.
 constexpr int KB_LED_PICTURE_KEYS = 132;
-// Ids of the per-key swatches: paint colour of clicked keys, fill colour.
+// Ids of the per-key swatches: the key colour of the lit keys, the colour of
+// the other keys.
 constexpr int KB_SWATCH_PAINT = 272;
 constexpr int KB_SWATCH_FILL = 273;
 // Creation colours of the seven effect swatches, and of the two per-key ones.
@@ -101,8 +102,36 @@ void KbLoadGroupColours(const KbLedBlock& block, int g, const int* matrix, int k
 // The picture's per-key colours back into group g.
 void KbStoreGroupColours(KbLedBlock& block, int g, const int* matrix, int keys,
                          const COLORREF (&in)[KB_LED_PICTURE_KEYS]);
-// A key click on the picture: a lit key goes off, a dark key takes the paint.
-inline COLORREF KbToggledKeyColour(COLORREF current, COLORREF paint) { return current != 0 ? 0 : paint; }
+
+// The key colour and the other keys' colour of the group the per-key entry
+// shows. Each key of the group is lit, drawn in the key colour (swatch
+// 272), or one of the other keys, drawn in their colour (swatch 273; 0 is
+// off). The profile keeps only each key's colour, so the two colours and the
+// lit keys are read back from the colours, with the group's configured keys
+// ([KB] GaoshouKey) to tell them apart: the other keys' colour is the one
+// most keys outside the configured ones hold (the first such colour by slot
+// on a tie), every key of another colour is lit, and the key colour is that
+// of the first lit key, configured keys first. With no key lit the key
+// colour is the one given (the swatch's).
+struct KB_GROUP_PAINT {
+  COLORREF key = KB_PAINT_COLOUR;
+  COLORREF other = 0;
+  bool lit[KB_LED_PICTURE_KEYS] = {};
+};
+// Which of the first `keys` picture keys (matrix indexes as for
+// KbLoadGroupColours) are group g's configured keys.
+void KbGroupKeySlots(const ST_KB_VAR& cfg, int g, const int* matrix, int keys, bool (&out)[KB_LED_PICTURE_KEYS]);
+KB_GROUP_PAINT KbReadGroupPaint(const COLORREF (&colours)[KB_LED_PICTURE_KEYS],
+                                const bool (&configured)[KB_LED_PICTURE_KEYS], int keys, COLORREF key);
+// A new key colour: every lit key takes it.
+void KbSetKeyColour(KB_GROUP_PAINT& paint, COLORREF key, COLORREF (&colours)[KB_LED_PICTURE_KEYS]);
+// A new colour of the other keys: every key that is not lit takes it.
+void KbSetOtherColour(KB_GROUP_PAINT& paint, COLORREF other, COLORREF (&colours)[KB_LED_PICTURE_KEYS]);
+// A key clicked on the picture: a lit key becomes one of the other keys,
+// any other key is lit. Returns the key's new colour.
+COLORREF KbToggleKey(KB_GROUP_PAINT& paint, int slot);
+// A key taken in by a band: it is lit. Returns its colour.
+COLORREF KbLightKey(KB_GROUP_PAINT& paint, int slot);
 
 // Whether the colourful label reads tc_adv_str1 (one of [KB]
 // ColorfulEffect equals the selected entry + 1) rather than tc_adv_str5.

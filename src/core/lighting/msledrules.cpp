@@ -249,6 +249,14 @@ std::vector<MS_SIG_ITEM> MsSigSubItems(int list) {
   return {};
 }
 
+int MsSigShownSub(int mode, bool family2, int sub) {
+  const std::vector<MS_SIG_ITEM> items = MsSigSubItems(MsSigView(mode, family2, sub).subList);
+  if (items.empty()) return sub;
+  for (const MS_SIG_ITEM& item : items)
+    if (item.value == sub) return sub;
+  return items.front().value;
+}
+
 bool MsSigLoad(const MS_LED_BLOCK& b, int mode, MS_SIG_STATE* s) {
   if (!s || mode < 0 || mode >= MS_SIG_MODES) return false;
   const MS_LED_ENTRY& en = b.Entry[mode];

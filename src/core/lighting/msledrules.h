@@ -128,6 +128,11 @@ struct MS_SIG_ITEM {
   const char* key;
 };
 std::vector<MS_SIG_ITEM> MsSigSubItems(int list);
+// The sub-mode mode m shows, and so stores: the loaded one when the mode's
+// list offers it or the mode has no list (family 2; modes 0, 1 and 5), else
+// the list's first item (a fresh entry's 0 among them), as a level 0 reads
+// as its default.
+int MsSigShownSub(int mode, bool family2, int sub);
 
 struct MS_SIG_STATE {
   int mode = -1;   // 0 .. 5 loaded or picked; -1 none

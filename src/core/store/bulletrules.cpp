@@ -16,6 +16,7 @@
 #include "core/keys/defkeys.h"
 #include "core/store/bulletsteps.h"
 #include "core/store/macrofile.h"
+#include "core/store/valuebox.h"
 #include "platform/folders.h"
 
 namespace {
@@ -73,11 +74,6 @@ bool IsInside(const std::string& path, const std::string& folder) {
   return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && (f == "/" || p[f.size()] == '/'));
 }
 
-bool IsBulletFile(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.compare(dot + 1, 3, "mcb") == 0;
-}
-
 void CopyTree(const std::string& source, const std::string& dest, bool lock, FOLDER_COPY_RESULT& r) {
   const int dfd = open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dfd < 0) {
@@ -108,7 +104,7 @@ void CopyTree(const std::string& source, const std::string& dest, bool lock, FOL
       CopyTree(from, to, lock, r);
       continue;
     }
-    const bool reEncode = lock && IsBulletFile(name) && [&] {
+    const bool reEncode = lock && IsMacroFileName(name, MACRO_KIND_BULLET) && [&] {
       ST_MACRO rec;
       return ReadMacroFile(from, &rec);
     }();
@@ -166,6 +162,8 @@ bool FilterNewBulletName(std::u16string& text) {
   return false;
 }
 
+int NewBulletMaxDelay() { return DelayMaximum(g_nMacroMaxDelay); }
+
 bool CapTypedNumber(std::u16string& text, int max) {
   if (LeadingNumber(text) <= max) return false;
   text = Num(max);
@@ -183,6 +181,7 @@ bool ReadNewBulletValues(std::u16string_view name, std::u16string_view count, st
   out->nHold = std::min(out->nHold, NEW_BULLET_MAX_HOLD);
   out->nDelay = LeadingNumber(delay);
   if (out->nDelay <= 0) out->nDelay = 10;
+  out->nDelay = std::min(out->nDelay, NewBulletMaxDelay());
   out->nPull = LeadingNumber(pull);
   if (out->nPull < 0) out->nPull = 10;
   out->nPull = std::min(out->nPull, NEW_BULLET_MAX_PULL);
@@ -194,31 +193,6 @@ int BuildNewBullet(const NEW_BULLET_VALUES& v, std::u16string_view name, ST_MACR
   const std::u16string n(CutTitle(name));
   return NewBulletRecord(n.c_str(), rec, v.nCount, WORD(v.nHold), DWORD(v.nDelay), BULLET_FIRE_KEY,
                          WORD(v.nPull << 8), v.bSingleFire);
-}
-
-// ---------------------------------------------------------------------------
-// Repeat count
-
-LOOP_COUNT_EDIT CheckLoopCountText(std::u16string_view text) {
-  LOOP_COUNT_EDIT r;
-  if (text.empty()) return r;
-  const int max = std::max(1, g_nMacroMaxLoop);
-  const int n = LeadingNumber(text);
-  if (n > max) {
-    r.bRewrite = true;
-    r.text = Num(max);
-  } else if (n <= 0) {
-    r.bRewrite = true;
-    r.text = u"1";
-  } else {
-    r.bStore = true;
-  }
-  return r;
-}
-
-WORD LoopCountFromText(std::u16string_view text) {
-  const int n = LeadingNumber(text);
-  return WORD(std::clamp(n <= 0 ? 1 : n, 1, 65535));
 }
 
 // ---------------------------------------------------------------------------

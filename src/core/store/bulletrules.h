@@ -55,6 +55,8 @@ constexpr int NEW_BULLET_MAX_COUNT = 56;
 constexpr int NEW_BULLET_MAX_HOLD = 65535;
 constexpr int NEW_BULLET_MAX_PULL = 127;
 constexpr int NEW_BULLET_NAME_READ = 49;
+// The longest delay the dialog takes: the configured devices' limit.
+int NewBulletMaxDelay();
 
 // Typing in the name edit: the first 49 characters are searched for the
 // first of the 29 characters a name may not hold; the text is cut before it.
@@ -64,8 +66,8 @@ bool FilterNewBulletName(std::u16string& text);
 // text was rewritten.
 bool CapTypedNumber(std::u16string& text, int max);
 // The values at OK: false for an empty name. Hold and delay of 0 or less
-// become 10, a pull below 0 becomes 10; count, hold and pull are held at
-// their maxima.
+// become 10, a pull below 0 becomes 10; count, hold, delay and pull are held
+// at their maxima.
 bool ReadNewBulletValues(std::u16string_view name, std::u16string_view count, std::u16string_view hold,
                          std::u16string_view delay, std::u16string_view pull, int singleFire,
                          NEW_BULLET_VALUES* out);
@@ -74,18 +76,8 @@ bool ReadNewBulletValues(std::u16string_view name, std::u16string_view count, st
 int BuildNewBullet(const NEW_BULLET_VALUES& values, std::u16string_view name, ST_MACRO* rec);
 
 // ---- Repeat count ----
-
-// The count edit while the user types: an empty text does nothing; 1 to
-// g_nMacroMaxLoop is stored; above it the text becomes the maximum; 0 becomes
-// "1".
-struct LOOP_COUNT_EDIT {
-  bool bStore = false;
-  bool bRewrite = false;
-  std::u16string text;
-};
-LOOP_COUNT_EDIT CheckLoopCountText(std::u16string_view text);
-// The count stored from the edit: its number, 0 taken as 1, at most 65535.
-WORD LoopCountFromText(std::u16string_view text);
+// The count box holds 1 .. g_nMacroMaxLoop by the box rule (valuebox.h) with
+// LoopCountRange (macrorules.h), as the macro editor's does.
 
 // ---- Files ----
 

@@ -36,8 +36,6 @@ std::u16string Cut(std::u16string s) {
 
 std::u16string Num(long long n) { return FromUtf8(std::to_string(n)); }
 
-bool InRange(int n, int lo, int hi) { return n >= lo && n <= hi; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -61,29 +59,42 @@ std::vector<BULLET_STEP> BulletToSteps(const ST_MACRO* rec) {
   return steps;
 }
 
-std::vector<int> MergeDelaySteps(std::vector<BULLET_STEP>& steps) {
-  std::vector<int> removed;
+bool MergeDelaySteps(std::vector<BULLET_STEP>& steps, int maxDelay, int* selected) {
+  const unsigned long long max = static_cast<unsigned long long>(DelayMaximum(maxDelay));
   std::vector<BULLET_STEP> out;
   out.reserve(steps.size());
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const BULLET_STEP& s = steps[i];
-    if (s.nKind == BSTEP_DELAY && !out.empty() && out.back().nKind == BSTEP_DELAY && i > 0 &&
-        steps[i - 1].nKind == BSTEP_DELAY) {
-      const unsigned long long sum = static_cast<unsigned long long>(out.back().dwValue) + s.dwValue;
-      out.back().dwValue = sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(sum);
-      removed.push_back(static_cast<int>(i));
+  int newSelected = selected ? *selected : -1;
+  for (size_t i = 0; i < steps.size();) {
+    if (steps[i].nKind != BSTEP_DELAY) {
+      if (selected && static_cast<int>(i) == *selected) newSelected = static_cast<int>(out.size());
+      out.push_back(steps[i++]);
       continue;
     }
-    out.push_back(s);
+    const size_t first = i;
+    unsigned long long total = 0;
+    for (; i < steps.size() && steps[i].nKind == BSTEP_DELAY; ++i) total += steps[i].dwValue;
+    if (selected && *selected >= static_cast<int>(first) && *selected < static_cast<int>(i))
+      newSelected = static_cast<int>(out.size());
+    if (i - first == 1 && total <= max) {
+      out.push_back(steps[first]);  // a lone delay within the limit stays as it is
+      continue;
+    }
+    out.push_back({BSTEP_DELAY, DWORD(std::min(total, max))});
+    for (unsigned long long rest = total - std::min(total, max); rest > 0; rest -= std::min(rest, max)) {
+      out.push_back({BSTEP_MOVE, MoveValue(0, 0)});
+      out.push_back({BSTEP_DELAY, DWORD(std::min(rest, max))});
+    }
   }
+  const bool changed = out != steps;
   steps.swap(out);
-  return removed;
+  if (selected) *selected = newSelected;
+  return changed;
 }
 
 int BulletEventLimit() { return g_nMacroMaxEvents > 0 ? g_nMacroMaxEvents : MACRO_MAX_EVENTS; }
 
 int StepsToBullet(std::vector<BULLET_STEP>& steps, ST_MACRO* rec, int limit) {
-  MergeDelaySteps(steps);
+  MergeDelaySteps(steps, g_nMacroMaxDelay);
   if (!rec) return 0;
   limit = std::clamp(limit, 0, MACRO_MAX_EVENTS);
   std::memset(rec->Events, 0, sizeof rec->Events);
@@ -185,7 +196,7 @@ std::vector<BULLET_STEP> StepsForInsert(int code, DWORD key, int x, int y, int d
   switch (code) {
     case kInsertKey: return key ? keyStroke(key) : std::vector<BULLET_STEP>{};
     case kInsertMove: return {{BSTEP_MOVE, MoveValue(x, y)}};
-    case kInsertDelay: return {{BSTEP_DELAY, DWORD(std::max(delay, g_nMacroMinDelay))}};
+    case kInsertDelay: return {{BSTEP_DELAY, DWORD(ClampToRange(delay, BulletInsertDelayRange()))}};
     case 240: return {{BSTEP_CLICK, ClickValue(240, 20)}};
     case 245:
     case 246: return {{BSTEP_CLICK, ClickValue(DWORD(code), 1)}};
@@ -258,22 +269,31 @@ STEP_VALUE_VIEW StepValueView(const BULLET_STEP& s) {
   return v;
 }
 
-TYPED_VALUE ApplyTypedValue(const BULLET_STEP& s, bool second, int n) {
+VALUE_RANGE BulletDelayRange() { return {0, DelayMaximum(g_nMacroMaxDelay)}; }
+
+VALUE_RANGE BulletInsertDelayRange() {
+  const int max = DelayMaximum(g_nMacroMaxDelay);
+  return {std::clamp(g_nMacroMinDelay, 0, max), max};
+}
+
+VALUE_RANGE StepValueRange(const BULLET_STEP& s, bool second) {
+  if (second && s.nKind != BSTEP_MOVE) return {0, 0};
+  switch (s.nKind) {
+    case BSTEP_MOVE: return BULLET_MOVE_RANGE;
+    case BSTEP_DELAY: return BulletDelayRange();
+    case BSTEP_CLICK: return BULLET_HOLD_RANGE;
+    default: return {0, 0};
+  }
+}
+
+TYPED_VALUE ApplyTypedValue(const BULLET_STEP& s, bool second, std::u16string_view text) {
   TYPED_VALUE r;
   if (second && s.nKind != BSTEP_MOVE) return r;
+  const int n = BoxValue(text, StepValueRange(s, second));
   switch (s.nKind) {
-    case BSTEP_MOVE:
-      if (!InRange(n, BULLET_MOVE_MIN, BULLET_MOVE_MAX)) n = 0, r.bReset = true;
-      r.dwValue = second ? MoveValue(MoveX(s.dwValue), n) : MoveValue(n, MoveY(s.dwValue));
-      break;
-    case BSTEP_DELAY:
-      if (!InRange(n, 0, BULLET_TIME_MAX)) n = 0, r.bReset = true;
-      r.dwValue = DWORD(n);
-      break;
-    case BSTEP_CLICK:
-      if (!InRange(n, 0, BULLET_TIME_MAX)) n = 0, r.bReset = true;
-      r.dwValue = ClickValue(StepKeyCode(s.dwValue), DWORD(n));
-      break;
+    case BSTEP_MOVE: r.dwValue = second ? MoveValue(MoveX(s.dwValue), n) : MoveValue(n, MoveY(s.dwValue)); break;
+    case BSTEP_DELAY: r.dwValue = DWORD(n); break;
+    case BSTEP_CLICK: r.dwValue = ClickValue(StepKeyCode(s.dwValue), DWORD(n)); break;
     default: return r;
   }
   r.bChanged = true;
@@ -297,18 +317,22 @@ void EditStartValues(const BULLET_STEP& s, int values[2]) {
 
 bool EditedStepValue(const BULLET_STEP& s, const int values[2], DWORD* value) {
   if (!value) return false;
+  auto fits = [&s, values](bool second) {
+    const VALUE_RANGE r = StepValueRange(s, second);
+    const int v = values[second ? 1 : 0];
+    return v >= r.nMin && v <= r.nMax;
+  };
   switch (s.nKind) {
     case BSTEP_MOVE:
-      if (!InRange(values[0], BULLET_MOVE_MIN, BULLET_MOVE_MAX) || !InRange(values[1], BULLET_MOVE_MIN, BULLET_MOVE_MAX))
-        return false;
+      if (!fits(false) || !fits(true)) return false;
       *value = MoveValue(values[0], values[1]);
       return true;
     case BSTEP_DELAY:
-      if (!InRange(values[0], 0, BULLET_TIME_MAX)) return false;
+      if (!fits(false)) return false;
       *value = DWORD(values[0]);
       return true;
     case BSTEP_CLICK:
-      if (!InRange(values[0], 0, BULLET_TIME_MAX)) return false;
+      if (!fits(false)) return false;
       *value = ClickValue(StepKeyCode(s.dwValue), DWORD(values[0]));
       return true;
     default: return false;

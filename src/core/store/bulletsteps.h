@@ -17,6 +17,7 @@
 #include "base/types.h"
 #include "core/keys/keycombo.h"
 #include "core/store/macro.h"
+#include "core/store/valuebox.h"
 
 enum BULLET_STEP_KIND : int {
   BSTEP_MOVE = 0,     // bits 0-7 X, bits 8-15 Y, signed bytes
@@ -41,9 +42,18 @@ constexpr DWORD BULLET_FIRE_KEY = 240;
 constexpr int BULLET_MAX_STEP_UNITS = 167;
 // Delay of the key steps the insert menu adds between press and release.
 constexpr DWORD BULLET_KEY_STEP_DELAY = 50;
-// Values the value box and the step editor accept.
-constexpr int BULLET_MOVE_MIN = -127, BULLET_MOVE_MAX = 127;
-constexpr int BULLET_TIME_MAX = 65535;
+// Values the value box and the step editor accept: a move's X and Y are
+// signed bytes (-128 is left out, as the labels have always said), a hold
+// time is 16 bits, a delay lies within the configured devices' limit.
+constexpr VALUE_RANGE BULLET_MOVE_RANGE{-127, 127};
+constexpr VALUE_RANGE BULLET_HOLD_RANGE{0, 65535};
+// A delay step: 0 up to DelayMaximum(g_nMacroMaxDelay).
+VALUE_RANGE BulletDelayRange();
+// An inserted delay: g_nMacroMinDelay up to the same maximum.
+VALUE_RANGE BulletInsertDelayRange();
+// The range of the value box's first (`second` false) or second edit for a
+// step; {0, 0} for an edit the step does not have.
+VALUE_RANGE StepValueRange(const BULLET_STEP& step, bool second);
 
 // Makers of step values.
 constexpr DWORD MoveValue(int x, int y) { return (DWORD(y & 0xFF) << 8) | DWORD(x & 0xFF); }
@@ -61,15 +71,19 @@ constexpr DWORD StepKeyCode(DWORD value) { return value & 0xFF; }
 // events.
 std::vector<BULLET_STEP> BulletToSteps(const ST_MACRO* rec);
 
-// Makes every run of adjacent delays one delay holding their sum (at most
-// 0xFFFFFFFF). The first step of a run keeps its place and takes the sum; the
-// indexes the others had are returned, ascending.
-std::vector<int> MergeDelaySteps(std::vector<BULLET_STEP>& steps);
+// Makes every run of adjacent delays one delay holding their sum, in place of
+// the run's first step. A sum past `maxDelay` (0: DelayMaximum's fallback)
+// stays whole: the delay holds the maximum and the rest follows, each further
+// delay after a move of 0, 0, which the mouse plays as a pause; so no delay
+// passes the limit and the recoil macro takes as long as before. `selected`
+// (may be null) follows its step; a merged delay hands it to the run's
+// first. True when the list changed.
+bool MergeDelaySteps(std::vector<BULLET_STEP>& steps, int maxDelay, int* selected = nullptr);
 
 // Events a recoil macro may hold: g_nMacroMaxEvents, or 170 when that is 0.
 int BulletEventLimit();
 
-// Merges the delays (as MergeDelaySteps) and writes the steps as the record's
+// Merges the delays (as MergeDelaySteps with the configured maximum) and writes the steps as the record's
 // events, at most `limit` (capped at 170), zero-filling the rest of the event
 // area. A step of key 0 with no delay after it would be the end of the list
 // and is left out. Returns the number of events written.
@@ -102,7 +116,8 @@ enum class InsertInput { None, Key, Move, Delay };
 InsertInput InsertInputOf(int code);
 
 // The steps an insert-menu code adds: `key` for code 247 (a virtual-key code),
-// `x`, `y` for a move, `delay` for a delay (raised to g_nMacroMinDelay).
+// `x`, `y` for a move, `delay` for a delay (held within
+// BulletInsertDelayRange).
 // Empty for a code the menu does not have.
 std::vector<BULLET_STEP> StepsForInsert(int code, DWORD key, int x, int y, int delay);
 
@@ -136,22 +151,21 @@ struct STEP_VALUE_VIEW {
 };
 STEP_VALUE_VIEW StepValueView(const BULLET_STEP& step);
 
-// Typing in the first (`second` false) or second value edit: n is the edit's
-// number. A number outside the step's range becomes 0 (bReset: the edit must
-// show "0"). bChanged is false when the edit does not apply to the step.
+// Typing in the first (`second` false) or second value edit: the step's
+// value for the edit's text, read by the box rule (valuebox.h) within
+// StepValueRange. bChanged is false when the edit does not apply to the step.
 struct TYPED_VALUE {
   bool bChanged = false;
-  bool bReset = false;
   DWORD dwValue = 0;
 };
-TYPED_VALUE ApplyTypedValue(const BULLET_STEP& step, bool second, int n);
+TYPED_VALUE ApplyTypedValue(const BULLET_STEP& step, bool second, std::u16string_view text);
 
 // The step editor of a double click: the number of values it asks (0 for a
 // press or release), their starting values and the new value after OK.
 int EditValueCount(const BULLET_STEP& step);
 void EditStartValues(const BULLET_STEP& step, int values[2]);
-// False, value unchanged, when an entered value lies outside its range (X and
-// Y -127..127, delay and hold 0..65535).
+// False, value unchanged, when an entered value lies outside its range
+// (StepValueRange).
 bool EditedStepValue(const BULLET_STEP& step, const int values[2], DWORD* value);
 
 // The number at the start of an edit's text: blanks, a sign, decimal digits

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -117,19 +118,16 @@ std::u16string FileTitle(const std::string& name) {
   return FromUtf8(dot == std::string::npos ? name : name.substr(0, dot));
 }
 
-bool IsMacroFileOf(const std::string& name, int kind) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.compare(dot + 1, 3, kind == MACRO_KIND_BULLET ? "mcb" : "mcf") == 0;
-}
-
 // What the check of a folder found to copy: folders to make and files to
 // copy, by path below the chosen folder; macro files as the checked bytes,
-// folder pictures with the size they were checked at.
+// folder pictures with the size they were checked at. A sub-folder is made
+// only when a macro file is copied into it or below it, so the folders made
+// are bounded by the macro files (and the tree's depth); the pictures are
+// those of the folders made.
 struct ImportPlan {
-  std::vector<std::string> folders;
+  std::vector<std::string> folders;                         // parents before their sub-folders
   std::vector<std::pair<std::string, std::string>> macros;  // path, image
-  std::vector<std::pair<std::string, size_t>> pictures;     // path, size
-  size_t pictureBytes = 0;
+  std::vector<std::pair<std::string, uint64_t>> pictures;   // path, size
 };
 
 // Checks the entries of an open folder (`rel` its path below the chosen one,
@@ -162,9 +160,17 @@ void CheckImportFolder(int dirfd, const std::string& rel, const std::string& fol
           ++r.nUnreadable;
           continue;
         }
+        const size_t folders = plan.folders.size(), macros = plan.macros.size(), pictures = plan.pictures.size();
         plan.folders.push_back(rel + name);
         CheckImportFolder(sub, rel + name + "/", name, level + 1, dest, rules, plan, r);
         close(sub);
+        if (plan.macros.size() == macros) {
+          // No macro file to copy below it: the folder is not made, and its
+          // pictures have no folder to show them.
+          r.nUnused += int(plan.pictures.size() - pictures);
+          plan.folders.resize(folders);
+          plan.pictures.resize(pictures);
+        }
       }
     } else if (!S_ISREG(st.st_mode)) {
       ++r.nSpecial;
@@ -174,20 +180,14 @@ void CheckImportFolder(int dirfd, const std::string& rel, const std::string& fol
       g_pfnLog("Import folder: skipped the file %s, its name cannot be an item's", (rel + name).c_str());
     } else if (U16Length(target) > kMaxItemPath) {
       ++r.nDeep;
-    } else if (!IsMacroFileOf(name, rules.nKind)) {
-      // The tree shows a folder's picture and nothing else of the other files.
-      if (name != folderName + ".png") {
+    } else if (!IsMacroFileName(name, rules.nKind)) {
+      // The tree shows a folder's picture and nothing else of the other
+      // files; the sizes of the pictures are judged once it is known which
+      // folders are made.
+      if (name != folderName + ".png")
         ++r.nUnused;
-      } else if (uint64_t(st.st_size) > MACRO_COPY_MAX_BYTES) {
-        ++r.nTooLarge;
-      } else if (plan.pictureBytes + size_t(st.st_size) > MACRO_IMPORT_PICTURES_MAX_BYTES) {
-        ++r.nPicturesOver;
-        g_pfnLog("Import folder: %s left out, the pictures would pass %zu bytes", (rel + name).c_str(),
-                 MACRO_IMPORT_PICTURES_MAX_BYTES);
-      } else {
-        plan.pictureBytes += size_t(st.st_size);
-        plan.pictures.emplace_back(rel + name, size_t(st.st_size));
-      }
+      else
+        plan.pictures.emplace_back(rel + name, uint64_t(st.st_size));
     } else if (!IsSafeFileName(CutTitle(FileTitle(name)))) {
       ++r.nNames;
     } else if (++r.nMacros + rules.nStoreCount > rules.nStoreLimit) {
@@ -208,6 +208,27 @@ void CheckImportFolder(int dirfd, const std::string& rel, const std::string& fol
       }
     }
   }
+}
+
+// Keeps the pictures of the folders made, in the order the check met them,
+// each at most MACRO_COPY_MAX_BYTES and together at most
+// MACRO_IMPORT_PICTURES_MAX_BYTES; the others are counted.
+void KeepPicturesWithinBound(ImportPlan& plan, FOLDER_IMPORT& r) {
+  std::vector<std::pair<std::string, uint64_t>> kept;
+  uint64_t bytes = 0;
+  for (auto& [rel, size] : plan.pictures) {
+    if (size > MACRO_COPY_MAX_BYTES) {
+      ++r.nTooLarge;
+    } else if (bytes + size > MACRO_IMPORT_PICTURES_MAX_BYTES) {
+      ++r.nPicturesOver;
+      g_pfnLog("Import folder: %s left out, the pictures would pass %zu bytes", rel.c_str(),
+               MACRO_IMPORT_PICTURES_MAX_BYTES);
+    } else {
+      bytes += size;
+      kept.emplace_back(std::move(rel), size);
+    }
+  }
+  plan.pictures = std::move(kept);
 }
 
 }  // namespace
@@ -294,6 +315,7 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
   CheckImportFolder(dfd, "", name, 0, r.dest, rules, plan, r);
   close(dfd);
   if (r.nMacros + rules.nStoreCount > rules.nStoreLimit) return FolderImport::TooMany;
+  KeepPicturesWithinBound(plan, r);
 
   if (!MakeSureFolderExist(r.dest + "/")) return FolderImport::CannotOpen;
   for (const std::string& f : plan.folders) mkdir((r.dest + "/" + f).c_str(), 0755);
@@ -308,7 +330,7 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
   // A picture is copied up to the size it was checked at, so that the
   // pictures together stay within their bound even when one grew since.
   for (const auto& [rel, size] : plan.pictures) {
-    if (folders::CopyFileAtomic(from + "/" + rel, r.dest + "/" + rel, size, /*noReplace*/ true)) {
+    if (folders::CopyFileAtomic(from + "/" + rel, r.dest + "/" + rel, size_t(size), /*noReplace*/ true)) {
       ++r.nCopied;
     } else {
       const int err = errno;

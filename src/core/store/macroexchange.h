@@ -81,7 +81,7 @@ struct FOLDER_IMPORT {
   int nSpecial = 0;      // FIFOs, devices, sockets
   int nTooLarge = 0;     // folder pictures longer than MACRO_COPY_MAX_BYTES
   int nNotWritten = 0;   // files that could not be written (or read as they were copied)
-  int nUnused = 0;       // files the tree does not use: neither macro files nor a folder's picture
+  int nUnused = 0;       // files the tree does not use: neither macro files nor the picture of a folder made
   int nPicturesOver = 0; // folder pictures past MACRO_IMPORT_PICTURES_MAX_BYTES together
   int Left() const {
     return nUnreadable + nUnsupported + nNames + nLinks + nDeep + nSpecial + nTooLarge + nNotWritten + nUnused +
@@ -108,9 +108,12 @@ constexpr size_t MACRO_IMPORT_PICTURES_MAX_BYTES = size_t(8) << 20;
 // checks everything below it (the store limit, the depth the tree holds,
 // names, links, sizes, and that every macro file reads as a macro), then
 // copies only what passed, a macro file as the bytes that were checked.
-// Besides the macro files only what the tree shows is copied: each folder's
-// picture (<folder>/<folder>.png), at most MACRO_COPY_MAX_BYTES each and
-// MACRO_IMPORT_PICTURES_MAX_BYTES together. Links, hidden folders ('.' or
+// The new folder is made, and of the folders below it only those that a
+// macro file is copied into, itself or below it: an empty folder, or one of
+// other files only, is no macro data and never becomes a tree item.
+// Besides the macro files only what the tree shows is copied: the picture of
+// each folder made (<folder>/<folder>.png), at most MACRO_COPY_MAX_BYTES each
+// and MACRO_IMPORT_PICTURES_MAX_BYTES together. Links, hidden folders ('.' or
 // '$'), names that are not UTF-8, other files and anything else that did not
 // pass are left out and counted. Nothing is copied when the macros would be
 // too many.

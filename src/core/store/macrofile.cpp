@@ -527,6 +527,11 @@ int DeleteFolderTree(const std::string& folder) {
 // ---------------------------------------------------------------------------
 // Loading folders
 
+bool IsMacroFileName(std::string_view name, int nKind) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && name.substr(dot + 1) == (nKind == MACRO_KIND_BULLET ? "mcb" : "mcf");
+}
+
 int HasUnsupportedMouseKey(const ST_MACRO* rec, DWORD allowed) {
   return rec && (MouseCodesOf(rec) & ~allowed) ? 1 : 0;
 }
@@ -538,7 +543,6 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   int dfd = OpenFolder(folder);
   if (dfd < 0) return 1;
   const bool bullets = scan->nKind == MACRO_KIND_BULLET;
-  const char* wantExt = bullets ? "mcb" : "mcf";
   const HTREEITEM parent = scan->hParent;
   // A walk that changes no record and adds none to a store needs only each
   // file's identifier and mouse codes, which an earlier read may have noted.
@@ -549,7 +553,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
     if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     scan->hParent = parent;
     if (S_ISREG(st.st_mode)) {
-      if (Extension(name).rfind(wantExt, 0) != 0) continue;
+      if (!IsMacroFileName(name, scan->nKind)) continue;
       // A title that cannot be one path component could never be written
       // back under its item's name (a newline, a backslash in it), nor can
       // bytes that are not UTF-8: the item's text would name another file.
@@ -628,9 +632,11 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_L
   for (const std::string& name : ListNames(dfd)) {
     struct stat st{};
     if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    const std::string ext = Extension(name).substr(0, 3);
-    if (ext != "mcb" && ext != "mcf") continue;
-    const int kind = ext == "mcb" ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+    int kind = MACRO_KIND_MACRO;
+    if (IsMacroFileName(name, MACRO_KIND_BULLET))
+      kind = MACRO_KIND_BULLET;
+    else if (!IsMacroFileName(name, MACRO_KIND_MACRO))
+      continue;
     if (registerFlag && StoreCountOf(kind) >= StoreLimitOf(kind)) {
       if (left) ++(kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
       continue;
@@ -639,7 +645,7 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_L
     if (!ReadLoadedFile(dfd, folder, name, st, &rec)) continue;
     if (!registerFlag) continue;
     if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + name);
-    if ((ext == "mcb" ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
+    if ((kind == MACRO_KIND_BULLET ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
   }
   close(dfd);
   return added;
@@ -700,9 +706,9 @@ MACRO_LOAD_LEFT LoadOrgMacros() {
 namespace {
 
 // The files of a folder walk in the order the walk reads them: names sorted
-// as ListNames sorts them, extensions beginning `exts` (one of them), and
+// as ListNames sorts them, macro files of the `kinds` (one of them), and
 // sub-folders where they come when `descend`.
-void ListMacroFiles(const std::string& folderIn, bool descend, std::initializer_list<const char*> exts,
+void ListMacroFiles(const std::string& folderIn, bool descend, std::initializer_list<int> kinds,
                     std::vector<std::string>& out) {
   if (U16Length(folderIn) > kMaxWalkPath) return;
   const std::string folder = WithSlash(folderIn);
@@ -712,14 +718,10 @@ void ListMacroFiles(const std::string& folderIn, bool descend, std::initializer_
     struct stat st{};
     if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(st.st_mode)) {
-      const std::string ext = Extension(name);
-      for (const char* e : exts)
-        if (ext.rfind(e, 0) == 0) {
-          out.push_back(folder + name);
-          break;
-        }
+      if (std::any_of(kinds.begin(), kinds.end(), [&](int kind) { return IsMacroFileName(name, kind); }))
+        out.push_back(folder + name);
     } else if (S_ISDIR(st.st_mode) && descend && name[0] != '.' && name[0] != '$') {
-      ListMacroFiles(folder + name + "/", descend, exts, out);
+      ListMacroFiles(folder + name + "/", descend, kinds, out);
     }
   }
   close(dfd);
@@ -732,9 +734,9 @@ CMacroFilePrefetch::CMacroFilePrefetch() {
   const bool descend = gVar.Opt.MacroDir != 0;
   auto list = [=] {
     std::vector<std::string> files;
-    ListMacroFiles(org, false, {"mcb", "mcf"}, files);
-    ListMacroFiles(mac, descend, {"mcf"}, files);
-    ListMacroFiles(bmac, descend, {"mcb"}, files);
+    ListMacroFiles(org, false, {MACRO_KIND_BULLET, MACRO_KIND_MACRO}, files);
+    ListMacroFiles(mac, descend, {MACRO_KIND_MACRO}, files);
+    ListMacroFiles(bmac, descend, {MACRO_KIND_BULLET}, files);
     return files;
   };
   auto load = [](const std::string& path, ST_MACRO* rec) { return ReadExactAt(AT_FDCWD, path, rec) == nullptr; };
@@ -927,7 +929,7 @@ int EnumBulletEntry(const std::string& folderIn, const std::string& name, ST_MAC
     if (scan->pTree && IsSafeFileName(text) && name[0] != '.' && name[0] != '$')
       added = scan->pTree->InsertItemFromFile(scan->hParent, FALSE, TRUE, folder + name + "/" + name + ".png", text,
                                               0, 0, 5) != nullptr;
-  } else if (there && S_ISREG(st.st_mode)) {
+  } else if (there && S_ISREG(st.st_mode) && IsMacroFileName(name, MACRO_KIND_BULLET)) {
     unsigned char image[MACRO_RECORD_SIZE];
     ST_MACRO rec;
     if (folders::ReadFileExactAt(dfd, name, image, sizeof image) == folders::ReadResult::Ok &&

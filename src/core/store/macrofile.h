@@ -114,6 +114,13 @@ int DeleteFolderTree(const std::string& folder);
 constexpr int MACRO_KIND_MACRO = 0;   // .mcf files, macro store
 constexpr int MACRO_KIND_BULLET = 1;  // .mcb files, recoil-macro store
 
+// Whether a file name is that of a macro file (MACRO_KIND_MACRO: ".mcf") or a
+// recoil-macro file (MACRO_KIND_BULLET: ".mcb"): the text after its last '.'
+// is exactly that extension, in lower case as the program writes it. A longer
+// extension ("x.mcf~", "x.mcfold") names another file, whose title would name
+// the item of x.mcf. Every walk, load, import and copy decides by this.
+bool IsMacroFileName(std::string_view name, int nKind);
+
 struct ST_MACRO_SCAN {
   IMacroTree* pTree;      // null: no tree
   HTREEITEM hParent;      // item the entries are added under (TVI_ROOT for the top)
@@ -134,8 +141,8 @@ struct ST_MACRO_SCAN {
   void* pEachFileUser = nullptr;
 };
 
-// Loads a folder into a tree and a store (Mac and BMac, by nKind): files whose
-// extension begins "mcf" (or "mcb"), sub-folders when both descend and the
+// Loads a folder into a tree and a store (Mac and BMac, by nKind): the macro
+// files of that kind (IsMacroFileName), sub-folders when both descend and the
 // scan's folder flag are set. A record joining a store whose identifier is 0
 // or already in a store gets a fresh one, written back to its file at once so
 // that file and store agree (it stays marked changed when that write fails).
@@ -156,13 +163,13 @@ int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* sca
 
 // One entry of a recoil-macro folder, as a folder walk hands it over: a
 // folder becomes a folder item (with its icon, the PNG named after it inside
-// it) under scan->hParent; a file that is exactly one record in plain form
-// (the magic at its start, no deciphering) joins the recoil-macro store, with
-// the rules of the store's walk (a new identifier written back when its own
-// is 0 or taken, no buffer number, a title longer than 39 characters moved
-// to its cut name), and becomes a leaf named after its title. Symbolic links
-// are not followed; every entry is logged ("Enum: <path>"). 1 when an item
-// or a record was added, else 0.
+// it) under scan->hParent; a recoil-macro file (IsMacroFileName) that is
+// exactly one record in plain form (the magic at its start, no deciphering)
+// joins the recoil-macro store, with the rules of the store's walk (a new
+// identifier written back when its own is 0 or taken, no buffer number, a
+// title longer than 39 characters moved to its cut name), and becomes a leaf
+// named after its title. Symbolic links are not followed; every entry is
+// logged ("Enum: <path>"). 1 when an item or a record was added, else 0.
 int EnumBulletEntry(const std::string& folder, const std::string& name, ST_MACRO_SCAN* scan);
 
 // Macro and recoil-macro files a load left on disk because their store held
@@ -172,8 +179,8 @@ struct MACRO_LOAD_LEFT {
   int nBullets = 0;
 };
 
-// The flat folder OrgMac: every file whose extension begins "mcb" or "mcf"
-// (sub-folders not searched) into the recoil-macro or macro store, each store
+// The flat folder OrgMac: every recoil-macro and macro file (IsMacroFileName;
+// sub-folders not searched) into the recoil-macro or macro store, each store
 // up to its limit; the files past it are counted in `left`. Returns the
 // number of records added.
 int LoadMacroFolder(const std::string& folder, BOOL registerFlag, MACRO_LOAD_LEFT* left = nullptr);

@@ -56,6 +56,15 @@ int MacroEventMaximum(const MACRO_LIMITS& limits) {
   return std::min(limits.nMaxEvents, MACRO_MAX_EVENTS);
 }
 
+int MacroDelayMaximum(const MACRO_LIMITS& limits) { return DelayMaximum(limits.nMaxDelay); }
+
+VALUE_RANGE MacroDelayRange(const MACRO_LIMITS& limits) {
+  const int max = MacroDelayMaximum(limits);
+  return {std::clamp(limits.nMinDelay, 0, max), max};
+}
+
+VALUE_RANGE LoopCountRange(const MACRO_LIMITS& limits) { return {1, std::max(1, limits.nMaxLoop)}; }
+
 // ---- Rows ----
 
 MACRO_ROW KeyRow(DWORD code, bool pressed) {
@@ -101,23 +110,40 @@ MACRO_ROWS MacroToRows(const ST_MACRO& rec, const MACRO_LIMITS& limits) {
   return rows;
 }
 
-void NormalizeRows(MACRO_ROWS& rows) {
+void NormalizeRows(MACRO_ROWS& rows, const MACRO_LIMITS& limits) {
   size_t start = 0;
   while (start < rows.size() && DroppedBeforeStart(rows[start])) ++start;
-  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
-  for (size_t i = 0; i + 1 < rows.size();) {
-    if (rows[i].nType == MACRO_ROW_DELAY && rows[i + 1].nType == MACRO_ROW_DELAY) {
-      rows[i] = DelayRow(rows[i].dwValue + rows[i + 1].dwValue);
-      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    } else {
-      ++i;
+  const unsigned long long max = static_cast<unsigned long long>(MacroDelayMaximum(limits));
+  MACRO_ROWS out;
+  out.reserve(rows.size());
+  for (size_t i = start; i < rows.size();) {
+    if (rows[i].nType != MACRO_ROW_DELAY) {
+      out.push_back(rows[i++]);
+      continue;
+    }
+    const size_t first = i;
+    unsigned long long total = 0;
+    for (; i < rows.size() && rows[i].nType == MACRO_ROW_DELAY; ++i) total += rows[i].dwValue;
+    if (i - first == 1 && total <= max) {
+      out.push_back(rows[first]);  // a lone delay within the limit stays as it is
+      continue;
+    }
+    // Before the run stands an event row: the leading delays were dropped.
+    const MACRO_ROW before = out.back();
+    out.push_back(DelayRow(DWORD(std::min(total, max))));
+    for (unsigned long long rest = total - std::min(total, max); rest > 0; rest -= std::min(rest, max)) {
+      out.push_back(before.nType == MACRO_ROW_WHEEL || before.nType == MACRO_ROW_MOVE
+                        ? MouseMoveRow(before.dwValue & 0xFF, 0)
+                        : before);
+      out.push_back(DelayRow(DWORD(std::min(rest, max))));
     }
   }
+  rows.swap(out);
 }
 
 int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits) {
   if (!rec) return 0;
-  NormalizeRows(rows);
+  NormalizeRows(rows, limits);
   MACRO_EVENT slots[MACRO_EVENT_SLOTS] = {};
   const int max = MacroEventMaximum(limits);
   int n = 0;
@@ -200,12 +226,8 @@ DWORD StrokeKeyOf(const KEY_COMBO& combo) {
   return 0;
 }
 
-DWORD InsertedDelay(long long ms, const MACRO_LIMITS& limits) {
-  return static_cast<DWORD>(std::clamp<long long>(ms, limits.nMinDelay, 0xFFFFFFFFLL));
-}
-
-DWORD EditedDelay(long long ms, const MACRO_LIMITS& limits) {
-  return static_cast<DWORD>(std::clamp<long long>(ms, limits.nMinDelay, std::max(limits.nMinDelay, limits.nMaxDelay)));
+DWORD LimitedDelay(long long ms, const MACRO_LIMITS& limits) {
+  return static_cast<DWORD>(ClampToRange(ms, MacroDelayRange(limits)));
 }
 
 // ---- Recording ----
@@ -251,35 +273,6 @@ void StoreOptions(ST_MACRO* rec, const MACRO_OPTIONS& options) {
   rec->nRepeatMode = options.nLoopMode;
   // Loop modes 1 and 2 empty the loop-count edit, which stores as 1.
   rec->LoopCount = options.nLoopMode == 0 ? static_cast<WORD>(std::clamp(options.nLoopCount, 1, 0xFFFF)) : 1;
-}
-
-namespace {
-
-// Decimal value of a digit string, saturated; -1 for a text with other characters.
-long long DigitsValue(std::u16string_view text) {
-  long long v = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return -1;
-    v = std::min<long long>(v * 10 + (c - u'0'), 1LL << 40);
-  }
-  return v;
-}
-
-}  // namespace
-
-std::u16string FixLoopCountText(std::u16string_view text, int maxLoop) {
-  if (text.empty()) return std::u16string(text);
-  const long long n = DigitsValue(text);
-  if (n < 0) return std::u16string(text);
-  if (n == 0) return u"1";
-  if (n > maxLoop) return FromUtf8(StrFormat("%d", maxLoop));
-  return std::u16string(text);
-}
-
-int LoopCountOf(std::u16string_view text) {
-  const long long n = DigitsValue(text);
-  if (n <= 0) return 1;
-  return static_cast<int>(std::min<long long>(n, 0xFFFF));
 }
 
 // ---- Names ----

@@ -18,6 +18,7 @@
 #include "core/keys/keycombo.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macro.h"
+#include "core/store/valuebox.h"
 
 // ---- Limits ----
 
@@ -35,6 +36,12 @@ MACRO_LIMITS MacroLimitsFor(int msFw, int kbFw);
 MACRO_LIMITS CurrentMacroLimits();
 // The event maximum with 0 read as 170.
 int MacroEventMaximum(const MACRO_LIMITS& limits);
+// The longest delay: the limit, DELAY_MAX_UNSET where none is set.
+int MacroDelayMaximum(const MACRO_LIMITS& limits);
+// What a typed delay may be: the shortest delay up to MacroDelayMaximum.
+VALUE_RANGE MacroDelayRange(const MACRO_LIMITS& limits);
+// What the loop-count box takes: 1 up to the highest loop count.
+VALUE_RANGE LoopCountRange(const MACRO_LIMITS& limits);
 
 // The store holds at most this many macros; new macros and imports stop there.
 constexpr int MACRO_STORE_LIMIT = 2000;
@@ -82,8 +89,13 @@ MACRO_ROWS MacroToRows(const ST_MACRO& rec, const MACRO_LIMITS& limits);
 
 // Cleans rows before they are written: released and delay rows before the
 // first pressed row are dropped (wheel and movement rows stay), and each run
-// of delay rows becomes one row holding their sum.
-void NormalizeRows(MACRO_ROWS& rows);
+// of delay rows becomes one row holding their sum. A sum past the longest
+// delay stays whole: the row holds the maximum and the rest follows after a
+// repeat of the row before the run, each repeat with a delay row of at most
+// the maximum; the repeat is one that changes nothing (a key or button is
+// pressed or released again as it is, a wheel or movement row moves 0), so
+// no row passes the limit and the macro takes as long as before.
+void NormalizeRows(MACRO_ROWS& rows, const MACRO_LIMITS& limits);
 
 // Writes the rows into the record's event slots (all 171 replaced): cleaned
 // first, then one event per key, movement or wheel row, the delay row after
@@ -127,10 +139,8 @@ MACRO_ROWS KeyStrokeRows(DWORD vk, bool insertDelays);
 // first of left Ctrl, Shift, Alt, Win, right Ctrl, Shift, Alt, Win present.
 // 0 when nothing was captured.
 DWORD StrokeKeyOf(const KEY_COMBO& combo);
-// An inserted delay is raised to the minimum (not cut to the maximum); an
-// edited one is also cut to the maximum.
-DWORD InsertedDelay(long long ms, const MACRO_LIMITS& limits);
-DWORD EditedDelay(long long ms, const MACRO_LIMITS& limits);
+// An inserted or edited delay, held within MacroDelayRange.
+DWORD LimitedDelay(long long ms, const MACRO_LIMITS& limits);
 
 // ---- Recording ----
 
@@ -168,12 +178,8 @@ MACRO_OPTIONS OptionsOf(const ST_MACRO& rec);
 // Stores the options: in loop mode 0 the count (1 when it is 0), in the
 // other modes, whose loop-count edit is empty, a count of 1.
 void StoreOptions(ST_MACRO* rec, const MACRO_OPTIONS& options);
-// The loop-count edit after a change: the text it should show (the same text
-// when it is fine): empty stays empty, 0 becomes "1", a count above the
-// maximum becomes the maximum. Digits only; long strings do not overflow.
-std::u16string FixLoopCountText(std::u16string_view text, int maxLoop);
-// The value of the edit's text, 1 when it is empty or 0.
-int LoopCountOf(std::u16string_view text);
+// The loop-count box holds LoopCountRange by the box rule (valuebox.h): what
+// it shows is the count stored, an empty box the count 1.
 
 // ---- Names ----
 

@@ -3,12 +3,18 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QtGlobal>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -46,7 +52,65 @@ class QuitWatch : public QObject {
   bool m_ending = false;
 };
 
+// The warnings Qt's platform plugins give when the display's connection
+// breaks, right before they end the process.
+bool IsDisplayLoss(QtMsgType type, const QString& text) {
+  if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg) return false;
+  return text.startsWith(QLatin1String("The X11 connection broke")) ||
+         text.startsWith(QLatin1String("The Wayland connection broke")) ||
+         text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+std::function<void()> g_onDisplayLoss;
+QtMessageHandler g_previousHandler = nullptr;
+
+// The save for the display's loss runs once, on the user-interface thread.
+enum class LossSave { NotStarted, Running, Done };
+std::mutex g_lossLock;
+std::condition_variable g_lossDone;
+LossSave g_lossSave = LossSave::NotStarted;
+std::atomic<bool> g_lossQueued{false};
+// How long another thread that saw the loss keeps the process (which ends
+// when it returns) for the user-interface thread's save.
+constexpr std::chrono::seconds kLossSaveWait{10};
+
+void RunLossSave() {
+  {
+    std::lock_guard<std::mutex> g(g_lossLock);
+    if (g_lossSave != LossSave::NotStarted) return;
+    g_lossSave = LossSave::Running;
+  }
+  g_onDisplayLoss();
+  {
+    std::lock_guard<std::mutex> g(g_lossLock);
+    g_lossSave = LossSave::Done;
+  }
+  g_lossDone.notify_all();
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (g_previousHandler) g_previousHandler(type, context, text);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !g_onDisplayLoss || !IsDisplayLoss(type, text)) return;
+  if (QThread::currentThread() == app->thread()) {
+    RunLossSave();
+    return;
+  }
+  // Seen on another thread (Wayland's event reader): the user-interface
+  // thread saves, at its next event or when it sees the loss itself, and
+  // this thread waits for it, within a bound, before Qt ends the process.
+  if (!g_lossQueued.exchange(true)) QMetaObject::invokeMethod(app, RunLossSave, Qt::QueuedConnection);
+  std::unique_lock<std::mutex> g(g_lossLock);
+  g_lossDone.wait_for(g, kLossSaveWait, [] { return g_lossSave == LossSave::Done; });
+}
+
 }  // namespace
+
+void InstallDisplayLossHandler(std::function<void()> onLoss) {
+  if (g_onDisplayLoss) return;
+  g_onDisplayLoss = std::move(onLoss);
+  g_previousHandler = qInstallMessageHandler(OnQtMessage);
+}
 
 void InstallTermHandler(EndFn onEnd) {
   if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;

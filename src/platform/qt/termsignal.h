@@ -5,7 +5,9 @@
 // manager gives), SIGHUP (the terminal that started it closes), SIGINT
 // (Ctrl+C in that terminal), and the session manager's order to end (XSMP's
 // "die" under X11, which Qt hands to the application as a Quit event, after
-// asking it to save).
+// asking it to save). Also the loss of the display: Qt ends the program
+// itself when its connection to the X server or the Wayland compositor
+// breaks, and the program gets one call before that.
 #pragma once
 #include <functional>
 
@@ -16,3 +18,14 @@
 // manager. SIGHUP and SIGINT are left alone when the program was started
 // with them ignored. Call after the QApplication exists.
 void InstallTermHandler(std::function<void(const char* cause)> onEnd);
+
+// Installs the watch for the display's loss: when Qt tells that its
+// connection to the X server or the Wayland compositor broke (its warning
+// just before it ends the process, with exit(1) on X11 and _exit(1) on
+// Wayland, so that no code of the program's own shut-down runs), `onLoss` runs
+// once, on the user-interface thread, and the process then ends as Qt ends
+// it. When another thread tells it first (Wayland's event reader), that
+// thread hands `onLoss` to the user-interface thread and waits for it, at
+// most 10 seconds. `onLoss` must not draw: the display is gone. Messages go
+// on to the handler that was installed before.
+void InstallDisplayLossHandler(std::function<void()> onLoss);

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QThread>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "ui/common/skinpopup.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/rangeedit.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 
@@ -78,8 +78,7 @@ BOOL CMsgDlg::OnInitDialog() {
     m_pEdit->setGeometry(x0, 95, 400, 24);
     m_pEdit->setFont(m_editFont);
     m_pEdit->setAlignment(Qt::AlignCenter);
-    if (m_nMode == MSGDLG_NUMBER)
-      m_pEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pEdit));
+    if (m_nMode == MSGDLG_NUMBER) SetBoxRange(m_pEdit, m_range);
     if (m_nMode == MSGDLG_TEXT) m_pEdit->setMaxLength(std::clamp(m_nMaxChars, 1, kMaxEntryChars));
     connect(m_pEdit, &QLineEdit::textEdited, this, [this] { OnEditChanged(); });
     m_pEdit->show();
@@ -137,7 +136,7 @@ BOOL CMsgDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
   if (from && from == m_btnOk.GetSafeHwnd()) {
     if (m_nMode == MSGDLG_NUMBER) {
-      m_nInput = m_pEdit ? m_pEdit->text().toInt() : 0;
+      m_nInput = m_pEdit ? BoxValueOf(m_pEdit) : ClampToRange(0, m_range);
     } else if (m_nMode == MSGDLG_TEXT) {
       m_strInput = m_pEdit ? U16FromQ(m_pEdit->text()) : std::u16string();
       if (m_strInput.empty()) {
@@ -224,12 +223,18 @@ void CMsgDlg::ShowCombo() {
 namespace {
 
 int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* input, int* number,
-              int maxChars = CMsgDlg::kMaxEntryChars) {
+              int maxChars = CMsgDlg::kMaxEntryChars, const VALUE_RANGE* range = nullptr) {
   int result = IDCANCEL;
+  // Nobody is there to answer while the program ends so.
+  if (BoxesSuppressed()) {
+    NoteSuppressedBox(ToUtf8(text));
+    return result;
+  }
   RunOnUiThreadAndWait([&] {
     CMsgDlg dlg(WidgetOf(parent));
     dlg.m_nMode = mode;
     dlg.m_nMaxChars = maxChars;
+    if (range) dlg.m_range = *range;
     dlg.m_strText = std::u16string(text);
     result = dlg.DoModal();
     if (result == IDOK) {
@@ -271,6 +276,15 @@ int InputTextBox(HWND parent, std::u16string_view prompt, char16_t (&out)[260]) 
 int InputNumberBox(HWND parent, std::u16string_view prompt, int* value) {
   int n = 0;
   if (RunMsgDlg(parent, MSGDLG_NUMBER, prompt, nullptr, &n) != IDOK) return 0;
+  if (value) *value = n;
+  return 1;
+}
+
+int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, int* value) {
+  int n = 0;
+  if (RunMsgDlg(parent, MSGDLG_NUMBER, RangeLabel(prompt, range), nullptr, &n, CMsgDlg::kMaxEntryChars, &range) !=
+      IDOK)
+    return 0;
   if (value) *value = n;
   return 1;
 }

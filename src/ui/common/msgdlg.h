@@ -11,6 +11,7 @@
 
 #include "base/types.h"
 #include "core/keys/keycombo.h"
+#include "core/store/valuebox.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 
@@ -41,6 +42,9 @@ class CMsgDlg : public CPopupDlg {
   int m_bModifierChecks = 0;
   std::u16string m_strInput;
   int m_nInput = 0;
+  // Number entry: what the box takes (valuebox.h); the entered number lies
+  // within it.
+  VALUE_RANGE m_range{0, 0x7FFFFFFF};
   // Text entry: the most characters the box takes (what the text's
   // destination holds).
   int m_nMaxChars = kMaxEntryChars;
@@ -94,5 +98,7 @@ int InputTextBox(HWND parent, std::u16string_view prompt, char16_t (&out)[260]);
 int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out,
                  int maxChars = CMsgDlg::kMaxEntryChars);
 int InputNumberBox(HWND parent, std::u16string_view prompt, int* value);
+// Number entry within a range, which the prompt shows ("prompt  (min ~ max)").
+int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, int* value);
 // A system box "Info" with the formatted text (at most 259 characters).
 void InfoBox(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -12,6 +13,7 @@
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/controls/appfont.h"
+#include "ui/controls/rangeedit.h"
 #include "ui/controls/uidraw.h"
 
 int LeadingInteger(std::u16string_view text) { return LeadingNumber(text); }
@@ -43,6 +45,7 @@ BOOL CQueryDlg::OnInitDialog() {
   }
   for (unsigned i = 0; i < m_nCount && i < 2; ++i) {
     m_pEdit[i] = CreateEdit(rc[i], IDC_QUERY_EDIT + i, m_editFont);
+    SetBoxRange(m_pEdit[i], m_range[i]);
     m_pEdit[i]->setText(QString::fromStdString(std::to_string(m_nValue[i]).substr(0, 9)));
   }
   if (m_pEdit[0]) m_pEdit[0]->setFocus();
@@ -58,7 +61,7 @@ BOOL CQueryDlg::OnCommand(WPARAM, LPARAM lParam) {
   }
   if (IsFrom(lParam, m_btnOk)) {
     for (int i = 0; i < 2; ++i)
-      if (m_pEdit[i]) m_nValue[i] = LeadingInteger(U16FromQ(m_pEdit[i]->text()));
+      if (m_pEdit[i]) m_nValue[i] = BoxValueOf(m_pEdit[i]);
     OnOK();
     return TRUE;
   }
@@ -74,18 +77,24 @@ void CQueryDlg::paintEvent(QPaintEvent*) {
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   for (int i = 0; i < 2; ++i) {
     if (m_strLabel[i].empty() || !m_pEdit[i]) continue;
+    // A label with its range may reach towards the next box or the frame.
     const QRect e = m_pEdit[i]->geometry();
-    DrawTextDT(p, QStr(m_strLabel[i]), QRect(e.left(), e.top() - 25, 180, 21),
+    const int end = i == 0 && m_pEdit[1] ? m_pEdit[1]->x() - 10 : width() - 12;
+    DrawTextDT(p, QStr(m_strLabel[i]), QRect(e.left(), e.top() - 25, std::max(e.width(), end - e.left()), 21),
                DT_SINGLELINE | DT_VCENTER | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS);
   }
 }
 
-int QueryValues(unsigned count, const std::u16string* labels, int* values) {
+int QueryValues(unsigned count, const std::u16string* labels, int* values, const VALUE_RANGE* ranges) {
   if (count > 2 || !values) return 2;
   CQueryDlg dlg;
   dlg.m_nCount = count;
   for (unsigned i = 0; i < count; ++i) {
     if (labels) dlg.m_strLabel[i] = labels[i];
+    if (ranges) {
+      dlg.m_range[i] = ranges[i];
+      dlg.m_strLabel[i] = RangeLabel(dlg.m_strLabel[i], ranges[i]);
+    }
     dlg.m_nValue[i] = values[i];
   }
   if (dlg.DoModal() != IDOK) return 2;

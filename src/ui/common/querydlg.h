@@ -1,13 +1,16 @@
 // The value-entry dialog: one or two integers, each in its own edit box under
 // a label, in the look of the message dialog. QueryValues is the one way the
-// program uses it (the recoil-macro editor asks for the X and Y offsets of a
-// step); the dialog itself checks no ranges.
+// program uses it (the recoil-macro editor asks for the values of a step).
+// Each box holds its range by the box rule (core/store/valuebox.h), so the
+// values returned lie within it.
 #pragma once
 #include <QFont>
+#include <climits>
 #include <string>
 #include <string_view>
 
 #include "base/types.h"
+#include "core/store/valuebox.h"
 #include "ui/common/skinpopup.h"
 
 class QLineEdit;
@@ -30,6 +33,7 @@ class CQueryDlg : public CSkinPopupDlg {
   unsigned m_nCount = 0;     // 1 or 2
   std::u16string m_strLabel[2];
   int m_nValue[2] = {0, 0};  // in: starting values; out: the values entered
+  VALUE_RANGE m_range[2] = {{INT_MIN, INT_MAX}, {INT_MIN, INT_MAX}};
 
   QLineEdit* Edit(int i) const { return i >= 0 && i < 2 ? m_pEdit[i] : nullptr; }
 
@@ -43,8 +47,9 @@ class CQueryDlg : public CSkinPopupDlg {
   QLineEdit* m_pEdit[2] = {nullptr, nullptr};
 };
 
-// Asks for `count` values (1 or 2) under `labels`, starting at `values`.
-// Returns 1 after OK with the entered values in `values`; 2 otherwise (a
-// count above 2, no values, cancel, the close button, a missing background),
-// `values` untouched.
-int QueryValues(unsigned count, const std::u16string* labels, int* values);
+// Asks for `count` values (1 or 2) under `labels`, starting at `values`;
+// with `ranges` each box holds its range, shown after its label
+// ("label  (min ~ max)"). Returns 1 after OK with the entered values in
+// `values`; 2 otherwise (a count above 2, no values, cancel, the close
+// button, a missing background), `values` untouched.
+int QueryValues(unsigned count, const std::u16string* labels, int* values, const VALUE_RANGE* ranges = nullptr);

@@ -57,7 +57,10 @@ POINT HostPlaceSubmenu(const RECT* head, int w, int h) {
   return IsEmptyArea(area) ? POINT{head->right, head->top} : popupplace::PlaceSubmenu(*head, w, h, area);
 }
 
-constexpr MENUEX_HOST kHost = {HostWidgetOf, HostPick, HostPlaceMenu, HostPlaceSubmenu};
+// On every platform: a menu is never wider than its screen's work area.
+RECT HostWorkArea(const RECT* control) { return control ? popupplace::WorkAreaFor(*control) : RECT{}; }
+
+constexpr MENUEX_HOST kHost = {HostWidgetOf, HostPick, HostPlaceMenu, HostPlaceSubmenu, HostWorkArea};
 
 }  // namespace
 

@@ -8,7 +8,8 @@
 // owner window as WM_MENU_PICK (wParam = the row's id, lParam = the kind given
 // to ShowMenuEx), posted after the popup has closed, and where the program
 // places windows itself (X11) a popup is kept inside the work area of the
-// screen holding the control it opens from (popupplace.h).
+// screen holding the control it opens from (popupplace.h). On every platform
+// a popup is never wider than that work area.
 // The program closes an open popup itself (DestroyMenuEx) in its click,
 // command and pick handlers.
 #pragma once
@@ -44,7 +45,8 @@ void SetMenuSkinPaths();
 void SetMenuItemEx(MENU_ITEM_EX* rows, int index, int parent, int id, std::u16string_view text);
 
 // Opens a popup with its top-left corner at `pt` (screen coordinates). Row
-// height 0 lets the library choose. Does nothing without the library.
+// height 0 lets the library choose; `width` is the least width, the popup
+// widening to its widest row. Does nothing without the library.
 void ShowMenuEx(HWND owner, int rowHeight, int width, const POINT& pt, COLORREF clrNr, COLORREF clrOv,
                 COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count);
 

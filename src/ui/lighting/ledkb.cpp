@@ -187,19 +187,32 @@ void CLedKbDlg_475Std::SelectEntry(int a, PROFILE* profile, BOOL preview) {
 void CLedKbDlg_475Std::ShowGroup(int g) {
   const bool custom = KbGroupIsCustom(g, gVar.Kb);
   for (CColorBtnDlg* s : m_pKeySwatch) s->setVisible(m_view.perKey && custom);
-  CKBColorDlg* pic = KbPicture();
-  if (!pic) return;
-  PROFILE* p = GetCurProfile();
   COLORREF colours[KB_LED_PICTURE_KEYS] = {};
   int matrix[KB_LED_PICTURE_KEYS];
   const int n = KeyMatrix(matrix);
-  if (p) {
+  if (PROFILE* p = GetCurProfile()) {
     CProfileLock lock;
     KbLoadGroupColours(LedOf(p), g, matrix, n, colours);
   }
+  // The swatches show the group's key colour and other keys' colour as its
+  // keys hold them.
+  bool configured[KB_LED_PICTURE_KEYS];
+  KbGroupKeySlots(gVar.Kb, g, matrix, n, configured);
+  m_paint = KbReadGroupPaint(colours, configured, n, m_pKeySwatch[0]->GetColor());
+  SetKeySwatch(0, m_paint.key);
+  SetKeySwatch(1, m_paint.other);
+  CKBColorDlg* pic = KbPicture();
+  if (!pic) return;
   pic->SetKeyColors(colours, KB_LED_PICTURE_KEYS);
   // Keys can be painted, by click or band, only in a custom group.
   pic->m_bAllowSelect = custom ? TRUE : FALSE;
+}
+
+void CLedKbDlg_475Std::SetKeySwatch(int i, COLORREF colour) {
+  CColorBtnDlg* s = m_pKeySwatch[i];
+  s->SetColor(colour);
+  s->m_bNoColor = colour == 0 ? TRUE : FALSE;  // crossed: the keys are off
+  s->update();
 }
 
 void CLedKbDlg_475Std::ClearPictureKeys() {
@@ -324,22 +337,23 @@ void CLedKbDlg_475Std::OnCommand(HWND from) {
 void CLedKbDlg_475Std::OnColorPicked(COLORREF colour, int id) {
   PROFILE* p = GetCurProfile();
   if (!p) return;
-  bool changed = false;
+  DWORD flags = 0;
   if (m_view.perKey) {
-    if (id == KB_SWATCH_PAINT) {
-      m_pKeySwatch[0]->SetColor(colour);
-      m_pKeySwatch[0]->SetSelected(TRUE);
-    } else if (id == KB_SWATCH_FILL) {
-      m_pKeySwatch[1]->SetColor(colour);
-      m_pKeySwatch[1]->SetSelected(TRUE);
-      m_pKeySwatch[1]->m_bNoColor = colour == 0 ? TRUE : FALSE;
-      m_pKeySwatch[1]->update();
-      if (CKBColorDlg* pic = KbPicture()) {
-        COLORREF all[KB_LED_PICTURE_KEYS];
-        std::fill(std::begin(all), std::end(all), colour);
-        pic->SetKeyColors(all, KB_LED_PICTURE_KEYS);
-      }
-      changed = true;
+    if (id == KB_SWATCH_PAINT || id == KB_SWATCH_FILL) {
+      // The key colour recolours the lit keys, the other keys' colour every
+      // other key.
+      const bool key = id == KB_SWATCH_PAINT;
+      SetKeySwatch(key ? 0 : 1, colour);
+      m_pKeySwatch[key ? 0 : 1]->SetSelected(TRUE);
+      COLORREF colours[KB_LED_PICTURE_KEYS] = {};
+      CKBColorDlg* pic = KbPicture();
+      if (pic) pic->GetKeyColors(colours, KB_LED_PICTURE_KEYS);
+      if (key)
+        KbSetKeyColour(m_paint, colour, colours);
+      else
+        KbSetOtherColour(m_paint, colour, colours);
+      if (pic) pic->SetKeyColors(colours, KB_LED_PICTURE_KEYS);
+      flags = key ? KbLedApplyGroup() : KbLedApplyColours();
     }
   } else {
     m_pSwatch[0]->SetSelected(TRUE);
@@ -349,9 +363,9 @@ void CLedKbDlg_475Std::OnColorPicked(COLORREF colour, int id) {
       PreviewEffect(-1);
     else
       ClearPictureKeys();
-    changed = true;
+    flags = KbLedApplyColours();
   }
-  if (changed) CommitEdit(DeviceKind(), KbLedApplyColours());
+  if (flags != 0) CommitEdit(DeviceKind(), flags);
   if (parentWidget()) parentWidget()->setFocus();
 }
 
@@ -360,19 +374,19 @@ void CLedKbDlg_475Std::OnKeyClick(int slot) {
   if (slot < 0 || slot >= KB_LED_PICTURE_KEYS || !pic || !GetCurProfile() || !m_view.perKey ||
       !KbGroupIsCustom(m_nGroup, gVar.Kb))
     return;
-  pic->SetKeyColor(slot, KbToggledKeyColour(pic->GetKeyColor(slot), m_pKeySwatch[0]->GetColor()));
+  pic->SetKeyColor(slot, KbToggleKey(m_paint, slot));
   CommitEdit(DeviceKind(), KbLedApplyGroup());
 }
 
 void CLedKbDlg_475Std::OnKeysSelected() {
   CKBColorDlg* pic = KbPicture();
   if (!pic || !GetCurProfile()) return;
-  const COLORREF paint = m_pKeySwatch[0]->GetColor();
   bool changed = false;
   for (WORD slot : pic->m_SelKeys) {
     if (slot == 0xFFFF || slot >= KB_LED_PICTURE_KEYS) continue;
-    if (pic->GetKeyColor(slot) != paint) changed = true;
-    pic->SetKeyColor(slot, paint);
+    const COLORREF colour = KbLightKey(m_paint, slot);
+    if (pic->GetKeyColor(slot) != colour) changed = true;
+    pic->SetKeyColor(slot, colour);
   }
   if (changed) CommitEdit(DeviceKind(), KbLedApplyGroup());
 }

@@ -5,8 +5,9 @@
 // effect list (the [KB] effect entries the mask leaves, then the per-key
 // entry) with the speed and brightness bars, direction buttons, the effect
 // colour and the colourful check that the entry's option row shows, or, for
-// the per-key entry, the game-group list and the paint and fill swatches
-// with which keys of a custom group are coloured on the picture.
+// the per-key entry, the game-group list with the key colour and the other
+// keys' colour of the group: a click or a band on the picture lights keys
+// of a custom group in the key colour, the other keys show the other one.
 //
 // Every change is stored into the current profile's KbLedBlock under the
 // profile lock, previewed on the picture and, with [OPT] ApplyNow, applied
@@ -85,9 +86,13 @@ class CLedKbDlg_475Std : public CLedDlg {
   // The controls' values as the rules take them.
   KB_LED_CONTROLS FromControls() const;
   KB_PREVIEW_INPUT PreviewInput() const;
-  // The group's per-key colours onto the picture; the band allowed and the
-  // per-key swatches shown only for a custom group.
+  // The group's per-key colours onto the picture and its key colour and
+  // other keys' colour onto the swatches; the band allowed and the swatches
+  // shown only for a custom group.
   void ShowGroup(int g);
+  // Per-key swatch i (0 key colour, 1 other keys) shows `colour`, crossed
+  // for 0.
+  void SetKeySwatch(int i, COLORREF colour);
   void ClearPictureKeys();
   void SetDirection(int d);
   void SetCaption(UINT bar, int value);
@@ -99,7 +104,8 @@ class CLedKbDlg_475Std : public CLedDlg {
   CPngBtn m_btnKeyMode, m_btnLightMode, m_btnColourful, m_btnLeft, m_btnRight;
   CPngSliderBar m_barSpeed, m_barBright;
   CColorBtnDlg* m_pSwatch[7] = {};
-  CColorBtnDlg* m_pKeySwatch[2] = {};  // ids 272 (paint) and 273 (fill)
+  CColorBtnDlg* m_pKeySwatch[2] = {};  // ids 272 (key colour) and 273 (other keys)
+  KB_GROUP_PAINT m_paint;              // the shown group's colours and lit keys
   std::u16string m_strSpeed, m_strBright;
   KB_ENTRY_VIEW m_view;
   int m_nEntry = -1;  // the entry the controls hold; -1 none

@@ -94,8 +94,10 @@ void CLedMsDlg_7163Sig::SelectMode(int mode) {
     CProfileLock lock;
     if (!MsSigLoad(*GetMsLedBlock(p), mode, &s)) return;
   }
+  const bool family2 = MsFwFamilyIs2() != 0;
+  s.sub = MsSigShownSub(mode, family2, s.sub);
   m_state = s;
-  const MS_SIG_VIEW v = MsSigView(mode, MsFwFamilyIs2() != 0, s.sub);
+  const MS_SIG_VIEW v = MsSigView(mode, family2, s.sub);
   m_barSpeed.setVisible(v.speed);
   m_barSpeed2.setVisible(v.speed2);
   m_barBright.setVisible(v.bright);
@@ -108,7 +110,7 @@ void CLedMsDlg_7163Sig::SelectMode(int mode) {
     m_pSwatch->SetColor(s.clr);
   }
   if (v.subList >= 0) m_cbSub.SetList(v.subList);
-  if (!m_cbSub.SelectByValue(s.sub)) m_cbSub.SetCurSel(-1);  // kept as loaded, not listed
+  if (!m_cbSub.SelectByValue(s.sub)) m_cbSub.SetCurSel(-1);  // no list: kept as loaded
   m_barLevelA.SetPos(s.levelA);
   m_barLevelB.SetPos(s.levelB);
   if (mode == 4) {

@@ -9,7 +9,9 @@
 // The panel stores the mode and sub-mode it loaded or the user picked: mode
 // 5 (only a stored profile selects it) and a masked mode are kept while the
 // mode list shows no item; a stored mode outside 0 .. 5 loads nothing and
-// stores nothing until the user picks one. UI thread only.
+// stores nothing until the user picks one. The style list always shows the
+// sub-mode held: one its list lacks (a fresh entry's 0) is shown, and then
+// stored, as the list's first item. UI thread only.
 #pragma once
 #include <QImage>
 #include <string>

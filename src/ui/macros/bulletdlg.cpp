@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +14,11 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/keys/defkeys.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
@@ -28,6 +29,7 @@
 #include "ui/common/querydlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/rangeedit.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keymsdlg.h"
@@ -73,9 +75,12 @@ std::u16string MenuText(DWORD id) {
 
 void Tell(QWidget* owner, const std::string& text) { MsgBox(HwndOf(owner), FromUtf8(text)); }
 
-const std::u16string kMoveLabels[2] = {u"X  (-127 ~ 127)", u"Y  (-127 ~ 127)"};
-constexpr const char* kMoveRangeText = "X and Y must lie between -127 and 127.";
-constexpr const char* kTimeRangeText = "The value must lie between 0 and 65535.";
+const std::u16string kMoveLabels[2] = {u"X", u"Y"};
+constexpr VALUE_RANGE kMoveRanges[2] = {BULLET_MOVE_RANGE, BULLET_MOVE_RANGE};
+
+// Told when an entered value lies outside its range (the boxes hold their
+// ranges, so only a guard).
+std::string RangeText(VALUE_RANGE r) { return StrFormat("The value must lie between %d and %d.", r.nMin, r.nMax); }
 
 }  // namespace
 
@@ -149,7 +154,7 @@ void CBulletDlg::CreateControls() {
   };
   const QRect loopRadio = m_btnLoopCount.geometry();
   m_pEditLoop = edit(QRect(loopRadio.right() + 1 + 10, loopRadio.bottom() + 1 + 8, 50, 21), IDC_BMAC_LOOP);
-  m_pEditLoop->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pEditLoop));
+  SetBoxRange(m_pEditLoop, LoopCountRange(CurrentMacroLimits()));
   connect(m_pEditLoop, &QLineEdit::textEdited, this, [this] { OnLoopCountEdited(); });
 
   const QString open = QString::fromStdString(ProgramSkinFilePath("open.png"));
@@ -224,6 +229,14 @@ void CBulletDlg::paintEvent(QPaintEvent*) {
   if (m_pEditValue2 && m_pEditValue2->isVisible()) {
     const QRect e = m_pEditValue2->geometry();
     DrawTextDT(p, QStringLiteral("Y"), QRect(e.left() - 35, e.top(), 30, e.height()), kRightCaptionFormat);
+  }
+  // Each box's range beside it, inside the frame; the count's beside it.
+  for (const QLineEdit* e : {m_pEditValue1, m_pEditValue2, m_pEditLoop}) {
+    if (!e || !e->isVisible()) continue;
+    const QRect g = e->geometry();
+    const int right = e == m_pEditLoop ? width() - 12 : f.right() - 4;
+    DrawTextDT(p, QStr(FormatValueRange(BoxRange(e))), QRect(g.right() + 1 + 8, g.top(), right - g.right() - 8, g.height()),
+               kCaptionFormat);
   }
   auto radioCaption = [&](const CPngBtn& b, const std::u16string& text) {
     if (!b.parentWidget() || b.isHidden()) return;
@@ -348,10 +361,15 @@ void CBulletDlg::SaveCurrentBullet() {
       m->nRepeatMode = 1;
     } else {
       m->nRepeatMode = 0;
-      m->LoopCount = LoopCountFromText(U16FromQ(m_pEditLoop->text()));
+      m->LoopCount = static_cast<WORD>(BoxValueOf(m_pEditLoop));
     }
   }
   if (m->dwFlags & MACRO_FLAG_EVENTS_CHANGED) StepListToBullet();
+  // As in the macro editor, a change reaches its file at once (with
+  // AutoSaveMacro): an end of the program that closes no window, by SIGTERM,
+  // SIGHUP or SIGINT, loses nothing.
+  if (gVar.Opt.AutoSaveMacro)
+    if (const HTREEITEM item = m_treeMacro.GetSelectedItem()) m_tree.FlushItem(item);
 }
 
 void CBulletDlg::FlushSelected() {
@@ -377,8 +395,8 @@ void CBulletDlg::ClearValueBox() {
 void CBulletDlg::ClearStepList() {
   m_treeEvent.DeleteAllItems();
   for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(FALSE);
-  if (m_pEditLoop) m_pEditLoop->setText(QString());
   ShowLoopCountEdit(false);
+  if (m_pEditLoop) m_pEditLoop->setText(QString());
 }
 
 void CBulletDlg::OnListItemClick(UINT list, HTREEITEM item) {
@@ -515,8 +533,7 @@ void CBulletDlg::ShowBulletOptions(const ST_MACRO* rec, bool withSteps) {
 void CBulletDlg::ShowLoopCountEdit(bool show) {
   if (!m_pEditLoop) return;
   m_pEditLoop->setVisible(show);
-  const QRect r = m_btnLoopCount.geometry();
-  update(QRect(r.right() + 10, r.top() + 5, 80, 20));
+  update();  // the count's range beside it
 }
 
 // ---------------------------------------------------------------------------
@@ -568,16 +585,9 @@ void CBulletDlg::StepListToBullet() {
   if (!m) return;
   std::vector<BULLET_STEP> steps = ShownSteps();
   int sel = SelectedStepIndex();
-  const std::vector<int> removed = MergeDelaySteps(steps);
-  if (!removed.empty()) {
-    // Steps keep their places less the delays merged before them; a merged
-    // delay hands its selection to the delay its run starts with.
-    int newSel = sel;
-    if (sel >= 0) {
-      for (int r : removed) newSel -= r <= sel ? 1 : 0;
-    }
-    ShowSteps(steps, newSel);
-  }
+  // The list shows what is stored: merged delays, and a delay past the limit
+  // in its parts.
+  if (MergeDelaySteps(steps, g_nMacroMaxDelay, &sel)) ShowSteps(steps, sel);
   CProfileLock lock;
   StepsToBullet(steps, m, BulletEventLimit());
 }
@@ -591,9 +601,11 @@ void CBulletDlg::ShowStepValue(int index) {
   for (std::u16string& c : m_szCaption) c.clear();
   const BULLET_STEP& s = steps[static_cast<size_t>(index)];
   const STEP_VALUE_VIEW v = StepValueView(s);
-  m_pEditValue1->setText(QString::number(v.nFirst));
+  SetBoxRange(m_pEditValue1, StepValueRange(s, false));
+  SetBoxRange(m_pEditValue2, StepValueRange(s, true));
+  ShowBoxValue(m_pEditValue1, v.nFirst);
   m_pEditValue1->setVisible(v.bFirst);
-  m_pEditValue2->setText(QString::number(v.nSecond));
+  ShowBoxValue(m_pEditValue2, v.nSecond);
   m_pEditValue2->setVisible(v.bSecond);
   switch (s.nKind) {
     case BSTEP_MOVE:
@@ -613,14 +625,10 @@ void CBulletDlg::OnValueEdited(bool second) {
   const int index = SelectedStepIndex();
   const std::vector<BULLET_STEP> steps = ShownSteps();
   if (index < 0 || index >= static_cast<int>(steps.size())) return;
-  QLineEdit* edit = second ? m_pEditValue2 : m_pEditValue1;
-  const TYPED_VALUE r = ApplyTypedValue(steps[static_cast<size_t>(index)], second,
-                                        LeadingNumber(U16FromQ(edit->text())));
+  // The box holds the step's range: its text is the value stored.
+  const QLineEdit* edit = second ? m_pEditValue2 : m_pEditValue1;
+  const TYPED_VALUE r = ApplyTypedValue(steps[static_cast<size_t>(index)], second, U16FromQ(edit->text()));
   if (!r.bChanged) return;
-  if (r.bReset) {
-    edit->setText(QStringLiteral("0"));
-    edit->setCursorPosition(1);
-  }
   SetStep(index, BULLET_STEP{steps[static_cast<size_t>(index)].nKind, r.dwValue});
   MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
   SaveCurrentBullet();
@@ -628,12 +636,8 @@ void CBulletDlg::OnValueEdited(bool second) {
 
 void CBulletDlg::OnLoopCountEdited() {
   if (!EditableBullet()) return;
-  const LOOP_COUNT_EDIT r = CheckLoopCountText(U16FromQ(m_pEditLoop->text()));
-  if (r.bRewrite) {
-    m_pEditLoop->setText(QStr(r.text));
-    m_pEditLoop->setCursorPosition(static_cast<int>(r.text.size()));
-  }
-  if (!r.bRewrite && !r.bStore) return;
+  // The box holds its range (an empty box stands for 1): every text the user
+  // leaves in it is the count stored.
   MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
   SaveCurrentBullet();
 }
@@ -641,8 +645,10 @@ void CBulletDlg::OnLoopCountEdited() {
 void CBulletDlg::SetLoopMode(CPngBtn& button) {
   for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(b == &button);
   const bool count = &button == &m_btnLoopCount;
-  m_pEditLoop->setText(count ? QStringLiteral("1") : QString());
+  // Hidden before it is emptied: a box left while empty would show the 1 it
+  // stands for.
   ShowLoopCountEdit(count);
+  m_pEditLoop->setText(count ? QStringLiteral("1") : QString());
   MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
   SaveCurrentBullet();
 }
@@ -662,12 +668,13 @@ void CBulletDlg::EditStep() {
   } else {
     labels[0] = s.nKind == BSTEP_DELAY ? g_Text.tc_bullet(2) : g_Text.tc_bullet(6);
   }
+  const VALUE_RANGE ranges[2] = {StepValueRange(s, false), StepValueRange(s, true)};
   int values[2];
   EditStartValues(s, values);
-  if (QueryValues(static_cast<unsigned>(count), labels, values) != 1) return;
+  if (QueryValues(static_cast<unsigned>(count), labels, values, ranges) != 1) return;
   DWORD value = 0;
   if (!EditedStepValue(s, values, &value)) {
-    Tell(this, s.nKind == BSTEP_MOVE ? kMoveRangeText : kTimeRangeText);
+    Tell(this, RangeText(ranges[0]));
     return;
   }
   SetStep(index, BULLET_STEP{s.nKind, value});
@@ -699,10 +706,10 @@ void CBulletDlg::InsertStep(int code) {
     }
     case InsertInput::Move: {
       int values[2] = {0, 0};
-      if (QueryValues(2, kMoveLabels, values) != 1) return;
+      if (QueryValues(2, kMoveLabels, values, kMoveRanges) != 1) return;
       DWORD unused = 0;
       if (!EditedStepValue(BULLET_STEP{BSTEP_MOVE, 0}, values, &unused)) {
-        Tell(this, kMoveRangeText);
+        Tell(this, RangeText(BULLET_MOVE_RANGE));
         return;
       }
       x = values[0];
@@ -710,7 +717,7 @@ void CBulletDlg::InsertStep(int code) {
       break;
     }
     case InsertInput::Delay:
-      if (!InputNumberBox(GetSafeHwnd(), g_Text.tc_macro_msg12(), &delay)) return;
+      if (!InputNumberBox(GetSafeHwnd(), g_Text.tc_macro_msg12(), BulletInsertDelayRange(), &delay)) return;
       break;
     case InsertInput::None: break;
   }
@@ -773,6 +780,7 @@ void CBulletDlg::NewBullet() {
   if (!m_tree.AddRecordItem(parent, rec)) return;
   ShowBulletOptions(CurrentBullet(), true);
   MarkDirty(MACRO_FLAGS_CHANGED);
+  SaveCurrentBullet();
 }
 
 void CBulletDlg::DeleteSelected() { m_tree.DeleteSelected(m_pfnCanDelete); }

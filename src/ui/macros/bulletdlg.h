@@ -3,8 +3,9 @@
 // right a value box for the selected step above the repeat mode. Buttons and
 // popup menus create, rename, delete, import and export recoil macros and
 // folders. Every edit goes at once into the record in the recoil-macro store
-// (under the apply lock) and marks it changed; changed records are written to
-// their .mcb files when the user clicks in the tree and when the editor
+// (under the apply lock) and marks it changed; with [OPT] AutoSaveMacro, as
+// in the macro editor, it is written to its .mcb file at once, and changed
+// records are written when the user clicks in the tree and when the editor
 // closes. A write that fails keeps the record marked changed and tells the
 // user, so that the next flush tries again. Locked recoil macros can be
 // renamed, exported and deleted, but their steps and settings are neither

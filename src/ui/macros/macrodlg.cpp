@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/rangeedit.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/keys/keymsdlg.h"
@@ -117,7 +117,7 @@ void CMacroDlg::CreateControls() {
   m_pEditLoop->setGeometry(radio.right() + 1 + 8, radio.bottom() + 1 + 5, 80, 22);
   m_pEditLoop->setAlignment(Qt::AlignCenter);
   m_pEditLoop->setFont(*m_pFont);
-  m_pEditLoop->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), m_pEditLoop));
+  SetBoxRange(m_pEditLoop, LoopCountRange(m_limits));
   m_pEditLoop->setStyleSheet("QLineEdit { color: #c8c8c8; background: #141414; border: 1px solid #3a3a3a; }");
   connect(m_pEditLoop, &QLineEdit::textChanged, this, [this] { OnLoopCountChange(); });
 
@@ -211,7 +211,7 @@ void CMacroDlg::paintEvent(QPaintEvent*) {
   beside(m_btnLoopMode1, g_Text.tc_macro_loop3(), toEdge(m_btnLoopMode1));
   if (m_pEditLoop && m_pEditLoop->isVisible()) {
     const QRect e = m_pEditLoop->geometry();
-    DrawTextDT(p, QStr(FromUtf8(StrFormat("1 ~ %d", m_limits.nMaxLoop))), QRect(e.right() + 1 + 10, e.top() + 5, 80, 20),
+    DrawTextDT(p, QStr(FormatValueRange(LoopCountRange(m_limits))), QRect(e.right() + 1 + 10, e.top() + 5, 80, 20),
                kHintFormat);
   }
 }

@@ -21,6 +21,7 @@
 #include "base/types.h"
 #include "core/store/macro.h"
 #include "core/store/macrorules.h"
+#include "ui/common/endsave.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
 #include "ui/controls/treectrlex.h"
@@ -164,4 +165,7 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdit
   CKeyCaptureFilter* m_pCapture = nullptr;
   bool m_bLoadingOptions = false;
   CMacroTreeEditor m_tree;  // the macro tree's folders, files and writing
+  // An end with nobody to answer (a signal, the display gone) writes the
+  // changed macros as closing the dialog does.
+  CEndSave m_endSave{[this] { return m_tree.FlushAll(TVI_ROOT) == 0; }};
 };

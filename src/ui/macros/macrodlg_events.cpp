@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "ui/common/msgdlg.h"
 #include "ui/common/tempdlg.h"
+#include "ui/controls/rangeedit.h"
 #include "ui/controls/uidraw.h"
 #include "ui/macros/macrodlg.h"
 
@@ -64,30 +65,34 @@ MACRO_OPTIONS CMacroDlg::ControlOptions() const {
   MACRO_OPTIONS o{};
   o.bInsertDelays = m_btnAutoDelay.GetChecked() ? 1 : 0;
   o.nLoopMode = m_btnLoopMode2.GetChecked() ? 2 : m_btnLoopMode1.GetChecked() ? 1 : 0;
-  o.nLoopCount = LoopCountOf(m_pEditLoop ? U16FromQ(m_pEditLoop->text()) : std::u16string());
+  o.nLoopCount = m_pEditLoop ? BoxValueOf(m_pEditLoop) : 1;
   return o;
 }
 
 void CMacroDlg::StoreMacroOptions(ST_MACRO* rec) {
   if (!rec) rec = GetSelectedMacro();
   if (!rec) return;
-  const size_t shown = m_rows.size();
+  const MACRO_ROWS shown = m_rows;
   {
     CProfileLock lock;
     if (rec->dwFlags & MACRO_FLAG_SETTINGS_CHANGED) StoreOptions(rec, ControlOptions());
     if (rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED) {
-      NormalizeRows(m_rows);
+      NormalizeRows(m_rows, m_limits);
       RowsToMacro(m_rows, rec, m_limits);
     }
   }
-  // The list shows what was stored: the rows the cleaning dropped go.
-  if (m_rows.size() != shown) RebuildEventList(std::min(SelectedRow(), static_cast<int>(m_rows.size()) - 1));
+  // The list shows what was stored: the rows the cleaning dropped go, a
+  // delay split at the limit shows its parts.
+  if (m_rows != shown) RebuildEventList(std::min(SelectedRow(), static_cast<int>(m_rows.size()) - 1));
 }
 
 void CMacroDlg::SetLoopMode(int mode, bool markChanged) {
   m_btnLoopCount.SetChecked(mode == 0);
   m_btnLoopMode1.SetChecked(mode == 1);
   m_btnLoopMode2.SetChecked(mode == 2);
+  // Hidden before it is emptied: a box left while empty would show the 1 it
+  // stands for.
+  ShowLoopCountEdit(mode == 0);
   if (m_pEditLoop) {
     m_bLoadingOptions = true;
     if (mode == 0)
@@ -96,7 +101,6 @@ void CMacroDlg::SetLoopMode(int mode, bool markChanged) {
       m_pEditLoop->clear();
     m_bLoadingOptions = false;
   }
-  ShowLoopCountEdit(mode == 0);
   if (markChanged) MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
 }
 
@@ -107,13 +111,8 @@ void CMacroDlg::ShowLoopCountEdit(bool show) {
 
 void CMacroDlg::OnLoopCountChange() {
   if (m_bLoadingOptions || !m_pEditLoop) return;
-  const std::u16string text = U16FromQ(m_pEditLoop->text());
-  if (text.empty()) return;
-  const std::u16string fixed = FixLoopCountText(text, m_limits.nMaxLoop);
-  if (fixed != text) {
-    m_pEditLoop->setText(QStr(fixed));  // comes back here with the fixed text
-    return;
-  }
+  // The box holds its range (an empty box stands for 1): every text the user
+  // leaves in it is the count stored.
   if (m_pEditLoop->hasFocus()) MarkDirty(MACRO_FLAG_SETTINGS_CHANGED);
 }
 
@@ -174,8 +173,8 @@ DWORD CMacroDlg::AskKey() {
 
 bool CMacroDlg::AskDelay(DWORD* ms) {
   int n = 0;
-  if (!InputNumberBox(GetSafeHwnd(), g_Text.tc_macro_msg12(), &n)) return false;
-  *ms = static_cast<DWORD>(std::max(n, 0));
+  if (!InputNumberBox(GetSafeHwnd(), g_Text.tc_macro_msg12(), MacroDelayRange(m_limits), &n)) return false;
+  *ms = LimitedDelay(n, m_limits);
   return true;
 }
 
@@ -201,7 +200,7 @@ void CMacroDlg::InsertEvent(DWORD code) {
     rows = KeyStrokeRows(AskKey(), delays);
   } else if (code == MACRO_INSERT_DELAY) {
     DWORD ms = 0;
-    if (AskDelay(&ms)) rows.push_back(DelayRow(InsertedDelay(ms, m_limits)));
+    if (AskDelay(&ms)) rows.push_back(DelayRow(ms));
   } else if (code == MACRO_INSERT_WHEEL || code == MACRO_INSERT_MOVE) {
     MACRO_ROW row;
     if (AskMouseMove(code == MACRO_INSERT_WHEEL ? TEMPDLG_WHEEL : TEMPDLG_MOVE, &row)) rows.push_back(row);
@@ -218,7 +217,7 @@ void CMacroDlg::EditEvent() {
   switch (row.nType) {
     case MACRO_ROW_DELAY: {
       DWORD ms = 0;
-      if ((changed = AskDelay(&ms))) row = DelayRow(EditedDelay(ms, m_limits));
+      if ((changed = AskDelay(&ms))) row = DelayRow(ms);
       break;
     }
     case MACRO_ROW_PRESSED:

@@ -7,6 +7,7 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/store/bulletrules.h"
+#include "core/store/valuebox.h"
 #include "core/text/texttable.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/skin.h"
@@ -59,6 +60,9 @@ BOOL CNewBulletDlg::OnInitDialog() {
     m_pEdit[i]->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_pEdit[i]));
     m_pEdit[i]->setText(QString::number(defaults[i - 1]));
   }
+  // The most each number takes, shown as the edits' tooltips.
+  const int maxima[4] = {NEW_BULLET_MAX_COUNT, NEW_BULLET_MAX_HOLD, NewBulletMaxDelay(), NEW_BULLET_MAX_PULL};
+  for (int i = 1; i < 5; ++i) m_pEdit[i]->setToolTip(QStr(FormatValueRange({0, maxima[i - 1]})));
   for (int i = 0; i < 5; ++i)
     connect(m_pEdit[i], &QLineEdit::textEdited, this, [this, i] { OnEditChanged(i); });
 
@@ -100,6 +104,7 @@ void CNewBulletDlg::OnEditChanged(int index) {
     }
     case 1: rewrite = CapTypedNumber(text, NEW_BULLET_MAX_COUNT); break;
     case 2: rewrite = CapTypedNumber(text, NEW_BULLET_MAX_HOLD); break;
+    case 3: rewrite = CapTypedNumber(text, NewBulletMaxDelay()); break;
     case 4: rewrite = CapTypedNumber(text, NEW_BULLET_MAX_PULL); break;
     default: break;
   }

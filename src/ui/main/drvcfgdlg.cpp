@@ -20,6 +20,7 @@
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/main/morvakdlg.h"
+#include "ui/main/qtlang.h"
 #include "ui/main/sound.h"
 
 namespace {
@@ -147,6 +148,7 @@ void CDrvcfgDlg::OnLanguagePicked() {
   gVar.Lang.LangIndex = index;
   const std::string folder = folders::ToNativeSeparators(U8Str(gVar.Lang.List[index].folder));
   LoadUiTexts(g_szModuleDir + "Text/" + folder + "/text.xml");
+  qtlang::UseChosenLanguage();
   m_btnOk.SetText(g_Text.tc_ok());
   RetitleWindow();
   update();

@@ -251,6 +251,15 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind) {
   return rows;
 }
 
+bool IsEmptyProfileName(std::u16string_view entry) {
+  // The characters Unicode calls white space.
+  auto blank = [](char16_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+  };
+  return std::all_of(entry.begin(), entry.end(), blank);
+}
+
 std::string SkippedMacroFilesMessage(int count) {
   std::string text = count == 1 ? std::string("1 macro file could not be read and was skipped")
                                 : StrFormat("%d macro files could not be read and were skipped", count);

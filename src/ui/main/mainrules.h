@@ -131,6 +131,12 @@ struct MENU_ROW {
 // menu (kind 2): export, import, [key configuration export, import], rename.
 std::vector<MENU_ROW> BuildProfileMenu(int kind);
 
+// A name typed for a new or renamed profile that is empty once its blanks
+// (spaces, tabs, no-break and other Unicode spaces) are trimmed: refused as
+// an empty entry is, so nothing is added or renamed. Any other name is kept
+// as typed, blanks around it included.
+bool IsEmptyProfileName(std::u16string_view entry);
+
 // The profile list from pro.dct and curid.dct, with [OPT] ProfileNum fresh
 // profiles (never past twelve) when no profile loaded; makes and returns the
 // current profile: the one curid.dct names, else the first. Saves nothing but

@@ -23,6 +23,7 @@
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
 #include "ui/main/morvakdlg.h"
+#include "ui/main/qtlang.h"
 #include "ui/main/sound.h"
 #include "ui/main/startheap.h"
 #include "ui/main/startmarks.h"
@@ -77,6 +78,9 @@ BOOL CMorvakApp::InitInstance() {
   CreateAppDataFolder();
   LoadDefaultKeys();
   LoadSkinAndLangList();
+  // Qt's own dialogs and buttons speak the chosen language from the first
+  // box on.
+  qtlang::UseChosenLanguage();
 
   std::string textPath;
   if (gVar.Lang.LangNum >= 1 && gVar.Lang.LangIndex >= 0 && gVar.Lang.LangIndex < 10) {
@@ -157,6 +161,7 @@ BOOL CMorvakApp::InitInstance() {
   {
     CMorvakDlg dlg;
     dlg.DoModal();
+    m_bEndSaveFailed = dlg.EndSaveFailed();
   }
   return FALSE;
 }
@@ -185,17 +190,37 @@ int RunMorvakApp(int argc, char** argv) {
   // SIGTERM, SIGHUP, SIGINT and the session manager's end: saved (the
   // profiles once they have loaded, if a box of the start-up is open), then
   // every event loop (open dialogs and message boxes included) ends, with
-  // status 0.
+  // status 0. A signal may come with nobody there to answer a box: from
+  // then on no box is shown, a save that fails is logged and makes the
+  // status 1, and further signals change nothing.
   InstallTermHandler([](const char* cause) {
+    static bool signalled = false;
+    if (signalled) {
+      g_pfnLog("%s: already ending", cause);
+      return;
+    }
     g_pfnLog("%s", cause);
-    if (CMorvakDlg* dlg = MainDlg()) dlg->EndProgram();
+    const bool signal = std::strcmp(cause, "session end") != 0;
+    if (signal) {
+      signalled = true;
+      SuppressBoxesToLog();
+    }
+    if (CMorvakDlg* dlg = MainDlg()) dlg->EndProgram(signal);
     QCoreApplication::exit(0);
+  });
+  // The display gone: Qt ends the program at once, and what is only in
+  // memory is saved first, as a signal saves it.
+  InstallDisplayLossHandler([] {
+    g_pfnLog("Display lost: saving");
+    SuppressBoxesToLog();
+    if (CMorvakDlg* dlg = MainDlg()) dlg->SaveUnattended();
   });
   CMorvakApp theApp;
   theApp.m_strActivationToken = launchToken;
   theApp.InitInstance();
   const bool failed = !theApp.m_bStarted && !theApp.m_bAlreadyRunning;
   const int status = theApp.ExitInstance();
-  // A start-up that could not run (no configuration, no texts) is a failure.
-  return failed ? 1 : status;
+  // A start-up that could not run (no configuration, no texts) is a failure,
+  // and so is an end by a signal whose save failed.
+  return failed || theApp.m_bEndSaveFailed ? 1 : status;
 }

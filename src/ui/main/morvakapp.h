@@ -24,6 +24,8 @@ class CMorvakApp {
   instance::CInstanceLock m_hMutex;
   // Set when start-up ended because another instance runs.
   bool m_bAlreadyRunning = false;
+  // Set when a signal ended the program and not everything could be saved.
+  bool m_bEndSaveFailed = false;
   // The activation token this start got from its launcher; a second start
   // hands it to the running instance with the wake-up.
   std::string m_strActivationToken;

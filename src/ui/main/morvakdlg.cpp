@@ -37,6 +37,7 @@
 #include "platform/msgbox.h"
 #include "platform/qt/devmonitorqt.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/endsave.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
@@ -86,6 +87,10 @@ QIcon LoadAppIcon() {
 }  // namespace
 
 CMorvakDlg* MainDlg() { return g_pMainDlg; }
+
+void SuppressBoxesToLog() {
+  SuppressBoxes([](const std::string& text) { g_pfnLog("Not shown: %s", text.c_str()); });
+}
 
 void CMorvakDlg::SetTrayAvailable(int available) { g_nTrayAvailable = available; }
 
@@ -170,7 +175,10 @@ int CMorvakDlg::DoModal() {
   m_pLoop = nullptr;
   // An end asked for while a message box of the start-up was open, before
   // the profiles had loaded, saves them now that they have.
-  if (m_bEndRequested && !m_bEndSaved) SaveAtSessionEnd();
+  if (m_bEndRequested && !m_bEndSaved) {
+    if (!m_bUnattendedEnd) SaveAtSessionEnd();
+    else if (!SaveUnattended()) m_bEndSaveFailed = true;
+  }
   DestroyWindow();
   return IDCANCEL;
 }
@@ -324,12 +332,13 @@ CHidDev* CMorvakDlg::GetSelectedDevice(int* kind) {
   return dev;
 }
 
-void CMorvakDlg::SaveProfileFiles() {
+bool CMorvakDlg::SaveProfileFiles() {
   // A list that was never loaded holds nothing of the user's: writing it
   // would empty pro.dct.
-  if (!m_bProfilesLoaded) return;
-  g_ProList.SaveProfiles();
-  g_ProList.WriteCurId();
+  if (!m_bProfilesLoaded) return true;
+  const bool profiles = g_ProList.SaveProfiles() == 1;
+  const bool current = g_ProList.WriteCurId() == 1;
+  return profiles && current;
 }
 
 void CMorvakDlg::ExitApp() {
@@ -346,11 +355,25 @@ void CMorvakDlg::SaveAtSessionEnd() {
   CloseLog();
 }
 
-void CMorvakDlg::EndProgram() {
+bool CMorvakDlg::SaveUnattended() {
+  SuppressBoxesToLog();
+  bool ok = RunEndSaves();
+  if (!SaveProfileFiles()) ok = false;
+  if (!ok) g_pfnLog("SaveUnattended: not everything could be saved");
+  return ok;
+}
+
+void CMorvakDlg::EndProgram(bool unattended) {
   if (m_bClosed) return;
   g_pfnLog("EndProgram: saving and closing");
   m_bEndRequested = true;
-  SaveAtSessionEnd();
+  if (unattended) {
+    m_bUnattendedEnd = true;
+    m_bEndSaved = m_bProfilesLoaded;
+    if (!SaveUnattended()) m_bEndSaveFailed = true;
+  } else {
+    SaveAtSessionEnd();
+  }
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   OnClose();
@@ -389,6 +412,8 @@ void CMorvakDlg::DestroyWindow() {
   SetWorkerBoxesCancelled(false);
 
   StopSound();
+  // The list is emptied: no later save (the display's loss) may write it.
+  m_bProfilesLoaded = false;
   g_ProList.SetCur(nullptr);
   g_ProList.RemoveAll();
   FreeMacroList();

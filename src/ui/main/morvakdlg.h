@@ -70,10 +70,21 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   // call that this user may not open (each device once), with the command
   // that grants access. False when there were none.
   bool TellDeniedDevices();
-  // The window manager's close and SIGTERM: saved as at the end of the
-  // session, the program's own dialogs closed, and the window ends; the
-  // shut-down then joins the workers.
-  void EndProgram();
+  // The window manager's close, and with `unattended` a signal (SIGTERM,
+  // SIGHUP, SIGINT): saved as at the end of the session, the program's own
+  // dialogs closed, and the window ends; the shut-down then joins the
+  // workers. An unattended end saves with SaveUnattended, also when the
+  // profiles load only after it was asked for, and a failed save makes
+  // EndSaveFailed true.
+  void EndProgram(bool unattended = false);
+  // Saves what the program holds only in memory, with nothing drawn and no
+  // box shown (from now on every box goes to the log), for an end with
+  // nobody to answer (a signal, the display gone): the open editors' changes
+  // (ui/common/endsave.h), the profiles and the current profile's
+  // identifier, each also when another fails. False when something was not
+  // saved; the log tells what.
+  bool SaveUnattended();
+  bool EndSaveFailed() const { return m_bEndSaveFailed; }
   void DestroyWindow();
   CHidDev* GetSelectedDevice(int* kind);
 
@@ -181,7 +192,9 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void OnClose();
   void ArrivalTry(int kind);
   void PlayProfileSound(bool report);
-  void SaveProfileFiles();
+  // pro.dct, then curid.dct whatever became of pro.dct; false when either
+  // failed. Nothing is written (true) before the profiles have loaded.
+  bool SaveProfileFiles();
   void MoveEditorButtons(int page);
   static std::u16string ModeButtonText(int i);
   void UpdateDevStatus(bool connected);
@@ -199,6 +212,9 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   // whether the profiles were saved then (not while they were still loading).
   bool m_bEndRequested = false;
   bool m_bEndSaved = false;
+  // The end came from a signal, and whether its save failed.
+  bool m_bUnattendedEnd = false;
+  bool m_bEndSaveFailed = false;
 
   QSystemTrayIcon* m_pTray = nullptr;
   QMenu* m_pTrayMenu = nullptr;
@@ -253,3 +269,6 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
 
 // The main window while it runs; null otherwise.
 CMorvakDlg* MainDlg();
+
+// From now on no box is shown: their texts go to the log (platform/msgbox.h).
+void SuppressBoxesToLog();

@@ -281,7 +281,7 @@ void CMorvakDlg::OnAddProfile() {
   dlg.m_nMode = MSGDLG_TEXT;
   dlg.m_strText = g_Text.tc_msg(3);
   dlg.m_nMaxChars = PROFILE_NAME_CHARS - 1;
-  if (dlg.DoModal() != IDOK) return;
+  if (dlg.DoModal() != IDOK || IsEmptyProfileName(dlg.m_strInput)) return;
   const QString entry = QStr(dlg.m_strInput);
   bool exists = false;
   g_ProList.ForEach([&](PROFILE* p) {
@@ -326,7 +326,7 @@ void CMorvakDlg::RenameProfile() {
   PROFILE* p = GetCurProfile();
   if (!p) return;
   std::u16string entry;
-  if (!InputTextBox(Self(), g_Text.tc_msg(3), entry, PROFILE_NAME_CHARS - 1)) return;
+  if (!InputTextBox(Self(), g_Text.tc_msg(3), entry, PROFILE_NAME_CHARS - 1) || IsEmptyProfileName(entry)) return;
   {
     CProfileLock edit;
     U16Copy(p->szName, entry);

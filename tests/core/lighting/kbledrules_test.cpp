@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/config/kbvar.h"
 #include "core/device/kb475/dev475.h"
@@ -218,6 +220,62 @@ TEST_F(KbLedRulesTest, PerKeyColoursTravelByMatrixIndexAndSkipKeysOutsideTheMatr
   EXPECT_EQ(0u, out[104]);
   KbLoadGroupColours(*block, 15, matrix, 104, out);
   EXPECT_EQ(0u, out[0]) << "no group 15";
+}
+
+// A group of eight keys whose configured keys are slots 0 and 1 (as WASD
+// are the shooter group's): the key colour, the other keys' colour and the
+// lit keys read back from the colours its keys hold.
+TEST(KbGroupPaint, TheKeyColourOtherKeysColourAndLitKeysAreReadBackFromTheKeys) {
+  constexpr COLORREF W = 0xFFFFFF, G = 0x00FF00, R = 0x0000FF, B = 0xFF0000, given = 0x123456;
+  struct {
+    const char* what;
+    std::vector<COLORREF> colours;
+    COLORREF key, other;
+    std::vector<int> lit;
+  } cases[] = {
+      {"the defaults: configured keys lit, the rest off", {W, W, 0, 0, 0, 0, 0, 0}, W, 0, {0, 1}},
+      {"the other keys green", {W, W, G, G, G, G, G, G}, W, G, {0, 1}},
+      {"a configured key clicked off", {0, W, 0, 0, 0, 0, 0, 0}, W, 0, {1}},
+      {"a key painted beside them", {R, R, 0, R, 0, 0, 0, 0}, R, 0, {0, 1, 3}},
+      {"only a painted key lit", {G, G, G, R, G, G, G, G}, R, G, {3}},
+      {"no key lit: the given key colour", {0, 0, 0, 0, 0, 0, 0, 0}, given, 0, {}},
+      {"a tie among the other keys: the first by slot", {W, W, B, G, G, B, 0, 0}, W, B, {0, 1, 3, 4, 6, 7}},
+  };
+  bool configured[KB_LED_PICTURE_KEYS] = {true, true};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    COLORREF colours[KB_LED_PICTURE_KEYS] = {};
+    std::copy(c.colours.begin(), c.colours.end(), colours);
+    const KB_GROUP_PAINT p = KbReadGroupPaint(colours, configured, 8, given);
+    EXPECT_EQ(p.key, c.key);
+    EXPECT_EQ(p.other, c.other);
+    std::vector<int> lit;
+    for (int i = 0; i < KB_LED_PICTURE_KEYS; ++i)
+      if (p.lit[i]) lit.push_back(i);
+    EXPECT_EQ(lit, c.lit);
+  }
+}
+
+// The key colour recolours the lit keys only, the other keys' colour every
+// other key; a click moves a key between them and a band lights it.
+TEST(KbGroupPaint, EachSwatchRecoloursItsOwnKeysAndAClickMovesAKeyBetweenThem) {
+  constexpr COLORREF W = 0xFFFFFF, G = 0x00FF00, R = 0x0000FF;
+  COLORREF colours[KB_LED_PICTURE_KEYS] = {W, W};
+  bool configured[KB_LED_PICTURE_KEYS] = {true, true};
+  KB_GROUP_PAINT p = KbReadGroupPaint(colours, configured, 4, 0);
+  KbSetOtherColour(p, G, colours);
+  EXPECT_EQ((std::vector<COLORREF>{W, W, G, G}), std::vector<COLORREF>(colours, colours + 4));
+  KbSetKeyColour(p, R, colours);
+  EXPECT_EQ((std::vector<COLORREF>{R, R, G, G}), std::vector<COLORREF>(colours, colours + 4));
+  EXPECT_EQ(KbToggleKey(p, 0), G) << "a lit key becomes one of the other keys";
+  EXPECT_EQ(KbToggleKey(p, 2), R) << "another key is lit";
+  EXPECT_EQ(KbLightKey(p, 3), R);
+  EXPECT_EQ(KbLightKey(p, 3), R) << "a band lights a lit key again";
+  colours[0] = G, colours[2] = colours[3] = R;
+  KbSetOtherColour(p, 0, colours);
+  EXPECT_EQ((std::vector<COLORREF>{0, R, R, R}), std::vector<COLORREF>(colours, colours + 4));
+  EXPECT_EQ(colours[4], 0u);
+  EXPECT_EQ(KbToggleKey(p, KB_LED_PICTURE_KEYS), 0u) << "no such key";
 }
 
 TEST_F(KbLedRulesTest, TheEffectListLeavesMaskedEntriesOutButAlwaysOffersThePerKeyEntry) {

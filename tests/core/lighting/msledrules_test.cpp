@@ -374,6 +374,26 @@ TEST(MsSigRules, EachModeShowsItsControlsByFamilyAndSubMode) {
   }
 }
 
+// The style a mode shows: the stored one when its list offers it, else the
+// list's first; a mode without a list keeps what is stored.
+TEST(MsSigRules, AStyleTheModesListLacksShowsAsItsFirstStyle) {
+  const struct {
+    int mode;
+    bool family2;
+    int sub, shown;
+  } cases[] = {
+      {4, false, 0, 2},  // mode 4, a fresh entry
+      {4, false, 1, 2},  {4, false, 3, 3}, {4, false, 0xFF, 2}, {3, false, 0, 2}, {3, false, 2, 2},
+      {2, false, 0, 1},  {2, false, 1, 1}, {2, false, 3, 3},
+      {0, false, 0, 0},  {1, false, 7, 7}, {5, false, 0, 0},   // no list
+      {4, true, 0, 0},   {2, true, 9, 9},                      // family 2 has none
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " family2 " << c.family2 << " sub " << c.sub);
+    EXPECT_EQ(MsSigShownSub(c.mode, c.family2, c.sub), c.shown);
+  }
+}
+
 TEST(MsSigRules, EachModesControlsAreStoredInItsEntryAndLoadBack) {
   const struct {
     int mode;

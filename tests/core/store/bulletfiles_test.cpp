@@ -30,17 +30,20 @@ TEST_F(BulletFilesTest, FolderCopyTakesEverythingAndLocksOnlyRecoilMacros) {
   PutBullet(src + "/Guns/Burst.mcb");
   m_dir.write("BMac/Guns/Guns.png", "not a picture, copied as it is");
   m_dir.write("BMac/notes.mcb", "short");
+  PutBullet(src + "/Spray.mcb~");  // an editor's backup
+  const std::string backup = m_dir.read("BMac/Spray.mcb~");
 
   FOLDER_COPY_RESULT r = CopyBulletFolder(src, out.path(), true);
   EXPECT_EQ(r.result, FolderCopy::Ok);
   EXPECT_EQ(r.dest, out.file("BMac"));
-  EXPECT_EQ(r.nCopied, 4);
+  EXPECT_EQ(r.nCopied, 5);
   ST_MACRO m;
   ASSERT_TRUE(ReadMacroFile(out.file("BMac/Guns/Burst.mcb"), &m));
   EXPECT_TRUE(IsMacroLocked(&m));
   EXPECT_EQ(m.Events[1].wState, 0x0300);
   EXPECT_EQ(out.read("BMac/Guns/Guns.png"), "not a picture, copied as it is");
   EXPECT_EQ(out.read("BMac/notes.mcb"), "short") << "a file that is no recoil macro is copied unchanged";
+  EXPECT_EQ(out.read("BMac/Spray.mcb~"), backup) << "so is a file of another extension";
   ASSERT_TRUE(ReadMacroFile(src + "/Spray.mcb", &m));
   EXPECT_FALSE(IsMacroLocked(&m)) << "the source stays as it was";
 
@@ -48,7 +51,7 @@ TEST_F(BulletFilesTest, FolderCopyTakesEverythingAndLocksOnlyRecoilMacros) {
   r = CopyBulletFolder(src, out.path(), false);
   EXPECT_EQ(r.result, FolderCopy::Failed);
   EXPECT_EQ(r.nCopied, 0);
-  EXPECT_EQ(r.nFailed, 4);
+  EXPECT_EQ(r.nFailed, 5);
   ASSERT_TRUE(ReadMacroFile(out.file("BMac/Spray.mcb"), &m));
   EXPECT_TRUE(IsMacroLocked(&m));
 }
@@ -97,6 +100,7 @@ TEST_F(BulletFilesTest, OneFolderEntryBecomesAStoredRecoilMacroOrAFolderItem) {
   m_dir.write("BMac/Spray.mcb", plain(spray));
   PutBullet(m_dir.dir() + "BMac/Ciphered.mcb");
   m_dir.write("BMac/Short.mcb", plain(spray).substr(0, 100));
+  m_dir.write("BMac/Spray.mcb~", plain(spray));  // another extension: its item would name Spray.mcb
   ST_MACRO noId = spray;
   noId.dwId = 0;
   m_dir.write("BMac/NoId.mcb", plain(noId));
@@ -112,7 +116,7 @@ TEST_F(BulletFilesTest, OneFolderEntryBecomesAStoredRecoilMacroOrAFolderItem) {
   ASSERT_NE(FindBullet(0x1234), nullptr);
   EXPECT_EQ(FindBullet(0x1234)->Events[1].wState, 0x0300);
   EXPECT_TRUE(Logged("Enum: " + folder + "/Spray.mcb"));
-  for (const char* name : {"Ciphered.mcb", "Short.mcb", "Link.mcb", ".hidden", "Missing.mcb", ".."})
+  for (const char* name : {"Ciphered.mcb", "Short.mcb", "Link.mcb", ".hidden", "Missing.mcb", "..", "Spray.mcb~"})
     EXPECT_EQ(EnumBulletEntry(folder, name, &scan), 0) << name;
   EXPECT_EQ(GetBulletCount(), 1);
 

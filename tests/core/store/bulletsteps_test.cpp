@@ -148,18 +148,53 @@ TEST_F(BulletStepsTest, StepsOfKeyZeroWithoutADelayAreLeftOut) {
 TEST_F(BulletStepsTest, DelayRunsMergeIntoTheirFirstStep) {
   std::vector<BULLET_STEP> steps{Click(240, 20), Delay(10), Delay(20), Delay(30), Move(0, 1), Delay(5), Move(0, 2),
                                  Delay(1),       Delay(2)};
-  EXPECT_EQ(MergeDelaySteps(steps), (std::vector<int>{2, 3, 8}));
+  int selected = 7;
+  EXPECT_TRUE(MergeDelaySteps(steps, 4095, &selected));
   EXPECT_EQ(steps, (std::vector<BULLET_STEP>{Click(240, 20), Delay(60), Move(0, 1), Delay(5), Move(0, 2), Delay(3)}));
-
-  std::vector<BULLET_STEP> big{Move(0, 1), Delay(0xFFFFFFF0u), Delay(0x100)};
-  MergeDelaySteps(big);
-  EXPECT_EQ(big[1].dwValue, 0xFFFFFFFFu) << "a sum past 32 bits stays at the largest delay";
+  EXPECT_EQ(selected, 5) << "a merged delay hands the selection to its run";
+  selected = 2;
+  EXPECT_FALSE(MergeDelaySteps(steps, 4095, &selected));
+  EXPECT_EQ(selected, 2);
 
   std::vector<BULLET_STEP> list{Click(240, 20), Delay(10), Delay(20), Delay(30)};
   ST_MACRO m{};
   StepsToBullet(list, &m, 170);
   EXPECT_EQ(EventsOf(m), (std::vector<Ev>{{240, 20, 60}}));
   EXPECT_EQ(list.size(), 2u) << "the list itself is merged when stored";
+}
+
+// A run of delays past the longest delay is split at it: no delay passes the
+// limit, and the rest waits after a move of 0, 0 (the mouse's pause), so the
+// recoil macro takes as long as before.
+TEST_F(BulletStepsTest, DelaysMergedPastTheLimitKeepTheRestAfterAStillMove) {
+  const struct {
+    const char* what;
+    std::vector<BULLET_STEP> in;
+    int max;
+    std::vector<BULLET_STEP> out;
+  } cases[] = {
+      {"4,000 + 100 ms", {Click(240, 20), Delay(4000), Delay(100), Move(0, 3)}, 4095,
+       {Click(240, 20), Delay(4095), Move(0, 0), Delay(5), Move(0, 3)}},
+      {"exactly the limit", {Move(0, 1), Delay(4000), Delay(95)}, 4095, {Move(0, 1), Delay(4095)}},
+      {"two limits and 2 ms", {Move(0, 1), Delay(8192)}, 4095,
+       {Move(0, 1), Delay(4095), Move(0, 0), Delay(4095), Move(0, 0), Delay(2)}},
+      {"a sum past 32 bits", {Move(0, 1), Delay(0xFFFFFFF0u), Delay(0x100)}, 0x7FFFFFFF,
+       {Move(0, 1), Delay(0x7FFFFFFF), Move(0, 0), Delay(0x7FFFFFFF), Move(0, 0), Delay(0xF2)}},
+      {"no limit configured: 65,535", {Move(0, 1), Delay(65535), Delay(1)}, 0,
+       {Move(0, 1), Delay(65535), Move(0, 0), Delay(1)}},
+  };
+  for (const auto& c : cases) {
+    std::vector<BULLET_STEP> steps = c.in;
+    EXPECT_TRUE(MergeDelaySteps(steps, c.max)) << c.what;
+    EXPECT_EQ(steps, c.out) << c.what;
+  }
+  // Stored as shown, each part one event's delay; read back the same.
+  g_nMacroMaxDelay = 4095;
+  std::vector<BULLET_STEP> list{Click(240, 20), Delay(4000), Delay(100)};
+  ST_MACRO m{};
+  EXPECT_EQ(StepsToBullet(list, &m, 170), 2);
+  EXPECT_EQ(EventsOf(m), (std::vector<Ev>{{240, 20, 4095}, {252, 0, 5}}));
+  EXPECT_EQ(BulletToSteps(&m), list);
 }
 
 // A delay at the top has no event to go into; written as an event it would
@@ -203,6 +238,7 @@ TEST_F(BulletStepsTest, InsertionsAreRefusedPastTheMeasureOrTheEventLimit) {
 
 TEST_F(BulletStepsTest, InsertMenuStepsAndTheirPlaces) {
   g_nMacroMinDelay = 5;
+  g_nMacroMaxDelay = 4095;
   const struct {
     int code;
     DWORD key;
@@ -214,6 +250,7 @@ TEST_F(BulletStepsTest, InsertMenuStepsAndTheirPlaces) {
       {251, 0, -3, 127, 0, {Move(-3, 127)}},
       {249, 0, 0, 0, 2, {Delay(5)}},
       {249, 0, 0, 0, 900, {Delay(900)}},
+      {249, 0, 0, 0, 250999999, {Delay(4095)}},
       {240, 0, 0, 0, 0, {Click(240, 20)}},
       {245, 0, 0, 0, 0, {Click(245, 1)}},
       {246, 0, 0, 0, 0, {Click(246, 1)}},
@@ -256,44 +293,51 @@ TEST_F(BulletStepsTest, StepGroupGoesAfterTheSelectionAndDeletionMovesTheSelecti
   EXPECT_EQ(DeleteStep(one, 0), -1);
 }
 
+// The value box's text, as the box rule leaves it, gives the step's value
+// within the range of the field: X and Y signed bytes, hold 16 bits, a delay
+// the configured devices' longest.
 TEST_F(BulletStepsTest, TypingInTheValueBox) {
+  g_nMacroMaxDelay = 4095;
   const struct {
     BULLET_STEP step;
     bool second;
     const char16_t* text;
-    bool changed, reset;
+    bool changed;
     DWORD value;
   } cases[] = {
-      {Move(5, 9), false, u"-127", true, false, MoveValue(-127, 9)},
-      {Move(5, 9), false, u"-128", true, true, MoveValue(0, 9)},
-      {Move(5, 9), true, u"127", true, false, MoveValue(5, 127)},
-      {Move(5, 9), true, u"300", true, true, MoveValue(5, 0)},
-      {Delay(10), false, u"-5", true, true, 0},
-      {Delay(10), false, u"", true, false, 0},
-      {Delay(10), false, u"65535", true, false, 65535},
-      {Delay(10), false, u"99999999999", true, true, 0},
-      {Delay(10), true, u"3", false, false, 0},
-      {Click(241, 20), false, u"70", true, false, ClickValue(241, 70)},
-      {Click(241, 20), false, u"65536", true, true, ClickValue(241, 0)},
-      {Press(0x41), false, u"3", false, false, 0},
+      {Move(5, 9), false, u"-127", true, MoveValue(-127, 9)},
+      {Move(5, 9), false, u"-", true, MoveValue(0, 9)},
+      {Move(5, 9), true, u"127", true, MoveValue(5, 127)},
+      {Move(5, 9), true, u"", true, MoveValue(5, 0)},
+      {Delay(10), false, u"", true, 0},
+      {Delay(10), false, u"4095", true, 4095},
+      {Delay(10), true, u"3", false, 0},
+      {Click(241, 20), false, u"70", true, ClickValue(241, 70)},
+      {Click(241, 20), false, u"65535", true, ClickValue(241, 65535)},
+      {Press(0x41), false, u"3", false, 0},
   };
   for (const auto& c : cases) {
-    const TYPED_VALUE r = ApplyTypedValue(c.step, c.second, LeadingNumber(c.text));
+    const TYPED_VALUE r = ApplyTypedValue(c.step, c.second, c.text);
     EXPECT_EQ(r.bChanged, c.changed) << ToUtf8(c.text);
-    EXPECT_EQ(r.bReset, c.reset) << ToUtf8(c.text);
     if (c.changed) { EXPECT_EQ(r.dwValue, c.value) << ToUtf8(c.text); }
   }
+  EXPECT_EQ(StepValueRange(Move(0, 0), true), BULLET_MOVE_RANGE);
+  EXPECT_EQ(StepValueRange(Delay(0), false), (VALUE_RANGE{0, 4095}));
+  EXPECT_EQ(StepValueRange(Click(240, 1), false), (VALUE_RANGE{0, 65535}));
+  g_nMacroMaxDelay = 0;
+  EXPECT_EQ(StepValueRange(Delay(0), false), (VALUE_RANGE{0, 65535})) << "no limit configured";
 }
 
-// Values outside the labelled ranges are refused; the step keeps its value.
+// Values outside the ranges are refused; the step keeps its value.
 TEST_F(BulletStepsTest, StepEditorRefusesValuesOutsideTheirRanges) {
+  g_nMacroMaxDelay = 25627;
   const struct {
     BULLET_STEP step;
     int a, b;
     bool ok;
     DWORD value;
   } cases[] = {
-      {Delay(10), 70000, 0, false, 10}, {Delay(10), -5, 0, false, 10},    {Delay(10), 65535, 0, true, 65535},
+      {Delay(10), 30000, 0, false, 10}, {Delay(10), -5, 0, false, 10},    {Delay(10), 25627, 0, true, 25627},
       {Move(1, 2), 200, 0, false, 0},   {Move(1, 2), -127, 127, true, MoveValue(-127, 127)},
       {Move(1, 2), 0, -128, false, 0},  {Click(240, 20), 0, 0, true, ClickValue(240, 0)},
       {Click(240, 20), 65536, 0, false, 0}, {Press(0x41), 1, 0, false, 0},
@@ -363,15 +407,4 @@ TEST_F(BulletStepsTest, NewDialogTypingRules) {
   EXPECT_EQ(count, u"56");
   count = u"56";
   EXPECT_FALSE(CapTypedNumber(count, NEW_BULLET_MAX_COUNT));
-}
-
-TEST_F(BulletStepsTest, RepeatCountEdit) {
-  g_nMacroMaxLoop = 255;
-  EXPECT_FALSE(CheckLoopCountText(u"").bStore);
-  EXPECT_FALSE(CheckLoopCountText(u"").bRewrite);
-  EXPECT_TRUE(CheckLoopCountText(u"7").bStore);
-  EXPECT_EQ(CheckLoopCountText(u"0").text, u"1");
-  EXPECT_EQ(CheckLoopCountText(u"256").text, u"255");
-  EXPECT_EQ(LoopCountFromText(u"0"), 1);
-  EXPECT_EQ(LoopCountFromText(u"70000"), 65535);
 }

@@ -466,6 +466,7 @@ TEST_F(MacroImportTest, NamesThatAreNotUtf8AreLeftOutOfAFolderImport) {
 // pictures that cost no disk become no more than that of real data, and the
 // message says what was left out.
 TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
+  const int folders = 40;
   m_dir.write("Pack/a.mcf", Enciphered(m_macro));
   m_dir.write("Pack/Pack.png", "top icon");
   m_dir.write("Pack/Sub/Sub.png", "sub icon");
@@ -473,8 +474,11 @@ TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
   m_dir.write("Pack/Sub/other.png", "not the folder's");
   m_dir.write("Pack/readme.txt", "notes");
   m_dir.write("Pack/r.mcb", Enciphered(m_macro));
-  for (int i = 0; i < 40; ++i) Sparse(StrFormat("Pack/P%02d/P%02d.png", i, i), 1000000);
-  for (int i = 0; i < 40; ++i) Sparse(StrFormat("Pack/P%02d/photo.jpg", i), off_t(2) << 20);
+  for (int i = 0; i < folders; ++i) {
+    m_dir.write(StrFormat("Pack/P%02d/m.mcf", i), Enciphered(m_macro));
+    Sparse(StrFormat("Pack/P%02d/P%02d.png", i, i), 1000000);
+    Sparse(StrFormat("Pack/P%02d/photo.jpg", i), off_t(2) << 20);
+  }
 
   ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
   EXPECT_EQ(m_dir.read("Mac/Pack/Pack.png"), "top icon");
@@ -493,7 +497,7 @@ TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
     disk += uintmax_t(st.st_blocks) * 512;
     pictures += e.path().extension() == ".png";
   }
-  EXPECT_LE(bytes, MACRO_IMPORT_PICTURES_MAX_BYTES + 2 * MACRO_RECORD_SIZE);
+  EXPECT_LE(bytes, MACRO_IMPORT_PICTURES_MAX_BYTES + (2 + folders) * MACRO_RECORD_SIZE);
   EXPECT_LE(disk, uintmax_t(MACRO_IMPORT_PICTURES_MAX_BYTES) + (1 << 20));
   EXPECT_EQ(pictures, 2 + 8) << "the two small ones and the first eight of 1,000,000 bytes";
   EXPECT_EQ(m_result.nPicturesOver, 32);
@@ -512,6 +516,66 @@ TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
   EXPECT_NE(german.find("importiert werden nur Makrodateien und das Bild jedes Ordners): 43"), std::string::npos)
       << german;
   EXPECT_NE(german.find("Ordnerbilder \xC3\xBC" "ber die 8 MB hinaus"), std::string::npos) << german;
+}
+
+// Only the exact extension names a macro or recoil-macro file: an editor's
+// backup ("x.mcf~") or an older copy ("x.mcfold") beside x.mcf is not copied,
+// and the message counts it with the files the tree does not use.
+TEST_F(MacroImportTest, FilesWhoseExtensionOnlyBeginsWithTheMacroExtensionAreLeftOut) {
+  for (const int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
+    const std::string ext = kind == MACRO_KIND_BULLET ? ".mcb" : ".mcf";
+    const std::string pack = kind == MACRO_KIND_BULLET ? "Guns" : "Pack";
+    for (const char* suffix : {"", "~", "old", "x"}) m_dir.write(pack + "/x" + ext + suffix, Enciphered(m_macro));
+    MACRO_IMPORT_RULES rules;
+    rules.nKind = kind;
+    const std::string dest = m_dir.file(kind == MACRO_KIND_BULLET ? "BMac" : "Mac");
+    ASSERT_EQ(ImportMacroFolderInto(m_dir.file(pack), dest, rules, &m_result), FolderImport::Ok) << ext;
+    EXPECT_EQ(m_result.nMacros, 1) << ext;
+    EXPECT_EQ(m_result.nCopied, 1) << ext;
+    EXPECT_EQ(m_result.nUnused, 3) << ext;
+    std::vector<std::string> copied;
+    for (const auto& e : std::filesystem::directory_iterator(dest + "/" + pack)) copied.push_back(e.path().filename());
+    EXPECT_EQ(copied, std::vector<std::string>{"x" + ext});
+    const std::string text = Message(FolderImport::Ok, rules);
+    EXPECT_NE(text.find("Files the tree does not use (only macro files and the picture of each folder are "
+                        "imported): 3"),
+              std::string::npos)
+        << text;
+  }
+}
+
+// A folder import makes the new folder and, below it, only the folders a
+// macro file is copied into, itself or deeper: hundreds of empty folders, a
+// folder of other files and one of only its picture make no folder and so no
+// tree item; a folder on the way to a macro file is made with its picture.
+TEST_F(MacroImportTest, OnlyTheFoldersThatGetAMacroFileAreMade) {
+  for (int i = 0; i < 300; ++i) std::filesystem::create_directories(m_dir.file(StrFormat("Pack/e%03d/inner", i)));
+  m_dir.write("Pack/Notes/readme.txt", "notes");
+  m_dir.write("Pack/Pic/Pic.png", "an icon alone");
+  m_dir.write("Pack/Deep/Deep.png", "deep icon");
+  m_dir.write("Pack/Deep/a/b/c.mcf", Enciphered(m_macro));
+  std::filesystem::create_directories(m_dir.file("Pack/Deep/a/empty"));
+  m_dir.write("Pack/top.mcf", Enciphered(m_macro));
+
+  ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
+  std::vector<std::string> made;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir.file("Mac/Pack")))
+    if (e.is_directory()) made.push_back(e.path().string().substr(m_dir.file("Mac/Pack/").size()));
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"Deep", "Deep/a", "Deep/a/b"}));
+  EXPECT_EQ(m_dir.read("Mac/Pack/Deep/Deep.png"), "deep icon");
+  EXPECT_EQ(m_result.nCopied, 3);
+  EXPECT_EQ(m_result.nUnused, 2) << "readme.txt, and the picture of a folder that is not made";
+  EXPECT_EQ(Message(FolderImport::Ok),
+            "Not everything in the folder was imported:\n"
+            "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+
+  // Loaded as the editor loads an imported folder.
+  CMemTree tree;
+  const HTREEITEM top = tree.AddFolder(TVI_ROOT, u"Pack");
+  ST_MACRO_SCAN scan{&tree, top, TRUE, TRUE, TRUE, TRUE, MACRO_KIND_MACRO};
+  EnumMacroFolder(m_dir.file("Mac/Pack"), TRUE, &scan);
+  EXPECT_EQ(tree.Dump(), "Pack/\n  Deep/\n    a/\n      b/\n        c\n  top\n");
 }
 
 }  // namespace

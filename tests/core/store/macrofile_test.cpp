@@ -208,7 +208,9 @@ class MacroFolderTest : public MacroFileTest {
     Put("Mac/b.b.mcf", MakeMacro(u"other name", 0x12), Form::Legacy);
     Put("Mac/x.MCF", MakeMacro(u"x", 0x13));                      // upper-case: not a macro file
     Put("Mac/Beta.mcf", MakeMacro(u"Beta", 0x1C));                // sorted without regard to case
-    Put("Mac/y.mcfx", MakeMacro(u"y", 0x14), Form::Plain);        // "mcf" begins the extension
+    Put("Mac/y.mcfx", MakeMacro(u"y", 0x14), Form::Plain);        // another extension: not a macro file
+    Put("Mac/a.mcf~", MakeMacro(u"a", 0x1D));                     // an editor's backup of a.mcf
+    Put("Mac/a.mcfold", MakeMacro(u"a", 0x1E));                   // an older copy of it
     Put("Mac/z.mcb", MakeMacro(u"z", 0x15));                      // a recoil macro: not here
     Put("Mac/sub/c.mcf", MakeMacro(u"c", 0x16));
     Put("Mac/sub/deeper/d.mcf", MakeMacro(u"d", 0x17));
@@ -229,7 +231,7 @@ class MacroFolderTest : public MacroFileTest {
 
 TEST_F(MacroFolderTest, WithoutSubFoldersOnlyTheTopLevelLoads) {
   EXPECT_EQ(LoadMacroTree(nullptr, FALSE, TRUE), 1);
-  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"other name", u"Beta", u"y"}));
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"other name", u"Beta"}));
   EXPECT_EQ(LoadBulletTree(nullptr, FALSE, TRUE), 1);
   EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"r1"}));
 }
@@ -237,7 +239,7 @@ TEST_F(MacroFolderTest, WithoutSubFoldersOnlyTheTopLevelLoads) {
 TEST_F(MacroFolderTest, WithSubFoldersTheWholeTreeLoads) {
   CMemTree tree;
   EXPECT_EQ(LoadMacroTree(&tree, TRUE, TRUE), 1);
-  EXPECT_EQ(MacroIds(), (std::vector<DWORD>{0x11, 0x12, 0x1C, 0x16, 0x17, 0x14}));
+  EXPECT_EQ(MacroIds(), (std::vector<DWORD>{0x11, 0x12, 0x1C, 0x16, 0x17}));
   EXPECT_EQ(tree.Dump(),
             "a\n"
             "b.b\n"
@@ -245,8 +247,7 @@ TEST_F(MacroFolderTest, WithSubFoldersTheWholeTreeLoads) {
             "sub/\n"
             "  c\n"
             "  deeper/\n"
-            "    d\n"
-            "y\n");
+            "    d\n");
   // A leaf carries its macro's identifier; a folder its picture when there is one.
   EXPECT_EQ(tree.Get(tree.Find(u"c"))->data.dwData, 0x16u);
   EXPECT_TRUE(tree.Get(tree.Find(u"sub"))->data.bHasImage);
@@ -295,8 +296,8 @@ TEST_F(MacroFolderTest, AnEditorTreeShowsTheFolderAsItIsWhenItOpens) {
 
   const std::string atStart = editorTree();
   EXPECT_EQ(atStart,
-            "a\nb.b\nBeta\nsub/\n  c\n  deeper/\n    d\n  left\ny\n"
-            "a=11 b.b=12 Beta=1c c=16 d=17 left=31 y=14 ");
+            "a\nb.b\nBeta\nsub/\n  c\n  deeper/\n    d\n  left\n"
+            "a=11 b.b=12 Beta=1c c=16 d=17 left=31 ");
   EXPECT_EQ(editorTree(), atStart);
 
   Put("Mac/a.mcf", MakeMacro(u"a", 0x41));  // rewritten in place
@@ -307,8 +308,8 @@ TEST_F(MacroFolderTest, AnEditorTreeShowsTheFolderAsItIsWhenItOpens) {
   std::filesystem::create_directories(m_dir.file("Mac/empty"));
   const std::string changed = editorTree();
   EXPECT_EQ(changed,
-            "a\nb.b\nempty/\nsub/\n  c\n  deeper/\n    d\n    new\n  left\ny\n"
-            "a=41 b.b=12 c=43 d=17 new=42 left=31 y=14 ");
+            "a\nb.b\nempty/\nsub/\n  c\n  deeper/\n    d\n    new\n  left\n"
+            "a=41 b.b=12 c=43 d=17 new=42 left=31 ");
   EXPECT_EQ(readAfresh(), changed);
 
   gVar.Opt.MacroHasMsKey = 0x03;
@@ -379,7 +380,7 @@ TEST_F(MacroFolderTest, NewIdentifierAndRenameFlags) {
   CMemTree tree;
   ST_MACRO_SCAN scan{&tree, TVI_ROOT, TRUE, FALSE, TRUE, TRUE, MACRO_KIND_MACRO};
   EXPECT_EQ(EnumMacroFolder(GetMacroFolder(), TRUE, &scan), 1);
-  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"b.b", u"Beta", u"y"}));
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"b.b", u"Beta"}));
   ForEachMacro(g_MacroList, [](ST_MACRO* m) {
     EXPECT_GT(m->dwId, 0x1Fu);  // none kept its identifier
     EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u);
@@ -395,12 +396,13 @@ TEST_F(MacroFolderTest, NewIdentifierAndRenameFlags) {
 TEST_F(MacroFolderTest, OrgMacAndStartUpLoading) {
   Put("OrgMac/o1.mcf", MakeMacro(u"o1", 0x51));
   Put("OrgMac/o2.mcb", MakeMacro(u"o2", 0x52), Form::Legacy);
-  Put("OrgMac/o3.mcfx", MakeMacro(u"o3", 0x53));
+  Put("OrgMac/o3.mcfx", MakeMacro(u"o3", 0x53));  // another extension: not a macro file
+  Put("OrgMac/o2.mcb~", MakeMacro(u"o2 backup", 0x56));
   Put("OrgMac/o4.MCB", MakeMacro(u"o4", 0x54));
   Put("OrgMac/sub/o5.mcf", MakeMacro(u"o5", 0x55));
   m_dir.write("OrgMac/bad.mcf", std::string(MACRO_RECORD_SIZE, 'b'));
-  EXPECT_EQ(LoadMacroFolder(GetOrgMacroFolder(), TRUE), 3);
-  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"o1", u"o3"}));
+  EXPECT_EQ(LoadMacroFolder(GetOrgMacroFolder(), TRUE), 2);
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"o1"}));
   EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"o2"}));
   EXPECT_EQ(LoadMacroFolder(m_dir.file("missing"), TRUE), 0);
 
@@ -409,7 +411,7 @@ TEST_F(MacroFolderTest, OrgMacAndStartUpLoading) {
   gVar.Opt.MacroDir = 1;
   LoadOrgMacros();
   EXPECT_EQ(Names(g_MacroList),
-            (std::vector<std::u16string>{u"o1", u"o3", u"a", u"other name", u"Beta", u"c", u"d", u"y"}));
+            (std::vector<std::u16string>{u"o1", u"a", u"other name", u"Beta", u"c", u"d"}));
   EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"o2", u"r2", u"r1"}));
 }
 
@@ -569,7 +571,8 @@ TEST_F(MacroFileTest, ReferenceImages) {
 // ---- The recoil-macro folder ----
 
 TEST_F(MacroFolderTest, RecoilMacroTreeReadsOnlyRecoilFiles) {
-  Put("BMac/r3.mcbx", MakeMacro(u"r3", 0x24));  // "mcb" begins the extension
+  Put("BMac/r3.mcbx", MakeMacro(u"r3", 0x24));  // another extension: not a recoil-macro file
+  Put("BMac/r1.mcb~", MakeMacro(u"r1", 0x2B));  // an editor's backup of r1.mcb
   Put("BMac/R4.MCB", MakeMacro(u"R4", 0x25));   // upper case: not read
   Put("BMac/noext", MakeMacro(u"noext", 0x26));
   Put("BMac/$skip/r5.mcb", MakeMacro(u"r5", 0x27));
@@ -579,9 +582,9 @@ TEST_F(MacroFolderTest, RecoilMacroTreeReadsOnlyRecoilFiles) {
   CMemTree tree;
   ST_MACRO_SCAN scan{&tree, TVI_ROOT, FALSE, TRUE, TRUE, FALSE};  // EnumBulletFolder sets the kind
   EXPECT_EQ(EnumBulletFolder(GetBulletDir(), TRUE, &scan), 1);
-  EXPECT_EQ(tree.Dump(), "guns/\n  old\n  plain\n  r2\nr1\nr3\n");
+  EXPECT_EQ(tree.Dump(), "guns/\n  old\n  plain\n  r2\nr1\n");
   EXPECT_EQ(GetMacroCount(), 0);
-  EXPECT_EQ(GetBulletCount(), 5);
+  EXPECT_EQ(GetBulletCount(), 4);
   EXPECT_NE(FindBullet(0x29), nullptr);
   EXPECT_NE(FindBullet(0x2A), nullptr);
 }
@@ -722,7 +725,7 @@ TEST_F(MacroFolderTest, StartUpLoadingWithTheFilesReadAheadGivesWhatAPlainLoadGi
     return l;
   };
   const Loaded plain = load();
-  ASSERT_EQ(plain.macros.size(), 7u);
+  ASSERT_EQ(plain.macros.size(), 6u);
   ASSERT_EQ(plain.skipped, 3);
   {
     CMacroFilePrefetch ahead;

@@ -104,9 +104,45 @@ TEST(MacroRows, CleaningDropsLeadingReleasesAndDelaysAndMergesDelayRuns) {
       {{DelayRow(1), DelayRow(2)}, ""},
   };
   for (Case& c : cases) {
-    NormalizeRows(c.in);
+    NormalizeRows(c.in, kMouseOnly);
     EXPECT_EQ(Shape(c.in), c.want);
   }
+}
+
+// A run of delays past the longest delay is split at it: no row passes the
+// limit, and the macro takes as long as before. The rest goes after a repeat
+// of the row before the run that changes nothing: a key or button pressed or
+// released again as it stands, a wheel or movement of 0.
+TEST(MacroRows, DelaysMergedPastTheLimitKeepTheRestInAFollowingRow) {
+  const MACRO_LIMITS both = MacroLimitsFor(1, 1);  // 25,627 ms
+  struct Case {
+    const char* what;
+    MACRO_ROWS in;
+    MACRO_LIMITS limits;
+    std::string want;
+  } cases[] = {
+      {"25,627 + 6 ms", {KeyRow(0x41, true), DelayRow(25627), DelayRow(6), KeyRow(0x41, false)}, both,
+       "1:65 2:25627 1:65 2:6 0:65"},
+      {"exactly the limit", {KeyRow(0x41, true), DelayRow(25000), DelayRow(627)}, both, "1:65 2:25627"},
+      {"three limits and 1 ms, after a release",
+       {KeyRow(0x42, true), KeyRow(0x42, false), DelayRow(4095), DelayRow(4095), DelayRow(4096)}, kMouseOnly,
+       "1:66 0:66 2:4095 0:66 2:4095 0:66 2:4095 0:66 2:1"},
+      {"a lone delay past the limit (another configuration's)", {KeyRow(0xF0, true), DelayRow(5000)}, kMouseOnly,
+       "1:240 2:4095 1:240 2:905"},
+      {"after a movement, a movement of 0", {MouseMoveRow(0xF8, 9), DelayRow(3000), DelayRow(3000)}, kMouseOnly,
+       "3:2552 2:4095 3:248 2:1905"},
+      {"no limit configured: 65,535", {KeyRow(0x41, true), DelayRow(60000), DelayRow(10000)}, MacroLimitsFor(0, 0),
+       "1:65 2:65535 1:65 2:4465"},
+  };
+  for (Case& c : cases) {
+    NormalizeRows(c.in, c.limits);
+    EXPECT_EQ(Shape(c.in), c.want) << c.what;
+  }
+  // Stored as it is shown: each part is one event's delay.
+  ST_MACRO m = MakeMacro(u"m", 1);
+  EXPECT_EQ(RowsToMacro({KeyRow(0x41, true), DelayRow(25627), DelayRow(6), KeyRow(0x41, false)}, &m, both), 3);
+  EXPECT_EQ(Events(m), "65/1/25627 65/1/6 65/0/0");
+  EXPECT_EQ(Shape(MacroToRows(m, both)), "1:65 2:25627 1:65 2:6 0:65");
 }
 
 TEST(MacroRows, AMacroOfWheelStepsAloneIsNotSavedEmpty) {
@@ -166,10 +202,13 @@ TEST(MacroInsert, RowsOfEachInsertCommand) {
   EXPECT_EQ(Shape(MouseItemRows(0xF6, u"Down", true)), "1:246");
   EXPECT_EQ(Shape(KeyStrokeRows(0x41, true)), "1:65 2:50 0:65");
   EXPECT_TRUE(KeyStrokeRows(0, true).empty());
-  EXPECT_EQ(InsertedDelay(0, kMouseOnly), 1u);
-  EXPECT_EQ(InsertedDelay(90000, kMouseOnly), 90000u) << "an inserted delay is not cut to the maximum";
-  EXPECT_EQ(EditedDelay(90000, kMouseOnly), 4095u);
-  EXPECT_EQ(EditedDelay(-4, kMouseOnly), 1u);
+  EXPECT_EQ(LimitedDelay(0, kMouseOnly), 1u);
+  EXPECT_EQ(LimitedDelay(250999999, kMouseOnly), 4095u);
+  EXPECT_EQ(LimitedDelay(30000, MacroLimitsFor(1, 1)), 25627u);
+  EXPECT_EQ(LimitedDelay(-4, kMouseOnly), 1u);
+  EXPECT_EQ(LimitedDelay(70000, MacroLimitsFor(0, 0)), 65535u) << "no limit configured";
+  EXPECT_EQ(MacroDelayRange(kKbOnly), (VALUE_RANGE{1, 65280}));
+  EXPECT_EQ(LoopCountRange(kMouseOnly), (VALUE_RANGE{1, 255}));
   EXPECT_EQ(Shape({MouseMoveRow(0xF6, 5)}), "4:1526");
 }
 
@@ -260,21 +299,6 @@ TEST_F(RecorderTest, ANewRecordingStartsCleanAndKeysWithoutCodeAreIgnored) {
   EXPECT_EQ(Key(0x41, true, 30), 1) << "the first key of a recording is not a repeat of the last one before";
   EXPECT_EQ(Key(0, false, 40), 0);
   EXPECT_EQ(Shape(rows), "0:65");
-}
-
-TEST(MacroOptions, LoopCountTextIsKeptWithinOneAndTheMaximum) {
-  struct Case {
-    std::u16string in;
-    int max;
-    std::u16string want;
-  } cases[] = {
-      {u"300", 255, u"255"}, {u"0", 255, u"1"},     {u"", 255, u""},
-      {u"17", 255, u"17"},   {u"99999999999999999999999", 65535, u"65535"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FixLoopCountText(c.in, c.max), c.want) << ToUtf8(c.in);
-  EXPECT_EQ(LoopCountOf(u""), 1);
-  EXPECT_EQ(LoopCountOf(u"0"), 1);
-  EXPECT_EQ(LoopCountOf(u"12"), 12);
 }
 
 // Loop modes 1 and 2 clear the loop-count edit: the stored count is 1,

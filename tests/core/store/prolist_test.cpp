@@ -199,6 +199,36 @@ TEST_F(ProListTest, FailedSaveKeepsThePreviousFile) {
   }
 }
 
+// pro.dct and curid.dct that the user made symbolic links into another
+// folder (a synced or backed-up one) stay links when the profiles are saved:
+// the files they name get the new bytes and keep their permissions, and a
+// link to a file not there yet makes that file.
+TEST_F(ProListTest, ProfileFilesThatAreLinksStayLinksAndTheirTargetsGetTheSave) {
+  TempDir synced;
+  synced.write("pro.dct", "before");
+  ASSERT_EQ(chmod(synced.file("pro.dct").c_str(), 0600), 0);
+  std::filesystem::create_directories(synced.file("ids"));
+  ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), m_dir.file("pro.dct").c_str()), 0);
+  ASSERT_EQ(symlink(synced.file("ids/curid.dct").c_str(), m_dir.file("curid.dct").c_str()), 0);
+  PROFILE* p = Add(0);
+  p->dwId = 0x01020304;
+  g_ProList.SetCur(p);
+
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  ASSERT_EQ(g_ProList.WriteCurId(), 1);
+  for (const char* name : {"pro.dct", "curid.dct"})
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file(name))) << name;
+  const std::string saved = synced.read("pro.dct");
+  ASSERT_EQ(saved.size(), PRO_DCT_SIZE);
+  EXPECT_EQ(saved.substr(0, PROFILE_SIZE), Image(*p));
+  struct stat st{};
+  ASSERT_EQ(stat(synced.file("pro.dct").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(synced.read("ids/curid.dct"), std::string("\x04\x03\x02\x01", 4));
+  EXPECT_EQ(g_ProList.ReadCurId(), 0x01020304u);
+  EXPECT_TRUE(m_box.Entries().empty());
+}
+
 TEST_F(ProListTest, CurrentIdentifierFile) {
   EXPECT_EQ(g_ProList.ReadCurId(), 0u);  // missing
   EXPECT_EQ(g_ProList.WriteCurId(), 1);  // no current record: nothing written

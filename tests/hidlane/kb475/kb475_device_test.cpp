@@ -340,6 +340,26 @@ TEST_F(Kb475DeviceTest, MacroBanks) {
   EXPECT_EQ(QueryOf("keyboard", "rgbtab"), "");
 }
 
+// A macro delay reaches the keyboard as a rest of milliseconds and whole
+// hundreds in 16 bits; one longer than that form holds (6,553,599 ms, from
+// a macro file) is sent as the longest, never wrapped to a short one.
+TEST_F(Kb475DeviceTest, MacroDelaysPastTheLongestTheKeyboardHoldsAreSentAsTheLongest) {
+  Connect();
+  const ST_MACRO m = kbtest::MakeMacro(0x7A0, u"long", {MakeMacroEvent('A', 1, 65280), MakeMacroEvent('A', 0, 7000000),
+                                                        MakeMacroEvent('B', 1, 6553600), MakeMacroEvent('B', 0, 6553500)});
+  ASSERT_NE(AddMacro(&m), nullptr);
+  profile->Kb.Keys[0] = kbtest::MacroKey(0x7A0, 0);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS), 1);
+  const Bytes bank = QueryBytesOf("keyboard", "bank CC");
+  ASSERT_GE(bank.size(), 28u);
+  EXPECT_EQ(Bytes(bank.begin(), bank.begin() + 28), FromHex("00 01"
+                                                            " 50 04 00 03 02 8C"    // 65,280 ms as it is
+                                                            " E3 04 00 03 FF FF"    // 7,000,000 ms: the longest
+                                                            " 63 05 00 03 FF FF"    // 6,553,600 ms: the longest
+                                                            " 83 05 00 03 FF FF"    // 6,553,500 ms as it is
+                                                            " 00 00"));
+}
+
 TEST_F(Kb475DeviceTest, OneKeyInThreeMatrixPlaces) {
   Connect();
   struct Case {

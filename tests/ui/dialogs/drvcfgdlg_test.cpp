@@ -1,6 +1,13 @@
 #include "ui/main/drvcfgdlg.h"
 
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -12,8 +19,11 @@
 #include "dlgfixture.h"
 #include "platform/ini.h"
 #include "support/tempdir.h"
+#include "ui/common/exchangeui.h"
 #include "ui/controls/skin.h"
+#include "ui/main/qtlang.h"
 #include "ui/main/sound.h"
+#include "ui/support/shot.h"
 
 using namespace dlgtest;
 
@@ -224,4 +234,101 @@ TEST_F(DrvcfgTest, MissingBackgroundCancels) {
   std::filesystem::remove(skin.Dir() + "pickfundlg.png");
   CDrvcfgDlg dlg;
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+namespace {
+
+// The texts of `buttons` without their mnemonics, in alphabetical order.
+std::string Captions(const QList<QAbstractButton*>& buttons) {
+  QStringList out;
+  for (QAbstractButton* b : buttons) out << b->text().remove(QLatin1Char('&'));
+  out.sort();
+  return out.join(QStringLiteral(", ")).toStdString();
+}
+
+std::string LookInText(QWidget* dialog) {
+  auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+  return label ? label->text().toStdString() : std::string();
+}
+
+}  // namespace
+
+// Qt's names of the languages of the list, by its folder or its shown name.
+TEST(QtLanguage, TheListsLanguagesAreFoundByTheirFolderOrTheirShownName) {
+  const struct {
+    std::u16string folder, name;
+    QLocale::Language language;
+  } cases[] = {
+      {u"German", u"Deutsch", QLocale::German},   {u"English", u"English", QLocale::English},
+      {u"Texts-de", u"Deutsch", QLocale::German}, {u"french", u"", QLocale::French},
+      {u"Mine", u"Own words", QLocale::C},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qtlang::LocaleOfLanguage(c.folder, c.name).language(), c.language) << ToUtf8(c.folder);
+}
+
+// Qt's own dialogs speak the chosen language: with German chosen as the
+// program starts, the program's save dialog and its question before it
+// overwrites a file read German; once the options switch to English, English.
+TEST_F(DrvcfgTest, QtsOwnDialogsSpeakTheChosenLanguage) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/qtbase_de.qm")))
+      << "Qt's German translation is missing from " << folder.toStdString()
+      << " (scripts/deps test installs qt6-translations-l10n)";
+  struct BackToEnglish {
+    ~BackToEnglish() {
+      gVar.Lang.LangIndex = 0;
+      qtlang::UseChosenLanguage();
+    }
+  } back;
+  const std::string existing = data.write("Profil.kyg", "keys");
+  QWidget owner;
+  owner.resize(400, 300);
+  owner.show();
+
+  // The save dialog's buttons and look-in label, and the question and answers
+  // it offers for the existing file, kept as pictures named `shot`.
+  auto lookAtSave = [&](QWidget* parent, const std::string& buttons, const std::string& lookIn, const QString& asks,
+                        const std::string& answers, const QString& shot) {
+    auto watch = OnModal(
+        [&](QWidget* w) {
+          auto* dlg = qobject_cast<QFileDialog*>(w);
+          ASSERT_NE(dlg, nullptr) << "no file dialog";
+          auto* box = dlg->findChild<QDialogButtonBox*>();
+          ASSERT_NE(box, nullptr);
+          EXPECT_EQ(Captions(box->buttons()), buttons);
+          EXPECT_EQ(LookInText(dlg), lookIn);
+          if (QTest::qWaitForWindowExposed(dlg)) testsupport::KeepScreenShot(shot + " save dialog");
+          QString question;
+          std::string replies;
+          auto ask = OnModal(
+              [&](QWidget* m) {
+                auto* msg = qobject_cast<QMessageBox*>(m);
+                ASSERT_NE(msg, nullptr) << "no question before overwriting";
+                question = msg->text();
+                replies = Captions(msg->buttons());
+                if (QTest::qWaitForWindowExposed(msg)) testsupport::KeepScreenShot(shot + " overwrite question");
+                msg->button(QMessageBox::No)->click();
+              },
+              dlg);
+          box->button(QDialogButtonBox::Save)->click();
+          EXPECT_TRUE(question.startsWith(asks)) << question.toStdString();
+          EXPECT_EQ(replies, answers);
+          dlg->reject();
+        },
+        parent);
+    EXPECT_EQ(CQtExchangeUi(parent).ChooseSaveFile(FromUtf8(existing), ".kyg"), "");
+  };
+
+  // As the program starts with German chosen.
+  gVar.Lang.LangIndex = 1;
+  ASSERT_TRUE(qtlang::UseChosenLanguage());
+  lookAtSave(&owner, "Abbrechen, Speichern", "Suchen in:", "Die Datei Profil.kyg existiert bereits.", "Ja, Nein",
+             "German");
+  // English picked in the options.
+  Run([&](CDrvcfgDlg* d) {
+    Pick(d->LangDropDown(), 0);
+    lookAtSave(d, "Cancel, Save", "Look in:", "Profil.kyg already exists.", "No, Yes", "English");
+    Click(d->CloseButton());
+  });
 }

@@ -18,6 +18,7 @@
 #include "support/waituntil.h"
 #include "ui/keys/kbfixture.h"
 #include "ui/lighting/ledkb.h"
+#include "ui/support/shot.h"
 
 namespace mwtest {
 namespace {
@@ -29,9 +30,7 @@ class KbLighting : public KbKeys {
  protected:
   void Begin(const std::string& kbLines = "") {
     Start(kbLines);
-    for (CDevPanel* p : dlg->PagePanels(DEV_KEYBOARD))
-      if (auto* l = dynamic_cast<CLedKbDlg_475Std*>(p)) led = l;
-    ASSERT_NE(led, nullptr);
+    Rebind();
     ASSERT_EQ(led->m_pPicture, pic);
   }
   void Click(CPngBtn& b) {
@@ -49,7 +48,36 @@ class KbLighting : public KbKeys {
     bar.Thumb().SetPos(value, TRUE);
     ASSERT_WAIT_UNTIL(stored == DWORD(value), "the slider's value has reached the profile");
   }
+  // A new main window over the profile list read back from disk.
+  void Restart() {
+    dlg.reset();
+    Pump();
+    {
+      CProfileLock lock;
+      g_ProList.RemoveAll();
+    }
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump();
+    Rebind();
+  }
+  // The picture and the panel of the main window made last.
+  void Rebind() {
+    pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
+    ASSERT_NE(pic, nullptr);
+    led = nullptr;
+    for (CDevPanel* p : dlg->PagePanels(DEV_KEYBOARD))
+      if (auto* l = dynamic_cast<CLedKbDlg_475Std*>(p)) led = l;
+    ASSERT_NE(led, nullptr);
+  }
   KbLedBlock& Led() { return GetCurProfile()->Kb.Led; }
+  // With MORVAK_SHOT_DIR set: the screen with the main window, for checking
+  // by eye.
+  void Shot(const char* name) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    Pump();
+    testsupport::KeepScreenShot(name);
+  }
   Bytes Query(const char* key) {
     char buffer[4096] = {};
     sim.SimDeviceQuery("keyboard", key, buffer, sizeof buffer);
@@ -194,7 +222,7 @@ TEST_F(KbLighting, ThePerKeyEntryPaintsTheKeysOfACustomGroupAndSendsThem) {
   QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(r.left + 3, r.top + 3));
   EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][matrix] == 0u; })) << "a lit key goes off";
 
-  // Black fill: every key off and the fill swatch crossed.
+  // Black for the other keys: every key but the lit ones off, the swatch crossed.
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, RGB(0, 0, 0xFF), KB_SWATCH_FILL);
   EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][matrix] == RGB(0, 0, 0xFF); }));
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, 0, KB_SWATCH_FILL);
@@ -220,17 +248,17 @@ TEST_F(KbLighting, ThePerKeyEntryPaintsTheKeysOfACustomGroupAndSendsThem) {
   EXPECT_EQ(packet[396 + 264 + h], 0x00);  // red
 }
 
-// A band dragged over the picture in a custom group paints the keys it
-// takes in, and after Apply the keyboard's per-key packet holds the colour
-// at exactly those keys' LED places.
-TEST_F(KbLighting, ABandOverTheKeysPaintsExactlyThoseKeysAndApplySendsThem) {
+// A band dragged over the picture in a custom group lights the keys it
+// takes in beside the group's own keys, and after Apply the keyboard's
+// per-key packet holds the key colour at exactly those keys' LED places.
+TEST_F(KbLighting, ABandOverTheKeysLightsExactlyThoseKeysAndApplySendsThem) {
   Begin("CustomGp=1,2");
   PickEntry(gVar.Kb.EffectNum);
   ASSERT_TRUE(led->GroupList().SelectByValue(1));
   Press(led, led->GroupList());
   Pump();
   ASSERT_TRUE(pic->m_bAllowSelect);
-  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, 0, KB_SWATCH_FILL);  // every key off
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, 0, KB_SWATCH_FILL);  // every other key off
   const COLORREF colour = RGB(0x20, 0x40, 0xC0);
   PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, colour, KB_SWATCH_PAINT);
   Pump();
@@ -240,6 +268,11 @@ TEST_F(KbLighting, ABandOverTheKeysPaintsExactlyThoseKeysAndApplySendsThem) {
   std::vector<int> band;
   for (BYTE vk : {'W', 'E', 'R', 'T'}) band.push_back(pic->FindKeyByVk(vk));
   for (int slot : band) ASSERT_GE(slot, 0);
+  // Lit: the band's keys and the group's own, the arrows.
+  std::vector<int> lit = band;
+  for (BYTE vk : gVar.Kb.GaoshouKey[1])
+    if (vk != 0) lit.push_back(pic->FindKeyByVk(vk));
+  ASSERT_EQ(lit.size(), 8u);
   const RECT& w = pic->Slot(band.front()).rc;
   const RECT& t = pic->Slot(band.back()).rc;
   ASSERT_EQ(w.top, t.top);
@@ -248,7 +281,7 @@ TEST_F(KbLighting, ABandOverTheKeysPaintsExactlyThoseKeysAndApplySendsThem) {
   QTest::mouseRelease(pic, Qt::LeftButton, {}, QPoint(t.right + 1, t.bottom + 1));
   EXPECT_TRUE(PumpUntil([&] { return Led().clrKey[1][g_defKEY[band.back()].dwMatrixInx] == colour; }));
   for (int slot = 0; slot < gVar.Kb.KeyNum; ++slot) {
-    const bool in = std::find(band.begin(), band.end(), slot) != band.end();
+    const bool in = std::find(lit.begin(), lit.end(), slot) != lit.end();
     SCOPED_TRACE(slot);
     EXPECT_EQ(pic->GetKeyColor(slot), in ? colour : 0u);
     EXPECT_EQ(Led().clrKey[1][g_defKEY[slot].dwMatrixInx], in ? colour : 0u);
@@ -259,10 +292,10 @@ TEST_F(KbLighting, ABandOverTheKeysPaintsExactlyThoseKeysAndApplySendsThem) {
   std::snprintf(key, sizeof key, "led %x", gVar.Kb.GaoshouAddr);
   const Bytes packet = Query(key);
   ASSERT_GE(packet.size(), 792u);  // groups 0 and 1, three 132-byte planes each
-  std::vector<int> lit;
-  for (int slot : band) lit.push_back(static_cast<int>(GetCurProfile()->Kb.Keys[slot].dwLedInx));
+  std::vector<int> leds;
+  for (int slot : lit) leds.push_back(static_cast<int>(GetCurProfile()->Kb.Keys[slot].dwLedInx));
   for (int h = 0; h < 132; ++h) {
-    const bool on = std::find(lit.begin(), lit.end(), h) != lit.end();
+    const bool on = std::find(leds.begin(), leds.end(), h) != leds.end();
     SCOPED_TRACE(h);
     EXPECT_EQ(packet[396 + h], on ? 0xC0 : 0x00);        // blue
     EXPECT_EQ(packet[396 + 132 + h], on ? 0x40 : 0x00);  // green
@@ -311,19 +344,104 @@ TEST_F(KbLighting, PaintedKeysSurviveAnApplyInKeyAssignmentModeAndARestart) {
   EXPECT_TRUE(led->PaintSwatch()->IsSelected()) << "the paint swatch keeps its frame";
 
   // A restart loads the stored colours into the picture.
-  dlg.reset();
-  Pump();
-  dlg = std::make_unique<CMorvakDlg>();
-  dlg->OnInitDialog();
-  Pump();
-  pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
-  ASSERT_NE(pic, nullptr);
-  led = nullptr;
-  for (CDevPanel* p : dlg->PagePanels(DEV_KEYBOARD))
-    if (auto* l = dynamic_cast<CLedKbDlg_475Std*>(p)) led = l;
-  ASSERT_NE(led, nullptr);
+  Restart();
   EXPECT_EQ(Led().clrKey[1][matrix], colour);
   EXPECT_EQ(pic->GetKeyColor(slot), colour);
+}
+
+// In every game group the key colour lights the group's keys and the other
+// keys' colour every other key: the picture, the two swatches, the stored
+// colours and the keyboard's per-key packets agree, and they still do once
+// the profile list is read back from disk by a new main window.
+TEST_F(KbLighting, EveryGroupShowsStoresAndSendsItsKeyColourAndOtherKeysColourAlsoAfterARestart) {
+  Begin();
+  const int groups = gVar.Kb.GaoshouGroupNum;
+  ASSERT_EQ(groups, 5);
+  auto keyColour = [](int g) { return RGB(0x20 + 0x30 * g, 0xF0 - 0x20 * g, 0x11); };
+  auto otherColour = [](int g) { return RGB(0x05, 0x40 + 0x10 * g, 0xA0 + 0x08 * g); };
+  // The group's keys as the configuration names them (WASD, the arrows, ...).
+  auto groupSlots = [&](int g) {
+    std::vector<int> found;
+    for (BYTE vk : gVar.Kb.GaoshouKey[g])
+      if (vk != 0) found.push_back(pic->FindKeyByVk(vk));
+    return found;
+  };
+  auto showGroup = [&](int g) {
+    ASSERT_TRUE(led->GroupList().SelectByValue(g));
+    Press(led, led->GroupList());
+    Pump();
+    ASSERT_EQ(Led().nCurGameGroup, g);
+  };
+  auto expectAgree = [&](int g, const char* when) {
+    SCOPED_TRACE(testing::Message() << when << ", group " << g);
+    const std::vector<int> lit = groupSlots(g);
+    ASSERT_FALSE(lit.empty());
+    EXPECT_EQ(led->PaintSwatch()->GetColor(), keyColour(g));
+    EXPECT_EQ(led->FillSwatch()->GetColor(), otherColour(g));
+    EXPECT_FALSE(led->FillSwatch()->m_bNoColor);
+    int wrong = 0;
+    for (int slot = 0; slot < gVar.Kb.KeyNum; ++slot) {
+      const bool in = std::find(lit.begin(), lit.end(), slot) != lit.end();
+      const COLORREF want = in ? keyColour(g) : otherColour(g);
+      if (pic->GetKeyColor(slot) != want || Led().clrKey[g][g_defKEY[slot].dwMatrixInx] != want) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "keys whose picture or stored colour is not the group's";
+  };
+
+  PickEntry(gVar.Kb.EffectNum);
+  for (int g = 0; g < groups; ++g) {
+    showGroup(g);
+    ASSERT_TRUE(led->PaintSwatch()->isVisible());
+    EXPECT_EQ(led->PaintSwatch()->GetColor(), gVar.Kb.clrGaoshou) << "the group's keys as the defaults light them";
+    EXPECT_TRUE(led->FillSwatch()->m_bNoColor) << "the other keys are off";
+    PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, otherColour(g), KB_SWATCH_FILL);
+    PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, keyColour(g), KB_SWATCH_PAINT);
+    const int w = groupSlots(g).front();
+    ASSERT_TRUE(PumpUntil([&] { return Led().clrKey[g][g_defKEY[w].dwMatrixInx] == keyColour(g); }));
+    expectAgree(g, "set");
+    if (g == 0) Shot("keyboard custom keys shooter English");
+  }
+  Shot("keyboard custom keys strategy English");
+
+  Apply();
+  const Bytes config = Query("config");
+  ASSERT_EQ(config.size(), 136u);
+  EXPECT_EQ(config[8 + gVar.Kb.LedModeSelectOffset], 1) << "per-key colours";
+  for (int g = 0; g < groups; ++g) {
+    SCOPED_TRACE(g);
+    char key[32];
+    std::snprintf(key, sizeof key, "led %x", gVar.Kb.GaoshouAddr + 4 * (g / 2));
+    const Bytes packet = Query(key);
+    ASSERT_GE(packet.size(), 792u);
+    const int half = 396 * (g % 2);
+    const std::vector<int> lit = groupSlots(g);
+    int wrong = 0;
+    for (int slot = 0; slot < gVar.Kb.KeyNum; ++slot) {
+      const int h = static_cast<int>(GetCurProfile()->Kb.Keys[slot].dwLedInx);
+      if (h < 0 || h >= 132 || h == 35 || h == 57 || h == 100) continue;  // 35, 57 and 100 are one key
+      const bool in = std::find(lit.begin(), lit.end(), slot) != lit.end();
+      const COLORREF want = in ? keyColour(g) : otherColour(g);
+      if (packet[half + h] != GetBValue(want) || packet[half + 132 + h] != GetGValue(want) ||
+          packet[half + 264 + h] != GetRValue(want))
+        ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "keys whose colour the keyboard did not get";
+  }
+
+  // A new main window, in German, over the profile list read back from disk.
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  Restart();
+  ASSERT_EQ(Led().nSelected, DWORD(gVar.Kb.EffectNum));
+  ASSERT_TRUE(led->PerKeyMode());
+  expectAgree(groups - 1, "after a restart, the stored group");
+  Shot("keyboard custom keys strategy German");
+  for (int g = 0; g < groups; ++g) {
+    showGroup(g);
+    expectAgree(g, "after a restart");
+    if (g == 0) Shot("keyboard custom keys shooter German");
+  }
+  dlg.reset();
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 TEST_F(KbLighting, ALanguageChangeRenamesTheListsAndANewSkinKeepsTheChoice) {

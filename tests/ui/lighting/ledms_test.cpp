@@ -5,10 +5,13 @@
 // picture at once, and after Apply the simulated mouse holds the lighting
 // bytes its encoder sends. With MORVAK_SCREENSHOTS naming a folder, each
 // panel is also saved there as an image for checking by eye.
+#include <QApplication>
 #include <QTest>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -16,14 +19,18 @@
 #include "base/messages.h"
 #include "core/lighting/msledrules.h"
 #include "core/store/profile.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
+#include "core/text/texttable.h"
 #include "../main/mwfixture.h"
 #include "support/hexbytes.h"
+#include "ui/controls/menuex.h"
 #include "ui/lighting/ledms2light.h"
 #include "ui/lighting/ledmssig.h"
 #include "ui/lighting/ledmsstd.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/pictures/keymarkdlg.h"
+#include "ui/support/shot.h"
 
 using namespace mwtest;
 
@@ -50,6 +57,7 @@ class MouseLighting : public MainWndTest {
     ASSERT_NE(p, nullptr);
   }
   void TearDown() override {
+    DestroyMenuEx();
     dlg.reset();
     MainWndTest::TearDown();
   }
@@ -98,6 +106,39 @@ class MouseLighting : public MainWndTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     Pump();
     dlg->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+  }
+
+  // The popup a drop-down opened (the popup library loaded).
+  static QWidget* OpenPopup() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == "MenuExPopup") return w;
+    return nullptr;
+  }
+  // Clicks a drop-down and waits for its list to open.
+  QWidget* OpenList(CComboBtn& list) {
+    QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(10, list.height() / 2));
+    QWidget* popup = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return (popup = OpenPopup()) != nullptr; })) << "the list did not open";
+    return popup;
+  }
+  // Opens a drop-down and clicks the row of `value` in its list.
+  void PickFromPopup(CComboBtn& list, int value) {
+    int row = -1;
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (list.GetItemValue(i) == value) row = i;
+    ASSERT_GE(row, 0) << "value " << value;
+    QWidget* popup = OpenList(list);
+    ASSERT_NE(popup, nullptr);
+    const QPoint at(20, row * COMBO_ROW_HEIGHT + COMBO_ROW_HEIGHT / 2);
+    QTest::mouseMove(popup, at);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(PumpUntil([&] { return list.GetUserData() == value && OpenPopup() == nullptr; }));
+    Pump();
+  }
+  // With MORVAK_SHOT_DIR set: the screen, popups and all.
+  static void ScreenShot(const std::string& name) {
+    QTest::qWait(100);
+    testsupport::KeepScreenShot(QString::fromStdString(name));
   }
 
   std::unique_ptr<CMorvakDlg> dlg;
@@ -312,6 +353,83 @@ TEST_F(MouseLighting, ThePerModePanelKeepsAStoredModeTheListLacks) {
   EXPECT_EQ(Block().Entry[5].nLevel1, 3u);
 }
 
+// The demo mouse's lighting mode 4, picked through the real popups: its
+// style list offers the mode's two styles in either language and shows the
+// stored one, a fresh entry's sub-mode 0 as the first; the list opens, a
+// pick is stored, saved by Apply and shown again by a new window that reads
+// the profiles back from disk.
+TEST_F(MouseLighting, TheStyleListOfModeFourOffersItsStylesShowsTheStoredOneAndOpens) {
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    {
+      CProfileLock lock;  // fresh profiles in each language
+      g_ProList.RemoveAll();
+    }
+    std::filesystem::remove(AppData("pro.dct"));
+    std::filesystem::remove(AppData("curid.dct"));
+    auto withMenus = [&] {
+      if (!std::filesystem::exists(prog.file("libmenuex.so")))
+        ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
+      ASSERT_NE(LoadMenuExDll(), nullptr);
+      LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml");
+    };
+    Start(275, "", withMenus);
+    auto* led = dynamic_cast<CLedMsDlg_7163Sig*>(Panel());
+    ASSERT_NE(led, nullptr);
+    ASSERT_EQ(Block().Entry[4].dwPacked & 0xFF, 0u) << "a fresh entry's sub-mode";
+    dlg->show();
+    dlg->OpenSection(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    Pump();
+    PickFromPopup(led->ModeList(), 4);
+    ASSERT_EQ(led->HeldMode(), 4);
+    EXPECT_EQ(led->ModeList().GetText(), g_Text.ByKey("tc_ms2_led3"));
+
+    CComboBtn& style = led->SubList();
+    ASSERT_TRUE(style.isVisibleTo(led));
+    const std::u16string solid = g_Text.ByKey("tc_ms2_led1"), fade = g_Text.ByKey("tc_ms2_led6");
+    ASSERT_EQ(style.GetCount(), 2);
+    EXPECT_EQ(style.GetItemName(0), solid);
+    EXPECT_EQ(style.GetItemName(1), fade);
+    EXPECT_EQ(style.GetText(), solid) << "sub-mode 0 shows as the first style";
+    EXPECT_EQ(Block().Entry[4].dwPacked & 0xFF, 2u) << "and is stored as shown";
+    EXPECT_TRUE(led->LevelABar().isVisibleTo(led));
+
+    OpenList(style);
+    ScreenShot(std::string("mouse mode 4 style list ") + language);
+    PickFromPopup(style, 3);
+    EXPECT_EQ(style.GetText(), fade);
+    EXPECT_EQ(Block().Entry[4].dwPacked & 0xFF, 3u);
+    EXPECT_TRUE(led->LevelBBar().isVisibleTo(led)) << "Fade shows the dark time";
+    Apply();  // saves the profiles
+
+    // A new window over the profile list read back from disk shows the
+    // stored mode and style.
+    DestroyMenuEx();
+    dlg.reset();
+    {
+      CProfileLock lock;
+      g_ProList.RemoveAll();
+    }
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump();
+    p = GetCurProfile();
+    led = dynamic_cast<CLedMsDlg_7163Sig*>(Panel());
+    ASSERT_NE(led, nullptr);
+    EXPECT_EQ(Block().Entry[4].dwPacked & 0xFF, 3u);
+    EXPECT_EQ(led->ModeList().GetUserData(), 4);
+    EXPECT_EQ(led->SubList().GetText(), fade);
+    EXPECT_EQ(led->SubList().GetUserData(), 3);
+    dlg->OpenSection(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    Pump();
+    ScreenShot(std::string("mouse mode 4 style read back ") + language);
+    dlg.reset();
+  }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 TEST_F(MouseLighting, TheTwoZonePanelStoresBothZonesAndTheMouseGetsThemOnApply) {
   Start(kFwTwoZone);
   auto* led = dynamic_cast<CLedMsDlg_2Light*>(Panel());
@@ -342,3 +460,4 @@ TEST_F(MouseLighting, TheTwoZonePanelStoresBothZonesAndTheMouseGetsThemOnApply) 
 }
 
 }  // namespace
+

@@ -17,6 +17,7 @@
 
 #include "core/store/bulletrules.h"
 #include "core/store/bulletsteps.h"
+#include "core/store/valuebox.h"
 #include "core/store/macro.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
@@ -127,10 +128,9 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(ed->ShownSteps().size(), 12u) << "click, 10 ms, move, 20 ms for each shot";
     EXPECT_EQ(ed->ShownSteps()[2], (BULLET_STEP{BSTEP_MOVE, MoveValue(0, 10)}));
-    EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb"))) << "written at the next flush";
+    ASSERT_TRUE(std::filesystem::exists(BMac("Spray.mcb"))) << "written at once";
 
-    ClickItem(ed->MacroTree(), nullptr);  // a click on free space flushes
-    ASSERT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
+    ClickItem(ed->MacroTree(), nullptr);
     EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
     EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u);
 
@@ -141,10 +141,10 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
     EXPECT_EQ(ed->ValueEdit(0)->text(), "20");
     TypeInto(ed->ValueEdit(0), "35");
     EXPECT_EQ(rec->Events[1].Delay(), 35u);
-    EXPECT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    EXPECT_EQ(ReadFile(BMac("Spray.mcb")).Events[1].Delay(), 35u) << "written at once";
     ClickItem(ed->StepList(), StepItem(ed, 2));  // a move: X and Y
     TypeInto(ed->ValueEdit(1), "-128");
-    EXPECT_EQ(ed->ValueEdit(1)->text(), "0") << "out of range becomes 0";
+    EXPECT_EQ(ed->ValueEdit(1)->text(), "-127") << "past the range: its end";
     TypeInto(ed->ValueEdit(1), "-12");
     EXPECT_EQ(rec->Events[1].wState, MoveValue(0, -12));
 
@@ -167,19 +167,20 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
     EXPECT_EQ(rec->Events[0].wCode, MACRO_CODE_MOVE);
     EXPECT_EQ(rec->Events[0].Delay(), 10u);
 
-    // The step editor refuses a delay past 65535 ms and keeps the step.
+    // The step editor's box holds the delay's range, shown in its label: a
+    // delay past it is set to the limit as it is typed.
     ClickItem(ed->StepList(), StepItem(ed, 1));
-    watch.Next<CQueryDlg>([](CQueryDlg* q) {
+    const int longest = DelayMaximum(g_nMacroMaxDelay);
+    watch.Next<CQueryDlg>([longest](CQueryDlg* q) {
+      EXPECT_EQ(q->m_strLabel[0], g_Text.tc_bullet(2) + FromUtf8("  (0 ~ " + std::to_string(longest) + ")"));
       TypeInto(q->Edit(0), "70000");
+      EXPECT_EQ(q->Edit(0)->text(), QString::number(longest));
       Click(q->OkButton());
     });
-    AnswerNextBox();
     SendMessage(ed->GetSafeHwnd(), WM_LIST_ITEM_DBLCLK, IDC_BMAC_STEPS,
                 reinterpret_cast<LPARAM>(StepItem(ed, 1)));
     Pump();
-    EXPECT_EQ(ed->ShownSteps()[1], (BULLET_STEP{BSTEP_DELAY, 10}));
-    ASSERT_FALSE(msgs.m_texts.empty());
-    EXPECT_EQ(msgs.m_texts.back(), u"The value must lie between 0 and 65535.");
+    EXPECT_EQ(ed->ShownSteps()[1], (BULLET_STEP{BSTEP_DELAY, DWORD(longest)}));
 
     // Repeat mode and count.
     Click(ed->LoopMode2Button());
@@ -467,8 +468,9 @@ TEST_F(BulletEditorTest, LockedRecoilMacroShowsOnlyItsNoticeAndIsNotChanged) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), before);
 }
 
+// Without AutoSaveMacro the changes wait for the flush of a click in the tree.
 TEST_F(BulletEditorTest, FailedWriteKeepsTheChangeAndTellsTheUser) {
-  Start("", [] { PutSpray(); });
+  Start("AutoSaveMacro=0", [] { PutSpray(); });
   const ST_MACRO before = ReadFile(BMac("Spray.mcb"));
   InEditor([&](CBulletDlg* ed) {
     ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
@@ -517,7 +519,7 @@ void AnswerFileDialog(const std::string& path) {
 }
 
 TEST_F(BulletEditorTest, FlushSelectedWritesTheSelectedRecoilMacroAndAddMacroPutsOneAtTheTop) {
-  Start("", [] { PutSpray(); });
+  Start("AutoSaveMacro=0", [] { PutSpray(); });
   InEditor([&](CBulletDlg* ed) {
     ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     Click(ed->AddStepButton());
@@ -752,6 +754,210 @@ TEST_F(BulletEditorTest, NewRecoilMacroOnAGameModeKeyReachesTheMouse) {
     found = found || (got.size() >= size_t(n) && std::memcmp(got.data(), expected, size_t(n)) == 0);
   }
   EXPECT_TRUE(found) << "blocks: " << list;
+}
+
+// A file whose extension only begins with the recoil-macro extension, an
+// editor's backup "Spray.mcb~" or an older copy "Spray.mcbold" beside
+// Spray.mcb, is no recoil-macro file: the start loads Spray.mcb alone, a
+// change and a delete of its item touch Spray.mcb only, the other files stay
+// byte for byte, and a folder import leaves them out and counts them.
+TEST_F(BulletEditorTest, OnlyTheExactExtensionMakesARecoilMacroAndItsItemTouchesOnlyItsFile) {
+  const std::vector<std::string> others = {"Spray.mcb~", "Spray.mcbold"};
+  Start("", [&] {
+    PutSpray();
+    for (const std::string& f : others) std::filesystem::copy_file(BMac("Spray.mcb"), BMac(f));
+  });
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  std::vector<std::string> kept;
+  for (const std::string& f : others) kept.push_back(bytes(BMac(f)));
+  auto othersKept = [&] {
+    for (size_t i = 0; i < others.size(); ++i) EXPECT_EQ(bytes(BMac(others[i])), kept[i]) << others[i];
+  };
+  EXPECT_EQ(GetBulletCount(), 1);
+  othersKept();
+  TempDir out;
+  out.write("Guns/Spray.mcb", kept[0]);
+  for (const std::string& f : others) out.write("Guns/" + f, kept[0]);
+
+  InEditor([&](CBulletDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    ASSERT_EQ(tree.GetCount(), 1u);
+    ClickItem(tree, tree.GetRootItem());
+    Click(ed->LoopMode2Button());
+    ClickItem(tree, nullptr);  // a click on free space flushes
+    EXPECT_EQ(ReadFile(BMac("Spray.mcb")).nRepeatMode, 2);
+    othersKept();
+
+    AnswerFileDialog(out.file("Guns"));
+    AnswerNextBox();
+    Pick(ed, BMENU_IMPORT_FOLDER);
+    EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Spray.mcb")));
+    for (const std::string& f : others) EXPECT_FALSE(std::filesystem::exists(BMac("Guns/" + f))) << f;
+    ASSERT_FALSE(msgs.m_texts.empty());
+    EXPECT_EQ(msgs.m_texts.back(),
+              u"Not everything in the folder was imported:\n"
+              u"Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+    EXPECT_EQ(GetBulletCount(), 2);
+
+    HTREEITEM spray = nullptr;
+    for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+      if (tree.GetItemInfo(h)->nKind == TREE_KIND_LEAF) spray = h;
+    ASSERT_NE(spray, nullptr);
+    ClickItem(tree, spray);
+    AnswerNextBox();
+    Click(ed->DeleteButton());
+    EXPECT_FALSE(std::filesystem::exists(BMac("Spray.mcb")));
+    EXPECT_EQ(FindBullet(kSprayId), nullptr);
+    othersKept();
+  });
+  EXPECT_EQ(GetBulletCount(), 1);
+}
+
+// Each value box takes only what its step's field holds and shows what the
+// step holds: X and Y are signed bytes (-127 ~ 127), a hold time 16 bits, a
+// delay the mouse's longest. A value past the range is set to its end as it
+// is typed, anything but digits (and a leading '-') is refused, and the box
+// shows its range.
+TEST_F(BulletEditorTest, EachValueBoxTakesOnlyWhatItsFieldHoldsAndShowsWhatTheStepHolds) {
+  Start("", [] { PutSpray(); });
+  const int longest = DelayMaximum(g_nMacroMaxDelay);
+  const QString limit = QString::number(longest);
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+    const ST_MACRO* rec = FindBullet(kSprayId);
+    ASSERT_NE(rec, nullptr);
+    // Steps: 0 click (hold 20 ms), 1 delay 10 ms, 2 move (0, 3), 3 delay 30 ms;
+    // in the record event 0 is the click with delay 10, event 1 the move.
+    enum Field { Hold, Delay, X, Y };
+    auto stored = [rec](Field f) {
+      switch (f) {
+        case Hold: return int(rec->Events[0].wState);
+        case Delay: return int(rec->Events[0].Delay());
+        case X: return MoveX(rec->Events[1].wState);
+        default: return MoveY(rec->Events[1].wState);
+      }
+    };
+    const struct {
+      Field field;
+      const char* typed;
+      QString shown;
+      int value;
+    } cases[] = {
+        {X, "128", "127", 127},     {X, "200", "127", 127},      {X, "-128", "-127", -127}, {X, "-5", "-5", -5},
+        {Y, "-200", "-127", -127},  {Y, "1x2", "12", 12},        {Y, "abc", "", 0},         {Hold, "70000", "65535", 65535},
+        {Hold, "abc", "", 0},       {Hold, "250", "250", 250},   {Delay, "99999999", limit, longest},
+        {Delay, "12ab", "12", 12},  {Delay, "-3", "3", 3},       {Delay, "", "", 0},
+    };
+    const int stepOf[] = {0, 1, 2, 2};
+    const char* const range[] = {"0 ~ 65535", nullptr, "-127 ~ 127", "-127 ~ 127"};
+    for (const auto& c : cases) {
+      ClickItem(ed->StepList(), StepItem(ed, stepOf[c.field]));
+      QLineEdit* box = ed->ValueEdit(c.field == Y ? 1 : 0);
+      ASSERT_TRUE(box->isVisible()) << c.typed;
+      TypeInto(box, c.typed);
+      EXPECT_EQ(box->text(), c.shown) << c.typed;
+      EXPECT_EQ(stored(c.field), c.value) << c.typed;
+      EXPECT_EQ(box->toolTip(), range[c.field] ? QString(range[c.field]) : "0 ~ " + limit) << c.typed;
+      if (c.shown.isEmpty()) { EXPECT_EQ(box->placeholderText(), "0") << "an empty box shows the 0 it stands for"; }
+    }
+    // Left empty, the box shows the 0 the step holds.
+    ClickItem(ed->StepList(), StepItem(ed, 1));
+    TypeInto(ed->ValueEdit(0), "");
+    ed->MacroTree().setFocus();
+    ASSERT_TRUE(PumpUntil([ed] { return !ed->ValueEdit(0)->hasFocus(); }));
+    EXPECT_EQ(ed->ValueEdit(0)->text(), "0");
+    EXPECT_EQ(stored(Delay), 0);
+    // Pictures to look at: each range beside its box.
+    for (int step : {0, 1, 2}) {
+      ClickItem(ed->StepList(), StepItem(ed, step));
+      testsupport::KeepShot(ed, QString("bullet-value-box-step%1").arg(step));
+    }
+  });
+}
+
+// The repeat-count box and the stored count agree after every keystroke and
+// after the box is left: an emptied box stands for 1, shown greyed while it is
+// empty and as its text once the box is left.
+TEST_F(BulletEditorTest, TheRepeatCountBoxAndTheStoredCountAlwaysAgree) {
+  Start("", [] { PutSpray(); });
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+    Click(ed->LoopCountButton());
+    QLineEdit* box = ed->LoopEdit();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "1");
+    const ST_MACRO* rec = FindBullet(kSprayId);
+    box->setFocus();
+    box->selectAll();
+    const int max = g_nMacroMaxLoop;
+    const struct {
+      Qt::Key key;
+      QString shown;
+      int stored;
+    } steps[] = {{Qt::Key_4, "4", 4},          {Qt::Key_0, "40", 40},        {Qt::Key_Backspace, "4", 4},
+                 {Qt::Key_Backspace, "", 1},   {Qt::Key_A, "", 1},           {Qt::Key_0, "1", 1},
+                 {Qt::Key_Backspace, "", 1},   {Qt::Key_9, "9", 9},          {Qt::Key_9, "99", 99},
+                 {Qt::Key_9, max > 999 ? "999" : QString::number(max), std::min(999, max)},
+                 {Qt::Key_Backspace, max > 999 ? "99" : QString::number(max / 10), std::min(99, max / 10)}};
+    for (const auto& s : steps) {
+      QTest::keyClick(box, s.key);
+      EXPECT_EQ(box->text(), s.shown) << "after key " << s.key;
+      EXPECT_EQ(rec->LoopCount, s.stored) << "after key " << s.key << ", box " << s.shown.toStdString();
+      EXPECT_EQ(ReadFile(BMac("Spray.mcb")).LoopCount, s.stored) << "written at once";
+    }
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(box->placeholderText(), "1");
+    EXPECT_EQ(box->toolTip(), "1 ~ " + QString::number(max));
+    ed->MacroTree().setFocus();
+    ASSERT_TRUE(PumpUntil([box] { return !box->hasFocus(); }));
+    EXPECT_EQ(box->text(), "1") << "left empty, the box shows the count stored";
+    EXPECT_EQ(rec->LoopCount, 1);
+  });
+}
+
+// A new recoil macro and each edit reach the file at once, as the macro
+// editor's do: an end of the program while the editor is open (SIGTERM,
+// SIGHUP, SIGINT close no window and flush nothing) leaves them on disk, and
+// the next start loads them.
+TEST_F(BulletEditorTest, ANewRecoilMacroAndItsEditsAreInTheirFileWhileTheEditorIsStillOpen) {
+  Start();
+  InEditor([&](CBulletDlg* ed) {
+    watch.Next<CNewBulletDlg>([](CNewBulletDlg* d) {
+      TypeInto(d->Edit(0), "Fresh");
+      TypeInto(d->Edit(1), "2");
+      Click(d->OkButton());
+    });
+    Click(ed->NewButton());
+    const HTREEITEM leaf = ed->MacroTree().GetSelectedItem();
+    ASSERT_NE(leaf, nullptr);
+    const ST_MACRO* rec = FindBullet(ed->MacroTree().GetItemInfo(leaf)->dwData);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_TRUE(std::filesystem::exists(BMac("Fresh.mcb"))) << "the new recoil macro";
+    auto sameAsFile = [&] {
+      const ST_MACRO file = ReadFile(BMac("Fresh.mcb"));
+      return file.dwId == rec->dwId && SameEvents(file, *rec) && file.LoopCount == rec->LoopCount &&
+             file.nRepeatMode == rec->nRepeatMode;
+    };
+    EXPECT_TRUE(sameAsFile());
+    ClickItem(ed->StepList(), StepItem(ed, 3));
+    TypeInto(ed->ValueEdit(0), "45");
+    EXPECT_EQ(rec->Events[1].Delay(), 45u);
+    EXPECT_TRUE(sameAsFile()) << "a typed value";
+    Click(ed->AddStepButton());
+    EXPECT_TRUE(sameAsFile()) << "a step group";
+    Click(ed->LoopCountButton());
+    TypeInto(ed->LoopEdit(), "7");
+    EXPECT_EQ(rec->LoopCount, 7);
+    EXPECT_TRUE(sameAsFile()) << "the repeat count";
+    Click(ed->LoopMode2Button());
+    EXPECT_TRUE(sameAsFile()) << "the repeat mode";
+    EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u) << "nothing waits for a flush";
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -896,6 +897,258 @@ TEST_F(MacroEditorTest, WithoutAutoSaveTheSaveButtonWritesTheChanges) {
   // Closing writes the records as stored; what waits in the controls for the
   // save button is not stored.
   EXPECT_EQ(ReadFile("Later.mcf").LoopCount, 1);
+}
+
+// A file whose extension only begins with the macro extension, an editor's
+// backup "x.mcf~" or an older copy "x.mcfold" beside x.mcf, is no macro file:
+// the start loads x.mcf alone, editing and deleting its item touch x.mcf only,
+// the other files stay byte for byte and come back neither after a restart
+// nor through a folder import, which counts them with what it left out.
+TEST_F(MacroEditorTest, OnlyTheExactExtensionMakesAMacroAndItsItemTouchesOnlyItsFile) {
+  const std::vector<std::string> others = {"x.mcf~", "x.mcfold"};
+  StartEditorHost("", [&] {
+    PutTapMacro("x");
+    for (size_t i = 0; i < others.size(); ++i) {
+      PutTapMacro("other", DWORD(100 + i));
+      std::filesystem::rename(GetMacroFolder() + "/other.mcf", GetMacroFolder() + "/" + others[i]);
+    }
+  });
+  std::vector<std::string> kept;
+  for (const std::string& f : others) kept.push_back(FileBytes(GetMacroFolder() + "/" + f));
+  auto othersKept = [&] {
+    for (size_t i = 0; i < others.size(); ++i)
+      EXPECT_EQ(FileBytes(GetMacroFolder() + "/" + others[i]), kept[i]) << others[i];
+  };
+  EXPECT_EQ(GetMacroCount(), 1);
+  TempDir outside;
+  outside.write("Pack/x.mcf", MacroFileImage());
+  for (const std::string& f : others) outside.write("Pack/" + f, MacroFileImage());
+
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    EXPECT_EQ(Dump(tree), "x\n");
+    const HTREEITEM x = Find(tree, u"x");
+    ASSERT_NE(x, nullptr);
+    const DWORD id = tree.GetItemInfo(x)->dwData;
+    // An edit: the last event deleted, written at once.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, x));
+    Settle(ed);
+    CTreeCtrlEx& list = ed->EventList();
+    HTREEITEM last = list.GetRootItem();
+    for (HTREEITEM h = last; h; h = list.GetNextSiblingItem(h)) last = h;
+    ASSERT_NE(last, nullptr);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, last));
+    QTest::keyClick(&list, Qt::Key_Delete);
+    Settle(ed);
+    const ST_MACRO file = ReadFile("x.mcf");
+    EXPECT_EQ(file.dwId, id);
+    EXPECT_EQ(MacroEventCount(&file), MacroEventCount(FindMacro(id)));
+    EXPECT_LT(MacroEventCount(&file), 2);
+    othersKept();
+
+    // A folder import leaves them out and says so.
+    ed->MacroTree().SelectItem(nullptr);
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_EQ(Dump(tree), "x\nPack/\n  x\n");
+    EXPECT_TRUE(Exists("Pack/x.mcf"));
+    for (const std::string& f : others) EXPECT_FALSE(Exists("Pack/" + f)) << f;
+    ASSERT_FALSE(m_boxes->m_texts.empty());
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
+              "Not everything in the folder was imported:\n"
+              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+
+    // Deleted: its file goes, the others stay.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"x")));
+    Settle(ed);
+    Click(ed->DeleteButton());  // confirmed
+    Settle(ed);
+    EXPECT_EQ(Dump(tree), "Pack/\n  x\n");
+    EXPECT_FALSE(Exists("x.mcf"));
+    EXPECT_EQ(FindMacro(id), nullptr);
+    othersKept();
+  });
+
+  // Restart the program: nothing of them is loaded.
+  dlg.reset();
+  dlg = std::make_unique<CMorvakDlg>();
+  dlg->OnInitDialog();
+  Pump();
+  EXPECT_EQ(GetMacroCount(), 1);
+  InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), "Pack/\n  x\n"); });
+  othersKept();
+}
+
+// A folder import of hundreds of empty folders, a folder of other files and
+// one holding only its picture makes none of them: the tree gets the new
+// folder and the folders on the way to a macro file.
+TEST_F(MacroEditorTest, AFolderImportMakesNoEmptyFolders) {
+  StartEditorHost();
+  TempDir outside;
+  for (int i = 0; i < 300; ++i) std::filesystem::create_directories(outside.file(StrFormat("Pack/e%03d/inner", i)));
+  outside.write("Pack/Notes/readme.txt", "notes");
+  std::filesystem::create_directories(outside.file("Pack/Pic"));
+  std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/skins/open.png", outside.file("Pack/Pic/Pic.png"));
+  outside.write("Pack/Games/Shooter/Fire.mcf", MacroFileImage());
+  std::filesystem::create_directories(outside.file("Pack/Games/empty"));
+  InEditor([&](CMacroDlg* ed) {
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_EQ(Dump(ed->MacroTree()), "Pack/\n  Games/\n    Shooter/\n      Fire\n");
+    EXPECT_EQ(GetMacroCount(), 1);
+    ASSERT_FALSE(m_boxes->m_texts.empty());
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
+              "Not everything in the folder was imported:\n"
+              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+  });
+  std::vector<std::string> made;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(GetMacroFolder()))
+    if (e.is_directory()) made.push_back(e.path().string().substr(GetMacroFolder().size() + 1));
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"Pack", "Pack/Games", "Pack/Games/Shooter"}));
+}
+
+// A delay typed into the entry of the insert menu or of a double click lies
+// within the mouse's range, shown in the prompt: a longer one is set to the
+// limit as it is typed. Delays that meet in the list merge up to the limit,
+// and the rest follows in a row of its own, so the macro keeps its time.
+TEST_F(MacroEditorTest, TypedDelaysStayWithinTheDevicesRangeAndMergedOnesKeepTheRestInAFollowingRow) {
+  StartEditorHost("", [] { PutTapMacro("Tap"); });
+  const int max = g_nMacroMaxDelay;
+  ASSERT_GT(max, 0);
+  const std::u16string prompt = g_Text.tc_macro_msg12() + FromUtf8("  (1 ~ " + std::to_string(max) + ")");
+  const QString limit = QString::number(max);
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM tap = Find(ed->MacroTree(), u"Tap");
+    ASSERT_NE(tap, nullptr);
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), tap));
+    Settle(ed);
+    ASSERT_EQ(ed->Rows().size(), 3u);  // A down, 10 ms, A up
+    const DWORD id = ed->MacroTree().GetItemInfo(tap)->dwData;
+    CTreeCtrlEx& list = ed->EventList();
+    auto row = [&list](int i) {
+      HTREEITEM h = list.GetRootItem();
+      for (; h && i > 0; --i) h = list.GetNextSiblingItem(h);
+      return h;
+    };
+    // Each entry as the user types it: what the box shows before OK (or
+    // Cancel), and the prompt with the range.
+    auto enter = [this](const char* typed, QString* shown, bool ok = true) {
+      m_boxes->Next([typed, shown, ok](CMsgDlg* m) {
+        QTest::keyClicks(m->Edit(), typed);
+        *shown = m->Edit()->text();
+        Click(ok ? m->OkButton() : m->CancelButton());
+      });
+    };
+    const struct {
+      const char* typed;
+      QString shown;
+    } entries[] = {{"250999999", limit}, {"99999999999", limit}, {"0", "1"}, {"25", "25"}, {"7x", "7"}};
+    for (const auto& c : entries) {
+      QString shown;
+      enter(c.typed, &shown, false);
+      Click(ed->InsertButton());
+      PickRow(ed, 1);
+      EXPECT_EQ(shown, c.shown) << c.typed;
+      EXPECT_EQ(m_boxes->m_texts.back(), prompt) << c.typed;
+      EXPECT_EQ(ed->Rows().size(), 3u) << "cancelled";
+    }
+    // A pause inserted after A up holds what its box showed.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, row(2)));
+    Settle(ed);
+    QString shown;
+    enter("250999999", &shown);
+    Click(ed->InsertButton());
+    PickRow(ed, 1);
+    ASSERT_EQ(ed->Rows().size(), 4u);
+    EXPECT_EQ(ed->Rows()[3].dwValue, DWORD(max));
+    EXPECT_EQ(ReadFile("Tap.mcf").Events[1].Delay(), DWORD(max));
+    // 25 ms more after it: the limit and the rest, which follows A up
+    // released once more (a release that changes nothing).
+    enter("25", &shown);
+    Click(ed->InsertButton());
+    PickRow(ed, 1);
+    const MACRO_ROWS& rows = ed->Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3].dwValue, DWORD(max));
+    EXPECT_EQ(rows[4], rows[2]);
+    EXPECT_EQ(rows[5].dwValue, 25u) << "the macro keeps its time";
+    const ST_MACRO file = ReadFile("Tap.mcf");
+    EXPECT_EQ(MacroEventCount(&file), 3);
+    EXPECT_EQ(file.Events[1].Delay(), DWORD(max));
+    EXPECT_EQ(file.Events[2].wCode, 0x41);
+    EXPECT_EQ(file.Events[2].wState, 0);
+    EXPECT_EQ(file.Events[2].Delay(), 25u);
+
+    // The double click's entry: 30000 is set to the limit as it is typed.
+    enter("30000", &shown);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, row(1)));
+    Settle(ed);
+    EXPECT_EQ(shown, QString::number(std::min(30000, max)));
+    EXPECT_EQ(m_boxes->m_texts.back(), prompt);
+    EXPECT_EQ(FindMacro(id)->Events[0].Delay(), DWORD(std::min(30000, max)));
+  });
+}
+
+// The loop-count box and the stored count agree after every keystroke and
+// after the box is left: an emptied box stands for 1, shows it greyed while
+// it is empty and as its text once it is left; a count past the maximum is
+// set to it.
+TEST_F(MacroEditorTest, TheLoopCountBoxAndTheStoredCountAlwaysAgree) {
+  StartEditorHost("", [] { PutTapMacro("Tap"); });
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM tap = Find(ed->MacroTree(), u"Tap");
+    ASSERT_NE(tap, nullptr);
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), tap));
+    Settle(ed);
+    const DWORD id = ed->MacroTree().GetItemInfo(tap)->dwData;
+    QLineEdit* box = ed->LoopEdit();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "1");
+    ASSERT_EQ(g_nMacroMaxLoop, 255) << "a mouse is configured";
+    box->setFocus();
+    ASSERT_TRUE(PumpUntil([box] { return box->hasFocus(); })) << "typing needs the box's focus";
+    box->selectAll();
+    const struct {
+      Qt::Key key;
+      const char* shown;
+      int stored;
+    } steps[] = {{Qt::Key_4, "4", 4},          {Qt::Key_0, "40", 40},        {Qt::Key_Backspace, "4", 4},
+                 {Qt::Key_Backspace, "", 1},   {Qt::Key_A, "", 1},           {Qt::Key_3, "3", 3},
+                 {Qt::Key_0, "30", 30},        {Qt::Key_0, "255", 255},      {Qt::Key_Backspace, "25", 25},
+                 {Qt::Key_Backspace, "2", 2},  {Qt::Key_Backspace, "", 1}};
+    for (const auto& s : steps) {
+      QTest::keyClick(box, s.key);
+      EXPECT_EQ(box->text(), s.shown) << "after key " << s.key;
+      EXPECT_EQ(FindMacro(id)->LoopCount, s.stored) << "after key " << s.key << ", box " << s.shown;
+      EXPECT_EQ(ReadFile("Tap.mcf").LoopCount, s.stored) << "after key " << s.key;
+    }
+    EXPECT_EQ(box->placeholderText(), "1") << "the empty box shows the count it stands for";
+    EXPECT_EQ(box->toolTip(), "1 ~ 255");
+    ed->MacroTree().setFocus();
+    ASSERT_TRUE(PumpUntil([box] { return !box->hasFocus(); }));
+    EXPECT_EQ(box->text(), "1") << "left empty, the box shows the count stored";
+    EXPECT_EQ(FindMacro(id)->LoopCount, 1);
+  });
+}
+
+// An end with nobody there to answer (a signal, the display gone) writes
+// the macros the open editor holds changed, as closing it does, with nothing
+// drawn and no box; the editor stays as it was.
+TEST_F(MacroEditorTest, AnEndWithNobodyToAnswerWritesTheOpenEditorsChanges) {
+  StartEditorHost("AutoSaveMacro=0");
+  InEditor([&](CMacroDlg* ed) {
+    m_boxes->Text("Later");
+    Click(ed->NewButton());
+    Settle(ed);
+    ASSERT_FALSE(Exists("Later.mcf"));
+    const size_t boxes = m_boxes->m_texts.size();
+    EXPECT_TRUE(dlg->SaveUnattended());
+    EXPECT_TRUE(Exists("Later.mcf"));
+    EXPECT_EQ(m_boxes->m_texts.size(), boxes);
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), ed);
+  });
 }
 
 }  // namespace

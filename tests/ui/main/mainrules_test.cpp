@@ -317,6 +317,24 @@ TEST_F(MainRules, ProfileMenus) {
   EXPECT_EQ(rows[1].id, static_cast<int>(g_ProList.GetAt(1)->dwId));
 }
 
+TEST_F(MainRules, AProfileNameOfBlanksOnlyIsRefusedAsAnEmptyOne) {
+  struct {
+    std::u16string name;
+    bool empty;
+  } cases[] = {
+      {u"", true},
+      {u" ", true},
+      {u"     ", true},
+      {u"\t \t", true},
+      {u"\u00A0\u3000\u2003", true},  // no-break, ideographic and em spaces
+      {u"a", false},
+      {u" Racing ", false},
+      {u"Night drive", false},
+      {u"   .", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsEmptyProfileName(c.name), c.empty) << ToUtf8(c.name);
+}
+
 TEST_F(MainRules, FirstLoadingOfTheProfiles) {
   g_Text.Slot(TEXT_TABLE::SlotOfKey("tc_proname")) = u"Profile ";
   gVar.Opt.ProfileNum = 3;

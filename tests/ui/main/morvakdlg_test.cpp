@@ -200,6 +200,36 @@ TEST_F(MainWnd, ProfileNameBoxTakesWhatTheNameHolds) {
   }
 }
 
+// Spaces typed alone are refused as an empty name is, when adding and when
+// renaming: no profile is added, none renamed, nothing written; a name with
+// spaces around it is kept as typed.
+TEST_F(MainWnd, ANameOfSpacesOnlyNeitherAddsNorRenamesAProfile) {
+  Start("ProfileNum=2");
+  const std::u16string before = U16Str(GetCurProfile()->szName);
+  for (const char* how : {"add", "rename"}) {
+    SCOPED_TRACE(how);
+    watch.Next([](CMsgDlg* d) {
+      QTest::keyClicks(d->Edit(), "   ");
+      Click(d->OkButton());
+    });
+    if (std::string(how) == "add")
+      Press("add");
+    else
+      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 7, 2);
+    EXPECT_EQ(g_ProList.GetCount(), 2u);
+    EXPECT_EQ(U16Str(GetCurProfile()->szName), before);
+    EXPECT_EQ(dlg->Button("profile").GetText(), before);
+    EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct")));
+  }
+  watch.Next([](CMsgDlg* d) {
+    QTest::keyClicks(d->Edit(), " Night ");
+    Click(d->OkButton());
+  });
+  Press("add");
+  ASSERT_EQ(g_ProList.GetCount(), 3u);
+  EXPECT_EQ(U16Str(GetCurProfile()->szName), u" Night ");
+}
+
 TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   Start("ProfileNum=2");
   ASSERT_EQ(g_ProList.GetCount(), 2u);

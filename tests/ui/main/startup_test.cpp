@@ -72,6 +72,72 @@ std::vector<std::u16string> NumberedNames(const char16_t* stem, int count) {
   return v;
 }
 
+// A display server of the test's own, which the test can take away as a
+// crash or a logout does: Xvfb on a free display, or a headless weston on a
+// socket in a runtime folder. Its standard output and error are dropped.
+class PrivateDisplay {
+ public:
+  ~PrivateDisplay() { Kill(); }
+  // The variables a client needs to reach it; empty when it did not start.
+  std::vector<std::string> StartXvfb() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    // -displayfd: the server picks a free display and writes its number once
+    // it takes connections; -noreset keeps it when its last client leaves.
+    Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
+          fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char buf[32];
+    for (ssize_t n; number.find('\n') == std::string::npos &&
+                    poll(&p, 1, int(std::chrono::milliseconds(kDeadline).count())) == 1 &&
+                    (n = read(fds[0], buf, sizeof buf)) > 0;)
+      number.append(buf, size_t(n));
+    close(fds[0]);
+    if (number.empty() || number.back() != '\n') return {};
+    number.pop_back();
+    return {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number};
+  }
+  std::vector<std::string> StartWeston(const std::string& runtimeDir) {
+    const std::string socket = "wayland-display-loss";
+    Spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024",
+           "--socket=" + socket, "--no-config", "--idle-time=0"},
+          {"XDG_RUNTIME_DIR=" + runtimeDir}, -1);
+    if (!testsupport::WaitUntil([&] { return std::filesystem::exists(runtimeDir + "/" + socket); },
+                                "weston's socket", kDeadline))
+      return {};
+    return {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + socket};
+  }
+  // Ends the server at once, as a crash does.
+  void Kill() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+
+ private:
+  void Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int fd3) {
+    std::vector<std::string> all = env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "PATH=", 5) == 0 || std::strncmp(*e, "HOME=", 5) == 0) all.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : all) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
+    if (posix_spawnp(&m_pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  pid_t m_pid = -1;
+};
+
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,9 +242,10 @@ class Startup : public ::testing::Test {
   }
   // Closes the running instance the way a second start reaches it.
   uintptr_t PostToRunning(UINT msg, LPARAM l, const char* lock = "MUTEX_SELVANX7163",
-                          const std::u16string& title = u"Startup Test") {
+                          const std::u16string& title = u"Startup Test", WPARAM w = 0) {
     instance::WakeRequest wake;
     wake.msg = msg;
+    wake.wParam = w;
     wake.lParam = l;
     wake.title = title;
     // The answer comes when the program's event loop reads the request, which
@@ -417,7 +484,8 @@ TEST_F(Startup, ASecondStartWhileTheDamagedFileBoxIsOpenDoesNotLoadTheProfilesAg
 
 // A pro.dct that is a FIFO blocks nothing: the program starts, tells of it in
 // a box while the profiles load, and its end (SIGTERM while that box is
-// open) saves nothing over it and ends with status 0.
+// open) saves nothing over it, logs that the profiles were not saved and ends
+// with status 1.
 TEST_F(Startup, AProfileFileThatIsAFifoNeitherBlocksTheStartNorIsWrittenOverAtTheEnd) {
   WriteCfg(2);
   std::filesystem::create_directories(data.file("MorvakTest"));
@@ -425,7 +493,7 @@ TEST_F(Startup, AProfileFileThatIsAFifoNeitherBlocksTheStartNorIsWrittenOverAtTh
   pid_t pid = Start(desk.file("err.txt"));
   ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Profile has wrong size", kDeadline)) << ReadFile(desk.file("err.txt"));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
   EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(data.file("MorvakTest/pro.dct"))));
   const std::string log = ReadFile(desk.file("Log.txt"));
   EXPECT_NE(log.find("pro.dct is not a file"), std::string::npos) << "the end's save was refused:\n" << log;
@@ -465,6 +533,109 @@ TEST_F(Startup, TheSessionManagersEndWhileAMessageBoxIsOpenSavesTheProfiles) {
   const std::string log = ReadFile(desk.file("Log.txt"));
   EXPECT_NE(log.find("session end"), std::string::npos);
   EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << "the shut-down ran";
+}
+
+// A signal whose save fails (pro.dct turned into a folder after the start,
+// the data folder deleted) shows no box, which nobody may be there to
+// answer: the failure goes to the log, what can be saved is saved (curid.dct
+// beside a pro.dct that is a folder), and the program ends with status 1,
+// also when more signals follow, so that its lock is free for the next start.
+TEST_F(Startup, ASignalWhoseSaveFailsIsLoggedWithoutABoxAndEndsWithAFailureStatus) {
+  WriteCfg(2);
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string logged;
+    bool curidKept;
+  } cases[] = {
+      {"the data folder deleted", [&] { std::filesystem::remove_all(data.file("MorvakTest")); },
+       "Not shown: [Error] Cannot write " + data.file("MorvakTest/pro.dct"), false},
+      // Last: the lock file stays in the folder for the start below.
+      {"pro.dct a folder", [&] { std::filesystem::create_directories(data.file("MorvakTest/pro.dct")); },
+       "Not shown: [Error] The profiles were not saved", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(data.file("MorvakTest"));
+    std::filesystem::remove(desk.file("Log.txt"));
+    pid_t pid = Start(desk.file("err.txt"));
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+    c.spoil();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    kill(pid, SIGHUP);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
+    const std::string log = ReadFile(desk.file("Log.txt"));
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_NE(log.find("SaveUnattended: not everything could be saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << "the shut-down ran";
+    EXPECT_EQ(c.curidKept, std::filesystem::exists(data.file("MorvakTest/curid.dct")));
+  }
+  // The lock is free: a new start runs as the only instance.
+  ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/.morvak-MUTEX_SELVANX7163.lock")));
+  std::filesystem::remove_all(data.file("MorvakTest/pro.dct"));
+  std::filesystem::remove(desk.file("Log.txt"));
+  pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("ALREADY_EXISTS"), std::string::npos);
+  EXPECT_NE(PostToRunning(WM_CLOSE, 0), 0u);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+}
+
+// The display going away (the X server or the compositor ends, at a crash
+// or some logouts) ends the program at once, as Qt ends it, with status 1:
+// what was changed only in memory is saved first, as a signal saves it.
+// Here the current profile is changed and that profile's mouse mode is
+// switched (a key of the keyboard's hotkeys does that), both reaching the
+// files only at the next save; the next start reads both.
+TEST_F(Startup, TheDisplayGoingAwaySavesWhatWasChangedOnlyInMemory) {
+  WriteCfg(2);
+  // The program makes its first profile; a second one is a copy of it.
+  pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  const std::string made = ReadFile(data.file("MorvakTest/pro.dct"));
+  ASSERT_EQ(made.size(), 675072u);
+  PROFILE first{};
+  std::memcpy(&first, made.data(), sizeof first);
+  ASSERT_EQ(first.Ms.nMode, 0u);
+  PROFILE second = first;
+  second.dwId = first.dwId ^ 0x5A5A0000u;
+  std::memcpy(second.szName, u"Second", sizeof u"Second");
+  std::string two = made;
+  std::memcpy(two.data() + sizeof(PROFILE), &second, sizeof second);
+
+  for (const char* server : {"X server", "Wayland compositor"}) {
+    SCOPED_TRACE(server);
+    data.write("MorvakTest/pro.dct", two);
+    data.write("MorvakTest/curid.dct", std::string(reinterpret_cast<const char*>(&first.dwId), 4));
+    std::filesystem::remove(desk.file("Log.txt"));
+    PrivateDisplay display;
+    extraEnv = std::string(server) == "X server" ? display.StartXvfb() : display.StartWeston(run.path());
+    if (extraEnv.empty()) {
+      ADD_FAILURE() << "the " << server << " did not start";
+      continue;
+    }
+    pid = Start(desk.file("err.txt"));
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+    // Messages are handled in order: once the mode switched, the second
+    // profile had been made the current one.
+    EXPECT_NE(PostToRunning(WM_MENU_PICK, 1, "MUTEX_SELVANX7163", u"Startup Test", second.dwId), 0u);
+    EXPECT_NE(PostToRunning(WM_KB_HOTKEY, 0, "MUTEX_SELVANX7163", u"Startup Test", 3), 0u);
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "SwitchMode to 1", kDeadline));
+    EXPECT_EQ(data.read("MorvakTest/pro.dct"), two) << "nothing saved before the display went";
+    display.Kill();
+    EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
+    const std::string saved = data.read("MorvakTest/pro.dct");
+    ASSERT_EQ(saved.size(), 675072u);
+    PROFILE slot{};
+    std::memcpy(&slot, saved.data() + sizeof(PROFILE), sizeof slot);
+    EXPECT_EQ(slot.dwId, second.dwId);
+    EXPECT_EQ(slot.Ms.nMode, 1u) << ReadFile(desk.file("Log.txt"));
+    EXPECT_EQ(data.read("MorvakTest/curid.dct"), std::string(reinterpret_cast<const char*>(&second.dwId), 4));
+    extraEnv.clear();
+  }
 }
 
 // Without its configuration or the texts of its language the program says

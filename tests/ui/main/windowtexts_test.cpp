@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +43,7 @@
 #include "ui/common/tempdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorpaneldlg.h"
+#include "ui/controls/combobtn.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/pickclrdlg.h"
 #include "ui/controls/popupdlg.h"
@@ -54,6 +56,8 @@
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/keys/keymsdlg.h"
 #include "ui/lighting/ledpad.h"
+#include "ui/macros/bulletdlg.h"
+#include "ui/macros/macrodlg.h"
 #include "ui/macros/newbulletdlg.h"
 #include "ui/macros/pickbulletdlg.h"
 #include "ui/macros/pickmacrodlg.h"
@@ -64,6 +68,7 @@
 #include "ui/main/progressdlg.h"
 #include "ui/panels/sysdlg.h"
 #include "ui/pictures/kbcolordlg.h"
+#include "ui/support/mousemove.h"
 #include "ui/support/shot.h"
 #include "ui/support/textfit.h"
 
@@ -101,11 +106,13 @@ class WindowTexts : public MainWndTest {
     return out;
   }
 
-  // The demo installation with all three devices, its texts in `language`.
-  void Start(const std::string& language) {
+  // The demo installation with all three devices, its texts in `language`;
+  // `configure` changes its configuration before the main window opens.
+  void Start(const std::string& language, const std::function<void()>& configure = {}) {
     dlg.reset();
     sim.SimReset();
     LoadDemoConfig();
+    if (configure) configure();
     // The program's font, as the program loads it from its folder.
     UnloadAppFont();
     ASSERT_TRUE(LoadAppFont());
@@ -190,6 +197,69 @@ class WindowTexts : public MainWndTest {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == QLatin1String(name) && w->isVisible()) found = w;
     return found;
+  }
+
+  // The menu shown now and each submenu it opens as the pointer rests on a
+  // row, as `what`; then closes it. With `shot`, a picture of the screen
+  // with the menu open is kept under that name.
+  void LookAtMenu(const std::string& what, const std::string& shot = {}) {
+    Pump();
+    QWidget* popup = ShownPopup("MenuExPopup");
+    if (!popup) {
+      faults.push_back(where + ", " + what + ": no menu opened");
+      return;
+    }
+    if (!shot.empty()) testsupport::KeepScreenShot(QString::fromStdString(where + " " + shot));
+    LookAtMenuAndSubmenus(popup, what);
+    DestroyMenuEx();
+    Pump();
+  }
+
+  void LookAtMenuAndSubmenus(QWidget* popup, const std::string& what) {
+    Look(popup, what);
+    for (const textfit::DrawnText& row : textfit::Record(popup)) {
+      MouseMoveTo(popup, row.ink.center().toPoint());
+      Pump();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("MenuExSubmenu") && w->parentWidget() == popup)
+          LookAtMenuAndSubmenus(w, what + ", submenu " + row.text.toStdString());
+    }
+  }
+
+  // Each item list of every drop-down list `window` shows, opened.
+  void LookAtLists(QWidget* window, const std::string& what) {
+    for (CComboBtn* list : window->findChildren<CComboBtn*>()) {
+      if (!list->isVisible()) continue;
+      const int current = list->GetList();
+      for (int l = 0; l < COMBO_LIST_COUNT; ++l) {
+        list->SetList(l);
+        if (list->GetCount() == 0) continue;
+        list->ShowDropDown();
+        LookAtMenu(what + ", list of \"" + ToUtf8(list->GetItemName(0)) + "\"");
+      }
+      list->SetList(current);
+    }
+  }
+
+  // A right click on `item` of `list` (null: on the free space under its
+  // rows), and the menu it opens.
+  void LookAtContextMenu(CTreeCtrlEx& list, HTREEITEM item, const std::string& what, const std::string& shot = {}) {
+    RECT rc{};
+    HTREEITEM last = nullptr;
+    for (HTREEITEM h = list.GetRootItem(); h; h = list.GetNextSiblingItem(h)) last = h;
+    QPoint at(20, 10);
+    if (item && list.GetItemRect(item, &rc, FALSE))
+      at = QPoint(rc.left + 20, (rc.top + rc.bottom) / 2);
+    else if (!item && last && list.GetItemRect(last, &rc, FALSE))
+      at = QPoint(20, rc.bottom + 10);
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, at);
+    LookAtMenu(what, shot);
+  }
+
+  static HTREEITEM FindItem(CTreeCtrlEx& list, const std::u16string& text) {
+    for (HTREEITEM h = list.GetRootItem(); h; h = list.GetNextSiblingItem(h))
+      if (list.GetItemText(h) == text) return h;
+    return nullptr;
   }
 
   void Command(CPngBtn& b) {
@@ -289,7 +359,25 @@ TEST_F(WindowTexts, TheMacroEditorsFitInEveryLanguage) {
   for (const std::string& language : Languages()) {
     Start(language);
     InModal([&] { Command(dlg->Button("macro")); }, [&](QWidget* w) { Look(w, "macro editor"); });
-    InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) { Look(w, "recoil editor"); });
+    InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) {
+      Look(w, "recoil editor");
+      // The value box of each kind of step, each range beside its box.
+      auto* ed = dynamic_cast<CBulletDlg*>(w);
+      ASSERT_NE(ed, nullptr);
+      const HTREEITEM leaf = ed->MacroTree().GetRootItem();
+      ASSERT_NE(leaf, nullptr);
+      ed->MacroTree().SelectItem(leaf);
+      SendMessage(ed->GetSafeHwnd(), WM_LIST_ITEM_CLICK, IDC_BMAC_TREE, reinterpret_cast<LPARAM>(leaf));
+      HTREEITEM step = ed->StepList().GetRootItem();
+      for (const char* kind : {"click", "delay", "move"}) {
+        ASSERT_NE(step, nullptr);
+        ed->StepList().SelectItem(step);
+        SendMessage(ed->GetSafeHwnd(), WM_LIST_ITEM_CLICK, IDC_BMAC_STEPS, reinterpret_cast<LPARAM>(step));
+        Look(w, std::string("recoil editor, ") + kind + " step");
+        testsupport::KeepShot(w, QString::fromStdString(language + " recoil editor " + kind + " step"));
+        step = ed->StepList().GetNextSiblingItem(step);
+      }
+    });
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
@@ -431,9 +519,14 @@ TEST_F(WindowTexts, TheEditorsSmallDialogsFitInEveryLanguage) {
       });
     }
     const std::u16string labels[2] = {g_Text.tc_bullet(2), g_Text.tc_bullet(6)};
+    // The longest ranges the labels show.
+    const VALUE_RANGE ranges[2] = {{0, 65535}, {0, 65535}};
     for (unsigned count : {1u, 2u}) {
       int values[2] = {10, 20};
-      InModal([&] { QueryValues(count, labels, values); }, [&](QWidget* w) { Look(w, "step values"); });
+      InModal([&] { QueryValues(count, labels, values, ranges); }, [&](QWidget* w) {
+        Look(w, "step values");
+        testsupport::KeepShot(w, QString::fromStdString(language + " step values " + std::to_string(count)));
+      });
     }
     for (int mode : {TEMPDLG_WHEEL, TEMPDLG_MOVE}) {
       CTempDlg d(dlg.get());
@@ -458,6 +551,17 @@ TEST_F(WindowTexts, TheOptionsAndMessageBoxesFitInEveryLanguage) {
       d.m_nMode = MSGDLG_MESSAGE;
       d.m_strText = g_Text[slot];
       InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "message " + key); });
+    }
+    {
+      // A delay's entry with the longest range a configuration gives.
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_NUMBER;
+      d.m_range = {1, 65280};
+      d.m_strText = RangeLabel(g_Text.tc_macro_msg12(), d.m_range);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "delay entry");
+        testsupport::KeepShot(w, QString::fromStdString(language + " delay entry"));
+      });
     }
     for (int mode : {MSGDLG_CONFIRM, MSGDLG_TEXT, MSGDLG_NUMBER}) {
       CMsgDlg d(dlg.get());
@@ -587,6 +691,126 @@ TEST_F(WindowTexts, TheMenusNotificationAndProgressFitInEveryLanguage) {
     CProgressDlg d;
     SetUpProgress(d);
     InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "progress"); });
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// Every popup menu and drop-down list of the main window: the profile list
+// with a name as long as a profile's name can be, the profile tools, each
+// list of each page and section, and the tray's menu.
+TEST_F(WindowTexts, TheMainWindowsMenusAndListsFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    // With a tray icon, whose menu the program opens itself on X11.
+    Start(language, [] {
+      gVar.Opt.TrayIcon = 3;
+      CMorvakDlg::SetTrayAvailable(1);
+    });
+    {
+      CProfileLock edit;
+      U16Copy(GetCurProfile()->szName, std::u16string_view(u"Weekend Tournament2"));
+    }
+    Command(dlg->Button("profile"));
+    LookAtMenu("profile list");
+    Command(dlg->Button("menu"));
+    LookAtMenu("profile tools", "profile tools menu");
+    for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD}) {
+      ShowPage(kind);
+      const std::string page = kind == DEV_MOUSE ? "mouse page" : kind == DEV_KEYBOARD ? "keyboard page" : "pad page";
+      LookAtLists(dlg.get(), page);
+      for (int s = 0; s < 4; ++s) {
+        CPngBtn& b = dlg->Button(("section" + std::to_string(s)).c_str());
+        if (!b.isVisible()) continue;
+        Command(b);
+        LookAtLists(dlg.get(), page + ", section " + std::to_string(s));
+      }
+    }
+    SendMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_RBUTTONUP);
+    Pump();
+    QMenu* tray = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) tray = m;
+    if (tray) {
+      Look(tray, "tray menu");
+      tray->close();
+    } else {
+      faults.push_back(where + ": the tray's menu did not open");
+    }
+    Pump();
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// Every popup menu and drop-down list of the dialogs: the options' lists, the
+// wheel and movement entry's list, the key-function picker's list on each
+// page, the rapid-fire key menu, the keyboard gesture's function menu, the
+// context menus of both editors on free space, a folder, an item and a step or
+// event, and the macro editor's insert list.
+TEST_F(WindowTexts, TheDialogsMenusAndListsFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    QWidget* owner = dlg.get();
+    InModal([&] { Command(dlg->Button("options")); }, [&](QWidget* w) { LookAtLists(w, "options"); });
+    for (int mode : {TEMPDLG_WHEEL, TEMPDLG_MOVE}) {
+      CTempDlg d(owner);
+      d.m_nMode = mode;
+      d.m_strText = mode == TEMPDLG_WHEEL ? g_Text.tc_macro_msg23() : g_Text.tc_macro_msg24();
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { LookAtLists(w, "wheel or movement entry"); });
+    }
+    {
+      CKeyFunPickDlg d(owner);
+      InModal([&] { d.DoModal(); }, [&](QWidget*) {
+        for (int page = 1; page <= 4; ++page) {
+          d.SelectPage(page);
+          LookAtLists(&d, "picker page " + std::to_string(page));
+        }
+      });
+    }
+    {
+      CFirekeyDlg d(owner);
+      d.m_KeyInfo = PackFireMsKey(0xF1, 10, 3);
+      InModal([&] { d.DoModal(); }, [&](QWidget*) {
+        QTest::mouseClick(&d.KeyButton(), Qt::LeftButton);
+        LookAtMenu("rapid-fire key menu");
+      });
+    }
+    {
+      CGestDlg gest;
+      gest.Create(104, owner);
+      gest.show();
+      Pump();
+      QTest::mouseClick(&gest.GestureButton(0), Qt::LeftButton);
+      Pump();
+      QTest::mouseClick(&gest.FunctionButton(), Qt::LeftButton);
+      LookAtMenu("gesture function menu");
+    }
+    // A folder beside the macro and the recoil macro at the top.
+    MakeSureFolderExist(GetBulletDir() + "/Ordner/");
+    MakeSureFolderExist(GetMacroFolder() + "/Ordner/");
+    // The tree's menus on its free space, the folder and the item "A" (which
+    // the menu selects, so that its steps or events show).
+    auto lookAtTree = [&](CTreeCtrlEx& tree, const std::string& editor) {
+      const HTREEITEM folder = FindItem(tree, u"Ordner"), item = FindItem(tree, u"A");
+      ASSERT_NE(folder, nullptr);
+      ASSERT_NE(item, nullptr);
+      LookAtContextMenu(tree, nullptr, editor + ", free space");
+      LookAtContextMenu(tree, folder, editor + ", folder", editor + " folder menu");
+      LookAtContextMenu(tree, item, editor + ", item");
+    };
+    InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) {
+      auto* ed = dynamic_cast<CBulletDlg*>(w);
+      ASSERT_NE(ed, nullptr);
+      lookAtTree(ed->MacroTree(), "recoil editor");
+      LookAtContextMenu(ed->StepList(), nullptr, "recoil editor, free step space");
+      LookAtContextMenu(ed->StepList(), ed->StepList().GetRootItem(), "recoil editor, step");
+    });
+    InModal([&] { Command(dlg->Button("macro")); }, [&](QWidget* w) {
+      auto* ed = dynamic_cast<CMacroDlg*>(w);
+      ASSERT_NE(ed, nullptr);
+      lookAtTree(ed->MacroTree(), "macro editor");
+      LookAtContextMenu(ed->EventList(), ed->EventList().GetRootItem(), "macro editor, event");
+      QTest::mouseClick(&ed->InsertButton(), Qt::LeftButton);
+      LookAtMenu("macro editor, insert list");
+    });
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }

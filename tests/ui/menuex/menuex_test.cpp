@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -345,6 +348,41 @@ TEST_F(MenuExPopup, SubmenuOpensLeftAtTheScreenEdge) {
   QWidget* sub = OnlyPopup("MenuExSubmenu");
   ASSERT_NE(nullptr, sub);
   EXPECT_EQ(QPoint(area.right() + 1 - 240, area.top() + 25), sub->geometry().topLeft());
+}
+
+// A menu and each submenu are at least as wide as asked and as wide as their
+// widest row needs: its text between the margins, and beside it the arrow of
+// a row that opens a submenu; a menu is never wider than its screen's work
+// area, however wide it is asked to be.
+TEST_F(MenuExPopup, AMenuIsAsWideAsItsWidestRowAndNoWiderThanItsScreen) {
+  const std::u16string longRow = u"Tastenbelegung exportieren und sichern";
+  const std::u16string longHead = u"Alle Makros aus dem Ordner importieren";
+  MENU_ITEM_EX rows[4] = {};
+  SetMenuItemEx(rows, 0, 255, 100, u"Kurz");
+  SetMenuItemEx(rows, 1, 255, 101, longHead);
+  SetMenuItemEx(rows, 2, 1, 102, longRow);
+  SetMenuItemEx(rows, 3, 1, 103, u"Mehr");
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    int asked;
+    const char* what;
+  } cases[] = {{0, "no width asked"}, {60, "a narrow width asked"}, {400, "a wide width asked"}, {5000, "wider than the screen"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Show(rows, 4, {area.left(), area.top()}, 25, c.asked);
+    QWidget* popup = OnlyPopup("MenuExPopup");
+    ASSERT_NE(nullptr, popup);
+    const QFontMetricsF fm(popup->font());
+    const int head = int(std::ceil(fm.horizontalAdvance(QString::fromStdU16String(longHead)))) + 2 * 8 + 14;
+    const int plain = int(std::ceil(fm.horizontalAdvance(QString::fromStdU16String(longRow)))) + 2 * 8;
+    EXPECT_EQ(std::min(std::max(c.asked, head), int(area.width())), popup->width());
+    ClickRow(popup, 1);
+    QWidget* sub = OnlyPopup("MenuExSubmenu");
+    ASSERT_NE(nullptr, sub);
+    EXPECT_EQ(std::min(std::max(c.asked, plain), int(area.width())), sub->width());
+    DestroyMenuEx();
+    FlushDeletes();
+  }
 }
 
 // Esc closes the open menu wherever the focus is, and goes no further: the

@@ -3,6 +3,7 @@
 #pragma once
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -19,7 +20,10 @@ inline void KeepShot(QWidget* w, const QString& name) {
 
 // The whole screen, popups and all, as the window system shows it: on X11
 // read from the root window; on Wayland taken by the compositor's
-// screenshooter (scripts/with-weston lets clients on its socket ask).
+// screenshooter (scripts/with-weston lets clients on its socket ask), again
+// and again with the program drawing and answering the compositor in between,
+// until two shots in a row are alike: a window shown just before has then
+// reached the screen.
 inline void KeepScreenShot(const QString& name) {
   const char* dir = std::getenv("MORVAK_SHOT_DIR");
   if (!dir) return;
@@ -29,15 +33,22 @@ inline void KeepScreenShot(const QString& name) {
     return;
   }
   QDir tmp(QDir::temp().filePath("morvak-shot-" + QString::number(QCoreApplication::applicationPid())));
-  tmp.mkpath(".");
-  QProcess shooter;
-  shooter.setWorkingDirectory(tmp.path());
-  shooter.start("weston-screenshooter", {});
-  if (shooter.waitForFinished(10000))
-    for (const QString& f : tmp.entryList({"*.png"})) {
-      QFile::remove(path);
-      QFile::rename(tmp.filePath(f), path);
-    }
+  QImage last;
+  for (int shot = 0; shot < 20; ++shot) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    tmp.removeRecursively();
+    tmp.mkpath(".");
+    QProcess shooter;
+    shooter.setWorkingDirectory(tmp.path());
+    shooter.start("weston-screenshooter", {});
+    const QStringList files = shooter.waitForFinished(10000) ? tmp.entryList({"*.png"}) : QStringList();
+    if (files.isEmpty()) break;
+    const QImage now(tmp.filePath(files.first()));
+    QFile::remove(path);
+    QFile::rename(tmp.filePath(files.first()), path);
+    if (!last.isNull() && now == last) break;
+    last = now;
+  }
   tmp.removeRecursively();
 }
 

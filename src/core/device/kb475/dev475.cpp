@@ -48,6 +48,8 @@ constexpr CmdCollection kCmdCollections[] = {{IsCmdCollection<KB475_CMD_LEN>, KB
                                              {IsCmdCollection<KB475_CMD_LEN - 1>, KB475_CMD_LEN - 1}};
 
 constexpr BYTE kMacroBankIds[KB_MACRO_BANKS] = {0xCC, 0xD0, 0xD4, 0xD8};
+// A long macro delay carries its whole hundreds of milliseconds in 16 bits.
+constexpr DWORD kMaxDelayHundreds = 0xFFFF;
 
 // The three LED indexes that light one key.
 constexpr int kSharedLeds[3] = {35, 57, 100};
@@ -406,8 +408,12 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_C
       buf[p + 1] = usage;
       p += 2;
     } else {
-      const DWORD hundreds = delay / 100;
-      buf[p] |= BYTE(std::max<DWORD>(delay % 100, 3) & 0x7F);
+      // Whole hundreds in 16 bits and the rest: a longer delay is sent as the
+      // longest the form holds, never wrapped.
+      const DWORD longest = kMaxDelayHundreds * 100 + 99;
+      const DWORD sent = std::min(delay, longest);
+      const DWORD hundreds = sent / 100;
+      buf[p] |= BYTE(std::max<DWORD>(sent % 100, 3) & 0x7F);
       buf[p + 1] = usage;
       buf[p + 2] = 0;
       buf[p + 3] = 3;
