@@ -9,6 +9,7 @@
 
 #include "base/strutil.h"
 #include "core/app/log.h"
+#include "platform/folders.h"
 #include "platform/msgbox.h"
 
 std::string DamagedFileName(const std::string& path, long long unixTime) {
@@ -33,6 +34,19 @@ std::string KeepFileAside(const std::string& path, const std::string& reason) {
     return {};
   }
   g_pfnLog("Kept damaged file %s as %s (%s)", path.c_str(), kept.c_str(), reason.c_str());
+  return kept;
+}
+
+std::string KeepCopyAside(const std::string& path, const std::string& reason) {
+  // A file far longer than any the program writes is not copied.
+  constexpr size_t kMaxCopyBytes = size_t(64) << 20;
+  const std::string kept = DamagedFileName(path, static_cast<long long>(time(nullptr)));
+  if (!folders::CopyFileAtomic(path, kept, kMaxCopyBytes, true)) {
+    const int err = errno;
+    g_pfnLog("Cannot keep damaged file %s (%s): copy failed, err=%d", path.c_str(), reason.c_str(), err);
+    return {};
+  }
+  g_pfnLog("Kept damaged file %s as a copy %s (%s)", path.c_str(), kept.c_str(), reason.c_str());
   return kept;
 }
 

@@ -13,6 +13,11 @@ std::string KeepDamagedFile(const std::string& path, const std::string& reason);
 // The same without telling the user, for a caller that says more in its own
 // message.
 std::string KeepFileAside(const std::string& path, const std::string& reason);
+// Keeps a copy under the kept name and leaves `path` where it is, for a
+// caller that writes what still reads over it at once; logged, without
+// telling the user. The kept path, or empty when no copy could be made (no
+// room, a file of more than 64 MiB): the caller then leaves the file as it is.
+std::string KeepCopyAside(const std::string& path, const std::string& reason);
 
 // The name a kept file gets at the given local time ("pro.dct" ->
 // "pro.dct.damaged-20240611-221530"); when that name is taken, "-2", "-3" ...

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -163,9 +165,8 @@ std::u16string ReadableName(const PROFILE& p) {
   return std::u16string(p.szName, len);
 }
 
-// The user's message for a pro.dct whose records did not all load, kept as
-// `kept` in the user data folder.
-std::string LostRecordsMessage(const std::vector<CProList::LostRecord>& lost, const std::string& kept) {
+// The records of pro.dct that did not load, by place and name, for the user.
+std::string PlacesText(const std::vector<CProList::LostRecord>& lost) {
   std::string list;
   for (const CProList::LostRecord& r : lost) {
     if (!list.empty()) list += "; ";
@@ -174,10 +175,33 @@ std::string LostRecordsMessage(const std::vector<CProList::LostRecord>& lost, co
                            : MessageText(u"tc_prodct_place_named", "place %1 of 12, named \"%2\"",
                                          {place, ToUtf8(r.name)});
   }
+  return list;
+}
+
+// The user's message for a pro.dct whose records did not all load, kept as
+// `kept` in the user data folder.
+std::string LostRecordsMessage(const std::vector<CProList::LostRecord>& lost, const std::string& kept) {
   return MessageText(u"tc_prodct_lost",
                      "These profiles in %1 could not be loaded: %2. The file was kept as it is under the name %3 in "
                      "the folder %4, and the program goes on with the other profiles.",
-                     {"pro.dct", list, kept.substr(g_szAppDataDir.size()), g_szAppDataDir});
+                     {"pro.dct", PlacesText(lost), kept.substr(g_szAppDataDir.size()), g_szAppDataDir});
+}
+
+// The user's message for a pro.dct of another size than twelve records,
+// kept as `kept`: its size, the records in it that did not load, and that the
+// program goes on with those that did.
+std::string WrongSizeMessage(size_t fileSize, const std::vector<CProList::LostRecord>& lost,
+                             const std::string& kept) {
+  std::string text = MessageText(u"tc_prodct_size",
+                                 "The file %1 holds %2 bytes instead of %3, the size of twelve profiles. It was kept "
+                                 "as it is under the name %4 in the folder %5, and the program goes on with the "
+                                 "profiles that could be read from it.",
+                                 {"pro.dct", std::to_string(fileSize), std::to_string(PRO_DCT_SIZE),
+                                  kept.substr(g_szAppDataDir.size()), g_szAppDataDir});
+  if (!lost.empty())
+    text += "\n" + MessageText(u"tc_prodct_size_lost", "These profiles in it could not be loaded: %1.",
+                               {PlacesText(lost)});
+  return text;
 }
 
 }  // namespace
@@ -188,7 +212,9 @@ int CProList::LoadProfiles() {
   if (!image) return 0;
   using folders::ReadResult;
   folders::ReadInfo info;
-  switch (folders::ReadFileExact(path, image.get(), PRO_DCT_SIZE, folders::SizeRule::Exact, false, &info)) {
+  // A file of another size is read up to its twelve records: those of them
+  // that are whole load.
+  switch (folders::ReadFileExact(path, image.get(), PRO_DCT_SIZE, folders::SizeRule::UpTo, false, &info)) {
     case ReadResult::Ok:
       break;
     case ReadResult::CannotOpen: {
@@ -211,46 +237,66 @@ int CProList::LoadProfiles() {
                                 {"pro.dct", g_szAppDataDir}),
                     "Warning", MB_OK | MB_ICONWARNING);
       return 0;
-    case ReadResult::WrongSize:
-      g_pfnLog("Profile has wrong size");
-      KeepDamagedFile(path, StrFormat("it holds %lld bytes instead of %zu", static_cast<long long>(info.fileSize),
-                                      PRO_DCT_SIZE));
-      return 0;
     case ReadResult::Empty:
+      if (info.fileSize == 0) break;  // a file of no bytes: of the wrong size
+      [[fallthrough]];
+    case ReadResult::WrongSize:
     case ReadResult::Short:
       KeepDamagedFile(path, "it cannot be read whole");
       return 0;
   }
+  const bool wrongSize = info.fileSize != PRO_DCT_SIZE;
+  if (wrongSize) g_pfnLog("Profile has wrong size");
+  const std::string sizeReason =
+      StrFormat("it holds %lld bytes instead of %zu", static_cast<long long>(info.fileSize), PRO_DCT_SIZE);
   std::vector<LostRecord> lost;
-  const int loaded = LoadProfilesFromImage(image.get(), PRO_DCT_SIZE, &lost);
-  // No profile at all, yet not the empty list the program writes: not ours to replace.
-  if (loaded == 0 && !AllZero(image.get(), PRO_DCT_SIZE)) {
-    KeepDamagedFile(path, "it holds no profile");
-  } else if (!lost.empty()) {
-    // The next save would write the file without them: the user's copy is kept.
-    const std::string kept = KeepFileAside(path, StrFormat("%zu of its records do not load", lost.size()));
-    if (!kept.empty()) SysMessageBox(nullptr, LostRecordsMessage(lost, kept), "Warning", MB_OK | MB_ICONWARNING);
+  const int loaded = LoadProfilesFromImage(image.get(), info.got, &lost);
+  if (loaded == 0) {
+    // No profile at all, yet not the empty list the program writes: the file
+    // is set aside whole, as nothing of it has to stay in pro.dct.
+    if (wrongSize)
+      KeepDamagedFile(path, sizeReason);
+    else if (!AllZero(image.get(), PRO_DCT_SIZE))
+      KeepDamagedFile(path, "it holds no profile");
+    return loaded;
   }
+  if (!wrongSize && lost.empty()) return loaded;
+  // The user's file is kept as it is, and pro.dct holds the profiles that
+  // loaded from this moment on, not only from the next save: an end without
+  // that save (a crash, a kill) must not leave the next start without them.
+  const std::string kept =
+      KeepCopyAside(path, wrongSize ? sizeReason : StrFormat("%zu of its records do not load", lost.size()));
+  // Without the copy the file stays as it is, the profiles that loaded in it.
+  if (kept.empty()) return loaded;
+  if (SaveProfiles()) g_pfnLog("Save pro: wrote the %d profiles that loaded", loaded);
+  SysMessageBox(nullptr, wrongSize ? WrongSizeMessage(info.fileSize, lost, kept) : LostRecordsMessage(lost, kept),
+                "Warning", MB_OK | MB_ICONWARNING);
   return loaded;
 }
 
 int CProList::LoadProfilesFromImage(const void* data, size_t size, std::vector<LostRecord>* lost) {
-  if (!data || size != PRO_DCT_SIZE) {
-    g_pfnLog("Profile has wrong size");
-    return 0;
-  }
+  if (!data) return 0;
   CProfileLock lock;
   RemoveAll();
   int loaded = 0;
   auto* slot = static_cast<PROFILE*>(CMyList::AllocElement(sizeof(PROFILE)));
   if (!slot) return 0;
-  for (unsigned i = 0; i < MAX_PROFILES; ++i) {
-    std::memcpy(slot, static_cast<const unsigned char*>(data) + size_t(i) * sizeof(PROFILE), sizeof(PROFILE));
-    if (!IsProfileInUse(*slot)) {
-      if (!AllZero(reinterpret_cast<const unsigned char*>(slot), sizeof(PROFILE))) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (unsigned i = 0; i < MAX_PROFILES && size_t(i) * sizeof(PROFILE) < size; ++i) {
+    const size_t at = size_t(i) * sizeof(PROFILE);
+    const size_t have = std::min(sizeof(PROFILE), size - at);
+    std::memset(slot, 0, sizeof(PROFILE));
+    std::memcpy(slot, bytes + at, have);
+    if (AllZero(reinterpret_cast<const unsigned char*>(slot), sizeof(PROFILE))) continue;
+    // The end of a record cut short is gone: it does not load, whatever its
+    // first bytes say.
+    if (have < sizeof(PROFILE) || !IsProfileInUse(*slot)) {
+      if (have < sizeof(PROFILE))
+        g_pfnLog("Profile slot %u: cut short at %zu of %zu bytes", i, have, sizeof(PROFILE));
+      else
         g_pfnLog("Profile slot %u: not a profile (ID 0x%08x, magic 0x%08x)", i, slot->dwId, slot->dwMagic);
-        if (lost) lost->push_back({i, ReadableName(*slot)});
-      }
+      if (lost)
+        lost->push_back({i, have >= offsetof(PROFILE, dwReserved1) ? ReadableName(*slot) : std::u16string()});
       continue;
     }
     RepairProfile(slot);

@@ -51,21 +51,26 @@ class CProList {
   void ForEach(const std::function<void(PROFILE*)>& fn) const;
 
   // Reads pro.dct; the number of records loaded. A missing file empties the
-  // list; a file of another size, or one that cannot be read whole, leaves the
-  // list as it was. A file that is there but cannot be read, holds no profile
-  // and is not all zeros, or holds a record that does not load, is kept under
-  // another name (keepfile.h) and the user told; a pro.dct that is not a file
-  // (a folder, a FIFO) is told and left where it is.
+  // list; one that cannot be read whole leaves the list as it was. Of a file
+  // of another size, the whole records within the first twelve load. A file
+  // that is there but cannot be read, or holds no profile and is not all
+  // zeros, is kept under another name (keepfile.h) and the user told. One
+  // with profiles that load beside records that do not, or of another size,
+  // is kept as a copy, pro.dct is written at once with the profiles that
+  // loaded, and the user is told of the rest. A pro.dct that is not a file (a
+  // folder, a FIFO) is told and left where it is.
   int LoadProfiles();
   // A slot of pro.dct that holds something but no profile (not all zeros,
-  // yet its identifier is 0 or its magic is wrong): its place, 0 to 11, and
-  // its name when the name field reads as one (else empty).
+  // yet its identifier is 0, its magic is wrong, or the file ends inside it):
+  // its place, 0 to 11, and its name when the name field reads as one (else
+  // empty).
   struct LostRecord {
     unsigned slot;
     std::u16string name;
   };
-  // The same from a pro.dct image already in memory; the slots that did not
-  // load go to `lost` when given.
+  // The same from a pro.dct image already in memory, of any size: the whole
+  // records among its first twelve load; the slots that did not load go to
+  // `lost` when given.
   int LoadProfilesFromImage(const void* data, size_t size, std::vector<LostRecord>* lost = nullptr);
   // Writes pro.dct through a temporary file; 1 on success, 0 (the old file
   // kept, the failure logged and shown) otherwise. A pro.dct that is not a

@@ -314,7 +314,9 @@ PROFILE* LoadProfileList() {
   g_ProList.RemoveAll();
   const int n = g_ProList.LoadProfiles();
   const DWORD id = g_ProList.ReadCurId();
-  if (id == 0 || n == 0) {
+  // Fresh profiles only when none loaded: a missing or cut curid.dct beside
+  // a good pro.dct only leaves the first profile current.
+  if (n == 0) {
     std::error_code ec;
     const bool hasSound = std::filesystem::is_regular_file(g_szModuleDir + "DrvSound.wav", ec);
     for (int i = 1; i <= gVar.Opt.ProfileNum; ++i) {

@@ -138,8 +138,9 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind);
 bool IsEmptyProfileName(std::u16string_view entry);
 
 // The profile list from pro.dct and curid.dct, with [OPT] ProfileNum fresh
-// profiles (never past twelve) when either is missing; makes and returns the
-// current profile. Saves nothing.
+// profiles (never past twelve) when no profile loaded; makes and returns the
+// current profile: the one curid.dct names, else the first. Saves nothing but
+// what loading a damaged pro.dct writes at once (CProList::LoadProfiles).
 PROFILE* LoadProfileList();
 // The start-up message when `count` macro files did not read: how many, and
 // where the log lists them ([OPT] Debug decides where the log goes).

@@ -257,8 +257,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   m_pollTimer.start();
 
   if (gVar.Ms.KeySwVk[0] != 0) {
-    LoadProfileList();
-    m_bProfilesLoaded = true;
+    LoadProfilesOnce();
     mwdev::OpenKbMonitor();
     mwdev::StartKbMonitor(Self());
   }
@@ -673,11 +672,18 @@ void CMorvakDlg::OnConfig() {
 }
 
 void CMorvakDlg::EnsureProfilesLoaded() {
-  if (g_ProList.GetCount() == 0) {
-    LoadProfileList();
-    m_bProfilesLoaded = true;
-  }
+  LoadProfilesOnce();
   if (PROFILE* p = GetCurProfile()) SelectProfileById(p->dwId);
+}
+
+void CMorvakDlg::LoadProfilesOnce() {
+  // A box the load shows (a damaged pro.dct) runs the event loop, and a
+  // second start's wake-up shows the window from inside it: a second load
+  // there would add another set of fresh profiles to the first.
+  if (m_bProfileLoadBegun) return;
+  m_bProfileLoadBegun = true;
+  LoadProfileList();
+  m_bProfilesLoaded = true;
 }
 
 // ---- Profile view ----

@@ -147,6 +147,8 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
   void OnConfig();
   void EnsureProfilesLoaded();
+  // Loads the profile list the first time it is called, never again.
+  void LoadProfilesOnce();
 
   // ---- Profile view ----
   void SelectProfileById(DWORD id);
@@ -204,6 +206,7 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   QEventLoop* m_pLoop = nullptr;
   bool m_bClosed = false;
   bool m_bDestroyed = false;
+  bool m_bProfileLoadBegun = false;
   bool m_bProfilesLoaded = false;
   // SIGTERM or the window manager's close asked the program to end, and
   // whether the profiles were saved then (not while they were still loading).

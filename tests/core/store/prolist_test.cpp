@@ -131,25 +131,6 @@ TEST_F(ProListTest, SlotsInUseLoadInFileOrder) {
   EXPECT_EQ(g_ProList.GetAt(4), nullptr);
 }
 
-TEST_F(ProListTest, WrongSizesLeaveTheListAsItWas) {
-  Add(0);
-  Add(1);
-  g_ProList.SetCur(g_ProList.GetAt(1));
-  for (size_t size : {PRO_DCT_SIZE - 1, PRO_DCT_SIZE + 1, size_t(100), size_t(0)}) {
-    g_captured.clear();
-    m_dir.write("pro.dct", Dct({Rec(9, u"x")}).substr(0, std::min(size, PRO_DCT_SIZE)) +
-                               std::string(size > PRO_DCT_SIZE ? size - PRO_DCT_SIZE : 0, '\0'));
-    EXPECT_EQ(g_ProList.LoadProfiles(), 0) << size;
-    EXPECT_EQ(g_ProList.GetCount(), 2u) << size;
-    EXPECT_EQ(g_ProList.GetCur(), g_ProList.GetAt(1));
-    EXPECT_TRUE(Logged("Profile has wrong size")) << size;
-    EXPECT_FALSE(std::filesystem::exists(m_dir.file("pro.dct"))) << "kept under another name";
-  }
-  EXPECT_EQ(m_box.Texts().size(), 4u);
-  EXPECT_EQ(g_ProList.LoadProfilesFromImage(nullptr, PRO_DCT_SIZE), 0);
-  EXPECT_EQ(g_ProList.GetCount(), 2u);
-}
-
 TEST_F(ProListTest, MissingFileEmptiesTheList) {
   Add(0);
   EXPECT_EQ(g_ProList.LoadProfiles(), 0);
@@ -350,16 +331,20 @@ TEST_F(ProListTest, EveryChangeOfTheListOrTheCurrentRecordWaitsForTheProfileLock
 TEST_F(ProListTest, DamagedProfileFileIsKeptByteForByteAndTheUserToldOnce) {
   const std::string full = Dct({Rec(1, u"mine"), Rec(2, u"also mine")});
   const std::vector<std::pair<const char*, std::string>> damages = {
-      {"cut short", full.substr(0, PRO_DCT_SIZE - 4096)},
-      {"one byte too long", full + std::string(1, '\x7F')},
+      {"cut inside its first record", full.substr(0, PROFILE_SIZE - 1)},
+      {"one byte too long, no profile in it", std::string(PRO_DCT_SIZE + 1, '\x55')},
       {"no profile in it", std::string(PRO_DCT_SIZE, '\x55')},
+      {"empty", ""},
   };
   for (const auto& [what, bytes] : damages) {
     for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
     m_box.Clear();
     g_ProList.RemoveAll();
     m_dir.write("pro.dct", bytes);
+    Add(9);
     EXPECT_EQ(g_ProList.LoadProfiles(), 0) << what;
+    EXPECT_EQ(g_ProList.GetCount(), 0u) << what;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("pro.dct"))) << what << ": kept under another name";
     Add(0);
     ASSERT_EQ(g_ProList.SaveProfiles(), 1) << what;
     EXPECT_EQ(KeptFiles("pro.dct"), std::vector<std::string>{bytes}) << what;
@@ -617,4 +602,118 @@ TEST_F(ProListTest, AProfileFileThatIsAFolderOrAFifoIsToldAndNeverWrittenOver) {
   std::filesystem::remove_all(path);
   ASSERT_EQ(g_ProList.SaveProfiles(), 1);
   EXPECT_EQ(g_ProList.LoadProfiles(), 1);
+}
+
+namespace {
+
+// Twelve profiles named "P1" to "P12", identifiers 1 to 12.
+std::vector<PROFILE> TwelveProfiles() {
+  std::vector<PROFILE> v(MAX_PROFILES);
+  for (DWORD i = 0; i < MAX_PROFILES; ++i) {
+    v[i].dwMagic = PROFILE_MAGIC;
+    v[i].dwId = i + 1;
+    U16Copy(v[i].szName, FromUtf8("P" + std::to_string(i + 1)));
+  }
+  return v;
+}
+
+std::vector<std::u16string> NamesOf(const std::vector<PROFILE>& records) {
+  std::vector<std::u16string> n;
+  for (const PROFILE& p : records) n.push_back(U16Str(p.szName));
+  return n;
+}
+
+}  // namespace
+
+// A record that does not load leaves the others on disk at every moment:
+// loading writes them to pro.dct at once, so an end without the exit save (a
+// crash, a kill) finds them at the next start. The file as it was is kept
+// as a copy; without room for the copy it stays as it is, holding them.
+TEST_F(ProListTest, TheProfilesThatLoadBesideADamagedRecordAreInProDctWithoutASave) {
+  std::vector<PROFILE> records = TwelveProfiles();
+  records[4] = FlippedMagic(records[4]);
+  const std::string bytes = Dct(records);
+  records.erase(records.begin() + 4);
+  m_dir.write("pro.dct", bytes);
+  ASSERT_EQ(g_ProList.LoadProfiles(), 11);
+  EXPECT_EQ(KeptFiles("pro.dct"), std::vector<std::string>{bytes});
+  EXPECT_EQ(m_box.Texts().size(), 1u);
+
+  // The next start, with no save in between.
+  m_box.Clear();
+  g_ProList.RemoveAll();
+  EXPECT_EQ(g_ProList.LoadProfiles(), 11);
+  EXPECT_EQ(Names(), NamesOf(records));
+  EXPECT_TRUE(m_dir.read("pro.dct") == Dct(records)) << "as the load wrote it";
+  EXPECT_TRUE(m_box.Texts().empty());
+  EXPECT_EQ(KeptFiles("pro.dct").size(), 1u);
+
+  // No room for the copy: pro.dct is not touched.
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+  m_dir.write("pro.dct", bytes);
+  {
+    DiskFull full(4096);
+    EXPECT_EQ(g_ProList.LoadProfiles(), 11);
+  }
+  EXPECT_TRUE(m_dir.read("pro.dct") == bytes);
+  EXPECT_TRUE(KeptFiles("pro.dct").empty());
+  EXPECT_TRUE(Logged("Cannot keep damaged file " + m_dir.file("pro.dct")));
+}
+
+// A pro.dct of another size (a newline an editor added, a copy cut short)
+// loads every whole record among its first twelve that reads as a profile: the
+// file is kept aside byte for byte, pro.dct holds those that loaded at once,
+// and the user is told the file's size and which records were left out (a
+// record the file ends in is one of them, unless it held nothing).
+TEST_F(ProListTest, AFileOfAnotherSizeLoadsEveryWholeProfileInItAndTellsOfTheRest) {
+  const std::vector<PROFILE> twelve = TwelveProfiles();
+  const std::string full = Dct(twelve);
+  auto first = [&](size_t n) { return std::vector<PROFILE>(twelve.begin(), twelve.begin() + long(n)); };
+  struct Case {
+    const char* what;
+    const char* language;
+    std::string bytes;
+    std::vector<PROFILE> loads;
+    std::vector<std::string> says, saysNot;
+  };
+  const std::vector<Case> cases = {
+      {"one byte too long", "English", full + "\n", twelve,
+       {"The file pro.dct holds 675073 bytes instead of 675072", "goes on with the profiles that could be read"},
+       {"could not be loaded"}},
+      {"one byte short", "English", full.substr(0, PRO_DCT_SIZE - 1), first(11),
+       {"holds 675071 bytes instead of 675072", "\nThese profiles in it could not be loaded: place 12 of 12, named \"P12\"."},
+       {"place 11 "}},
+      {"a record and a half", "German", full.substr(0, PROFILE_SIZE * 3 / 2), first(1),
+       {"ist 84384 Bytes gro\u00DF statt 675072", "nicht geladen werden: Platz 2 von 12, Name \u00BBP2\u00AB."},
+       {"Platz 1 ", "Platz 3 "}},
+      {"cut before the second record's name", "English", full.substr(0, PROFILE_SIZE + 100), first(1),
+       {"holds 56356 bytes", "could not be loaded: place 2 of 12, its name cannot be read."}, {}},
+      {"thirteen records", "English", full + full.substr(0, PROFILE_SIZE), twelve, {"holds 731328 bytes"},
+       {"could not be loaded"}},
+      {"cut inside a free slot", "English", Dct(first(2)).substr(0, PRO_DCT_SIZE - 4096), first(2),
+       {"holds 670976 bytes"}, {"could not be loaded"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+    LoadUiTexts(kTextDir + c.language + "/text.xml");
+    m_box.Clear();
+    g_ProList.RemoveAll();
+    m_dir.write("pro.dct", c.bytes);
+
+    EXPECT_EQ(g_ProList.LoadProfiles(), int(c.loads.size()));
+    EXPECT_EQ(Names(), NamesOf(c.loads));
+    const std::vector<std::string> kept = KeptFiles("pro.dct");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0] == c.bytes) << "kept byte for byte";
+    EXPECT_TRUE(m_dir.read("pro.dct") == Dct(c.loads)) << "pro.dct holds those that loaded";
+    ASSERT_EQ(m_box.Entries().size(), 1u);
+    EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
+    const std::string text = m_box.Texts()[0];
+    for (const std::string& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    for (const std::string& part : c.saysNot) EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_NE(text.find("pro.dct.damaged-"), std::string::npos) << text;
+    EXPECT_NE(text.find(m_dir.dir()), std::string::npos) << "names the folder: " << text;
+  }
+  EXPECT_EQ(g_ProList.LoadProfilesFromImage(nullptr, PRO_DCT_SIZE), 0);
 }

@@ -347,29 +347,43 @@ TEST_F(MainRules, FirstLoadingOfTheProfiles) {
   EXPECT_EQ(cur->szSound[0], 0) << "no DrvSound.wav in the program folder";
   EXPECT_FALSE(std::filesystem::exists(CProList::ProDctPath()));
 
-  // pro.dct with 3 and no curid.dct: three more after them, the first of the 3 current.
-  prog.write("DrvSound.wav", "RIFF");
-  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
-  const DWORD firstId = g_ProList.GetAt(0)->dwId;
-  cur = LoadProfileList();
-  EXPECT_EQ(g_ProList.GetCount(), 6u);
-  EXPECT_EQ(cur->dwId, firstId);
-  EXPECT_EQ(U16Str(g_ProList.GetAt(3)->szSound), DefaultSoundPath());
-
   // pro.dct and curid.dct: just those, the saved one current.
-  g_ProList.SetCur(g_ProList.GetAt(4));
-  const DWORD curId = g_ProList.GetAt(4)->dwId;
+  g_ProList.SetCur(g_ProList.GetAt(2));
+  const DWORD firstId = g_ProList.GetAt(0)->dwId, curId = g_ProList.GetAt(2)->dwId;
   ASSERT_EQ(g_ProList.SaveProfiles(), 1);
   ASSERT_EQ(g_ProList.WriteCurId(), 1);
   cur = LoadProfileList();
-  EXPECT_EQ(g_ProList.GetCount(), 6u);
+  EXPECT_EQ(g_ProList.GetCount(), 3u);
   EXPECT_EQ(cur->dwId, curId);
 
-  // Fresh profiles never pass twelve.
-  gVar.Opt.ProfileNum = 10;
-  std::filesystem::remove(CProList::CurIdPath());
+  // curid.dct missing, empty, cut short or naming no profile beside a good
+  // pro.dct (a kill between the two files of a save, pro.dct alone from a
+  // backup): the profiles of pro.dct and no fresh ones, the first current,
+  // however often they load so.
+  const struct {
+    const char* what;
+    const char* bytes;  // null: no file
+    size_t size;
+  } curIds[] = {
+      {"missing", nullptr, 0}, {"empty", "", 0}, {"one byte", "\x00", 1}, {"naming no profile", "\xEF\xBE\xAD\xDE", 4}};
+  for (const auto& c : curIds) {
+    for (int start = 0; start < 3; ++start) {
+      std::filesystem::remove(CProList::CurIdPath());
+      if (c.bytes) data.write("curid.dct", std::string(c.bytes, c.size));
+      cur = LoadProfileList();
+      EXPECT_EQ(g_ProList.GetCount(), 3u) << c.what << ", load " << start + 1;
+      ASSERT_NE(cur, nullptr);
+      EXPECT_EQ(cur->dwId, firstId) << c.what;
+    }
+  }
+
+  // Fresh profiles take the program's sound when it has one, and never pass twelve.
+  std::filesystem::remove(CProList::ProDctPath());
+  prog.write("DrvSound.wav", "RIFF");
+  gVar.Opt.ProfileNum = 20;
   LoadProfileList();
   EXPECT_EQ(g_ProList.GetCount(), MAX_PROFILES);
+  EXPECT_EQ(U16Str(g_ProList.GetAt(11)->szSound), DefaultSoundPath());
 
   // ProfileNum 0 and no files: no profile, nothing selected.
   gVar.Opt.ProfileNum = 0;

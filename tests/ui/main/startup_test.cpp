@@ -19,10 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/messages.h"
-#include "core/store/profile.h"
+#include "base/strutil.h"
+#include "core/store/prolist.h"
 #include "fakesession.h"
 #include "platform/instance.h"
 #include "support/tempdir.h"
@@ -38,6 +41,36 @@ using namespace std::chrono_literals;
 // hang, not a measure. A sanitizer build on a machine loaded many times over
 // its cores takes several times what it takes alone (6 s for some tests).
 constexpr std::chrono::seconds kDeadline = 90s;
+
+// A pro.dct of profiles with these names, identifiers 1, 2, 3 ...
+std::string ProDct(const std::vector<std::u16string>& names) {
+  std::string bytes(PRO_DCT_SIZE, '\0');
+  for (size_t i = 0; i < names.size(); ++i) {
+    PROFILE p{};
+    p.dwMagic = PROFILE_MAGIC;
+    p.dwId = DWORD(i + 1);
+    U16Copy(p.szName, names[i]);
+    std::memcpy(bytes.data() + i * PROFILE_SIZE, &p, PROFILE_SIZE);
+  }
+  return bytes;
+}
+
+// The names of the profiles in a pro.dct, in file order.
+std::vector<std::u16string> ProfileNames(const std::string& bytes) {
+  std::vector<std::u16string> names;
+  for (size_t at = 0; at + PROFILE_SIZE <= bytes.size(); at += PROFILE_SIZE) {
+    PROFILE p;
+    std::memcpy(&p, bytes.data() + at, PROFILE_SIZE);
+    if (IsProfileInUse(p)) names.push_back(U16Str(p.szName));
+  }
+  return names;
+}
+
+std::vector<std::u16string> NumberedNames(const char16_t* stem, int count) {
+  std::vector<std::u16string> v;
+  for (int i = 1; i <= count; ++i) v.push_back(stem + FromUtf8(std::to_string(i)));
+  return v;
+}
 
 // A display server of the test's own, which the test can take away as a
 // crash or a logout does: Xvfb on a free display, or a headless weston on a
@@ -234,6 +267,24 @@ class Startup : public ::testing::Test {
     }, "the running instance's window can be reached", kDeadline));
     return h;
   }
+  // The kept copies of pro.dct in the data folder, by name.
+  std::vector<std::string> KeptProDct() {
+    std::vector<std::string> names, out;
+    for (const auto& e : std::filesystem::directory_iterator(data.file("MorvakTest")))
+      if (e.path().filename().string().rfind("pro.dct.damaged-", 0) == 0) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) out.push_back(data.read("MorvakTest/" + n));
+    return out;
+  }
+  // Starts the program, waits until it shows its window (the profiles load
+  // then) and ends it with SIGTERM, which saves; its exit status.
+  int StartAndEnd(const std::string& stderrFile) {
+    std::filesystem::remove(desk.file("Log.txt"));
+    const pid_t pid = Start(stderrFile);
+    EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(stderrFile);
+    kill(pid, SIGTERM);
+    return WaitExit(pid, kDeadline);
+  }
   std::string ReadFile(const std::string& p) {
     std::ifstream f(p);
     return std::string((std::istreambuf_iterator<char>(f)), {});
@@ -356,6 +407,79 @@ TEST_F(Startup, SigtermWhileAMessageBoxIsOpenSavesTheProfiles) {
     kept += e.path().filename().string().rfind("pro.dct.damaged-", 0) == 0;
   EXPECT_EQ(kept, 1) << "the damaged file stays as it was kept";
   EXPECT_NE(ReadFile(desk.file("Log.txt")).find("DestroyWindow END"), std::string::npos);
+}
+
+// A pro.dct with a record that does not load: before the program tells the
+// user, it has kept a copy of the file and written the eleven profiles that
+// load to pro.dct, so a hard kill while its box is open (or any end without
+// the exit save) leaves them to the next start.
+TEST_F(Startup, AHardKillAfterADamagedRecordWasFoundLeavesTheOtherProfilesToTheNextStart) {
+  WriteCfg(2);
+  std::vector<std::u16string> names = NumberedNames(u"Mine ", 12);
+  std::string bytes = ProDct(names);
+  bytes[5 * PROFILE_SIZE + 4] ^= 1;  // the sixth record's magic
+  names.erase(names.begin() + 5);
+  data.write("MorvakTest/pro.dct", bytes);
+  const pid_t pid = Start(desk.file("err1.txt"));
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "wrote the 11 profiles that loaded", kDeadline))
+      << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err1.txt"));
+  kill(pid, SIGKILL);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 128 + SIGKILL);
+
+  EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0) << ReadFile(desk.file("err2.txt"));
+  EXPECT_EQ(ProfileNames(data.read("MorvakTest/pro.dct")), names);
+  EXPECT_EQ(KeptProDct(), std::vector<std::string>{bytes}) << "one copy, byte for byte";
+}
+
+// A curid.dct that is missing, empty or cut short beside a good pro.dct (a
+// kill between the two files of a save, pro.dct alone from a backup) adds no
+// fresh profiles, however often the program starts so: the first profile is
+// current, and the twelve-profile limit stays out of reach.
+TEST_F(Startup, ACurrentProfileFileMissingOrCutShortAddsNoProfilesHoweverOftenTheProgramStarts) {
+  WriteCfg(2);
+  const std::vector<std::u16string> names = NumberedNames(u"Kept ", 5);
+  const struct {
+    const char* what;
+    const char* bytes;  // null: no file
+    size_t size;
+  } cases[] = {{"missing", nullptr, 0}, {"empty", "", 0}, {"cut short", "\0\0", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(data.file("MorvakTest"));
+    data.write("MorvakTest/pro.dct", ProDct(names));
+    for (int start = 1; start <= 3; ++start) {
+      std::filesystem::remove(data.file("MorvakTest/curid.dct"));
+      if (c.bytes) data.write("MorvakTest/curid.dct", std::string(c.bytes, c.size));
+      ASSERT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
+      EXPECT_EQ(ProfileNames(data.read("MorvakTest/pro.dct")), names) << "start " << start;
+      EXPECT_EQ(data.read("MorvakTest/curid.dct"), std::string("\1\0\0\0", 4)) << "the first is current";
+    }
+  }
+}
+
+// A second start while the first start's box about a damaged pro.dct is open
+// wakes the first, whose window is shown from inside that box: the profiles
+// still load once. The program ends (SIGTERM, as the box cannot be answered
+// here) holding the three fresh profiles, not six, and saves them.
+TEST_F(Startup, ASecondStartWhileTheDamagedFileBoxIsOpenDoesNotLoadTheProfilesAgain) {
+  WriteCfg(2);
+  data.write("MorvakTest/pro.dct", "not a profile file");
+  const pid_t pid = Start(desk.file("err1.txt"));
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "Kept damaged file", kDeadline)) << ReadFile(desk.file("err1.txt"));
+  const pid_t second = Start(desk.file("err2.txt"));
+  EXPECT_EQ(WaitExit(second, kDeadline), 0);
+  // The wake-up the second start posted has been handled once a later
+  // request is answered.
+  EXPECT_NE(PostOnceRunning(0), 0u);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err1.txt"));
+  EXPECT_EQ(ProfileNames(data.read("MorvakTest/pro.dct")).size(), 3u);
+  // Its trace at the end names each profile it held.
+  const std::string trace = ReadFile(desk.file("err1.txt"));
+  size_t held = 0;
+  for (size_t at = trace.find("Remove profile("); at != std::string::npos; at = trace.find("Remove profile(", at + 1))
+    ++held;
+  EXPECT_EQ(held, 3u) << ReadFile(desk.file("Log.txt")) << trace;
 }
 
 // A pro.dct that is a FIFO blocks nothing: the program starts, tells of it in
