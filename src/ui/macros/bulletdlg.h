@@ -24,6 +24,7 @@
 #include "core/store/bulletsteps.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/popupdlg.h"
+#include "ui/common/endsave.h"
 #include "ui/controls/treectrlex.h"
 #include "ui/macros/editorcontrols.h"
 #include "ui/macros/macrotreeeditor.h"
@@ -158,4 +159,7 @@ class CBulletDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdi
   DWORD m_dwMsKeyMask = 0;
   bool m_bClosing = false;
   CMacroTreeEditor m_tree;  // the recoil-macro tree's folders, files and writing
+  // An end with nobody to answer (a signal, the display gone) writes what the
+  // editor still holds changed, as closing it does.
+  CEndSave m_endSave{[this] { return m_tree.FlushAll(TVI_ROOT) == 0; }};
 };

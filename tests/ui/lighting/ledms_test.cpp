@@ -368,8 +368,9 @@ TEST_F(MouseLighting, TheStyleListOfModeFourOffersItsStylesShowsTheStoredOneAndO
     std::filesystem::remove(AppData("pro.dct"));
     std::filesystem::remove(AppData("curid.dct"));
     auto withMenus = [&] {
-      if (!std::filesystem::exists(prog.file("libmenuex.so")))
+      if (!std::filesystem::exists(prog.file("libmenuex.so"))) {
         ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
+      }
       ASSERT_NE(LoadMenuExDll(), nullptr);
       LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml");
     };

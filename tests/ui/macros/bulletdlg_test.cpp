@@ -24,6 +24,7 @@
 #include "core/store/store_fixture.h"
 #include "core/text/texttable.h"
 #include "platform/msghub.h"
+#include "ui/common/endsave.h"
 #include "ui/common/querydlg.h"
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/keyfixture.h"
@@ -492,6 +493,26 @@ TEST_F(BulletEditorTest, FailedWriteKeepsTheChangeAndTellsTheUser) {
   EXPECT_TRUE(SameEvents(after, *FindBullet(kSprayId)));
   EXPECT_EQ(MacroEventCount(&after), MacroEventCount(&before) + 2);
   EXPECT_EQ(FindBullet(kSprayId)->dwFlags & MACRO_FLAGS_CHANGED, 0u);
+}
+
+// An end with nobody there to answer (a signal, the display gone) writes the
+// recoil macros the open editor holds changed, as closing it does, with no
+// box; the editor stays as it was.
+TEST_F(BulletEditorTest, AnEndWithNobodyToAnswerWritesTheOpenEditorsChanges) {
+  Start("AutoSaveMacro=0", [] { PutSpray(); });
+  InEditor([&](CBulletDlg* ed) {
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+    Click(ed->AddStepButton());
+    const ST_MACRO* rec = FindBullet(kSprayId);
+    ASSERT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    ASSERT_FALSE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
+    const size_t boxes = msgs.m_texts.size();
+    EXPECT_TRUE(RunEndSaves());
+    EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
+    EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u);
+    EXPECT_EQ(msgs.m_texts.size(), boxes);
+    EXPECT_TRUE(ed->isVisible());
+  });
 }
 
 // Answers the next file dialog with `path` (a file or a folder) as the user
