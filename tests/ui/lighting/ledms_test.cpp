@@ -136,10 +136,7 @@ class MouseLighting : public MainWndTest {
     Pump();
   }
   // With MORVAK_SHOT_DIR set: the screen, popups and all.
-  static void ScreenShot(const std::string& name) {
-    QTest::qWait(100);
-    testsupport::KeepScreenShot(QString::fromStdString(name));
-  }
+  static void ScreenShot(const std::string& name) { testsupport::KeepScreenShot(QString::fromStdString(name)); }
 
   std::unique_ptr<CMorvakDlg> dlg;
   PROFILE* p = nullptr;

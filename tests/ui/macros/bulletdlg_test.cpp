@@ -95,6 +95,15 @@ class BulletEditorTest : public KeyPanelTest {
     return h;
   }
   static void Pick(CBulletDlg* ed, DWORD id) { SendMessage(ed->GetSafeHwnd(), WM_MENU_PICK, id, 0); }
+  // Selects Spray and adds a step group, a change that (AutoSaveMacro off)
+  // waits for a flush; returns the stored record.
+  static const ST_MACRO* AddUnflushedStepGroup(CBulletDlg* ed) {
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+    Click(ed->AddStepButton());
+    const ST_MACRO* rec = FindBullet(kSprayId);
+    EXPECT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    return rec;
+  }
 
   // Answers the next message dialog: a text entry gets `text`, every kind OK.
   void AnswerNextBox(const char* text = nullptr) {
@@ -474,10 +483,7 @@ TEST_F(BulletEditorTest, FailedWriteKeepsTheChangeAndTellsTheUser) {
   Start("AutoSaveMacro=0", [] { PutSpray(); });
   const ST_MACRO before = ReadFile(BMac("Spray.mcb"));
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
-    Click(ed->AddStepButton());
-    const ST_MACRO* rec = FindBullet(kSprayId);
-    ASSERT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    const ST_MACRO* rec = AddUnflushedStepGroup(ed);
     {
       DiskFull full(0);
       AnswerNextBox();
@@ -501,10 +507,7 @@ TEST_F(BulletEditorTest, FailedWriteKeepsTheChangeAndTellsTheUser) {
 TEST_F(BulletEditorTest, AnEndWithNobodyToAnswerWritesTheOpenEditorsChanges) {
   Start("AutoSaveMacro=0", [] { PutSpray(); });
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
-    Click(ed->AddStepButton());
-    const ST_MACRO* rec = FindBullet(kSprayId);
-    ASSERT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    const ST_MACRO* rec = AddUnflushedStepGroup(ed);
     ASSERT_FALSE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
     const size_t boxes = msgs.m_texts.size();
     EXPECT_TRUE(RunEndSaves());
@@ -542,10 +545,7 @@ void AnswerFileDialog(const std::string& path) {
 TEST_F(BulletEditorTest, FlushSelectedWritesTheSelectedRecoilMacroAndAddMacroPutsOneAtTheTop) {
   Start("AutoSaveMacro=0", [] { PutSpray(); });
   InEditor([&](CBulletDlg* ed) {
-    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
-    Click(ed->AddStepButton());
-    const ST_MACRO* rec = FindBullet(kSprayId);
-    ASSERT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u);
+    const ST_MACRO* rec = AddUnflushedStepGroup(ed);
     ed->FlushSelected();
     EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u);
     EXPECT_EQ(MacroEventCount(rec), 8) << "three shots and the step group's click and move";

@@ -29,6 +29,8 @@ inline void KeepScreenShot(const QString& name) {
   if (!dir) return;
   const QString path = QString("%1/%2.png").arg(dir, name);
   if (!QGuiApplication::platformName().startsWith("wayland")) {
+    // Paints still queued (a popup just opened) reach the screen first.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     if (QScreen* s = QGuiApplication::primaryScreen()) s->grabWindow(0).save(path);
     return;
   }
