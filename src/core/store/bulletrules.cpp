@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/blankname.h"
 #include "base/strutil.h"
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
@@ -138,7 +139,8 @@ NameCheck CheckEntryName(std::u16string& name, bool folder) {
                                                                                       : NameCheck::Invalid;
   const size_t dot = name.rfind(u'.');
   if (dot != std::u16string::npos) name.resize(dot);
-  if (name.empty()) return NameCheck::Empty;
+  // A name of blanks alone would give a blank item and a file of blanks.
+  if (IsBlankName(name)) return NameCheck::Empty;
   if (!IsSafeFileName(name)) return NameCheck::Invalid;
   if (folder && name[0] == u'$') return NameCheck::Invalid;
   return NameCheck::Ok;

@@ -25,7 +25,8 @@ inline constexpr const char* kInvalidNameText = "Invalid name.";
 
 // A name entered for a recoil macro or a folder: cut to 39 characters,
 // refused when it holds one of / \ ? + = - * & % ! #, then cut at its last
-// '.'; an empty result is refused silently, and what is not one safe file
+// '.'; an empty result or one of blanks alone (IsBlankName) is refused
+// silently, blanks around a name stay, and what is not one safe file
 // name is refused. A folder name may not begin with '$' (walks skip such
 // folders). `name` is cut in place.
 NameCheck CheckEntryName(std::u16string& name, bool folder);

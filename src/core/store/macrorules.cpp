@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/blankname.h"
 #include "base/strutil.h"
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
@@ -35,6 +36,38 @@ bool DroppedBeforeStart(const MACRO_ROW& r) {
 }
 
 bool IsKeyRow(const MACRO_ROW& r) { return r.nType == MACRO_ROW_PRESSED || r.nType == MACRO_ROW_RELEASED; }
+
+// A key or button row, whose press the device holds until its release (the
+// wheel steps of the insert menu are key rows of codes 245 and 246, held by
+// nothing).
+bool HoldsKey(const MACRO_ROW& r) {
+  const DWORD low = r.dwValue & 0xFF;
+  return IsKeyRow(r) && low != 0 && low < MACRO_CODE_WHEEL_UP;
+}
+
+// The row after which the rest of a split delay waits, put after `kept`
+// (the cleaned rows so far); `after` are the rows that follow the delays. It
+// changes no key's state on the device: a wheel or movement row is followed
+// by one of 0; otherwise a key or button that is up at that point is released
+// again (a release of a key the device does not hold sends nothing new):
+// the last one released before and not pressed since, else one pressed
+// later and not held now. Without such a key a movement of 0 carries it.
+MACRO_ROW SplitCarrier(const MACRO_ROWS& kept, const MACRO_ROWS& after) {
+  const MACRO_ROW& before = kept.back();
+  if (before.nType == MACRO_ROW_WHEEL || before.nType == MACRO_ROW_MOVE) return MouseMoveRow(before.dwValue & 0xFF, 0);
+  bool held[256] = {};
+  for (const MACRO_ROW& r : kept)
+    if (HoldsKey(r)) held[r.dwValue & 0xFF] = r.nType == MACRO_ROW_PRESSED;
+  auto releaseOf = [](MACRO_ROW r) {
+    r.nType = MACRO_ROW_RELEASED;
+    return r;
+  };
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    if (HoldsKey(*it) && it->nType == MACRO_ROW_RELEASED && !held[it->dwValue & 0xFF]) return *it;
+  for (const MACRO_ROW& r : after)
+    if (HoldsKey(r) && r.nType == MACRO_ROW_PRESSED && !held[r.dwValue & 0xFF]) return releaseOf(r);
+  return MouseMoveRow(MACRO_CODE_MOVE_LEFT, 0);
+}
 
 }  // namespace
 
@@ -129,12 +162,10 @@ void NormalizeRows(MACRO_ROWS& rows, const MACRO_LIMITS& limits) {
       continue;
     }
     // Before the run stands an event row: the leading delays were dropped.
-    const MACRO_ROW before = out.back();
+    const MACRO_ROW carrier = SplitCarrier(out, MACRO_ROWS(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end()));
     out.push_back(DelayRow(DWORD(std::min(total, max))));
     for (unsigned long long rest = total - std::min(total, max); rest > 0; rest -= std::min(rest, max)) {
-      out.push_back(before.nType == MACRO_ROW_WHEEL || before.nType == MACRO_ROW_MOVE
-                        ? MouseMoveRow(before.dwValue & 0xFF, 0)
-                        : before);
+      out.push_back(carrier);
       out.push_back(DelayRow(DWORD(std::min(rest, max))));
     }
   }
@@ -169,6 +200,11 @@ int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits) {
   }
   std::memcpy(rec->Events, slots, sizeof slots);
   return n;
+}
+
+int CleanedEventCount(MACRO_ROWS rows, const MACRO_LIMITS& limits) {
+  NormalizeRows(rows, limits);
+  return RowEventCount(rows);
 }
 
 int RowEventCount(const MACRO_ROWS& rows) {
@@ -283,7 +319,8 @@ NameCheck ValidateMacroName(std::u16string_view entry, bool folder, std::u16stri
   if (s.find_first_of(kRefused) != std::u16string::npos) return NameCheck::Invalid;
   const size_t dot = s.rfind(u'.');
   if (dot != std::u16string::npos) s.resize(dot);
-  if (s.empty()) return NameCheck::Empty;
+  // A name of blanks alone would give a blank item and a file of blanks.
+  if (IsBlankName(s)) return NameCheck::Empty;
   if (!IsSafeFileName(s)) return NameCheck::Invalid;
   if (folder && (s[0] == u'.' || s[0] == u'$')) return NameCheck::Invalid;
   if (name) *name = s;

@@ -90,12 +90,17 @@ MACRO_ROWS MacroToRows(const ST_MACRO& rec, const MACRO_LIMITS& limits);
 // Cleans rows before they are written: released and delay rows before the
 // first pressed row are dropped (wheel and movement rows stay), and each run
 // of delay rows becomes one row holding their sum. A sum past the longest
-// delay stays whole: the row holds the maximum and the rest follows after a
-// repeat of the row before the run, each repeat with a delay row of at most
-// the maximum; the repeat is one that changes nothing (a key or button is
-// pressed or released again as it is, a wheel or movement row moves 0), so
-// no row passes the limit and the macro takes as long as before.
+// delay stays whole: the row holds the maximum and the rest follows after
+// rows that change no key's state on the device, each with a delay row of
+// at most the maximum, so no row passes the limit and the macro takes as
+// long as before. Such a row is a wheel or movement of 0 after a wheel or
+// movement row; else the release of a key or button that is up there (the
+// last one released before and not pressed since, else one pressed later);
+// else a movement of 0. A key held there is never pressed again.
 void NormalizeRows(MACRO_ROWS& rows, const MACRO_LIMITS& limits);
+// The events the rows make once cleaned: what a save writes, unless it passes
+// the event maximum.
+int CleanedEventCount(MACRO_ROWS rows, const MACRO_LIMITS& limits);
 
 // Writes the rows into the record's event slots (all 171 replaced): cleaned
 // first, then one event per key, movement or wheel row, the delay row after
@@ -188,7 +193,8 @@ inline constexpr const char16_t* MACRO_MSG_INVALID_NAME = u"Invalid name.";
 
 // The name rule of new and renamed macros and folders: the entry is cut to
 // 39 characters, refused when it holds one of / \ ? + = - * & % ! # or is
-// not one safe file name, cut at its last '.', and refused as empty last. A
+// not one safe file name, cut at its last '.', and refused as empty last
+// (also when only blanks are left, IsBlankName; blanks around a name stay). A
 // folder name may not begin with '.' or '$' (every walk skips such folders).
 NameCheck ValidateMacroName(std::u16string_view entry, bool folder, std::u16string* name);
 // The names imported files and folders give their items: ImportedItemName

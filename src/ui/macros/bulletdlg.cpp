@@ -205,6 +205,7 @@ void CBulletDlg::CreateControls() {
   m_pEditValue1->hide();
   m_pEditValue2->hide();
   ShowLoopCountEdit(false);
+  EnableRepeatControls(false);  // nothing is selected yet
 }
 
 void CBulletDlg::paintEvent(QPaintEvent*) {
@@ -238,9 +239,13 @@ void CBulletDlg::paintEvent(QPaintEvent*) {
     DrawTextDT(p, QStr(FormatValueRange(BoxRange(e))), QRect(g.right() + 1 + 8, g.top(), right - g.right() - 8, g.height()),
                kCaptionFormat);
   }
+  QColor dim = QColorFromRef(gVar.UiClr.Txt_clr);
+  dim.setAlpha(110);
   auto radioCaption = [&](const CPngBtn& b, const std::u16string& text) {
     if (!b.parentWidget() || b.isHidden()) return;
     const QRect r = b.geometry();
+    // A disabled radio's caption is drawn faint.
+    p.setPen(b.isEnabled() ? QColorFromRef(gVar.UiClr.Txt_clr) : dim);
     DrawTextDT(p, QStr(text), QRect(r.right() + 1 + 8, r.top(), width() - r.right() - 9 - 12, r.height()), kTitleFormat);
   };
   radioCaption(m_btnLoopMode2, g_Text.tc_macro_loop2());
@@ -391,12 +396,20 @@ void CBulletDlg::ClearValueBox() {
   update(m_rcValueFrame.adjusted(-80, -30, 10, 10));
 }
 
-// With no recoil macro shown, neither its steps nor its repeat settings are.
+// With no recoil macro shown, neither its steps nor its repeat settings are:
+// the repeat controls stand for nothing, so they are empty and disabled.
 void CBulletDlg::ClearStepList() {
   m_treeEvent.DeleteAllItems();
   for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(FALSE);
   ShowLoopCountEdit(false);
   if (m_pEditLoop) m_pEditLoop->setText(QString());
+  EnableRepeatControls(false);
+}
+
+void CBulletDlg::EnableRepeatControls(bool enable) {
+  for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->setEnabled(enable);
+  if (m_pEditLoop) m_pEditLoop->setEnabled(enable);
+  update();  // the captions beside the radios
 }
 
 void CBulletDlg::OnListItemClick(UINT list, HTREEITEM item) {
@@ -507,6 +520,7 @@ void CBulletDlg::ShowBulletOptions(const ST_MACRO* rec, bool withSteps) {
     m_treeEvent.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, g_Text.tc_macro_msg34(), 0, kNoStep, 5);
     return;
   }
+  EnableRepeatControls(true);
   m_pEditLoop->setText(QString());
   auto only = [this](CPngBtn* on) {
     for (CPngBtn* b : {&m_btnLoopMode2, &m_btnLoopMode1, &m_btnLoopCount}) b->SetChecked(b == on);

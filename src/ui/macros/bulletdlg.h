@@ -116,6 +116,9 @@ class CBulletDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdi
   void ShowMenu(DWORD mask, const CTreeCtrlEx& from);
   void ShowBulletOptions(const ST_MACRO* rec, bool withSteps);
   void ShowLoopCountEdit(bool show);
+  // The repeat radios and count box enabled while they stand for a recoil
+  // macro that may be edited, else disabled.
+  void EnableRepeatControls(bool enable);
   void ClearValueBox();
   void ClearStepList();
 

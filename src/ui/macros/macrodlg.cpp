@@ -17,6 +17,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/store/macrofile.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
@@ -46,7 +47,7 @@ CMacroDlg::CMacroDlg(QWidget* parent)
       m_dwMsKeyMask(static_cast<DWORD>(gVar.Opt.MacroHasMsKey)),
       m_limits(CurrentMacroLimits()),
       m_tree(MACRO_KIND_MACRO, m_treeMacro, *this,
-             {[this] { ClearEvents(); }, [this] { if (m_pKeyMsDlg) m_pKeyMsDlg->RefreshKeys(); }}) {
+             {[this] { ClearView(); }, [this] { if (m_pKeyMsDlg) m_pKeyMsDlg->RefreshKeys(); }}) {
   m_bDragOnPress = true;
   // Keys reach the recorder as typed, not through an input method.
   setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -149,7 +150,7 @@ void CMacroDlg::CreateControls() {
 
   static const char* const kRowImages[5] = {"UP_N.png", "DN_N.png", "TM_N.png", "MV_N.png", "SR_N.png"};
   for (int i = 0; i < 5; ++i) m_pImgRow[i] = LoadImageFile(ProgramSkinFilePath(kRowImages[i]));
-  ShowLoopCountEdit(m_btnLoopCount.GetChecked());
+  ClearOptions();  // nothing is selected yet
 }
 
 void CMacroDlg::WidenToCaption(CPngBtn& b, const char* normal, const char* over) {
@@ -198,9 +199,13 @@ void CMacroDlg::paintEvent(QPaintEvent*) {
     DrawTextDT(p, QStr(g_Text.tc_macro_msg9()), QRect(ml.left, ml.bottom + 10, 400, 20), kHintFormat);
   const QRect ins = m_btnInsert.parentWidget() ? m_btnInsert.geometry() : QRectFromRECT(m_rcInsert);
   DrawTextDT(p, QStr(g_Text.tc_macro_loop()), QRect(ins.left(), ins.top() - 20, 200, 20), kHintFormat);
+  QColor dim = QColorFromRef(gVar.UiClr.Txt_clr);
+  dim.setAlpha(110);
   auto beside = [&](CPngBtn& b, const std::u16string& text, int width) {
     if (!b.parentWidget() || !b.isVisible()) return;
     const QRect g = b.geometry();
+    // A disabled option's caption is drawn faint.
+    p.setPen(b.isEnabled() ? QColorFromRef(gVar.UiClr.Txt_clr) : dim);
     DrawTextDT(p, QStr(text), QRect(g.right() + 1 + 8, g.top(), width, g.height()), kHintFormat);
   };
   // Captions end clear of the window's frame.
@@ -289,9 +294,9 @@ BOOL CMacroDlg::OnCommand(WPARAM, LPARAM lParam) {
   } else if (is(m_btnNew)) {
     const HTREEITEM before = m_treeMacro.GetSelectedItem();
     m_tree.KeepFolderSelection();
-    // The event list follows the selection, also when no new macro comes of
-    // it (cancelled, or its name refused).
-    if (m_treeMacro.GetSelectedItem() != before) ClearEvents();
+    // The event list and the options follow the selection, also when no new
+    // macro comes of it (cancelled, or its name refused).
+    if (m_treeMacro.GetSelectedItem() != before) ClearView();
     NewMacro();
   } else if (is(m_btnDelete)) {
     DeleteSelected();
@@ -338,18 +343,16 @@ void CMacroDlg::SelectTreeItem(HTREEITEM item) {
   if (item && m_treeMacro.GetSelectedItem() != item) m_treeMacro.SelectItem(item);
   m_btnSave.hide();
   if (!item) {
-    ClearEvents();
+    ClearView();
     return;
   }
   if (!m_treeMacro.GetItemInfo(item)) {
     MsgBox(GetSafeHwnd(), u"OnListItemClick: pItem=0");
     return;
   }
-  if (m_tree.IsFolder(item)) {
-    ClearEvents();
-    return;
-  }
-  ClearEvents();
+  // A folder, or a macro the store lacks, has no options to show.
+  ClearView();
+  if (m_tree.IsFolder(item)) return;
   if (const ST_MACRO* rec = GetSelectedMacro()) ShowMacroOptions(rec, true);
 }
 
@@ -363,7 +366,7 @@ void CMacroDlg::OnListItemRClick(WPARAM ctrl, HTREEITEM item) {
     m_treeMacro.setFocus();
     if (!item) {
       ShowMenu(m_bMacroDir ? 0x313 : 0x11, at);
-      ClearEvents();
+      ClearView();
     } else {
       SelectTreeItem(item);
       ShowMenu(m_tree.IsFolder(item) ? 0x337 : 0x33F, at);
@@ -438,7 +441,7 @@ void CMacroDlg::NewMacro() {
   const HTREEITEM parent = m_tree.NewItemParent();
   std::u16string name;
   if (!m_tree.AskName(g_Text.tc_macro_msg11(), false, &name) || m_tree.NameTaken(parent, name, false)) return;
-  ClearEvents();
+  ClearView();
   ST_MACRO rec;
   if (!NewMacroRecord(name, &rec)) return;
   if (!m_tree.AddRecordItem(parent, rec)) return;
@@ -459,6 +462,20 @@ void CMacroDlg::MarkDirty(DWORD bits) {
     SaveCurrentMacro();
   else
     m_btnSave.show();
+}
+
+bool CMacroDlg::SaveUnattended() {
+  // Nobody can press the save button or end the recording any more: the
+  // rows and options shown go into the selected macro's record (without
+  // AutoSaveMacro they wait there for the button; a recording for its end).
+  // Nothing is drawn or changed on the window, which may be gone.
+  if (ST_MACRO* rec = GetSelectedMacro()) {
+    if (m_bRecording) m_tree.MarkSelected(MACRO_FLAGS_CHANGED);
+    CProfileLock lock;
+    if (rec->dwFlags & MACRO_FLAG_SETTINGS_CHANGED) StoreOptions(rec, ControlOptions());
+    if (rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED) RowsToMacro(m_rows, rec, m_limits);
+  }
+  return m_tree.FlushAll(TVI_ROOT) == 0;
 }
 
 void CMacroDlg::SaveCurrentMacro() {

@@ -86,6 +86,8 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdit
   CPngBtn& RecordButton() { return m_btnRecord; }
   CPngBtn& InsertButton() { return m_btnInsert; }
   CPngBtn& SaveButton() { return m_btnSave; }
+  CPngBtn& AutoDelayButton() { return m_btnAutoDelay; }
+  CPngBtn& LoopCountButton() { return m_btnLoopCount; }
   bool IsRecording() const { return m_bRecording; }
   const MACRO_ROWS& Rows() const { return m_rows; }
 
@@ -129,11 +131,25 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdit
   void ShowLoopCountEdit(bool show);
   void OnLoopCountChange();
   void ClearEvents();
+  // No macro shown: the event list emptied and the options cleared.
+  void ClearView();
+  // The options stand for no macro: the check and the radios unchecked, the
+  // count box emptied and hidden, all of them disabled.
+  void ClearOptions();
+  void EnableOptions(bool enable);
   void RebuildEventList(int selectIndex);
   void AppendRowItem(const MACRO_ROW& row);
   int SelectedRow() const;
   void InsertRows(const MACRO_ROWS& rows);
+  // Shows `rows` in place of the list's and marks the events changed; false
+  // (the user told) when saving them would pass the event maximum.
+  bool ChangeRows(MACRO_ROWS rows, int selectIndex);
   bool ListHasRoom(int newEvents);
+  void TellListFull();
+  // Events a save of the rows would not keep: those of the record past the
+  // maximum, which the list does not show, and those the cleaned rows make
+  // past it.
+  int EventsPastTheMaximum() const;
   // Asks for one key as a stroke or an edited row's key; 0 when cancelled.
   DWORD AskKey();
   bool AskDelay(DWORD* ms);
@@ -161,11 +177,14 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdit
 
   MACRO_LIMITS m_limits;
   MACRO_ROWS m_rows;          // what the event list shows
+  int m_nUnshownEvents = 0;   // events of the shown record past the maximum
   CMacroRecorder m_recorder;
   CKeyCaptureFilter* m_pCapture = nullptr;
   bool m_bLoadingOptions = false;
   CMacroTreeEditor m_tree;  // the macro tree's folders, files and writing
-  // An end with nobody to answer (a signal, the display gone) writes the
-  // changed macros as closing the dialog does.
-  CEndSave m_endSave{[this] { return m_tree.FlushAll(TVI_ROOT) == 0; }};
+  // An end with nobody to answer (a signal, the display gone) keeps what the
+  // selected macro holds only in the editor, then writes the changed macros
+  // as closing the dialog does.
+  bool SaveUnattended();
+  CEndSave m_endSave{[this] { return SaveUnattended(); }};
 };

@@ -21,6 +21,9 @@
 
 namespace {
 
+constexpr const char* kMacroCutText =
+    "The macro holds more events than the devices take: the last %1 were not saved.";
+
 // Milliseconds of a monotonic clock, wrapping as a 32-bit tick count.
 DWORD TickMs() {
   using namespace std::chrono;
@@ -43,6 +46,7 @@ int EventsOfInsert(DWORD code) {
 
 void CMacroDlg::ShowMacroOptions(const ST_MACRO* rec, bool withEvents) {
   if (!rec) return;
+  EnableOptions(true);
   m_bLoadingOptions = true;
   const MACRO_OPTIONS o = OptionsOf(*rec);
   m_btnAutoDelay.SetChecked(o.bInsertDelays ? TRUE : FALSE);
@@ -57,8 +61,15 @@ void CMacroDlg::ShowMacroOptions(const ST_MACRO* rec, bool withEvents) {
   m_bLoadingOptions = false;
   if (withEvents) {
     m_rows = MacroToRows(*rec, m_limits);
+    // The list shows the events up to the maximum; those after it are lost
+    // when the rows are saved.
+    m_nUnshownEvents = std::max(0, EventListLength(rec, MACRO_MAX_EVENTS) - MacroEventMaximum(m_limits));
     RebuildEventList(-1);
   }
+}
+
+int CMacroDlg::EventsPastTheMaximum() const {
+  return m_nUnshownEvents + std::max(0, CleanedEventCount(m_rows, m_limits) - MacroEventMaximum(m_limits));
 }
 
 MACRO_OPTIONS CMacroDlg::ControlOptions() const {
@@ -73,14 +84,21 @@ void CMacroDlg::StoreMacroOptions(ST_MACRO* rec) {
   if (!rec) rec = GetSelectedMacro();
   if (!rec) return;
   const MACRO_ROWS shown = m_rows;
+  int dropped = 0;
   {
     CProfileLock lock;
     if (rec->dwFlags & MACRO_FLAG_SETTINGS_CHANGED) StoreOptions(rec, ControlOptions());
     if (rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED) {
+      dropped = EventsPastTheMaximum();
       NormalizeRows(m_rows, m_limits);
       RowsToMacro(m_rows, rec, m_limits);
+      m_nUnshownEvents = 0;
     }
   }
+  // The edits stop at the maximum; a record that held more (written for
+  // other devices) loses the rest here, and the user is told.
+  if (dropped > 0)
+    MsgBox(GetSafeHwnd(), FromUtf8(MessageText(u"tc_macro_cut", kMacroCutText, {std::to_string(dropped)})));
   // The list shows what was stored: the rows the cleaning dropped go, a
   // delay split at the limit shows its parts.
   if (m_rows != shown) RebuildEventList(std::min(SelectedRow(), static_cast<int>(m_rows.size()) - 1));
@@ -123,7 +141,28 @@ QImage CMacroDlg::RowImage(int type) const { return type >= 0 && type < 5 ? m_pI
 
 void CMacroDlg::ClearEvents() {
   m_rows.clear();
+  m_nUnshownEvents = 0;
   m_treeEvent.DeleteAllItems();
+}
+
+void CMacroDlg::ClearView() {
+  ClearEvents();
+  ClearOptions();
+}
+
+void CMacroDlg::ClearOptions() {
+  m_bLoadingOptions = true;
+  for (CPngBtn* b : {&m_btnAutoDelay, &m_btnLoopCount, &m_btnLoopMode1, &m_btnLoopMode2}) b->SetChecked(FALSE);
+  if (m_pEditLoop) m_pEditLoop->clear();
+  m_bLoadingOptions = false;
+  ShowLoopCountEdit(false);
+  EnableOptions(false);
+}
+
+void CMacroDlg::EnableOptions(bool enable) {
+  for (CPngBtn* b : {&m_btnAutoDelay, &m_btnLoopCount, &m_btnLoopMode1, &m_btnLoopMode2}) b->setEnabled(enable);
+  if (m_pEditLoop) m_pEditLoop->setEnabled(enable);
+  update();  // the captions beside them
 }
 
 void CMacroDlg::AppendRowItem(const MACRO_ROW& row) {
@@ -150,16 +189,36 @@ void CMacroDlg::InsertRows(const MACRO_ROWS& rows) {
   if (rows.empty()) return;
   const int at = SelectedRow();
   const size_t pos = at < 0 ? m_rows.size() : static_cast<size_t>(at) + 1;
-  m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(pos), rows.begin(), rows.end());
-  RebuildEventList(static_cast<int>(pos + rows.size()) - 1);
+  MACRO_ROWS changed = m_rows;
+  changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(pos), rows.begin(), rows.end());
+  ChangeRows(std::move(changed), static_cast<int>(pos + rows.size()) - 1);
+}
+
+bool CMacroDlg::ChangeRows(MACRO_ROWS rows, int selectIndex) {
+  // A delay merged past the longest one is split into more events when the
+  // macro is saved: a change that would make more than the device takes is
+  // refused, as an insert into a full list is.
+  const int max = MacroEventMaximum(m_limits);
+  const int events = CleanedEventCount(rows, m_limits);
+  if (events > max && events > CleanedEventCount(m_rows, m_limits)) {
+    TellListFull();
+    return false;
+  }
+  m_rows = std::move(rows);
+  RebuildEventList(selectIndex);
   MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  return true;
 }
 
 bool CMacroDlg::ListHasRoom(int newEvents) {
   if (RowsHaveRoom(m_rows, newEvents, m_limits)) return true;
+  TellListFull();
+  return false;
+}
+
+void CMacroDlg::TellListFull() {
   const std::u16string text = g_Text.tc_macro_msg36();
   MsgBox(GetSafeHwnd(), text.empty() ? std::u16string(MACRO_MSG_LIST_FULL) : text);
-  return false;
 }
 
 DWORD CMacroDlg::AskKey() {
@@ -231,18 +290,20 @@ void CMacroDlg::EditEvent() {
     default: break;
   }
   if (!changed) return;
-  m_rows[static_cast<size_t>(idx)] = row;
-  RebuildEventList(idx);
-  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  MACRO_ROWS rows = m_rows;
+  rows[static_cast<size_t>(idx)] = row;
+  ChangeRows(std::move(rows), idx);
 }
 
 void CMacroDlg::DeleteEvent() {
   if (m_bRecording) return;
   const int idx = SelectedRow();
   if (idx < 0) return;
-  m_rows.erase(m_rows.begin() + idx);
-  RebuildEventList(std::min(idx, static_cast<int>(m_rows.size()) - 1));
-  MarkDirty(MACRO_FLAG_EVENTS_CHANGED);
+  // Deleting the row between two delays joins them.
+  MACRO_ROWS rows = m_rows;
+  rows.erase(rows.begin() + idx);
+  const int select = std::min(idx, static_cast<int>(rows.size()) - 1);
+  ChangeRows(std::move(rows), select);
 }
 
 void CMacroDlg::OnListItemDblClk(WPARAM ctrl, HTREEITEM item) {

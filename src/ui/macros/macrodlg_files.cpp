@@ -27,7 +27,7 @@ void CMacroDlg::ExportMacro() {
 void CMacroDlg::ImportMacro() {
   const HTREEITEM item = m_tree.ImportFile(m_dwMsKeyMask);
   if (!item) return;
-  ClearEvents();
+  ClearView();
   if (const ST_MACRO* rec = m_tree.RecordOf(item)) ShowMacroOptions(rec, true);
   m_btnSave.hide();
 }

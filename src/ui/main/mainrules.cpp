@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/blankname.h"
 #include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
@@ -251,14 +252,7 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind) {
   return rows;
 }
 
-bool IsEmptyProfileName(std::u16string_view entry) {
-  // The characters Unicode calls white space.
-  auto blank = [](char16_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-  };
-  return std::all_of(entry.begin(), entry.end(), blank);
-}
+bool IsEmptyProfileName(std::u16string_view entry) { return IsBlankName(entry); }
 
 std::string SkippedMacroFilesMessage(int count) {
   std::string text = count == 1 ? std::string("1 macro file could not be read and was skipped")

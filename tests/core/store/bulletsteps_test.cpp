@@ -381,6 +381,11 @@ TEST_F(BulletStepsTest, EnteredNames) {
       {u"$x", false, NameCheck::Ok, u"$x"},
       {u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLM-tail", false, NameCheck::Ok,
        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLM"},
+      // Blanks alone are no name, as for profiles; blanks around one stay.
+      {u"   ", false, NameCheck::Empty, nullptr},
+      {u" \u00A0\u3000.mcb", false, NameCheck::Empty, nullptr},
+      {u"\t", true, NameCheck::Empty, nullptr},
+      {u"  Spray ", false, NameCheck::Ok, u"  Spray "},
   };
   for (const auto& c : cases) {
     std::u16string name = c.in;

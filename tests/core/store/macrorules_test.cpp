@@ -110,39 +110,52 @@ TEST(MacroRows, CleaningDropsLeadingReleasesAndDelaysAndMergesDelayRuns) {
 }
 
 // A run of delays past the longest delay is split at it: no row passes the
-// limit, and the macro takes as long as before. The rest goes after a repeat
-// of the row before the run that changes nothing: a key or button pressed or
-// released again as it stands, a wheel or movement of 0.
-TEST(MacroRows, DelaysMergedPastTheLimitKeepTheRestInAFollowingRow) {
+// limit, and the macro takes as long as before. The rest waits after a row
+// that changes no key's state on the device: never a second press of a key
+// held there, but a release of a key that is up (the last one released and
+// not pressed since, else one pressed later), a wheel or movement of 0 after
+// one, and a movement of 0 when no key is up.
+TEST(MacroRows, DelaysMergedPastTheLimitKeepTheRestAfterARowThatChangesNoKey) {
   const MACRO_LIMITS both = MacroLimitsFor(1, 1);  // 25,627 ms
+  const MACRO_ROW a = KeyRow(0x41, true), b = KeyRow(0x42, true), c = KeyRow(0x43, true);
+  const MACRO_ROW aUp = KeyRow(0x41, false), bUp = KeyRow(0x42, false), cUp = KeyRow(0x43, false);
   struct Case {
     const char* what;
     MACRO_ROWS in;
     MACRO_LIMITS limits;
     std::string want;
   } cases[] = {
-      {"25,627 + 6 ms", {KeyRow(0x41, true), DelayRow(25627), DelayRow(6), KeyRow(0x41, false)}, both,
-       "1:65 2:25627 1:65 2:6 0:65"},
-      {"exactly the limit", {KeyRow(0x41, true), DelayRow(25000), DelayRow(627)}, both, "1:65 2:25627"},
-      {"three limits and 1 ms, after a release",
-       {KeyRow(0x42, true), KeyRow(0x42, false), DelayRow(4095), DelayRow(4095), DelayRow(4096)}, kMouseOnly,
+      {"A held, B pressed later: B released", {a, DelayRow(13), DelayRow(25627), aUp, b, bUp}, both,
+       "1:65 2:25627 0:66 2:13 0:65 1:66 0:66"},
+      {"A held, B released before", {b, bUp, a, DelayRow(25627), DelayRow(6), aUp}, both,
+       "1:66 0:66 1:65 2:25627 0:66 2:6 0:65"},
+      {"B released, then pressed again: C, pressed later",
+       {b, bUp, a, b, DelayRow(25627), DelayRow(6), bUp, aUp, c, cUp}, both,
+       "1:66 0:66 1:65 1:66 2:25627 0:67 2:6 0:66 0:65 1:67 0:67"},
+      {"after a release, that release", {b, bUp, DelayRow(4095), DelayRow(4095), DelayRow(4096)}, kMouseOnly,
        "1:66 0:66 2:4095 0:66 2:4095 0:66 2:4095 0:66 2:1"},
-      {"a lone delay past the limit (another configuration's)", {KeyRow(0xF0, true), DelayRow(5000)}, kMouseOnly,
-       "1:240 2:4095 1:240 2:905"},
+      {"no key up: a movement of 0", {a, DelayRow(25627), DelayRow(6), aUp}, both, "1:65 2:25627 3:247 2:6 0:65"},
+      {"a button held alone", {KeyRow(0xF0, true), DelayRow(5000)}, kMouseOnly, "1:240 2:4095 3:247 2:905"},
       {"after a movement, a movement of 0", {MouseMoveRow(0xF8, 9), DelayRow(3000), DelayRow(3000)}, kMouseOnly,
        "3:2552 2:4095 3:248 2:1905"},
-      {"no limit configured: 65,535", {KeyRow(0x41, true), DelayRow(60000), DelayRow(10000)}, MacroLimitsFor(0, 0),
-       "1:65 2:65535 1:65 2:4465"},
+      {"after a wheel step of the menu, no second step",
+       {b, bUp, MouseItemRows(0xF6, u"down", false)[0], DelayRow(3000), DelayRow(3000)}, kMouseOnly,
+       "1:66 0:66 1:246 2:4095 0:66 2:1905"},
+      {"exactly the limit", {a, DelayRow(25000), DelayRow(627)}, both, "1:65 2:25627"},
+      {"no limit configured: 65,535", {a, DelayRow(60000), DelayRow(10000), aUp, c}, MacroLimitsFor(0, 0),
+       "1:65 2:65535 0:67 2:4465 0:65 1:67"},
   };
-  for (Case& c : cases) {
-    NormalizeRows(c.in, c.limits);
-    EXPECT_EQ(Shape(c.in), c.want) << c.what;
+  for (Case& k : cases) {
+    NormalizeRows(k.in, k.limits);
+    EXPECT_EQ(Shape(k.in), k.want) << k.what;
   }
   // Stored as it is shown: each part is one event's delay.
   ST_MACRO m = MakeMacro(u"m", 1);
-  EXPECT_EQ(RowsToMacro({KeyRow(0x41, true), DelayRow(25627), DelayRow(6), KeyRow(0x41, false)}, &m, both), 3);
-  EXPECT_EQ(Events(m), "65/1/25627 65/1/6 65/0/0");
-  EXPECT_EQ(Shape(MacroToRows(m, both)), "1:65 2:25627 1:65 2:6 0:65");
+  EXPECT_EQ(RowsToMacro({a, DelayRow(25627), DelayRow(6), aUp, b, bUp}, &m, both), 5);
+  EXPECT_EQ(Events(m), "65/1/25627 66/0/6 65/0/0 66/1/0 66/0/0");
+  EXPECT_EQ(Shape(MacroToRows(m, both)), "1:65 2:25627 0:66 2:6 0:65 1:66 0:66");
+  EXPECT_EQ(CleanedEventCount({a, DelayRow(25627), DelayRow(6), aUp, b, bUp}, both), 5);
+  EXPECT_EQ(CleanedEventCount({aUp, DelayRow(9), a, DelayRow(9), aUp}, both), 2) << "the leading rows go";
 }
 
 TEST(MacroRows, AMacroOfWheelStepsAloneIsNotSavedEmpty) {
@@ -341,6 +354,11 @@ TEST(MacroNames, EntriesFollowTheNameRule) {
       {u"tab\there", false, NameCheck::Invalid, u""},
       {u"$x", true, NameCheck::Invalid, u""},
       {u"$x", false, NameCheck::Ok, u"$x"},
+      // Blanks alone are no name, as for profiles; blanks around one stay.
+      {u"   ", false, NameCheck::Empty, u""},
+      {u"   ", true, NameCheck::Empty, u""},
+      {u" \u00A0\u2003.mcf", false, NameCheck::Empty, u""},
+      {u" Fire  ", false, NameCheck::Ok, u" Fire  "},
       // 45 characters: cut to 39 before anything else, so the refused '-' at 42 no longer counts.
       {u"abcdefghijklmnopqrstuvwxyzabcdefghijklmno-xyz", false, NameCheck::Ok,
        u"abcdefghijklmnopqrstuvwxyzabcdefghijklm"},

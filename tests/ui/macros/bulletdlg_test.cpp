@@ -426,6 +426,71 @@ TEST_F(BulletEditorTest, ANewRecoilMacroNameTypedWithASpaceKeepsIt) {
   });
 }
 
+// A name of blanks alone makes no recoil macro and renames none, as a
+// profile name of blanks does not: no blank item, no file of blanks.
+TEST_F(BulletEditorTest, ANameOfBlanksAloneMakesNoRecoilMacroAndRenamesNone) {
+  Start("", [] { PutSpray(); });
+  InEditor([&](CBulletDlg* ed) {
+    watch.Next<CNewBulletDlg>([](CNewBulletDlg* d) {
+      TypeInto(d->Edit(0), "   ");
+      Click(d->OkButton());
+    });
+    Click(ed->NewButton());
+    Pump();
+    EXPECT_EQ(ed->MacroTree().GetCount(), 1u) << "no new item";
+    EXPECT_FALSE(std::filesystem::exists(BMac("   .mcb")));
+
+    ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
+    AnswerNextBox("  ");
+    Pick(ed, BMENU_RENAME);
+    Pump();
+    EXPECT_EQ(ed->MacroTree().GetItemText(ed->MacroTree().GetRootItem()), u"Spray");
+    EXPECT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
+    EXPECT_EQ(U16Str(FindBullet(kSprayId)->szName), u"Spray");
+  });
+}
+
+// With a folder or nothing selected the repeat controls stand for no recoil
+// macro: unchecked, the count box empty and hidden, and all of them disabled,
+// so a click on them changes nothing anywhere. A recoil macro selected again
+// enables them with its own settings.
+TEST_F(BulletEditorTest, RepeatControlsStandingForNoRecoilMacroAreEmptyAndDisabled) {
+  Start("", [] {
+    PutSpray();
+    MakeSureFolderExist(GetBulletDir() + "/Group/");
+  });
+  InEditor([&](CBulletDlg* ed) {
+    auto cleared = [ed](const char* when) {
+      for (CPngBtn* b : {&ed->LoopCountButton(), &ed->LoopMode2Button()}) {
+        EXPECT_FALSE(b->GetChecked()) << when;
+        EXPECT_FALSE(b->isEnabled()) << when;
+      }
+      EXPECT_TRUE(ed->LoopEdit()->text().isEmpty()) << when;
+      EXPECT_FALSE(ed->LoopEdit()->isEnabled()) << when;
+      EXPECT_FALSE(ed->LoopEdit()->isVisibleTo(ed)) << when;
+    };
+    cleared("nothing selected yet");
+    CTreeCtrlEx& tree = ed->MacroTree();
+    HTREEITEM spray = nullptr, folder = nullptr;
+    for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+      (tree.GetItemInfo(h)->nKind == TREE_KIND_FOLDER ? folder : spray) = h;
+    ASSERT_NE(spray, nullptr);
+    ASSERT_NE(folder, nullptr);
+    ClickItem(tree, spray);
+    EXPECT_TRUE(ed->LoopCountButton().isEnabled());
+    EXPECT_TRUE(ed->LoopEdit()->isEnabled());
+    ClickItem(tree, folder);
+    cleared("a folder selected");
+    Click(ed->LoopCountButton());
+    cleared("after a click on the count's radio");
+    ClickItem(tree, nullptr);
+    cleared("no item selected");
+    ClickItem(tree, spray);
+    EXPECT_TRUE(ed->LoopCountButton().isEnabled());
+    EXPECT_EQ(ed->LoopEdit()->text().toInt(), FindBullet(kSprayId)->LoopCount);
+  });
+}
+
 // A recoil macro at the top of the tree, in no folder, has its first letter
 // clear of the list's left frame: in the editor and in the recoil-macro
 // page of a game-mode key.

@@ -15,6 +15,8 @@
 #include <fstream>
 
 #include "base/strutil.h"
+#include "core/app/gvar.h"
+#include "core/keys/defkeys.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/store/macro.h"
 #include "core/store/macroexchange.h"
@@ -42,6 +44,28 @@ void PutTapMacro(const std::string& name, DWORD releaseDelay = 0) {
   std::string image(MACRO_RECORD_SIZE, '\0');
   EncodeMacroFile(&m, image.data());
   ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/" + name + ".mcf", image.data(), image.size()));
+}
+
+// Writes the file of a macro `name` as recorded from `keys` letters typed one
+// after another (A, B, ...): each pressed and released, `gap` ms after each
+// event but the last.
+void PutTypedMacro(const std::string& name, DWORD id, int keys, DWORD gap) {
+  ST_MACRO m = MakeMacro(FromUtf8(name).c_str(), id);
+  for (int k = 0; k < keys; ++k) {
+    m.Events[2 * k] = MakeMacroEvent(WORD('A' + k), 1, gap);
+    m.Events[2 * k + 1] = MakeMacroEvent(WORD('A' + k), 0, k + 1 < keys ? gap : 0);
+  }
+  BYTE image[MACRO_RECORD_SIZE];
+  EncodeMacroFile(&m, image);
+  ASSERT_EQ(MyWriteFile(MacroFilePath(GetMacroFolder(), FromUtf8(name), ".mcf"), image, sizeof image), 1);
+}
+
+// The macro limits of the demo, where a keyboard stands beside the mouse: 32
+// events, delays up to 25,627 ms (the fixture configures the mouse alone).
+void KeyboardLimits() {
+  gVar.Opt.KbFw = 20;
+  SetMacroLimits();
+  gVar.Opt.KbFw = 0;
 }
 
 // Message dialogs as they open: a queued answer, or OK for anything else. The
@@ -662,6 +686,106 @@ TEST_F(MacroEditorTest, NamesTypedWithASpaceKeepIt) {
   });
 }
 
+// A name of blanks alone makes no macro or folder and renames nothing, as a
+// profile name of blanks does not: no blank item, no file "   .mcf", no key
+// reading "Macro -". A name with blanks around it is kept as typed.
+TEST_F(MacroEditorTest, ANameOfBlanksAloneMakesNoMacroOrFolderAndRenamesNothing) {
+  StartEditorHost("", [] { PutTapMacro("Fire"); });
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    m_boxes->Typed("   ");
+    Click(ed->NewButton());
+    Settle(ed);
+    EXPECT_EQ(Dump(tree), "Fire\n") << "a new macro";
+    EXPECT_FALSE(Exists("   .mcf"));
+    m_boxes->Typed("  ");
+    EmptyMenu(ed, 1);  // new folder
+    EXPECT_EQ(Dump(tree), "Fire\n") << "a new folder";
+    const HTREEITEM fire = Find(tree, u"Fire");
+    ASSERT_NE(fire, nullptr);
+    const DWORD id = tree.GetItemInfo(fire)->dwData;
+    m_boxes->Typed("    ");
+    ItemMenu(tree, fire, 4);  // a macro's: new, new folder, export, import, rename
+    EXPECT_EQ(Dump(tree), "Fire\n") << "a rename";
+    EXPECT_TRUE(Exists("Fire.mcf"));
+    EXPECT_EQ(U16Str(FindMacro(id)->szName), u"Fire");
+
+    m_boxes->Typed(" Shot  ");
+    Click(ed->NewButton());
+    Settle(ed);
+    EXPECT_NE(Find(tree, u" Shot  "), nullptr);
+    EXPECT_TRUE(Exists(" Shot  .mcf"));
+  });
+}
+
+// With a folder or nothing selected the options stand for no macro: the
+// check and the loop radios unchecked, the count box empty and hidden, all
+// of them disabled, so nothing can be typed or clicked that would go nowhere;
+// the macro keeps its count. Selecting the macro again shows its options.
+TEST_F(MacroEditorTest, OptionsStandingForNoMacroAreEmptyAndDisabled) {
+  StartEditorHost("", [] {
+    PutTapMacro("Tap");
+    MakeSureFolderExist(GetMacroFolder() + "/Sub/");
+  });
+  for (const char* lang : {"English", "German"}) {
+    SCOPED_TRACE(lang);
+    LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang + "/text.xml");
+    InEditor([&](CMacroDlg* ed) {
+      CTreeCtrlEx& tree = ed->MacroTree();
+      QLineEdit* box = ed->LoopEdit();
+      auto cleared = [&](const char* when) {
+        for (CPngBtn* b : {&ed->AutoDelayButton(), &ed->LoopCountButton(), &ed->LoopMode2Button()}) {
+          EXPECT_FALSE(b->GetChecked()) << when;
+          EXPECT_FALSE(b->isEnabled()) << when;
+        }
+        EXPECT_TRUE(box->text().isEmpty()) << when;
+        EXPECT_FALSE(box->isEnabled()) << when;
+        EXPECT_FALSE(box->isVisibleTo(ed)) << when;
+      };
+      cleared("nothing selected yet");
+      const HTREEITEM tap = Find(tree, u"Tap"), sub = Find(tree, u"Sub");
+      ASSERT_NE(tap, nullptr);
+      ASSERT_NE(sub, nullptr);
+      const DWORD id = tree.GetItemInfo(tap)->dwData;
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, tap));
+      Settle(ed);
+      ASSERT_TRUE(box->isEnabled());
+      ASSERT_TRUE(box->isVisible());
+      box->setFocus();
+      ASSERT_TRUE(PumpUntil([box] { return box->hasFocus(); })) << "typing needs the box's focus";
+      box->selectAll();
+      QTest::keyClicks(box, "7");
+      ASSERT_EQ(FindMacro(id)->LoopCount, 7);
+
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, sub));
+      Settle(ed);
+      cleared("a folder selected");
+      testsupport::KeepShot(ed, QString("macro-editor-folder-selected-%1-%2")
+                                    .arg(QString(lang).toLower(), QGuiApplication::platformName()));
+      QTest::keyClicks(box, "3");
+      Click(ed->LoopMode2Button());
+      Click(ed->AutoDelayButton());
+      Settle(ed);
+      cleared("after typing and clicks");
+      EXPECT_EQ(FindMacro(id)->LoopCount, 7);
+      EXPECT_EQ(FindMacro(id)->nRepeatMode, 0);
+      EXPECT_EQ(ReadFile("Tap.mcf").LoopCount, 7);
+
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(20, tree.viewport()->height() - 10));
+      Settle(ed);
+      cleared("no item selected");
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, tap));
+      Settle(ed);
+      EXPECT_TRUE(ed->LoopCountButton().GetChecked());
+      EXPECT_TRUE(ed->LoopCountButton().isEnabled());
+      EXPECT_EQ(box->text(), "7");
+      EXPECT_TRUE(box->isEnabled());
+      EXPECT_TRUE(ed->AutoDelayButton().isEnabled());
+    });
+  }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 // A macro at the top of the tree, in no folder, has its first letter clear
 // of the list's left frame, in the editor and in the macro picker of a
 // mouse key, in either language.
@@ -1149,6 +1273,173 @@ TEST_F(MacroEditorTest, AnEndWithNobodyToAnswerWritesTheOpenEditorsChanges) {
     EXPECT_TRUE(ed->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), ed);
   });
+}
+
+// A delay merged past the longest one is split, and the row that carries
+// the rest changes no key on the device: with A held, B (pressed later, up
+// there) is released, never A pressed a second time. A split that needs a
+// row past the event maximum is refused as an insert into a full list is,
+// and nothing is dropped: the 16 letters of a full macro (32 events, A to P)
+// keep their last release. The mouse gets the macro as the list shows it.
+TEST_F(MacroEditorTest, ASplitDelayChangesNoKeyAndIsRefusedWhenItPassesTheEventMaximum) {
+  StartEditorHost("", [] {
+    KeyboardLimits();
+    PutTypedMacro("Full", 0x00E1F1, 16, 13);
+    PutTypedMacro("Room", 0x00E1F2, 15, 13);
+  });
+  ASSERT_EQ(g_nMacroMaxEvents, 32);
+  ASSERT_EQ(g_nMacroMaxDelay, 25627);
+  CTreeCtrlEx* list = nullptr;
+  auto row = [&list](int i) {
+    HTREEITEM h = list->GetRootItem();
+    for (; h && i > 0; --i) h = list->GetNextSiblingItem(h);
+    return h;
+  };
+  InEditor([&](CMacroDlg* ed) {
+    list = &ed->EventList();
+    CTreeCtrlEx& tree = ed->MacroTree();
+    for (const char* name : {"Full", "Room"}) {
+      SCOPED_TRACE(name);
+      const bool full = std::string(name) == "Full";
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, FromUtf8(name))));
+      Settle(ed);
+      const MACRO_ROWS before = ed->Rows();
+      ASSERT_EQ(before.size(), full ? 63u : 59u);
+      // Insert > Delay 25627 after the first "13 ms".
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, row(1)));
+      Settle(ed);
+      m_boxes->m_texts.clear();
+      m_boxes->Text("25627");
+      Click(ed->InsertButton());
+      PickRow(ed, 1);
+      const ST_MACRO file = ReadFile(std::string(name) + ".mcf");
+      if (full) {
+        ASSERT_EQ(m_boxes->m_texts.size(), 2u);
+        EXPECT_EQ(m_boxes->m_texts.back(), g_Text.tc_macro_msg36()) << "refused as a full list";
+        EXPECT_EQ(ed->Rows(), before) << "nothing inserted";
+        EXPECT_EQ(MacroEventCount(&file), 32);
+        EXPECT_EQ(file.Events[31].wCode, 'P');
+        EXPECT_EQ(file.Events[31].wState, 0) << "P is released at the end";
+        continue;
+      }
+      EXPECT_EQ(m_boxes->m_texts.size(), 1u) << "only the delay's entry";
+      const MACRO_ROWS& rows = ed->Rows();
+      ASSERT_GE(rows.size(), 5u);
+      EXPECT_EQ(rows[1], DelayRow(25627));
+      EXPECT_EQ(rows[2], KeyRow('B', false)) << "B, up there, released: no key changes";
+      EXPECT_EQ(rows[3], DelayRow(13)) << "the rest";
+      EXPECT_EQ(rows[4], KeyRow('A', false));
+      EXPECT_EQ(MacroEventCount(&file), 31);
+      EXPECT_EQ(file.Events[0].Delay(), 25627u);
+      EXPECT_EQ(file.Events[1].wCode, 'B');
+      EXPECT_EQ(file.Events[1].wState, 0);
+      EXPECT_EQ(file.Events[1].Delay(), 13u);
+      EXPECT_EQ(file.Events[30].wCode, 'O');
+      EXPECT_EQ(file.Events[30].wState, 0);
+    }
+  });
+  PutOnKeySixAndApply(0x00E1F2);
+  ASSERT_FALSE(HasFatalFailure());
+  const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
+  const int buffer = static_cast<int>((MatrixCode(panel->ShownMode(), position) >> 8) & 0xFF);
+  char out[4096] = {};
+  sim.SimDeviceQuery("mouse", ("macro " + std::to_string(buffer)).c_str(), out, sizeof out);
+  const testhex::Bytes sent = testhex::FromHex(out);
+  // 31 events of 3 bytes: kind 5 (a key) << 4 | time bits 8-11 | 0x80 for a
+  // release, the time's low byte (the mouse holds 12 bits: 4095 ms), the key.
+  const testhex::Bytes head = testhex::FromHex("00 1F 5F FF 04 D0 0D 05 D0 0D 04 50 0D 05 D0 0D 05");
+  ASSERT_GE(sent.size(), 2 + 31 * 3u);
+  EXPECT_EQ(testhex::Bytes(sent.begin(), sent.begin() + head.size()), head);
+  EXPECT_EQ(testhex::Bytes(sent.begin() + 2 + 30 * 3, sent.begin() + 2 + 31 * 3), testhex::FromHex("D0 01 12"))
+      << "the macro ends with O released";
+  int pressesOfA = 0;
+  for (size_t at = 2; at + 3 <= 2 + 31 * 3u; at += 3)
+    if ((sent[at] & 0xF0) == 0x50 && sent[at + 2] == 0x04) ++pressesOfA;
+  EXPECT_EQ(pressesOfA, 1) << "A is pressed once, as recorded";
+}
+
+// A macro stored with more events than the devices take (written for a
+// keyboard alone) shows the first 32; a save of an edit keeps those and tells
+// the user how many of the rest were not saved.
+TEST_F(MacroEditorTest, ASaveThatCannotKeepEveryEventSaysHowManyItLeftOut) {
+  StartEditorHost("", [] {
+    KeyboardLimits();
+    PutTypedMacro("Long", 0x00E1F3, 20, 0);
+  });
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"Long")));
+    Settle(ed);
+    ASSERT_EQ(ed->Rows().size(), 32u);
+    CTreeCtrlEx& list = ed->EventList();
+    HTREEITEM last = list.GetRootItem();
+    for (HTREEITEM h = last; h; h = list.GetNextSiblingItem(h)) last = h;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, last));
+    m_boxes->m_texts.clear();
+    QTest::keyClick(&list, Qt::Key_Delete);
+    Settle(ed);
+    EXPECT_EQ(m_boxes->m_texts,
+              std::vector<std::u16string>{FromUtf8(MessageText(u"tc_macro_cut", "", {"8"}))});
+    EXPECT_NE(m_boxes->m_texts.front().find(u" 8 "), std::u16string::npos);
+    const ST_MACRO file = ReadFile("Long.mcf");
+    EXPECT_EQ(MacroEventCount(&file), 31);
+  });
+}
+
+// An end with nobody there to answer (SIGTERM, SIGHUP, SIGINT, the display
+// gone) keeps what the open editor holds only in its controls: without
+// AutoSaveMacro a new macro's recording ("xy") and loop count (9) waiting for
+// the save button; with it or without a recording not yet ended. The editor
+// stays as it was.
+class MacroEditorEndTest : public MacroEditorTest {
+ protected:
+  void KeepsTheWorkNotYetSaved(const char* autoSave) {
+    StartEditorHost(autoSave);
+    InEditor([&](CMacroDlg* ed) {
+      const DWORD id = NewMacroNamed(ed, "Work");
+      Click(ed->RecordButton());
+      Stroke(ed, Qt::Key_X, 20);
+      Stroke(ed, Qt::Key_Y, 20);
+      Click(ed->RecordButton());
+      ed->LoopEdit()->setFocus();
+      ASSERT_TRUE(PumpUntil([ed] { return ed->LoopEdit()->hasFocus(); })) << "typing needs the box's focus";
+      ed->LoopEdit()->selectAll();
+      QTest::keyClicks(ed->LoopEdit(), "9");
+      auto saved = [&](char key) {
+        const ST_MACRO file = ReadFile("Work.mcf");
+        EXPECT_EQ(file.dwId, id);
+        ASSERT_EQ(MacroEventCount(&file), key == 'X' ? 4 : 2);
+        EXPECT_EQ(file.Events[0].wCode, key);
+        EXPECT_EQ(file.Events[0].wState, 1);
+        EXPECT_EQ(file.Events[1].wCode, key);
+        EXPECT_EQ(file.Events[1].wState, 0);
+        EXPECT_EQ(file.LoopCount, 9);
+      };
+      MACRO_ROWS shown = ed->Rows();
+      EXPECT_TRUE(dlg->SaveUnattended());
+      saved('X');
+      EXPECT_EQ(ed->Rows(), shown) << "the editor stays as it was";
+
+      // A recording not ended: the keys so far.
+      Click(ed->RecordButton());
+      ASSERT_TRUE(ed->IsRecording());
+      Stroke(ed, Qt::Key_Z, 20);
+      shown = ed->Rows();
+      EXPECT_TRUE(dlg->SaveUnattended());
+      saved('Z');
+      EXPECT_EQ(ed->Rows(), shown);
+      EXPECT_TRUE(ed->IsRecording());
+      Click(ed->RecordButton());
+    });
+  }
+};
+
+TEST_F(MacroEditorEndTest, WithoutAutoSaveAnEndWithNobodyToAnswerKeepsTheRecordingAndLoopCount) {
+  KeepsTheWorkNotYetSaved("AutoSaveMacro=0");
+}
+
+TEST_F(MacroEditorEndTest, WithAutoSaveAnEndWithNobodyToAnswerKeepsARecordingNotYetEnded) {
+  KeepsTheWorkNotYetSaved("AutoSaveMacro=1");
 }
 
 }  // namespace

@@ -535,6 +535,17 @@ TEST_F(WindowTexts, TheEditorsSmallDialogsFitInEveryLanguage) {
       d.m_strText = mode == TEMPDLG_WHEEL ? g_Text.tc_macro_msg23() : g_Text.tc_macro_msg24();
       InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "wheel or movement entry"); });
     }
+    {
+      // A save of a macro longer than the devices take, with the most left out.
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
+      d.m_strText = FromUtf8(MessageText(u"tc_macro_cut", nullptr, {"138"}));
+      EXPECT_NE(d.m_strText.find(u' '), std::u16string::npos);  // read from the language's file
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "macro save cut");
+        testsupport::KeepShot(w, QString::fromStdString(language + " macro save cut"));
+      });
+    }
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
