@@ -148,7 +148,16 @@ KB_GROUP_PAINT KbReadGroupPaint(const COLORREF (&colours)[KB_LED_PICTURE_KEYS],
       p.other = colours[i];
     }
   }
-  for (int i = 0; i < n; ++i) p.lit[i] = colours[i] != p.other;
+  bool anyLit = false;
+  for (int i = 0; i < n; ++i) {
+    p.lit[i] = colours[i] != p.other;
+    anyLit = anyLit || p.lit[i];
+  }
+  // Every key of one colour: the key colour equals the other keys'. Nothing
+  // in the colours tells the lit keys apart, so the group's configured keys
+  // are its lit keys, in that colour.
+  if (!anyLit)
+    for (int i = 0; i < n; ++i) p.lit[i] = configured[i];
   for (bool configuredFirst : {true, false})
     for (int i = 0; i < n; ++i)
       if (p.lit[i] && configured[i] == configuredFirst) {

@@ -111,8 +111,10 @@ void KbStoreGroupColours(KbLedBlock& block, int g, const int* matrix, int keys,
 // ([KB] GaoshouKey) to tell them apart: the other keys' colour is the one
 // most keys outside the configured ones hold (the first such colour by slot
 // on a tie), every key of another colour is lit, and the key colour is that
-// of the first lit key, configured keys first. With no key lit the key
-// colour is the one given (the swatch's).
+// of the first lit key, configured keys first. When every key holds one
+// colour (the two colours were equal), the configured keys are the lit
+// ones. With no key lit (a group without configured keys) the key colour
+// is the one given (the swatch's).
 struct KB_GROUP_PAINT {
   COLORREF key = KB_PAINT_COLOUR;
   COLORREF other = 0;

@@ -73,9 +73,11 @@ MS_STD_VIEW MsStdView(const ST_MS_LED_OPT* rows, int effect) {
   return v;
 }
 
-bool MsStdLoad(const MS_LED_BLOCK& b, MS_STD_STATE* s) {
-  if (!s || b.dwEffect >= static_cast<DWORD>(MS_STD_EFFECTS)) return false;
-  const int e = static_cast<int>(b.dwEffect);
+bool MsStdLoad(const MS_LED_BLOCK& b, MS_STD_STATE* s, int fallback) {
+  if (!s) return false;
+  int e = fallback;
+  if (b.dwEffect < static_cast<DWORD>(MS_STD_EFFECTS)) e = static_cast<int>(b.dwEffect);
+  if (e < 0 || e >= MS_STD_EFFECTS) return false;
   const MS_LED_ENTRY& en = b.Entry[e];
   s->effect = e;
   s->speed = Level(en.nLevel1, 1, MS_STD_SPEEDS);

@@ -43,7 +43,7 @@ std::u16string MsBrightCaption(int level);
 // states.
 bool MsCanDisableSwatch(const bool on[8], int id);
 
-// ---- Standard panel (MsFw below 256) ----
+// ---- Standard panel (MsFw below 256, or of type 3) ----
 
 constexpr int MS_STD_EFFECTS = 11;
 constexpr int MS_STD_SPEEDS = 3;
@@ -73,9 +73,12 @@ struct MS_STD_STATE {
 };
 
 // The block's selected effect with everything its entry holds (mask,
-// direction and colourful flag included). False, with `s` unchanged, when
-// the selected effect is outside 0 .. 10.
-bool MsStdLoad(const MS_LED_BLOCK& b, MS_STD_STATE* s);
+// direction and colourful flag included). A selected effect outside 0 .. 10
+// loads `fallback` instead when that is one of 0 .. 10; otherwise it loads
+// nothing: false, with `s` unchanged. (A type-3 mouse's block may hold what
+// the per-mode or two-zone panel stored; it reads as the list's first
+// effect.)
+bool MsStdLoad(const MS_LED_BLOCK& b, MS_STD_STATE* s, int fallback = -1);
 // The user picks effect e (0 .. 13): its speed, brightness and colours from
 // its entry, exactly its shown swatches on (all eight for effect 7 when it
 // shows none); the direction and colourful flag stay. Nothing outside 0 .. 13.
@@ -93,7 +96,7 @@ DWORD MsStdListMask(DWORD ledMask, int showReaction);
 // `tail` holds the seven [MS] clrEffectTail colours.
 void MsStdPreview(const MS_STD_STATE& s, bool fwType3, const COLORREF tail[7], MsEffectRecord* out);
 
-// ---- Per-mode panel (MsFw 256 or more, family not 3) ----
+// ---- Per-mode panel (MsFw 256 or more, family not 3, type not 3) ----
 
 constexpr int MS_SIG_MODES = 6;  // 0 .. 4 in the list; 5 only from a stored profile
 constexpr int MS_SIG_LEVELS = 10;
@@ -159,7 +162,7 @@ std::u16string MsSigSpeedCaption(bool tableB, int v);
 // The UI text key of mode i's name: "" outside 0 .. 4.
 std::string MsSigModeNameKey(int i);
 
-// ---- Two-zone panel (MsFw >> 8 is 3) ----
+// ---- Two-zone panel (MsFw >> 8 is 3, type not 3) ----
 
 constexpr int MS_2L_EFFECTS = 5;
 constexpr int MS_2L_SWATCHES = 7;

@@ -134,10 +134,13 @@ void CLedMsDlg_7163Std::LoadFromProfile(PROFILE* profile) {
   if (!profile) profile = GetCurProfile();
   if (!profile) return;
   MS_STD_STATE s = FromControls();
+  // A type-3 mouse's block may hold what the per-mode or two-zone panel
+  // stored: an effect this list cannot show reads as its first.
+  const int fallback = MsFwTypeIs3() && m_cbEffect.GetCount() > 0 ? m_cbEffect.GetItemValue(0) : -1;
   bool loaded = false;
   {
     CProfileLock lock;
-    loaded = MsStdLoad(*GetMsLedBlock(profile), &s);
+    loaded = MsStdLoad(*GetMsLedBlock(profile), &s, fallback);
   }
   if (!loaded) {
     // Nothing of this block can be shown: the list shows no item and nothing

@@ -1,5 +1,5 @@
 // CLedMsDlg_7163Std: the lighting panel of the mouse page for mice whose
-// [OPT] MsFw is below 256 (section 1). The user picks one of 11 effects and,
+// [OPT] MsFw is below 256 or of type 3 (section 1). The user picks one of 11 effects and,
 // as far as the effect's row of the mouse effect option table shows them, a
 // speed, a brightness, a direction, the colourful option and up to eight
 // colours, each switched on or off. Every change is stored into the effect's
@@ -10,7 +10,9 @@
 // The panel stores the effect its controls were loaded from or the user
 // picked: a stored effect the list does not offer (masked) is kept while
 // the list shows no item, and a stored effect outside 0 .. 10 loads nothing
-// and stores nothing until the user picks one. UI thread only.
+// and stores nothing until the user picks one; with a type-3 code such an
+// effect (another panel's record) reads as the list's first. UI thread
+// only.
 #pragma once
 #include <QImage>
 #include <string>
@@ -44,6 +46,7 @@ class CLedMsDlg_7163Std : public CLedDlg {
   CPngSliderBar& BrightBar() { return m_barBright; }
   CPngBtn& UpButton() { return m_btnUp; }
   CPngBtn& DownButton() { return m_btnDown; }
+  CPngBtn& ColourfulCheck() { return m_btnColourful; }
   CColorBtnDlg* Swatch(int i) const { return i >= 0 && i < MS_LED_ENTRY_COLORS ? m_pSwatch[i] : nullptr; }
   // The effect the controls hold; -1 none.
   int HeldEffect() const { return m_nEffect; }

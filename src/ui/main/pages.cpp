@@ -51,9 +51,12 @@ CDevPanel* MakeMousePicture(const PAGE_BUILD&) {
   return MakeImagePicture<CKeyMarkDlg>("mouse\\mouse_nr.png", gVar.Opt.ptMsMarkDlg);
 }
 
-// One lighting panel by the mouse's firmware code.
+// One lighting panel by the mouse's firmware code. A type-3 code, of any
+// family, gets the standard panel: its mouse takes the standard effects'
+// layout (the apply's FillLedType3), so what the panel shows is what the
+// mouse gets.
 CDevPanel* MakeMouseLighting(const PAGE_BUILD& b) {
-  if (MsFwIsSingleByte()) return MakeLighting<CLedMsDlg_7163Std>(b);
+  if (MsFwIsSingleByte() || MsFwTypeIs3()) return MakeLighting<CLedMsDlg_7163Std>(b);
   if (MsFwFamilyIs3()) return MakeLighting<CLedMsDlg_2Light>(b);
   return MakeLighting<CLedMsDlg_7163Sig>(b);
 }

@@ -224,26 +224,32 @@ TEST_F(KbLedRulesTest, PerKeyColoursTravelByMatrixIndexAndSkipKeysOutsideTheMatr
 
 // A group of eight keys whose configured keys are slots 0 and 1 (as WASD
 // are the shooter group's): the key colour, the other keys' colour and the
-// lit keys read back from the colours its keys hold.
+// lit keys read back from the colours its keys hold. Where every key holds
+// one colour nothing but the configuration tells the lit keys apart.
 TEST(KbGroupPaint, TheKeyColourOtherKeysColourAndLitKeysAreReadBackFromTheKeys) {
   constexpr COLORREF W = 0xFFFFFF, G = 0x00FF00, R = 0x0000FF, B = 0xFF0000, given = 0x123456;
+  const std::vector<int> wasd = {0, 1};
   struct {
     const char* what;
     std::vector<COLORREF> colours;
     COLORREF key, other;
     std::vector<int> lit;
+    std::vector<int> configured;
   } cases[] = {
-      {"the defaults: configured keys lit, the rest off", {W, W, 0, 0, 0, 0, 0, 0}, W, 0, {0, 1}},
-      {"the other keys green", {W, W, G, G, G, G, G, G}, W, G, {0, 1}},
-      {"a configured key clicked off", {0, W, 0, 0, 0, 0, 0, 0}, W, 0, {1}},
-      {"a key painted beside them", {R, R, 0, R, 0, 0, 0, 0}, R, 0, {0, 1, 3}},
-      {"only a painted key lit", {G, G, G, R, G, G, G, G}, R, G, {3}},
-      {"no key lit: the given key colour", {0, 0, 0, 0, 0, 0, 0, 0}, given, 0, {}},
-      {"a tie among the other keys: the first by slot", {W, W, B, G, G, B, 0, 0}, W, B, {0, 1, 3, 4, 6, 7}},
+      {"the defaults: configured keys lit, the rest off", {W, W, 0, 0, 0, 0, 0, 0}, W, 0, {0, 1}, wasd},
+      {"the other keys green", {W, W, G, G, G, G, G, G}, W, G, {0, 1}, wasd},
+      {"a configured key clicked off", {0, W, 0, 0, 0, 0, 0, 0}, W, 0, {1}, wasd},
+      {"a key painted beside them", {R, R, 0, R, 0, 0, 0, 0}, R, 0, {0, 1, 3}, wasd},
+      {"only a painted key lit", {G, G, G, R, G, G, G, G}, R, G, {3}, wasd},
+      {"two equal colours: the configured keys lit in it", {B, B, B, B, B, B, B, B}, B, B, {0, 1}, wasd},
+      {"every key off: the configured keys lit, off", {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, {0, 1}, wasd},
+      {"one colour, no configured key: none lit, the given key colour", {B, B, B, B, B, B, B, B}, given, B, {}, {}},
+      {"a tie among the other keys: the first by slot", {W, W, B, G, G, B, 0, 0}, W, B, {0, 1, 3, 4, 6, 7}, wasd},
   };
-  bool configured[KB_LED_PICTURE_KEYS] = {true, true};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    bool configured[KB_LED_PICTURE_KEYS] = {};
+    for (int i : c.configured) configured[i] = true;
     COLORREF colours[KB_LED_PICTURE_KEYS] = {};
     std::copy(c.colours.begin(), c.colours.end(), colours);
     const KB_GROUP_PAINT p = KbReadGroupPaint(colours, configured, 8, given);

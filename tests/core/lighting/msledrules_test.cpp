@@ -181,6 +181,30 @@ TEST(MsStdRules, HostileStoredValuesAreRefusedOrLoadAsTheControlsShowThem) {
     EXPECT_EQ(s.effect, 4);
     EXPECT_EQ(s.speed, 2);
   }
+  // With a fallback (a type-3 mouse, whose block may hold the two-zone
+  // panel's word or a per-mode speed) it loads the fallback's entry, levels
+  // the sliders lack as their lowest.
+  const struct {
+    DWORD sel;
+    int fallback, want;
+  } fallbacks[] = {{0x00030001u, 0, 0}, {0x00040004u, 0, 0}, {11u, 1, 1}, {0xFFFFFFFFu, 0, 0},
+                   {5u, 0, 5},  // one the panel shows: itself
+                   {14u, 11, -1}, {14u, -1, -1}};
+  for (const auto& c : fallbacks) {
+    SCOPED_TRACE(c.sel);
+    auto b = Block();
+    b->dwEffect = c.sel;
+    for (int e = 0; e < MS_STD_EFFECTS; ++e) b->Entry[e] = Entry(6, 3, 3, 0, 0x7F);
+    MS_STD_STATE s;
+    EXPECT_EQ(MsStdLoad(*b, &s, c.fallback), c.want >= 0);
+    EXPECT_EQ(s.effect, c.want);
+    if (c.want < 0) continue;
+    EXPECT_EQ(s.speed, 1) << "a per-mode speed of 6";
+    EXPECT_EQ(s.bright, 3);
+    EXPECT_TRUE(s.up);
+    EXPECT_TRUE(s.on[6]);
+    EXPECT_FALSE(s.on[7]);
+  }
   // Levels the sliders lack load as their lowest level; a direction other
   // than 3 loads as down, and the store writes 3 or 4 only.
   const struct {

@@ -444,6 +444,87 @@ TEST_F(KbLighting, EveryGroupShowsStoresAndSendsItsKeyColourAndOtherKeysColourAl
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
+// A group whose key colour and other keys' colour are the same holds one
+// colour at every key; after a restart the group's own keys are its lit
+// keys: the key colour swatch shows that colour, and a new key colour
+// recolours exactly them, in the picture, the profile and the keyboard's
+// per-key packet, in either language and across a second restart.
+TEST_F(KbLighting, AGroupOfTwoEqualColoursKeepsItsLitKeysAfterARestartAndTakesANewKeyColour) {
+  Begin();
+  const int g = 0;  // the shooter group: WASD and its neighbours
+  std::vector<int> own;
+  for (BYTE vk : gVar.Kb.GaoshouKey[g])
+    if (vk != 0) own.push_back(pic->FindKeyByVk(vk));
+  ASSERT_FALSE(own.empty());
+  auto isOwn = [&](int slot) { return std::find(own.begin(), own.end(), slot) != own.end(); };
+  auto showGroup = [&] {
+    ASSERT_TRUE(led->GroupList().SelectByValue(g));
+    Press(led, led->GroupList());
+    Pump();
+    ASSERT_TRUE(led->PaintSwatch()->isVisible());
+  };
+  // Every key of the group in the picture, the profile and (after Apply)
+  // the keyboard: the group's own keys `key`, the others `other`.
+  auto expectKeys = [&](COLORREF key, COLORREF other, bool sent) {
+    Bytes packet;
+    if (sent) {
+      char name[32];
+      std::snprintf(name, sizeof name, "led %x", gVar.Kb.GaoshouAddr);
+      packet = Query(name);
+      ASSERT_GE(packet.size(), 792u);
+    }
+    int wrong = 0, wrongSent = 0;
+    for (int slot = 0; slot < gVar.Kb.KeyNum; ++slot) {
+      const COLORREF want = isOwn(slot) ? key : other;
+      if (pic->GetKeyColor(slot) != want || Led().clrKey[g][g_defKEY[slot].dwMatrixInx] != want) ++wrong;
+      const int h = static_cast<int>(GetCurProfile()->Kb.Keys[slot].dwLedInx);
+      if (!sent || h < 0 || h >= 132 || h == 35 || h == 57 || h == 100) continue;  // 35, 57 and 100 are one key
+      if (packet[h] != GetBValue(want) || packet[132 + h] != GetGValue(want) || packet[264 + h] != GetRValue(want))
+        ++wrongSent;
+    }
+    EXPECT_EQ(wrong, 0) << "keys whose picture or stored colour is not the group's";
+    EXPECT_EQ(wrongSent, 0) << "keys whose colour the keyboard did not get";
+  };
+  auto setColour = [&](int swatch, COLORREF c) {
+    PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, c, swatch);
+    ASSERT_TRUE(PumpUntil([&] { return led->Group() == g && pic->GetKeyColor(own.front()) == c; }))
+        << "the group's own keys took the colour";
+  };
+  const COLORREF blue = RGB(0x10, 0x30, 0xF0), green = RGB(0x20, 0xE0, 0x40), red = RGB(0xF0, 0x20, 0x10);
+
+  PickEntry(gVar.Kb.EffectNum);
+  showGroup();
+  PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, blue, KB_SWATCH_FILL);
+  Pump();
+  setColour(KB_SWATCH_PAINT, blue);
+  expectKeys(blue, blue, false);
+  Apply();
+
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml");
+    Restart();
+    ASSERT_TRUE(led->PerKeyMode());
+    showGroup();
+    EXPECT_EQ(led->PaintSwatch()->GetColor(), blue) << "the key colour as the keys hold it";
+    EXPECT_EQ(led->FillSwatch()->GetColor(), blue);
+    expectKeys(blue, blue, true);
+    Shot((std::string("keyboard custom keys equal colours after a restart ") + language).c_str());
+
+    // A new key colour lights the group's own keys, the others stay.
+    const COLORREF fresh = std::string(language) == "English" ? green : red;
+    setColour(KB_SWATCH_PAINT, fresh);
+    expectKeys(fresh, blue, false);
+    Apply();
+    expectKeys(fresh, blue, true);
+    // Equal again for the next restart.
+    setColour(KB_SWATCH_PAINT, blue);
+    Apply();
+  }
+  dlg.reset();
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 TEST_F(KbLighting, ALanguageChangeRenamesTheListsAndANewSkinKeepsTheChoice) {
   Begin();
   PickEntry(gVar.Kb.EffectNum);

@@ -9,8 +9,11 @@
 #include <QTest>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -36,10 +39,10 @@ using namespace mwtest;
 
 namespace {
 
-// MsFw codes: below 256 with type 3 (the standard panel), family 1 of type
-// 2 with the gun firmware (the per-mode panel; the demo's own 275 is of type
-// 3, whose mice take the standard effects' layout), family 3 of type 1 (the
-// two-zone panel).
+// MsFw codes: below 256 with type 3 (the standard panel, as every type-3
+// code, the demo's own 275 among them: their mice take the standard
+// effects' layout), family 1 of type 2 with the gun firmware (the per-mode
+// panel), family 3 of type 1 (the two-zone panel).
 constexpr int kFwStd = 0x03;
 constexpr int kFwSig = 0x112;
 constexpr int kFwTwoZone = 0x301;
@@ -148,9 +151,13 @@ TEST_F(MouseLighting, TheFirmwareCodeOfTheDemoChoosesEachOfTheThreePanels) {
     const std::type_info* panel;
   } cases[] = {{kFwStd, &typeid(CLedMsDlg_7163Std)},
                {kFwSig, &typeid(CLedMsDlg_7163Sig)},
-               {275, &typeid(CLedMsDlg_7163Sig)},
-               {0x203, &typeid(CLedMsDlg_7163Sig)},
-               {kFwTwoZone, &typeid(CLedMsDlg_2Light)}};
+               {0x202, &typeid(CLedMsDlg_7163Sig)},
+               {kFwTwoZone, &typeid(CLedMsDlg_2Light)},
+               // Type 3 in any family: the standard panel.
+               {0x13, &typeid(CLedMsDlg_7163Std)},
+               {275, &typeid(CLedMsDlg_7163Std)},
+               {0x203, &typeid(CLedMsDlg_7163Std)},
+               {0x303, &typeid(CLedMsDlg_7163Std)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fw);
     Start(c.fw);
@@ -237,7 +244,7 @@ TEST_F(MouseLighting, TheStandardPanelStoresPreviewsAtOnceAndTheMouseGetsTheEffe
   EXPECT_EQ(g[47], 1) << "upwards";
 }
 
-TEST_F(MouseLighting, TheStandardPanelKeepsTheLastColourAndNeverStoresWhatItCouldNotLoad) {
+TEST_F(MouseLighting, TheStandardPanelKeepsTheLastColourAndReadsAnEffectItCannotShowAsItsFirst) {
   Start(kFwStd, "ApplyNow=1\n");
   auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
   ASSERT_NE(led, nullptr);
@@ -250,6 +257,22 @@ TEST_F(MouseLighting, TheStandardPanelKeepsTheLastColourAndNeverStoresWhatItCoul
   Slide(led, led->BrightBar(), 2);
   EXPECT_TRUE(PumpUntil([&] { return General(1)[48] >> 4 == 2; })) << "the new brightness reached the mouse";
 
+  // A selected effect the list cannot show (hostile, or another panel's
+  // record) reads on this type-3 code as the list's first effect: shown,
+  // held and stored as shown.
+  Block().dwEffect = 0xFFFFFFFF;
+  led->LoadFromProfile(nullptr);
+  EXPECT_EQ(led->HeldEffect(), 0);
+  EXPECT_EQ(led->EffectList().GetCurSel(), 0);
+  EXPECT_EQ(led->EffectList().GetUserData(), 0);
+  led->SaveToProfile(nullptr);
+  EXPECT_EQ(Block().dwEffect, 0u);
+}
+
+TEST_F(MouseLighting, OnACodeOfAnotherTypeTheStandardPanelNeverStoresWhatItCouldNotLoad) {
+  Start(0x12);
+  auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
+  ASSERT_NE(led, nullptr);
   // A hostile selected effect: nothing loads, the list shows none, nothing
   // is stored over the block.
   Block().dwEffect = 0xFFFFFFFF;
@@ -350,7 +373,7 @@ TEST_F(MouseLighting, ThePerModePanelKeepsAStoredModeTheListLacks) {
   EXPECT_EQ(Block().Entry[5].nLevel1, 3u);
 }
 
-// The demo mouse's lighting mode 4, picked through the real popups: its
+// The per-mode panel's lighting mode 4, picked through the real popups: its
 // style list offers the mode's two styles in either language and shows the
 // stored one, a fresh entry's sub-mode 0 as the first; the list opens, a
 // pick is stored, saved by Apply and shown again by a new window that reads
@@ -371,7 +394,7 @@ TEST_F(MouseLighting, TheStyleListOfModeFourOffersItsStylesShowsTheStoredOneAndO
       ASSERT_NE(LoadMenuExDll(), nullptr);
       LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml");
     };
-    Start(275, "", withMenus);
+    Start(kFwSig, "", withMenus);
     auto* led = dynamic_cast<CLedMsDlg_7163Sig*>(Panel());
     ASSERT_NE(led, nullptr);
     ASSERT_EQ(Block().Entry[4].dwPacked & 0xFF, 0u) << "a fresh entry's sub-mode";
@@ -428,6 +451,46 @@ TEST_F(MouseLighting, TheStyleListOfModeFourOffersItsStylesShowsTheStoredOneAndO
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
+// The demo's own mouse (type 3, MsFw 275) on the screen in either language:
+// the standard panel with the type-3 effect names, Breathing's speed and
+// seven colours, its list opened, and the preview running on the mouse
+// picture. With MORVAK_SHOT_DIR set the screen is kept for checking by eye.
+TEST_F(MouseLighting, TheDemoMouseShowsTheStandardEffectsWithTheirPreviewInEitherLanguage) {
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    auto withMenus = [&] {
+      if (!std::filesystem::exists(prog.file("libmenuex.so"))) {
+        ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
+      }
+      ASSERT_NE(LoadMenuExDll(), nullptr);
+      LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml");
+    };
+    Start(275, "", withMenus);
+    auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
+    ASSERT_NE(led, nullptr);
+    dlg->show();
+    dlg->OpenSection(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    Pump();
+    PickFromPopup(led->EffectList(), 2);
+    EXPECT_EQ(led->EffectList().GetText(), g_Text.ByKey("tc_ms_led3"));
+    EXPECT_TRUE(led->SpeedBar().isVisibleTo(led));
+    EXPECT_TRUE(led->Swatch(6)->isVisibleTo(led));
+    EXPECT_FALSE(led->Swatch(7)->isVisibleTo(led));
+    ASSERT_NE(Picture()->Effect(), nullptr);
+    EXPECT_EQ(Picture()->Effect()->h.id, 3) << "the picture previews Breathing";
+    EXPECT_TRUE(PumpUntil([&] { return Picture()->IsPreviewRunning(); })) << "the preview runs while shown";
+    ScreenShot(std::string("mouse type-3 demo lighting ") + language);
+    QWidget* popup = OpenList(led->EffectList());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(led->EffectList().GetItemName(7), g_Text.ByKey("tc_ms3_led8")) << "type 3's own name of effect 7";
+    ScreenShot(std::string("mouse type-3 demo lighting list ") + language);
+    DestroyMenuEx();
+    dlg.reset();
+  }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 TEST_F(MouseLighting, TheTwoZonePanelStoresBothZonesAndTheMouseGetsThemOnApply) {
   Start(kFwTwoZone);
   auto* led = dynamic_cast<CLedMsDlg_2Light*>(Panel());
@@ -456,6 +519,215 @@ TEST_F(MouseLighting, TheTwoZonePanelStoresBothZonesAndTheMouseGetsThemOnApply) 
   EXPECT_EQ(g[45] >> 4, 4) << "zone 2: effect 3 plus 1";
   EXPECT_EQ(g[46], 2);
 }
+
+// ---- Type-3 mice on the standard panel ----
+
+// A type-3 firmware code and the [MS] ShowReaction it runs with.
+struct Type3Fw {
+  int fw;
+  int showReaction;
+};
+void PrintTo(const Type3Fw& f, std::ostream* os) {
+  char text[48];
+  std::snprintf(text, sizeof text, "MsFw 0x%X, ShowReaction %d", f.fw, f.showReaction);
+  *os << text;
+}
+
+// One pick of the user on the standard panel of a type-3 mouse, and what
+// the panel shows for it (the type-3 rows of the mouse effect option table).
+struct Type3Pick {
+  int effect;
+  // shown controls
+  bool speedShown, brightShown, dirShown, colourfulShown;
+  int swatches;
+  int previewId;  // the record the mouse picture runs
+  // what the user sets where shown
+  int speed, bright;
+  bool up, colourful;
+  std::vector<int> off;  // swatches the user switches off
+};
+
+// The type-3 lighting bytes of the general data for what the panel holds:
+// the effect code in byte 45 (the effect plus 1, 0 for Off), then per code
+// its levels as brightness:speed nibbles, the style, and its colours in use
+// as red, green, blue triples. A mask marks the bits a code writes; the
+// other nibble of a byte keeps the mouse's value.
+struct WantByte {
+  size_t at;
+  uint8_t value;
+  uint8_t mask;
+};
+std::vector<WantByte> Type3Bytes(int effect, int speed, int bright, bool up, bool colourful,
+                                 const std::vector<COLORREF>& inUse, int showReaction) {
+  const int code = effect == 10 ? 0 : effect + 1;
+  const auto l21 = static_cast<uint8_t>(bright << 4 | speed);
+  std::vector<WantByte> want = {{45, static_cast<uint8_t>(code), 0xFF}};
+  auto colours = [&](size_t first, size_t triples) {
+    for (size_t i = 0; i < triples; ++i) {
+      const COLORREF c = i < inUse.size() ? inUse[i] : 0;
+      want.push_back({first + 3 * i, GetRValue(c), 0xFF});
+      want.push_back({first + 3 * i + 1, GetGValue(c), 0xFF});
+      want.push_back({first + 3 * i + 2, GetBValue(c), 0xFF});
+    }
+  };
+  switch (code) {
+    case 1: want.push_back({46, l21, 0xFF}), want.push_back({47, uint8_t(up ? 1 : 0), 0xFF}); break;
+    case 2: want.push_back({48, uint8_t(bright << 4), 0xF0}), colours(49, 1); break;
+    case 3: want.push_back({52, l21, 0xFF}), want.push_back({53, uint8_t(inUse.size()), 0xFF}), colours(54, 7); break;
+    case 4: want.push_back({75, l21, 0xFF}); break;
+    case 5: want.push_back({76, l21, 0xFF}); break;
+    case 6: want.push_back({77, uint8_t(bright << 4), 0xF0}), colours(78, 8); break;
+    case 7: want.push_back({102, l21, 0xFF}), colours(103, 2); break;
+    case 8: want.push_back({109, l21, 0xFF}); break;
+    case 9: want.push_back({110, l21, 0xFF}); break;
+    case 10:
+      want.push_back({111, uint8_t(speed), 0x0F});
+      if (showReaction == 2) {
+        want.push_back({112, uint8_t(inUse.size() + (colourful ? 0x80 : 0)), 0xFF});
+        colours(113, inUse.size());
+      }
+      break;
+    default: break;
+  }
+  return want;
+}
+
+class Type3MouseLighting : public MouseLighting, public testing::WithParamInterface<Type3Fw> {
+ protected:
+  // The demo configuration with the firmware code and ShowReaction of the
+  // case.
+  void StartType3() {
+    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+    std::string cfg((std::istreambuf_iterator<char>(f)), {});
+    cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
+    cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
+    cfg = testsupport::WithIniValue(cfg, "MsFw", std::to_string(GetParam().fw));
+    cfg = testsupport::WithIniValue(cfg, "ShowReaction", std::to_string(GetParam().showReaction));
+    LoadConfig(cfg);
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump();
+    p = GetCurProfile();
+    ASSERT_NE(p, nullptr);
+  }
+};
+
+// Every effect the panel of a type-3 mouse offers, with each speed,
+// brightness, direction and colour it shows, picked and set on the panel
+// and applied: the simulated mouse's general data holds the type-3 lighting
+// bytes of what the panel shows. The first Apply of the fresh profile sends
+// the effect the panel shows for it, and Off, picked first, sends Off.
+TEST_P(Type3MouseLighting, WhatThePanelShowsIsWhatTheMouseGetsForEveryEffectItOffers) {
+  StartType3();
+  const int reaction = GetParam().showReaction;
+  auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
+  ASSERT_NE(led, nullptr);
+  CKeyMarkDlg* pic = Picture();
+  ASSERT_NE(pic, nullptr);
+  const int mode = GetMouseMode(p);
+
+  // The list: the standard effects under their type-3 names; Reactive (9)
+  // only with ShowReaction.
+  std::vector<int> offered;
+  for (int i = 0; i < led->EffectList().GetCount(); ++i) {
+    offered.push_back(led->EffectList().GetItemValue(i));
+    EXPECT_EQ(led->EffectList().GetItemName(i), g_Text.ByKey(MsStdEffectNameKey(offered.back(), true, 0).c_str()));
+  }
+  std::vector<int> want = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10};
+  if (reaction != 0) want.insert(want.begin() + 9, 9);
+  ASSERT_EQ(offered, want);
+  EXPECT_EQ(led->EffectList().GetText(), g_Text.ByKey("tc_ms_led1")) << "a fresh profile shows its effect, Wave";
+
+  // The first Apply of a fresh profile sends what the panel shows.
+  {
+    SCOPED_TRACE("fresh profile");
+    Apply();
+    const std::vector<uint8_t> g = General(mode + 1);
+    ASSERT_EQ(g.size(), 140u);
+    EXPECT_EQ(g[45], 1) << "Wave";
+    EXPECT_EQ(g[46], led->BrightBar().GetPos() << 4 | led->SpeedBar().GetPos());
+  }
+
+  // Effect, shown speed / brightness / direction / colourful / swatches,
+  // preview record, then what the user sets.
+  std::vector<Type3Pick> picks = {
+      {10, false, false, false, false, 0, 0, 1, 1, false, false, {}},  // Off first
+      {0, true, false, true, false, 0, 5, 3, 1, true, false, {}},
+      {0, true, false, true, false, 0, 5, 1, 2, false, false, {}},
+      {1, false, true, false, false, 1, 1, 1, 1, false, false, {}},
+      {1, false, true, false, false, 1, 1, 1, 2, false, false, {}},
+      {1, false, true, false, false, 1, 1, 1, 3, false, false, {}},
+      {1, false, true, false, false, 1, 1, 1, 4, false, false, {}},
+      {2, true, false, false, false, 7, 3, 2, 1, false, false, {3}},
+      {3, true, false, false, false, 0, 8, 1, 1, false, false, {}},
+      {4, true, false, false, false, 0, 2, 3, 1, false, false, {}},
+      {5, false, false, false, false, 8, 0, 1, 1, false, false, {7, 2}},
+      {6, false, false, false, false, 2, 4, 1, 1, false, false, {}},
+      {7, true, false, false, false, 0, 5, 2, 1, false, false, {}},
+      {8, true, false, false, false, 0, 9, 3, 1, false, false, {}},
+      {10, false, false, false, false, 0, 0, 1, 1, false, false, {}},
+  };
+  if (reaction == 2) {
+    picks.push_back({9, true, false, false, true, 7, 0, 2, 1, false, true, {0, 5}});
+    picks.push_back({9, true, false, false, true, 7, 0, 3, 1, false, false, {}});
+  }
+  for (size_t n = 0; n < picks.size(); ++n) {
+    const Type3Pick& c = picks[n];
+    SCOPED_TRACE(testing::Message() << "pick " << n << ", effect " << c.effect);
+    Pick(led, led->EffectList(), c.effect);
+    EXPECT_EQ(led->EffectList().GetText(), g_Text.ByKey(MsStdEffectNameKey(c.effect, true, 0).c_str()));
+    EXPECT_EQ(led->SpeedBar().isVisibleTo(led), c.speedShown);
+    EXPECT_EQ(led->BrightBar().isVisibleTo(led), c.brightShown);
+    EXPECT_EQ(led->UpButton().isVisibleTo(led), c.dirShown);
+    EXPECT_EQ(led->DownButton().isVisibleTo(led), c.dirShown);
+    int shownSwatches = 0;
+    for (int i = 0; i < MS_LED_ENTRY_COLORS; ++i) shownSwatches += led->Swatch(i)->isVisibleTo(led) ? 1 : 0;
+    EXPECT_EQ(shownSwatches, c.swatches);
+    ASSERT_NE(pic->Effect(), nullptr);
+    EXPECT_EQ(pic->Effect()->h.id, c.previewId) << "the picture previews the pick";
+
+    if (c.speedShown) Slide(led, led->SpeedBar(), c.speed);
+    if (c.brightShown) Slide(led, led->BrightBar(), c.bright);
+    if (c.dirShown) ClickButton(led, c.up ? led->UpButton() : led->DownButton());
+    EXPECT_EQ(led->ColourfulCheck().isVisibleTo(led), c.colourfulShown);
+    if (c.colourfulShown && (led->ColourfulCheck().GetChecked() != 0) != c.colourful)
+      ClickButton(led, led->ColourfulCheck());
+    std::vector<COLORREF> inUse;
+    for (int i = 0; i < c.swatches; ++i) {
+      const COLORREF colour = RGB(0x11 * (i + 1), 0xF0 - 0x13 * i - int(n), 0x20 + 0x17 * i + int(n));
+      Colour(led, led->Swatch(i), colour);
+    }
+    for (int i : c.off) SendMessage(led->GetSafeHwnd(), WM_SWATCH_CLICK, 0, i);
+    for (int i = 0; i < c.swatches; ++i)
+      if (std::find(c.off.begin(), c.off.end(), i) == c.off.end()) inUse.push_back(led->Swatch(i)->GetColor());
+
+    // What the panel shows, which is what it stores and the mouse gets.
+    const int speed = led->SpeedBar().GetPos(), bright = led->BrightBar().GetPos();
+    if (c.speedShown) {
+      EXPECT_EQ(speed, c.speed);
+    }
+    if (c.brightShown) {
+      EXPECT_EQ(bright, c.bright);
+    }
+    Apply();
+    const std::vector<uint8_t> g = General(mode + 1);
+    ASSERT_EQ(g.size(), 140u);
+    const bool up = led->UpButton().GetChecked() != 0, colourful = led->ColourfulCheck().GetChecked() != 0;
+    for (const WantByte& w : Type3Bytes(c.effect, speed, bright, up, colourful, inUse, reaction))
+      EXPECT_EQ(g[w.at] & w.mask, w.value) << "byte " << w.at;
+    EXPECT_EQ(Block().dwEffect, DWORD(c.effect)) << "stored as shown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, Type3MouseLighting,
+                         testing::Values(Type3Fw{0x13, 0}, Type3Fw{0x113, 0}, Type3Fw{0x203, 0}, Type3Fw{0x303, 0},
+                                         Type3Fw{0x113, 2}),
+                         [](const testing::TestParamInfo<Type3Fw>& i) {
+                           char name[32];
+                           std::snprintf(name, sizeof name, "MsFw%03X_ShowReaction%d", i.param.fw,
+                                         i.param.showReaction);
+                           return std::string(name);
+                         });
 
 }  // namespace
 

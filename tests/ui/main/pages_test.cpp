@@ -48,6 +48,12 @@ TEST_F(DevicePages, TheMouseLightingPanelFollowsTheFirmwareCode) {
       {0x312, &typeid(CLedMsDlg_2Light)},   // family 3
       {0x112, &typeid(CLedMsDlg_7163Sig)},  // any other family
       {0x212, &typeid(CLedMsDlg_7163Sig)},
+      // Type 3 in any family: the standard effects' layout and panel.
+      {0x13, &typeid(CLedMsDlg_7163Std)},
+      {0x113, &typeid(CLedMsDlg_7163Std)},
+      {0x203, &typeid(CLedMsDlg_7163Std)},
+      {0x213, &typeid(CLedMsDlg_7163Std)},
+      {0x303, &typeid(CLedMsDlg_7163Std)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msFw);

@@ -22,10 +22,11 @@ using WidgetSet = std::set<const QWidget*>;
 
 class DevicePageSwitch : public MainWndTest {
  protected:
-  void Start() {
+  // `extra` goes into [OPT] before the demo's keys.
+  void Start(const std::string& extra = "") {
     ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", 0x258A, 0x0061, ""), 1);
-    Configure("KbFw=20\nPadFw=40");  // the first key wins over the demo's zeros
+    Configure("KbFw=20\nPadFw=40\n" + extra);  // the first key wins over the demo's zeros
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
     Pump();
@@ -147,24 +148,11 @@ TEST_F(DevicePageSwitch, ALanguageChangeGivesEveryShownTextOfEveryPageInTheNewLa
 
   EXPECT_EQ(dlg->Button("mode2").GetText(), g_Text.tc_chiji(19));
   EXPECT_EQ(dlg->Button("bullet").GetText(), g_Text.tc_bullet(4));
-  // The mouse lighting panel's style lists, shown or not.
-  CLedMsDlg_7163Sig* sig = nullptr;
-  for (CDevPanel* p : dlg->PagePanels(DEV_MOUSE))
-    if (auto* s = dynamic_cast<CLedMsDlg_7163Sig*>(p)) sig = s;
-  ASSERT_NE(sig, nullptr);
-  const int shownList = sig->SubList().GetList();
-  for (int l = 0; l < 2; ++l) {
-    sig->SubList().SetList(l);
-    ASSERT_GT(sig->SubList().GetCount(), 0);
-    for (int i = 0; i < sig->SubList().GetCount(); ++i)
-      EXPECT_EQ(english.count(sig->SubList().GetItemName(i)), 0u) << ToUtf8(sig->SubList().GetItemName(i));
-  }
-  sig->SubList().SetList(shownList);
   const char* names[4] = {"", "mouse", "keyboard", "pad"};
   for (int page : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD}) {
     Pick(page);
     // Every section of the mouse page in turn, the lighting one with its
-    // style list.
+    // effect list.
     for (int section : page == DEV_MOUSE ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{-1}) {
       if (section >= 0) {
         CPngBtn& b = dlg->Button(("section" + std::to_string(section)).c_str());
@@ -177,6 +165,34 @@ TEST_F(DevicePageSwitch, ALanguageChangeGivesEveryShownTextOfEveryPageInTheNewLa
         EXPECT_EQ(english.count(t), 0u) << "still English: " << ToUtf8(t);
     }
   }
+}
+
+// The per-mode lighting panel (a gun mouse of family 1 and type 2, MsFw
+// 0x112) keeps style lists that are not shown: each speaks the new
+// language too.
+TEST_F(DevicePageSwitch, ALanguageChangeGivesThePerModePanelsStyleListsShownOrNotInTheNewLanguage) {
+  Start("MsFw=274\n");
+  std::set<std::u16string> english;
+  for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot) english.insert(g_Text[slot]);
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  for (int slot = 0; slot < TEXT_SLOT_COUNT; ++slot) english.erase(g_Text[slot]);  // the same in both
+  dlg->RetextMainWindow();
+  CLedMsDlg_7163Sig* sig = nullptr;
+  for (CDevPanel* p : dlg->PagePanels(DEV_MOUSE))
+    if (auto* s = dynamic_cast<CLedMsDlg_7163Sig*>(p)) sig = s;
+  ASSERT_NE(sig, nullptr);
+  const int shownList = sig->SubList().GetList();
+  for (int l = 0; l < 2; ++l) {
+    sig->SubList().SetList(l);
+    ASSERT_GT(sig->SubList().GetCount(), 0);
+    for (int i = 0; i < sig->SubList().GetCount(); ++i)
+      EXPECT_EQ(english.count(sig->SubList().GetItemName(i)), 0u) << ToUtf8(sig->SubList().GetItemName(i));
+  }
+  sig->SubList().SetList(shownList);
+  dlg->OpenSection(1);
+  Pump();
+  for (const std::u16string& t : VisibleTexts(dlg.get()))
+    EXPECT_EQ(english.count(t), 0u) << "still English: " << ToUtf8(t);
 }
 
 }  // namespace
