@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/exchange/kyg.h"
 #include "core/keys/gun.h"
 #include "core/keys/keyfunpick.h"
@@ -603,6 +604,37 @@ TEST_F(WindowTexts, TheExportAndImportMessagesFitInEveryLanguage) {
       EXPECT_NE(text.find(u' '), std::u16string::npos) << what;  // read from the language's file
       CMsgDlg d(dlg.get());
       d.m_nMode = what == "key configuration import question" ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
+      d.m_strText = text;
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, what);
+        testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
+      });
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The messages of what the devices' macro buffers hold: a mouse key refused
+// past the buffers (each firmware's limit), the keys an Apply left without
+// function, and a macro the keyboard plays cut.
+TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    for (const char16_t* key : {u"tc_ms_macro_limit_shared", u"tc_ms_macro_limit_type1", u"tc_ms_macro_limit_apart",
+                                u"tc_ms_apply_left_out_shared", u"tc_ms_apply_left_out_apart", u"tc_kb_macro_cut"})
+      EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
+    const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {1, 2, 19}, {1, 2, 20}};
+    const std::pair<std::string, std::u16string> messages[] = {
+        {"macro limit shared", MacroCapacityText(MsMacroCapacity(0x113))},
+        {"macro limit type 1", MacroCapacityText(MsMacroCapacity(0x111))},
+        {"macro limit apart", MacroCapacityText(MsMacroCapacity(0x112))},
+        {"apply left out shared", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_shared", nullptr)},
+        {"apply left out apart", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_apart", nullptr)},
+        {"keyboard macro cut", FromUtf8(MessageText(u"tc_kb_macro_cut", nullptr, {"168", "21"}))},
+    };
+    for (const auto& [what, text] : messages) {
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
       d.m_strText = text;
       InModal([&] { d.DoModal(); }, [&](QWidget* w) {
         Look(w, what);
