@@ -6,9 +6,6 @@
 
 constexpr int SENSOR_CFG_COUNT = 10;  // slots; [SENSOR_1] to [SENSOR_9] fill 0 to 8
 constexpr int SENSOR_DPI_LEVELS = 10;
-// DPI levels the mouse receives (its general data holds eight): the levels
-// past them are neither offered nor a default.
-constexpr int MS_SENT_DPI_LEVELS = 8;
 constexpr int MS_LED_OPT_COUNT = 15;
 constexpr int MS_LED_COLORS = 8;
 constexpr int PICK_COLOR_COUNT = 15;

@@ -127,7 +127,7 @@ TEST_F(DpiPage, ThePanelOffersTheEightLevelsTheMouseReceives) {
             "DC=255,0,0,0,0,255,0,255,0,0,255,255,255,0,255,255,255,255,1,2,3,4,5,6,7,8,9,10,11,12\nDEFLEVEL=9");
   ASSERT_NE(dpi, nullptr);
   EXPECT_EQ(dpi->LevelCount(), 8);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(dpi->Cell(i)->isVisible(), i < 8) << "row " << i + 1;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(dpi->Cell(i)->isHidden(), i >= 8) << "row " << i + 1;
   EXPECT_EQ(pSensorCfg.get()->DEFLEVEL, -1) << "level 10 is no default the mouse could be told";
   dpi->SelectLevel(9);
   EXPECT_NE(dpi->CurLevel(), 9);

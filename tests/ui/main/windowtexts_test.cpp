@@ -70,6 +70,7 @@
 #include "ui/main/progressdlg.h"
 #include "ui/panels/sysdlg.h"
 #include "ui/pictures/kbcolordlg.h"
+#include "support/cfgtext.h"
 #include "ui/support/mousemove.h"
 #include "ui/support/shot.h"
 #include "ui/support/textfit.h"
@@ -333,6 +334,31 @@ TEST_F(WindowTexts, TheMainWindowsPagesFitInEveryLanguage) {
     ASSERT_EQ(QString::fromStdU16String(dlg->Button("profile").GetText()), longest);
     Look(dlg.get(), "profile box with a name of 19 characters");
     testsupport::KeepShot(dlg.get(), QString::fromStdString("profile box " + language));
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The DPI panel of a sensor configured with ten levels shows the eight the
+// mouse receives, and the report-rate panel beside it.
+TEST_F(WindowTexts, TheDpiPanelOfATenLevelSensorFitsInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language, [this] {
+      std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+      std::string cfg((std::istreambuf_iterator<char>(f)), {});
+      cfg = testsupport::WithSectionLines(cfg, "SENSOR_1",
+                                          "DM=10\nDPI=500,750,1000,1250,1500,1750,2000,2500,3000,4000\n"
+                                          "DC=255,0,0,0,0,255,0,255,0,0,255,255,255,0,255,255,255,255,"
+                                          "255,128,0,128,0,255,0,128,255,255,255,128");
+      LoadConfig(cfg);
+    });
+    ShowPage(DEV_MOUSE);
+    for (int s : {0, 3}) {
+      CPngBtn& b = dlg->Button(("section" + std::to_string(s)).c_str());
+      ASSERT_TRUE(b.isVisible()) << s;
+      Command(b);
+      Look(dlg.get(), "mouse page of a ten-level sensor, section " + std::to_string(s));
+      testsupport::KeepShot(dlg.get(), QString::fromStdString(language + (s == 0 ? " dpi panel" : " rate panel")));
+    }
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }

@@ -19,6 +19,10 @@ struct ST_SENSOR_CFG;
 
 // ---- Levels ----
 
+// DPI levels the mouse receives (its general data holds eight): the levels
+// past them are neither offered nor a default.
+constexpr int MS_SENT_DPI_LEVELS = 8;
+
 // The mouse mode a profile's blocks are reached by: its stored mode, or 0
 // when that is outside 0 .. 2.
 int ProfileMsMode(const PROFILE* p);
