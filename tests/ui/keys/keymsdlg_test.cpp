@@ -282,8 +282,7 @@ TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimit)
   PickFromMenu(1, MS_MENU_GUN);
   ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); }));
   const std::u16string told = msgs.m_texts.back();
-  EXPECT_EQ(told, MacroCapacityText(MsMacroCapacity(gVar.Opt.MsFw)));
-  EXPECT_NE(told.find(u"10"), std::u16string::npos) << ToUtf8(told);
+  EXPECT_EQ(told, FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"})));
   EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode) << "nothing stored";
 
   watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
