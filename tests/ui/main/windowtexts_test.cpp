@@ -339,14 +339,15 @@ TEST_F(WindowTexts, TheMainWindowsPagesFitInEveryLanguage) {
 }
 
 // The DPI panel of a sensor configured with ten levels shows the eight the
-// mouse receives, and the report-rate panel beside it.
+// mouse receives, and the report-rate panel beside it. Eight rows fit the
+// window above Reset and Apply with rows of 46 pixels (DPIH 4).
 TEST_F(WindowTexts, TheDpiPanelOfATenLevelSensorFitsInEveryLanguage) {
   for (const std::string& language : Languages()) {
     Start(language, [this] {
       std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
       std::string cfg((std::istreambuf_iterator<char>(f)), {});
       cfg = testsupport::WithSectionLines(cfg, "SENSOR_1",
-                                          "DM=10\nDPI=500,750,1000,1250,1500,1750,2000,2500,3000,4000\n"
+                                          "DM=10\nDPIH=4\nDPI=500,750,1000,1250,1500,1750,2000,2500,3000,4000\n"
                                           "DC=255,0,0,0,0,255,0,255,0,0,255,255,255,0,255,255,255,255,"
                                           "255,128,0,128,0,255,0,128,255,255,255,128");
       LoadConfig(cfg);
