@@ -1,5 +1,6 @@
 #include "core/config/sensor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
@@ -9,6 +10,7 @@
 #include "core/app/cfgread.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/device/mouse/dpirules.h"
 #include "platform/msgbox.h"
 
 ST_DPI stDPI[SENSOR_TABLE_COUNT];
@@ -298,7 +300,7 @@ BOOL LoadSensorSection(const std::string& file, const char* section, int slot) {
   }
   c.DPIH = static_cast<DWORD>(ReadIniInt(s, "DPIH", f, 10));
   c.DEFLEVEL = ReadIniInt(s, "DEFLEVEL", f, -1);
-  if (c.DEFLEVEL < -1 || c.DEFLEVEL >= static_cast<int32_t>(c.DM)) {
+  if (c.DEFLEVEL < -1 || c.DEFLEVEL >= static_cast<int32_t>(std::min<DWORD>(c.DM, MS_SENT_DPI_LEVELS))) {
     g_pfnLog("LoadSensorSection: %s DEFLEVEL %d is no level", section, c.DEFLEVEL);
     c.DEFLEVEL = -1;
   }

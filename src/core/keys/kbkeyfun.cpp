@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/device/kb475/dev475.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
+#include "core/text/texttable.h"
 
 bool IsKbKeyDefault(const KeyInfo& k, const KeyInfo& d) {
   return k.dwFuncCode == d.dwFuncCode && k.byModifiers == d.byModifiers && k.byVk == d.byVk && k.byVk2 == d.byVk2;
@@ -32,6 +34,17 @@ int IsKbMacroLimitReached(const PROFILE* p, DWORD macroId) {
   }
   if (std::find(used, used + n, macroId) != used + n) return 0;
   return n >= KbMacroLimit() ? 1 : 0;
+}
+
+std::u16string KbMacroCutMessage(DWORD macroId) {
+  const ST_MACRO* m = FindMacro(macroId);
+  if (!m) return {};
+  const int events = MacroEventCount(m), held = KbMacroEventsHeld(*m, g_nMacroMaxBytes);
+  if (held >= events) return {};
+  return FromUtf8(MessageText(u"tc_kb_macro_cut",
+                              "This macro has %1 events, more than the keyboard holds: it plays the first %2, then "
+                              "releases every key still held. The rest is not sent.",
+                              {std::to_string(events), std::to_string(held)}));
 }
 
 KbKeyStore StoreKbKeyFunction(PROFILE* p, int slot, const KeyInfo& record, bool* isDefault) {

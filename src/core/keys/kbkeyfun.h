@@ -4,6 +4,8 @@
 // The main window runs them on the user-interface thread, under the profile
 // lock, and does the rest (message, key mark, apply).
 #pragma once
+#include <string>
+
 #include "base/types.h"
 #include "core/keys/keyinfo.h"
 
@@ -29,6 +31,12 @@ int KbMacroLimit();
 // profile already fill it and `macroId` is not among them; 0 otherwise and
 // without a profile (or one with identifier 0).
 int IsKbMacroLimitReached(const PROFILE* profile, DWORD macroId);
+
+// The message that tells the keyboard plays macro `macroId` cut: how many
+// events it has and how many the keyboard's macro buffer keeps
+// (KbMacroEventsHeld with g_nMacroMaxBytes); empty when it holds them all,
+// or when the store has no such macro.
+std::u16string KbMacroCutMessage(DWORD macroId);
 
 enum class KbKeyStore {
   Ignored,     // no profile, a profile without identifier, or no key

@@ -98,7 +98,7 @@ enum class MsRefusal {
   WrongExKey,       // "Wrong Ex Key Index"
   TooManyGunKeys,   // tc_chiji20
   LastLeftClick,    // tc_ms12
-  MacroCapacity,    // tc_msg26
+  MacroCapacity,    // past the mouse's buffers: MacroCapacityText (mouserules.h) names the limit
 };
 // The message shown for a refusal; empty for None and NoProfile.
 std::u16string MsRefusalText(MsRefusal r);

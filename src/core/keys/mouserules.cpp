@@ -18,11 +18,6 @@ namespace {
 
 // Key positions the macro capacity counts (the 21st is not).
 constexpr int kMacroScanKeys = 20;
-// Distinct macros per key table: firmware type 1 shares 14 buffers, of which
-// 8 may hold recoil macros; the others keep 10 of each.
-constexpr size_t kType1Total = 14;
-constexpr size_t kType1Bullets = 8;
-constexpr size_t kMacrosEach = 10;
 // Gun keys without a sensor configuration.
 constexpr int kFallbackGameKeyLimit = 6;
 
@@ -94,7 +89,7 @@ bool CheckPrimaryClickRule(const KeyInfo* table, int keyCount, int k, const KeyI
   return false;
 }
 
-bool CheckMacroLimits(const KeyInfo* table, int k, DWORD id, DWORD type, bool fwType1) {
+bool CheckMacroLimits(const KeyInfo* table, int k, DWORD id, DWORD type, const MS_MACRO_CAPACITY& cap) {
   if (type != FUN_TYPE_MACRO && type != FUN_TYPE_BULLET) return false;
   if (!table) return false;
   // The key's own function given again changes nothing on the mouse.
@@ -110,9 +105,28 @@ bool CheckMacroLimits(const KeyInfo* table, int k, DWORD id, DWORD type, bool fw
     AddDistinct(list, table[p].dwMacroId);
     if (t == type && Contains(list, id)) return false;
   }
-  const size_t m = macros.size(), b = bullets.size();
-  if (fwType1) return m + b >= kType1Total || b >= kType1Bullets;
-  return type == FUN_TYPE_MACRO ? m >= kMacrosEach : b >= kMacrosEach;
+  const int m = static_cast<int>(macros.size()), b = static_cast<int>(bullets.size());
+  if (m + b >= cap.together) return true;
+  return type == FUN_TYPE_MACRO ? m >= cap.macros : b >= cap.bullets;
+}
+
+std::u16string MacroCapacityText(const MS_MACRO_CAPACITY& cap) {
+  const std::string macros = std::to_string(cap.macros), bullets = std::to_string(cap.bullets),
+                    together = std::to_string(cap.together);
+  if (!cap.Shared())
+    return FromUtf8(MessageText(u"tc_ms_macro_limit_apart",
+                                "Not enough macro memory on the mouse: the keys of one key set can play at most %1 "
+                                "macros and %2 recoil macros.",
+                                {macros, bullets}));
+  if (cap.bullets < cap.together)
+    return FromUtf8(MessageText(u"tc_ms_macro_limit_type1",
+                                "Not enough macro memory on the mouse: the keys of one key set can play at most %1 "
+                                "macros and recoil macros together, at most %2 of them recoil macros.",
+                                {together, bullets}));
+  return FromUtf8(MessageText(u"tc_ms_macro_limit_shared",
+                              "Not enough macro memory on the mouse: the keys of one key set can play at most %1 "
+                              "macros and recoil macros together.",
+                              {together}));
 }
 
 MsRefusal StoreMouseKey(PROFILE* profile, int mode, int set, int k, KeyInfo r, int keyCount,
@@ -131,7 +145,7 @@ MsRefusal StoreMouseKey(PROFILE* profile, int mode, int set, int k, KeyInfo r, i
     return MsRefusal::LastLeftClick;
   }
   const DWORD type = FuncType(r);
-  if ((type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) && CheckMacroLimits(shown, k, r.dwMacroId, type, MsFwTypeIs1()))
+  if ((type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) && CheckMacroLimits(shown, k, r.dwMacroId, type, MsMacroCapacity(gVar.Opt.MsFw)))
     return MsRefusal::MacroCapacity;
   r.dwMatrixInx = g_defMsKEY[0][k].dwMatrixInx;
   if (modeSwitch) {

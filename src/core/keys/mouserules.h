@@ -18,6 +18,7 @@
 #include "core/keys/keyinfo.h"
 #include "core/keys/mousekeys.h"
 
+struct MS_MACRO_CAPACITY;
 struct PROFILE;
 
 
@@ -55,9 +56,11 @@ bool CheckPrimaryClickRule(const KeyInfo* table, int keyCount, int k, const KeyI
 // with identifier `id` on key k of the table: true refuses. The distinct
 // macros and recoil macros of keys 0..19 (not k) that the stores hold are
 // counted; an identifier already among them, or the one key k holds now, is
-// allowed; otherwise at most 14 together of which 8 recoil macros when
-// `fwType1`, else 10 of each.
-bool CheckMacroLimits(const KeyInfo* table, int k, DWORD id, DWORD type, bool fwType1);
+// allowed; otherwise no more than the mouse's buffers hold (`cap`,
+// MsMacroCapacity of the firmware code), so Apply never leaves a key out.
+bool CheckMacroLimits(const KeyInfo* table, int k, DWORD id, DWORD type, const MS_MACRO_CAPACITY& cap);
+// The refusal of a macro past the capacity, naming the limit.
+std::u16string MacroCapacityText(const MS_MACRO_CAPACITY& cap);
 
 // Stores r on key k of the shown table (mode, set) of the profile: the rules
 // above, the key's matrix index from the default table, and the mode switch

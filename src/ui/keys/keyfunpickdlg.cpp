@@ -4,6 +4,7 @@
 
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/keys/kbkeyfun.h"
 #include "core/keys/keynames.h"
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
@@ -211,6 +212,12 @@ void CKeyFunPickDlg::OnOkButton() {
     return;
   }
   m_Result = result;
+  // A macro longer than the keyboard's buffer is assigned, and the user told
+  // how much of it the keyboard plays.
+  if (FuncType(result) == FUN_TYPE_MACRO) {
+    const std::u16string cut = KbMacroCutMessage(result.dwMacroId);
+    if (!cut.empty()) MsgBox(GetSafeHwnd(), cut);
+  }
   OnOK();
 }
 

@@ -289,7 +289,9 @@ void CKeyMsDlg::PauseMainPreview(int pause) {
 }
 
 void CKeyMsDlg::Refuse(MsRefusal r) {
-  const std::u16string text = MsRefusalText(r);
+  // A macro past the mouse's buffers is told with the limit it passed.
+  const std::u16string text =
+      r == MsRefusal::MacroCapacity ? MacroCapacityText(MsMacroCapacity(gVar.Opt.MsFw)) : MsRefusalText(r);
   if (!text.empty()) MsgBox(GetSafeHwnd(), text);
 }
 

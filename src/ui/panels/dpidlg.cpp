@@ -222,7 +222,8 @@ int CDpiDlg::EditedLevel() const {
 }
 
 void CDpiDlg::EditLevel(int i) {
-  if (i < 0 || i > 9 || !m_bRows) return;
+  // Only the levels offered (those the mouse receives) are edited or current.
+  if (i < 0 || i >= m_nLevels || !m_bRows) return;
   for (CDpiGridDlg* c : m_pCell) c->SetEdited(FALSE);
   m_pCell[i]->SetEdited(TRUE);
   m_barX.SetPos(m_pCell[i]->GetX());
@@ -230,7 +231,7 @@ void CDpiDlg::EditLevel(int i) {
 }
 
 void CDpiDlg::SelectLevel(int i) {
-  if (i < 0 || i > 9) return;
+  if (i < 0 || i >= m_nLevels) return;
   if (m_bRows)
     for (int k = 0; k < 10; ++k) m_pCell[k]->SetCurrent(k == i ? TRUE : FALSE);
   m_nCurLevel = i;

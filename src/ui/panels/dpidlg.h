@@ -39,7 +39,8 @@ class CDpiDlg : public CSectionDlg {
   void UpdateTexts() override { update(); }
 
   // The level the bars edit; the level marked as the one the mouse uses
-  // (g_nCurDpiLevel is the caller's). Indexes outside 0 .. 9 are ignored.
+  // (g_nCurDpiLevel is the caller's). Indexes of levels not offered (past
+  // LevelCount) are ignored.
   void EditLevel(int i);
   void SelectLevel(int i);
   // The sensor changed: lay the rows out again for it and reload them.

@@ -24,6 +24,8 @@ namespace {
 void CloseMenu() {
   if (g_pfnDestroyMenuEx) g_pfnDestroyMenuEx();
 }
+// The item list of a rate the mouse gets fixed.
+constexpr int kFixedList = 2;
 }  // namespace
 
 void CRateDlg::CreateControls() {
@@ -39,6 +41,7 @@ void CRateDlg::CreateControls() {
     if (v == 0) break;
     m_cbRate.AddItemStr(RateItemName(static_cast<DWORD>(v), unit), v, 1);
   }
+  m_cbRate.AddItemStr(RateItemName(MS_RATE_250, unit), static_cast<int>(MS_RATE_250), kFixedList);
   m_cbRate.m_nPopupWidth = 184;
   if (s) Show(s->DR);
   m_cbRate.installEventFilter(this);
@@ -46,6 +49,14 @@ void CRateDlg::CreateControls() {
 }
 
 void CRateDlg::Show(DWORD word) {
+  if (m_cbRate.GetList() == kFixedList) {
+    // The mouse gets the fixed rate: shown, and nothing to store.
+    m_dwForced = MS_RATE_250;
+    m_cbRate.SelectByValue(static_cast<int>(m_dwForced));
+    m_dwRate = 0;
+    return;
+  }
+  m_dwForced = 0;
   if (word != 0 && m_cbRate.SelectByValue(static_cast<int>(word))) {
     m_dwRate = word;
   } else {
@@ -54,9 +65,20 @@ void CRateDlg::Show(DWORD word) {
   }
 }
 
+int CRateDlg::ListFor(int asked) const {
+  const PROFILE* p = GetCurProfile();
+  const int mode = ProfileMsMode(p);
+  return p && ForcedRateWord(gVar.Opt.MsFw, mode, gVar.Ms.ShowUsbRateForPUBG[0]) ? kFixedList : asked;
+}
+
+void CRateDlg::UseList(int list) {
+  if (m_cbRate.GetList() != list) m_cbRate.SetList(list);
+}
+
 void CRateDlg::LoadFromProfile(PROFILE* profile) {
   if (!profile) profile = GetCurProfile();
   if (!profile) return;
+  UseList(ListFor(m_nAskedList));
   DWORD word = 0;
   {
     CProfileLock lock;
@@ -84,6 +106,8 @@ void CRateDlg::SetRateCode(int code) {
 }
 
 void CRateDlg::SetList(int list) {
+  m_nAskedList = list;
+  list = ListFor(list);
   if (m_cbRate.GetList() == list) return;
   m_cbRate.SetList(list);
   // The other list's selection means nothing here: show the stored word.

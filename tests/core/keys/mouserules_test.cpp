@@ -31,7 +31,7 @@ TEST_F(MouseKeysTest, TheLastLeftClickStaysOnItsKey) {
   }
 }
 
-TEST_F(MouseKeysTest, TheMouseHoldsTenMacrosOrFourteenOnTypeOneFirmware) {
+TEST_F(MouseKeysTest, AKeySetPlaysNoMoreMacrosThanTheMousesBuffersHold) {
   for (DWORD id = 1; id <= 12; ++id) StoreMacro(0x100 + id);
   for (DWORD id = 1; id <= 12; ++id) StoreMacro(0x200 + id, true);
   // A table whose keys 0..n-1 hold distinct macros (or recoil macros).
@@ -41,38 +41,48 @@ TEST_F(MouseKeysTest, TheMouseHoldsTenMacrosOrFourteenOnTypeOneFirmware) {
     for (int i = 0; i < bullets; ++i) t[macros + i] = PackGunMsKey(ST_GUN{0, 0, 1, 1, 0, 0x201 + i}, true);
     return t;
   };
+  // Variant type 2 keeps ten buffers for macros and ten for recoil macros;
+  // the others share ten, and type 1 takes at most eight recoil macros.
+  constexpr int kType3 = 0x113, kType1 = 0x111, kType2 = 0x112;
   struct Case {
     const char* name;
     int macros, bullets;
-    bool type1;
+    int fw;
     int key;
     DWORD id, type;
     bool refused;
   } cases[] = {
-      {"eleventh macro", 10, 0, false, 15, 0x10B, FUN_TYPE_MACRO, true},
-      {"tenth macro", 9, 0, false, 15, 0x10B, FUN_TYPE_MACRO, false},
-      {"recoil macro beside ten macros", 10, 0, false, 15, 0x201, FUN_TYPE_BULLET, false},
-      {"eleventh recoil macro", 0, 10, false, 15, 0x20B, FUN_TYPE_BULLET, true},
-      {"another key's macro again", 10, 0, false, 15, 0x103, FUN_TYPE_MACRO, false},
-      {"the key's own macro again", 10, 0, false, 9, 0x10A, FUN_TYPE_MACRO, false},
-      {"replacing the key's own macro", 10, 0, false, 9, 0x10B, FUN_TYPE_MACRO, false},
-      {"type 1: ninth recoil macro", 0, 8, true, 15, 0x209, FUN_TYPE_BULLET, true},
-      {"type 1: a macro beside eight recoil macros", 0, 8, true, 15, 0x101, FUN_TYPE_MACRO, true},
-      {"type 1: fifteenth together", 8, 6, true, 15, 0x109, FUN_TYPE_MACRO, true},
-      {"type 1: fourteenth together", 7, 6, true, 15, 0x108, FUN_TYPE_MACRO, false},
-      {"type 1: a recoil macro already there", 0, 8, true, 15, 0x203, FUN_TYPE_BULLET, false},
+      {"eleventh macro", 10, 0, kType3, 15, 0x10B, FUN_TYPE_MACRO, true},
+      {"tenth macro", 9, 0, kType3, 15, 0x10B, FUN_TYPE_MACRO, false},
+      {"a recoil macro beside ten macros shares their buffers", 10, 0, kType3, 15, 0x201, FUN_TYPE_BULLET, true},
+      {"a macro beside nine macros and a recoil macro", 9, 1, kType3, 15, 0x10A, FUN_TYPE_MACRO, true},
+      {"tenth together", 5, 4, kType3, 15, 0x205, FUN_TYPE_BULLET, false},
+      {"eleventh recoil macro", 0, 10, kType3, 15, 0x20B, FUN_TYPE_BULLET, true},
+      {"another key's macro again", 10, 0, kType3, 15, 0x103, FUN_TYPE_MACRO, false},
+      {"the key's own macro again", 10, 0, kType3, 9, 0x10A, FUN_TYPE_MACRO, false},
+      {"replacing the key's own macro", 10, 0, kType3, 9, 0x10B, FUN_TYPE_MACRO, false},
+      {"type 2: a recoil macro beside ten macros", 10, 0, kType2, 15, 0x201, FUN_TYPE_BULLET, false},
+      {"type 2: eleventh macro beside recoil macros", 10, 5, kType2, 17, 0x10B, FUN_TYPE_MACRO, true},
+      {"type 2: tenth recoil macro beside ten macros", 10, 9, kType2, 19, 0x20A, FUN_TYPE_BULLET, false},
+      {"type 2: eleventh recoil macro", 0, 10, kType2, 15, 0x20B, FUN_TYPE_BULLET, true},
+      {"type 1: ninth recoil macro", 0, 8, kType1, 15, 0x209, FUN_TYPE_BULLET, true},
+      {"type 1: a macro beside eight recoil macros", 0, 8, kType1, 15, 0x101, FUN_TYPE_MACRO, false},
+      {"type 1: eleventh together", 4, 6, kType1, 15, 0x105, FUN_TYPE_MACRO, true},
+      {"type 1: eleventh macro", 10, 0, kType1, 15, 0x10B, FUN_TYPE_MACRO, true},
+      {"type 1: tenth together", 3, 6, kType1, 15, 0x104, FUN_TYPE_MACRO, false},
+      {"type 1: a recoil macro already there", 0, 8, kType1, 15, 0x203, FUN_TYPE_BULLET, false},
   };
   for (const Case& c : cases) {
     const std::vector<KeyInfo> t = table(c.macros, c.bullets);
-    EXPECT_EQ(CheckMacroLimits(t.data(), c.key, c.id, c.type, c.type1), c.refused) << c.name;
+    EXPECT_EQ(CheckMacroLimits(t.data(), c.key, c.id, c.type, MsMacroCapacity(c.fw)), c.refused) << c.name;
   }
   // Keys at position 20 and keys whose record the store lacks are not counted.
   std::vector<KeyInfo> t = table(9, 0);
   t[20] = PackMacroMsKey(0x10C);
   t[12] = PackMacroMsKey(0xDEAD);
-  EXPECT_FALSE(CheckMacroLimits(t.data(), 15, 0x10B, FUN_TYPE_MACRO, false));
+  EXPECT_FALSE(CheckMacroLimits(t.data(), 15, 0x10B, FUN_TYPE_MACRO, MsMacroCapacity(kType3)));
   // Other functions are never limited.
-  EXPECT_FALSE(CheckMacroLimits(table(10, 0).data(), 15, 0, FUN_TYPE_SPECIAL, false));
+  EXPECT_FALSE(CheckMacroLimits(table(10, 0).data(), 15, 0, FUN_TYPE_SPECIAL, MsMacroCapacity(kType3)));
 }
 
 TEST_F(MouseKeysTest, AStoredKeyGetsItsMatrixIndexAndARefusalChangesNothing) {

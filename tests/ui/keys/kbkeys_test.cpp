@@ -3,6 +3,7 @@
 // key-function picker; a captured combination, a macro, a media function and
 // the default each reach the profile and, after Apply, the keyboard's key
 // matrix; one macro past what the keyboard holds is refused with a message.
+#include "support/hexbytes.h"
 #include "ui/keys/kbfixture.h"
 #include "ui/support/listghosts.h"
 
@@ -160,6 +161,57 @@ TEST_F(KbKeys, OneMacroMoreThanTheKeyboardHoldsIsRefusedWithTheMessage) {
     Press(d, d->OkButton());
   });
   EXPECT_EQ(Key('Z').dwMacroId, 0x403u);
+}
+
+// A macro longer than the keyboard's 128-byte buffer: 16 keys typed, the
+// first press after 10 ms, every later event after 500 ms (six bytes each).
+// The keyboard holds 21 of its 32 events; the 21st presses K, so K is
+// released after it. The user is told when the macro is assigned.
+TEST_F(KbKeys, AMacroLongerThanTheKeyboardHoldsIsToldAtAssignmentAndLeavesNoKeyDown) {
+  ST_MACRO typed = MakeMacro(u"typed", 0x555, {});
+  for (int i = 0; i < 32; ++i) typed.Events[i] = MakeMacroEvent(WORD('A' + i / 2), WORD(i % 2 == 0), i == 0 ? 10 : 500);
+  macros = {typed};
+  Start();
+  KeyMode();
+  Pick('W', [this](CKeyFunPickDlg* d) {
+    Press(d, d->Tab(2));
+    CTreeCtrlEx& tree = d->MacroTree();
+    tree.SelectItem(tree.GetRootItem());
+    watch.Next([](CMsgDlg* m) { Click(m->OkButton()); });
+    Press(d, d->OkButton());
+  });
+  ASSERT_TRUE(PumpUntil([&] { return !watch.m_texts.empty(); }));
+  const std::u16string told = watch.m_texts.back();
+  EXPECT_NE(told.find(u"32"), std::u16string::npos) << ToUtf8(told);
+  EXPECT_NE(told.find(u"21"), std::u16string::npos) << ToUtf8(told);
+  EXPECT_EQ(Key('W').dwMacroId, 0x555u) << "the macro is assigned all the same";
+
+  Apply();
+  char buffer[4096] = {};
+  ASSERT_TRUE(PumpUntil([&] {
+    sim.SimDeviceQuery("keyboard", "bank CC", buffer, sizeof buffer);
+    return buffer[0] != 0;
+  }));
+  const testhex::Bytes bank = testhex::FromHex(buffer);
+  ASSERT_GE(bank.size(), 128u);
+  // Loop count 1; A pressed after 10 ms (two bytes); each later event: the
+  // state bit with the rest of 500 / 100 (0, sent as 3), the usage, 00 03,
+  // then 5 hundreds.
+  struct Part {
+    size_t at;
+    const char* bytes;
+  } parts[] = {
+      {0, "00 01 0A 04"},
+      {4, "83 04 00 03 00 05 03 05 00 03 00 05"},  // A released, B pressed
+      {112, "83 0D 00 03 00 05"},                   // the 20th event: J released
+      {118, "03 0E 00 03 00 05"},                   // the 21st: K pressed
+      {124, "83 0E 00 00"},                         // K released at once; nothing after it
+  };
+  for (const Part& part : parts) {
+    const testhex::Bytes want = testhex::FromHex(part.bytes);
+    EXPECT_EQ(testhex::Bytes(bank.begin() + long(part.at), bank.begin() + long(part.at + want.size())), want)
+        << "at " << part.at;
+  }
 }
 
 }  // namespace

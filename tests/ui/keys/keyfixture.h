@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "base/messages.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/keys/mouserules.h"
+#include "support/cfgtext.h"
 #include "support/hexbytes.h"
 #include "ui/controls/menuex.h"
 #include "ui/keys/keymsdlg.h"
@@ -82,7 +84,17 @@ class KeyPanelTest : public MainWndTest {
   // The demo mouse; `before` runs after the configuration is read and before
   // the window is made (files for the stores, settings the demo lacks).
   void Start(const std::string& extra = "", const std::function<void()>& before = {}) {
-    Configure(extra);
+    if (sensorLines.empty()) {
+      Configure(extra);
+    } else {
+      std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+      std::string cfg((std::istreambuf_iterator<char>(f)), {});
+      cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
+      cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
+      cfg = testsupport::WithSectionLines(cfg, "OPT", extra);
+      cfg = testsupport::WithSectionLines(cfg, "SENSOR_1", sensorLines);
+      LoadConfig(cfg);
+    }
     if (before) before();
     ASSERT_NE(LoadMenuExDll(), nullptr);
     dlg = std::make_unique<CMorvakDlg>();
@@ -191,6 +203,8 @@ class KeyPanelTest : public MainWndTest {
     EXPECT_TRUE(ran) << "the " << button << " button opened no dialog";
   }
 
+  // Lines put first into [SENSOR_1] by Start (keys the demo lacks); none: the demo.
+  std::string sensorLines;
   std::unique_ptr<CMorvakDlg> dlg;
   CKeyMsDlg* panel = nullptr;
   CDialogWatch watch;

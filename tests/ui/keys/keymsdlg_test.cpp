@@ -4,9 +4,13 @@
 // refusals; key sets.
 #include <QLineEdit>
 
+#include "base/strutil.h"
 #include "core/keys/keynames.h"
+#include "core/keys/mousekeys.h"
+#include "core/keys/mouserules.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "ui/controls/colorbtndlg.h"
@@ -189,6 +193,135 @@ TEST_F(KeyPanelTest, RefusalsTellTheUserAndStoreNothing) {
   watch.Next<CFirekeyDlg>([](CFirekeyDlg* d) { Click(d->CloseButton()); });
   PickFromMenu(4, 0x080000A4);
   EXPECT_EQ(Shown()[4].dwFuncCode, kept);
+}
+
+// Twelve keys per mode (the demo's eight and four media keys), and eleven
+// macros and a recoil macro in the stores, for key sets that fill the
+// mouse's ten macro buffers.
+constexpr DWORD kManyMacros = 0x00B000;
+const char* const kTwelveKeys =
+    "KM=24\nK9_1=3,26,0,8\nK10_1=3,27,0,9\nK11_1=3,22,0,A\nK12_1=3,25,0,B\n"
+    "K9_2=3,26,0,8\nK10_2=3,27,0,9\nK11_2=3,22,0,A\nK12_2=3,25,0,B\n"
+    "K9_3=3,26,0,8\nK10_3=3,27,0,9\nK11_3=3,22,0,A\nK12_3=3,25,0,B";
+
+void PutManyMacros() {
+  for (DWORD i = 1; i <= 11; ++i) {
+    ST_MACRO m{};
+    const std::u16string name = u"M" + FromUtf8(std::to_string(i));
+    NewMacroRecord(name.c_str(), &m);
+    m.dwId = kManyMacros + i;
+    m.Events[0] = MakeMacroEvent('A', 1, 20);
+    m.Events[1] = MakeMacroEvent('A', 0, 20);
+    ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/" + ToUtf8(name) + ".mcf", 0), 1);
+  }
+  PutMacros();
+}
+
+class MacroBufferTest : public KeyPanelTest {
+ protected:
+  void StartTwelve(const std::string& extra = "") {
+    sensorLines = kTwelveKeys;
+    Start(extra, PutManyMacros);
+    ASSERT_EQ(GetMsKeyCount(), 12);
+    ShowMode(1);  // the game mode: recoil macros are offered
+  }
+  // Keys first .. first+n-1 of the shown table play macros 1 .. n, as a
+  // stored profile may hold them.
+  void StoreMacros(int first, int n) {
+    CProfileLock lock;
+    for (int i = 0; i < n; ++i) {
+      KeyInfo r = PackMacroMsKey(kManyMacros + 1 + DWORD(i));
+      r.dwMatrixInx = g_defMsKEY[0][first + i].dwMatrixInx;
+      Shown()[first + i] = r;
+    }
+  }
+  void StoreBullet(int k) {
+    CProfileLock lock;
+    KeyInfo r = PackGunMsKey(ST_GUN{0, 0, 1, 1, 0, kBulletId}, true);
+    r.dwMatrixInx = g_defMsKEY[0][k].dwMatrixInx;
+    Shown()[k] = r;
+  }
+  DWORD Sent(int k) { return MatrixCode(1, g_defMsKEY[0][k].dwMatrixInx - 1); }
+
+  // Ten macros on keys 2 .. 11 and the recoil macro on key 1 of the game
+  // mode's key set, stored, then Apply: `sent` is what the mouse's matrix
+  // holds for keys 2 .. 11 and then key 1; `told` whether a box names key 2.
+  void Check(const std::vector<DWORD>& sent, bool told) {
+    StoreMacros(2, 10);
+    StoreBullet(1);
+    Apply();
+    ASSERT_TRUE(PumpUntil([&] { return Sent(1) == sent.back(); }, 10000)) << std::hex << Sent(1);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Sent(2 + i), sent[size_t(i)]) << "key " << 2 + i;
+    const std::vector<std::string> texts = boxes.Texts();
+    if (!told) {
+      EXPECT_TRUE(texts.empty()) << texts.front();
+      return;
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    const std::u16string text = FromUtf8(texts[0]);
+    EXPECT_NE(text.find(u"10"), std::u16string::npos) << texts[0];
+    EXPECT_NE(text.find(MouseModeButtonText(1) + u", key 2"), std::u16string::npos) << texts[0];
+  }
+};
+
+// On the demo's firmware (variant type 3) macros and recoil macros share the
+// mouse's ten buffers: with ten macros on a key set, neither a recoil macro
+// nor an eleventh macro is taken, and the message names the limit.
+TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimit) {
+  StartTwelve();
+  StoreMacros(2, 10);
+  CMsgDlgWatch msgs;
+  const KeyInfo before = Shown()[1];
+
+  watch.Next<ChijiDlg>([](ChijiDlg* d) {
+    Click(d->m_btnPage[1]);
+    d->m_treeBullet.SelectByData(kBulletId);
+    Click(d->m_btnOK);
+  });
+  msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  PickFromMenu(1, MS_MENU_GUN);
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); }));
+  const std::u16string told = msgs.m_texts.back();
+  EXPECT_EQ(told, FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"})));
+  EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode) << "nothing stored";
+
+  watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
+    d->Tree().SelectByData(kManyMacros + 11);
+    Click(d->OkButton());
+  });
+  msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  PickFromMenu(1, 0x05000000);
+  ASSERT_TRUE(PumpUntil([&] { return msgs.m_texts.size() == 2; }));
+  EXPECT_EQ(msgs.m_texts.back(), told);
+  EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode);
+
+  // A macro the key set already plays takes no buffer more.
+  watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
+    d->Tree().SelectByData(kManyMacros + 3);
+    Click(d->OkButton());
+  });
+  PickFromMenu(1, 0x05000000);
+  EXPECT_EQ(Shown()[1].dwMacroId, kManyMacros + 3);
+  EXPECT_EQ(msgs.m_texts.size(), 2u);
+}
+
+// A stored key set that plays more than the buffers hold, applied: the keys
+// without a buffer are sent without function (0x150) and the user is told
+// which they are. Macro keys carry count 1 and repeat 1 (0x0101....), the
+// buffer number in byte 1 and 0x70; a recoil key 0x60 with its running
+// number and the buffer with bit 15 (type 2 numbers recoil buffers apart).
+TEST_F(MacroBufferTest, AStoredKeySetPastTheSharedBuffersIsToldAtApplyWhichKeysWereLeftOut) {
+  StartTwelve();  // variant type 3: ten buffers shared
+  Check({0x01010170, 0x01010270, 0x01010370, 0x01010470, 0x01010570, 0x01010670, 0x01010770, 0x01010870,
+         0x01010970, 0x01010A70, 0x150},
+        true);
+}
+
+TEST_F(MacroBufferTest, OnVariantTypeTwoTheRecoilMacroHasABufferOfItsOwn) {
+  StartTwelve("MsFw=274");  // 0x112
+  Check({0x01010170, 0x01010270, 0x01010370, 0x01010470, 0x01010570, 0x01010670, 0x01010770, 0x01010870,
+         0x01010970, 0x01010A70, 0x01018161},
+        false);
 }
 
 TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <fstream>
 
 #include "base/messages.h"
 #include "core/config/sensor.h"
@@ -10,6 +11,7 @@
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
 #include "mwfixture.h"
+#include "support/cfgtext.h"
 #include "support/hexbytes.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/main/morvakdlg.h"
@@ -23,8 +25,19 @@ namespace {
 
 class DpiPage : public MainWndTest {
  protected:
-  void Start() {
-    Configure();
+  // The demo, with `msLines` and `sensorLines` first in [MS] and [SENSOR_1].
+  void Start(const std::string& msLines = "", const std::string& sensorLines = "") {
+    if (msLines.empty() && sensorLines.empty()) {
+      Configure();
+    } else {
+      std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+      std::string cfg((std::istreambuf_iterator<char>(f)), {});
+      cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
+      cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
+      cfg = testsupport::WithSectionLines(cfg, "MS", msLines);
+      cfg = testsupport::WithSectionLines(cfg, "SENSOR_1", sensorLines);
+      LoadConfig(cfg);
+    }
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
     Pump();
@@ -104,6 +117,72 @@ TEST_F(DpiPage, ChangedLevelsAndRateReachTheMouseOnApply) {
   EXPECT_EQ(testhex::Bytes(after.begin(), after.begin() + 45), want);
   EXPECT_EQ(testhex::Bytes(after.begin() + 123, after.end()), testhex::Bytes(before.begin() + 123, before.end()))
       << "bytes past the lighting keep the mouse's values";
+}
+
+// A sensor configured with ten levels: the mouse receives eight, and the
+// panel offers those eight; the level it marks is the one the mouse is told
+// (byte 3: position among the enabled levels, then their count).
+TEST_F(DpiPage, ThePanelOffersTheEightLevelsTheMouseReceives) {
+  Start("", "DM=10\nDPI=500,750,1000,1250,1500,1750,2000,2500,3000,4000\n"
+            "DC=255,0,0,0,0,255,0,255,0,0,255,255,255,0,255,255,255,255,1,2,3,4,5,6,7,8,9,10,11,12\nDEFLEVEL=9");
+  ASSERT_NE(dpi, nullptr);
+  EXPECT_EQ(dpi->LevelCount(), 8);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(dpi->Cell(i)->isHidden(), i >= 8) << "row " << i + 1;
+  EXPECT_EQ(pSensorCfg.get()->DEFLEVEL, -1) << "level 10 is no default the mouse could be told";
+  dpi->SelectLevel(9);
+  EXPECT_NE(dpi->CurLevel(), 9);
+
+  struct Case {
+    int stage;  // the DPI stage the mouse reports (1 = its first enabled level)
+    int marked;
+    BYTE byte3;
+  } cases[] = {{1, 0, 0x18}, {8, 7, 0x88}, {3, 2, 0x38}};
+  for (const Case& c : cases) {
+    const uint8_t report[8] = {7, 1, BYTE(c.stage), 0, 0, 0, 0, 0};
+    ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+    ASSERT_TRUE(PumpUntil([&] { return dpi->CurLevel() == c.marked; })) << "stage " << c.stage;
+    sim.SimClearTranscript();
+    Press("apply");
+    ASSERT_TRUE(PumpUntil([&] { return General(1).size() == 140 && General(1)[3] == c.byte3; }))
+        << "stage " << c.stage << ": sent " << int(General(1)[3]);
+    EXPECT_EQ(General(1)[4], 0x00) << "the eight levels enabled";
+  }
+}
+
+// What the rate panel offers in a mode is what the mouse gets there: on gun
+// firmware (the demo's) the game mode (mode 2) is sent 250 reports a second
+// unless [MS] ShowUsbRateForPUBG lists its rates. Byte 2's low nibble: 1 =
+// 125, 2 = 250, 3 = 500, 4 = 1,000.
+class RatePage : public DpiPage {
+ protected:
+  void Check(const char* msLines, int mode, const std::vector<DWORD>& offered, DWORD pick, BYTE code) {
+    Start(msLines);
+    ASSERT_NE(rate, nullptr);
+    dlg->SwitchMode(mode, 1);
+    Pump();
+    std::vector<DWORD> items;
+    for (int i = 0; i < rate->Combo().GetCount(); ++i) items.push_back(DWORD(rate->Combo().GetItemValue(i)));
+    EXPECT_EQ(items, offered);
+    EXPECT_EQ(rate->ShownRate(), DWORD(rate->Combo().GetUserData()));
+    ASSERT_TRUE(rate->Combo().SelectByValue(int(pick)));
+    SendMessage(rate->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(rate->Combo().GetSafeHwnd()));
+    EXPECT_EQ(rate->ShownRate(), pick);
+    Press("apply");
+    ASSERT_TRUE(PumpUntil([&] {
+      const testhex::Bytes g = General(mode + 1);
+      return g.size() == 140 && (g[2] & 0x0F) == code;
+    })) << "sent " << int(General(mode + 1)[2] & 0x0F);
+  }
+};
+
+TEST_F(RatePage, TheGameModeWithoutRatesOfItsOwnOffersThe250HzItIsSent) {
+  Check("ShowUsbRateForPUBG=0", 1, {0x250}, 0x250, 2);
+}
+
+TEST_F(RatePage, TheGameModeOffersItsOwnRates) { Check("ShowUsbRateForPUBG=1000,500", 1, {0x1000, 0x500}, 0x500, 3); }
+
+TEST_F(RatePage, TheFirstModeOffersTheSensorsRates) {
+  Check("ShowUsbRateForPUBG=0", 0, {0x125, 0x250, 0x500, 0x1000}, 0x1000, 4);
 }
 
 TEST_F(DpiPage, TheContentEndsFifteenPixelsBelowTheXYCheckUnderTheLastLevel) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "core/device/mouse/dev7163.h"
 #include "core/exchange/kyg.h"
 #include "core/keys/gun.h"
 #include "core/keys/keyfunpick.h"
@@ -69,6 +70,7 @@
 #include "ui/main/progressdlg.h"
 #include "ui/panels/sysdlg.h"
 #include "ui/pictures/kbcolordlg.h"
+#include "support/cfgtext.h"
 #include "ui/support/mousemove.h"
 #include "ui/support/shot.h"
 #include "ui/support/textfit.h"
@@ -332,6 +334,32 @@ TEST_F(WindowTexts, TheMainWindowsPagesFitInEveryLanguage) {
     ASSERT_EQ(QString::fromStdU16String(dlg->Button("profile").GetText()), longest);
     Look(dlg.get(), "profile box with a name of 19 characters");
     testsupport::KeepShot(dlg.get(), QString::fromStdString("profile box " + language));
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The DPI panel of a sensor configured with ten levels shows the eight the
+// mouse receives, and the report-rate panel beside it. Eight rows fit the
+// window above Reset and Apply with rows of 46 pixels (DPIH 4).
+TEST_F(WindowTexts, TheDpiPanelOfATenLevelSensorFitsInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language, [this] {
+      std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+      std::string cfg((std::istreambuf_iterator<char>(f)), {});
+      cfg = testsupport::WithSectionLines(cfg, "SENSOR_1",
+                                          "DM=10\nDPIH=4\nDPI=500,750,1000,1250,1500,1750,2000,2500,3000,4000\n"
+                                          "DC=255,0,0,0,0,255,0,255,0,0,255,255,255,0,255,255,255,255,"
+                                          "255,128,0,128,0,255,0,128,255,255,255,128");
+      LoadConfig(cfg);
+    });
+    ShowPage(DEV_MOUSE);
+    for (int s : {0, 3}) {
+      CPngBtn& b = dlg->Button(("section" + std::to_string(s)).c_str());
+      ASSERT_TRUE(b.isVisible()) << s;
+      Command(b);
+      Look(dlg.get(), "mouse page of a ten-level sensor, section " + std::to_string(s));
+      testsupport::KeepShot(dlg.get(), QString::fromStdString(language + (s == 0 ? " dpi panel" : " rate panel")));
+    }
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
@@ -614,6 +642,37 @@ TEST_F(WindowTexts, TheExportAndImportMessagesFitInEveryLanguage) {
       EXPECT_NE(text.find(u' '), std::u16string::npos) << what;  // read from the language's file
       CMsgDlg d(dlg.get());
       d.m_nMode = what == "key configuration import question" ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
+      d.m_strText = text;
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, what);
+        testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
+      });
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The messages of what the devices' macro buffers hold: a mouse key refused
+// past the buffers (each firmware's limit), the keys an Apply left without
+// function, and a macro the keyboard plays cut.
+TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    for (const char16_t* key : {u"tc_ms_macro_limit_shared", u"tc_ms_macro_limit_type1", u"tc_ms_macro_limit_apart",
+                                u"tc_ms_apply_left_out_shared", u"tc_ms_apply_left_out_apart", u"tc_kb_macro_cut"})
+      EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
+    const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {1, 2, 19}, {1, 2, 20}};
+    const std::pair<std::string, std::u16string> messages[] = {
+        {"macro limit shared", MacroCapacityText(MsMacroCapacity(0x113))},
+        {"macro limit type 1", MacroCapacityText(MsMacroCapacity(0x111))},
+        {"macro limit apart", MacroCapacityText(MsMacroCapacity(0x112))},
+        {"apply left out shared", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_shared", nullptr)},
+        {"apply left out apart", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_apart", nullptr)},
+        {"keyboard macro cut", FromUtf8(MessageText(u"tc_kb_macro_cut", nullptr, {"168", "21"}))},
+    };
+    for (const auto& [what, text] : messages) {
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
       d.m_strText = text;
       InModal([&] { d.DoModal(); }, [&](QWidget* w) {
         Look(w, what);

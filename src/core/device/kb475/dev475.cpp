@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/strutil.h"
@@ -377,6 +378,44 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
   return StMacro_To_HdMacro(macro, dest, CurrentApplyContext());
 }
 
+KB_MACRO_FIT KbMacroFit(const ST_MACRO& macro, int maxBytes) {
+  maxBytes = ClampInt(maxBytes, 0, int(KB_MACRO_BUILD));
+  const int events = MacroEventCount(&macro);
+  // After the first i events: the bytes written, and the usages held down in
+  // the order they were pressed.
+  std::vector<int> bytes{2};
+  std::vector<std::vector<BYTE>> held{{}};
+  int fit = 0;
+  for (; fit < events; ++fit) {
+    const MACRO_EVENT& ev = macro.Events[fit];
+    const bool longDelay = ev.Delay() > 127;
+    int p = bytes.back();
+    if (p >= maxBytes - (longDelay ? 7 : 3)) break;
+    std::vector<BYTE> down = held.back();
+    if (const BYTE usage = MacroUsage(ev.wCode); usage != 0) {
+      p += longDelay ? 6 : 2;
+      const auto at = std::find(down.begin(), down.end(), usage);
+      if (ev.wState != 0 && at == down.end()) down.push_back(usage);
+      if (ev.wState == 0 && at != down.end()) down.erase(at);
+    }
+    bytes.push_back(p);
+    held.push_back(std::move(down));
+  }
+  if (fit == events) return {events, {}};
+  // Cut: the longest beginning after which a short release of every key it
+  // still holds fits too.
+  for (int k = fit; k > 0; --k) {
+    const int releases = int(held[size_t(k)].size());
+    if (releases == 0 || bytes[size_t(k)] + 2 * (releases - 1) < maxBytes - 3) {
+      std::vector<BYTE> up(held[size_t(k)].rbegin(), held[size_t(k)].rend());
+      return {k, up};
+    }
+  }
+  return {0, {}};
+}
+
+int KbMacroEventsHeld(const ST_MACRO& macro, int maxBytes) { return KbMacroFit(macro, maxBytes).events; }
+
 int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_CONTEXT& ctx) {
   if (!macro || !dest) return 0;
   const int maxBytes = ClampInt(ctx.macroMaxBytes, 0, int(KB_MACRO_BUILD));
@@ -390,7 +429,13 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_C
     buf[1] = BYTE(loops);
   }
   int p = 2;
-  const int events = MacroEventCount(macro);
+  // A macro longer than the buffer is cut, and releases every key it still
+  // holds there (the events kept and the releases all fit).
+  const KB_MACRO_FIT fit = KbMacroFit(*macro, maxBytes);
+  const int events = fit.events;
+  if (events < MacroEventCount(macro))
+    g_pfnLog("StMacro_To_HdMacro: %s cut to %d of %d events, %d keys released", U8Str(macro->szName).c_str(),
+             events, MacroEventCount(macro), int(fit.releases.size()));
   for (int i = 0; i < events; ++i) {
     const MACRO_EVENT& ev = macro->Events[i];
     const DWORD delay = ev.Delay();
@@ -421,6 +466,11 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_C
       buf[p + 5] = BYTE(hundreds);
       p += 6;
     }
+  }
+  for (BYTE usage : fit.releases) {
+    buf[p] = 0x80 | 3;  // released after the shortest delay
+    buf[p + 1] = usage;
+    p += 2;
   }
   std::memcpy(dest, buf, size_t(maxBytes));
   return p + 2;

@@ -4,11 +4,13 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <vector>
 
 #include "base/types.h"
 #include "core/device/dev.h"
 
 struct KB_PROFILE_BLOCK;
+struct ST_MACRO;
 struct KeyInfoCore;
 
 // Reports of the family.
@@ -163,6 +165,21 @@ class CDev475 : public CHidDev {
 
 // Reverses the byte order of each of `count` words in place.
 void SwapMatrixBytes(DWORD* words, size_t count);
+
+// What of a macro a keyboard macro buffer of `maxBytes` bytes keeps: all its
+// events when they fit. Otherwise the longest beginning that fits together
+// with a release (after the shortest delay) of every key it still holds,
+// those keys in `releases` (HID usages, the last pressed first), so a cut
+// macro never leaves a key held.
+struct KB_MACRO_FIT {
+  int events;                  // the macro's events kept, from the first
+  std::vector<BYTE> releases;  // keys released after them
+};
+KB_MACRO_FIT KbMacroFit(const ST_MACRO& macro, int maxBytes);
+// The events KbMacroFit keeps. Fewer than the macro's events
+// (MacroEventCount) means the keyboard plays it cut, which the user is told
+// where the macro is assigned (or edited).
+int KbMacroEventsHeld(const ST_MACRO& macro, int maxBytes);
 
 // dwLedInx of a key slot of the current profile; -1 without a current
 // profile or for a slot outside 0-149.

@@ -46,6 +46,18 @@ constexpr DWORD MS_APPLY_SYSTEM = 0x08;   // the desktop mouse settings; alone, 
 // of its own).
 constexpr DWORD MS_APPLY_FULL = 0x0F;
 
+// The distinct macros and recoil macros the keys of one key set may play,
+// as the mouse's buffers hold them: ten macro buffers, shared with the
+// recoil macros except on variant type 2, which has ten more of their own.
+// Variant type 1 takes at most eight recoil macros.
+struct MS_MACRO_CAPACITY {
+  int macros;    // macros at most
+  int bullets;   // recoil macros at most
+  int together;  // macros and recoil macros together at most
+  bool Shared() const { return together < macros + bullets; }
+};
+MS_MACRO_CAPACITY MsMacroCapacity(int msFw);
+
 class CDrv7163 : public CHidDrv {
  public:
   CDrv7163();
@@ -121,6 +133,10 @@ struct MS_HD_DATA {
   BYTE bullet[MS_MAX_BLOCKS][MS_MACRO_BLOCK];
   int bulletNumber[MS_MAX_BLOCKS];
   int bulletCount;
+  // Keys (0-19) whose macro or recoil macro found no device buffer left:
+  // they were sent without function.
+  int leftOut[MS_MATRIX_KEYS];
+  int leftOutCount;
 };
 
 // The mouse's device logic. The encoders and the apply read the profile and

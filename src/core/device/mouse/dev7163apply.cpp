@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
@@ -12,7 +13,9 @@
 #include "core/config/sensor.h"
 #include "core/device/macroset.h"
 #include "core/device/mouse/dev7163.h"
+#include "core/device/mouse/dpirules.h"
 #include "core/device/mouse/msreport.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/gun.h"
 #include "core/store/mousesys.h"
 #include "core/store/profile.h"
@@ -263,7 +266,7 @@ void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber, c
   int enabled = 0;
   BYTE offMask = 0;
   size_t p = 5;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < MS_SENT_DPI_LEVELS; ++i) {
     const ST_DPI_LEVEL& level = mode.Dpi[i];
     g[p++] = DpiToHwCode(sensor, level.dwX);
     if (separate) g[p++] = DpiToHwCode(sensor, level.dwY);
@@ -275,7 +278,7 @@ void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber, c
   int current = ctx.dpiLevel[modeNumber - 1];
   if (current < 0) current = ctx.defaultLevel;
   int position = enabled;
-  if (current >= 0 && current < 8 && !mode.Dpi[current].bOff) {
+  if (current >= 0 && current < MS_SENT_DPI_LEVELS && !mode.Dpi[current].bOff) {
     position = 0;
     for (int i = 0; i <= current; ++i)
       if (!mode.Dpi[i].bOff) ++position;
@@ -283,7 +286,7 @@ void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber, c
   g[3] = Nibbles(static_cast<DWORD>(position), static_cast<DWORD>(enabled));
   g[2] = static_cast<BYTE>(separate ? g[2] | 0x80 : g[2] & 0x7F);
 
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < MS_SENT_DPI_LEVELS; ++i) {
     const COLORREF c = mode.Dpi[i].clr;
     g[21 + i * 3] = static_cast<BYTE>(c);
     g[22 + i * 3] = static_cast<BYTE>(c >> 8);
@@ -315,6 +318,8 @@ struct MsApply {
   bool goNoDev;
   int step;
   int position;
+  // Keys of the modes written whose macro found no device buffer.
+  std::vector<LEFT_OUT_KEY> leftOut;
 
   void Progress() {
     if (wnd) PostMessage(wnd, msg, static_cast<WPARAM>(position), 0);
@@ -431,8 +436,10 @@ int SendGunData(MsApply& a, int m, const MS_MODE_BLOCK& mode, const KeyInfo* key
 // the gun data.
 int ApplyModeKeys(MsApply& a, int m, const MS_MODE_BLOCK& mode) {
   auto data = std::make_unique<MS_HD_DATA>();
-  const KeyInfo* keys = mode.Keys[mode.nKeySet < MS_KEYSET_COUNT ? mode.nKeySet : 0];
+  const int set = mode.nKeySet < MS_KEYSET_COUNT ? static_cast<int>(mode.nKeySet) : 0;
+  const KeyInfo* keys = mode.Keys[set];
   a.dev.HdData(keys, data.get(), a.enc);
+  for (int i = 0; i < data->leftOutCount; ++i) a.leftOut.push_back({m, set, data->leftOut[i]});
   if (!SendKeyBlocks(a, m, *data)) return 0;
   a.Progress();
   return SendGunData(a, m, mode, keys, *data);
@@ -441,7 +448,7 @@ int ApplyModeKeys(MsApply& a, int m, const MS_MODE_BLOCK& mode) {
 // MS_APPLY_GENERAL of one mode, after the keys: the general data back to
 // the mouse when it was read.
 int SaveModeGeneral(MsApply& a, int m, BYTE* general, bool have) {
-  if (a.ctx.MsHasGun() && m == 1 && a.ctx.Ms().ShowUsbRateForPUBG[0] == 0) SetLowNibble(general[2], 2);
+  if (ForcedRateWord(a.ctx.msFw, m, a.ctx.Ms().ShowUsbRateForPUBG[0]) == MS_RATE_250) SetLowNibble(general[2], 2);
   if (!have) {
     g_pfnLog("General data of mode %d not read: not written", m + 1);
     return 1;
@@ -452,6 +459,22 @@ int SaveModeGeneral(MsApply& a, int m, BYTE* general, bool have) {
   if (!a.drv.SetProfile(m + 1, general, MS_GENERAL_LEN) && a.Failed("SetProfile")) return 0;
   SleepMs(20);
   return 1;
+}
+
+// Tells the user which keys were sent without function because the mouse
+// had no buffer left for their macro or recoil macro.
+void TellLeftOut(const MsApply& a) {
+  if (a.leftOut.empty()) return;
+  const MS_MACRO_CAPACITY cap = MsMacroCapacity(a.ctx.msFw);
+  const bool withSet = std::any_of(a.leftOut.begin(), a.leftOut.end(), [](const LEFT_OUT_KEY& k) { return k.set != 0; });
+  const std::u16string text =
+      cap.Shared() ? LeftOutKeysMessage(a.leftOut, withSet, cap.together, u"tc_ms_apply_left_out_shared",
+                                        "The mouse holds at most %1 macros and recoil macros together; these keys "
+                                        "found no room and were sent without function: %2")
+                   : LeftOutKeysMessage(a.leftOut, withSet, cap.macros, u"tc_ms_apply_left_out_apart",
+                                        "The mouse holds at most %1 macros and %1 recoil macros; these keys found "
+                                        "no room and were sent without function: %2");
+  SysMessageBox(a.wnd, ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -515,6 +538,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
     a.Progress();
   }
 
+  TellLeftOut(a);
   if (ctx.Ms().ApplyMode && ctx.reset) {
     int mode = static_cast<int>(profile->Ms.nMode);
     if (mode < 0 || mode > 2) mode = 0;

@@ -357,8 +357,8 @@ void SetCode(BYTE* matrix, int i, DWORD code) {
   for (int b = 0; b < 4; ++b) matrix[i * 4 + b] = static_cast<BYTE>(code >> (8 * b));
 }
 
-// Recoil macros have device buffers of their own (11 to 20) on this variant.
-bool BulletsNumberedApart(const APPLY_CONTEXT& ctx) { return ctx.MsFwType() == 2; }
+// Recoil macros have device buffers of their own (11 to 20) on variant type 2.
+bool BulletsNumberedApart(const APPLY_CONTEXT& ctx) { return !MsMacroCapacity(ctx.msFw).Shared(); }
 
 // Next free buffer number of the apply's macro copies, -1 when none is left.
 // Numbers given out earlier in this apply (other modes included) stay taken.
@@ -389,6 +389,14 @@ int NextBulletNumber(const APPLY_CONTEXT& ctx) {
 
 }  // namespace
 
+MS_MACRO_CAPACITY MsMacroCapacity(int msFw) {
+  switch (msFw & 0xF) {
+    case 1: return {MS_MAX_BLOCKS, 8, MS_MAX_BLOCKS};
+    case 2: return {MS_MAX_BLOCKS, MS_MAX_BLOCKS, 2 * MS_MAX_BLOCKS};
+    default: return {MS_MAX_BLOCKS, MS_MAX_BLOCKS, MS_MAX_BLOCKS};
+  }
+}
+
 int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& ctx) {
   std::memset(out, 0, sizeof *out);
   if (!keys) return 0;
@@ -416,9 +424,11 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& 
         const int number = bullets ? NextBulletNumber(ctx) : NextMacroNumber(ctx);
         int& count = bullets ? out->bulletCount : out->macroCount;
         if (number < 0 || count >= MS_MAX_BLOCKS) {
-          // The mouse has no buffer left: the key is sent without function.
+          // The mouse has no buffer left: the key is sent without function,
+          // and the apply tells the user which keys went so.
           g_pfnLog("Key[%d][%d]: no device buffer left for 0x%08x, key disabled", 0, j, m->dwId);
           SetCode(out->matrix, index, MS_KEY_NONE);
+          out->leftOut[out->leftOutCount++] = j;
           continue;
         }
         m->BufferID = static_cast<BYTE>(number);

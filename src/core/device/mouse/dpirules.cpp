@@ -17,7 +17,7 @@ MS_MODE_BLOCK* CurModeBlock(PROFILE* p) { return p ? &p->Ms.Mode[ProfileMsMode(p
 ST_DPI_LEVEL* GetLevelTable(PROFILE* p) { return p ? CurModeBlock(p)->Dpi : nullptr; }
 
 int DpiLevelCount(const ST_SENSOR_CFG* s) {
-  return s ? static_cast<int>(std::min<DWORD>(s->DM, MS_DPI_LEVELS)) : 0;
+  return s ? static_cast<int>(std::min<DWORD>(s->DM, MS_SENT_DPI_LEVELS)) : 0;
 }
 
 namespace {
@@ -108,6 +108,10 @@ int ReportedLevel(const PROFILE* p, int reportedMode, int stage, int n) {
   for (int i = 0; i < Cut(n); ++i)
     if (table[i].bOff == 0 && ++seen == stage) return i;
   return -1;
+}
+
+DWORD ForcedRateWord(int msFw, int mode, int firstGameRate) {
+  return (msFw & 0xF0) != 0 && mode == 1 && firstGameRate == 0 ? MS_RATE_250 : 0;
 }
 
 DWORD RateCodeToWord(int code) {

@@ -19,6 +19,10 @@ struct ST_SENSOR_CFG;
 
 // ---- Levels ----
 
+// DPI levels the mouse receives (its general data holds eight): the levels
+// past them are neither offered nor a default.
+constexpr int MS_SENT_DPI_LEVELS = 8;
+
 // The mouse mode a profile's blocks are reached by: its stored mode, or 0
 // when that is outside 0 .. 2.
 int ProfileMsMode(const PROFILE* p);
@@ -27,8 +31,8 @@ MS_MODE_BLOCK* CurModeBlock(PROFILE* p);
 // The DPI level table of the profile's current mode; null for null.
 ST_DPI_LEVEL* GetLevelTable(PROFILE* p);
 
-// The number of levels the sensor configuration shows: its DM cut to 10; 0
-// without a configuration.
+// The number of levels the DPI panel offers: the sensor configuration's DM,
+// cut to the eight levels the mouse receives; 0 without a configuration.
 int DpiLevelCount(const ST_SENSOR_CFG* s);
 
 // The rows of a level table as the DPI panel shows them.
@@ -70,6 +74,13 @@ DWORD SnapToDpiStep(const ST_DPI* steps, DWORD dpi);
 int ReportedLevel(const PROFILE* p, int reportedMode, int stage, int n);
 
 // ---- Report rate ----
+
+// The rate the mouse gets in `mode` (0-2) whatever the profile holds: gun
+// firmware ([OPT] MsFw & 0xF0) sends its game mode (index 1) 250 reports a
+// second unless [MS] ShowUsbRateForPUBG names game-mode rates (its first
+// value, `firstGameRate`, non-zero). The word of that rate; 0 when the
+// mode's own word is sent. The apply and the rate panel both follow it.
+DWORD ForcedRateWord(int msFw, int mode, int firstGameRate);
 
 // The word of a rate code the mouse reports (1 .. 4); 0 for any other code.
 DWORD RateCodeToWord(int code);

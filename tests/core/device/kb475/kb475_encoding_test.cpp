@@ -2,6 +2,7 @@
 // tables and macro buffers, and the byte order of the matrix words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/device/kb475/dev475.h"
@@ -177,16 +178,22 @@ TEST_F(Kb475EncodingTest, MacroStopsWhereTheBufferEnds) {
   ST_MACRO many = MakeMacro(1, u"many", {});
   for (int i = 0; i < MACRO_MAX_EVENTS; ++i) many.Events[i] = MakeMacroEvent('A', WORD(i & 1), 10);
   Bytes out(KB_MACRO_BUILD + 8, 0xEE);
-  // Two-byte events fit while the position is below 125: positions 2 to 124.
-  EXPECT_EQ(dev.StMacro_To_HdMacro(&many, out.data()), 128);
-  EXPECT_EQ(out[124], 0x0A);  // the 62nd event, a press
-  EXPECT_EQ(out[125], 0x04);
-  EXPECT_EQ(out[126], 0x00);
+  // Two-byte events fit while the position is below 125: positions 2 to
+  // 124. The 62nd, at 124, is a press with no room for its release: the
+  // macro ends with the 61st, a release.
+  EXPECT_EQ(dev.StMacro_To_HdMacro(&many, out.data()), 126);
+  EXPECT_EQ(out[122], 0x8A);  // the 61st event, a release
+  EXPECT_EQ(out[123], 0x04);
+  EXPECT_EQ(out[124], 0x00);
+  EXPECT_EQ(out[125], 0x00);
   EXPECT_EQ(out[128], 0xEE);
 
-  // A long delay needs seven bytes of room.
+  // A long delay needs seven bytes of room; the key the twentieth press
+  // leaves down is released after it.
   for (int i = 0; i < MACRO_MAX_EVENTS; ++i) many.Events[i] = MakeMacroEvent('A', 1, 300);
-  EXPECT_EQ(dev.StMacro_To_HdMacro(&many, out.data()), 2 + 6 * 20 + 2);
+  EXPECT_EQ(dev.StMacro_To_HdMacro(&many, out.data()), 2 + 6 * 20 + 2 + 2);
+  EXPECT_EQ(out[122], 0x83);
+  EXPECT_EQ(out[123], 0x04);
 
   // A limit beyond the build buffer is cut to it.
   cfg.macroMaxBytes = 5000;
@@ -195,6 +202,46 @@ TEST_F(Kb475EncodingTest, MacroStopsWhereTheBufferEnds) {
   EXPECT_EQ(dev.StMacro_To_HdMacro(&many, big.data(), Ctx()), 2 + 2 * MACRO_MAX_EVENTS + 2);
   cfg.macroMaxBytes = -3;
   EXPECT_EQ(dev.StMacro_To_HdMacro(&many, big.data(), Ctx()), 4);
+}
+
+// A macro longer than the buffer is cut so that no key stays down: the
+// longest beginning that fits together with a release of every key still
+// held, each after the shortest delay (3 ms), the last pressed first.
+TEST_F(Kb475EncodingTest, ACutMacroReleasesEveryKeyItHolds) {
+  cfg.macroMaxBytes = 24;
+  auto ev = [](WORD code, WORD state, DWORD delay) { return MakeMacroEvent(code, state, delay); };
+  struct Case {
+    const char* what;
+    std::vector<MACRO_EVENT> events;
+    Bytes sent;  // the 24 bytes of the buffer
+    int kept;    // events of the macro kept
+  };
+  const Case cases[] = {
+      {"cut after a press: its key is released",
+       {ev('A', 1, 500), ev('A', 0, 500), ev('B', 1, 500), ev('B', 0, 500), ev('C', 1, 500)},
+       FromHex("00 01 03 04 00 03 00 05 83 04 00 03 00 05 03 05 00 03 00 05 83 05 00 00"), 3},
+      {"Shift held over the keys: released at the cut, where its release fits",
+       {ev(160, 1, 10), ev('A', 1, 10), ev('A', 0, 10), ev('B', 1, 10), ev('B', 0, 10), ev('C', 1, 10),
+        ev('C', 0, 10), ev('D', 1, 10), ev('D', 0, 10), ev('E', 1, 10), ev('E', 0, 10), ev(160, 0, 10)},
+       FromHex("00 01 0A E1 0A 04 8A 04 0A 05 8A 05 0A 06 8A 06 0A 07 8A 07 83 E1 00 00"), 9},
+      {"two keys held: the last pressed is released first",
+       {ev('A', 1, 500), ev(240, 1, 500), ev('B', 1, 500), ev('B', 0, 500), ev(240, 0, 10), ev('A', 0, 10)},
+       FromHex("00 01 03 04 00 03 00 05 03 F0 00 03 00 05 83 F0 83 04 00 00 00 00 00 00"), 2},
+      {"a cut where no key is down adds nothing",
+       {ev('A', 1, 500), ev('A', 0, 500), ev('B', 1, 500), ev('B', 0, 10), ev('C', 1, 10)},
+       FromHex("00 01 03 04 00 03 00 05 83 04 00 03 00 05 03 05 00 03 00 05 8A 05 00 00"), 4},
+      {"a macro that fits is sent as recorded, a key left down included",
+       {ev('A', 1, 10), ev('B', 1, 10)}, FromHex("00 01 0A 04 0A 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
+       2},
+  };
+  for (const Case& c : cases) {
+    ST_MACRO m = MakeMacro(1, u"cut", {});
+    std::copy(c.events.begin(), c.events.end(), m.Events);
+    Bytes out(KB_MACRO_BUILD, 0xEE);
+    dev.StMacro_To_HdMacro(&m, out.data(), Ctx());
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 24), c.sent) << c.what;
+    EXPECT_EQ(KbMacroEventsHeld(m, 24), c.kept) << c.what;
+  }
 }
 
 TEST_F(Kb475EncodingTest, KeyMatrixWithFnTables) {

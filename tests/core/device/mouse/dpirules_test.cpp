@@ -30,9 +30,10 @@ TEST(DpiRules, TheLevelTableIsTheCurrentModesAndAnOutOfRangeModeIsModeZero) {
   delete p;
 }
 
-TEST(DpiRules, LevelCountIsTheSensorsCutToTenAndZeroWithoutASensor) {
+// The panel offers no more levels than the mouse receives: eight.
+TEST(DpiRules, LevelCountIsTheSensorsCutToTheEightTheMouseReceivesAndZeroWithoutASensor) {
   ST_SENSOR_CFG* s = new ST_SENSOR_CFG{};
-  for (auto [dm, n] : {std::pair{0u, 0}, {1u, 1}, {6u, 6}, {10u, 10}, {11u, 10}, {0xFFFFFFFFu, 10}}) {
+  for (auto [dm, n] : {std::pair{0u, 0}, {1u, 1}, {6u, 6}, {8u, 8}, {9u, 8}, {10u, 8}, {0xFFFFFFFFu, 8}}) {
     s->DM = dm;
     EXPECT_EQ(DpiLevelCount(s), n) << dm;
   }
