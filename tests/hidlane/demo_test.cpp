@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "base/messages.h"
+#include "core/app/fwcodes.h"
 #include "core/config/appcfg.h"
+#include "core/config/sensor.h"
 #include "core/device/families.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/pad/devpad.h"
@@ -63,6 +65,37 @@ TEST_F(DemoInstallTest, KeyboardAndPadApply) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
   kbDrv.ClearHandle();
   padDrv.ClearHandle();
+}
+
+// The simulated devices of the demo are those the bundled cfg.ini configures:
+// each kind at the configured USB ids, the mouse with a sensor of the
+// configuration and the configured number of modes, which its own mode
+// button goes through and never past.
+TEST_F(DemoInstallTest, TheSimulatedDevicesAreThoseTheConfigurationGives) {
+  const std::string file = MORVAK_SOURCE_DIR "/lib/hidlane/sim/simdevices.ini";
+  auto id = [&](const char* section, const char* key) {
+    return std::stoi(ToUtf8(ini::ReadString(file, section, key, u"", 32)), nullptr, 0);
+  };
+  EXPECT_EQ(id("mouse", "vid"), gVar.Ms.VID);
+  EXPECT_EQ(id("mouse", "pid"), gVar.Ms.PID);
+  EXPECT_EQ(id("keyboard", "vid"), gVar.Kb.VID);
+  EXPECT_EQ(id("keyboard", "pid"), gVar.Kb.PID);
+  EXPECT_EQ(id("pad", "vid"), gVar.Pad.VID);
+  EXPECT_EQ(id("pad", "pid"), gVar.Pad.PID);
+
+  const Bytes general = QueryBytesOf("mouse", "general 1");
+  ASSERT_EQ(general.size(), 140u);
+  const ST_SENSOR_CFG* sensor = FindSensorCfg(GetSenosr(general[1] & 0x3F));
+  ASSERT_NE(sensor, nullptr) << "the mouse's sensor has a section";
+  const int modes = GetModeCount();
+  EXPECT_EQ(modes, 2);
+  EXPECT_EQ(int(sensor->MDNUM), modes) << "as many mode buttons as modes written";
+  std::vector<std::string> seen{QueryOf("mouse", "mode")};
+  for (int press = 0; press < 4; ++press) {
+    ASSERT_EQ(sim.SimDeviceCommand("mouse", "press mode"), 1);
+    seen.push_back(QueryOf("mouse", "mode"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "1", "2", "1"}));
 }
 
 }  // namespace

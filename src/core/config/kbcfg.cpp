@@ -8,6 +8,7 @@
 #include "core/app/cfgread.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/device/kb475/dev475.h"
 #include "core/keys/defkeys.h"
 #include "platform/msgbox.h"
 
@@ -289,6 +290,12 @@ int FindKeyWithMatrixIndex(int matrixIndex, int exceptIndex) {
   return -1;
 }
 
+int FindKeyReachedFromWord(int matrixIndex) {
+  for (int i = 0; i < KB_KEY_SLOTS; ++i)
+    if (g_defKEY[i].dwFuncCode != 0 && Kb475WordsReachOneKey(matrixIndex, g_defKEY[i].dwMatrixInx)) return i;
+  return -1;
+}
+
 void CheckKbMatrixIndexes() {
   for (int i = 0; i < KB_KEY_SLOTS; ++i) {
     if (g_defKEY[i].dwFuncCode == 0) continue;
@@ -358,6 +365,17 @@ void LoadGestKeys() {
     if (v[3] >= KB_KEY_SLOTS) {
       g_pfnLog("LoadGestKeys: K%d has the matrix index %u", k, v[3]);
       rec.dwMatrixInx = -1;  // no key of the matrix
+      continue;
+    }
+    // The keyboard takes a gesture's code at its matrix word: on a key's word,
+    // or on a word the keyboard ties to one, it would replace that key.
+    const int slot = FindKeyReachedFromWord(rec.dwMatrixInx);
+    if (slot >= 0) {
+      const std::string text = StrFormat("Gesture K%d at matrix index %d would replace the key at matrix index %d", k,
+                                         rec.dwMatrixInx, g_defKEY[slot].dwMatrixInx);
+      g_pfnLog("LoadGestKeys: %s; the gesture gets no place", text.c_str());
+      SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
+      rec.dwMatrixInx = -1;
     }
   }
 }

@@ -131,6 +131,12 @@ int ArrivalWaitMs(int kind) {
 
 // ---- Behaviour reports ----
 
+int ShownMouseMode(int reported, const ST_SENSOR_CFG* sensor) {
+  if (reported < 1 || reported > 3) return 0;
+  const int modes = sensor ? std::clamp(static_cast<int>(sensor->MDNUM), 1, 3) : 3;
+  return std::min(reported, modes);
+}
+
 BEHAVIOR_TEXT BuildBehaviorLines(int b0, int level, const ST_DPI_LEVEL& e, DWORD sensor) {
   BEHAVIOR_TEXT t;
   auto fmt = [](const char* f, long v) {

@@ -13,6 +13,7 @@
 
 struct PROFILE;
 struct ST_DPI_LEVEL;
+struct ST_SENSOR_CFG;
 struct KeyInfo;
 
 // ---- Layout of the main window (client coordinates) ----
@@ -88,6 +89,12 @@ constexpr int ARRIVAL_TRIES = 6;
 int ArrivalWaitMs(int kind);
 
 // ---- Behaviour reports ----
+
+// The mouse mode (1-3) the window shows while the mouse reports mode
+// `reported` (1-3): a mode past those the sensor configuration gives (its
+// MDNUM, the mode buttons shown; 3 without one) is shown as the last of them,
+// as there is no button for it. 0 for a report outside 1-3.
+int ShownMouseMode(int reported, const ST_SENSOR_CFG* sensor);
 
 struct BEHAVIOR_TEXT {
   std::u16string line1, line2, line3, line4;

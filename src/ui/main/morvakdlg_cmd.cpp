@@ -229,8 +229,8 @@ void CMorvakDlg::OnApply() {
   SetupProgress(dlg);
   if (ApplyDevice(kind, FullApplyFlags(kind), true)) dlg.DoModal();
   if (gVar.Ms.SyncModeAfterApply && kind == DEV_MOUSE) {
-    const int m = mwdev::ReadMouseMode(m_pDevMs);
-    if (m >= 1 && m <= 3) SwitchMode(m - 1, 0);
+    const int m = ShownMouseMode(mwdev::ReadMouseMode(m_pDevMs), pSensorCfg.get());
+    if (m != 0) SwitchMode(m - 1, 0);
   }
   SaveProfileFiles();
 }

@@ -132,12 +132,14 @@ void CMorvakDlg::SyncMode() {
   const int cur = g_nCurMode.load();
   g_pfnLog("SyncMode: g_nCurMode=0x%x", static_cast<unsigned>(cur));
   PROFILE* p = GetCurProfile();
-  if (cur < 1 || cur > 3 || !p) return;
+  const int shown = ShownMouseMode(cur, pSensorCfg.get());
+  if (shown == 0 || !p) return;
   g_pfnLog("SyncMode: Ms.nMode=%x", p->Ms.nMode);
-  if (static_cast<DWORD>(cur) != p->Ms.nMode + 1) {
+  if (shown != cur) g_pfnLog("SyncMode: mode %d is not configured, shown as mode %d", cur, shown);
+  if (static_cast<DWORD>(shown) != p->Ms.nMode + 1) {
     {
       CProfileLock edit;
-      p->Ms.nMode = static_cast<DWORD>(cur - 1);
+      p->Ms.nMode = static_cast<DWORD>(shown - 1);
     }
     RefreshMode();
   }
@@ -178,15 +180,19 @@ LRESULT CMorvakDlg::OnDeviceBehavior(WPARAM wParam, LPARAM) {
     g_pfnLog("589");
     return 1;
   }
-  const int level = ReportedLevel(p, b0, b1 & 0x0F, DpiLevelCount(s));
+  // A mode the configuration does not give is shown, DPI and all, as its
+  // last mode.
+  const int mode = ShownMouseMode(b0, s);
+  if (mode != b0) g_pfnLog("OnDeviceBehavior: mode %d is not configured, shown as mode %d", b0, mode);
+  const int level = ReportedLevel(p, mode, b1 & 0x0F, DpiLevelCount(s));
   if (level < 0) return 1;
-  const ST_DPI_LEVEL* table = p->Ms.Mode[b0 - 1].Dpi;
-  const BEHAVIOR_TEXT t = BuildBehaviorLines(b0, level, table[level], s->Sensor);
-  g_nCurDpiLevel[b0 - 1] = level;
+  const ST_DPI_LEVEL* table = p->Ms.Mode[mode - 1].Dpi;
+  const BEHAVIOR_TEXT t = BuildBehaviorLines(mode, level, table[level], s->Sensor);
+  g_nCurDpiLevel[mode - 1] = level;
   if (m_pNotify && gVar.Ms.Pop != 0)
     m_pNotify->ShowNotify(t.line4.c_str(), t.line3.c_str(), t.line2.c_str(), t.line1.c_str());
   if (m_pDpiDlg) m_pDpiDlg->SelectLevel(level);
-  if (p->Ms.nMode != static_cast<DWORD>(b0 - 1)) SwitchMode(b0 - 1, 0);
+  if (p->Ms.nMode != static_cast<DWORD>(mode - 1)) SwitchMode(mode - 1, 0);
   if (b3 != 0 && m_pRateDlg) m_pRateDlg->SetRateCode(b3);
   return 1;
 }

@@ -118,8 +118,12 @@ TEST_F(DemoCfgTest, FnLayerAndGestures) {
   }
   EXPECT_EQ(fnKeys, 14);
   EXPECT_EQ(g_defGestKEY[0].dwFuncCode, 0x03000026u);
-  EXPECT_EQ(g_defGestKEY[6].dwMatrixInx, 79);
-  for (int g = 0; g < 7; ++g) EXPECT_EQ(FindKeyWithMatrixIndex(g_defGestKEY[g].dwMatrixInx, -1), -1);
+  // Every gesture has a place of its own that reaches no key.
+  const int places[7] = {13, 14, 18, 19, 20, 21, 36};
+  for (int g = 0; g < 7; ++g) {
+    EXPECT_EQ(g_defGestKEY[g].dwMatrixInx, places[g]) << g;
+    EXPECT_EQ(FindKeyReachedFromWord(g_defGestKEY[g].dwMatrixInx), -1) << g;
+  }
 }
 
 TEST_F(DemoCfgTest, PadLanguagesAndSkins) {

@@ -5,6 +5,7 @@
 #include "base/strutil.h"
 #include "core/app/log.h"
 #include "core/config/cfg_fixture.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -221,4 +222,33 @@ TEST_F(KbCfgTest, GestureKeys) {
   EXPECT_EQ(g_defGestKEY[1].dwMatrixInx, -1);  // outside the key matrix
   EXPECT_EQ(g_defGestKEY[1].dwMacroId, 0u);    // the table was cleared
   EXPECT_EQ(g_defGestKEY[9].dwParameter, 0x77u);
+}
+
+// A gesture's code takes the matrix word at its place, and the keyboard sends
+// words 75, 79 and 80 as one key: a gesture on a key's word, or on a word tied
+// to one, would replace that key and is refused; a free word is kept.
+TEST_F(KbCfgTest, AGestureOnAKeysPlaceOrAPlaceTiedToOneIsRefusedWithAWarning) {
+  const struct {
+    int key, gesture;
+    bool refused;
+  } cases[] = {
+      {40, 40, true},  {75, 79, true},  {75, 80, true},  {79, 75, true}, {80, 79, true},
+      {80, 75, true},  {75, 76, false}, {74, 79, false}, {40, 13, false},
+  };
+  g_pfnLog = testlog::CaptureLog;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StrFormat("key at %d, gesture at %d", c.key, c.gesture));
+    Load(StrFormat("[KB]\nShowGest=1\n[KBKEY]\nK1=1,2,3,4,2,4C,0,%d,%d\nK2=5,2,8,4,2,41,0,1,1\n"
+                   "[GEST]\nK1=4,31,0,%d\nK2=3,26,0,13\n",
+                   c.key, c.key, c.gesture));
+    testlog::ClearLog();
+    LoadGestKeys();
+    EXPECT_EQ(g_defGestKEY[0].dwFuncCode, 0x04000031u) << "the function stays";
+    EXPECT_EQ(g_defGestKEY[0].dwMatrixInx, c.refused ? -1 : c.gesture);
+    EXPECT_EQ(g_defGestKEY[1].dwMatrixInx, 13) << "the other gesture keeps its place";
+    const std::string text =
+        StrFormat("Gesture K1 at matrix index %d would replace the key at matrix index %d", c.gesture, c.key);
+    EXPECT_EQ(Boxes(), c.refused ? std::vector<std::string>{text} : std::vector<std::string>{});
+    EXPECT_EQ(testlog::Logged(text), c.refused);
+  }
 }

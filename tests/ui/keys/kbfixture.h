@@ -94,6 +94,10 @@ class KbKeys : public MainWndTest {
   void Pick(DWORD vk, PickerWatch::Act act) {
     const int slot = pic->FindKeyByVk(vk);
     ASSERT_GE(slot, 0);
+    PickSlot(slot, std::move(act));
+  }
+  // The same for the key of a slot of the picture.
+  void PickSlot(int slot, PickerWatch::Act act) {
     const RECT& r = pic->Slot(slot).rc;
     bool done = false;
     picker.Next([&, act](CKeyFunPickDlg* d) {

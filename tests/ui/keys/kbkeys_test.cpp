@@ -5,6 +5,7 @@
 // matrix; one macro past what the keyboard holds is refused with a message.
 #include "support/hexbytes.h"
 #include "ui/keys/kbfixture.h"
+#include "core/device/kb475/dev475.h"
 #include "ui/support/listghosts.h"
 
 namespace mwtest {
@@ -84,6 +85,85 @@ TEST_F(KbKeys, EachPageOfThePickerReachesTheProfileAndAfterApplyTheKeyboard) {
   EXPECT_EQ(pic->Slot(pic->FindKeyByVk('Q')).state, 0);
   Apply();
   EXPECT_EQ(Word('Q'), "00000014");
+}
+
+// Every key of the bundled keyboard reaches the keyboard at its own place:
+// with no assignment as its own key, and given a letter through the key
+// dialog as that letter. A key of the Fn layer keeps its Fn word at its place
+// and has its code in its entry of the Fn single-key table. Every gesture's
+// code lands on a place of its own, which no key's code needs.
+TEST_F(KbKeys, EveryKeyOfTheBundledKeyboardReachesItsOwnPlaceAsItsOwnKeyAndAsTheLetterItIsGiven) {
+  Start();
+  const int keys = gVar.Kb.KeyNum;
+  ASSERT_EQ(keys, 104);
+  auto word = [this](int index) {
+    char buffer[64] = {};
+    sim.SimDeviceQuery("keyboard", ("word " + std::to_string(index)).c_str(), buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  auto hex = [](DWORD w) { return StrFormat("%08X", w); };
+  // The code of a key's own function: a modifier alone, Fn, or the usage of its key.
+  auto own = [](const KeyInfo& d) -> DWORD {
+    switch (d.byModifiers) {
+      case KEYMOD_LCTRL: return 0x060000E0;
+      case KEYMOD_LSHIFT: return 0x060000E1;
+      case KEYMOD_LALT: return 0x060000E2;
+      case KEYMOD_LWIN: return 0x060000E3;
+      case KEYMOD_RCTRL: return 0x060000E4;
+      case KEYMOD_RSHIFT: return 0x060000E5;
+      case KEYMOD_RALT: return 0x060000E6;
+      default: break;
+    }
+    return d.byVk == VK_FN ? 0x20000000 : VkToHidUsage(d.byVk);
+  };
+  // Checks that every key holds `code` of its slot at its place.
+  auto expectEveryKey = [&](const std::function<DWORD(int)>& code, const char* what) {
+    for (int slot = 0; slot < keys; ++slot) {
+      const KeyInfo& d = g_defKEY[slot];
+      SCOPED_TRACE(StrFormat("%s: key %s at matrix index %d", what, ToUtf8(GetKeyFunctionText(d)).c_str(),
+                             d.dwMatrixInx));
+      if (d.nFnInx >= 0) {
+        EXPECT_EQ(word(d.dwMatrixInx), hex(KB_WORD_FN | DWORD(d.nFnInx)));
+        EXPECT_EQ(word(KB_FN_SINGLE + d.nFnInx), hex(code(slot)));
+      } else {
+        EXPECT_EQ(word(d.dwMatrixInx), hex(code(slot)));
+      }
+    }
+  };
+  // The gestures: each on a place no key has, holding its code.
+  auto expectGestures = [&] {
+    for (int g = 0; g < 7; ++g) {
+      const KeyInfo& gesture = GetCurProfile()->Kb.GestKeys[g];
+      SCOPED_TRACE(StrFormat("gesture %d at matrix index %d", g + 1, gesture.dwMatrixInx));
+      ASSERT_GE(gesture.dwMatrixInx, 0);
+      for (int slot = 0; slot < keys; ++slot) EXPECT_NE(g_defKEY[slot].dwMatrixInx, gesture.dwMatrixInx);
+      EXPECT_EQ(word(gesture.dwMatrixInx).substr(0, 2), "04") << "a media or application function";
+    }
+  };
+
+  Apply();
+  expectEveryKey([&](int slot) { return own(g_defKEY[slot]); }, "no assignment");
+  expectGestures();
+
+  // Each key gets a letter other than its own.
+  KeyMode();
+  std::vector<int> letter(keys);
+  for (int slot = 0; slot < keys; ++slot) {
+    letter[slot] = slot % 26;
+    if (g_defKEY[slot].byVk == 'A' + letter[slot]) letter[slot] = (letter[slot] + 1) % 26;
+    const int n = letter[slot];
+    PickSlot(slot, [n](CKeyFunPickDlg* d) {
+      Press(d, d->Tab(1));
+      QTest::keyClick(d, Qt::Key(Qt::Key_A + n));
+      Press(d, d->OkButton());
+    });
+    const KeyInfo k = GetKbProfileKey(GetCurProfile(), slot);
+    ASSERT_EQ(k.byVk, 'A' + n) << slot;
+    ASSERT_EQ(pic->Slot(slot).state, 1) << slot;
+  }
+  Apply();
+  expectEveryKey([&](int slot) { return DWORD(0x04 + letter[slot]); }, "a letter");
+  expectGestures();
 }
 
 // On the picker's macro page the keystroke page's field and check boxes are

@@ -31,6 +31,7 @@
 #include "ui/panels/ratedlg.h"
 #include "ui/panels/sysdlg.h"
 #include "ui/pictures/keymarkdlg.h"
+#include "ui/support/shot.h"
 
 namespace mwtest {
 namespace {
@@ -461,6 +462,99 @@ TEST_F(MainWnd, BehaviourReportShowsThePopupAndSwitchesTheMode) {
   EXPECT_EQ(p->Ms.nMode, 1u);
   // The popup fades away by itself.
   EXPECT_TRUE(PumpUntil([&] { return !dlg->NotifyDlg()->isVisible(); }, 3000));
+}
+
+// The mode button checked, -1 when none is; and that button is one the
+// mouse page shows.
+int CheckedModeButton(CMorvakDlg& dlg) {
+  for (int i = 0; i < 3; ++i)
+    if (dlg.Button(("mode" + std::to_string(i + 1)).c_str()).GetChecked()) return i;
+  return -1;
+}
+
+CKeyMsDlg* MouseKeyPanel(CMorvakDlg& dlg) {
+  for (CDevPanel* p : dlg.PagePanels(DEV_MOUSE))
+    if (auto* k = dynamic_cast<CKeyMsDlg*>(p)) return k;
+  return nullptr;
+}
+
+// The bundled simulated mouse has the two modes of the bundled cfg.ini: its
+// own mode button goes 1, 2, 1, and every mode it reaches has its lit tab.
+TEST_F(MainWnd, TheBundledMousesModeButtonReachesOnlyTheConfiguredModesEachWithItsTab) {
+  sim.SimReset();
+  ASSERT_GE(sim.SimLoadDevices(MORVAK_SOURCE_DIR "/lib/hidlane/sim/simdevices.ini"), 1);
+  Start();
+  PickDevicePage(*dlg, DEV_MOUSE);
+  PROFILE* p = GetCurProfile();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(pSensorCfg->MDNUM, 2u);
+  for (int press = 1; press <= 4; ++press) {
+    SCOPED_TRACE(press);
+    ClearLog();
+    ASSERT_EQ(sim.SimDeviceCommand("mouse", "press mode"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return Logged("OnDeviceBehavior"); }));
+    Pump();
+    char mode[16] = {};
+    sim.SimDeviceQuery("mouse", "mode", mode, sizeof mode);
+    EXPECT_EQ(std::string(mode), press % 2 ? "2" : "1");
+    const int tab = CheckedModeButton(*dlg);
+    EXPECT_EQ(tab, std::atoi(mode) - 1);
+    ASSERT_GE(tab, 0);
+    EXPECT_FALSE(dlg->Button(("mode" + std::to_string(tab + 1)).c_str()).isHidden());
+    EXPECT_EQ(p->Ms.nMode, DWORD(tab));
+  }
+}
+
+// A mouse with more modes than the configuration gives is shown, in a mode
+// past them, as the last configured mode: its tab lit, its keys in the key
+// panel, its line on the card; at start and on the mouse's own report alike.
+TEST_F(MainWnd, AMouseInAModePastTheConfiguredOnesIsShownAsTheLastConfiguredMode) {
+  sim.SimReset();
+  ASSERT_EQ(sim.SimAddDevice("mouse", "mouse", 0x258A, 0x0028, "modes=3;mode=3"), 1);
+  Start("");
+  gVar.Ms.Pop = 1;
+  gVar.Ms.PopByte1 = 1;  // the card's mode line
+  ASSERT_EQ(pSensorCfg->MDNUM, 2u);
+  PickDevicePage(*dlg, DEV_MOUSE);
+  dlg->show();
+  PROFILE* p = GetCurProfile();
+  ASSERT_NE(p, nullptr);
+  CKeyMsDlg* keys = MouseKeyPanel(*dlg);
+  ASSERT_NE(keys, nullptr);
+  auto expectModeTwo = [&] {
+    EXPECT_EQ(p->Ms.nMode, 1u);
+    EXPECT_EQ(CheckedModeButton(*dlg), 1);
+    EXPECT_FALSE(dlg->Button("mode2").isHidden());
+    EXPECT_EQ(keys->ShownMode(), 1);
+  };
+  // At start the mouse says it is in mode 3.
+  expectModeTwo();
+
+  // Back to mode 1 by the tab, then the mouse reports mode 3 again.
+  Press("mode1");
+  ASSERT_EQ(p->Ms.nMode, 0u);
+  ASSERT_EQ(keys->ShownMode(), 0);
+  const uint8_t report[8] = {7, 3, 2, 0, 0, 0, 0, 0};
+  ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->NotifyDlg()->isVisible(); }));
+  expectModeTwo();
+  EXPECT_EQ(dlg->NotifyDlg()->Line(3), g_Text.tc_chiji(19)) << "the second mode's line";
+  EXPECT_EQ(dlg->NotifyDlg()->Line(0), u"DPI-2");
+  EXPECT_EQ(g_nCurDpiLevel[1].load(), 1);
+  EXPECT_TRUE(Logged("mode 3 is not configured, shown as mode 2"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  testsupport::KeepScreenShot("mouse-mode-3-shown-as-2-en");
+
+  // In German the same, the card's line in German.
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  dlg->RetextMainWindow();
+  Press("mode1");
+  ASSERT_EQ(p->Ms.nMode, 0u);
+  ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->NotifyDlg()->Line(3) == g_Text.tc_chiji(19); }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->NotifyDlg()->isVisible(); }));
+  expectModeTwo();
+  testsupport::KeepScreenShot("mouse-mode-3-shown-as-2-de");
 }
 
 TEST_F(MainWnd, ModeButtonsSwitchAndWriteTheMode) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -56,7 +57,7 @@ constexpr DWORD kMaxDelayHundreds = 0xFFFF;
 constexpr int kSharedLeds[3] = {35, 57, 100};
 
 // Words 75 and 80 (and 79 in the apply) are one key in several positions.
-constexpr int kWordA = 75, kWordB = 80, kWordC = 79;
+constexpr int kWordA = KB_ONE_KEY_WORDS[1], kWordB = KB_ONE_KEY_WORDS[2], kWordC = KB_ONE_KEY_WORDS[0];
 
 int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -239,6 +240,14 @@ bool Kb475ConfigFromReport(const BYTE* payload, BYTE* block) {
   if (payload[0] != 0x83) return false;
   std::memcpy(block, payload + KB475_DATA_HEADER, KB_CFG_BLOCK_LEN);
   return true;
+}
+
+bool Kb475WordsReachOneKey(int a, int b) {
+  if (a == b) return true;
+  const auto tied = [](int w) {
+    return std::find(std::begin(KB_ONE_KEY_WORDS), std::end(KB_ONE_KEY_WORDS), w) != std::end(KB_ONE_KEY_WORDS);
+  };
+  return tied(a) && tied(b);
 }
 
 bool SetKb475SwitchKeys(BYTE* raw, int mode, const BYTE vk[3], const BYTE index[3]) {

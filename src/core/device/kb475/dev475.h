@@ -55,6 +55,14 @@ constexpr DWORD KB_WORD_TYPE_MASK = 0xFF000000;
 // A switch key's code in its KB_WORD_CONSUMER word: this plus its virtual-key code.
 constexpr DWORD KB_SWITCH_CODE_BASE = 0x3000;
 
+// Matrix words the keyboard takes as one key in several positions: the key
+// matrix copies either of words 75 and 80 to the other, and the apply copies
+// word 79 over both (or, when 79 is 0, either of them over 79 and the other).
+constexpr int KB_ONE_KEY_WORDS[3] = {79, 75, 80};
+// True when a code put at matrix word `a` reaches the key at matrix word `b`
+// on the keyboard: the same word, or two words of one key.
+bool Kb475WordsReachOneKey(int a, int b);
+
 // Request bits of the apply.
 constexpr DWORD KB_APPLY_KEYS = 0x01;        // macro banks and key matrix
 constexpr DWORD KB_APPLY_CONFIG = 0x02;      // configuration block and colour table
