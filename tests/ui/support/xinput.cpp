@@ -14,6 +14,7 @@ Display* Dpy(void* d) { return static_cast<Display*>(d); }
 
 XInput::XInput() {
   const char* name = std::getenv("MORVAK_INPUT_DISPLAY");
+  m_throughCompositor = name && *name;
   if (!name || !*name) name = std::getenv("DISPLAY");
   if (!name || !*name) return;
   Display* d = XOpenDisplay(name);
@@ -38,20 +39,43 @@ void XInput::MoveTo(QPoint at) {
   Send();
 }
 
+void XInput::LineUp() {
+  if (!m_display || !m_throughCompositor) return;
+  Display* d = Dpy(m_display);
+  Window root = DefaultRootWindow(d), child = 0;
+  int x = 0, y = 0, inX = 0, inY = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(d, root, &root, &child, &x, &y, &inX, &inY, &mask)) return;
+  const int right = DisplayWidth(d, DefaultScreen(d)) - 1;
+  const int bottom = DisplayHeight(d, DefaultScreen(d)) - 1;
+  // The first corner may be where the pointer already is (no move, nothing
+  // clamped); the two after it are moves each, which clamp both pointers at
+  // one edge of each axis and then at the other.
+  XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);
+  XTestFakeMotionEvent(d, -1, right, bottom, CurrentTime);
+  XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  Send();
+}
+
 void XInput::Press(int button) {
   if (!m_display) return;
+  if (m_held == 0) LineUp();
+  m_held |= 1u << button;
   XTestFakeButtonEvent(Dpy(m_display), unsigned(button), True, CurrentTime);
   Send();
 }
 
 void XInput::Release(int button) {
   if (!m_display) return;
+  m_held &= ~(1u << button);
   XTestFakeButtonEvent(Dpy(m_display), unsigned(button), False, CurrentTime);
   Send();
 }
 
 void XInput::Tap(int button) {
   if (!m_display) return;
+  if (m_held == 0) LineUp();
   XTestFakeButtonEvent(Dpy(m_display), unsigned(button), True, CurrentTime);
   XTestFakeButtonEvent(Dpy(m_display), unsigned(button), False, CurrentTime);
   Send();

@@ -4,6 +4,16 @@
 // like those of a real mouse and keyboard. The X server is the tests' own
 // (DISPLAY) or, for a compositor that runs on one (scripts/with-weston
 // --seat), the one named by MORVAK_INPUT_DISPLAY. Each call is sent at once.
+//
+// Such a compositor (weston's X11 backend) keeps a pointer of its own that
+// it moves by the difference between the X server's pointer positions it is
+// told, clamped to its output; it takes the X server's position as such only
+// when the pointer enters its window. Once the two differ, by a move it
+// missed or clamped otherwise, they stay apart, and a press lands beside the
+// place a test meant. Every gesture (a press with no button held, a tap)
+// therefore first lines the two up: the pointer goes to the screen's
+// top-left corner, its bottom-right one and the top-left one again, where
+// both pointers are held by the screen's edges alike, and back.
 #pragma once
 #include <QPoint>
 #include <QString>
@@ -19,11 +29,15 @@ class XInput {
 
   // False where there is no X server with XTest to send input to.
   bool Ready() const { return m_display != nullptr; }
-  // The pointer to `at` on the X server's screen.
+  // The pointer to `at` on the X server's screen (with a button held, a
+  // drag).
   void MoveTo(QPoint at);
+  // A press of `button` where the pointer is; with no button held before, it
+  // starts a gesture (see above).
   void Press(int button = 1);
   void Release(int button = 1);
-  // A press and its release sent back to back, as a touchpad's tap comes.
+  // A press and its release sent back to back, as a touchpad's tap comes; a
+  // gesture of its own.
   void Tap(int button = 1);
   // Presses and releases the key of each letter or digit of `text` in turn.
   void Type(const QString& text);
@@ -37,7 +51,12 @@ class XInput {
  private:
   void KeyCode(unsigned code);
   void Send();
+  // Lines the compositor's pointer up with the X server's where input goes
+  // through a compositor; the X server's pointer ends where it was.
+  void LineUp();
   void* m_display = nullptr;
+  bool m_throughCompositor = false;
+  unsigned m_held = 0;  // a bit per button held
 };
 
 }  // namespace testsupport
