@@ -292,6 +292,12 @@ class Startup : public ::testing::Test {
     std::ifstream f(p);
     return std::string((std::istreambuf_iterator<char>(f)), {});
   }
+  // Ends a program that a failed check left running, so that it holds no
+  // pipe or folder of the test.
+  void EndAfterFailure(pid_t pid) {
+    kill(pid, SIGKILL);
+    WaitExit(pid, kDeadline);
+  }
   // Has the program start as a user for whom a file of mode 000 cannot be
   // read. For root (who reads any file) that is the user "nobody", to whom
   // the program's folders and `more` are handed; false when it cannot be.
@@ -483,8 +489,10 @@ TEST_F(Startup, AProfileFileOfWhichNoCopyCanBeKeptIsNotWrittenOverAtTheEnd) {
   const off_t bigSize = (off_t(64) << 20) + 1;
   ASSERT_EQ(truncate(data.write("MorvakTest/pro.dct", bytes).c_str(), bigSize), 0);
   pid_t pid = Start(desk.file("err1.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "is not written over until a copy of it is kept", kDeadline))
-      << ReadFile(desk.file("err1.txt"));
+  if (!WaitForText(desk.file("Log.txt"), "is not written over until a copy of it is kept", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << ReadFile(desk.file("err1.txt"));
+  }
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
   std::string log = ReadFile(desk.file("Log.txt"));
@@ -500,8 +508,10 @@ TEST_F(Startup, AProfileFileOfWhichNoCopyCanBeKeptIsNotWrittenOverAtTheEnd) {
   ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), data.file("MorvakTest/pro.dct").c_str()), 0);
   std::filesystem::remove(desk.file("Log.txt"));
   pid = Start(desk.file("err2.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "wrote the 11 profiles that loaded", kDeadline))
-      << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err2.txt"));
+  if (!WaitForText(desk.file("Log.txt"), "wrote the 11 profiles that loaded", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err2.txt"));
+  }
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err2.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/pro.dct")));
@@ -526,8 +536,10 @@ TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsNotWrittenOverAtTheEn
   ASSERT_EQ(chmod(target.c_str(), 0), 0);
 
   pid_t pid = Start(desk.file("err1.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "is not written over until a copy of it is kept", kDeadline))
-      << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err1.txt"));
+  if (!WaitForText(desk.file("Log.txt"), "is not written over until a copy of it is kept", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err1.txt"));
+  }
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
   const std::string log = ReadFile(desk.file("Log.txt"));
