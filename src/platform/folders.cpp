@@ -302,7 +302,9 @@ bool IsTempFileName(const std::string& name) {
 
 int RemoveStaleTempFiles(const std::string& folder) {
   int removed = 0;
-  int fd = open(StripSlash(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // The folder itself may be a link the user made (a data folder kept
+  // elsewhere): it is followed, the links met below it are not.
+  int fd = open(StripSlash(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
   RemoveTempFilesAt(fd, 0, removed);
   close(fd);
@@ -349,6 +351,12 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
   // Without replacing, whatever stands at `path` is kept, a link included.
   std::string target = path;
   if (!noReplace && !ResolveWriteTarget(path, target)) return false;
+  // Only a regular file is replaced: a folder, device node, FIFO or socket
+  // (or a link to one) is refused, as the reader refuses it.
+  if (struct stat st{}; !noReplace && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
   std::string tmp = TempFileTemplate(target);
@@ -417,10 +425,11 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, boo
       noReplace);
 }
 
-bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t maxBytes, bool noReplace) {
+bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t maxBytes, bool noReplace,
+                    bool followLink) {
   struct stat st{};
   bool notRegular = false;
-  const int fd = OpenRegular(AT_FDCWD, source.c_str(), /*noFollow*/ true, &st, &notRegular);
+  const int fd = OpenRegular(AT_FDCWD, source.c_str(), !followLink, &st, &notRegular);
   if (fd < 0) return false;
   if (st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {
     close(fd);

@@ -49,18 +49,22 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name);
 // `path` is a symbolic link (or a chain of up to 40, as the system's own path
 // walk follows; ELOOP past them), the file it names is written, through a
 // temporary file in that file's folder, and the link stays; a link to nothing
-// makes the file it names. With `noReplace` an existing entry at `path` (a
-// link too) is kept and the write fails with EEXIST.
+// makes the file it names. Only a regular file is replaced: a folder (errno
+// EISDIR), a device node, FIFO or socket (EINVAL), or a link to one, is left
+// as it is and the write fails. With `noReplace` an existing entry at `path`
+// (a link too) is kept and the write fails with EEXIST.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool noReplace = false);
 // The same writer fed piece by piece: `source` fills up to `size` bytes of
 // `buffer` and returns how many, 0 at the end, -1 on an error (errno set).
 using WriteSource = std::function<ssize_t(void* buffer, size_t size)>;
 bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace = false);
-// Copies a regular file (never through a symbolic link, never a FIFO or a
-// device) through WriteFileAtomicFrom, a piece at a time: a file longer than
-// `maxBytes` (also one that grows past it while copied) is not copied and
-// errno is EFBIG. False with errno on any failure; the target stays as it was.
-bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t maxBytes, bool noReplace);
+// Copies a regular file (never a FIFO or a device; through a symbolic link
+// only with `followLink`, else ELOOP) through WriteFileAtomicFrom, a piece at
+// a time: a file longer than `maxBytes` (also one that grows past it while
+// copied) is not copied and errno is EFBIG. False with errno on any failure;
+// the target stays as it was.
+bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t maxBytes, bool noReplace,
+                    bool followLink = false);
 
 // Temporary files of WriteFileAtomic are named ".<name>.morvak-tmp.XXXXXX"
 // beside the file they replace, XXXXXX six letters or digits. No file the
@@ -70,8 +74,9 @@ bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t m
 std::string TempFileTemplate(const std::string& path);
 bool IsTempFileName(const std::string& name);
 // Removes the temporary files that an earlier run left behind (a hard kill
-// between write and rename) in a folder and its sub-folders, never following
-// symbolic links; the number removed. Files of any other name are untouched.
+// between write and rename) in a folder and its sub-folders; the number
+// removed. The folder may be a symbolic link; links below it are never
+// followed. Files of any other name are untouched.
 int RemoveStaleTempFiles(const std::string& folder);
 
 // The one reader of stored files. Only a regular file is read (a folder,

@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -325,4 +328,88 @@ TEST(Folders, ACopyStreamsWithinItsLimitAndNeverReplacesWhenAskedNot) {
   for (const auto& e : std::filesystem::directory_iterator(d.path()))
     temporaries += folders::IsTempFileName(e.path().filename().string());
   EXPECT_EQ(temporaries, 0) << "a failed copy leaves no temporary file";
+}
+
+namespace {
+
+// What stands at a path, without following a link: "file", "link",
+// "folder", "fifo", "socket", "device" or "none".
+std::string KindAt(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return "none";
+  if (S_ISLNK(st.st_mode)) return "link";
+  if (S_ISREG(st.st_mode)) return "file";
+  if (S_ISDIR(st.st_mode)) return "folder";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  if (S_ISSOCK(st.st_mode)) return "socket";
+  return "device";
+}
+
+}  // namespace
+
+// Only a regular file is replaced: a save through the atomic writer refuses
+// a folder, a FIFO, a socket or a device node, and a link to one of them,
+// leaves each where and as it is, and says why (EISDIR for a folder, EINVAL
+// for the rest). A copy onto one is refused the same way.
+TEST(Folders, ASaveNeverReplacesAFolderFifoSocketOrDeviceNodeNorThroughALink) {
+  TempDir d;
+  std::filesystem::create_directories(d.file("folder"));
+  ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(d.file("socket").size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, d.file("socket").c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  // A node of the null device of our own (root may make one; others cannot,
+  // and the row is left out).
+  const bool device = mknod(d.file("device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  d.write("source", "bytes");
+  const struct {
+    const char* name;
+    int err;
+  } targets[] = {{"folder", EISDIR}, {"fifo", EINVAL}, {"socket", EINVAL}, {"device", EINVAL}};
+  for (const auto& t : targets) {
+    const std::string kind = t.name;
+    if (kind == "device" && !device) continue;
+    const std::string link = d.file("link-" + kind);
+    ASSERT_EQ(symlink(d.file(kind).c_str(), link.c_str()), 0);
+    for (const std::string& path : {d.file(kind), link}) {
+      SCOPED_TRACE(path);
+      errno = 0;
+      EXPECT_FALSE(folders::WriteFileAtomic(path, "new", 3));
+      EXPECT_EQ(errno, t.err);
+      errno = 0;
+      EXPECT_FALSE(folders::CopyFileAtomic(d.file("source"), path, 100, false));
+      EXPECT_EQ(errno, t.err);
+      EXPECT_EQ(KindAt(d.file(kind)), kind);
+    }
+    EXPECT_EQ(KindAt(link), "link");
+  }
+  close(sock);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(d.path()))
+    EXPECT_FALSE(folders::IsTempFileName(e.path().filename().string())) << e.path();
+  // A missing file is made, as before.
+  EXPECT_TRUE(folders::WriteFileAtomic(d.file("new"), "new", 3));
+  EXPECT_EQ(d.read("new"), "new");
+}
+
+// A data folder that the user made a symbolic link (kept on another disk or
+// in a synced folder) is cleared of the temporary files that interrupted
+// saves left in it; links below it are still not followed.
+TEST(Folders, StaleTemporaryFilesAreRemovedThroughADataFolderThatIsALink) {
+  TempDir real, outside, home;
+  real.write(".pro.dct.morvak-tmp.a1B2c3", "stale");
+  real.write("Mac/.m.mcf.morvak-tmp.Q9w8e7", "stale");
+  real.write("pro.dct", "keep");
+  outside.write(".o.morvak-tmp.abcdef", "theirs");
+  std::filesystem::create_directory_symlink(outside.path(), real.file("elsewhere"));
+  std::filesystem::create_directory_symlink(real.path(), home.file("MorvakTest"));
+
+  EXPECT_EQ(folders::RemoveStaleTempFiles(home.file("MorvakTest/")), 2);
+  EXPECT_FALSE(std::filesystem::exists(real.file(".pro.dct.morvak-tmp.a1B2c3")));
+  EXPECT_FALSE(std::filesystem::exists(real.file("Mac/.m.mcf.morvak-tmp.Q9w8e7")));
+  EXPECT_EQ(real.read("pro.dct"), "keep");
+  EXPECT_EQ(outside.read(".o.morvak-tmp.abcdef"), "theirs");
+  EXPECT_TRUE(std::filesystem::is_symlink(home.file("MorvakTest")));
 }

@@ -31,6 +31,7 @@ std::string KeepFileAside(const std::string& path, const std::string& reason) {
   if (rename(path.c_str(), kept.c_str()) != 0) {
     const int err = errno;
     g_pfnLog("Cannot keep damaged file %s (%s): rename failed, err=%d", path.c_str(), reason.c_str(), err);
+    errno = err;
     return {};
   }
   g_pfnLog("Kept damaged file %s as %s (%s)", path.c_str(), kept.c_str(), reason.c_str());
@@ -41,9 +42,11 @@ std::string KeepCopyAside(const std::string& path, const std::string& reason) {
   // A file far longer than any the program writes is not copied.
   constexpr size_t kMaxCopyBytes = size_t(64) << 20;
   const std::string kept = DamagedFileName(path, static_cast<long long>(time(nullptr)));
-  if (!folders::CopyFileAtomic(path, kept, kMaxCopyBytes, true)) {
+  // A link stays where it is: the copy is of the file it names.
+  if (!folders::CopyFileAtomic(path, kept, kMaxCopyBytes, /*noReplace*/ true, /*followLink*/ true)) {
     const int err = errno;
     g_pfnLog("Cannot keep damaged file %s (%s): copy failed, err=%d", path.c_str(), reason.c_str(), err);
+    errno = err;
     return {};
   }
   g_pfnLog("Kept damaged file %s as a copy %s (%s)", path.c_str(), kept.c_str(), reason.c_str());
@@ -51,7 +54,11 @@ std::string KeepCopyAside(const std::string& path, const std::string& reason) {
 }
 
 std::string KeepDamagedFile(const std::string& path, const std::string& reason) {
-  const std::string kept = KeepFileAside(path, reason);
+  // A link the user made (into a synced folder) stays a link, and the file
+  // it names stays where it is: what is kept is a copy of that file.
+  struct stat st{};
+  const bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const std::string kept = link ? KeepCopyAside(path, reason) : KeepFileAside(path, reason);
   if (kept.empty()) return {};
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);

@@ -7,16 +7,20 @@
 #include <string>
 
 // Renames `path` to the kept name, logs it with `reason` and tells the user.
-// Returns the new path, or empty when the rename failed (also logged; the
-// caller then must not write over the file either).
+// A `path` that is a symbolic link is not renamed: the file it names is
+// copied to the kept name (KeepCopyAside) and the link stays. Returns the
+// kept path, or empty (errno set) when nothing could be kept (also logged;
+// the caller then must not write over the file either).
 std::string KeepDamagedFile(const std::string& path, const std::string& reason);
-// The same without telling the user, for a caller that says more in its own
-// message.
+// Renames `path` to the kept name without telling the user, for a caller
+// that says more in its own message; empty (errno set) when that failed.
 std::string KeepFileAside(const std::string& path, const std::string& reason);
 // Keeps a copy under the kept name and leaves `path` where it is, for a
 // caller that writes what still reads over it at once; logged, without
-// telling the user. The kept path, or empty when no copy could be made (no
-// room, a file of more than 64 MiB): the caller then leaves the file as it is.
+// telling the user. A link is followed: the copy is of the file it names.
+// The kept path, or empty (errno set) when no copy could be made (no room,
+// a file that cannot be read or of more than 64 MiB): the caller then leaves
+// the file as it is.
 std::string KeepCopyAside(const std::string& path, const std::string& reason);
 
 // The name a kept file gets at the given local time ("pro.dct" ->

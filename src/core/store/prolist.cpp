@@ -134,6 +134,11 @@ bool IsUsersFile(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// An open that failed because nothing is there to read: no file, a link to
+// nothing or a loop of links. Any other failure (no permission, an error of
+// the disk, no file handles left) leaves a file there that is the user's.
+bool NothingThere(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG; }
+
 bool AllZero(const unsigned char* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i]) return false;
@@ -204,10 +209,75 @@ std::string WrongSizeMessage(size_t fileSize, const std::vector<CProList::LostRe
   return text;
 }
 
+// The user's message for a pro.dct that is kept as it is, since no copy of
+// it could be made (`err`) before the profiles are saved over it: whether
+// some profiles loaded, and those that did not.
+std::string NoCopyMessage(bool someLoaded, const std::vector<CProList::LostRecord>& lost, int err) {
+  std::string text =
+      someLoaded
+          ? MessageText(u"tc_prodct_nocopy",
+                        "%1 in the folder %2 could not be loaded whole, and no copy of the file could be kept there "
+                        "(%3). The program goes on with the profiles that loaded, but does not save them over the "
+                        "file while no copy of it is kept: make room on the disk or move the file away, and the "
+                        "next save keeps the copy and writes the profiles.",
+                        {"pro.dct", g_szAppDataDir, std::strerror(err)})
+          : MessageText(u"tc_prodct_unread",
+                        "No profile could be loaded from %1 in the folder %2, and no copy of the file could be kept "
+                        "there (%3). The program goes on without them, but does not save its profiles over the "
+                        "file while no copy of it is kept: make the file readable, make room on the disk or move "
+                        "the file away, and the next save keeps the copy and writes the profiles.",
+                        {"pro.dct", g_szAppDataDir, std::strerror(err)});
+  if (!lost.empty())
+    text += "\n" + MessageText(u"tc_prodct_size_lost", "These profiles in it could not be loaded: %1.",
+                               {PlacesText(lost)});
+  return text;
+}
+
 }  // namespace
+
+void CProList::HoldUntilKept(std::function<std::string()> keep) {
+  m_keepBeforeSave = std::move(keep);
+  g_pfnLog("Save pro: %s is not written over until a copy of it is kept", ProDctPath().c_str());
+}
+
+bool CProList::KeepHeldFile() {
+  if (!m_keepBeforeSave) return true;
+  const std::string path = ProDctPath();
+  // Taken out while it runs: the box that tells where the copy went may see
+  // a save of its own (a signal ending the program), which finds the copy
+  // made and needs no second one.
+  std::function<std::string()> keep = std::move(m_keepBeforeSave);
+  m_keepBeforeSave = nullptr;
+  if (!keep().empty()) return true;
+  const int err = errno;
+  // Gone meanwhile (moved away by the user): nothing is left to keep.
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0 && NothingThere(errno)) return true;
+  m_keepBeforeSave = std::move(keep);
+  g_pfnLog("Save pro: %s was not loaded whole and no copy of it is kept, err=%d", path.c_str(), err);
+  SysMessageBox(nullptr,
+                MessageText(u"tc_prodct_held",
+                            "The profiles were not saved: %1 in the folder %2 was not loaded whole, and no copy of "
+                            "it could be kept (%3), so the program does not write over it. Make the file readable, "
+                            "make room on the disk or move the file away, and the next save writes the profiles.",
+                            {"pro.dct", g_szAppDataDir, std::strerror(err)}),
+                "Error", MB_OK | MB_ICONERROR);
+  return false;
+}
+
+void CProList::KeepWhenUnread(const std::string& path, const std::string& reason) {
+  if (!KeepDamagedFile(path, reason).empty()) return;
+  // Neither renamed nor copied (a link to a file this user may not read, a
+  // full disk): the file stays, and no save writes over it until it is kept.
+  const int err = errno;
+  HoldUntilKept([path, reason] { return KeepDamagedFile(path, reason); });
+  SysMessageBox(nullptr, NoCopyMessage(false, {}, err), "Warning", MB_OK | MB_ICONWARNING);
+}
 
 int CProList::LoadProfiles() {
   const std::string path = ProDctPath();
+  // Each load finds out anew whether pro.dct must be kept before a save.
+  m_keepBeforeSave = nullptr;
   std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[PRO_DCT_SIZE]);
   if (!image) return 0;
   using folders::ReadResult;
@@ -220,11 +290,10 @@ int CProList::LoadProfiles() {
     case ReadResult::CannotOpen: {
       const int err = errno;
       g_pfnLog("Open pro file err=%d", err);
-      // Only a missing file is no profiles; one that cannot be opened is kept
-      // before the next save replaces it.
-      if (err != ENOENT && IsUsersFile(path))
-        KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
       RemoveAll();
+      // Only a missing file is no profiles; one that cannot be opened (also
+      // through a link) is kept before the next save replaces it.
+      if (!NothingThere(err)) KeepWhenUnread(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
       return 0;
     }
     case ReadResult::NotRegular:
@@ -242,7 +311,7 @@ int CProList::LoadProfiles() {
       [[fallthrough]];
     case ReadResult::WrongSize:
     case ReadResult::Short:
-      KeepDamagedFile(path, "it cannot be read whole");
+      KeepWhenUnread(path, "it cannot be read whole");
       return 0;
   }
   const bool wrongSize = info.fileSize != PRO_DCT_SIZE;
@@ -255,22 +324,36 @@ int CProList::LoadProfiles() {
     // No profile at all, yet not the empty list the program writes: the file
     // is set aside whole, as nothing of it has to stay in pro.dct.
     if (wrongSize)
-      KeepDamagedFile(path, sizeReason);
+      KeepWhenUnread(path, sizeReason);
     else if (!AllZero(image.get(), PRO_DCT_SIZE))
-      KeepDamagedFile(path, "it holds no profile");
+      KeepWhenUnread(path, "it holds no profile");
     return loaded;
   }
   if (!wrongSize && lost.empty()) return loaded;
   // The user's file is kept as it is, and pro.dct holds the profiles that
   // loaded from this moment on, not only from the next save: an end without
   // that save (a crash, a kill) must not leave the next start without them.
-  const std::string kept =
-      KeepCopyAside(path, wrongSize ? sizeReason : StrFormat("%zu of its records do not load", lost.size()));
-  // Without the copy the file stays as it is, the profiles that loaded in it.
-  if (kept.empty()) return loaded;
+  const std::string reason = wrongSize ? sizeReason : StrFormat("%zu of its records do not load", lost.size());
+  // Tells the user what was left out and where the copy is.
+  auto tell = [wrongSize, fileSize = info.fileSize, lost](const std::string& kept) {
+    SysMessageBox(nullptr, wrongSize ? WrongSizeMessage(fileSize, lost, kept) : LostRecordsMessage(lost, kept),
+                  "Warning", MB_OK | MB_ICONWARNING);
+  };
+  const std::string kept = KeepCopyAside(path, reason);
+  if (kept.empty()) {
+    // Without the copy the file stays as it is, the profiles that loaded in
+    // it, and no save writes over it until a copy is kept.
+    const int err = errno;
+    HoldUntilKept([path, reason, tell] {
+      const std::string later = KeepCopyAside(path, reason);
+      if (!later.empty()) tell(later);
+      return later;
+    });
+    SysMessageBox(nullptr, NoCopyMessage(true, lost, err), "Warning", MB_OK | MB_ICONWARNING);
+    return loaded;
+  }
   if (SaveProfiles()) g_pfnLog("Save pro: wrote the %d profiles that loaded", loaded);
-  SysMessageBox(nullptr, wrongSize ? WrongSizeMessage(info.fileSize, lost, kept) : LostRecordsMessage(lost, kept),
-                "Warning", MB_OK | MB_ICONWARNING);
+  tell(kept);
   return loaded;
 }
 
@@ -336,6 +419,7 @@ int CProList::SaveProfiles() {
                   "Error", MB_OK | MB_ICONERROR);
     return 0;
   }
+  if (!KeepHeldFile()) return 0;
   if (folders::WriteFileAtomic(path, slots.get(), PRO_DCT_SIZE)) return 1;
   const int err = errno;
   g_pfnLog("Save pro: WriteFile err=%d", err);
@@ -370,6 +454,14 @@ int CProList::WriteCurId() {
   if (folders::WriteFileAtomic(path, b, sizeof b)) return 1;
   const int err = errno;
   g_pfnLog("Save curid: WriteFile err=%d", err);
-  ReportWriteFailure(path, err);
+  if (IsNotAFile(path))
+    SysMessageBox(nullptr,
+                  MessageText(u"tc_curid_nosave",
+                              "The current profile was not saved: %1 in the folder %2 is not a file, and the "
+                              "program does not write over it. Move or rename it, and the next save writes it.",
+                              {"curid.dct", g_szAppDataDir}),
+                  "Error", MB_OK | MB_ICONERROR);
+  else
+    ReportWriteFailure(path, err);
   return 0;
 }

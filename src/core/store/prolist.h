@@ -54,11 +54,15 @@ class CProList {
   // list; one that cannot be read whole leaves the list as it was. Of a file
   // of another size, the whole records within the first twelve load. A file
   // that is there but cannot be read, or holds no profile and is not all
-  // zeros, is kept under another name (keepfile.h) and the user told. One
-  // with profiles that load beside records that do not, or of another size,
-  // is kept as a copy, pro.dct is written at once with the profiles that
-  // loaded, and the user is told of the rest. A pro.dct that is not a file (a
-  // folder, a FIFO) is told and left where it is.
+  // zeros, is kept under another name (keepfile.h; a link stays, and what is
+  // kept is a copy of the file it names) and the user told. One with profiles
+  // that load beside records that do not, or of another size, is kept as a
+  // copy, pro.dct is written at once with the profiles that loaded, and the
+  // user is told of the rest. When no copy can be kept (a link to a file
+  // this user may not read, a full disk, a file of more than 64 MiB) the
+  // user is told, and pro.dct is not written over until a later save manages
+  // to keep the copy. A pro.dct that is not a file (a folder, a FIFO) is told
+  // and left where it is.
   int LoadProfiles();
   // A slot of pro.dct that holds something but no profile (not all zeros,
   // yet its identifier is 0, its magic is wrong, or the file ends inside it):
@@ -74,13 +78,16 @@ class CProList {
   int LoadProfilesFromImage(const void* data, size_t size, std::vector<LostRecord>* lost = nullptr);
   // Writes pro.dct through a temporary file; 1 on success, 0 (the old file
   // kept, the failure logged and shown) otherwise. A pro.dct that is not a
-  // file is never replaced: the save is refused and the user told.
+  // file is never replaced: the save is refused and the user told. One that
+  // the load could not keep is first kept now (the user told where); while
+  // that fails, the save is refused and the user told.
   int SaveProfiles();
   // The identifier in curid.dct; 0 when the file is missing. Missing bytes
   // count as 0, and a file shorter than 4 bytes is kept under another name.
   DWORD ReadCurId();
   // Writes the current record's identifier to curid.dct; 1 on success or when
-  // there is no current record.
+  // there is no current record. A curid.dct that is not a file is never
+  // replaced: the user is told.
   int WriteCurId();
 
   static std::string ProDctPath();
@@ -93,8 +100,19 @@ class CProList {
   IProfileDefaults* m_pPadDev = nullptr;
 
  private:
+  // pro.dct is not written over until `keep` keeps it aside (its kept path;
+  // empty, errno set, when it could not).
+  void HoldUntilKept(std::function<std::string()> keep);
+  // Before a save: keeps a held pro.dct; false (the user told) while it
+  // cannot be kept.
+  bool KeepHeldFile();
+  // Keeps a pro.dct from which no profile loaded (KeepDamagedFile), or
+  // holds it and tells the user when that fails.
+  void KeepWhenUnread(const std::string& path, const std::string& reason);
+
   PROFILE* m_pCur = nullptr;
   CMyList m_List;
+  std::function<std::string()> m_keepBeforeSave;
 };
 
 extern CProList g_ProList;

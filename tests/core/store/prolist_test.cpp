@@ -1,6 +1,7 @@
 #include "core/store/prolist.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -617,6 +618,17 @@ std::vector<PROFILE> TwelveProfiles() {
   return v;
 }
 
+// The names of the profiles in a pro.dct image, in file order.
+std::vector<std::u16string> ProfileNamesIn(const std::string& bytes) {
+  std::vector<std::u16string> names;
+  for (size_t at = 0; at + PROFILE_SIZE <= bytes.size(); at += PROFILE_SIZE) {
+    PROFILE p;
+    std::memcpy(&p, bytes.data() + at, PROFILE_SIZE);
+    if (IsProfileInUse(p)) names.push_back(U16Str(p.szName));
+  }
+  return names;
+}
+
 std::vector<std::u16string> NamesOf(const std::vector<PROFILE>& records) {
   std::vector<std::u16string> n;
   for (const PROFILE& p : records) n.push_back(U16Str(p.szName));
@@ -716,4 +728,233 @@ TEST_F(ProListTest, AFileOfAnotherSizeLoadsEveryWholeProfileInItAndTellsOfTheRes
     EXPECT_NE(text.find(m_dir.dir()), std::string::npos) << "names the folder: " << text;
   }
   EXPECT_EQ(g_ProList.LoadProfilesFromImage(nullptr, PRO_DCT_SIZE), 0);
+}
+
+namespace {
+
+// Runs `scenario` as a user for whom a file of mode 000 cannot be read: in
+// this process for an ordinary user; as root (who reads any file) in a child
+// that becomes the user "nobody" once `owned` and all below them are handed to
+// it. A failure in the child fails the test.
+void AsOrdinaryUser(const std::vector<std::string>& owned, const std::function<void()>& scenario) {
+  if (geteuid() != 0) {
+    scenario();
+    return;
+  }
+  constexpr uid_t kNobody = 65534;
+  for (const std::string& top : owned) {
+    ASSERT_EQ(lchown(top.c_str(), kNobody, kNobody), 0) << top;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(top))
+      ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+  }
+  std::fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+      std::printf("cannot become the user nobody: %s\n", std::strerror(errno));
+      std::fflush(stdout);
+      _exit(2);
+    }
+    scenario();
+    std::fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the scenario failed as the user nobody (above)";
+}
+
+// The names of the kept copies of pro.dct in a folder.
+std::vector<std::string> KeptNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("pro.dct.damaged-", 0) == 0) names.push_back(n);
+  }
+  return names;
+}
+
+}  // namespace
+
+// When no copy of a pro.dct with records that do not load can be kept (a
+// full disk, a file of more than 64 MiB), the user is told and pro.dct is not
+// written over: each save first tries again to keep the copy and, while it
+// cannot, is refused with a message. Once there is room the save keeps the
+// copy, says where, and writes the profiles; a file the user moved away needs
+// no copy.
+TEST_F(ProListTest, AFileOfWhichNoCopyCanBeKeptIsToldAndNotWrittenOverUntilACopyIsKept) {
+  std::vector<PROFILE> records = TwelveProfiles();
+  records[4] = FlippedMagic(records[4]);
+  const std::string bytes = Dct(records);
+  records.erase(records.begin() + 4);
+
+  // A full disk that frees up before the end.
+  m_dir.write("pro.dct", bytes);
+  {
+    DiskFull full(4096);
+    EXPECT_EQ(g_ProList.LoadProfiles(), 11);
+    ASSERT_EQ(m_box.Entries().size(), 1u);
+    EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
+    const std::string text = m_box.Texts()[0];
+    for (const std::string& part :
+         {"pro.dct in the folder " + m_dir.dir() + " could not be loaded whole", std::string("no copy of the file"),
+          std::string("File too large"), std::string("does not save them over the file"),
+          std::string("place 5 of 12, named \"P5\"")})
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    for (int save = 0; save < 2; ++save) {
+      EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+      ASSERT_EQ(m_box.Entries().size(), 2u + save);
+      EXPECT_EQ(m_box.Entries().back().caption, "Error");
+      EXPECT_NE(m_box.Texts().back().find("The profiles were not saved: pro.dct"), std::string::npos)
+          << m_box.Texts().back();
+    }
+  }
+  EXPECT_TRUE(m_dir.read("pro.dct") == bytes) << "not written over";
+  EXPECT_TRUE(KeptFiles("pro.dct").empty());
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  EXPECT_EQ(KeptFiles("pro.dct"), std::vector<std::string>{bytes});
+  EXPECT_TRUE(m_dir.read("pro.dct") == Dct(records));
+  ASSERT_EQ(m_box.Entries().size(), 4u);
+  EXPECT_NE(m_box.Texts().back().find("The file was kept as it is under the name pro.dct.damaged-"),
+            std::string::npos)
+      << m_box.Texts().back();
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  EXPECT_EQ(KeptFiles("pro.dct").size(), 1u) << "one copy is enough";
+  EXPECT_EQ(m_box.Entries().size(), 4u);
+
+  // A file of more than 64 MiB (here sparse), told in German.
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+  LoadUiTexts(kTextDir + "German/text.xml");
+  m_box.Clear();
+  const off_t bigSize = (off_t(64) << 20) + 1;
+  ASSERT_EQ(truncate(m_dir.write("pro.dct", bytes).c_str(), bigSize), 0);
+  EXPECT_EQ(g_ProList.LoadProfiles(), 11);
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("konnte nicht vollst\u00E4ndig geladen werden"), std::string::npos)
+      << m_box.Texts()[0];
+  EXPECT_NE(m_box.Texts()[0].find("Platz 5 von 12"), std::string::npos) << m_box.Texts()[0];
+  EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+  ASSERT_EQ(m_box.Texts().size(), 2u);
+  EXPECT_NE(m_box.Texts()[1].find("Die Profile wurden nicht gespeichert"), std::string::npos) << m_box.Texts()[1];
+  EXPECT_EQ(std::filesystem::file_size(m_dir.file("pro.dct")), uintmax_t(bigSize));
+  EXPECT_TRUE(m_dir.read("pro.dct").substr(0, PRO_DCT_SIZE) == bytes);
+  // Moved away by the user: nothing is left to keep, and the save writes.
+  std::filesystem::rename(m_dir.file("pro.dct"), m_dir.file("moved"));
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  EXPECT_TRUE(m_dir.read("pro.dct") == Dct(records));
+  EXPECT_TRUE(KeptFiles("pro.dct").empty());
+}
+
+// A pro.dct that is a link (into a synced folder) with a record that does
+// not load: the copy kept is of the file the link names, the link stays a
+// link, and that file gets the profiles that loaded.
+TEST_F(ProListTest, ALinkedProfileFileWithARecordThatDoesNotLoadIsCopiedFromItsTargetAndStaysALink) {
+  std::vector<PROFILE> records = TwelveProfiles();
+  records[4] = FlippedMagic(records[4]);
+  const std::string bytes = Dct(records);
+  records.erase(records.begin() + 4);
+  TempDir synced;
+  synced.write("profiles.bin", bytes);
+  ASSERT_EQ(symlink(synced.file("profiles.bin").c_str(), m_dir.file("pro.dct").c_str()), 0);
+
+  EXPECT_EQ(g_ProList.LoadProfiles(), 11);
+  EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("pro.dct")));
+  EXPECT_TRUE(synced.read("profiles.bin") == Dct(records)) << "the target holds the profiles that loaded";
+  const std::vector<std::string> kept = KeptNames(m_dir.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_dir.file(kept[0]))));
+  EXPECT_TRUE(m_dir.read(kept[0]) == bytes) << "a copy of the target, byte for byte";
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("under the name " + kept[0]), std::string::npos) << m_box.Texts()[0];
+}
+
+// A linked pro.dct from which no record loads is not renamed: the link stays
+// a link, and what is kept aside is a plain copy of the file it names; the
+// next save writes that file, so saves still reach the synced folder.
+TEST_F(ProListTest, ALinkedProfileFileFromWhichNothingLoadsStaysALinkAndACopyOfItsTargetIsKept) {
+  const std::string full = Dct({Rec(1, u"mine"), Rec(2, u"also mine")});
+  const std::vector<std::pair<const char*, std::string>> damages = {
+      {"cut inside its first record", full.substr(0, PROFILE_SIZE - 1)},
+      {"one byte too long, no profile in it", std::string(PRO_DCT_SIZE + 1, '\x55')},
+      {"no profile in it", std::string(PRO_DCT_SIZE, '\x55')},
+  };
+  for (const auto& [what, bytes] : damages) {
+    SCOPED_TRACE(what);
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+    TempDir synced;
+    synced.write("pro.dct", bytes);
+    ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), m_dir.file("pro.dct").c_str()), 0);
+    m_box.Clear();
+    g_ProList.RemoveAll();
+
+    EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("pro.dct")));
+    const std::vector<std::string> kept = KeptNames(m_dir.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_dir.file(kept[0]))));
+    EXPECT_TRUE(m_dir.read(kept[0]) == bytes);
+    ASSERT_EQ(m_box.Texts().size(), 1u);
+    EXPECT_NE(m_box.Texts()[0].find("pro.dct could not be read"), std::string::npos) << m_box.Texts()[0];
+
+    Add(0);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("pro.dct")));
+    EXPECT_EQ(ProfileNamesIn(synced.read("pro.dct")), std::vector<std::u16string>{u"Profile 0"});
+    EXPECT_EQ(g_ProList.LoadProfiles(), 1);
+    EXPECT_EQ(KeptNames(m_dir.path()).size(), 1u);
+    EXPECT_EQ(m_box.Texts().size(), 1u);
+  }
+}
+
+// A pro.dct that is there but cannot be read (mode 000) is never written
+// over. Through a link no copy can be kept, so the user is told, the saves
+// are refused and tell it, and the file it names stays as it is; once it can
+// be read again the next save keeps a copy, then writes through the link.
+// Without a link the file is kept aside under another name at once.
+TEST_F(ProListTest, AProfileFileThatCannotBeReadIsNeverWrittenOverLinkOrNot) {
+  TempDir synced;
+  const std::string mine = Dct({Rec(1, u"one"), Rec(2, u"two"), Rec(3, u"three"), Rec(4, u"four")});
+  AsOrdinaryUser({m_dir.path(), synced.path()}, [&] {
+    const std::string target = synced.write("pro.dct", mine);
+    ASSERT_EQ(chmod(target.c_str(), 0), 0);
+    ASSERT_EQ(symlink(target.c_str(), m_dir.file("pro.dct").c_str()), 0);
+    EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+    ASSERT_EQ(m_box.Entries().size(), 1u);
+    EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
+    for (const std::string& part : {"No profile could be loaded from pro.dct in the folder " + m_dir.dir(),
+                                    std::string("(Permission denied)"), std::string("make the file readable")})
+      EXPECT_NE(m_box.Texts()[0].find(part), std::string::npos) << part << "\n" << m_box.Texts()[0];
+    Add(0);
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+    ASSERT_EQ(m_box.Entries().size(), 2u);
+    EXPECT_EQ(m_box.Entries()[1].caption, "Error");
+    EXPECT_NE(m_box.Texts()[1].find("The profiles were not saved"), std::string::npos) << m_box.Texts()[1];
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("pro.dct")));
+    EXPECT_TRUE(KeptNames(m_dir.path()).empty());
+
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    EXPECT_TRUE(synced.read("pro.dct") == mine) << "not written over";
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("pro.dct")));
+    EXPECT_EQ(ProfileNamesIn(synced.read("pro.dct")), std::vector<std::u16string>{u"Profile 0"});
+    EXPECT_EQ(KeptFiles("pro.dct"), std::vector<std::string>{mine});
+    ASSERT_EQ(m_box.Texts().size(), 3u);
+    EXPECT_NE(m_box.Texts()[2].find("pro.dct.damaged-"), std::string::npos) << m_box.Texts()[2];
+
+    // Without a link.
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+    m_box.Clear();
+    ASSERT_EQ(chmod(m_dir.write("pro.dct", mine).c_str(), 0), 0);
+    EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_dir.file("pro.dct"))));
+    ASSERT_EQ(m_box.Texts().size(), 1u);
+    EXPECT_NE(m_box.Texts()[0].find("pro.dct could not be read"), std::string::npos) << m_box.Texts()[0];
+    Add(1);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    const std::vector<std::string> kept = KeptNames(m_dir.path());
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(chmod(m_dir.file(kept[0]).c_str(), 0600), 0);
+    EXPECT_TRUE(m_dir.read(kept[0]) == mine);
+  });
 }

@@ -208,10 +208,13 @@ class Startup : public ::testing::Test {
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::string exe = prog.file("morvak");
-    char* argv[] = {exe.data(), nullptr};
+    std::vector<std::string> args = wrapper;
+    args.push_back(prog.file("morvak"));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    posix_spawn(&pid, exe.c_str(), &fa, &attr, argv, envp.data());
+    posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
     for (auto& [sig, old] : saved) sigaction(sig, &old, nullptr);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
@@ -289,9 +292,32 @@ class Startup : public ::testing::Test {
     std::ifstream f(p);
     return std::string((std::istreambuf_iterator<char>(f)), {});
   }
+  // Ends a program that a failed check left running, so that it holds no
+  // pipe or folder of the test.
+  void EndAfterFailure(pid_t pid) {
+    kill(pid, SIGKILL);
+    WaitExit(pid, kDeadline);
+  }
+  // Has the program start as a user for whom a file of mode 000 cannot be
+  // read. For root (who reads any file) that is the user "nobody", to whom
+  // the program's folders and `more` are handed; false when it cannot be.
+  bool StartAsOrdinaryUser(const std::vector<std::string>& more = {}) {
+    if (geteuid() != 0) return true;
+    constexpr uid_t kNobody = 65534;
+    std::vector<std::string> owned = {prog.path(), desk.path(), data.path(), run.path()};
+    owned.insert(owned.end(), more.begin(), more.end());
+    for (const std::string& top : owned) {
+      if (lchown(top.c_str(), kNobody, kNobody) != 0) return false;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(top))
+        if (lchown(e.path().c_str(), kNobody, kNobody) != 0) return false;
+    }
+    wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    return true;
+  }
   TempDir prog, desk, data, run;
   std::vector<std::string> extraEnv, unsetEnv;
   std::vector<int> ignoredSignals;
+  std::vector<std::string> wrapper;  // a command that runs the program (setpriv)
 };
 
 TEST_F(Startup, FileLogFromLaunchToExit) {
@@ -355,19 +381,35 @@ TEST_F(Startup, EnglishTextsAndTheTitleFromThem) {
   EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err.txt"));
 }
 
+// The temporary files that interrupted saves left in the data folder are
+// removed at the next start, also when the data folder is a link the user
+// made (to a folder on another disk, a synced one).
 TEST_F(Startup, TemporaryFilesOfAnEarlierRunAreRemovedAndOthersKept) {
   WriteCfg(2);
-  const std::vector<std::string> stale = {"MorvakTest/.pro.dct.morvak-tmp.Ab12Cd", "MorvakTest/Mac/.a.mcf.morvak-tmp.x1y2z3"};
-  const std::vector<std::string> foreign = {"MorvakTest/notes.txt", "MorvakTest/.pro.dct.tmp123456",
-                                            "other/.pro.dct.morvak-tmp.Ab12Cd"};
-  for (const auto& n : stale) data.write(n, "half");
-  for (const auto& n : foreign) data.write(n, "keep");
-  pid_t pid = Start(desk.file("err.txt"));
-  EXPECT_NE(PostOnceRunning(WM_CLOSE), 0u);
-  EXPECT_EQ(WaitExit(pid, kDeadline), 0);
-  for (const auto& n : stale) EXPECT_FALSE(std::filesystem::exists(data.file(n))) << n;
-  for (const auto& n : foreign) EXPECT_EQ(data.read(n), "keep") << n;
-  EXPECT_NE(ReadFile(desk.file("Log.txt")).find("Removed 2 temporary files left by an earlier run"), std::string::npos);
+  TempDir elsewhere;
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a linked data folder" : "a plain data folder");
+    std::filesystem::remove_all(data.file("MorvakTest"));
+    std::filesystem::remove(desk.file("Log.txt"));
+    // The folder the files are in, as the test reaches it.
+    const TempDir& folder = linked ? elsewhere : data;
+    const std::string sub = linked ? "" : "MorvakTest/";
+    if (linked) std::filesystem::create_directory_symlink(elsewhere.path(), data.file("MorvakTest"));
+    const std::vector<std::string> stale = {sub + ".pro.dct.morvak-tmp.Ab12Cd", sub + "Mac/.a.mcf.morvak-tmp.x1y2z3"};
+    const std::vector<std::string> foreign = {sub + "notes.txt", sub + ".pro.dct.tmp123456"};
+    for (const auto& n : stale) folder.write(n, "half");
+    for (const auto& n : foreign) folder.write(n, "keep");
+    data.write("other/.pro.dct.morvak-tmp.Ab12Cd", "keep");
+    pid_t pid = Start(desk.file("err.txt"));
+    EXPECT_NE(PostOnceRunning(WM_CLOSE), 0u);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 0);
+    for (const auto& n : stale) EXPECT_FALSE(std::filesystem::exists(folder.file(n))) << n;
+    for (const auto& n : foreign) EXPECT_EQ(folder.read(n), "keep") << n;
+    EXPECT_EQ(data.read("other/.pro.dct.morvak-tmp.Ab12Cd"), "keep");
+    EXPECT_NE(ReadFile(desk.file("Log.txt")).find("Removed 2 temporary files left by an earlier run"),
+              std::string::npos);
+    EXPECT_EQ(linked, std::filesystem::is_symlink(data.file("MorvakTest")));
+  }
 }
 
 // SIGTERM (a desktop session ending, a service manager stopping the program)
@@ -429,6 +471,87 @@ TEST_F(Startup, AHardKillAfterADamagedRecordWasFoundLeavesTheOtherProfilesToTheN
   EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0) << ReadFile(desk.file("err2.txt"));
   EXPECT_EQ(ProfileNames(data.read("MorvakTest/pro.dct")), names);
   EXPECT_EQ(KeptProDct(), std::vector<std::string>{bytes}) << "one copy, byte for byte";
+}
+
+// A pro.dct with a record that does not load, of which no copy can be kept
+// (here a file of more than 64 MiB): the user is told while the profiles
+// load, and the end (SIGTERM while that box is open) does not write over it:
+// the refused save goes to the log and the status is 1. A pro.dct that is a
+// link keeps its target's copy beside it, and the end writes through the
+// link the profiles that loaded.
+TEST_F(Startup, AProfileFileOfWhichNoCopyCanBeKeptIsNotWrittenOverAtTheEnd) {
+  WriteCfg(2);
+  std::vector<std::u16string> names = NumberedNames(u"Mine ", 12);
+  std::string bytes = ProDct(names);
+  bytes[5 * PROFILE_SIZE + 4] ^= 1;  // the sixth record's magic
+  names.erase(names.begin() + 5);
+
+  const off_t bigSize = (off_t(64) << 20) + 1;
+  ASSERT_EQ(truncate(data.write("MorvakTest/pro.dct", bytes).c_str(), bigSize), 0);
+  pid_t pid = Start(desk.file("err1.txt"));
+  if (!WaitForText(desk.file("Log.txt"), "is not written over until a copy of it is kept", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << ReadFile(desk.file("err1.txt"));
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
+  std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("Not shown: [Error] The profiles were not saved: pro.dct"), std::string::npos) << log;
+  EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), uintmax_t(bigSize));
+  EXPECT_TRUE(data.read("MorvakTest/pro.dct").substr(0, PRO_DCT_SIZE) == bytes);
+  EXPECT_TRUE(KeptProDct().empty());
+
+  std::filesystem::remove_all(data.file("MorvakTest"));
+  TempDir synced;
+  synced.write("pro.dct", bytes);
+  std::filesystem::create_directories(data.file("MorvakTest"));
+  ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), data.file("MorvakTest/pro.dct").c_str()), 0);
+  std::filesystem::remove(desk.file("Log.txt"));
+  pid = Start(desk.file("err2.txt"));
+  if (!WaitForText(desk.file("Log.txt"), "wrote the 11 profiles that loaded", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err2.txt"));
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err2.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/pro.dct")));
+  EXPECT_EQ(ProfileNames(synced.read("pro.dct")), names);
+  EXPECT_EQ(KeptProDct(), std::vector<std::string>{bytes}) << "a copy of the target, byte for byte";
+}
+
+// pro.dct a link to a file of four profiles that this user may not read:
+// the program starts, tells of it while the profiles load, and its end
+// (SIGTERM while that box is open) does not replace the file with the fresh
+// profiles it went on with: the refused save goes to the log and the status
+// is 1. Made readable again, the four profiles load at the next start.
+TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsNotWrittenOverAtTheEnd) {
+  WriteCfg(2);
+  const std::vector<std::u16string> names = NumberedNames(u"Mine ", 4);
+  const std::string bytes = ProDct(names);
+  TempDir synced;
+  const std::string target = synced.write("pro.dct", bytes);
+  std::filesystem::create_directories(data.file("MorvakTest"));
+  ASSERT_EQ(symlink(target.c_str(), data.file("MorvakTest/pro.dct").c_str()), 0);
+  ASSERT_TRUE(StartAsOrdinaryUser({synced.path()})) << std::strerror(errno);
+  ASSERT_EQ(chmod(target.c_str(), 0), 0);
+
+  pid_t pid = Start(desk.file("err1.txt"));
+  if (!WaitForText(desk.file("Log.txt"), "is not written over until a copy of it is kept", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err1.txt"));
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("Not shown: [Error] The profiles were not saved: pro.dct"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/pro.dct")));
+  EXPECT_TRUE(KeptProDct().empty());
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  EXPECT_TRUE(synced.read("pro.dct") == bytes) << "not written over";
+
+  EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0) << ReadFile(desk.file("err2.txt"));
+  EXPECT_EQ(ProfileNames(synced.read("pro.dct")), names);
+  EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/pro.dct")));
 }
 
 // A curid.dct that is missing, empty or cut short beside a good pro.dct (a

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,6 +42,9 @@
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
 #include "core/store/store_fixture.h"
+#include "core/text/texttable.h"
+#include "platform/msgbox.h"
+#include "platform/qt/msgwindow.h"
 #include "ui/common/querydlg.h"
 #include "ui/common/tempdlg.h"
 #include "ui/controls/appfont.h"
@@ -679,6 +683,57 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
         testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
       });
     }
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The boxes that tell of a pro.dct that is kept as it is, since no copy of
+// it could be kept, and of profile files that are not written over, as the
+// program shows them (its system message box) with a long data folder and
+// two profiles left out.
+TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
+  const std::string folder = "/home/someone-with-a-long-name/.local/share/MorvakGamingCenter/";
+  for (const std::string& language : Languages()) {
+    Start(language);
+    const std::string places =
+        MessageText(u"tc_prodct_place_named", nullptr, {"5", "Weekend tournament"}) + "; " +
+        MessageText(u"tc_prodct_place", nullptr, {"9"});
+    const std::string lost = "\n" + MessageText(u"tc_prodct_size_lost", nullptr, {places});
+    const struct {
+      const char* what;
+      std::string text;
+      UINT type;
+    } shown[] = {
+        {"no copy of pro.dct",
+         MessageText(u"tc_prodct_nocopy", nullptr, {"pro.dct", folder, "No space left on device"}) + lost,
+         MB_ICONWARNING},
+        {"pro.dct not read, no copy",
+         MessageText(u"tc_prodct_unread", nullptr, {"pro.dct", folder, "Permission denied"}), MB_ICONWARNING},
+        {"pro.dct held at a save", MessageText(u"tc_prodct_held", nullptr, {"pro.dct", folder, "File too large"}),
+         MB_ICONERROR},
+        {"curid.dct not a file", MessageText(u"tc_curid_nosave", nullptr, {"curid.dct", folder}), MB_ICONERROR},
+    };
+    // The program's own boxes, not the tests' recorder.
+    InstallQtPlatform();
+    for (const auto& b : shown) {
+      EXPECT_NE(b.text.find(' '), std::string::npos) << b.what;  // read from the language's file
+      InModal([&] { SysMessageBox(dlg->GetSafeHwnd(), b.text, "Warning", MB_OK | b.type); },
+              [&](QWidget* w) {
+                Pump();
+                // Qt's label clips each line to its text's rectangle, which a
+                // glyph's tight box can pass by up to a pixel (the left side
+                // of a "T", a last line's descenders) with nothing lost: a
+                // line is cut when its ink reaches further.
+                std::vector<textfit::DrawnText> texts = textfit::Record(w);
+                for (textfit::DrawnText& t : texts)
+                  if (t.control.contains(QStringLiteral("qt_msgbox_label"))) t.clip.adjust(-1, -1, 1, 1);
+                for (const std::string& f : textfit::Faults(w, texts))
+                  faults.push_back(where + ", " + b.what + ": " + f);
+                testsupport::KeepShot(w, QString::fromStdString(language + " " + b.what));
+                if (auto* box = qobject_cast<QMessageBox*>(w)) box->accept();
+              });
+    }
+    SetMessageBoxImpl(&boxes);
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
