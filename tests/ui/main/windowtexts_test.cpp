@@ -602,7 +602,8 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
     const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {2, 4, 20}, {-1, 0, 30}};
     // The folder an import's macros go to is named after the profile.
     const std::string folder = "BMac/" + ToUtf8(profileName) + "_12";
-    const std::vector<std::u16string> macros(BKM_SLOTS, macroName);
+    std::vector<std::u16string> macros;
+    for (int i = 0; i < BKM_SLOTS; ++i) macros.push_back(macroName.substr(2) + FromUtf8(StrFormat("%02d", i)));
     const std::pair<std::string, std::u16string> messages[] = {
         {"key configuration import question", KeyCfgImportQuestion(named)},
         {"profile export left out", LeftOutKeysMessage(keys, true, 20, u"tc_bkm_left_out", nullptr)},
@@ -622,6 +623,9 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
       InModal([&] { d.DoModal(); }, [&](QWidget* w) {
         Look(w, what);
         testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
+        if (what == "key configuration import question" && QTest::qWaitForWindowExposed(w))
+          testsupport::KeepScreenShot(QString::fromStdString(
+              "screen " + language + " " + what + (QGuiApplication::platformName() == "xcb" ? " x11" : " wayland")));
       });
     }
   }
