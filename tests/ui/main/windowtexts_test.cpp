@@ -591,10 +591,10 @@ TEST_F(WindowTexts, TheOptionsAndMessageBoxesFitInEveryLanguage) {
 // folder the start-up walk does not read.
 TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguage) {
   const std::u16string profileName(PROFILE_NAME_CHARS - 1, u'W'), macroName(MACRO_NAME_CHARS - 1, u'W');
+  const std::string tail = "/Sounds/ding.wav";
   std::string path = "/home/";
-  while (path.size() < 240) path += std::string(38, 'W') + "/";
-  path += "Sounds/ding.wav";
-  path.resize(259);
+  while (path.size() + tail.size() < 259) path += path.size() % 40 == 39 ? '/' : 'W';
+  path += tail;
   for (const std::string& language : Languages()) {
     Start(language);
     PROFILE named{};
