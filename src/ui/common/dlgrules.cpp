@@ -28,3 +28,11 @@ POINT MsgDlgPosition(const RECT& p, bool hasParent, int w, int h, int screenW, i
   }
   return {x, y};
 }
+
+MESSAGE_PLACE PlaceMessageText(int textHeight, int boxHeight, int maxBoxHeight) {
+  const int bottom = boxHeight - kMessageButtonsBand;
+  if (kMessageTextTop + textHeight <= bottom) return {kMessageTextTop, 0};
+  const int top = std::max(kMessageTextTopMost, bottom - textHeight);
+  const int grow = std::max(0, top + textHeight - bottom);
+  return {top, std::max(0, std::min(grow, maxBoxHeight - boxHeight))};
+}

@@ -1,5 +1,6 @@
 // The rules of the shared dialogs that need no window: the entry filter of
-// the message dialog's text mode and where a skinned dialog is placed.
+// the message dialog's text mode, where a message stands in its box and
+// where a skinned dialog is placed.
 #pragma once
 #include <string>
 #include <string_view>
@@ -16,3 +17,17 @@ bool FilterEntryText(std::u16string& text);
 // Placement of a dialog of w x h over its parent's window rectangle, or on
 // the screen when it does not fit or leaves the screen.
 POINT MsgDlgPosition(const RECT& parent, bool hasParent, int w, int h, int screenW, int screenH);
+
+// Where a message of `textHeight` pixels stands in a message box whose
+// picture is `boxHeight` high: from kMessageTextTop while it ends above the
+// buttons' band, else higher, up to under the caption band, and when it is
+// taller still the box grows by `grow` so that it ends above the buttons
+// (the box never taller than `maxBoxHeight`).
+struct MESSAGE_PLACE {
+  int top;
+  int grow;
+};
+inline constexpr int kMessageTextLeft = 100, kMessageTextTop = 90, kMessageTextWidth = 370;
+inline constexpr int kMessageTextTopMost = 48;   // under the caption band
+inline constexpr int kMessageButtonsBand = 50;   // the buttons and their margin, from the bottom
+MESSAGE_PLACE PlaceMessageText(int textHeight, int boxHeight, int maxBoxHeight);

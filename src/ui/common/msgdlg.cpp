@@ -4,9 +4,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
+#include <QTextLayout>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 
 #include "base/messages.h"
@@ -25,6 +28,50 @@
 #include "ui/controls/rangeedit.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+
+namespace {
+
+bool IsMessageMode(int mode) { return mode == MSGDLG_MESSAGE || mode == MSGDLG_CONFIRM; }
+
+// Lays `text` out in lines of `width` pixels, broken at word boundaries (a
+// word longer than a line anywhere, as a path can be) and at each line
+// break; its height.
+int LayOutMessage(QTextLayout& layout, int width) {
+  QTextOption option(Qt::AlignLeft);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  return static_cast<int>(std::ceil(y));
+}
+
+QString MessageLines(const std::u16string& text) {
+  QString t = QStr(text);
+  t.remove(QLatin1Char('\r'));
+  t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  return t;
+}
+
+// The box's picture `grow` pixels taller: the band of the buttons moved
+// down, the row above it stretched over the gap.
+QImage GrownBack(const QImage& back, int grow) {
+  const int w = back.width(), h = back.height(), split = h - kMessageButtonsBand;
+  QImage out(w, h + grow, back.format());
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.drawImage(QPoint(0, 0), back, QRect(0, 0, w, split));
+  p.drawImage(QRect(0, split, w, grow), back, QRect(0, split - 1, w, 1));
+  p.drawImage(QPoint(0, split + grow), back, QRect(0, split, w, h - split));
+  return out;
+}
+
+}  // namespace
 
 CMsgDlg::CMsgDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE), m_pTextFont(&g_AppFont) {
   m_editFont = MakeShellDlgFont(16, 600);
@@ -50,6 +97,17 @@ BOOL CMsgDlg::OnInitDialog() {
   m_imgIcon = LoadProgramSkinImage("msgico.png");
   if (m_imgIcon.width() == 0) m_imgIcon = QImage();
   SetWindowTitle(MSG_WINDOW_TITLE);
+  if (IsMessageMode(m_nMode)) {
+    // A message of more lines than the box has room for above its buttons
+    // grows the box, within the screen.
+    QTextLayout layout(MessageLines(m_strText), *m_pTextFont, this);
+    const int textH = LayOutMessage(layout, kMessageTextWidth);
+    int maxH = m_imgBack.height();
+    if (QScreen* s = QGuiApplication::primaryScreen()) maxH = std::max(maxH, s->availableGeometry().height());
+    const MESSAGE_PLACE place = PlaceMessageText(textH, m_imgBack.height(), maxH);
+    if (place.grow > 0) m_imgBack = GrownBack(m_imgBack, place.grow);
+    m_rcText = QRect(kMessageTextLeft, place.top, kMessageTextWidth, textH);
+  }
 
   const int w = m_imgBack.width(), h = m_imgBack.height();
   PlaceOverOwner(this, w, h);
@@ -184,15 +242,20 @@ void CMsgDlg::paintEvent(QPaintEvent*) {
   p.setFont(*m_pTextFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const UINT fmt = DT_WORDBREAK | DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS;
-  if (!m_strText.empty()) {
-    const bool input = m_nMode == MSGDLG_TEXT || m_nMode == MSGDLG_NUMBER || m_nMode == MSGDLG_KEYCOMBO;
-    QRect r = input ? QRect(65, 70, 400, 20) : QRect(100, 90, 370, 30);
-    if (input) {
-      // A prompt of more lines starts higher and ends where one line does,
-      // clear of the box below it.
-      const int h = p.fontMetrics().boundingRect(QRect(0, 0, r.width(), 0), Qt::TextWordWrap, QStr(m_strText)).height();
-      if (h > r.height()) r.setTop(r.bottom() + 1 - h);
-    }
+  if (IsMessageMode(m_nMode) && !m_strText.empty()) {
+    // Laid out as OnInitDialog measured it; what the screen cannot hold is cut.
+    QTextLayout layout(MessageLines(m_strText), *m_pTextFont, this);
+    LayOutMessage(layout, m_rcText.width());
+    p.save();
+    p.setClipRect(QRect(0, 0, width(), height() - kMessageButtonsBand));
+    layout.draw(&p, m_rcText.topLeft());
+    p.restore();
+  } else if (!m_strText.empty()) {
+    QRect r(65, 70, 400, 20);
+    // A prompt of more lines starts higher and ends where one line does,
+    // clear of the box below it.
+    const int h = p.fontMetrics().boundingRect(QRect(0, 0, r.width(), 0), Qt::TextWordWrap, QStr(m_strText)).height();
+    if (h > r.height()) r.setTop(r.bottom() + 1 - h);
     DrawTextDT(p, QStr(m_strText), r, fmt);
     if (m_nMode == MSGDLG_KEYCOMBO && m_btnMod[0].parentWidget() && m_btnMod[0].isVisible()) {
       static const char16_t* names[4] = {u"Ctrl", u"Shift", u"Alt", u"Win"};

@@ -82,6 +82,7 @@ class CMsgDlg : public CPopupDlg {
   CPngBtn m_btnMod[4];  // Ctrl, Shift, Alt, Win
   CPngBtn m_btnHint;
   const QFont* m_pTextFont;
+  QRect m_rcText;  // a message's lines (message and confirmation)
   QLineEdit* m_pEdit = nullptr;
   QFont m_editFont;
   bool m_bInitFailed = false;

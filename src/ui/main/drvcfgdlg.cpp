@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "ui/common/filedialogdir.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
@@ -39,11 +40,12 @@ bool IsFile(const std::u16string& path) {
 }
 
 std::u16string ChooseWithFileDialog(QWidget* owner) {
-  QFileDialog dlg(owner, QString(), QString(), QStringLiteral("wav(*.wav)"));
+  QFileDialog dlg(owner, QString(), filedialogdir::StartFolder(".wav"), QStringLiteral("wav(*.wav)"));
   dlg.setFileMode(QFileDialog::ExistingFile);
   dlg.setDefaultSuffix(QStringLiteral("wav"));
   dlg.selectFile(QStringLiteral("*.wav"));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  filedialogdir::Remember(".wav", dlg.selectedFiles().first());
   return U16FromQ(dlg.selectedFiles().first());
 }
 

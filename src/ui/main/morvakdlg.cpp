@@ -501,6 +501,16 @@ void CMorvakDlg::mousePressEvent(QMouseEvent* e) {
   windrag::FollowPress(this, e);
 }
 
+void CMorvakDlg::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) m_bMinimisedByButton = false;
+  QWidget::changeEvent(e);
+}
+
+void CMorvakDlg::showEvent(QShowEvent* e) {
+  m_bMinimisedByButton = false;
+  QWidget::showEvent(e);
+}
+
 bool CMorvakDlg::eventFilter(QObject* watched, QEvent* e) {
   // A capture takes every key itself; otherwise the dialog keys are eaten.
   auto* w = qobject_cast<QWidget*>(watched);

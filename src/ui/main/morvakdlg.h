@@ -109,6 +109,8 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void MakeImageButton(CPngBtn& b, const RECT& rc, const std::u16string* text);
   void ShowDevicePage(int page);
   void ShowModeButtons(int show);
+  // Opens section n of the mouse page (-1: none). While another page shows,
+  // the section is only remembered: it opens with the mouse page.
   void OpenSection(int n);
   void ReopenSection();
   LRESULT OnListItemClick(WPARAM wParam, LPARAM lParam);
@@ -170,6 +172,11 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   static void SetTrayAvailable(int available);  // -1: ask the desktop
   bool HasTrayIcon() const { return m_pTray != nullptr; }
   bool IsClosed() const { return m_bClosed; }
+  // Whether the user can see the window: shown and not minimised. A window
+  // minimised with its button stays out of sight until it is active or
+  // shown again, as the compositor may not tell (Wayland) and Qt then
+  // forgets the minimised state at the compositor's next configure.
+  bool IsInSight() const { return isVisible() && !isMinimized() && !m_bMinimisedByButton; }
   int OpenSectionIndex() const { return m_nOpenSection; }
   CHidDev* Device(int kind) const;
   CNotifyDlg* NotifyDlg() const { return m_pNotify; }
@@ -185,6 +192,8 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -205,6 +214,7 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
 
   QEventLoop* m_pLoop = nullptr;
   bool m_bClosed = false;
+  bool m_bMinimisedByButton = false;  // see IsInSight
   bool m_bDestroyed = false;
   bool m_bProfileLoadBegun = false;
   bool m_bProfilesLoaded = false;
@@ -251,6 +261,8 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   CLedDlg* m_pLedKbDlg = nullptr;
   CLedDlg* m_pLedPadDlg = nullptr;
   int m_nOpenSection = -1;
+  // The device page shown (DEV_MOUSE, DEV_KEYBOARD, DEV_PAD); 0 before the first.
+  int m_nShownPage = 0;
   QIcon m_icon;
   // Start-up's decoded skin pictures: dropped once the window has been drawn
   // (or at once when it starts hidden), so that freeing them does not delay

@@ -97,6 +97,7 @@ BOOL CMorvakDlg::OnCommand(WPARAM, LPARAM lParam) {
     return TRUE;
   }
   if (is(m_btnMin)) {
+    m_bMinimisedByButton = true;
     showMinimized();
     return TRUE;
   }

@@ -320,6 +320,7 @@ void CMorvakDlg::MoveEditorButtons(int page) {
 
 void CMorvakDlg::ShowDevicePage(int page) {
   if (page != DEV_MOUSE && page != DEV_KEYBOARD && page != DEV_PAD) return;
+  m_nShownPage = page;
   // Other pages hide all their panels; this page shows all but its section
   // panels, which OpenSection shows one at a time.
   for (int kind : {DEV_PAD, DEV_KEYBOARD, DEV_MOUSE}) {
@@ -380,11 +381,15 @@ void CMorvakDlg::OpenSection(int n) {
   for (int i = 0; i < SECTION_COUNT; ++i) exists[i] = Exists(m_btnSection[i]);
   CDevPanel* panel = (n >= 0 && n < SECTION_COUNT) ? SectionPanel(n) : nullptr;
   const SECTION_PLACE place = PlaceSections(m_lay.ptSectionOrigin, n, exists, panel ? panel->height() : -1);
+  // The sections are the mouse page's: another page keeps them hidden, and
+  // the mouse page opens the pressed one when it shows again.
+  const bool mousePageShown = m_nShownPage == DEV_MOUSE;
   for (int i = 0; i < SECTION_COUNT; ++i) {
     if (!exists[i]) continue;
     CPngBtn& b = m_btnSection[i];
-    if (!place.shown[i]) {
+    if (!place.shown[i] || !mousePageShown) {
       b.hide();
+      if (i == n && panel && place.shown[i]) m_nOpenSection = n;
       continue;
     }
     const int x = m_lay.ptSectionOrigin.x, y = place.buttonTop[i];

@@ -15,6 +15,7 @@
 #include "ui/controls/uidraw.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/main/mainrules.h"
+#include "ui/main/morvakdlg.h"
 
 namespace {
 std::u16string Cut259(const char16_t* s) {
@@ -29,7 +30,7 @@ std::u16string Cut259(const char16_t* s) {
 // window: the window manager leaves it alone (no taskbar entry, no focus). A
 // compositor (Wayland) gives the keyboard to every new top-level window, but
 // not to a popup that takes no grab: there the notification is a popup of
-// the program's window in sight while one is shown (ShowNotify).
+// the program's window in sight while one is (ShowNotify).
 CNotifyDlg::CNotifyDlg()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::X11BypassWindowManagerHint) {
@@ -74,19 +75,41 @@ void CNotifyDlg::ShowNotify(const char16_t* l1, const char16_t* l2, const char16
   m_strLine[3] = Cut259(l4);
   m_fadeTimer.stop();
   m_byAlpha = m_byStartAlpha;
-  if (!isVisible() && !popupplace::ProgramPlacesWindows()) OpenOverWindowInSight();
+  if (!popupplace::ProgramPlacesWindows()) {
+    // A card still up over a window that has since left the screen
+    // (minimised, hidden) is opened again where it shows.
+    QWidget* owner = WindowInSight();
+    if (!isVisible() || owner != m_pOwner) OpenOver(owner);
+  }
   show();
   update();
   ShowAlpha(m_byAlpha);
   m_showTimer.start(m_nShowTime, this);
 }
 
-void CNotifyDlg::OpenOverWindowInSight() {
-  QWidget* owner = QApplication::activeWindow();
-  if (!owner || owner == this || !owner->isVisible()) {
-    QWidget* main = WidgetOf(g_hMainWnd);
-    owner = main && main->isVisible() ? main->window() : nullptr;
-  }
+namespace {
+
+// Shown and not minimised: a minimised window counts as shown, but nobody
+// sees it, nor a popup of it. The main window knows best.
+bool InSight(const QWidget* w) {
+  if (!w) return false;
+  if (const CMorvakDlg* main = MainDlg(); main && w == main) return main->IsInSight();
+  return w->isVisible() && !w->isMinimized();
+}
+
+}  // namespace
+
+QWidget* CNotifyDlg::WindowInSight() const {
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != this && InSight(active)) return active;
+  QWidget* main = WidgetOf(g_hMainWnd);
+  main = main ? main->window() : nullptr;
+  return InSight(main) ? main : nullptr;
+}
+
+void CNotifyDlg::OpenOver(QWidget* owner) {
+  if (isVisible()) hide();
+  m_pOwner = owner;
   // A popup needs the window it belongs to; without one, a window of its own.
   const Qt::WindowType type = owner ? Qt::ToolTip : Qt::Tool;
   if (windowType() != type) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);

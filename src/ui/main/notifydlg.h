@@ -4,6 +4,7 @@
 #pragma once
 #include <QBasicTimer>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
@@ -46,16 +47,19 @@ class CNotifyDlg : public QWidget, public CMsgWindow {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  // Where the platform places windows: makes the hidden window a popup of the
-  // program's window in sight (the active one, else the shown main window),
-  // centred over it; with none shown, a window of its own (which the
-  // compositor gives the keyboard).
-  void OpenOverWindowInSight();
+  // The program's window the card belongs to where the platform places
+  // windows (Wayland): the active one, else the main window, while it is in
+  // sight (shown and not minimised); null when none is.
+  QWidget* WindowInSight() const;
+  // Makes the hidden card a popup of `owner`, centred over it; with none, a
+  // window of its own (which the compositor gives the keyboard).
+  void OpenOver(QWidget* owner);
   // Shows the window at `alpha`: its opacity, or what it paints.
   void ShowAlpha(BYTE alpha);
 
   QImage m_img;
   BYTE m_byShown = 200;  // the alpha the paint draws at, where it fades
   std::u16string m_strLine[4];
+  QPointer<QWidget> m_pOwner;  // the window the card was last opened over
   QBasicTimer m_showTimer, m_fadeTimer;
 };

@@ -22,47 +22,6 @@
 namespace mwtest {
 namespace {
 
-// Runs `act` on the next modal window of type T once it shows.
-template <typename T>
-void OnNextModal(std::function<void(T*)> act, QTimer& timer) {
-  QObject::connect(&timer, &QTimer::timeout, [&timer, act] {
-    // Any visible window of that type: the active modal widget can lag behind
-    // a dialog that has just started its own loop.
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* w = dynamic_cast<T*>(top);
-      if (!w || !w->isVisible()) continue;
-      timer.stop();
-      timer.disconnect();
-      act(w);
-      return;
-    }
-  });
-  timer.start(10);
-}
-
-// Types `path` into the next file dialog's name box and accepts it, as a user
-// does, again at each tick until the dialog has closed: the dialog may still
-// be loading its folder, and selectFile leaves a name box that has the focus
-// untouched.
-void OnNextFileDialog(const std::string& path, QTimer& timer) {
-  QObject::connect(&timer, &QTimer::timeout, [&timer, path] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* fd = qobject_cast<QFileDialog*>(top);
-      if (!fd || !fd->isVisible()) continue;
-      auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      if (!name) return;
-      name->setText(QString::fromStdString(path));
-      static_cast<QDialog*>(fd)->accept();
-      if (!fd->isVisible()) {
-        timer.stop();
-        timer.disconnect();
-      }
-      return;
-    }
-  });
-  timer.start(10);
-}
-
 class MainWndDialogs : public MainWndTest {
  protected:
   void Start(const std::string& extra = "") {
@@ -271,4 +230,89 @@ TEST_F(MainWndDialogs, ProfileMenuExportAndImport) {
   EXPECT_TRUE(watch.m_texts.empty());
 }
 
+}  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+// Runs in the user's home `home` and started from the folder `cwd`.
+class AtHomeStartedFrom {
+ public:
+  AtHomeStartedFrom(const std::string& home, const std::string& cwd) {
+    if (const char* h = std::getenv("HOME")) m_home = h;
+    m_cwd = std::filesystem::current_path();
+    setenv("HOME", home.c_str(), 1);
+    std::filesystem::current_path(cwd);
+  }
+  ~AtHomeStartedFrom() {
+    setenv("HOME", m_home.c_str(), 1);
+    std::filesystem::current_path(m_cwd);
+  }
+
+ private:
+  std::string m_home;
+  std::filesystem::path m_cwd;
+};
+
+// Qt's open and save dialogs start in the user's home, not in the folder the
+// program was started from; then in the folder last used for the same kind of
+// file (an export's folder is where the import of that kind starts), while
+// another kind still starts at home; a folder since removed sends the next
+// dialog home again.
+TEST_F(MainWndDialogs, FileDialogsStartInTheFolderLastUsedForTheirKindElseAtHome) {
+  TempDir home, startedFrom, places;
+  AtHomeStartedFrom at(home.path(), startedFrom.path());
+  const std::string profiles = places.file("Profiles"), keys = places.file("Keys"), sounds = places.file("Sounds");
+  for (const std::string& f : {profiles, keys}) std::filesystem::create_directories(f);
+  const std::string ding = places.write("Sounds/ding.wav", "RIFF");
+  Start();
+  const QString homeDir = QString::fromStdString(home.path());
+  auto folder = [](const std::string& f) { return QString::fromStdString(f); };
+
+  // Each step: what the user does, the file typed into the dialog, and the
+  // folder the dialog must have opened in.
+  auto options = [&] {
+    OnNextModal<CDrvcfgDlg>(
+        [&](CDrvcfgDlg* d) {
+          Click(d->BrowseButton());
+          Click(d->CloseButton());
+        },
+        modal);
+    Press(dlg->Button("options"));
+  };
+  QTimer fileDialog;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::string file;
+    QString startsIn;
+  } steps[] = {
+      {"the first profile export", [&] { MenuPick(3); }, profiles + "/A.bkm", homeDir},
+      {"the first key configuration export", [&] { MenuPick(5); }, keys + "/K.kyg", homeDir},
+      {"the first sound", options, ding, homeDir},
+      {"a second profile export", [&] { MenuPick(3); }, profiles + "/B.bkm", folder(profiles)},
+      {"a profile import", [&] { MenuPick(4); }, profiles + "/A.bkm", folder(profiles)},
+      {"a second key configuration export", [&] { MenuPick(5); }, keys + "/K2.kyg", folder(keys)},
+      {"a second sound", options, ding, folder(sounds)},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    QString startedIn;
+    OnNextFileDialog(step.file, fileDialog, &startedIn);
+    step.act();
+    EXPECT_TRUE(PumpUntil([&] { return !startedIn.isEmpty(); })) << "no file dialog opened";
+    EXPECT_EQ(startedIn.toStdString(), step.startsIn.toStdString());
+    ASSERT_TRUE(std::filesystem::exists(step.file));
+    fileDialog.stop();
+    fileDialog.disconnect();
+  }
+  std::filesystem::remove_all(keys);
+  QString startedIn;
+  OnNextFileDialog(profiles + "/K3.kyg", fileDialog, &startedIn);
+  MenuPick(5);
+  EXPECT_EQ(startedIn.toStdString(), homeDir.toStdString()) << "the folder last used is gone";
+  EXPECT_TRUE(watch.m_texts.empty());
+}
+
+}  // namespace
 }  // namespace mwtest

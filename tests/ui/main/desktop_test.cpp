@@ -259,6 +259,42 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
   });
 }
 
+// The mouse's own DPI button pressed while the user has minimised the main
+// window with its button: the notification card shows on the screen (on
+// Wayland a popup of the minimised window would show nowhere), and again
+// once the window is back.
+TEST_F(OnTheDesktop, TheNotificationShowsWhileTheMainWindowIsMinimised) {
+  RunWindowManager();
+  InEachLanguage([&](const Language& lang) {
+    CNotifyDlg* n = dlg->NotifyDlg();
+    ASSERT_NE(n, nullptr);
+    n->m_nShowTime = 600000;  // no fading while the screen is read
+    n->m_byStartAlpha = 255;  // opaque, to be found on the screen
+    gVar.Ms.Pop = 1;
+    const QRect mainProbe(0, 0, 300, 60);  // the header band's left end
+    const QRect cardProbe(0, n->height() / 2 - 20, 24, 40);
+    ShownAt(dlg.get(), mainProbe);
+    Click(dlg->Button("min"));
+    ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); })) << "the main window stays in sight";
+    // Mode 1, its first DPI level, as the mouse reports a press of its DPI button.
+    const uint8_t report[8] = {7, 1, 1, 0, 0, 0, 0, 0};
+    ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+    ASSERT_TRUE(PumpUntil([&] { return n->isVisible(); })) << "the program showed no card";
+    ShownAt(n, cardProbe);
+    KeepSettledShot(QString("notify-minimised-%1-%2").arg(Platform(), lang.tag));
+    n->hide();
+
+    // Back, as a second start brings it; the card shows over it.
+    PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
+    ShownAt(dlg.get(), mainProbe);
+    ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+    ASSERT_TRUE(PumpUntil([&] { return n->isVisible(); })) << "the program showed no card";
+    ShownAt(n, cardProbe);
+    KeepSettledShot(QString("notify-restored-%1-%2").arg(Platform(), lang.tag));
+    n->hide();
+  });
+}
+
 // ---- Dragging a window ----
 
 // A tap (press and release back to back) on the macro editor's title or on

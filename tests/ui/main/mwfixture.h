@@ -5,6 +5,8 @@
 // system message boxes.
 #pragma once
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -116,6 +118,50 @@ class CMsgDlgWatch {
   Act m_otherwise;
   HWND m_last = nullptr;  // dialogs live on the stack: told apart by handle
 };
+
+// Runs `act` on the next modal window of type T once it shows.
+template <typename T>
+void OnNextModal(std::function<void(T*)> act, QTimer& timer) {
+  QObject::connect(&timer, &QTimer::timeout, [&timer, act] {
+    // Any visible window of that type: the active modal widget can lag behind
+    // a dialog that has just started its own loop.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* w = dynamic_cast<T*>(top);
+      if (!w || !w->isVisible()) continue;
+      timer.stop();
+      timer.disconnect();
+      act(w);
+      return;
+    }
+  });
+  timer.start(10);
+}
+
+// Types `path` into the next file dialog's name box and accepts it, as a user
+// does, again at each tick until the dialog has closed: the dialog may still
+// be loading its folder, and selectFile leaves a name box that has the focus
+// untouched. `startedIn` (when given) receives the folder the dialog showed
+// when it opened.
+inline void OnNextFileDialog(const std::string& path, QTimer& timer, QString* startedIn = nullptr) {
+  if (startedIn) startedIn->clear();
+  QObject::connect(&timer, &QTimer::timeout, [&timer, path, startedIn] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* fd = qobject_cast<QFileDialog*>(top);
+      if (!fd || !fd->isVisible()) continue;
+      if (startedIn && startedIn->isEmpty()) *startedIn = fd->directory().absolutePath();
+      auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return;
+      name->setText(QString::fromStdString(path));
+      static_cast<QDialog*>(fd)->accept();
+      if (!fd->isVisible()) {
+        timer.stop();
+        timer.disconnect();
+      }
+      return;
+    }
+  });
+  timer.start(10);
+}
 
 // Clicks a dialog's button as the user does.
 inline void Click(CPngBtn& b) { b.click(); }

@@ -5,11 +5,17 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "base/messages.h"
 #include "core/app/fwcodes.h"
+#include "core/store/prolist.h"
 #include "mwfixture.h"
+#include "ui/support/screen.h"
 #include "ui/controls/combobtn.h"
 #include "ui/controls/uidraw.h"
 #include "ui/lighting/ledmssig.h"
@@ -23,10 +29,11 @@ using WidgetSet = std::set<const QWidget*>;
 class DevicePageSwitch : public MainWndTest {
  protected:
   // `extra` goes into [OPT] before the demo's keys.
-  void Start(const std::string& extra = "") {
+  void Start(const std::string& extra = "", const char* language = "English") {
     ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", 0x258A, 0x0061, ""), 1);
     Configure("KbFw=20\nPadFw=40\n" + extra);  // the first key wins over the demo's zeros
+    LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml");
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
     Pump();
@@ -114,6 +121,111 @@ TEST_F(DevicePageSwitch, EveryPageShowsExactlyItsOwnControlsWhateverPageCameBefo
     EXPECT_EQ(Shown(device, false), common) << "the controls of every page stay";
     from = to;
   }
+}
+
+// The part `area` (window coordinates) of the main window as the screen
+// shows it, once the screen shows what the window draws there now.
+QImage AreaOnScreen(QWidget* window, const QRect& area) {
+  const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage shape = testsupport::ShapeMap(window);
+  QImage seen;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const QImage screen = testsupport::ScreenNow();
+        const std::optional<QPoint> at = screen.isNull() ? std::nullopt : testsupport::FindDrawn(screen, drawn, shape, area);
+        if (at) seen = screen.copy(area.translated(*at));
+        return at.has_value();
+      },
+      0, "the screen shows the main window"));
+  return seen;
+}
+
+// Another profile chosen from the profile menu, or a profile imported, while
+// the keyboard or the pad page shows: that page keeps exactly its own
+// controls, and the screen shows none of the mouse's sections (DPI,
+// lighting, pointer, report rate) where they stand on the mouse page. Back
+// on the mouse page its section opens as before. In both languages, on the
+// screen of X11 and of Wayland.
+TEST_F(DevicePageSwitch, AnotherProfileOnTheKeyboardOrPadPageShowsNoneOfTheMousesSections) {
+  if (!testsupport::OnX11Platform() && !testsupport::OnWaylandPlatform())
+    GTEST_SKIP() << "reads the screen of an X server or of weston (scripts/with-xvfb, scripts/with-weston)";
+  CMsgDlgWatch msgs;
+  msgs.Otherwise([](CMsgDlg* d) { Click(d->OkButton()); });
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    Start("", language);
+    ASSERT_TRUE(MsFwHasGun()) << "the demo mouse redraws its sections with the mode of a profile";
+    if (!dlg->isVisible()) dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    // Where the mouse page shows its sections: its section buttons and the open panel.
+    QRect column;
+    for (const QWidget* b : m_sections) column |= b->geometry();
+    column |= dlg->SectionPanel(0)->geometry();
+    const WidgetSet device = DeviceControls();
+    // A second profile to choose, with the same settings as the first.
+    ASSERT_NE(GetCurProfile(), nullptr);
+    const DWORD first = GetCurProfile()->dwId;
+    DWORD secondId = 0;
+    {
+      PROFILE rec;
+      g_ProList.NewProfile(u"Second", &rec);
+      const PROFILE* second = g_ProList.AddProfile(&rec);
+      ASSERT_NE(second, nullptr);
+      secondId = second->dwId;
+    }
+    // A profile file to import on each page, exported first; the imported
+    // profile is named after its file.
+    const char* names[4] = {"", "mouse", "keyboard", "pad"};
+    QTimer fileDialog;
+    std::string bkm[4];
+    for (int page : {DEV_KEYBOARD, DEV_PAD}) {
+      bkm[page] = data.file(std::string(names[page]) + language + ".bkm");
+      OnNextFileDialog(bkm[page], fileDialog);
+      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 3, 2);
+      ASSERT_TRUE(std::filesystem::exists(bkm[page]));
+    }
+    int page = 0;
+    const struct {
+      const char* what;
+      std::function<void()> change;
+    } changes[] = {
+        {"another profile from the menu", [&] { SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, secondId, 1); }},
+        {"the first profile again", [&] { SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, first, 1); }},
+        {"a profile imported", [&] {
+           OnNextFileDialog(bkm[page], fileDialog);
+           SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 4, 2);
+         }},
+    };
+    for (int shown : {DEV_KEYBOARD, DEV_PAD}) {
+      page = shown;
+      for (const auto& c : changes) {
+        SCOPED_TRACE(std::string(names[page]) + " page, " + c.what);
+        Pick(page);
+        const QImage before = AreaOnScreen(dlg.get(), column);
+        const DWORD was = GetCurProfile()->dwId;
+        c.change();
+        Pump();
+        ASSERT_NE(GetCurProfile()->dwId, was) << "the profile did not change";
+        EXPECT_EQ(Shown(device, true), Own(page)) << Names(Shown(device, true));
+        const QImage after = AreaOnScreen(dlg.get(), column);
+        EXPECT_TRUE(after == before) << "the screen shows something else where the mouse's sections stand";
+        if (const char* dir = std::getenv("MORVAK_SHOT_DIR"))
+          testsupport::ScreenNow().save(QString("%1/profile-on-%2-page-%3-%4-%5.png")
+                                                .arg(dir, names[page], QString(c.what).replace(' ', '-'),
+                                                     testsupport::OnWaylandPlatform() ? "wayland" : "x11",
+                                                     QString(std::string(language) == "English" ? "en" : "de")));
+        Pick(DEV_MOUSE);
+        EXPECT_EQ(Shown(device, true), Own(DEV_MOUSE)) << Names(Shown(device, true));
+      }
+    }
+    // The next language starts afresh, with none of these profiles.
+    dlg.reset();
+    std::filesystem::remove_all(g_szAppDataDir);
+    sim.SimReset();
+    ASSERT_EQ(sim.SimAddDevice("mouse", "mouse", 0x258A, 0x0028, ""), 1);
+    m_sections.clear();
+  }
+  EXPECT_TRUE(msgs.m_texts.empty()) << "a box showed: " << ToUtf8(msgs.m_texts.front());
 }
 
 // Every caption of a shown control: a button's text, a drop-down's shown

@@ -27,6 +27,8 @@
 
 #include "base/messages.h"
 #include "core/device/mouse/dev7163.h"
+#include "core/exchange/bkm.h"
+#include "core/exchange/exchange.h"
 #include "core/exchange/kyg.h"
 #include "core/keys/gun.h"
 #include "core/keys/keyfunpick.h"
@@ -624,32 +626,49 @@ TEST_F(WindowTexts, TheOptionsAndMessageBoxesFitInEveryLanguage) {
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
-// The messages of the profile and key-configuration exports and imports, as
-// they name keys, folders and a profile name of the longest kind: the keys an
-// export left out, an import refused for a folder the start-up walk does not
-// read, and the question before a key-configuration import.
-TEST_F(WindowTexts, TheExportAndImportMessagesFitInEveryLanguage) {
+// Every message that holds a name, with names as long as they can be: a
+// profile's (19 characters), a macro's (39), a path (259), a list of them as
+// long as an import can make it, in the boxes they show in (the
+// key-configuration import's question with OK and Cancel). W is the widest
+// letter. Also the keys an export left out, and an import refused for a
+// folder the start-up walk does not read.
+TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguage) {
+  const std::u16string profileName(PROFILE_NAME_CHARS - 1, u'W'), macroName(MACRO_NAME_CHARS - 1, u'W');
+  const std::string tail = "/Sounds/ding.wav";
+  std::string path = "/home/";
+  while (path.size() + tail.size() < 259) path += path.size() % 40 == 39 ? '/' : 'W';
+  path += tail;
   for (const std::string& language : Languages()) {
     Start(language);
     PROFILE named{};
-    U16Copy(named.szName, u"Weekend tournament");
+    U16Copy(named.szName, profileName);
     const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {2, 4, 20}, {-1, 0, 30}};
+    // The folder an import's macros go to is named after the profile.
+    const std::string folder = "BMac/" + ToUtf8(profileName) + "_12";
+    std::vector<std::u16string> macros;
+    for (int i = 0; i < BKM_SLOTS; ++i) macros.push_back(macroName.substr(2) + FromUtf8(StrFormat("%02d", i)));
     const std::pair<std::string, std::u16string> messages[] = {
+        {"key configuration import question", KeyCfgImportQuestion(named)},
         {"profile export left out", LeftOutKeysMessage(keys, true, 20, u"tc_bkm_left_out", nullptr)},
         {"key configuration export left out", LeftOutKeysMessage(keys, false, 15, u"tc_kyg_left_out", nullptr)},
-        {"import refused for a link", FromUtf8(MessageText(u"tc_import_link", nullptr, {"BMac/_Weekend_2"}))},
-        {"import refused for a long path",
-         FromUtf8(MessageText(u"tc_import_too_long", nullptr, {"BMac/_Weekend_2", "256"}))},
-        {"key configuration import question", KeyCfgImportQuestion(named)},
+        {"import refused for a link", FromUtf8(MessageText(u"tc_import_link", nullptr, {folder}))},
+        {"import refused for a long path", FromUtf8(MessageText(u"tc_import_too_long", nullptr, {folder, "256"}))},
+        {"macros of an import not saved", UnsavedMacrosMessage(macros)},
+        {"macro of an import replacing one",
+         g_Text.tc_macro_msg8() + u"  " + macroName + u",  " + g_Text.tc_macro_msg35()},
+        {"profile sound not opened", FromUtf8("Open file failed, " + path)},
+        {"devices not opened", FromUtf8(DeniedDeviceMessage({"/dev/hidraw10", "/dev/hidraw11", "/dev/hidraw12"}))},
     };
     for (const auto& [what, text] : messages) {
-      EXPECT_NE(text.find(u' '), std::u16string::npos) << what;  // read from the language's file
       CMsgDlg d(dlg.get());
       d.m_nMode = what == "key configuration import question" ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
       d.m_strText = text;
       InModal([&] { d.DoModal(); }, [&](QWidget* w) {
         Look(w, what);
         testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
+        if (what == "key configuration import question" && QTest::qWaitForWindowExposed(w))
+          testsupport::KeepScreenShot(QString::fromStdString(
+              "screen " + language + " " + what + (QGuiApplication::platformName() == "xcb" ? " x11" : " wayland")));
       });
     }
   }

@@ -1,13 +1,15 @@
 // The windows' part of the program's global state, reset with the rest by
 // testsupport::ResetGlobalState: no popup-menu library is loaded and no menu
 // pictures are known, no main window is registered, the user-interface font
-// is Qt's default, the sound dialog's browse button opens the file dialog and
-// the main window asks the desktop whether it has a tray.
+// is Qt's default, the sound dialog's browse button opens the file dialog,
+// the file dialogs know no folder last used and the main window asks the
+// desktop whether it has a tray.
 #include <QFont>
 
 #include "support/globals.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/common/filedialogdir.h"
 #include "ui/controls/menuex.h"
 #include "ui/main/drvcfgdlg.h"
 #include "ui/main/morvakdlg.h"
@@ -23,6 +25,7 @@ void ResetUiGlobals() {
   g_hMainWnd = nullptr;
   g_AppFont = QFont();
   CDrvcfgDlg::s_chooseSound = nullptr;
+  filedialogdir::ForgetAll();
   CMorvakDlg::SetTrayAvailable(-1);
 }
 
