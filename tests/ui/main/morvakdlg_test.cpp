@@ -529,9 +529,9 @@ TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
   EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 4321u);
 }
 
-// Macro files another installation enciphered with its own key are counted
-// in one message at start-up, which says where the log lists them; with that
-// key in cfg.ini they load.
+// Macro files another installation enciphered with its own key are named in
+// one message at start-up, with why they did not load; with that key in
+// cfg.ini they load.
 TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
   const uint32_t other[4] = {0x01234567, 0x89ABCDEF, 0x0F1E2D3C, 0x4B5A6978};
   for (DWORD id : {0x5101u, 0x5102u}) {
@@ -544,21 +544,25 @@ TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
     data.write(id == 0x5101 ? "Morvak/OrgMac/theirs.mcf" : "Morvak/Mac/theirs.mcf", image);
   }
   setenv("MORVAK_DESKTOP_DIR", data.path().c_str(), 1);  // Log.txt goes there
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Start("Debug=2");
   EXPECT_EQ(g_szLogPath, data.file("Log.txt"));
   EXPECT_EQ(FindMacro(0x5101), nullptr);
-  ASSERT_EQ(boxes.Texts().size(), 1u);
-  EXPECT_EQ(boxes.Texts()[0], "2 macro files could not be read and were skipped (written with another macro key, or "
-                              "damaged). The log " + g_szLogPath + " lists them.");
+  EXPECT_TRUE(boxes.Texts().empty());
+  ASSERT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_EQ(watch.m_texts[0],
+            u"These macro files were not loaded. Keys that use them keep them and show them as missing until they "
+            u"load again:\nOrgMac/theirs.mcf: written with another macro key, or damaged\n"
+            u"Mac/theirs.mcf: written with another macro key, or damaged");
   EXPECT_TRUE(Logged("Macro file skipped, it does not decode with the macro key ([OPT] MacroKey): " +
                      AppData("OrgMac/theirs.mcf")));
   dlg.reset();
 
-  boxes.Clear();
+  watch.m_texts.clear();
   Start("Debug=2\nMacroKey=0123456789abcdef0F1E2D3C4B5A6978");
   EXPECT_NE(FindMacro(0x5101), nullptr);
   EXPECT_NE(FindMacro(0x5102), nullptr);
-  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(watch.m_texts.empty());
 }
 
 // Past the stores' limits of 2,000 macros and 2,000 recoil macros start-up

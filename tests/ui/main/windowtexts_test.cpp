@@ -670,6 +670,58 @@ TEST_F(WindowTexts, TheKeyCaptionsFitInEveryLanguage) {
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
+// Macro files that did not load at start-up: the message that names them
+// and why (a full list, each reason once, paths as deep as the walk goes),
+// and the keys whose macro and recoil macro are missing, in the panel.
+TEST_F(WindowTexts, TheMacroFilesNotLoadedMessageAndMissingMacroKeysFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    const std::string folder = g_szAppDataDir + "Mac/Tournament weekend/Sniper rifles/";
+    std::vector<MACRO_NOT_LOADED> list;
+    for (MacroNotLoaded why :
+         {MacroNotLoaded::OtherKey, MacroNotLoaded::TitleNotMoved, MacroNotLoaded::MouseKeys,
+          MacroNotLoaded::FolderUnreadable, MacroNotLoaded::Link, MacroNotLoaded::NameNotHeld,
+          MacroNotLoaded::NameNotUtf8, MacroNotLoaded::WrongSize, MacroNotLoaded::CannotOpen}) {
+      list.push_back({folder + "Quick reload and crouch " + std::to_string(list.size() + 1) + ".mcf", why});
+    }
+    {
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
+      d.m_strText = MacroFilesNotLoadedMessage(list);
+      EXPECT_NE(d.m_strText.find(MacroNotLoadedReason(MacroNotLoaded::OtherKey)), std::u16string::npos);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "macro files not loaded");
+        testsupport::KeepScreenShot(QString::fromStdString(language + " macro files not loaded"));
+      });
+    }
+    for (MacroNotLoaded why : {MacroNotLoaded::NotRegular, MacroNotLoaded::NotWhole, MacroNotLoaded::PathTooLong}) {
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
+      d.m_strText = MacroFilesNotLoadedMessage({{folder + "Quick reload and crouch.mcf", why}});
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "macro file not loaded, " + ToUtf8(d.m_strText)); });
+    }
+
+    ShowPage(DEV_MOUSE);
+    CKeyMsDlg* keys = MouseKeys();
+    ASSERT_NE(keys, nullptr);
+    KeyInfo bullet{};
+    bullet.dwFuncCode = MS_CODE_BULLET;
+    bullet.dwMacroId = 0x7E0001;
+    {
+      CProfileLock lock;
+      KeyInfo* table = GetMouseKeyTable(GetCurProfile(), -1, -1);
+      ASSERT_NE(table, nullptr);
+      table[2] = PackMacroMsKey(0x7E0002);
+      table[3] = bullet;
+    }
+    keys->ShowCurrentKeys();
+    Look(keys, "mouse keys with missing macros");
+    EXPECT_EQ(keys->KeyButton(2).GetText(), g_Text.tc_mac_def() + u" - " + FromUtf8(MessageText(u"tc_macro_missing", "")));
+    testsupport::KeepScreenShot(QString::fromStdString(language + " keys with missing macros"));
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
 // The key menu of a mouse key in each mode, with each of its submenus, the
 // notification of a mode and DPI change, and the progress window.
 TEST_F(WindowTexts, TheMenusNotificationAndProgressFitInEveryLanguage) {
