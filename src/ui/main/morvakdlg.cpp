@@ -253,7 +253,9 @@ BOOL CMorvakDlg::OnInitDialog() {
   }
   for (const MACRO_NOT_LOADED& m : left.notLoaded)
     g_pfnLog("Macro file not loaded, %s: %s", ToUtf8(MacroNotLoadedReason(m.why)).c_str(), m.path.c_str());
-  if (const std::u16string text = MacroFilesNotLoadedMessage(left.notLoaded); !text.empty()) MsgBox(Self(), text);
+  // A list of files: the system box, which grows with its text.
+  if (const std::u16string text = MacroFilesNotLoadedMessage(left.notLoaded); !text.empty())
+    SysMessageBox(Self(), ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
   if (const std::u16string text = MacroFilesLeftMessage(left.nMacros, left.nBullets); !text.empty())
     MsgBox(Self(), text);
 

@@ -544,25 +544,23 @@ TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
     data.write(id == 0x5101 ? "Morvak/OrgMac/theirs.mcf" : "Morvak/Mac/theirs.mcf", image);
   }
   setenv("MORVAK_DESKTOP_DIR", data.path().c_str(), 1);  // Log.txt goes there
-  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Start("Debug=2");
   EXPECT_EQ(g_szLogPath, data.file("Log.txt"));
   EXPECT_EQ(FindMacro(0x5101), nullptr);
-  EXPECT_TRUE(boxes.Texts().empty());
-  ASSERT_EQ(watch.m_texts.size(), 1u);
-  EXPECT_EQ(watch.m_texts[0],
-            u"These macro files were not loaded. Keys that use them keep them and show them as missing until they "
-            u"load again:\nOrgMac/theirs.mcf: written with another macro key, or damaged\n"
-            u"Mac/theirs.mcf: written with another macro key, or damaged");
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0],
+            "These macro files were not loaded. Keys that use them keep them and show them as missing until they "
+            "load again:\nOrgMac/theirs.mcf: written with another macro key, or damaged\n"
+            "Mac/theirs.mcf: written with another macro key, or damaged");
   EXPECT_TRUE(Logged("Macro file skipped, it does not decode with the macro key ([OPT] MacroKey): " +
                      AppData("OrgMac/theirs.mcf")));
   dlg.reset();
 
-  watch.m_texts.clear();
+  boxes.Clear();
   Start("Debug=2\nMacroKey=0123456789abcdef0F1E2D3C4B5A6978");
   EXPECT_NE(FindMacro(0x5101), nullptr);
   EXPECT_NE(FindMacro(0x5102), nullptr);
-  EXPECT_TRUE(watch.m_texts.empty());
+  EXPECT_TRUE(boxes.Texts().empty());
 }
 
 // Past the stores' limits of 2,000 macros and 2,000 recoil macros start-up

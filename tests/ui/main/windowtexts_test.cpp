@@ -10,6 +10,9 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -684,22 +687,32 @@ TEST_F(WindowTexts, TheMacroFilesNotLoadedMessageAndMissingMacroKeysFitInEveryLa
           MacroNotLoaded::NameNotUtf8, MacroNotLoaded::WrongSize, MacroNotLoaded::CannotOpen}) {
       list.push_back({folder + "Quick reload and crouch " + std::to_string(list.size() + 1) + ".mcf", why});
     }
-    {
-      CMsgDlg d(dlg.get());
-      d.m_nMode = MSGDLG_MESSAGE;
-      d.m_strText = MacroFilesNotLoadedMessage(list);
-      EXPECT_NE(d.m_strText.find(MacroNotLoadedReason(MacroNotLoaded::OtherKey)), std::u16string::npos);
-      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
-        Look(w, "macro files not loaded");
-        testsupport::KeepScreenShot(QString::fromStdString(language + " macro files not loaded"));
-      });
-    }
-    for (MacroNotLoaded why : {MacroNotLoaded::NotRegular, MacroNotLoaded::NotWhole, MacroNotLoaded::PathTooLong}) {
-      CMsgDlg d(dlg.get());
-      d.m_nMode = MSGDLG_MESSAGE;
-      d.m_strText = MacroFilesNotLoadedMessage({{folder + "Quick reload and crouch.mcf", why}});
-      InModal([&] { d.DoModal(); }, [&](QWidget* w) { Look(w, "macro file not loaded, " + ToUtf8(d.m_strText)); });
-    }
+    // Shown in the system box, as start-up shows it: it grows with its text,
+    // so the whole text is in its label (as tall as the wrapped text needs,
+    // no line wider than the label) and the box on the screen.
+    auto look = [&](const std::u16string& text, const std::string& what, bool shot) {
+      EXPECT_NE(text.find(u' '), std::u16string::npos);
+      QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), QStr(text), QMessageBox::Ok, dlg.get());
+      box.show();
+      Pump();
+      auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                           int(Qt::TextWordWrap), label->text());
+      if (need.height() > label->height() || need.width() > label->width())
+        faults.push_back(where + ", " + what + ": the text needs " + std::to_string(need.width()) + "x" +
+                         std::to_string(need.height()) + ", its label is " + std::to_string(label->width()) + "x" +
+                         std::to_string(label->height()));
+      if (!box.screen()->availableGeometry().contains(box.frameGeometry()))
+        faults.push_back(where + ", " + what + ": the box leaves the screen");
+      if (shot) testsupport::KeepScreenShot(QString::fromStdString(language + " " + what));
+    };
+    const std::u16string all = MacroFilesNotLoadedMessage(list);
+    EXPECT_NE(all.find(MacroNotLoadedReason(MacroNotLoaded::OtherKey)), std::u16string::npos);
+    look(all, "macro files not loaded", true);
+    for (MacroNotLoaded why : {MacroNotLoaded::NotRegular, MacroNotLoaded::NotWhole, MacroNotLoaded::PathTooLong})
+      look(MacroFilesNotLoadedMessage({{folder + "Quick reload and crouch.mcf", why}}),
+           "macro file not loaded, reason " + std::to_string(int(why)), false);
 
     ShowPage(DEV_MOUSE);
     CKeyMsDlg* keys = MouseKeys();
