@@ -468,7 +468,10 @@ TEST_F(MacroImportTest, AFileChangedWhileTheFolderIsCopiedIsNotCopiedUnseen) {
 
 // Files already in the macro folder with a name no item can have, or below a
 // folder the tree cannot hold, are not loaded: they could never be saved.
-TEST_F(MacroImportTest, TheFolderLoadSkipsNamesAndFoldersItCouldNeverSave) {
+// The folder load leaves out what it could never save: a folder deeper than
+// the tree holds. Names of files that are there with a newline or a
+// backslash are held as they are, and their items write to them.
+TEST_F(MacroImportTest, TheFolderLoadSkipsFoldersItCouldNeverSaveAndHoldsOddNames) {
   m_dir.write("Mac/new\nline.mcf", Enciphered(m_macro));
   m_dir.write("Mac/back\\slash.mcf", Enciphered(m_macro));
   m_dir.write("Mac/d/d/d/d/d/d/d/deep.mcf", Enciphered(m_macro));  // seven folders: one more than the tree holds
@@ -476,7 +479,10 @@ TEST_F(MacroImportTest, TheFolderLoadSkipsNamesAndFoldersItCouldNeverSave) {
   CMemTree tree;
   ST_MACRO_SCAN scan{&tree, TVI_ROOT, TRUE, TRUE, TRUE, TRUE, MACRO_KIND_MACRO};
   EnumMacroFolder(GetMacroFolder(), TRUE, &scan);
-  EXPECT_EQ(GetMacroCount(), 1) << "only ok.mcf, which has a tree item";
+  EXPECT_EQ(GetMacroCount(), 3) << "ok.mcf and the two odd names, each with a tree item";
+  std::string path;
+  ASSERT_EQ(TreeItem_To_FilePath(&tree, tree.Find(u"new\nline"), path), 1);
+  EXPECT_EQ(path, m_dir.file("Mac/new\nline.mcf"));
 }
 
 // One file alone: the same checks for both editors, exact size, no link, and
