@@ -367,6 +367,12 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
       if (PathExists(target)) {
         const std::u16string ask = g_Text.tc_macro_msg8() + u"  " + r.fileName + u",  " + g_Text.tc_macro_msg35();
         if (!ui.AskYesNo(ask)) {
+          // Ended by the program's end rather than answered: its end save
+          // has run, and nothing more is written.
+          if (ui.Ending()) {
+            g_pfnLog("ImportProfileBkm: the program ends, the import stops at %s", target.c_str());
+            return 0;
+          }
           keys.Reset(r.rec.dwId, r.bullet);
           continue;
         }

@@ -136,7 +136,8 @@ class CBkmKeyMapper {
 // is stored under, and keys that name a record which is neither imported nor
 // known here, or one that could not be written, get their default function.
 // Macros that could not be written are named in one message after the profile
-// was added.
+// was added. A question that the program's end closes (IExchangeUi::Ending)
+// stops the import there: nothing more is written, no profile is added.
 DWORD ImportProfileBkm(IExchangeUi& ui);
 // The same from a known file, without the open dialog.
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);

@@ -29,14 +29,6 @@ bool PathExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::u16string NumberedName(const std::u16string& name, int n) {
-  if (n <= 1) return name;
-  const std::u16string suffix = FromUtf8("_" + std::to_string(n));
-  std::u16string out = name;
-  out.resize(std::min(out.size(), size_t(MACRO_NAME_CHARS - 1) - suffix.size()));
-  return out + suffix;
-}
-
 std::string UniqueMacroPath(const std::string& folder, const std::u16string& name, const char* ext,
                             std::vector<std::string>& taken) {
   for (int n = 1; n < 1000; ++n) {

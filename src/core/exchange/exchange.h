@@ -9,6 +9,7 @@
 #include "base/types.h"
 #include "core/keys/keyinfo.h"
 #include "core/store/macro.h"
+#include "core/store/macrofile.h"
 #include "core/store/profile.h"
 
 // The kinds an exported macro slot carries in its BufferID byte.
@@ -30,6 +31,10 @@ class IExchangeUi {
   virtual void MsgBox(const std::u16string& text) = 0;
   // The confirmation dialog: true for OK.
   virtual bool AskYesNo(const std::u16string& text) = 0;
+  // True once the program ends (a signal, the session's end) while a question
+  // or message was open: it was ended, not answered, the end save has run, and
+  // the caller writes nothing more.
+  virtual bool Ending() { return false; }
 };
 
 // One file-name component made from a name read from a file: separators and
@@ -40,9 +45,6 @@ std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view f
 // True when anything is at the path; a symbolic link is not followed.
 bool PathExists(const std::string& path);
 
-// The n-th name of a series made from `name`: `name` itself for n = 1, else
-// "<name>_<n>" with `name` cut so that the whole keeps to 39 characters.
-std::u16string NumberedName(const std::u16string& name, int n);
 
 // A path in `folder` for a record named `name` that nothing there has and
 // that this import has not given out yet (`taken`, which gets it):

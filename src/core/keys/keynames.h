@@ -21,5 +21,8 @@ std::u16string FormatKeyComboShort(BYTE modifiers, DWORD key1, DWORD key2);
 // The modifier key a type-2 record stands for, or its key; 0 otherwise.
 BYTE GetKeyModifierVk(const KeyInfo& key);
 
-// Caption of a key record in the user interface.
+// Caption of a key record in the user interface. A macro or recoil-macro key
+// whose record the store lacks (its file did not load) reads "Macro - missing"
+// (tc_macro_missing), never empty, so that no caller takes it for a record
+// without function and resets the key.
 std::u16string GetKeyFunctionText(const KeyInfo& key);

@@ -72,7 +72,8 @@ MsRefusal StoreMouseKey(PROFILE* profile, int mode, int set, int k, KeyInfo r, i
                         const BYTE* gameOption = nullptr);
 
 // Captions of keys 0..keyCount-1 of a table of mouse `mode`: a record whose
-// function has no text is first restored from the mode's default record.
+// function has no text is first restored from the mode's default record. A
+// macro key whose macro did not load keeps it (shown as missing).
 std::vector<std::u16string> GetMouseKeyCaptions(KeyInfo* table, int mode, int keyCount);
 
 // ---- Key sets ----

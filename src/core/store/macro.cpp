@@ -3,10 +3,9 @@
 #include <sys/time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <ctime>
-#include <thread>
+#include <mutex>
 
 #include "base/strutil.h"
 #include "core/app/log.h"
@@ -75,7 +74,6 @@ void ClearBuffers(CMyList& list) {
 }
 
 DWORD TimeId() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   timeval tv{};
   gettimeofday(&tv, nullptr);
   tm lt{};
@@ -118,10 +116,22 @@ void TerminateMacroRecord(ST_MACRO* rec) {
 bool IsMacroIdInUse(DWORD id) { return FindIn(g_MacroList, id) || FindIn(g_BulletList, id); }
 
 DWORD NewId() {
-  for (;;) {
-    DWORD id = TimeId();
-    if (id != 0 && !IsMacroIdInUse(id)) return id;
-  }
+  // The clock gives the identifier unless it has not passed the last one
+  // given (calls close together: a folder import, a start-up renumbering
+  // copied files; the millisecond part also wraps every 256 ms): then the
+  // next one after it, at once. No wait, and no two calls of a run give the
+  // same identifier.
+  constexpr DWORD kBehindWindow = DWORD(1) << 14;  // about a minute of the clock's identifiers
+  static std::mutex lock;
+  static DWORD last = 0;
+  std::lock_guard<std::mutex> hold(lock);
+  DWORD id = TimeId();
+  if (last != 0 && ((last - id) & MACRO_ID_MASK) < kBehindWindow) id = (last + 1) & MACRO_ID_MASK;
+  // Zero and taken identifiers are passed over; the stores hold far fewer
+  // records than 24 bits give.
+  while (id == 0 || IsMacroIdInUse(id)) id = (id + 1) & MACRO_ID_MASK;
+  last = id;
+  return id;
 }
 
 int NewMacroRecord(const char16_t* name, ST_MACRO* dest) {

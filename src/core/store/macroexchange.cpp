@@ -423,6 +423,34 @@ int ExportMacroFileTo(const std::string& source, const std::string& dest) {
 
 // ---- Moves ----
 
+namespace {
+
+// Whether two paths hold the same picture: one file under two names, or two
+// files of the same bytes (a copy), each at most MACRO_COPY_MAX_BYTES.
+bool SamePicture(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  if (lstat(a.c_str(), &sa) != 0 || lstat(b.c_str(), &sb) != 0) return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size ||
+      size_t(sa.st_size) > MACRO_COPY_MAX_BYTES)
+    return false;
+  std::string da(size_t(sa.st_size), '\0'), db(size_t(sb.st_size), '\0');
+  return folders::ReadFileExact(a, da.data(), da.size()) == folders::ReadResult::Ok &&
+         folders::ReadFileExact(b, db.data(), db.size()) == folders::ReadResult::Ok && da == db;
+}
+
+// A second name for a file in the same folder, never over another: a hard
+// link, or a copy where the file system has none. 0 or the errno.
+int AddNameNoReplace(const std::string& from, const std::string& to) {
+  if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return 0;
+  const int e = errno;
+  if (e != EPERM && e != EXDEV && e != ENOTSUP && e != EOPNOTSUPP && e != EMLINK && e != ENOSYS) return e;
+  if (folders::CopyFileAtomic(from, to, MACRO_COPY_MAX_BYTES, true)) return 0;
+  return errno ? errno : EIO;
+}
+
+}  // namespace
+
 int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,
                       FolderRenameStep* failed) {
   FolderRenameStep ignored;
@@ -431,20 +459,34 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
   const std::string base = NoTrailingSlash(parent) + "/";
   const std::string oldIcon = base + oldName + "/" + oldName + ".png";
   const std::string newIcon = base + oldName + "/" + newName + ".png";
-  bool iconMoved = false;
-  if (PathTaken(oldIcon)) {
-    if (const int e = MoveNoReplace(oldIcon, newIcon)) {
+  // The picture gets its new name beside its old one first, the folder moves
+  // second, the old name goes last: whenever the program stops, the folder
+  // holds the picture of its own name.
+  const bool hasIcon = PathTaken(oldIcon);
+  bool iconAdded = false;
+  if (hasIcon) {
+    int e = AddNameNoReplace(oldIcon, newIcon);
+    // A rename stopped before its end left the picture's new name: the same
+    // picture, taken as it is.
+    if (e == EEXIST && SamePicture(oldIcon, newIcon)) e = 0;
+    else iconAdded = e == 0;
+    if (e) {
       step = FolderRenameStep::Icon;
       return e;
     }
-    iconMoved = true;
   }
   const int e = MoveNoReplace(base + oldName, base + newName);
   if (e) {
     step = FolderRenameStep::Folder;
-    if (iconMoved) MoveNoReplace(newIcon, oldIcon);
+    if (iconAdded) unlink(newIcon.c_str());
+    return e;
   }
-  return e;
+  if (hasIcon) {
+    const std::string leftOver = base + newName + "/" + oldName + ".png";
+    if (unlink(leftOver.c_str()) != 0)
+      g_pfnLog("RenameMacroFolder: the picture's old name %s stays (err=%d)", leftOver.c_str(), errno);
+  }
+  return 0;
 }
 
 std::u16string FolderRenameMessage(FolderRenameStep failed, int err) {

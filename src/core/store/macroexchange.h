@@ -160,13 +160,17 @@ int ExportMacroFileTo(const std::string& source, const std::string& dest);
 enum class FolderRenameStep {
   None,    // both moved (or the folder had no icon)
   Icon,    // the icon could not take the new name: nothing moved
-  Folder,  // the folder could not move: the icon has its old name again
+  Folder,  // the folder could not move: the icon has only its old name again
 };
 // Renames the folder parent/oldName to parent/newName with its icon
-// (oldName/oldName.png becomes newName/newName.png): the icon first, then the
-// folder, the icon back when the folder cannot move. A failed step stops the
-// rename and leaves folder and icon as they were. 0 or the errno; `failed`
-// (when given) tells which step failed.
+// (oldName/oldName.png becomes newName/newName.png), so that the folder holds
+// the icon of its own name at every moment, whenever the program stops: the
+// icon gets its new name beside the old one (a hard link, a copy where the
+// file system has none), the folder moves, then the old name is removed. An
+// icon's new name already there as the same picture (a rename stopped before
+// its end) is taken; another file of that name stops the rename. A failed
+// step leaves folder and icon as they were. 0 or the errno; `failed` (when
+// given) tells which step failed.
 int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,
                       FolderRenameStep* failed = nullptr);
 // The message for a failed folder rename.

@@ -104,18 +104,42 @@ int OpenFolder(const std::string& path) {
   return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Why a macro file did not read; null when it did.
-const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec) {
+// Why a macro file did not read (for the log, and as `why` when given); null
+// when it did.
+const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec, MacroNotLoaded* why = nullptr) {
   unsigned char image[MACRO_RECORD_SIZE];
+  auto fail = [&](MacroNotLoaded w, const char* text) {
+    if (why) *why = w;
+    return text;
+  };
   switch (folders::ReadFileExactAt(dirfd, name, image, sizeof image)) {
     case folders::ReadResult::Ok: break;
-    case folders::ReadResult::CannotOpen: return "it cannot be opened";
-    case folders::ReadResult::NotRegular: return "it is not a regular file";
-    case folders::ReadResult::WrongSize: return "it is not 1480 bytes long";
-    default: return "it cannot be read whole";
+    case folders::ReadResult::CannotOpen: return fail(MacroNotLoaded::CannotOpen, "it cannot be opened");
+    case folders::ReadResult::NotRegular: return fail(MacroNotLoaded::NotRegular, "it is not a regular file");
+    case folders::ReadResult::WrongSize: return fail(MacroNotLoaded::WrongSize, "it is not 1480 bytes long");
+    default: return fail(MacroNotLoaded::NotWhole, "it cannot be read whole");
   }
-  if (!MacroFromImage(image, sizeof image, rec)) return "it does not decode with the macro key ([OPT] MacroKey)";
+  if (!MacroFromImage(image, sizeof image, rec))
+    return fail(MacroNotLoaded::OtherKey, "it does not decode with the macro key ([OPT] MacroKey)");
   return nullptr;
+}
+
+// Notes a file or folder the walk did not load, when the walk keeps a list.
+void NoteNotLoaded(std::vector<MACRO_NOT_LOADED>* list, const std::string& path, MacroNotLoaded why) {
+  if (list) list->push_back({path, why});
+}
+
+// A folder a walk could not open is told when something is there (a link to a
+// folder that is not mounted, a folder this user may not read); one that does
+// not exist holds nothing yet.
+void NoteUnreadableFolder(std::vector<MACRO_NOT_LOADED>* list, const std::string& folder) {
+  if (!list) return;
+  const int err = errno;
+  const std::string bare = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  struct stat st{};
+  if (err == ENOENT && lstat(bare.c_str(), &st) != 0) return;
+  Log(StrFormat("Macro folder not read (err=%d): %s", err, bare.c_str()));
+  list->push_back({bare, MacroNotLoaded::FolderUnreadable});
 }
 
 // The running start-up prefetch of macro files (CMacroFilePrefetch).
@@ -172,9 +196,9 @@ bool FindReadFileNote(const std::string& path, const struct stat& st, MacroFileN
 }
 
 // Reads a file of a folder load (`st` its status from the walk); one that does
-// not read is logged with its path and counted for the start-up message.
+// not read is logged with its path, counted, and noted in `notLoaded`.
 bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& name, const struct stat& st,
-                    ST_MACRO* rec) {
+                    ST_MACRO* rec, std::vector<MACRO_NOT_LOADED>* notLoaded) {
   {
     std::lock_guard<std::mutex> lock(g_prefetchLock);
     if (g_prefetch && g_prefetch->Take(st, rec)) {
@@ -182,13 +206,15 @@ bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& nam
       return true;
     }
   }
-  const char* why = ReadExactAt(dirfd, name, rec);
+  MacroNotLoaded reason = MacroNotLoaded::CannotOpen;
+  const char* why = ReadExactAt(dirfd, name, rec, &reason);
   if (!why) {
     NoteReadFile(folder + name, st, *rec);
     return true;
   }
   ++g_skippedMacroFiles;
   Log(StrFormat("Macro file skipped, %s: %s", why, (folder + name).c_str()));
+  NoteNotLoaded(notLoaded, folder + name, reason);
   return false;
 }
 
@@ -262,14 +288,26 @@ void WriteBackRenumbered(ST_MACRO* rec, const std::string& path) {
 }
 
 // Moves a file whose title is longer than a record name to its cut title in
-// the same folder, never over an existing file. The name to read it by, or
-// empty when it could not be moved.
+// the same folder, never over an existing file: when another file has that
+// name (two long titles sharing their first 39 characters), to the first of
+// its numbered names ("<cut>_2", ...) that is free. The name to read it by,
+// or empty when it could not be moved.
 std::string ShortenLongTitle(int dirfd, const std::string& folder, const std::string& name) {
   if (FullTitle(name).size() <= MACRO_NAME_CHARS - 1) return name;
-  const std::string cut = ToUtf8(Title(name)) + "." + Extension(name);
-  if (renameat2(dirfd, name.c_str(), dirfd, cut.c_str(), RENAME_NOREPLACE) == 0) return cut;
-  Log(StrFormat("Skipped %s: its name is too long and %s cannot take its place (err=%d)",
-                (folder + name).c_str(), cut.c_str(), errno));
+  const std::u16string title = Title(name);
+  const std::string ext = "." + Extension(name);
+  int err = 0;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string cut = ToUtf8(NumberedName(title, n)) + ext;
+    if (renameat2(dirfd, name.c_str(), dirfd, cut.c_str(), RENAME_NOREPLACE) == 0) {
+      if (n > 1) Log(StrFormat("Renamed %s to %s: its cut name is taken", (folder + name).c_str(), cut.c_str()));
+      return cut;
+    }
+    err = errno;
+    if (err != EEXIST) break;
+  }
+  Log(StrFormat("Skipped %s: its name is too long and no shorter name can take its place (err=%d)",
+                (folder + name).c_str(), err));
   return {};
 }
 
@@ -393,11 +431,25 @@ bool ReadMacroFile(const std::string& path, ST_MACRO* rec) {
 // Names and folders
 
 bool IsSafeFileName(std::u16string_view name) {
+  if (!IsHeldFileName(name)) return false;
+  for (char16_t c : name)
+    if (c < 0x20 || c == 0x7F || c == u'\\') return false;
+  return true;
+}
+
+bool IsHeldFileName(std::u16string_view name) {
   if (name.empty() || name.size() > MACRO_NAME_CHARS - 1) return false;
   if (name == u"." || name == u"..") return false;
-  for (char16_t c : name)
-    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') return false;
-  return true;
+  return name.find_first_of(u"/", 0) == std::u16string_view::npos &&
+         name.find(char16_t(0)) == std::u16string_view::npos;
+}
+
+std::u16string NumberedName(const std::u16string& name, int n) {
+  if (n <= 1) return name;
+  const std::u16string suffix = FromUtf8("_" + std::to_string(n));
+  size_t keep = std::min(name.size(), size_t(MACRO_NAME_CHARS - 1) - suffix.size());
+  if (keep > 0 && keep < name.size() && name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) --keep;
+  return name.substr(0, keep) + suffix;
 }
 
 std::string GetMacroFolder() { return g_szAppDataDir + "Mac"; }
@@ -548,10 +600,16 @@ int HasUnsupportedMouseKey(const ST_MACRO* rec, DWORD allowed) {
 
 int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* scan) {
   if (!scan) return 1;
-  if (U16Length(folderIn) > kMaxWalkPath) return 1;
+  if (U16Length(folderIn) > kMaxWalkPath) {
+    NoteNotLoaded(scan->pNotLoaded, folderIn, MacroNotLoaded::PathTooLong);
+    return 1;
+  }
   const std::string folder = WithSlash(folderIn);
   int dfd = OpenFolder(folder);
-  if (dfd < 0) return 1;
+  if (dfd < 0) {
+    NoteUnreadableFolder(scan->pNotLoaded, folder);
+    return 1;
+  }
   const bool bullets = scan->nKind == MACRO_KIND_BULLET;
   const HTREEITEM parent = scan->hParent;
   // A walk that changes no record and adds none to a store needs only each
@@ -559,16 +617,30 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   const bool treeOnly = !scan->bStore && !scan->bNewId && !scan->bRename;
   int result = 1;
   for (const std::string& name : ListNames(dfd)) {
+    if (scan->pfnStop && scan->pfnStop()) {
+      scan->bStopped = TRUE;
+      break;
+    }
     struct stat st{};
     if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     scan->hParent = parent;
-    if (S_ISREG(st.st_mode)) {
+    if (S_ISLNK(st.st_mode)) {
+      // Never followed; a macro file or a sub-folder the walk would have
+      // read is told.
+      if (!scan->pNotLoaded) continue;
+      struct stat target{};
+      const bool folderLink = scan->bFolder && descend && name[0] != '.' && name[0] != '$' &&
+                              fstatat(dfd, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+      if (IsMacroFileName(name, scan->nKind) || folderLink)
+        NoteNotLoaded(scan->pNotLoaded, folder + name, MacroNotLoaded::Link);
+    } else if (S_ISREG(st.st_mode)) {
       if (!IsMacroFileName(name, scan->nKind)) continue;
-      // A title that cannot be one path component could never be written
-      // back under its item's name (a newline, a backslash in it), nor can
-      // bytes that are not UTF-8: the item's text would name another file.
-      if (!IsWellFormedUtf8(name) || !IsSafeFileName(Title(name))) {
+      // Bytes that are not UTF-8 cannot be an item's text that names this
+      // file again; nor can an empty title, "." or "..".
+      if (!IsWellFormedUtf8(name) || !IsHeldFileName(Title(name))) {
         Log(StrFormat("EnumMacroFolder: skipped file %s, its name cannot be a macro name", (folder + name).c_str()));
+        NoteNotLoaded(scan->pNotLoaded, folder + name,
+                      IsWellFormedUtf8(name) ? MacroNotLoaded::NameNotHeld : MacroNotLoaded::NameNotUtf8);
         continue;
       }
       if (scan->pfnEachFile) scan->pfnEachFile(scan->pEachFileUser);
@@ -581,14 +653,20 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       MacroFileNote note;
       if (treeOnly && FindReadFileNote(folder + name, st, &note)) {
         rec.dwId = note.dwId;
-      } else if (ReadLoadedFile(dfd, folder, name, st, &rec)) {
+      } else if (ReadLoadedFile(dfd, folder, name, st, &rec, scan->pNotLoaded)) {
         note.mouseCodes = MouseCodesOf(&rec);
       } else {
         continue;
       }
-      if (!bullets && (note.mouseCodes & ~DWORD(gVar.Opt.MacroHasMsKey))) continue;
+      if (!bullets && (note.mouseCodes & ~DWORD(gVar.Opt.MacroHasMsKey))) {
+        NoteNotLoaded(scan->pNotLoaded, folder + name, MacroNotLoaded::MouseKeys);
+        continue;
+      }
       const std::string fileName = ShortenLongTitle(dfd, folder, name);
-      if (fileName.empty()) continue;
+      if (fileName.empty()) {
+        NoteNotLoaded(scan->pNotLoaded, folder + name, MacroNotLoaded::TitleNotMoved);
+        continue;
+      }
       const std::u16string title = Title(fileName);
       if (!treeOnly) {  // `rec` holds the whole record here
         const bool renumbered = PrepareLoaded(&rec, scan->bNewId, scan->bStore);
@@ -608,8 +686,10 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       if (name[0] == '.' || name[0] == '$') continue;
       if (!(scan->bFolder && descend)) continue;
       const std::u16string text = FromUtf8(name);
-      if (!IsWellFormedUtf8(name) || !IsSafeFileName(text)) {
+      if (!IsWellFormedUtf8(name) || !IsHeldFileName(text)) {
         Log(StrFormat("EnumMacroFolder: skipped folder %s", (folder + name).c_str()));
+        NoteNotLoaded(scan->pNotLoaded, folder + name,
+                      IsWellFormedUtf8(name) ? MacroNotLoaded::NameNotHeld : MacroNotLoaded::NameNotUtf8);
         continue;
       }
       if (scan->pTree) {
@@ -626,6 +706,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
         result = 0;
         break;
       }
+      if (scan->bStopped) break;
     }
   }
   scan->hParent = parent;
@@ -633,26 +714,39 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   return result;
 }
 
-int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_LEFT* left) {
-  if (U16Length(folderIn) > kMaxWalkPath) return 0;
+int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_LEFT* left, bool (*stop)()) {
+  std::vector<MACRO_NOT_LOADED>* notLoaded = left ? &left->notLoaded : nullptr;
+  if (U16Length(folderIn) > kMaxWalkPath) {
+    NoteNotLoaded(notLoaded, folderIn, MacroNotLoaded::PathTooLong);
+    return 0;
+  }
   const std::string folder = WithSlash(folderIn);
   int dfd = OpenFolder(folder);
-  if (dfd < 0) return 0;
+  if (dfd < 0) {
+    NoteUnreadableFolder(notLoaded, folder);
+    return 0;
+  }
   int added = 0;
   for (const std::string& name : ListNames(dfd)) {
+    if (stop && stop()) {
+      if (left) left->bStopped = true;
+      break;
+    }
     struct stat st{};
-    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     int kind = MACRO_KIND_MACRO;
     if (IsMacroFileName(name, MACRO_KIND_BULLET))
       kind = MACRO_KIND_BULLET;
     else if (!IsMacroFileName(name, MACRO_KIND_MACRO))
       continue;
+    if (S_ISLNK(st.st_mode)) NoteNotLoaded(notLoaded, folder + name, MacroNotLoaded::Link);
+    if (!S_ISREG(st.st_mode)) continue;
     if (registerFlag && StoreCountOf(kind) >= StoreLimitOf(kind)) {
       if (left) ++(kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
       continue;
     }
     ST_MACRO rec;
-    if (!ReadLoadedFile(dfd, folder, name, st, &rec)) continue;
+    if (!ReadLoadedFile(dfd, folder, name, st, &rec, notLoaded)) continue;
     if (!registerFlag) continue;
     if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + name);
     if ((kind == MACRO_KIND_BULLET ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
@@ -664,12 +758,18 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_L
 namespace {
 
 // Mac or BMac into a tree and, with registerFlag, into the store up to its
-// limit; `left` counts the files past it.
-int LoadKindTree(int kind, IMacroTree* tree, BOOL subFolders, BOOL registerFlag, int* left) {
+// limit; `left` counts the files past it and gets what did not load.
+int LoadKindTree(int kind, IMacroTree* tree, BOOL subFolders, BOOL registerFlag, MACRO_LOAD_LEFT* left,
+                 bool (*stop)() = nullptr) {
   ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE, kind};
   if (registerFlag) scan.nStoreLimit = StoreLimitOf(kind);
+  if (left) scan.pNotLoaded = &left->notLoaded;
+  scan.pfnStop = stop;
   const int result = EnumMacroFolder(kind == MACRO_KIND_BULLET ? GetBulletDir() : GetMacroFolder(), TRUE, &scan);
-  if (left) *left += scan.nLimitLeft;
+  if (left) {
+    (kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros) += scan.nLimitLeft;
+    if (scan.bStopped) left->bStopped = true;
+  }
   return result;
 }
 
@@ -699,11 +799,12 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders) {
   return EnumBulletFolder(GetBulletDir(), TRUE, &scan);
 }
 
-MACRO_LOAD_LEFT LoadOrgMacros() {
+MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   MACRO_LOAD_LEFT left;
-  LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left);
-  LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left.nMacros);
-  LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left.nBullets);
+  LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, stop);
+  if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
+  if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
+  if (left.bStopped) Log("LoadOrgMacros: stopped, the program is ending");
   if (left.nMacros)
     Log(StrFormat("LoadOrgMacros: %d macro files not loaded, the store holds its most (%d)", left.nMacros,
                   MACRO_STORE_LIMIT));
@@ -776,7 +877,9 @@ int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFold
   std::string out = baseFolder;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     std::u16string text;
-    if (!tree->GetItemText(*it, text) || !IsSafeFileName(text)) return 0;
+    // The items hold the names the walks found (IsHeldFileName); names the
+    // program makes were checked as safe ones before an item got them.
+    if (!tree->GetItemText(*it, text) || !IsHeldFileName(text)) return 0;
     TREE_ITEM_DATA data{};
     const bool folder = tree->GetItemData(*it, data) && data.nKind == TREE_KIND_FOLDER;
     out += "/" + ToUtf8(text);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/store/macro.h"
 #include "core/store/macrotree.h"
@@ -66,8 +67,20 @@ bool ReadMacroFile(const std::string& path, ST_MACRO* rec);
 // ---- Names and folders ----
 
 // A name that may become one file or folder name: not empty, at most 39
-// characters, no '/' or '\', no control characters, not "." or "..".
+// characters, no '/' or '\', no control characters, not "." or "..". Every
+// name the program makes (new, rename, import) keeps to it.
 bool IsSafeFileName(std::u16string_view name);
+
+// A name of a file or folder that is already there, which the folder walks
+// and the tree items built from them hold as it is: not empty, at most 39
+// characters, no '/' and no NUL, not "." or "..". A tab, a backslash or
+// another control character in it is the user's and kept.
+bool IsHeldFileName(std::u16string_view name);
+
+// The n-th name of a series made from `name`: `name` itself for n = 1, else
+// "<name>_<n>" with `name` cut (never inside a surrogate pair) so that the
+// whole keeps to 39 characters.
+std::u16string NumberedName(const std::u16string& name, int n);
 
 // "<user data folder>Mac", "<user data folder>BMac", "<user data folder>OrgMac"
 // (no trailing '/').
@@ -137,6 +150,27 @@ constexpr int MACRO_KIND_BULLET = 1;  // .mcb files, recoil-macro store
 // the item of x.mcf. Every walk, load, import and copy decides by this.
 bool IsMacroFileName(std::string_view name, int nKind);
 
+// Why a macro file (or a folder of them) that the start-up load found was
+// not loaded. It stays on disk as it is; keys naming its macro keep it.
+enum class MacroNotLoaded {
+  CannotOpen,     // the file cannot be opened
+  NotRegular,     // not a regular file
+  WrongSize,      // not 1,480 bytes long
+  NotWhole,       // it could not be read whole
+  OtherKey,       // it does not decode with the macro key ([OPT] MacroKey)
+  NameNotUtf8,    // its name is not UTF-8
+  NameNotHeld,    // its title (or folder name) cannot be an item: empty, "." or ".."
+  TitleNotMoved,  // its title is longer than 39 characters and no shorter name could be given
+  Link,           // a symbolic link, which the walks never follow
+  MouseKeys,      // mouse events that [OPT] MacroHasMsKey does not allow
+  FolderUnreadable,  // a folder that is there but cannot be opened (a link to a folder not mounted)
+  PathTooLong,       // a folder whose path passes MACRO_WALK_MAX_PATH
+};
+struct MACRO_NOT_LOADED {
+  std::string path;
+  MacroNotLoaded why;
+};
+
 struct ST_MACRO_SCAN {
   IMacroTree* pTree;      // null: no tree
   HTREEITEM hParent;      // item the entries are added under (TVI_ROOT for the top)
@@ -155,6 +189,11 @@ struct ST_MACRO_SCAN {
   // Called before each file is read (a long import keeps its window painted).
   void (*pfnEachFile)(void* user) = nullptr;
   void* pEachFileUser = nullptr;
+  // When given: the files and folders the walk found and did not load.
+  std::vector<MACRO_NOT_LOADED>* pNotLoaded = nullptr;
+  // When given and true before an entry, the walk ends there (bStopped set).
+  bool (*pfnStop)() = nullptr;
+  BOOL bStopped = FALSE;
 };
 
 // Loads a folder into a tree and a store (Mac and BMac, by nKind): the macro
@@ -163,12 +202,14 @@ struct ST_MACRO_SCAN {
 // or already in a store gets a fresh one, written back to its file at once so
 // that file and store agree (it stays marked changed when that write fails).
 // A file or folder whose name is not well-formed UTF-8 is skipped with a log
-// line and left as it is, as is one whose title cannot be one safe path
-// component: its item could only name another file, beside it. A file whose
-// title is longer than 39 characters is renamed to its cut title first (and
-// skipped, with a log line, when that name is taken), so that item, record
-// and file name one file. With a store limit, the files past it are left out
-// and counted (nLimitLeft). A walk that only fills a tree
+// line and left as it is, as is one whose title (a folder: its name) is not
+// held (IsHeldFileName): its item could only name another file, beside it.
+// A file whose title is longer than 39 characters is renamed to its cut
+// title first, or to the first free of its numbered names when another file
+// has that, so that item, record and file name one file. Symbolic links are
+// not followed. With a store limit, the files past it are left out and
+// counted (nLimitLeft). Every file and folder the walk would have loaded and
+// did not goes to pNotLoaded with the reason. A walk that only fills a tree
 // (no store, no new identifiers, no renaming) takes the identifier and mouse
 // events of a file an earlier walk read, and that has not changed since, from
 // what that walk noted instead of reading the file again. 0 when a
@@ -189,17 +230,22 @@ int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* sca
 int EnumBulletEntry(const std::string& folder, const std::string& name, ST_MACRO_SCAN* scan);
 
 // Macro and recoil-macro files a load left on disk because their store held
-// its limit (MACRO_STORE_LIMIT, BULLET_STORE_LIMIT).
+// its limit (MACRO_STORE_LIMIT, BULLET_STORE_LIMIT); the files and folders
+// it could not load, and why; whether it stopped when asked.
 struct MACRO_LOAD_LEFT {
   int nMacros = 0;
   int nBullets = 0;
+  std::vector<MACRO_NOT_LOADED> notLoaded;
+  bool bStopped = false;
 };
 
 // The flat folder OrgMac: every recoil-macro and macro file (IsMacroFileName;
 // sub-folders not searched) into the recoil-macro or macro store, each store
-// up to its limit; the files past it are counted in `left`. Returns the
-// number of records added.
-int LoadMacroFolder(const std::string& folder, BOOL registerFlag, MACRO_LOAD_LEFT* left = nullptr);
+// up to its limit; the files past it are counted in `left`, and those that
+// did not load listed there. The walk ends before the next file once `stop`
+// (when given) is true. Returns the number of records added.
+int LoadMacroFolder(const std::string& folder, BOOL registerFlag, MACRO_LOAD_LEFT* left = nullptr,
+                    bool (*stop)() = nullptr);
 
 // Mac (.mcf) and BMac (.mcb) into a tree (or none) and, with registerFlag,
 // into their stores up to their limits (the files past a limit are neither
@@ -213,8 +259,10 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 
 // What the main window loads at start: OrgMac, then Mac and BMac with
 // [OPT] MacroDir, each store up to its limit. The files left on disk for the
-// limits, which start-up tells the user about; none is deleted.
-MACRO_LOAD_LEFT LoadOrgMacros();
+// limits and those that did not load, with why, which start-up tells the user
+// about; none is deleted. Once `stop` (when given) is true, no further file
+// is read: the load ends with bStopped (the program is ending).
+MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros
 // reads are read and decoded on worker threads in the order it reads them,
@@ -239,7 +287,7 @@ int SkippedMacroFiles();
 
 // The file or folder path of a tree item under the base folder: each item's
 // text is one path component (folders as they are, leaves with ext). 0 when an
-// item text is not a safe name, the item chain is deeper than 20 or the path
+// item text is not a held name (IsHeldFileName), the item chain is deeper than 20 or the path
 // would exceed 259 characters.
 int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path);
 int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,

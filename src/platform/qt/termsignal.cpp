@@ -19,10 +19,17 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+// Set by the signal handler itself, for work that runs before the event loop
+// can hand the signal over (start-up).
+std::atomic<bool> g_signalArrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+// Set on the UI thread before the end's call runs.
+std::atomic<bool> g_ending{false};
 
 // Only an async-signal-safe write of the signal's number: the rest happens
 // on the UI thread.
 void OnSignal(int sig) {
+  g_signalArrived.store(true, std::memory_order_relaxed);
   const int saved = errno;
   const char b = char(sig);
   [[maybe_unused]] ssize_t n = write(g_pipe[1], &b, 1);
@@ -41,6 +48,7 @@ class QuitWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::Quit && watched == QCoreApplication::instance() && !m_ending) {
       m_ending = true;
+      g_ending.store(true);
       (*m_onEnd)("session end");
       m_ending = false;
     }
@@ -122,6 +130,7 @@ void InstallTermHandler(EndFn onEnd) {
     int first = 0;
     for (ssize_t n; (n = read(g_pipe[0], buf, sizeof buf)) > 0;)
       if (!first) first = buf[0];
+    g_ending.store(true);
     (*shared)(first == SIGHUP ? "SIGHUP" : first == SIGINT ? "SIGINT" : "SIGTERM");
   });
   struct sigaction sa{};
@@ -136,3 +145,7 @@ void InstallTermHandler(EndFn onEnd) {
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
   }
 }
+
+bool EndSignalArrived() { return g_signalArrived.load(std::memory_order_relaxed); }
+
+bool ProgramEnding() { return g_ending.load(); }

@@ -19,6 +19,17 @@
 // with them ignored. Call after the QApplication exists.
 void InstallTermHandler(std::function<void(const char* cause)> onEnd);
 
+// True once SIGTERM, SIGHUP or SIGINT reached the handlers above, at once,
+// before the event loop has handed it over: long work of the start-up, which
+// runs before the event loop, looks here to stop early. Any thread.
+bool EndSignalArrived();
+
+// True from the moment `onEnd` is called on (a signal handed over, the
+// session's end): a question or dialog that was open then was ended by it, not
+// answered, and the end save has run or is running. Work that goes on after
+// such a dialog returns writes nothing more.
+bool ProgramEnding();
+
 // Installs the watch for the display's loss: when Qt tells that its
 // connection to the X server or the Wayland compositor broke (its warning
 // just before it ends the process, with exit(1) on X11 and _exit(1) on

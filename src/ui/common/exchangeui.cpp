@@ -4,6 +4,7 @@
 
 #include "base/strutil.h"
 #include "ui/common/filedialogdir.h"
+#include "platform/qt/termsignal.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/uidraw.h"
 
@@ -43,3 +44,5 @@ std::string CQtExchangeUi::ChooseOpenFile(const char* ext) {
 void CQtExchangeUi::MsgBox(const std::u16string& text) { ::MsgBox(HwndOf(m_pOwner), std::u16string_view(text)); }
 
 bool CQtExchangeUi::AskYesNo(const std::u16string& text) { return ::AskYesNo(HwndOf(m_pOwner), text) == 1; }
+
+bool CQtExchangeUi::Ending() { return ProgramEnding(); }

@@ -17,6 +17,7 @@ class CQtExchangeUi : public IExchangeUi {
   std::string ChooseOpenFile(const char* ext) override;
   void MsgBox(const std::u16string& text) override;
   bool AskYesNo(const std::u16string& text) override;
+  bool Ending() override;
 
  private:
   QWidget* m_pOwner;

@@ -50,9 +50,9 @@ void PublishDevices(CHidDev* ms, CHidDev* kb, CHidDev* pad) {
   g_ProList.m_pPadDev = pad;
 }
 
-MACRO_LOAD_LEFT LoadStartMacros() {
+MACRO_LOAD_LEFT LoadStartMacros(bool (*stop)()) {
   ResetSkippedMacroFiles();
-  return LoadOrgMacros();
+  return LoadOrgMacros(stop);
 }
 
 void StartApplyWorkers(CHidDev* ms, CHidDev* kb, CHidDev* pad) {

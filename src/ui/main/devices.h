@@ -27,8 +27,9 @@ void PublishDevices(CHidDev* ms, CHidDev* kb, CHidDev* pad);
 
 // The macro and recoil-macro files loaded at start: OrgMac, then Mac and
 // BMac ([OPT] MacroDir says whether sub-folders count), each store up to its
-// limit; the files left on disk for the limits.
-MACRO_LOAD_LEFT LoadStartMacros();
+// limit; the files left on disk for the limits and those that did not load.
+// Ends early once `stop` is true (LoadOrgMacros).
+MACRO_LOAD_LEFT LoadStartMacros(bool (*stop)() = nullptr);
 
 // Apply workers.
 void StartApplyWorkers(CHidDev* ms, CHidDev* kb, CHidDev* pad);

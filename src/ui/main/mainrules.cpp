@@ -260,18 +260,45 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind) {
 
 bool IsEmptyProfileName(std::u16string_view entry) { return IsBlankName(entry); }
 
-std::string SkippedMacroFilesMessage(int count) {
-  std::string text = count == 1 ? std::string("1 macro file could not be read and was skipped")
-                                : StrFormat("%d macro files could not be read and were skipped", count);
-  text += " (written with another macro key, or damaged). ";
-  if (g_nDebugLevel == 2)
-    text += StrFormat("The log %s lists them.", g_szLogPath.c_str());
-  else if (g_nDebugLevel != 0)
-    text += "The debug output lists them.";
-  else
-    text += StrFormat("Set Debug=2 in the [OPT] section of %s to have them listed in %s.", CfgIniPath().c_str(),
-                      g_szLogPath.c_str());
-  return text;
+std::u16string MacroNotLoadedReason(MacroNotLoaded why) {
+  struct Reason {
+    MacroNotLoaded why;
+    const char16_t* key;
+    const char* english;
+  };
+  static const Reason kReasons[] = {
+      {MacroNotLoaded::CannotOpen, u"tc_macro_nl_open", "cannot be opened"},
+      {MacroNotLoaded::NotRegular, u"tc_macro_nl_special", "not a regular file"},
+      {MacroNotLoaded::WrongSize, u"tc_macro_nl_size", "not 1,480 bytes long"},
+      {MacroNotLoaded::NotWhole, u"tc_macro_nl_read", "cannot be read whole"},
+      {MacroNotLoaded::OtherKey, u"tc_macro_nl_key", "written with another macro key, or damaged"},
+      {MacroNotLoaded::NameNotUtf8, u"tc_macro_nl_utf8", "its name is not UTF-8"},
+      {MacroNotLoaded::NameNotHeld, u"tc_macro_nl_name", "its name cannot be a macro or folder name"},
+      {MacroNotLoaded::TitleNotMoved, u"tc_macro_nl_long", "its name is longer than 39 characters and cannot be shortened"},
+      {MacroNotLoaded::Link, u"tc_macro_nl_link", "a symbolic link, which is not followed"},
+      {MacroNotLoaded::MouseKeys, u"tc_macro_nl_mouse", "mouse buttons that macros of this mouse do not take"},
+      {MacroNotLoaded::FolderUnreadable, u"tc_macro_nl_folder", "the folder cannot be opened (not mounted?)"},
+      {MacroNotLoaded::PathTooLong, u"tc_macro_nl_path", "its path is too long"},
+  };
+  for (const Reason& r : kReasons)
+    if (r.why == why) return FromUtf8(MessageText(r.key, r.english));
+  return {};
+}
+
+std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& list) {
+  if (list.empty()) return {};
+  std::string lines;
+  for (size_t i = 0; i < list.size() && i < MACRO_NOT_LOADED_SHOWN; ++i) {
+    std::string path = list[i].path;
+    if (!g_szAppDataDir.empty() && path.rfind(g_szAppDataDir, 0) == 0) path.erase(0, g_szAppDataDir.size());
+    lines += "\n" + path + ": " + ToUtf8(MacroNotLoadedReason(list[i].why));
+  }
+  if (list.size() > MACRO_NOT_LOADED_SHOWN)
+    lines += "\n" + MessageText(u"tc_macro_nl_more", "and %1 more", {std::to_string(list.size() - MACRO_NOT_LOADED_SHOWN)});
+  return FromUtf8(MessageText(u"tc_macro_not_loaded",
+                              "These macro files were not loaded. Keys that use them keep them and show them as "
+                              "missing until they load again:%1",
+                              {lines}));
 }
 
 std::u16string MacroFilesLeftMessage(int macros, int bullets) {

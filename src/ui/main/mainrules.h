@@ -10,6 +10,7 @@
 #include "base/types.h"
 #include "core/config/devmatch.h"
 #include "core/device/families.h"
+#include "core/store/macrofile.h"
 
 struct PROFILE;
 struct ST_DPI_LEVEL;
@@ -149,9 +150,14 @@ bool IsEmptyProfileName(std::u16string_view entry);
 // current profile: the one curid.dct names, else the first. Saves nothing but
 // what loading a damaged pro.dct writes at once (CProList::LoadProfiles).
 PROFILE* LoadProfileList();
-// The start-up message when `count` macro files did not read: how many, and
-// where the log lists them ([OPT] Debug decides where the log goes).
-std::string SkippedMacroFilesMessage(int count);
+// The start-up message for the macro files and folders the load found and
+// did not load: each (its path under the user data folder) with why, at most
+// MACRO_NOT_LOADED_SHOWN of them and how many more, and that the keys using
+// them keep them. Empty when the list is.
+constexpr size_t MACRO_NOT_LOADED_SHOWN = 8;
+std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& list);
+// Why a file was not loaded, in the language of the loaded text file.
+std::u16string MacroNotLoadedReason(MacroNotLoaded why);
 // The start-up message when the stores' limits left macro or recoil-macro
 // files on disk: how many of each, and that they are still there. Empty when
 // none was left.

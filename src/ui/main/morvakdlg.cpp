@@ -38,6 +38,7 @@
 #include "platform/msgbox.h"
 #include "platform/qt/devmonitorqt.h"
 #include "platform/qt/keytranslate.h"
+#include "platform/qt/termsignal.h"
 #include "ui/common/endsave.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
@@ -241,10 +242,20 @@ BOOL CMorvakDlg::OnInitDialog() {
 
   mwdev::StartApplyWorkers(m_pDevMs, m_pDevKb, m_pDevPad);
 
-  const MACRO_LOAD_LEFT left = mwdev::LoadStartMacros();
+  const MACRO_LOAD_LEFT left = mwdev::LoadStartMacros(EndSignalArrived);
   startmarks::Mark("macros");
-  if (const int skipped = SkippedMacroFiles())
-    SysMessageBox(Self(), SkippedMacroFilesMessage(skipped), "Warning", MB_OK | MB_ICONWARNING);
+  if (left.bStopped) {
+    // A signal came while the files loaded: the rest of the start-up does not
+    // run, and the event loop hands the signal over at once. Nothing was
+    // loaded that an end save could write.
+    g_pfnLog("OnInitDialog: a signal came while the macro files loaded, the start-up ends");
+    return TRUE;
+  }
+  for (const MACRO_NOT_LOADED& m : left.notLoaded)
+    g_pfnLog("Macro file not loaded, %s: %s", ToUtf8(MacroNotLoadedReason(m.why)).c_str(), m.path.c_str());
+  // A list of files: the system box, which grows with its text.
+  if (const std::u16string text = MacroFilesNotLoadedMessage(left.notLoaded); !text.empty())
+    SysMessageBox(Self(), ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
   if (const std::u16string text = MacroFilesLeftMessage(left.nMacros, left.nBullets); !text.empty())
     MsgBox(Self(), text);
 

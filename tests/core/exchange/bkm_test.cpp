@@ -254,6 +254,46 @@ TEST_F(BkmTest, ExistingMacroFileAsksFirst) {
   EXPECT_NE(rewritten.dwId, m_a.dwId);
 }
 
+// A signal while the "Replace?" question is open: the program's end save runs
+// inside the question's loop, the question returns without an answer, and the
+// import writes nothing after that save (no macro file, no pro.dct, no
+// profile).
+TEST_F(BkmTest, AQuestionTheProgramsEndClosesStopsTheImportWithoutAnotherWrite) {
+  class EndingUi : public ScriptedUi {
+   public:
+    bool AskYesNo(const std::u16string& text) override {
+      questions.push_back(text);
+      ended = true;
+      g_ProList.SaveProfiles();  // the end save, as the main window runs it
+      g_ProList.WriteCurId();
+      for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) atEnd.emplace_back(e.path().string(), ReadAll(e.path().string()));
+      std::sort(atEnd.begin(), atEnd.end());
+      return false;
+    }
+    bool Ending() override { return ended; }
+    std::string folder;
+    bool ended = false;
+    std::vector<std::pair<std::string, std::string>> atEnd;
+  };
+  MakeGameProfile();
+  Export("Copy.bkm");
+  m_dir.write("Mac/Copy/Alpha.mcf", "keep me");
+  EndingUi ui;
+  ui.folder = m_dir.path();
+  ui.openPath = m_dir.file("Copy.bkm");
+  const size_t profiles = g_ProList.GetCount();
+  EXPECT_EQ(ImportProfileBkm(ui), 0u);
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(g_ProList.GetCount(), profiles);
+  std::vector<std::pair<std::string, std::string>> now;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir.path()))
+    if (e.is_regular_file()) now.emplace_back(e.path().string(), ReadAll(e.path().string()));
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(now, ui.atEnd) << "nothing written after the end save";
+  EXPECT_TRUE(Logged("ImportProfileBkm: the program ends"));
+}
+
 // Keys that name a record the file does not carry keep it when this
 // installation knows it, and get their defaults otherwise.
 TEST_F(BkmTest, KeysNamingUnknownRecordsGetDefaults) {

@@ -128,9 +128,10 @@ TEST_F(KeyFunctionText, MacrosByTheirStoreNames) {
   b.dwMacroId = macro->dwId;
   EXPECT_EQ(GetKeyFunctionText(m), T("tc_mac_def") + u" - Combo");
   EXPECT_EQ(GetKeyFunctionText(b), T("tc_bullet14") + u" - Spray");
+  // Not in the store (its file did not load): shown as missing, never empty.
   m.dwMacroId += 1;
-  EXPECT_EQ(GetKeyFunctionText(m), u"");  // no longer in the store
+  EXPECT_EQ(GetKeyFunctionText(m), T("tc_mac_def") + u" - missing");
   FreeMacroList();
   FreeBulletList();
-  EXPECT_EQ(GetKeyFunctionText(b), u"");
+  EXPECT_EQ(GetKeyFunctionText(b), T("tc_bullet14") + u" - missing");
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/device/mouse/dev7163.h"
 #include "core/keys/keynames.h"
 #include "core/keys/msfixture.h"
@@ -190,14 +192,36 @@ TEST_F(MouseKeysTest, OutOfRangeModesAndKeySetsCountAsZero) {
 
 TEST_F(MouseKeysTest, CaptionsRestoreARecordWithoutTextFromItsModesDefault) {
   Table(1, 0)[2].dwFuncCode = 0x01000077;  // no such function
-  Table(1, 0)[3] = PackMacroMsKey(0x999);   // a macro the store lacks
   const std::vector<std::u16string> captions = GetMouseKeyCaptions(Table(1, 0), 1, kKeys);
   ASSERT_EQ(captions.size(), size_t(kKeys));
   EXPECT_EQ(Table(1, 0)[2].dwFuncCode, 0x01000012u);
-  EXPECT_EQ(Table(1, 0)[3].dwFuncCode, 0x01000014u);
   EXPECT_EQ(captions[2], GetKeyFunctionText(g_defMsKEY[1][2]));
   EXPECT_EQ(captions[0], u"Left click");
   EXPECT_TRUE(GetMouseKeyCaptions(Table(1, 0), 1, 0).empty());
+}
+
+// A key whose macro or recoil macro the store lacks (its file did not load
+// at start-up) keeps it, shown as missing; once the record is there, the key
+// shows it by its name.
+TEST_F(MouseKeysTest, AKeyWhoseMacroDidNotLoadKeepsItAndShowsItMissing) {
+  KeyInfo bullet{};
+  bullet.dwFuncCode = MS_CODE_BULLET;
+  bullet.dwMacroId = 0x998;
+  Table(1, 0)[3] = PackMacroMsKey(0x999);
+  Table(1, 0)[4] = bullet;
+  const KeyInfo macroKey = Table(1, 0)[3];
+  const std::vector<std::u16string> captions = GetMouseKeyCaptions(Table(1, 0), 1, kKeys);
+  EXPECT_EQ(std::memcmp(&Table(1, 0)[3], &macroKey, sizeof macroKey), 0);
+  EXPECT_EQ(std::memcmp(&Table(1, 0)[4], &bullet, sizeof bullet), 0);
+  EXPECT_EQ(captions[3], u"Macro - missing");
+  EXPECT_EQ(captions[4], u"Recoil macro - missing");
+
+  ST_MACRO m{};
+  m.dwMagic = MACRO_MAGIC;
+  m.dwId = 0x999;
+  U16Copy(m.szName, u"Reload");
+  AddMacro(&m);
+  EXPECT_EQ(GetMouseKeyCaptions(Table(1, 0), 1, kKeys)[3], u"Macro - Reload");
 }
 
 TEST_F(MouseKeysTest, TheShownKeySetFollowsFirmwareModeAndIndex) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "store_fixture.h"
 
@@ -160,7 +163,7 @@ TEST_F(StoreTest, BufferNumbers) {
 }
 
 // Every identifier the clock gives during the next two seconds is taken, half
-// in each store: NewId has to wait for one that is free.
+// in each store: NewId passes over them to one that is free.
 TEST_F(StoreTest, NewIdIsNeverZeroNorInUse) {
   timeval tv{};
   gettimeofday(&tv, nullptr);
@@ -179,6 +182,21 @@ TEST_F(StoreTest, NewIdIsNeverZeroNorInUse) {
   EXPECT_NE(id, 0u);
   EXPECT_FALSE(IsMacroIdInUse(id)) << std::hex << id;
   EXPECT_EQ(id & ~MACRO_ID_MASK, 0u);
+}
+
+// Identifiers come at once: a start-up that renumbers 2,000 copied files, or
+// a folder import, asks for one per file. Calls close together never give the
+// same one, also when nothing joins a store in between.
+TEST_F(StoreTest, NewIdGivesDistinctIdentifiersWithoutWaiting) {
+  constexpr int kCalls = 500;  // 10 s at the 20 ms a call once waited
+  std::vector<DWORD> ids;
+  const auto begun = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCalls; ++i) ids.push_back(NewId());
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+  EXPECT_NE(ids.front(), 0u);
+  EXPECT_EQ(ids.back() & ~MACRO_ID_MASK, 0u);
 }
 
 TEST_F(StoreTest, FreeEmptiesBothStores) {

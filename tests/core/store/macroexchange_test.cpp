@@ -1,14 +1,19 @@
 #include "core/store/macroexchange.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
@@ -151,6 +156,84 @@ TEST_F(MacroExchangeTest, MovesNeverReplaceAndAFolderRenameTakesItsIcon) {
   EXPECT_EQ(m_dir.read("Mac/New/m.mcf"), "m");
   EXPECT_FALSE(PathTaken(m_dir.file("Mac/Old")));
   EXPECT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Gone", "Other"), ENOENT);
+}
+
+// Whenever the program stops during a folder rename (a kill -9 at any moment
+// of renames back and forth), the folder, under its old or its new name,
+// holds its picture under its own name with its bytes; nothing else is left
+// but, at most, the picture's other name.
+TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
+  m_dir.write("Mac/Old/Old.png", "icon");
+  m_dir.write("Mac/Old/m.mcf", "m");
+  const std::string mac = m_dir.file("Mac");
+  constexpr int kKills = 100;
+  std::mt19937 random(6);
+  for (int kill = 0; kill < kKills; ++kill) {
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    const pid_t renamer = fork();
+    ASSERT_NE(renamer, -1);
+    if (renamer == 0) {
+      // Renames without pause, says how long a round took, and goes on until
+      // it is killed.
+      close(started[0]);
+      auto round = [&] {
+        const bool old = PathTaken(mac + "/Old");
+        RenameMacroFolder(mac, old ? "Old" : "New", old ? "New" : "Old");
+      };
+      const auto begun = std::chrono::steady_clock::now();
+      for (int i = 0; i < 10; ++i) round();
+      const long long roundUs = std::max<long long>(
+          1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count() /
+                 10);
+      if (write(started[1], &roundUs, sizeof roundUs) != sizeof roundUs) _exit(1);
+      for (;;) round();
+    }
+    close(started[1]);
+    long long roundUs = 0;
+    const bool running = read(started[0], &roundUs, sizeof roundUs) == sizeof roundUs;
+    close(started[0]);
+    // This sleep awaits no result: the random moment of the kill within the
+    // next two rounds is what is under test.
+    if (running) std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * roundUs + 1)));
+    ::kill(renamer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(renamer, &status, 0), renamer);
+    ASSERT_TRUE(running) << "the renamer did not start";
+    const bool old = PathTaken(mac + "/Old"), renamed = PathTaken(mac + "/New");
+    ASSERT_NE(old, renamed) << "after kill " << kill;
+    const std::string name = old ? "Old" : "New", other = old ? "New" : "Old";
+    EXPECT_EQ(m_dir.read("Mac/" + name + "/" + name + ".png"), "icon") << "after kill " << kill;
+    EXPECT_EQ(m_dir.read("Mac/" + name + "/m.mcf"), "m");
+    for (const auto& e : std::filesystem::directory_iterator(mac + "/" + name)) {
+      const std::string n = e.path().filename().string();
+      EXPECT_TRUE(n == "m.mcf" || n == name + ".png" || n == other + ".png") << n << " after kill " << kill;
+    }
+  }
+  // The next rename takes a picture's other name that a stopped one left.
+  const std::string now = PathTaken(mac + "/Old") ? "Old" : "New", next = now == "Old" ? "New" : "Old";
+  ASSERT_EQ(RenameMacroFolder(mac, now, next), 0);
+  EXPECT_EQ(m_dir.read("Mac/" + next + "/" + next + ".png"), "icon");
+  EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));
+}
+
+// A picture's new name held by another file in the folder stops the rename
+// before anything moves; the same picture left there by a stopped rename is
+// taken, and a copy of it where a link cannot be made.
+TEST_F(MacroExchangeTest, AFolderRenameTakesOnlyItsOwnPictureUnderTheNewName) {
+  m_dir.write("Mac/Old/Old.png", "icon");
+  m_dir.write("Mac/Old/New.png", "the user's own picture");
+  FolderRenameStep failed = FolderRenameStep::None;
+  EXPECT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Old", "New", &failed), EEXIST);
+  EXPECT_EQ(failed, FolderRenameStep::Icon);
+  EXPECT_EQ(m_dir.read("Mac/Old/New.png"), "the user's own picture");
+  EXPECT_EQ(m_dir.read("Mac/Old/Old.png"), "icon");
+
+  m_dir.write("Mac/Old/New.png", "icon");  // a copy a stopped rename left
+  EXPECT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Old", "New", &failed), 0);
+  EXPECT_EQ(m_dir.read("Mac/New/New.png"), "icon");
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/New/Old.png")));
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Old")));
 }
 
 TEST_F(MacroExchangeTest, AnExportCopiesTheFileAsItIsAndReportsAFailure) {
@@ -385,7 +468,10 @@ TEST_F(MacroImportTest, AFileChangedWhileTheFolderIsCopiedIsNotCopiedUnseen) {
 
 // Files already in the macro folder with a name no item can have, or below a
 // folder the tree cannot hold, are not loaded: they could never be saved.
-TEST_F(MacroImportTest, TheFolderLoadSkipsNamesAndFoldersItCouldNeverSave) {
+// The folder load leaves out what it could never save: a folder deeper than
+// the tree holds. Names of files that are there with a newline or a
+// backslash are held as they are, and their items write to them.
+TEST_F(MacroImportTest, TheFolderLoadSkipsFoldersItCouldNeverSaveAndHoldsOddNames) {
   m_dir.write("Mac/new\nline.mcf", Enciphered(m_macro));
   m_dir.write("Mac/back\\slash.mcf", Enciphered(m_macro));
   m_dir.write("Mac/d/d/d/d/d/d/d/deep.mcf", Enciphered(m_macro));  // seven folders: one more than the tree holds
@@ -393,7 +479,10 @@ TEST_F(MacroImportTest, TheFolderLoadSkipsNamesAndFoldersItCouldNeverSave) {
   CMemTree tree;
   ST_MACRO_SCAN scan{&tree, TVI_ROOT, TRUE, TRUE, TRUE, TRUE, MACRO_KIND_MACRO};
   EnumMacroFolder(GetMacroFolder(), TRUE, &scan);
-  EXPECT_EQ(GetMacroCount(), 1) << "only ok.mcf, which has a tree item";
+  EXPECT_EQ(GetMacroCount(), 3) << "ok.mcf and the two odd names, each with a tree item";
+  std::string path;
+  ASSERT_EQ(TreeItem_To_FilePath(&tree, tree.Find(u"new\nline"), path), 1);
+  EXPECT_EQ(path, m_dir.file("Mac/new\nline.mcf"));
 }
 
 // One file alone: the same checks for both editors, exact size, no link, and

@@ -438,8 +438,15 @@ TEST_F(MacroFileTest, TreeItemPaths) {
   ASSERT_EQ(TreeItemToPath(&tree, leaf, "/x/BMac", ".mcb", path), 1);
   EXPECT_EQ(path, "/x/BMac/Games/Shooter/Reload.mcb");
 
-  // Texts that would leave the folder refuse the path.
-  for (const char16_t* bad : {u"..", u"../../etc", u"a/b", u"a\\b", u""}) {
+  // Texts that would leave the folder refuse the path. A backslash or a tab
+  // is a file name's own (the walk holds such names as they are).
+  for (const char16_t* held : {u"a\\b", u"tab\there"}) {
+    CMemTree t;
+    HTREEITEM l = t.AddLeaf(t.AddFolder(TVI_ROOT, held), held, 1);
+    ASSERT_EQ(TreeItem_To_FilePath(&t, l, path), 1);
+    EXPECT_EQ(path, m_dir.dir() + "Mac/" + ToUtf8(held) + "/" + ToUtf8(held) + ".mcf");
+  }
+  for (const char16_t* bad : {u"..", u"../../etc", u"a/b", u"", u"."}) {
     CMemTree t;
     HTREEITEM l = t.AddLeaf(t.AddFolder(TVI_ROOT, u"ok"), bad, 1);
     path = "unchanged";
@@ -604,11 +611,17 @@ TEST_F(MacroFolderTest, ATitleTooLongForARecordIsRenamedOnDisk) {
   std::string path;
   ASSERT_EQ(TreeItem_To_FilePath_MCB_MCB(&tree, tree.Find(std::u16string(39, u'q')), path), 1);
   EXPECT_EQ(path, m_dir.file(cut));
-  // The one whose cut name is taken stays on disk, out of store and tree.
-  EXPECT_EQ(FindBullet(0x32), nullptr);
-  EXPECT_TRUE(std::filesystem::exists(m_dir.file("BMac/" + std::string(44, 'w') + ".mcb")));
+  // The one whose cut name is taken gets the first free numbered name and
+  // loads: item, record and file name one file.
+  const std::u16string numbered = std::u16string(37, u'w') + u"_2";
+  const std::string numberedFile = "BMac/" + ToUtf8(numbered) + ".mcb";
+  EXPECT_NE(FindBullet(0x32), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("BMac/" + std::string(44, 'w') + ".mcb")));
+  EXPECT_TRUE(std::filesystem::exists(m_dir.file(numberedFile)));
+  ASSERT_EQ(TreeItem_To_FilePath_MCB_MCB(&tree, tree.Find(numbered), path), 1);
+  EXPECT_EQ(path, m_dir.file(numberedFile));
   EXPECT_NE(FindBullet(0x33), nullptr);
-  EXPECT_TRUE(Logged("cannot take its place"));
+  EXPECT_TRUE(Logged("its cut name is taken"));
 }
 
 TEST_F(MacroFolderTest, PickerTreesOfferOnlyStoredRecords) {
@@ -939,4 +952,140 @@ TEST_F(MacroFileTest, StartUpLoadsAtMostTheStoreLimitsAndLeavesTheRestOnDisk) {
   EXPECT_EQ(left.nMacros, 0);
   EXPECT_EQ(left.nBullets, 0);
   EXPECT_EQ(GetMacroCount(), MACRO_STORE_LIMIT);
+}
+
+// Names of files that are already there load when the walk can hold them: a
+// tab or a backslash in a title, and the second of two titles longer than 39
+// characters that share their first 39. Their items name their files, and an
+// edit is written back to the same file. Names the program makes keep the
+// stricter rule.
+TEST_F(MacroFileTest, FilesWhoseNamesTheWalkCanHoldLoadAndAreWrittenBackInPlace) {
+  gVar.Opt.MacroDir = 1;
+  gVar.Opt.MacroHasMsKey = 0x7F;
+  const std::string longA = std::string(39, 'L') + "-first", longB = std::string(39, 'L') + "-second";
+  Put("Mac/tab\there.mcf", MakeMacro(u"tab", 0x41));
+  Put("Mac/back\\slash.mcf", MakeMacro(u"back", 0x42));
+  Put("Mac/Tab\tfolder/in.mcf", MakeMacro(u"in", 0x43));
+  Put("Mac/" + longA + ".mcf", MakeMacro(u"A", 0x44));
+  Put("Mac/" + longB + ".mcf", MakeMacro(u"B", 0x45));
+  Put("BMac/recoil\ttab.mcb", MakeMacro(u"r", 0x46));
+
+  const MACRO_LOAD_LEFT left = LoadOrgMacros();
+  for (DWORD id : {0x41u, 0x42u, 0x43u, 0x44u, 0x45u}) EXPECT_NE(FindMacro(id), nullptr) << std::hex << id;
+  EXPECT_NE(FindBullet(0x46), nullptr);
+  EXPECT_TRUE(left.notLoaded.empty());
+  EXPECT_TRUE(std::filesystem::exists(m_dir.file("Mac/" + std::string(39, 'L') + ".mcf")));
+  EXPECT_TRUE(std::filesystem::exists(m_dir.file("Mac/" + std::string(37, 'L') + "_2.mcf")));
+
+  // The editor's tree of the same folder: each leaf names its own file, and
+  // a change is written there, no file beside it.
+  CMemTree tree;
+  ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
+  ExpectLeavesNameTheirFiles(tree, MACRO_KIND_MACRO);
+  const std::vector<std::string> before = FilesBelow(m_dir.file("Mac"));
+  FindMacro(0x41)->LoopCount = 7;
+  FindMacro(0x43)->LoopCount = 8;
+  ForEachMacro(g_MacroList, [](ST_MACRO* m) { m->dwFlags |= MACRO_FLAGS_CHANGED; });
+  tree.EnumChildren(TVI_ROOT, Flush_Dirty_Macro, &tree, TRUE);
+  EXPECT_EQ(FilesBelow(m_dir.file("Mac")), before);
+  ST_MACRO back;
+  ASSERT_TRUE(ReadMacroFile(m_dir.file("Mac/tab\there.mcf"), &back));
+  EXPECT_EQ(back.LoopCount, 7);
+  ASSERT_TRUE(ReadMacroFile(m_dir.file("Mac/Tab\tfolder/in.mcf"), &back));
+  EXPECT_EQ(back.LoopCount, 8);
+
+  // A name the program makes still may not hold a tab.
+  EXPECT_EQ(MacroFilePath(GetMacroFolder(), u"new\tname", ".mcf"), "");
+  EXPECT_TRUE(IsHeldFileName(u"tab\there"));
+  EXPECT_FALSE(IsHeldFileName(u"a/b"));
+  EXPECT_FALSE(IsHeldFileName(u".."));
+  EXPECT_FALSE(IsHeldFileName(std::u16string(40, u'x')));
+}
+
+// The start-up load lists every file and folder it found and did not load,
+// with why, and leaves them as they are; a walk of an editor lists nothing.
+TEST_F(MacroFolderTest, TheStartUpLoadListsWhatItDidNotLoadAndWhy) {
+  gVar.Opt.MacroDir = 1;
+  gVar.Opt.MacroHasMsKey = 0;
+  Put("Mac/clicks.mcf", MakeMacro(u"clicks", 0x61, {MakeMacroEvent(240, 1, 10)}));
+  Put("Mac/bad\xFF.mcf", MakeMacro(u"bad", 0x62));
+  Put("Mac/Bad\xFE/in.mcf", MakeMacro(u"in", 0x63));
+  Put("Mac/..mcf", MakeMacro(u"dots", 0x64));
+  Put("Mac/" + std::string(45, 'F') + "/f.mcf", MakeMacro(u"f", 0x65));
+  m_dir.write("OrgMac/cut.mcb", std::string(100, 'c'));
+  ASSERT_EQ(symlink(m_dir.file("nowhere").c_str(), m_dir.file("BMac/guns/away.mcb").c_str()), 0);
+  const std::vector<std::string> before = FilesBelow(m_dir.dir());
+
+  const MACRO_LOAD_LEFT left = LoadOrgMacros();
+  std::vector<std::string> got;
+  for (const MACRO_NOT_LOADED& n : left.notLoaded)
+    got.push_back(n.path.substr(m_dir.dir().size()) + " " + std::to_string(int(n.why)));
+  auto at = [](const std::string& path, MacroNotLoaded why) { return path + " " + std::to_string(int(why)); };
+  const std::vector<std::string> want = {
+      at("OrgMac/cut.mcb", MacroNotLoaded::WrongSize),
+      at("Mac/..mcf", MacroNotLoaded::NameNotHeld),
+      at("Mac/bad.mcf", MacroNotLoaded::OtherKey),
+      at("Mac/Bad\xFE", MacroNotLoaded::NameNotUtf8),
+      at("Mac/bad\xFF.mcf", MacroNotLoaded::NameNotUtf8),
+      at("Mac/clicks.mcf", MacroNotLoaded::MouseKeys),
+      at("Mac/" + std::string(45, 'F'), MacroNotLoaded::NameNotHeld),
+      at("Mac/link.mcf", MacroNotLoaded::Link),
+      at("Mac/linkdir", MacroNotLoaded::Link),
+      at("Mac/short.mcf", MacroNotLoaded::WrongSize),
+      at("BMac/guns/away.mcb", MacroNotLoaded::Link),
+  };
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(FilesBelow(m_dir.dir()), before);
+
+  FreeMacroList();
+  FreeBulletList();
+  CMemTree tree;
+  ST_MACRO_SCAN scan{&tree, TVI_ROOT, FALSE, TRUE, FALSE, FALSE, MACRO_KIND_MACRO};
+  EXPECT_EQ(scan.pNotLoaded, nullptr);
+  EXPECT_EQ(EnumMacroFolder(GetMacroFolder(), TRUE, &scan), 1);
+}
+
+// The macro folder a link into a folder that is not there (not mounted yet):
+// nothing loads, and the load tells that the folder could not be opened. A
+// macro folder that does not exist at all is no news.
+TEST_F(MacroFileTest, AMacroFolderOutOfReachIsToldAndAMissingOneIsNot) {
+  ASSERT_EQ(symlink(m_dir.file("media/usb/Mac").c_str(), m_dir.file("Mac").c_str()), 0);
+  MACRO_LOAD_LEFT left = LoadOrgMacros();
+  ASSERT_EQ(left.notLoaded.size(), 1u);
+  EXPECT_EQ(left.notLoaded[0].path, m_dir.file("Mac"));
+  EXPECT_EQ(left.notLoaded[0].why, MacroNotLoaded::FolderUnreadable);
+
+  // Once it is there, its macros load through the link.
+  Put("media/usb/Mac/m.mcf", MakeMacro(u"m", 0x71));
+  left = LoadOrgMacros();
+  EXPECT_TRUE(left.notLoaded.empty());
+  EXPECT_NE(FindMacro(0x71), nullptr);
+
+  std::filesystem::remove(m_dir.file("Mac"));
+  FreeMacroList();
+  EXPECT_TRUE(LoadOrgMacros().notLoaded.empty());
+}
+
+// Asked to stop (a signal during start-up), the load reads no further file:
+// the stores hold what it read before, nothing more is renumbered or written.
+TEST_F(MacroFileTest, TheStartUpLoadStopsBeforeTheNextFileWhenAsked) {
+  gVar.Opt.MacroDir = 1;
+  for (int i = 0; i < 20; ++i) Put(StrFormat("Mac/m%02d.mcf", i), MakeMacro(u"m", 0x81));  // copies of one file
+  const std::vector<std::string> before = FilesBelow(m_dir.dir());
+  static int s_asked;
+  s_asked = 0;
+  const MACRO_LOAD_LEFT left = LoadOrgMacros([] { return ++s_asked > 6; });
+  EXPECT_TRUE(left.bStopped);
+  EXPECT_LE(GetMacroCount(), 6);
+  EXPECT_TRUE(Logged("LoadOrgMacros: stopped"));
+  int renumbered = 0;
+  for (int i = 0; i < 20; ++i) {
+    ST_MACRO m;
+    ASSERT_TRUE(ReadMacroFile(m_dir.file(StrFormat("Mac/m%02d.mcf", i)), &m));
+    renumbered += m.dwId != 0x81;
+  }
+  EXPECT_EQ(renumbered, GetMacroCount() - 1) << "only the files read before the stop";
+  FreeMacroList();
+  EXPECT_FALSE(LoadOrgMacros([] { return true; }).notLoaded.size());
+  EXPECT_EQ(GetMacroCount(), 0);
 }

@@ -623,9 +623,9 @@ TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
   EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 4321u);
 }
 
-// Macro files another installation enciphered with its own key are counted
-// in one message at start-up, which says where the log lists them; with that
-// key in cfg.ini they load.
+// Macro files another installation enciphered with its own key are named in
+// one message at start-up, with why they did not load; with that key in
+// cfg.ini they load.
 TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
   const uint32_t other[4] = {0x01234567, 0x89ABCDEF, 0x0F1E2D3C, 0x4B5A6978};
   for (DWORD id : {0x5101u, 0x5102u}) {
@@ -642,8 +642,10 @@ TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
   EXPECT_EQ(g_szLogPath, data.file("Log.txt"));
   EXPECT_EQ(FindMacro(0x5101), nullptr);
   ASSERT_EQ(boxes.Texts().size(), 1u);
-  EXPECT_EQ(boxes.Texts()[0], "2 macro files could not be read and were skipped (written with another macro key, or "
-                              "damaged). The log " + g_szLogPath + " lists them.");
+  EXPECT_EQ(boxes.Texts()[0],
+            "These macro files were not loaded. Keys that use them keep them and show them as missing until they "
+            "load again:\nOrgMac/theirs.mcf: written with another macro key, or damaged\n"
+            "Mac/theirs.mcf: written with another macro key, or damaged");
   EXPECT_TRUE(Logged("Macro file skipped, it does not decode with the macro key ([OPT] MacroKey): " +
                      AppData("OrgMac/theirs.mcf")));
   dlg.reset();

@@ -25,9 +25,13 @@
 
 #include "base/messages.h"
 #include "base/strutil.h"
+#include "core/keys/mousekeys.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
 #include "core/store/prolist.h"
 #include "fakesession.h"
 #include "platform/instance.h"
+#include "support/cfgtext.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 
@@ -941,3 +945,145 @@ TEST_F(Startup, ASecondStartHandsItsActivationTokenToTheRunningInstance) {
 }
 
 }  // namespace
+
+// ---- Macro files at start-up, with the simulated mouse ----
+
+namespace {
+
+// A macro record as the program writes its file.
+std::string MacroImage(DWORD id, const char16_t* name) {
+  ST_MACRO m{};
+  m.dwMagic = MACRO_MAGIC;
+  m.dwId = id;
+  m.LoopCount = 1;
+  U16Copy(m.szName, name);
+  std::string bytes(MACRO_RECORD_SIZE, '\0');
+  EncodeMacroFile(&m, bytes.data());
+  return bytes;
+}
+
+KeyInfo BulletKey(DWORD id) {
+  KeyInfo k{};
+  k.dwFuncCode = MS_CODE_BULLET;
+  k.dwMacroId = id;
+  return k;
+}
+
+class StartupWithMouse : public Startup {
+ protected:
+  // The bundled configuration with the mouse alone, on the device simulator;
+  // `simLines` go to its mouse's section of simdevices.ini.
+  void WriteMouseCfg(const std::string& simLines = "") {
+    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+    std::string cfg((std::istreambuf_iterator<char>(f)), {});
+    cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
+    cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
+    cfg = testsupport::WithIniValue(cfg, "Debug", "2");
+    cfg = testsupport::WithIniValue(cfg, "appdir", "MorvakTest");
+    cfg = testsupport::WithIniValue(cfg, "Suwnd", "1");
+    cfg = testsupport::WithIniValue(cfg, "TrayIcon", "0");
+    prog.write("cfg.ini", cfg);
+    std::filesystem::remove(prog.file("libhidlane.so"));
+    std::filesystem::copy_file(MORVAK_BINARY_DIR "/sim/libhidlane_sim.so", prog.file("libhidlane.so"));
+    prog.write("simdevices.ini",
+               "[mouse]\nfamily = mouse\nvid = 0x258A\npid = 0x0028\nproduct = Morvak Gaming Mouse\n" + simLines);
+  }
+  // pro.dct with one profile whose mouse keys 3, 4 and 5 of mode 0 hold `keys`.
+  void WriteProfile(const KeyInfo (&keys)[3]) {
+    std::string bytes(PRO_DCT_SIZE, '\0');
+    PROFILE p{};
+    p.dwMagic = PROFILE_MAGIC;
+    p.dwId = 1;
+    U16Copy(p.szName, u"Mine");
+    for (int i = 0; i < 3; ++i) p.Ms.Mode[0].Keys[0][3 + i] = keys[i];
+    std::memcpy(bytes.data(), &p, PROFILE_SIZE);
+    data.write("MorvakTest/pro.dct", bytes);
+  }
+  PROFILE SavedProfile() {
+    const std::string bytes = data.read("MorvakTest/pro.dct");
+    PROFILE p{};
+    if (bytes.size() >= PROFILE_SIZE) std::memcpy(&p, bytes.data(), PROFILE_SIZE);
+    return p;
+  }
+};
+
+}  // namespace
+
+// Keys whose macro and recoil macro did not load (their files are not there)
+// keep them through the showing of the profile and the end save; a macro file
+// whose name holds a tab loads, and its key keeps it too.
+TEST_F(StartupWithMouse, KeysWhoseMacrosDidNotLoadKeepThemThroughTheShowingAndTheEndSave) {
+  WriteMouseCfg();
+  const KeyInfo keys[3] = {PackMacroMsKey(0x345678), BulletKey(0x345679), PackMacroMsKey(0x34567A)};
+  WriteProfile(keys);
+  data.write("MorvakTest/Mac/tab\there.mcf", MacroImage(0x34567A, u"tab"));
+  const pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  const PROFILE saved = SavedProfile();
+  ASSERT_EQ(saved.dwId, 1u) << ReadFile(desk.file("Log.txt"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(std::memcmp(&saved.Ms.Mode[0].Keys[0][3 + i], &keys[i], sizeof(KeyInfo)), 0) << "key " << 3 + i;
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_EQ(log.find("skipped file"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Macro file not loaded"), std::string::npos) << "a file that is not there is no news";
+}
+
+// The macro folder a link into a folder that is not mounted, and a recoil
+// macro file cut short: the start tells which were not loaded and why (the
+// log holds each line the message shows), the keys naming them keep them,
+// and once the folder is there they load.
+TEST_F(StartupWithMouse, MacroFilesThatDidNotLoadAreToldAndTheirKeysKeepThem) {
+  WriteMouseCfg();
+  const KeyInfo keys[3] = {PackMacroMsKey(0x345678), BulletKey(0x345679), PackMacroMsKey(0x34567A)};
+  WriteProfile(keys);
+  std::filesystem::create_directories(data.file("MorvakTest"));
+  ASSERT_EQ(symlink(data.file("usb/Mac").c_str(), data.file("MorvakTest/Mac").c_str()), 0);
+  data.write("MorvakTest/BMac/cut.mcb", MacroImage(0x345679, u"cut").substr(0, 700));
+  const pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Macro file not loaded, the folder cannot be opened (not mounted?): " +
+                                                    data.file("MorvakTest/Mac"),
+                          kDeadline))
+      << ReadFile(desk.file("Log.txt"));
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"),
+                          "Macro file not loaded, not 1,480 bytes long: " + data.file("MorvakTest/BMac/cut.mcb"),
+                          kDeadline));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);  // while the message is open
+  ASSERT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  PROFILE saved = SavedProfile();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(std::memcmp(&saved.Ms.Mode[0].Keys[0][3 + i], &keys[i], sizeof(KeyInfo)), 0) << "key " << 3 + i;
+
+  // The folder mounted: the next start loads its macro and tells nothing.
+  data.write("usb/Mac/back.mcf", MacroImage(0x345678, u"back"));
+  data.write("MorvakTest/BMac/cut.mcb", MacroImage(0x345679, u"cut"));
+  std::filesystem::remove(desk.file("Log.txt"));
+  EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0);
+  EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("Macro file not loaded"), std::string::npos);
+  saved = SavedProfile();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(std::memcmp(&saved.Ms.Mode[0].Keys[0][3 + i], &keys[i], sizeof(KeyInfo)), 0) << "key " << 3 + i;
+}
+
+// 2,000 copies of one macro file (one identifier) and a signal early in the
+// start (here while the box telling of a mouse this user may not open is
+// up, before the macro files load): the program ends at once, renumbers no
+// file and saves nothing, as it loaded nothing.
+TEST_F(StartupWithMouse, ASignalBeforeTheMacroFilesLoadEndsTheStartWithoutReadingThem) {
+  WriteMouseCfg("openerror = 13\n");
+  const std::string image = MacroImage(0x123456, u"copy");
+  for (int i = 0; i < 2000; ++i) data.write(StrFormat("MorvakTest/Mac/copy%04d.mcf", i), image);
+  const pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "cannot be opened: Permission denied", kDeadline))
+      << ReadFile(desk.file("err.txt"));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("a signal came while the macro files loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 11), "Driver exit");
+  int renumbered = 0;
+  for (int i = 0; i < 2000; ++i) renumbered += data.read(StrFormat("MorvakTest/Mac/copy%04d.mcf", i)) != image;
+  EXPECT_EQ(renumbered, 0);
+  EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing was loaded to save";
+}

@@ -10,7 +10,9 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -810,6 +812,68 @@ TEST_F(WindowTexts, TheKeyCaptionsFitInEveryLanguage) {
                   faults.push_back(where + ": \"" + title.toStdString() + "\" is wider than the picker's caption band");
               }
             });
+  }
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// Macro files that did not load at start-up: the message that names them
+// and why (a full list, each reason once, paths as deep as the walk goes),
+// and the keys whose macro and recoil macro are missing, in the panel.
+TEST_F(WindowTexts, TheMacroFilesNotLoadedMessageAndMissingMacroKeysFitInEveryLanguage) {
+  for (const std::string& language : Languages()) {
+    Start(language);
+    const std::string folder = g_szAppDataDir + "Mac/Tournament weekend/Sniper rifles/";
+    std::vector<MACRO_NOT_LOADED> list;
+    for (MacroNotLoaded why :
+         {MacroNotLoaded::OtherKey, MacroNotLoaded::TitleNotMoved, MacroNotLoaded::MouseKeys,
+          MacroNotLoaded::FolderUnreadable, MacroNotLoaded::Link, MacroNotLoaded::NameNotHeld,
+          MacroNotLoaded::NameNotUtf8, MacroNotLoaded::WrongSize, MacroNotLoaded::CannotOpen}) {
+      list.push_back({folder + "Quick reload and crouch " + std::to_string(list.size() + 1) + ".mcf", why});
+    }
+    // Shown in the system box, as start-up shows it: it grows with its text,
+    // so the whole text is in its label (as tall as the wrapped text needs,
+    // no line wider than the label) and the box on the screen.
+    auto look = [&](const std::u16string& text, const std::string& what, bool shot) {
+      EXPECT_NE(text.find(u' '), std::u16string::npos);
+      QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), QStr(text), QMessageBox::Ok, dlg.get());
+      box.show();
+      Pump();
+      auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                           int(Qt::TextWordWrap), label->text());
+      if (need.height() > label->height() || need.width() > label->width())
+        faults.push_back(where + ", " + what + ": the text needs " + std::to_string(need.width()) + "x" +
+                         std::to_string(need.height()) + ", its label is " + std::to_string(label->width()) + "x" +
+                         std::to_string(label->height()));
+      if (!box.screen()->availableGeometry().contains(box.frameGeometry()))
+        faults.push_back(where + ", " + what + ": the box leaves the screen");
+      if (shot) testsupport::KeepScreenShot(QString::fromStdString(language + " " + what));
+    };
+    const std::u16string all = MacroFilesNotLoadedMessage(list);
+    EXPECT_NE(all.find(MacroNotLoadedReason(MacroNotLoaded::OtherKey)), std::u16string::npos);
+    look(all, "macro files not loaded", true);
+    for (MacroNotLoaded why : {MacroNotLoaded::NotRegular, MacroNotLoaded::NotWhole, MacroNotLoaded::PathTooLong})
+      look(MacroFilesNotLoadedMessage({{folder + "Quick reload and crouch.mcf", why}}),
+           "macro file not loaded, reason " + std::to_string(int(why)), false);
+
+    ShowPage(DEV_MOUSE);
+    CKeyMsDlg* keys = MouseKeys();
+    ASSERT_NE(keys, nullptr);
+    KeyInfo bullet{};
+    bullet.dwFuncCode = MS_CODE_BULLET;
+    bullet.dwMacroId = 0x7E0001;
+    {
+      CProfileLock lock;
+      KeyInfo* table = GetMouseKeyTable(GetCurProfile(), -1, -1);
+      ASSERT_NE(table, nullptr);
+      table[2] = PackMacroMsKey(0x7E0002);
+      table[3] = bullet;
+    }
+    keys->ShowCurrentKeys();
+    Look(keys, "mouse keys with missing macros");
+    EXPECT_EQ(keys->KeyButton(2).GetText(), g_Text.tc_mac_def() + u" - " + FromUtf8(MessageText(u"tc_macro_missing", "")));
+    testsupport::KeepScreenShot(QString::fromStdString(language + " keys with missing macros"));
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
