@@ -425,18 +425,13 @@ int ExportMacroFileTo(const std::string& source, const std::string& dest) {
 
 namespace {
 
-// Whether two paths hold the same picture: one file under two names, or two
-// files of the same bytes (a copy), each at most MACRO_COPY_MAX_BYTES.
-bool SamePicture(const std::string& a, const std::string& b) {
+// Whether two paths are one file under two names (what a rename stopped
+// between its steps leaves). Another file, even of the same bytes, is the
+// user's.
+bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa{}, sb{};
-  if (lstat(a.c_str(), &sa) != 0 || lstat(b.c_str(), &sb) != 0) return false;
-  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
-  if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size ||
-      size_t(sa.st_size) > MACRO_COPY_MAX_BYTES)
-    return false;
-  std::string da(size_t(sa.st_size), '\0'), db(size_t(sb.st_size), '\0');
-  return folders::ReadFileExact(a, da.data(), da.size()) == folders::ReadResult::Ok &&
-         folders::ReadFileExact(b, db.data(), db.size()) == folders::ReadResult::Ok && da == db;
+  return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // A second name for a file in the same folder, never over another: a hard
@@ -467,8 +462,8 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
   if (hasIcon) {
     int e = AddNameNoReplace(oldIcon, newIcon);
     // A rename stopped before its end left the picture's new name: the same
-    // picture, taken as it is.
-    if (e == EEXIST && SamePicture(oldIcon, newIcon)) e = 0;
+    // file, taken as it is.
+    if (e == EEXIST && SameFile(oldIcon, newIcon)) e = 0;
     else iconAdded = e == 0;
     if (e) {
       step = FolderRenameStep::Icon;

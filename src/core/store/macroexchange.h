@@ -167,8 +167,8 @@ enum class FolderRenameStep {
 // the icon of its own name at every moment, whenever the program stops: the
 // icon gets its new name beside the old one (a hard link, a copy where the
 // file system has none), the folder moves, then the old name is removed. An
-// icon's new name already there as the same picture (a rename stopped before
-// its end) is taken; another file of that name stops the rename. A failed
+// icon's new name already there as the same file (a rename stopped before its
+// end) is taken; another file of that name stops the rename. A failed
 // step leaves folder and icon as they were. 0 or the errno; `failed` (when
 // given) tells which step failed.
 int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,

@@ -217,9 +217,9 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
   EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));
 }
 
-// A picture's new name held by another file in the folder stops the rename
-// before anything moves; the same picture left there by a stopped rename is
-// taken, and a copy of it where a link cannot be made.
+// A picture's new name held by another file in the folder (even one of the
+// same bytes) stops the rename before anything moves; the picture's second
+// name that a stopped rename left is taken.
 TEST_F(MacroExchangeTest, AFolderRenameTakesOnlyItsOwnPictureUnderTheNewName) {
   m_dir.write("Mac/Old/Old.png", "icon");
   m_dir.write("Mac/Old/New.png", "the user's own picture");
@@ -229,7 +229,10 @@ TEST_F(MacroExchangeTest, AFolderRenameTakesOnlyItsOwnPictureUnderTheNewName) {
   EXPECT_EQ(m_dir.read("Mac/Old/New.png"), "the user's own picture");
   EXPECT_EQ(m_dir.read("Mac/Old/Old.png"), "icon");
 
-  m_dir.write("Mac/Old/New.png", "icon");  // a copy a stopped rename left
+  m_dir.write("Mac/Old/New.png", "icon");  // the same bytes: still another file
+  EXPECT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Old", "New", &failed), EEXIST);
+  std::filesystem::remove(m_dir.file("Mac/Old/New.png"));
+  ASSERT_EQ(link(m_dir.file("Mac/Old/Old.png").c_str(), m_dir.file("Mac/Old/New.png").c_str()), 0);
   EXPECT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Old", "New", &failed), 0);
   EXPECT_EQ(m_dir.read("Mac/New/New.png"), "icon");
   EXPECT_FALSE(PathTaken(m_dir.file("Mac/New/Old.png")));
