@@ -744,6 +744,12 @@ TEST_F(Startup, TheDisplayGoingAwaySavesWhatWasChangedOnlyInMemory) {
       ADD_FAILURE() << "the " << server << " did not start";
       continue;
     }
+    // Qt ends the program with exit(1) from inside its display-loss path, while
+    // its event-reader thread may still hold an event it allocated: the leak
+    // check at that exit would then fail the status at random. This test is
+    // about the save and the status; the other tests check for leaks.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+      extraEnv.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
     pid = Start(desk.file("err.txt"));
     ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
     // Messages are handled in order: once the mode switched, the second
