@@ -2,6 +2,7 @@
 // a temporary program folder, with its desktop, data and runtime folders
 // redirected, on the offscreen platform (on the X server where a test needs it).
 #include <QImage>
+#include <QString>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,12 +20,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/messages.h"
 #include "base/strutil.h"
+#include "core/exchange/bkm.h"
 #include "core/keys/mousekeys.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
@@ -32,8 +35,11 @@
 #include "fakesession.h"
 #include "platform/instance.h"
 #include "support/cfgtext.h"
+#include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
+#include "ui/support/xinput.h"
+#include "ui/support/xscreen.h"
 
 extern char** environ;
 
@@ -83,25 +89,11 @@ class PrivateDisplay {
  public:
   ~PrivateDisplay() { Kill(); }
   // The variables a client needs to reach it; empty when it did not start.
-  std::vector<std::string> StartXvfb() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return {};
-    // -displayfd: the server picks a free display and writes its number once
-    // it takes connections; -noreset keeps it when its last client leaves.
-    Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
-          fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[32];
-    for (ssize_t n; number.find('\n') == std::string::npos &&
-                    poll(&p, 1, int(std::chrono::milliseconds(kDeadline).count())) == 1 &&
-                    (n = read(fds[0], buf, sizeof buf)) > 0;)
-      number.append(buf, size_t(n));
-    close(fds[0]);
-    if (number.empty() || number.back() != '\n') return {};
-    number.pop_back();
-    return {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number};
+  // The server's output goes to a file in `logDir`.
+  std::vector<std::string> StartXvfb(const std::string& logDir) {
+    m_x = std::make_unique<testsupport::XScreen>();
+    if (!m_x->Start(logDir, false)) return {};
+    return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + m_x->Name()};
   }
   std::vector<std::string> StartWeston(const std::string& runtimeDir) {
     const std::string socket = "wayland-display-loss";
@@ -115,6 +107,7 @@ class PrivateDisplay {
   }
   // Ends the server at once, as a crash does.
   void Kill() {
+    if (m_x) m_x->Kill();
     if (m_pid <= 0) return;
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
@@ -140,6 +133,7 @@ class PrivateDisplay {
     posix_spawn_file_actions_destroy(&fa);
   }
   pid_t m_pid = -1;
+  std::unique_ptr<testsupport::XScreen> m_x;
 };
 
 class Startup : public ::testing::Test {
@@ -168,77 +162,23 @@ class Startup : public ::testing::Test {
   // with their default actions, but for those of `ignoredSignals`, which it
   // is started to ignore.
   pid_t Start(const std::string& stderrFile) {
-    std::vector<std::string> env = extraEnv;
+    testsupport::ChildProgram program;
+    program.args = wrapper;
+    program.args.push_back(prog.file("morvak"));
+    program.env = extraEnv;
     for (std::string v : {std::string("QT_QPA_PLATFORM=offscreen"), "MORVAK_DESKTOP_DIR=" + desk.path(),
                           "MORVAK_DATA_HOME=" + data.path(), "HOME=" + data.path(),
                           "XDG_RUNTIME_DIR=" + run.path()})
-      env.push_back(v);
-    // The session bus address goes along: without one, a program on an X
-    // display has libdbus start a bus through the display, forking from a
-    // thread of the sanitizer-built program, and that child can hang on the
-    // allocator's lock while the program waits for the bus for ever. The
-    // test scripts give an address that fails at once.
-    for (char** e = environ; *e; ++e) {
-      std::string s = *e;
-      if (s.rfind("ASAN_", 0) == 0 || s.rfind("UBSAN_", 0) == 0 || s.rfind("LSAN_", 0) == 0 ||
-          s.rfind("TSAN_", 0) == 0 || s.rfind("PATH=", 0) == 0 || s.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
-        env.push_back(s);
-    }
-    std::vector<char*> envp;
-    for (auto& s : env) {
-      const std::string name = s.substr(0, s.find('='));
-      if (std::find(unsetEnv.begin(), unsetEnv.end(), name) == unsetEnv.end()) envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    std::vector<std::pair<int, struct sigaction>> saved;
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
-      if (std::find(ignoredSignals.begin(), ignoredSignals.end(), sig) == ignoredSignals.end()) {
-        sigaddset(&defaults, sig);
-        continue;
-      }
-      struct sigaction ignore{}, old{};
-      ignore.sa_handler = SIG_IGN;
-      sigaction(sig, &ignore, &old);
-      saved.emplace_back(sig, old);
-    }
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::vector<std::string> args = wrapper;
-    args.push_back(prog.file("morvak"));
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
-    for (auto& [sig, old] : saved) sigaction(sig, &old, nullptr);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+      program.env.push_back(v);
+    program.unset = unsetEnv;
+    program.ignoredSignals = ignoredSignals;
+    program.stderrFile = stderrFile;
+    return testsupport::StartChild(program);
   }
   // Waits for the process: its exit status, 128 + the signal that ended it
   // (as a shell tells it), or -1 when it did not end in time (it is then
   // killed).
-  int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-      std::this_thread::sleep_for(20ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
+  int WaitExit(pid_t pid, std::chrono::milliseconds limit) { return testsupport::WaitExit(pid, limit); }
   ::testing::AssertionResult WaitForText(const std::string& file, const std::string& text,
                                          std::chrono::milliseconds limit) {
     return testsupport::WaitUntil([&] {
@@ -739,7 +679,7 @@ TEST_F(Startup, TheDisplayGoingAwaySavesWhatWasChangedOnlyInMemory) {
     data.write("MorvakTest/curid.dct", std::string(reinterpret_cast<const char*>(&first.dwId), 4));
     std::filesystem::remove(desk.file("Log.txt"));
     PrivateDisplay display;
-    extraEnv = std::string(server) == "X server" ? display.StartXvfb() : display.StartWeston(run.path());
+    extraEnv = std::string(server) == "X server" ? display.StartXvfb(desk.path()) : display.StartWeston(run.path());
     if (extraEnv.empty()) {
       ADD_FAILURE() << "the " << server << " did not start";
       continue;
@@ -1092,4 +1032,94 @@ TEST_F(StartupWithMouse, ASignalBeforeTheMacroFilesLoadEndsTheStartWithoutReadin
   for (int i = 0; i < 2000; ++i) renumbered += data.read(StrFormat("MorvakTest/Mac/copy%04d.mcf", i)) != image;
   EXPECT_EQ(renumbered, 0);
   EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing was loaded to save";
+}
+
+// ---- On a screen of the test's own, with real keys ----
+
+namespace {
+
+// The bundled configuration's mouse on an X server of the test's own with a
+// window manager, where real keys (XTest) answer the program's file dialogs.
+class StartupOnTheDesktop : public StartupWithMouse {
+ protected:
+  // The bundled texts name the lock and the window.
+  static constexpr const char* kLock = "MorvakGamingCenterInstance";
+  static constexpr const char16_t* kTitle = u"Morvak Gaming Center";
+
+  // A window shown that is none of `known`, once the window manager gives it
+  // the keyboard; 0 when none shows within the deadline.
+  unsigned long NextFocusedWindow(testsupport::XScreen& x, const std::vector<unsigned long>& known) {
+    unsigned long found = 0;
+    testsupport::WaitUntil([&] {
+      const unsigned long focus = x.Focus();
+      for (const auto& [window, place] : x.Clients())
+        if (window == focus && std::find(known.begin(), known.end(), window) == known.end()) found = window;
+      return found != 0;
+    }, "a new window shows and has the keyboard", kDeadline);
+    return found;
+  }
+};
+
+}  // namespace
+
+// A .bkm import asks whether to replace a macro file of its folder; the
+// program ends by a signal while that question is open. The end saves the
+// profiles the program holds, and the question's end stops the import: no
+// profile is added, no macro file written, nothing saved after the end save.
+TEST_F(StartupOnTheDesktop, ASignalWhileAnImportAsksToReplaceAMacroStopsTheImportWithoutAnotherWrite) {
+  WriteMouseCfg();
+  const KeyInfo keys[3] = {PackMacroMsKey(0x345678), PackMacroMsKey(0x345678), PackMacroMsKey(0x345678)};
+  WriteProfile(keys);
+  const std::string profiles = data.read("MorvakTest/pro.dct");
+  const std::string alpha = MacroImage(0x345678, u"Alpha");
+  // The file's profile names its own Alpha, which the title's folder holds.
+  ST_BKM img{};
+  PROFILE& game = img.Profile;
+  game.dwMagic = PROFILE_MAGIC;
+  game.dwId = 2;
+  U16Copy(game.szName, u"Game");
+  game.Ms.Mode[0].Keys[0][3] = PackMacroMsKey(0x345679);
+  const std::string imported = MacroImage(0x345679, u"Alpha");
+  std::memcpy(img.Slot[0], imported.data(), MACRO_RECORD_SIZE);
+  data.write("copy.bkm", std::string(reinterpret_cast<const char*>(&img), sizeof img));
+
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+    data.write("MorvakTest/pro.dct", profiles);
+    std::filesystem::remove_all(data.file("MorvakTest/Mac"));
+    data.write("MorvakTest/Mac/copy/Alpha.mcf", alpha);
+    std::filesystem::remove(desk.file("Log.txt"));
+    testsupport::XScreen x;
+    ASSERT_TRUE(x.Start(desk.path())) << "no X server with a window manager";
+    extraEnv = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Name()};
+    const pid_t pid = Start(desk.file("err.txt"));
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+    const unsigned long main = NextFocusedWindow(x, {});
+    ASSERT_NE(main, 0u);
+    // The profile menu's "Import": the file dialog opens in the home folder.
+    ASSERT_NE(PostToRunning(WM_MENU_PICK, 2, kLock, kTitle, 4), 0u);
+    const unsigned long files = NextFocusedWindow(x, {main});
+    ASSERT_NE(files, 0u);
+    testsupport::XInput input(x.Name());
+    ASSERT_TRUE(input.Ready());
+    input.Type(QStringLiteral("copy"));
+    input.Key("period");
+    input.Type(QStringLiteral("bkm"));
+    input.Key("Return");
+    ASSERT_NE(NextFocusedWindow(x, {main, files}), 0u) << "the question shows";
+    ASSERT_EQ(kill(pid, sig), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+    const std::string log = ReadFile(desk.file("Log.txt"));
+    EXPECT_NE(log.find("ImportProfileBkm: the program ends"), std::string::npos)
+        << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
+    EXPECT_EQ(ProfileNames(data.read("MorvakTest/pro.dct")), std::vector<std::u16string>{u"Mine"});
+    EXPECT_EQ(data.read("MorvakTest/Mac/copy/Alpha.mcf"), alpha);
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data.file("MorvakTest/Mac")))
+      written.push_back(e.path().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{data.file("MorvakTest/Mac/copy"),
+                                                 data.file("MorvakTest/Mac/copy/Alpha.mcf")}));
+    extraEnv.clear();
+  }
 }

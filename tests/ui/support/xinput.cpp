@@ -16,6 +16,12 @@ XInput::XInput() {
   const char* name = std::getenv("MORVAK_INPUT_DISPLAY");
   m_throughCompositor = name && *name;
   if (!name || !*name) name = std::getenv("DISPLAY");
+  Open(name);
+}
+
+XInput::XInput(const std::string& display) { Open(display.c_str()); }
+
+void XInput::Open(const char* name) {
   if (!name || !*name) return;
   Display* d = XOpenDisplay(name);
   if (!d) return;

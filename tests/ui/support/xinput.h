@@ -18,11 +18,16 @@
 #include <QPoint>
 #include <QString>
 
+#include <string>
+
 namespace testsupport {
 
 class XInput {
  public:
   XInput();
+  // Input to the X server of this DISPLAY name, a screen of its own (no
+  // compositor on the way).
+  explicit XInput(const std::string& display);
   ~XInput();
   XInput(const XInput&) = delete;
   XInput& operator=(const XInput&) = delete;
@@ -49,6 +54,7 @@ class XInput {
   bool WindowManagerRuns() const;
 
  private:
+  void Open(const char* name);
   void KeyCode(unsigned code);
   void Send();
   // Lines the compositor's pointer up with the X server's where input goes
