@@ -87,6 +87,21 @@ void XInput::Tap(int button) {
   Send();
 }
 
+void XInput::Click(int button) {
+  if (!m_display) return;
+  if (m_held == 0) LineUp();
+  Display* d = Dpy(m_display);
+  XTestFakeButtonEvent(d, unsigned(button), True, 30);
+  XTestFakeButtonEvent(d, unsigned(button), False, 30);
+  // A move to where the pointer is: no motion, only the pause after the release.
+  Window root, child;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+  XTestFakeMotionEvent(d, -1, x, y, 30);
+  Send();
+}
+
 void XInput::KeyCode(unsigned code) {
   if (!m_display || code == 0) return;
   XTestFakeKeyEvent(Dpy(m_display), code, True, CurrentTime);

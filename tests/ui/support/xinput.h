@@ -44,6 +44,12 @@ class XInput {
   // A press and its release sent back to back, as a touchpad's tap comes; a
   // gesture of its own.
   void Tap(int button = 1);
+  // A click as a hand gives it: the X server takes the press 30 ms after
+  // whatever came before, the release 30 ms after the press, and whatever
+  // comes next 30 ms after the release. Sent back to back, a click's release
+  // and the next press were at times lost on their way through Qt's X11
+  // input, which then counted the button as held.
+  void Click(int button = 1);
   // Presses and releases the key of each letter or digit of `text` in turn.
   void Type(const QString& text);
   // Presses and releases the key of the X key symbol named `keysym`

@@ -1,0 +1,277 @@
+// The macro editor's unsaved work when the real program ends with nobody to
+// answer. The program runs from a program folder of its own (the simulator
+// as its device library) on an X server of the test's own with a window
+// manager, driven by real pointer and key input (XTest). Where its windows
+// are is read from the X server; where the controls lie in them, from the
+// same windows built in the test program on the same configuration.
+//
+// The program takes input in the order it was given. Each step therefore
+// ends with a short drag of the editor's title, which the program carries out
+// itself: once the X server shows the editor moved, every input before the
+// drag has been handled.
+#include <QLineEdit>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "core/store/macrofile.h"
+#include "core/store/store_fixture.h"
+#include "support/childprocess.h"
+#include "support/tempdir.h"
+#include "support/waituntil.h"
+#include "ui/controls/appfont.h"
+#include "ui/keys/keyfixture.h"
+#include "ui/macros/macrodlg.h"
+#include "ui/support/xinput.h"
+#include "ui/support/xscreen.h"
+
+namespace keytest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A guard against a hang, not a measure: a sanitizer build on a loaded
+// machine takes many times what it takes alone.
+constexpr std::chrono::seconds kDeadline = 90s;
+
+// Where the controls lie, measured on the test program's own windows.
+struct Places {
+  QSize main, editor;
+  QPoint macroButton;           // in the main window
+  QPoint firstMacro, record;    // in the editor
+  QPoint loopEdit, title;       // in the editor; `title` is on no control
+};
+
+class MacroEditorEndOnTheRealProgram : public KeyPanelTest {
+ protected:
+  void SetUp() override {
+    KeyPanelTest::SetUp();
+    if (!QGuiApplication::platformName().startsWith("xcb")) GTEST_SKIP() << "runs on an X server";
+  }
+
+  void TearDown() override {
+    UnloadAppFont();
+    KeyPanelTest::TearDown();
+  }
+
+  static void PutWork(const std::string& macroFolder) {
+    const ST_MACRO m = MakeMacro(u"Work", 0x00E2F1);
+    BYTE image[MACRO_RECORD_SIZE];
+    EncodeMacroFile(&m, image);
+    std::filesystem::create_directories(macroFolder);
+    ASSERT_EQ(MyWriteFile(MacroFilePath(macroFolder, u"Work", ".mcf"), image, sizeof image), 1);
+  }
+
+  // The demo mouse with `options`, built here to measure it, in the
+  // program's own font as the program draws.
+  Places Measure(const std::string& options) {
+    Start(options, [this] {
+      PutWork(GetMacroFolder());
+      std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/appfont.ttf", prog.file("appfont.ttf"));
+      ASSERT_TRUE(LoadAppFont());
+    });
+    Places at;
+    at.main = dlg->size();
+    CPngBtn& button = dlg->Button("macro");
+    at.macroButton = button.mapTo(dlg.get(), QPoint(button.width() / 2, button.height() / 2));
+    QTimer::singleShot(50, [&] {
+      auto* ed = dynamic_cast<CMacroDlg*>(QApplication::activeModalWidget());
+      if (!ed) return;
+      at.editor = ed->size();
+      CTreeCtrlEx& tree = ed->MacroTree();
+      RECT rc{};
+      if (tree.GetItemRect(tree.GetRootItem(), &rc, TRUE))
+        at.firstMacro = tree.viewport()->mapTo(ed, QPoint(rc.left + 5, (rc.top + rc.bottom) / 2));
+      at.record = ed->RecordButton().geometry().center();
+      at.loopEdit = ed->LoopEdit()->geometry().center();
+      // A place of the title band on no control, left of its middle.
+      for (int x = ed->width() / 2; x > 0 && at.title.isNull(); x -= 8)
+        if (!ed->childAt(x, 12)) at.title = QPoint(x, 12);
+      Click(ed->CloseButton());
+    });
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(button.GetSafeHwnd()));
+    Pump();
+    return at;
+  }
+
+  // A program folder for the real program: the test program's, whose
+  // cfg.ini the measuring start wrote, with the simulator's devices.
+  void MakeProgramFolder(const TempDir& folder) {
+    std::filesystem::copy(MORVAK_BINARY_DIR "/bin", folder.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(folder.file("libhidlane.so"));
+    std::filesystem::copy_file(MORVAK_BINARY_DIR "/sim/libhidlane_sim.so", folder.file("libhidlane.so"));
+    std::filesystem::copy_file(MORVAK_SOURCE_DIR "/lib/hidlane/sim/simdevices.ini", folder.file("simdevices.ini"),
+                               std::filesystem::copy_options::overwrite_existing);
+    folder.write("cfg.ini", testsupport::WithIniValue(prog.read("cfg.ini"), "Debug", "2"));
+  }
+};
+
+// Without AutoSaveMacro: the macro Work selected, "xy" recorded, its loop
+// count typed as 9 (the save button showing), then the program ends by
+// SIGTERM, SIGHUP, SIGINT or the display going away. The file holds the
+// recording and the count for the next start.
+TEST_F(MacroEditorEndOnTheRealProgram, ARecordingAndLoopCountWaitingForTheSaveButtonSurviveTheEnd) {
+  const Places at = Measure("AutoSaveMacro=0");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(at.editor.isEmpty()) << "the editor did not open";
+  ASSERT_FALSE(at.firstMacro.isNull());
+  ASSERT_FALSE(at.title.isNull());
+  const std::string appdir = U8Str(gVar.Opt.appdir);
+  dlg.reset();
+
+  struct End {
+    const char* what;
+    int signal;  // 0: the display goes away
+    int status;
+  } ends[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGINT", SIGINT, 0}, {"display gone", 0, 1}};
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.what);
+    TempDir folder, desk, home, run;
+    MakeProgramFolder(folder);
+    const std::string macros = home.file(appdir + "/Mac");
+    PutWork(macros);
+    ASSERT_FALSE(HasFatalFailure());
+    testsupport::XScreen x;
+    ASSERT_TRUE(x.Start(desk.path())) << "no X server with a window manager";
+    testsupport::ChildProgram program;
+    program.args = {folder.file("morvak")};
+    program.env = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Name(), "MORVAK_DESKTOP_DIR=" + desk.path(),
+                   "MORVAK_DATA_HOME=" + home.path(), "HOME=" + home.path(), "XDG_RUNTIME_DIR=" + run.path()};
+    // Qt ends the program with exit(1) when the display goes, while its
+    // event-reader thread may still hold an event it allocated: no leak check
+    // at that exit (the test is about the save).
+    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && !end.signal)
+      program.env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    program.stderrFile = desk.file("err.txt");
+    const pid_t pid = testsupport::StartChild(program);
+    ASSERT_GT(pid, 0);
+    // A step that fails leaves no program running.
+    struct Reap {
+      pid_t pid;
+      ~Reap() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    } reap{pid};
+    auto logText = [&] {
+      std::ifstream f(desk.file("Log.txt"));
+      std::string all((std::istreambuf_iterator<char>(f)), {});
+      return all.substr(all.size() - std::min<size_t>(all.size(), 3000));
+    };
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return logText().find("OnConfig") != std::string::npos; },
+                                       "the program shows its window", kDeadline));
+    std::optional<QRect> main, editor;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return (main = x.ClientOfSize(at.main)).has_value(); },
+                                       "the main window shows", kDeadline));
+    // Closed before the X server goes, which would end the test program at
+    // the closing of a broken connection.
+    auto in = std::make_unique<testsupport::XInput>(x.Name());
+    testsupport::XInput& input = *in;
+    ASSERT_TRUE(input.Ready());
+    // A click, then the pointer off the controls (onto the editor's free
+    // background, or the main window's before the editor shows).
+    QPoint rest = main->topLeft() + QPoint(8, main->height() - 8);
+    auto click = [&](QPoint p) {
+      input.MoveTo(p);
+      input.Click();
+      input.MoveTo(rest);
+    };
+    // The main window takes clicks once it is drawn; a click before that
+    // is tried again (the editor, once open, blocks the main window).
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      if ((editor = x.ClientOfSize(at.editor))) return true;
+      if (!(main = x.ClientOfSize(at.main))) return false;
+      rest = main->topLeft() + QPoint(8, main->height() - 8);
+      click(main->topLeft() + at.macroButton);
+      return static_cast<bool>(testsupport::WaitUntil(
+          [&] { return (editor = x.ClientOfSize(at.editor)).has_value(); }, "the editor shows", 3s));
+    }, "the macro button opens the editor", kDeadline)) << [&] {
+      std::string shown;
+      for (const auto& [w, r] : x.Clients())
+        shown += " " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                 std::to_string(r.height());
+      return "shown:" + shown + "; main " + std::to_string(at.main.width()) + "x" + std::to_string(at.main.height()) +
+             ", editor " + std::to_string(at.editor.width()) + "x" + std::to_string(at.editor.height()) + "\n" +
+             logText();
+    }();
+    QPoint o = editor->topLeft();
+    rest = o + QPoint(8, at.editor.height() - 8);
+    // The editor dragged by its title a pixel at a time until it moves, then
+    // let go; true once the X server shows it where the pointer left it, when
+    // all input before is handled. It always goes right, so that no press
+    // lands where an earlier one did (half of a double click).
+    auto settle = [&](const char* what) {
+      const QPoint from = o + at.title;
+      input.MoveTo(from);
+      input.Press();
+      int d = 0;
+      const bool moved = testsupport::WaitUntil([&] {
+        input.MoveTo(from + QPoint(++d, 0));
+        editor = x.ClientOfSize(at.editor);
+        return editor && editor->topLeft() != o;
+      }, what, kDeadline);
+      input.Release();
+      if (!moved) return false;
+      const QPoint to = o + QPoint(d, 0);
+      const bool there = testsupport::WaitUntil([&] {
+        editor = x.ClientOfSize(at.editor);
+        return editor && editor->topLeft() == to;
+      }, what, kDeadline);
+      if (!there && editor)
+        ADD_FAILURE() << "the editor is at " << editor->x() << "," << editor->y() << ", not " << to.x() << "," << to.y();
+      o = to;
+      rest = o + QPoint(8, at.editor.height() - 8);
+      input.MoveTo(rest);
+      return there;
+    };
+    ASSERT_TRUE(settle("the editor takes input"));
+    click(o + at.firstMacro);
+    ASSERT_TRUE(settle("Work is selected"));
+    click(o + at.record);
+    ASSERT_TRUE(settle("the recording starts"));
+    input.Type(QStringLiteral("xy"));
+    ASSERT_TRUE(settle("the keys are recorded"));
+    click(o + at.record);
+    ASSERT_TRUE(settle("the recording ends"));
+    // The count: 1 replaced by 9.
+    click(o + at.loopEdit);
+    input.Key("End");
+    input.Key("BackSpace");
+    input.Type(QStringLiteral("9"));
+    ASSERT_TRUE(settle("the count is typed"));
+    ST_MACRO before{};
+    ASSERT_TRUE(ReadMacroFile(macros + "/Work.mcf", &before));
+    EXPECT_EQ(MacroEventCount(&before), 0) << "nothing written before the end (no AutoSaveMacro)";
+
+    in.reset();
+    if (end.signal)
+      ASSERT_EQ(kill(pid, end.signal), 0);
+    else
+      x.Kill();
+    EXPECT_EQ(testsupport::WaitExit(pid, kDeadline), end.status) << logText();
+    reap.pid = -1;
+    ST_MACRO m{};
+    ASSERT_TRUE(ReadMacroFile(macros + "/Work.mcf", &m));
+    EXPECT_EQ(m.dwId, 0x00E2F1u);
+    ASSERT_EQ(MacroEventCount(&m), 4) << logText();
+    const WORD codes[4][2] = {{'X', 1}, {'X', 0}, {'Y', 1}, {'Y', 0}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(m.Events[i].wCode, codes[i][0]) << i;
+      EXPECT_EQ(m.Events[i].wState, codes[i][1]) << i;
+    }
+    EXPECT_EQ(m.LoopCount, 9);
+    EXPECT_EQ(m.nRepeatMode, 0);
+  }
+}
+
+}  // namespace
+}  // namespace keytest
