@@ -3,10 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,7 +12,11 @@
 #include <vector>
 
 #include "platform/dynlib.h"
+#include "support/filekinds.h"
 #include "support/tempdir.h"
+
+using testsupport::KindAt;
+using testsupport::MakeNode;
 
 TEST(Folders, CreateWithParentsAndAtomicWrite) {
   TempDir d;
@@ -330,22 +331,6 @@ TEST(Folders, ACopyStreamsWithinItsLimitAndNeverReplacesWhenAskedNot) {
   EXPECT_EQ(temporaries, 0) << "a failed copy leaves no temporary file";
 }
 
-namespace {
-
-// What stands at a path, without following a link: "file", "link",
-// "folder", "fifo", "socket", "device" or "none".
-std::string KindAt(const std::string& path) {
-  struct stat st{};
-  if (lstat(path.c_str(), &st) != 0) return "none";
-  if (S_ISLNK(st.st_mode)) return "link";
-  if (S_ISREG(st.st_mode)) return "file";
-  if (S_ISDIR(st.st_mode)) return "folder";
-  if (S_ISFIFO(st.st_mode)) return "fifo";
-  if (S_ISSOCK(st.st_mode)) return "socket";
-  return "device";
-}
-
-}  // namespace
 
 // Only a regular file is replaced: a save through the atomic writer refuses
 // a folder, a FIFO, a socket or a device node, and a link to one of them,
@@ -354,16 +339,11 @@ std::string KindAt(const std::string& path) {
 TEST(Folders, ASaveNeverReplacesAFolderFifoSocketOrDeviceNodeNorThroughALink) {
   TempDir d;
   std::filesystem::create_directories(d.file("folder"));
-  ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(d.file("socket").size(), sizeof addr.sun_path);
-  std::strcpy(addr.sun_path, d.file("socket").c_str());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_TRUE(MakeNode("fifo", d.file("fifo")));
+  ASSERT_TRUE(MakeNode("socket", d.file("socket")));
   // A node of the null device of our own (root may make one; others cannot,
   // and the row is left out).
-  const bool device = mknod(d.file("device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  const bool device = MakeNode("device", d.file("device"));
   d.write("source", "bytes");
   const struct {
     const char* name;
@@ -386,7 +366,6 @@ TEST(Folders, ASaveNeverReplacesAFolderFifoSocketOrDeviceNodeNorThroughALink) {
     }
     EXPECT_EQ(KindAt(link), "link");
   }
-  close(sock);
   for (const auto& e : std::filesystem::recursive_directory_iterator(d.path()))
     EXPECT_FALSE(folders::IsTempFileName(e.path().filename().string())) << e.path();
   // A missing file is made, as before.

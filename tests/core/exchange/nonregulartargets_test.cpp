@@ -1,10 +1,6 @@
 // Saves of the program's own files and of exports never replace what is not
 // a regular file: a FIFO, a socket or a device node standing at the file's
 // place, or named by a link there, stays as it is and the save fails.
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,37 +14,10 @@
 #include "core/keys/keycfg.h"
 #include "exchange_fixture.h"
 #include "platform/folders.h"
+#include "support/filekinds.h"
 
-namespace {
-
-// What stands at a path, without following a link.
-std::string KindAt(const std::string& path) {
-  struct stat st{};
-  if (lstat(path.c_str(), &st) != 0) return "none";
-  if (S_ISLNK(st.st_mode)) return "link";
-  if (S_ISREG(st.st_mode)) return "file";
-  if (S_ISFIFO(st.st_mode)) return "fifo";
-  if (S_ISSOCK(st.st_mode)) return "socket";
-  if (S_ISCHR(st.st_mode)) return "device";
-  return "other";
-}
-
-// Makes a FIFO, a socket or (where this user may) a node of the null device
-// at `path`; false when it cannot be made.
-bool MakeNode(const std::string& kind, const std::string& path) {
-  if (kind == "fifo") return mkfifo(path.c_str(), 0600) == 0;
-  if (kind == "device") return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (sock < 0 || path.size() >= sizeof addr.sun_path) return false;
-  std::strcpy(addr.sun_path, path.c_str());
-  const bool made = bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(sock);
-  return made;
-}
-
-}  // namespace
+using testsupport::KindAt;
+using testsupport::MakeNode;
 
 TEST_F(ExchangeTest, NoSaveOrExportReplacesAFifoSocketOrDeviceNodeAtItsPlaceOrNamedByALinkThere) {
   TempDir elsewhere;
@@ -85,7 +54,9 @@ TEST_F(ExchangeTest, NoSaveOrExportReplacesAFifoSocketOrDeviceNodeAtItsPlaceOrNa
           if (std::string(kind) != "device") ADD_FAILURE() << "cannot make a " << kind << ": " << std::strerror(errno);
           continue;
         }
-        if (linked) ASSERT_EQ(symlink(node.c_str(), s.path.c_str()), 0);
+        if (linked) {
+          ASSERT_EQ(symlink(node.c_str(), s.path.c_str()), 0);
+        }
         m_box.Clear();
         EXPECT_FALSE(s.save(s.path));
         EXPECT_EQ(KindAt(node), kind);
