@@ -101,6 +101,8 @@ class MacroEditorEndOnTheRealProgram : public KeyPanelTest {
     return at;
   }
 
+  void WorkSurvivesEveryEnd(const std::string& options, bool endRecording);
+
   // A program folder for the real program: the test program's, whose
   // cfg.ini the measuring start wrote, with the simulator's devices.
   void MakeProgramFolder(const TempDir& folder) {
@@ -114,12 +116,12 @@ class MacroEditorEndOnTheRealProgram : public KeyPanelTest {
   }
 };
 
-// Without AutoSaveMacro: the macro Work selected, "xy" recorded, its loop
-// count typed as 9 (the save button showing), then the program ends by
-// SIGTERM, SIGHUP, SIGINT or the display going away. The file holds the
-// recording and the count for the next start.
-TEST_F(MacroEditorEndOnTheRealProgram, ARecordingAndLoopCountWaitingForTheSaveButtonSurviveTheEnd) {
-  const Places at = Measure("AutoSaveMacro=0");
+// The macro Work selected, "xy" recorded; with `endRecording` the recording
+// ended and the loop count typed as 9, else the recording still running.
+// Then the program ends by SIGTERM, SIGHUP, SIGINT or the display going
+// away. The file holds the recording (and the count) for the next start.
+void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& options, bool endRecording) {
+  const Places at = Measure(options);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_FALSE(at.editor.isEmpty()) << "the editor did not open";
   ASSERT_FALSE(at.firstMacro.isNull());
@@ -240,17 +242,19 @@ TEST_F(MacroEditorEndOnTheRealProgram, ARecordingAndLoopCountWaitingForTheSaveBu
     ASSERT_TRUE(settle("the recording starts"));
     input.Type(QStringLiteral("xy"));
     ASSERT_TRUE(settle("the keys are recorded"));
-    click(o + at.record);
-    ASSERT_TRUE(settle("the recording ends"));
-    // The count: 1 replaced by 9.
-    click(o + at.loopEdit);
-    input.Key("End");
-    input.Key("BackSpace");
-    input.Type(QStringLiteral("9"));
-    ASSERT_TRUE(settle("the count is typed"));
+    if (endRecording) {
+      click(o + at.record);
+      ASSERT_TRUE(settle("the recording ends"));
+      // The count: 1 replaced by 9.
+      click(o + at.loopEdit);
+      input.Key("End");
+      input.Key("BackSpace");
+      input.Type(QStringLiteral("9"));
+      ASSERT_TRUE(settle("the count is typed"));
+    }
     ST_MACRO before{};
     ASSERT_TRUE(ReadMacroFile(macros + "/Work.mcf", &before));
-    EXPECT_EQ(MacroEventCount(&before), 0) << "nothing written before the end (no AutoSaveMacro)";
+    EXPECT_EQ(MacroEventCount(&before), 0) << "nothing written before the end";
 
     in.reset();
     if (end.signal)
@@ -268,9 +272,24 @@ TEST_F(MacroEditorEndOnTheRealProgram, ARecordingAndLoopCountWaitingForTheSaveBu
       EXPECT_EQ(m.Events[i].wCode, codes[i][0]) << i;
       EXPECT_EQ(m.Events[i].wState, codes[i][1]) << i;
     }
-    EXPECT_EQ(m.LoopCount, 9);
+    EXPECT_EQ(m.LoopCount, endRecording ? 9 : 1);
     EXPECT_EQ(m.nRepeatMode, 0);
   }
+}
+
+// Without AutoSaveMacro the recording and the count wait for the save button.
+TEST_F(MacroEditorEndOnTheRealProgram, ARecordingAndLoopCountWaitingForTheSaveButtonSurviveTheEnd) {
+  WorkSurvivesEveryEnd("AutoSaveMacro=0", true);
+}
+
+// With AutoSaveMacro or without, a recording not yet ended is written at its
+// end.
+TEST_F(MacroEditorEndOnTheRealProgram, ARecordingNotYetEndedSurvivesTheEndWithAutoSave) {
+  WorkSurvivesEveryEnd("AutoSaveMacro=1", false);
+}
+
+TEST_F(MacroEditorEndOnTheRealProgram, ARecordingNotYetEndedSurvivesTheEndWithoutAutoSave) {
+  WorkSurvivesEveryEnd("AutoSaveMacro=0", false);
 }
 
 }  // namespace
