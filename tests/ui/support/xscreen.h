@@ -3,8 +3,6 @@
 // test asks for one, and the shown windows of its clients with their places.
 // The server can be killed as a crash kills it (the display going away).
 #pragma once
-#include <QImage>
-#include <QPoint>
 #include <QRect>
 #include <QSize>
 
