@@ -1,6 +1,8 @@
 // Edits of a configuration file's text, for fixtures that start the program
 // on the bundled configuration with a few settings of their own.
 #pragma once
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,21 @@ inline std::string WithSectionLines(const std::string& cfg, std::string_view sec
   std::string out = cfg;
   out.insert(at + head.size(), lines + "\n");
   return out;
+}
+
+// The bundled configuration (data/cfg.ini) as its text.
+inline std::string BundledCfg() {
+  std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+// The bundled configuration with one device family alone: the firmware
+// settings of the others ("MsFw", "KbFw", "PadFw") set to 0.
+inline std::string BundledCfgWithOnly(std::string_view firmwareKey) {
+  std::string cfg = BundledCfg();
+  for (const char* key : {"MsFw", "KbFw", "PadFw"})
+    if (firmwareKey != key) cfg = WithIniValue(cfg, key, "0");
+  return cfg;
 }
 
 }  // namespace testsupport

@@ -59,12 +59,7 @@ class KbKeys : public MainWndTest {
  protected:
   // The demo configuration with the keyboard alone, and `kbLines` in [KB].
   void Start(const std::string& kbLines = "") {
-    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-    std::string cfg((std::istreambuf_iterator<char>(f)), {});
-    cfg = testsupport::WithIniValue(cfg, "MsFw", "0");
-    cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
-    cfg = testsupport::WithSectionLines(cfg, "KB", kbLines);
-    LoadConfig(cfg);
+    LoadConfig(testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("KbFw"), "KB", kbLines));
     ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
     for (const ST_MACRO& m : macros) WriteMacro(m);
     dlg = std::make_unique<CMorvakDlg>();

@@ -84,17 +84,8 @@ class KeyPanelTest : public MainWndTest {
   // The demo mouse; `before` runs after the configuration is read and before
   // the window is made (files for the stores, settings the demo lacks).
   void Start(const std::string& extra = "", const std::function<void()>& before = {}) {
-    if (sensorLines.empty()) {
-      Configure(extra);
-    } else {
-      std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-      std::string cfg((std::istreambuf_iterator<char>(f)), {});
-      cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
-      cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
-      cfg = testsupport::WithSectionLines(cfg, "OPT", extra);
-      cfg = testsupport::WithSectionLines(cfg, "SENSOR_1", sensorLines);
-      LoadConfig(cfg);
-    }
+    std::string cfg = testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("MsFw"), "OPT", extra);
+    LoadConfig(testsupport::WithSectionLines(cfg, "SENSOR_1", sensorLines));
     if (before) before();
     ASSERT_NE(LoadMenuExDll(), nullptr);
     dlg = std::make_unique<CMorvakDlg>();

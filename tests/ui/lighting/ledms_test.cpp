@@ -597,11 +597,8 @@ class Type3MouseLighting : public MouseLighting, public testing::WithParamInterf
   // The demo configuration with the firmware code and ShowReaction of the
   // case.
   void StartType3() {
-    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-    std::string cfg((std::istreambuf_iterator<char>(f)), {});
-    cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
-    cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
-    cfg = testsupport::WithIniValue(cfg, "MsFw", std::to_string(GetParam().fw));
+    std::string cfg = testsupport::WithIniValue(testsupport::BundledCfgWithOnly("MsFw"), "MsFw",
+                                                std::to_string(GetParam().fw));
     cfg = testsupport::WithIniValue(cfg, "ShowReaction", std::to_string(GetParam().showReaction));
     LoadConfig(cfg);
     dlg = std::make_unique<CMorvakDlg>();

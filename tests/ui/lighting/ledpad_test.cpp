@@ -30,12 +30,8 @@ class PadLighting : public MainWndTest {
  protected:
   // The demo configuration with the pad alone, and `padLines` in [PAD].
   void Start(const std::string& padLines = "", bool applyNow = false) {
-    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-    std::string cfg((std::istreambuf_iterator<char>(f)), {});
+    std::string cfg = testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("PadFw"), "PAD", padLines);
     if (applyNow) cfg = testsupport::WithIniValue(cfg, "ApplyNow", "1");
-    cfg = testsupport::WithIniValue(cfg, "MsFw", "0");
-    cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
-    cfg = testsupport::WithSectionLines(cfg, "PAD", padLines);
     LoadConfig(cfg);
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", gVar.Pad.VID, gVar.Pad.PID, ""), 1);
     dlg = std::make_unique<CMorvakDlg>();

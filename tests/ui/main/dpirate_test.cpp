@@ -27,17 +27,8 @@ class DpiPage : public MainWndTest {
  protected:
   // The demo, with `msLines` and `sensorLines` first in [MS] and [SENSOR_1].
   void Start(const std::string& msLines = "", const std::string& sensorLines = "") {
-    if (msLines.empty() && sensorLines.empty()) {
-      Configure();
-    } else {
-      std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-      std::string cfg((std::istreambuf_iterator<char>(f)), {});
-      cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
-      cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
-      cfg = testsupport::WithSectionLines(cfg, "MS", msLines);
-      cfg = testsupport::WithSectionLines(cfg, "SENSOR_1", sensorLines);
-      LoadConfig(cfg);
-    }
+    std::string cfg = testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("MsFw"), "MS", msLines);
+    LoadConfig(testsupport::WithSectionLines(cfg, "SENSOR_1", sensorLines));
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
     Pump();

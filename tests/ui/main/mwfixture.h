@@ -189,12 +189,7 @@ class MainWndTest : public ::testing::Test {
 
   // The demo configuration with only the mouse, and `extra` [OPT] lines.
   void Configure(const std::string& extra = "") {
-    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-    std::string cfg((std::istreambuf_iterator<char>(f)), {});
-    cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
-    cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
-    cfg = testsupport::WithSectionLines(cfg, "OPT", extra);
-    LoadConfig(cfg);
+    LoadConfig(testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("MsFw"), "OPT", extra));
   }
 
   // `cfg` as the program folder's cfg.ini, loaded as the program starts.

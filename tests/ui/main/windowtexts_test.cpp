@@ -144,10 +144,7 @@ class WindowTexts : public MainWndTest {
     where = language;
   }
 
-  void LoadDemoConfig() {
-    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-    LoadConfig(std::string((std::istreambuf_iterator<char>(f)), {}));
-  }
+  void LoadDemoConfig() { LoadConfig(testsupport::BundledCfg()); }
 
   void WriteMacro(const ST_MACRO& m) {
     MakeSureFolderExist(GetMacroFolder() + "/");
@@ -352,13 +349,10 @@ TEST_F(WindowTexts, TheMainWindowsPagesFitInEveryLanguage) {
 TEST_F(WindowTexts, TheDpiPanelOfATenLevelSensorFitsInEveryLanguage) {
   for (const std::string& language : Languages()) {
     Start(language, [this] {
-      std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-      std::string cfg((std::istreambuf_iterator<char>(f)), {});
-      cfg = testsupport::WithSectionLines(cfg, "SENSOR_1",
-                                          "DM=10\nDPIH=4\nDPI=500,750,1000,1250,1500,1750,2000,2500,3000,4000\n"
-                                          "DC=255,0,0,0,0,255,0,255,0,0,255,255,255,0,255,255,255,255,"
-                                          "255,128,0,128,0,255,0,128,255,255,255,128");
-      LoadConfig(cfg);
+      LoadConfig(testsupport::WithSectionLines(testsupport::BundledCfg(), "SENSOR_1",
+                                               "DM=10\nDPIH=4\nDPI=500,750,1000,1250,1500,1750,2000,2500,3000,4000\n"
+                                               "DC=255,0,0,0,0,255,0,255,0,0,255,255,255,0,255,255,255,255,"
+                                               "255,128,0,128,0,255,0,128,255,255,255,128"));
     });
     ShowPage(DEV_MOUSE);
     for (int s : {0, 3}) {
