@@ -40,8 +40,11 @@ pid_t StartChild(const ChildProgram& program) {
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
+  if (!program.stdoutFile.empty())
+    posix_spawn_file_actions_addopen(&fa, 1, program.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!program.stderrFile.empty())
     posix_spawn_file_actions_addopen(&fa, 2, program.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (program.fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, program.fd3, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;

@@ -20,8 +20,12 @@ struct ChildProgram {
   // SIGHUP, SIGINT and SIGTERM reach the program with their default actions
   // and unblocked, but those named here, which it is started to ignore.
   std::vector<int> ignoredSignals;
-  // Where its standard error goes (a file made anew); empty: the test's.
-  std::string stderrFile;
+  // Where its standard output and error go (files made anew, or
+  // "/dev/null"); empty: the test's.
+  std::string stdoutFile, stderrFile;
+  // A descriptor of the test's handed to the program as its descriptor 3
+  // (a pipe a server tells its display on); -1: none.
+  int fd3 = -1;
 };
 
 // Starts the program; its process id, or -1 when it could not be started.

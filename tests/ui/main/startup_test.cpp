@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +39,6 @@
 #include "support/waituntil.h"
 #include "ui/support/xinput.h"
 #include "ui/support/xscreen.h"
-
-extern char** environ;
 
 namespace {
 
@@ -97,9 +94,13 @@ class PrivateDisplay {
   }
   std::vector<std::string> StartWeston(const std::string& runtimeDir) {
     const std::string socket = "wayland-display-loss";
-    Spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024",
-           "--socket=" + socket, "--no-config", "--idle-time=0"},
-          {"XDG_RUNTIME_DIR=" + runtimeDir}, -1);
+    testsupport::ChildProgram weston;
+    weston.args = {"weston", "--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024",
+                   "--socket=" + socket, "--no-config", "--idle-time=0"};
+    weston.env = {"XDG_RUNTIME_DIR=" + runtimeDir};
+    if (const char* home = std::getenv("HOME")) weston.env.push_back(std::string("HOME=") + home);
+    weston.stdoutFile = weston.stderrFile = "/dev/null";
+    m_pid = testsupport::StartChild(weston);
     if (!testsupport::WaitUntil([&] { return std::filesystem::exists(runtimeDir + "/" + socket); },
                                 "weston's socket", kDeadline))
       return {};
@@ -115,23 +116,6 @@ class PrivateDisplay {
   }
 
  private:
-  void Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int fd3) {
-    std::vector<std::string> all = env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "PATH=", 5) == 0 || std::strncmp(*e, "HOME=", 5) == 0) all.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : all) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
-    if (posix_spawnp(&m_pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-  }
   pid_t m_pid = -1;
   std::unique_ptr<testsupport::XScreen> m_x;
 };
@@ -920,11 +904,7 @@ class StartupWithMouse : public Startup {
   // The bundled configuration with the mouse alone, on the device simulator;
   // `simLines` go to its mouse's section of simdevices.ini.
   void WriteMouseCfg(const std::string& simLines = "") {
-    std::ifstream f(MORVAK_SOURCE_DIR "/data/cfg.ini");
-    std::string cfg((std::istreambuf_iterator<char>(f)), {});
-    cfg = testsupport::WithIniValue(cfg, "KbFw", "0");
-    cfg = testsupport::WithIniValue(cfg, "PadFw", "0");
-    cfg = testsupport::WithIniValue(cfg, "Debug", "2");
+    std::string cfg = testsupport::WithIniValue(testsupport::BundledCfgWithOnly("MsFw"), "Debug", "2");
     cfg = testsupport::WithIniValue(cfg, "appdir", "MorvakTest");
     cfg = testsupport::WithIniValue(cfg, "Suwnd", "1");
     cfg = testsupport::WithIniValue(cfg, "TrayIcon", "0");

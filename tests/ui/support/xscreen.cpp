@@ -3,21 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <vector>
 
+#include "support/childprocess.h"
 #include "support/waituntil.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -27,24 +24,16 @@ constexpr std::chrono::seconds kStartDeadline{90};
 
 Display* Dpy(void* d) { return static_cast<Display*>(d); }
 
-pid_t SpawnQuiet(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& out,
+// A server or window manager with its output in `out`.
+pid_t SpawnQuiet(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out,
                  int fd3) {
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "PATH=", 5) == 0) env.emplace_back(*e);
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
+  ChildProgram program;
+  program.args = args;
+  program.env = env;
+  program.stdoutFile = "/dev/null";
+  program.stderrFile = out;
+  program.fd3 = fd3;
+  return StartChild(program);
 }
 
 }  // namespace
