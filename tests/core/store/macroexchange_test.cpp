@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "memtree.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
+#include "support/killatrandom.h"
 
 namespace {
 
@@ -169,37 +169,12 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
   constexpr int kKills = 100;
   std::mt19937 random(6);
   for (int kill = 0; kill < kKills; ++kill) {
-    int started[2];
-    ASSERT_EQ(pipe(started), 0);
-    const pid_t renamer = fork();
-    ASSERT_NE(renamer, -1);
-    if (renamer == 0) {
-      // Renames without pause, says how long a round took, and goes on until
-      // it is killed.
-      close(started[0]);
-      auto round = [&] {
-        const bool old = PathTaken(mac + "/Old");
-        RenameMacroFolder(mac, old ? "Old" : "New", old ? "New" : "Old");
-      };
-      const auto begun = std::chrono::steady_clock::now();
-      for (int i = 0; i < 10; ++i) round();
-      const long long roundUs = std::max<long long>(
-          1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count() /
-                 10);
-      if (write(started[1], &roundUs, sizeof roundUs) != sizeof roundUs) _exit(1);
-      for (;;) round();
-    }
-    close(started[1]);
-    long long roundUs = 0;
-    const bool running = read(started[0], &roundUs, sizeof roundUs) == sizeof roundUs;
-    close(started[0]);
-    // This sleep awaits no result: the random moment of the kill within the
-    // next two rounds is what is under test.
-    if (running) std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * roundUs + 1)));
-    ::kill(renamer, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(renamer, &status, 0), renamer);
-    ASSERT_TRUE(running) << "the renamer did not start";
+    // Renames back and forth without pause until it is killed.
+    const testsupport::KillResult k = testsupport::KillAtRandomMoment(10, [&](int) {
+      const bool old = PathTaken(mac + "/Old");
+      RenameMacroFolder(mac, old ? "Old" : "New", old ? "New" : "Old");
+    }, random);
+    ASSERT_TRUE(k.started) << "the renamer did not start";
     const bool old = PathTaken(mac + "/Old"), renamed = PathTaken(mac + "/New");
     ASSERT_NE(old, renamed) << "after kill " << kill;
     const std::string name = old ? "Old" : "New", other = old ? "New" : "Old";

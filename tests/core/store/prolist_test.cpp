@@ -24,6 +24,7 @@
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
+#include "support/killatrandom.h"
 
 namespace {
 
@@ -415,48 +416,16 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
   std::mt19937 random(15);
   int kills = 0, firstInsideAWrite = 0, leftBehind = 0;
   while (kills < kMaxKills && (kills < kMinKills || firstInsideAWrite == 0)) {
-    int saving[2];
-    ASSERT_EQ(pipe(saving), 0);
-    const pid_t saver = fork();
-    ASSERT_NE(saver, -1);
-    if (saver == 0) {
-      // Saves a few rounds first (a forked copy of a large process pays for
-      // its first touches of memory, which can take longer than a save),
-      // says how long a round took, then saves until it is killed.
-      close(saving[0]);
-      const auto begun = std::chrono::steady_clock::now();
-      constexpr int kWarmRounds = 3;
-      for (int i = 0; i < kWarmRounds; ++i) {
-        state(i);
-        g_ProList.SaveProfiles();
-        g_ProList.WriteCurId();
-      }
-      const long long roundUs = std::max<long long>(
-          1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count() /
-                 kWarmRounds);
-      if (write(saving[1], &roundUs, sizeof roundUs) != sizeof roundUs) _exit(1);
-      for (int i = kWarmRounds; i < 100000; ++i) {
-        state(i);
-        g_ProList.SaveProfiles();
-        g_ProList.WriteCurId();
-      }
-      _exit(0);
-    }
-    close(saving[1]);
-    long long roundUs = 0;
-    const bool started = read(saving[0], &roundUs, sizeof roundUs) == sizeof roundUs;
-    close(saving[0]);
-    // The kill comes anywhere within the next two rounds, as measured by the
-    // saver itself, so that it lands inside a save on a fast or a slow machine.
-    // This sleep awaits no result: the random moment of the kill is what is
-    // under test, and the loop above goes on until a kill has landed in a write.
-    if (started) std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * roundUs + 1)));
-    ::kill(saver, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    // The saver saves until it is killed; before that pro.dct and curid.dct
+    // of the start hold the last full save.
+    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
+      state(i);
+      g_ProList.SaveProfiles();
+      g_ProList.WriteCurId();
+    }, random);
     ++kills;
-    ASSERT_TRUE(started) << "the saver did not start saving";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver was still saving when killed";
+    ASSERT_TRUE(k.started) << "the saver did not start saving";
+    ASSERT_TRUE(k.signalled) << "the saver was still saving when killed";
     EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kills;
     EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kills;
     leftBehind = 0;
