@@ -199,7 +199,7 @@ DeskNote NotifyNote(const std::u16string (&lines)[4], int showMs, BYTE startAlph
   do {
     ++steps;
     alpha = static_cast<BYTE>(alpha - 10);
-  } while (alpha > 10 && steps < 256);
+  } while (alpha > 10);
   note.timeoutMs = showMs + steps * NOTIFY_FADE_STEP_MS;
   return note;
 }
