@@ -183,6 +183,27 @@ int ProgressFillRight(const RECT& bar, int pos, int minimum, int maximum) {
 
 int NotifyBandHeight(int height, bool hasLine3) { return hasLine3 ? height / 4 : height / 3; }
 
+DeskNote NotifyNote(const std::u16string (&lines)[4], int showMs, BYTE startAlpha) {
+  DeskNote note;
+  for (const std::u16string& line : lines) {
+    if (line.empty()) continue;
+    if (note.summary.empty())
+      note.summary = line;
+    else
+      note.body += (note.body.empty() ? u"" : u"\n") + line;
+  }
+  // The fade's steps, as the card takes them: 10 less alpha each, until 10
+  // or less is left.
+  int steps = 0;
+  BYTE alpha = startAlpha;
+  do {
+    ++steps;
+    alpha = static_cast<BYTE>(alpha - 10);
+  } while (alpha > 10);
+  note.timeoutMs = showMs + steps * NOTIFY_FADE_STEP_MS;
+  return note;
+}
+
 // ---- Profiles and commands ----
 
 int CheckGameModeKeys() {

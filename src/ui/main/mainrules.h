@@ -11,6 +11,7 @@
 #include "core/config/devmatch.h"
 #include "core/device/families.h"
 #include "core/store/macrofile.h"
+#include "platform/desknotes.h"
 
 struct PROFILE;
 struct ST_DPI_LEVEL;
@@ -116,6 +117,13 @@ int ProgressFillRight(const RECT& bar, int pos, int minimum, int maximum);
 
 // Band height: a third of the height, a quarter when line 3 is shown.
 int NotifyBandHeight(int height, bool hasLine3);
+// The time between two steps of the fade, each 10 less alpha.
+constexpr int NOTIFY_FADE_STEP_MS = 20;
+// The note the desktop shows in place of the card with these lines (top to
+// bottom): the first line that is not empty as its summary, the other lines
+// that are not empty below it in their order as its body; it shows as long as
+// the card would (the display time, then the fade from the start alpha).
+DeskNote NotifyNote(const std::u16string (&lines)[4], int showMs, BYTE startAlpha);
 
 // ---- Profiles and commands ----
 

@@ -16,7 +16,9 @@
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
+#include "platform/desknotes.h"
 #include "platform/msgbox.h"
+#include "platform/qt/desknotesdbus.h"
 #include "platform/qt/msgwindow.h"
 #include "platform/qt/termsignal.h"
 #include "platform/qt/wakeserver.h"
@@ -151,6 +153,11 @@ BOOL CMorvakApp::InitInstance() {
   m_pWake = std::make_unique<CWakeServer>();
   if (!m_pWake->Listen(m_hMutex.SocketPath()))
     g_pfnLog("InitInstance: wake-up socket %s not available", m_hMutex.SocketPath().c_str());
+  // Notes the desktop shows for the program: the notification with no
+  // window of the program in sight (Wayland). The bus is reached at the
+  // first note only.
+  m_pDeskNotes = std::make_unique<CDBusDeskNotes>();
+  SetDeskNotes(m_pDeskNotes.get());
 
   if (!LoadAppFont()) CreateFallbackFont();
   QApplication::setFont(g_AppFont);
@@ -170,6 +177,8 @@ int CMorvakApp::ExitInstance() {
   ShutdownSound();
   if (m_pWake) m_pWake->Close();
   m_pWake.reset();
+  SetDeskNotes(nullptr);
+  m_pDeskNotes.reset();
   m_hMutex.Release();
   CloseLog();
   if (m_bStarted) UnloadAppFont();

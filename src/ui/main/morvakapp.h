@@ -7,6 +7,7 @@
 #include "base/types.h"
 #include "platform/instance.h"
 
+class CDBusDeskNotes;
 class CWakeServer;
 
 class CMorvakApp {
@@ -32,6 +33,7 @@ class CMorvakApp {
 
  private:
   std::unique_ptr<CWakeServer> m_pWake;
+  std::unique_ptr<CDBusDeskNotes> m_pDeskNotes;
 };
 
 // The title, version caption and instance name step of start-up, shared with tests.

@@ -9,6 +9,9 @@
 #include <QWindow>
 
 #include "base/messages.h"
+#include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "platform/desknotes.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"
@@ -28,9 +31,10 @@ std::u16string Cut259(const char16_t* s) {
 
 // Shown also while the main window is hidden in the tray, so it belongs to no
 // window: the window manager leaves it alone (no taskbar entry, no focus). A
-// compositor (Wayland) gives the keyboard to every new top-level window, but
-// not to a popup that takes no grab: there the notification is a popup of
-// the program's window in sight while one is (ShowNotify).
+// compositor (Wayland) decides the focus of every new top-level window, but
+// gives none to a popup that takes no grab: there the notification is a popup
+// of the program's window in sight, and with none in sight the desktop's
+// notification service shows it (ShowNotify).
 CNotifyDlg::CNotifyDlg()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::X11BypassWindowManagerHint) {
@@ -76,15 +80,35 @@ void CNotifyDlg::ShowNotify(const char16_t* l1, const char16_t* l2, const char16
   m_fadeTimer.stop();
   m_byAlpha = m_byStartAlpha;
   if (!popupplace::ProgramPlacesWindows()) {
+    QWidget* owner = WindowInSight();
+    if (!owner) {
+      // A window of its own would be the compositor's to activate, and the
+      // keyboard would leave the window the user types in: the note goes to
+      // the desktop instead, and where no service takes it nothing shows.
+      hide();
+      m_showTimer.stop();
+      ShowOnDesktop();
+      return;
+    }
     // A card still up over a window that has since left the screen
     // (minimised, hidden) is opened again where it shows.
-    QWidget* owner = WindowInSight();
     if (!isVisible() || owner != m_pOwner) OpenOver(owner);
   }
   show();
   update();
   ShowAlpha(m_byAlpha);
   m_showTimer.start(m_nShowTime, this);
+}
+
+void CNotifyDlg::ShowOnDesktop() {
+  IDeskNotes* notes = DeskNotes();
+  if (!notes) {
+    g_pfnLog("Notification: no window in sight and no desktop notifications, not shown");
+    return;
+  }
+  DeskNote note = NotifyNote(m_strLine, m_nShowTime, m_byStartAlpha);
+  if (gVar.Opt.pszTitle) note.app = gVar.Opt.pszTitle;
+  notes->Show(note);
 }
 
 namespace {
@@ -110,12 +134,10 @@ QWidget* CNotifyDlg::WindowInSight() const {
 void CNotifyDlg::OpenOver(QWidget* owner) {
   if (isVisible()) hide();
   m_pOwner = owner;
-  // A popup needs the window it belongs to; without one, a window of its own.
-  const Qt::WindowType type = owner ? Qt::ToolTip : Qt::Tool;
-  if (windowType() != type) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+  if (windowType() != Qt::ToolTip) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::ToolTip);
   create();
-  windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
-  if (owner) move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));
+  windowHandle()->setTransientParent(owner->windowHandle());
+  move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));
 }
 
 void CNotifyDlg::ShowAlpha(BYTE alpha) {
@@ -139,7 +161,7 @@ void CNotifyDlg::FadeStep() {
 void CNotifyDlg::timerEvent(QTimerEvent* e) {
   if (e->timerId() == m_showTimer.timerId()) {
     m_showTimer.stop();
-    m_fadeTimer.start(20, this);
+    m_fadeTimer.start(NOTIFY_FADE_STEP_MS, this);
   } else if (e->timerId() == m_fadeTimer.timerId()) {
     FadeStep();
   } else {

@@ -1,6 +1,9 @@
 // The on-screen notification of the mouse's own mode, DPI-stage and
 // report-rate changes: a topmost, shaped, semi-transparent window of up to
-// four centred lines that stays for a moment and then fades out.
+// four centred lines that stays for a moment and then fades out. It never
+// takes the keyboard: where the compositor places windows (Wayland) it is a
+// popup of the program's window in sight, and with none in sight its lines
+// go to the desktop's notification service (platform/desknotes.h) instead.
 #pragma once
 #include <QBasicTimer>
 #include <QImage>
@@ -51,9 +54,11 @@ class CNotifyDlg : public QWidget, public CMsgWindow {
   // windows (Wayland): the active one, else the main window, while it is in
   // sight (shown and not minimised); null when none is.
   QWidget* WindowInSight() const;
-  // Makes the hidden card a popup of `owner`, centred over it; with none, a
-  // window of its own (which the compositor gives the keyboard).
+  // Makes the hidden card a popup of `owner` (not null), centred over it.
   void OpenOver(QWidget* owner);
+  // Hands the card's lines to the desktop's notification service, where one
+  // is installed.
+  void ShowOnDesktop();
   // Shows the window at `alpha`: its opacity, or what it paints.
   void ShowAlpha(BYTE alpha);
 

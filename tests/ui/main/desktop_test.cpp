@@ -6,6 +6,7 @@
 // and pointer are its seat). Where a window is, and whether it shows, is read
 // from the screen (the X server's root window, the compositor's screenshot),
 // never from the geometry Qt reports. Elsewhere the tests are skipped.
+#include <QDBusConnection>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -16,7 +17,11 @@
 #include <map>
 #include <optional>
 
+#include "core/device/mouse/dev7163.h"
+#include "platform/desknotes.h"
+#include "platform/qt/desknotesdbus.h"
 #include "ui/controls/popupscreens.h"
+#include "ui/controls/uidraw.h"
 #include "ui/controls/windrag.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
@@ -24,6 +29,7 @@
 #include "ui/main/mainrules.h"
 #include "ui/main/notifydlg.h"
 #include "ui/support/screen.h"
+#include "ui/support/sessionbus.h"
 #include "ui/support/stderrlog.h"
 #include "ui/support/xinput.h"
 
@@ -259,39 +265,160 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
   });
 }
 
-// The mouse's own DPI button pressed while the user has minimised the main
-// window with its button: the notification card shows on the screen (on
-// Wayland a popup of the minimised window would show nowhere), and again
-// once the window is back.
-TEST_F(OnTheDesktop, TheNotificationShowsWhileTheMainWindowIsMinimised) {
+// Another program's window with a line that takes what is typed
+// (tests/programs/typingwindow.cpp), and what it tells of itself.
+class OtherProgram {
+ public:
+  OtherProgram() {
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(MORVAK_BINARY_DIR "/tests/typing_window"), {});
+  }
+  ~OtherProgram() { End(); }
+  void End() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    m_process.waitForFinished();
+  }
+  bool Active() { return Read(), m_active; }
+  QString Text() { return Read(), m_text; }
+  unsigned long Window() { return Read(), m_window; }
+
+ private:
+  void Read() {
+    m_told += m_process.readAllStandardOutput();
+    for (qsizetype end; (end = m_told.indexOf('\n')) >= 0; m_told.remove(0, end + 1)) {
+      const QString line = QString::fromUtf8(m_told.left(end));
+      if (line == QLatin1String("active")) m_active = true;
+      if (line == QLatin1String("inactive")) m_active = false;
+      if (line.startsWith(QLatin1String("window "))) m_window = line.mid(7).toULong();
+      if (line.startsWith(QLatin1String("text "))) m_text = line.mid(5);
+    }
+  }
+  QProcess m_process;
+  QByteArray m_told;
+  bool m_active = false;
+  QString m_text;
+  unsigned long m_window = 0;
+};
+
+// The mouse's own DPI, mode or report-rate button pressed while the user
+// types into another program: every letter reaches that program, with the
+// main window shown and with it minimised. The notification never takes the
+// keyboard. With the main window in sight the card shows (on Wayland a popup
+// of it). With it minimised, on Wayland, where a window of its own would be
+// the compositor's to activate, the desktop's notification service (the
+// test's own, on a session bus of the test's own) gets the card's lines and
+// no card shows; with no service answering, nothing shows. On X11 the card
+// shows minimised or not, and the window manager keeps the other program
+// active. Once the main window is back, the card shows over it again.
+TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaisesTheNotification) {
   RunWindowManager();
+  testsupport::SessionBus bus;
+  ASSERT_TRUE(bus.Start()) << "dbus-daemon did not start (scripts/deps test installs it)";
+  ASSERT_TRUE(bus.Connect(QStringLiteral("program")).isConnected());
+  const QDBusConnection serviceBus = bus.Connect(QStringLiteral("service"));
+  testsupport::NoteService service;
+  CDBusDeskNotes notes([] { return QDBusConnection(QStringLiteral("program")); });
+  SetDeskNotes(&notes);
+  struct Uninstall {
+    ~Uninstall() { SetDeskNotes(nullptr); }
+  } uninstall;
+  const struct {
+    const char* name;
+    bool minimised, service;
+  } cases[] = {{"shown", false, true}, {"minimised", true, true}, {"minimised-without-service", true, false}};
+
   InEachLanguage([&](const Language& lang) {
     CNotifyDlg* n = dlg->NotifyDlg();
     ASSERT_NE(n, nullptr);
-    n->m_nShowTime = 600000;  // no fading while the screen is read
+    n->m_nShowTime = 600000;  // no fading while the letters are typed
     n->m_byStartAlpha = 255;  // opaque, to be found on the screen
     gVar.Ms.Pop = 1;
+    dlg->PausePreview(1);  // a still mouse picture, so that the screen settles for its screenshots
+    EXPECT_TRUE(n->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(n->testAttribute(Qt::WA_ShowWithoutActivating));
     const QRect mainProbe(0, 0, 300, 60);  // the header band's left end
     const QRect cardProbe(0, n->height() / 2 - 20, 24, 40);
-    ShownAt(dlg.get(), mainProbe);
-    Click(dlg->Button("min"));
-    ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); })) << "the main window stays in sight";
-    // Mode 1, its first DPI level, as the mouse reports a press of its DPI button.
-    const uint8_t report[8] = {7, 1, 1, 0, 0, 0, 0, 0};
-    ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
-    ASSERT_TRUE(PumpUntil([&] { return n->isVisible(); })) << "the program showed no card";
-    ShownAt(n, cardProbe);
-    KeepSettledShot(QString("notify-minimised-%1-%2").arg(Platform(), lang.tag));
-    n->hide();
+    int level = 0;
+    // Mode 1 at its other DPI level, as the mouse reports a press of its DPI button.
+    auto pressDpi = [&] {
+      level = 1 - level;
+      const uint8_t report[8] = {7, 1, uint8_t(level + 1), 0, 0, 0, 0, 0};
+      ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+      ASSERT_TRUE(PumpUntil([&] { return g_nCurDpiLevel[0] == level; })) << "the report was not taken";
+    };
+
+    OtherProgram other;
+    ASSERT_TRUE(PumpUntil([&] { return other.Active(); })) << "the other program's line did not get the keyboard";
+    QString typed;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.minimised && dlg->IsInSight()) {
+        Click(dlg->Button("min"));
+        ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); })) << "the main window stays in sight";
+      }
+      if (c.service)
+        ASSERT_TRUE(service.Register(serviceBus));
+      else
+        service.Unregister();
+      const size_t notesBefore = service.Notes().size();
+      pressDpi();
+      const bool card = !c.minimised || OnX11Platform();
+      const bool note = c.minimised && c.service && OnWaylandPlatform();
+      if (card) {
+        ASSERT_TRUE(n->isVisible()) << "the program showed no card";
+        if (OnX11Platform()) {
+          ShownAt(n, cardProbe);
+        } else {
+          // The other program's window may lie over the main window.
+          EXPECT_EQ(n->windowType(), Qt::ToolTip);
+          EXPECT_EQ(n->windowHandle()->transientParent(), dlg->windowHandle());
+        }
+      } else {
+        EXPECT_FALSE(n->isVisible()) << "the card shows";
+      }
+      const bool noted = note && PumpUntil([&] { return service.Notes().size() > notesBefore; });
+      EXPECT_EQ(noted, note) << "no note reached the service";
+      if (noted) {
+        const testsupport::NoteCall& got = service.Notes().back();
+        EXPECT_EQ(got.summary, QStr(n->Line(0)));
+        QStringList below;
+        for (int i = 1; i < 4; ++i)
+          if (!n->Line(i).empty()) below << QStr(n->Line(i));
+        EXPECT_EQ(got.body, below.join(QLatin1Char('\n')));
+        EXPECT_GE(below.size(), 1);
+      }
+
+      const QString letters = QStringLiteral("packmyboxwithfivedozenjugs");
+      typed += letters;
+      input.Type(letters);
+      EXPECT_TRUE(PumpUntil([&] { return other.Text() == typed; })) << "the other program got \""
+                                                                      << other.Text().toStdString() << "\"";
+      typed = other.Text();
+      EXPECT_TRUE(other.Active());
+      EXPECT_NE(QApplication::activeWindow(), n) << "the card is active";
+      EXPECT_TRUE(PumpUntil([&] { return !QApplication::activeWindow(); })) << "a window of the program is active";
+      if (OnX11Platform()) {
+        EXPECT_EQ(input.ActiveWindow(), other.Window()) << "the window manager made another window active";
+        EXPECT_EQ(input.FocusWindow(), other.Window()) << "the keyboard went to another window";
+      }
+      ASSERT_TRUE(PumpUntil([&] { return !notes.Busy(); })) << "the notification service's answer";
+      EXPECT_EQ(service.Notes().size(), notesBefore + (note ? 1 : 0));
+      EXPECT_EQ(n->isVisible(), card);
+      KeepSettledShot(QString("notify-%1-%2-%3").arg(QLatin1String(c.name), Platform(), lang.tag));
+      n->hide();
+    }
+    other.End();
 
     // Back, as a second start brings it; the card shows over it.
     PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
     ShownAt(dlg.get(), mainProbe);
-    ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
-    ASSERT_TRUE(PumpUntil([&] { return n->isVisible(); })) << "the program showed no card";
+    pressDpi();
+    ASSERT_TRUE(n->isVisible()) << "the program showed no card";
     ShownAt(n, cardProbe);
     KeepSettledShot(QString("notify-restored-%1-%2").arg(Platform(), lang.tag));
     n->hide();
+    service.Unregister();
   });
 }
 

@@ -238,6 +238,29 @@ TEST_F(MainRules, ProgressAndNotifyGeometry) {
   EXPECT_EQ(NotifyBandHeight(160, true), 40);
 }
 
+// The note the desktop shows in the card's place reads as the card does, top
+// line first, and shows as long as the card: its display time and the fade
+// (19 steps of 20 ms from the start alpha 200, 25 from 255).
+TEST_F(MainRules, TheDesktopsNoteHoldsTheCardsLinesForAsLongAsTheCardShows) {
+  const struct {
+    std::u16string lines[4];
+    std::u16string summary, body;
+  } cases[] = {
+      {{u"DPI-2", u"1600", u"", u"Mode 1"}, u"DPI-2", u"1600\nMode 1"},
+      {{u"DPI-1", u"X 800", u"Y 400", u""}, u"DPI-1", u"X 800\nY 400"},
+      {{u"", u"800", u"", u"Modus 3"}, u"800", u"Modus 3"},
+      {{u"DPI-4", u"", u"", u""}, u"DPI-4", u""},
+      {{u"", u"", u"", u""}, u"", u""},
+  };
+  for (const auto& c : cases) {
+    const DeskNote note = NotifyNote(c.lines, 400, 200);
+    EXPECT_EQ(note.summary, c.summary);
+    EXPECT_EQ(note.body, c.body) << ToUtf8(c.summary);
+  }
+  EXPECT_EQ(NotifyNote(cases[0].lines, 400, 200).timeoutMs, 400 + 19 * 20);
+  EXPECT_EQ(NotifyNote(cases[0].lines, 1000, 255).timeoutMs, 1000 + 25 * 20);
+}
+
 TEST_F(MainRules, GameModeKeysAndMacroUse) {
   EXPECT_EQ(CheckGameModeKeys(), 0) << "no profile";
   gVar.Opt.MsFw = 0x103;

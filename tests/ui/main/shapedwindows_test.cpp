@@ -169,9 +169,14 @@ TEST_F(ShapedWindowsOnScreen, TheGameModeDialogsShowTheirCardsWithoutTheGreenAro
 }
 
 // The notification's picture is a rounded card; what lies around it in the
-// picture is cut away.
+// picture is cut away. The main window is in sight under it, its mouse
+// picture still: where the compositor places windows (Wayland) the card is a
+// popup of the program's window in sight, and shows only while there is one.
 TEST_F(ShapedWindowsOnScreen, TheNotificationShowsItsCardAlone) {
-  StartAlone();
+  Start();
+  dlg->PausePreview(1);
+  if (!dlg->isVisible()) dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
   const QImage before = SettledScreen();
   for (const Language& lang : kLanguages) {
     LoadUiTexts((std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml").c_str());

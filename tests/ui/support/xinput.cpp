@@ -137,4 +137,27 @@ bool XInput::WindowManagerRuns() const {
   return found;
 }
 
+unsigned long XInput::FocusWindow() const {
+  if (!m_display) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(Dpy(m_display), &focus, &revert);
+  return focus == PointerRoot ? 0 : focus;
+}
+
+unsigned long XInput::ActiveWindow() const {
+  if (!m_display) return 0;
+  Display* d = Dpy(m_display);
+  const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int r = XGetWindowProperty(d, DefaultRootWindow(d), active, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                   &after, &data);
+  const unsigned long window = r == Success && count == 1 && data ? *reinterpret_cast<unsigned long*>(data) : 0;
+  if (data) XFree(data);
+  return window;
+}
+
 }  // namespace testsupport

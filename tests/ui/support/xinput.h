@@ -58,6 +58,11 @@ class XInput {
   // True while a window manager runs on the X server (its check window is
   // named on the root window).
   bool WindowManagerRuns() const;
+  // The window that has the X server's keyboard focus; 0 when none.
+  unsigned long FocusWindow() const;
+  // The window the window manager names active (_NET_ACTIVE_WINDOW on the
+  // root window); 0 when none.
+  unsigned long ActiveWindow() const;
 
  private:
   void Open(const char* name);

@@ -1,0 +1,167 @@
+#include "ui/support/sessionbus.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+
+#include <chrono>
+#include <string>
+
+#include "support/childprocess.h"
+#include "support/tempdir.h"
+#include "support/waituntil.h"
+
+namespace testsupport {
+
+namespace {
+constexpr const char* kNoteService = "org.freedesktop.Notifications";
+constexpr const char* kNotePath = "/org/freedesktop/Notifications";
+}  // namespace
+
+SessionBus::SessionBus() : m_dir(std::make_unique<TempDir>()) {}
+
+SessionBus::~SessionBus() {
+  for (const QString& name : m_names) QDBusConnection::disconnectFromBus(name);
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    WaitExit(m_pid, std::chrono::seconds(10));
+  }
+}
+
+bool SessionBus::Start() {
+  // A session bus in the test's folder; no <servicedir>, so nothing is
+  // started on demand.
+  const std::string config = m_dir->write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=)" + m_dir->path() + R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  ChildProgram daemon;
+  daemon.args = {"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address=3"};
+  daemon.stdoutFile = "/dev/null";
+  daemon.stderrFile = m_dir->file("dbus-daemon.txt");
+  daemon.fd3 = fds[1];
+  m_pid = StartChild(daemon);
+  close(fds[1]);
+  std::string address;
+  pollfd p{fds[0], POLLIN, 0};
+  char buf[256];
+  for (ssize_t n; address.find('\n') == std::string::npos &&
+                  poll(&p, 1, int(std::chrono::milliseconds(kWaitDeadline).count())) == 1 &&
+                  (n = read(fds[0], buf, sizeof buf)) > 0;)
+    address.append(buf, size_t(n));
+  close(fds[0]);
+  if (m_pid <= 0 || address.empty() || address.back() != '\n') return false;
+  address.pop_back();
+  m_address = QString::fromStdString(address);
+  return true;
+}
+
+QDBusConnection SessionBus::Connect(const QString& name) {
+  m_names << name;
+  return QDBusConnection::connectToBus(m_address, name);
+}
+
+NoteService::NoteService(QStringList capabilities) : m_capabilities(std::move(capabilities)) {}
+
+NoteService::~NoteService() { Unregister(); }
+
+bool NoteService::Register(QDBusConnection bus) {
+  Unregister();
+  if (!bus.registerVirtualObject(QLatin1String(kNotePath), this, QDBusConnection::SingleNode)) return false;
+  m_bus = std::make_unique<QDBusConnection>(bus);
+  return bus.registerService(QLatin1String(kNoteService));
+}
+
+void NoteService::Unregister() {
+  if (!m_bus) return;
+  m_bus->unregisterService(QLatin1String(kNoteService));
+  m_bus->unregisterObject(QLatin1String(kNotePath));
+  m_bus.reset();
+}
+
+void NoteService::Hold(bool held) {
+  m_held = held;
+  if (held) return;
+  auto waiting = std::move(m_unanswered);
+  m_unanswered.clear();
+  for (auto& [call, connection] : waiting) Answer(call, connection);
+}
+
+bool NoteService::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+  if (message.interface() != QLatin1String(kNoteService)) return false;
+  const QList<QVariant> a = message.arguments();
+  if (message.member() == QLatin1String("Notify")) {
+    if (message.signature() != QLatin1String("susssasa{sv}i")) return false;
+    NoteCall note;
+    note.app = a[0].toString();
+    note.replacesId = a[1].toUInt();
+    note.icon = a[2].toString();
+    note.summary = a[3].toString();
+    note.body = a[4].toString();
+    note.actions = a[5].toStringList();
+    note.hints = qdbus_cast<QVariantMap>(a[6]);
+    note.timeoutMs = a[7].toInt();
+    m_notes.push_back(note);
+  } else if (message.member() == QLatin1String("GetCapabilities")) {
+    ++m_capabilityQueries;
+  } else if (message.member() != QLatin1String("GetServerInformation") &&
+             message.member() != QLatin1String("CloseNotification")) {
+    return false;
+  }
+  if (m_held)
+    m_unanswered.emplace_back(message, connection);
+  else
+    Answer(message, connection);
+  return true;
+}
+
+void NoteService::Answer(const QDBusMessage& call, const QDBusConnection& connection) {
+  QList<QVariant> out;
+  const QString member = call.member();
+  if (member == QLatin1String("Notify")) {
+    const uint replaces = call.arguments()[1].toUInt();
+    out << QVariant::fromValue(replaces != 0 ? replaces : m_nextId++);
+  } else if (member == QLatin1String("GetCapabilities")) {
+    out << m_capabilities;
+  } else if (member == QLatin1String("GetServerInformation")) {
+    out << QStringLiteral("test notes") << QStringLiteral("morvak tests") << QStringLiteral("1")
+        << QStringLiteral("1.2");
+  }
+  connection.send(call.createReply(out));
+}
+
+QString NoteService::introspect(const QString&) const {
+  return QStringLiteral(R"(<interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation">
+    <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    <arg type="s" direction="out"/>
+  </method>
+  <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+</interface>
+)");
+}
+
+}  // namespace testsupport
