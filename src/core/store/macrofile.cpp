@@ -427,6 +427,27 @@ bool ReadMacroFile(const std::string& path, ST_MACRO* rec) {
   return ReadExactAt(AT_FDCWD, path, rec) == nullptr;
 }
 
+bool ReadMacroFileHeaderId(const std::string& path, DWORD* id) {
+  unsigned char head[8];
+  if (path.empty() || !id ||
+      folders::ReadFileExact(path, head, sizeof head, folders::SizeRule::AtLeast, true) != folders::ReadResult::Ok)
+    return false;
+  unsigned char plain[8];
+  std::memcpy(plain, head, sizeof plain);
+  if (LoadLE(head) == MACRO_LEGACY_MAGIC) {
+    RotateBytesLeft2(head, plain, sizeof plain);
+    if (LoadLE(plain) != MACRO_MAGIC || LoadLE(plain + 4) == 0) {
+      std::memcpy(plain, head, sizeof plain);
+      TeaDecrypt(plain, sizeof plain);
+    }
+  } else if (LoadLE(head) != MACRO_MAGIC) {
+    TeaDecrypt(plain, sizeof plain);
+  }
+  if (LoadLE(plain) != MACRO_MAGIC) return false;
+  *id = LoadLE(plain + 4);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Names and folders
 

@@ -64,6 +64,12 @@ bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec);
 // bytes) into a record through MacroFromImage.
 bool ReadMacroFile(const std::string& path, ST_MACRO* rec);
 
+// The identifier a macro file carries when its first 8 bytes read as the
+// start of a record in one of the three forms (the cipher works on 8-byte
+// blocks): also of a file cut short or too long, which ReadMacroFile refuses.
+// A regular file, not a symbolic link. False when they do not read.
+bool ReadMacroFileHeaderId(const std::string& path, DWORD* id);
+
 // ---- Names and folders ----
 
 // A name that may become one file or folder name: not empty, at most 39
