@@ -717,6 +717,8 @@ std::string OtherKeyFile(const ST_MACRO& rec) {
   return b;
 }
 
+void PrintTo(const UnloadedFileCase& c, std::ostream* os) { *os << c.what; }
+
 class BkmReplaceUnloadedTest : public BkmReplaceTest, public ::testing::WithParamInterface<UnloadedFileCase> {};
 
 }  // namespace

@@ -260,7 +260,9 @@ TEST_F(StoreTest, NewIdGivesNoIdentifierAKeyOfAnyProfileNames) {
     std::sort(named.begin(), named.end());
     for (int i = 0; i < 300; ++i) {
       const DWORD id = NewId();
-      ASSERT_FALSE(std::binary_search(named.begin(), named.end(), id)) << std::hex << id << " call " << i;
+      const bool given = std::binary_search(named.begin(), named.end(), id);
+      EXPECT_FALSE(given) << std::hex << id << " call " << i;
+      if (given) break;
     }
   }
 }
