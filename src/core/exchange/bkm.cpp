@@ -63,14 +63,20 @@ bool NameInUse(std::u16string_view name) {
   return found;
 }
 
-// The identifier of the stored record that the macro file at `path` holds
-// (recoil-macro store for `bullet`), or 0 when the file does not read as a
-// record of that store.
-DWORD StoredIdOfFile(const std::string& path, bool bullet) {
+// The identifier a record replacing the macro file at `path` keeps, so that
+// every key naming the file's macro finds the new record: that of the stored
+// record the file holds (recoil-macro store for `bullet`); when the file did
+// not load, the identifier it carries (also one whose first bytes alone
+// read), unless a record of either store holds it. 0 when there is none.
+DWORD ReplacedIdOfFile(const std::string& path, bool bullet) {
   ST_MACRO rec;
-  if (!ReadMacroFile(path, &rec)) return 0;
+  DWORD id = 0;
+  const bool read = ReadMacroFile(path, &rec);
+  if (read) id = rec.dwId;
+  else if (!ReadMacroFileHeaderId(path, &id)) return 0;
   CProfileLock lock;
-  return (bullet ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) ? rec.dwId : 0;
+  if (read && (bullet ? FindBullet(id) : FindMacro(id))) return id;
+  return id != 0 && !IsMacroIdInUse(id) ? id : 0;
 }
 
 // Whose import a folder below Mac or BMac holds, for ChooseBkmMacroFolder.
@@ -376,8 +382,8 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
           keys.Reset(r.rec.dwId, r.bullet);
           continue;
         }
-        // The replaced macro keeps its identifier, so that every profile naming it still finds it.
-        id = StoredIdOfFile(target, r.bullet);
+        // The replaced macro keeps its identifier, loaded or not, so that every profile naming it finds it.
+        id = ReplacedIdOfFile(target, r.bullet);
       }
       taken.push_back(target);
     }

@@ -11,6 +11,7 @@
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macrofile.h"
+#include "core/store/macroids.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
@@ -198,7 +199,9 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     const bool repeated = std::find(seen.begin(), seen.end(), oldId) != seen.end();
     if (oldId == 0 || repeated) {
       rec.dwId = NewId();  // its keys stay with the first record of that identifier
-    } else if (IsMacroIdInUse(oldId)) {
+    } else if (IsMacroIdInUse(oldId) || IsMacroIdNamedByKeys(oldId)) {
+      // Held by a record, or named by a key whose macro did not load: the
+      // file's record and keys take a fresh identifier.
       const ST_MACRO* have = FindInStore(r.kind, oldId);
       if (have && SameRecord(*have, rec)) {  // imported before: nothing to add
         seen.push_back(oldId);

@@ -9,6 +9,7 @@
 
 #include "base/strutil.h"
 #include "core/app/log.h"
+#include "core/store/macroids.h"
 
 CMyList g_MacroList;
 CMyList g_BulletList;
@@ -127,9 +128,11 @@ DWORD NewId() {
   std::lock_guard<std::mutex> hold(lock);
   DWORD id = TimeId();
   if (last != 0 && ((last - id) & MACRO_ID_MASK) < kBehindWindow) id = (last + 1) & MACRO_ID_MASK;
-  // Zero and taken identifiers are passed over; the stores hold far fewer
-  // records than 24 bits give.
-  while (id == 0 || IsMacroIdInUse(id)) id = (id + 1) & MACRO_ID_MASK;
+  // Zero and taken identifiers are passed over, and those keys name: a key
+  // keeps the identifier of a macro whose file did not load. The stores and
+  // keys hold far fewer than 24 bits give.
+  const KEY_NAMED_IDS named = IdsNamedByKeys();
+  while (id == 0 || IsMacroIdInUse(id) || named.Names(id)) id = (id + 1) & MACRO_ID_MASK;
   last = id;
   return id;
 }

@@ -100,8 +100,8 @@ void TerminateMacroRecord(ST_MACRO* rec);
 // Identifier for a new macro, recoil macro or profile, at once: from the time
 // of day (hour << 20 | minute << 14 | second << 8 | milliseconds & 0xFF, 24
 // bits), or the one after the last given while the clock has not passed it,
-// so that no two calls of a run give the same; then the next that is non-zero
-// and used by no record of either store.
+// so that no two calls of a run give the same; then the next that is non-zero,
+// used by no record of either store and named by no key (macroids.h).
 DWORD NewId();
 
 // A fresh macro: magic, NewId, insert-delays on, loop count 1, no events,

@@ -427,6 +427,27 @@ bool ReadMacroFile(const std::string& path, ST_MACRO* rec) {
   return ReadExactAt(AT_FDCWD, path, rec) == nullptr;
 }
 
+bool ReadMacroFileHeaderId(const std::string& path, DWORD* id) {
+  unsigned char head[8];
+  if (path.empty() || !id ||
+      folders::ReadFileExact(path, head, sizeof head, folders::SizeRule::AtLeast, true) != folders::ReadResult::Ok)
+    return false;
+  unsigned char plain[8];
+  std::memcpy(plain, head, sizeof plain);
+  if (LoadLE(head) == MACRO_LEGACY_MAGIC) {
+    RotateBytesLeft2(head, plain, sizeof plain);
+    if (LoadLE(plain) != MACRO_MAGIC || LoadLE(plain + 4) == 0) {
+      std::memcpy(plain, head, sizeof plain);
+      TeaDecrypt(plain, sizeof plain);
+    }
+  } else if (LoadLE(head) != MACRO_MAGIC) {
+    TeaDecrypt(plain, sizeof plain);
+  }
+  if (LoadLE(plain) != MACRO_MAGIC) return false;
+  *id = LoadLE(plain + 4);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Names and folders
 
@@ -692,6 +713,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
                       IsWellFormedUtf8(name) ? MacroNotLoaded::NameNotHeld : MacroNotLoaded::NameNotUtf8);
         continue;
       }
+      if (scan->bClearPictureLeftovers) ClearFolderPictureLeftovers(dfd, name);
       if (scan->pTree) {
         scan->hParent = scan->pTree->InsertItemFromFile(parent, FALSE, TRUE, folder + name + "/" + name + ".png",
                                                         text, 0, 0, 5);
@@ -712,6 +734,30 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   scan->hParent = parent;
   close(dfd);
   return result;
+}
+
+void ClearFolderPictureLeftovers(int parentFd, const std::string& name) {
+  const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::string picture = name + ".png";
+  struct stat own{};
+  // Only a picture with a second name can have one left over.
+  if (fstatat(fd, picture.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(own.st_mode) && own.st_nlink > 1) {
+    for (const std::string& other : ListNames(fd)) {
+      if (other == picture || Extension(other) != "png") continue;
+      struct stat st{};
+      if (fstatat(fd, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          st.st_dev != own.st_dev || st.st_ino != own.st_ino)
+        continue;
+      if (unlinkat(fd, other.c_str(), 0) == 0)
+        Log(StrFormat("Removed %s/%s, the second name of the folder's picture a stopped rename left", name.c_str(),
+                      other.c_str()));
+      else
+        Log(StrFormat("The second name %s/%s of the folder's picture stays (err=%d)", name.c_str(), other.c_str(),
+                      errno));
+    }
+  }
+  close(fd);
 }
 
 int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_LEFT* left, bool (*stop)()) {
@@ -763,6 +809,7 @@ int LoadKindTree(int kind, IMacroTree* tree, BOOL subFolders, BOOL registerFlag,
                  bool (*stop)() = nullptr) {
   ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE, kind};
   if (registerFlag) scan.nStoreLimit = StoreLimitOf(kind);
+  scan.bClearPictureLeftovers = registerFlag;
   if (left) scan.pNotLoaded = &left->notLoaded;
   scan.pfnStop = stop;
   const int result = EnumMacroFolder(kind == MACRO_KIND_BULLET ? GetBulletDir() : GetMacroFolder(), TRUE, &scan);

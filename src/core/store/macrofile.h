@@ -64,6 +64,12 @@ bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec);
 // bytes) into a record through MacroFromImage.
 bool ReadMacroFile(const std::string& path, ST_MACRO* rec);
 
+// The identifier a macro file carries when its first 8 bytes read as the
+// start of a record in one of the three forms (the cipher works on 8-byte
+// blocks): also of a file cut short or too long, which ReadMacroFile refuses.
+// A regular file, not a symbolic link. False when they do not read.
+bool ReadMacroFileHeaderId(const std::string& path, DWORD* id);
+
 // ---- Names and folders ----
 
 // A name that may become one file or folder name: not empty, at most 39
@@ -194,7 +200,17 @@ struct ST_MACRO_SCAN {
   // When given and true before an entry, the walk ends there (bStopped set).
   bool (*pfnStop)() = nullptr;
   BOOL bStopped = FALSE;
+  // Each sub-folder entered loses the second names of its picture that a
+  // folder rename stopped before its end left (ClearFolderPictureLeftovers).
+  BOOL bClearPictureLeftovers = FALSE;
 };
+
+// A folder rename stopped before its end leaves the folder's picture
+// (<folder>/<folder>.png) under its other name beside it, as the same file.
+// Removes every other .png name in the folder `name` of the open folder
+// `parentFd` that is the same file as its picture; a file of the same bytes
+// that is not the same file is the user's and stays. Links are not followed.
+void ClearFolderPictureLeftovers(int parentFd, const std::string& name);
 
 // Loads a folder into a tree and a store (Mac and BMac, by nKind): the macro
 // files of that kind (IsMacroFileName), sub-folders when both descend and the
@@ -258,7 +274,8 @@ int LoadStoredMacroTree(IMacroTree* tree, BOOL subFolders);
 int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 
 // What the main window loads at start: OrgMac, then Mac and BMac with
-// [OPT] MacroDir, each store up to its limit. The files left on disk for the
+// [OPT] MacroDir, each store up to its limit; the sub-folders it enters lose
+// a stopped folder rename's second names of their pictures. The files left on disk for the
 // limits and those that did not load, with why, which start-up tells the user
 // about; none is deleted. Once `stop` (when given) is true, no further file
 // is read: the load ends with bStopped (the program is ending).

@@ -12,6 +12,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/store/macroexchange.h"
+#include "core/store/macroids.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
@@ -269,11 +270,20 @@ void CMacroTreeEditor::NewFolder() {
   }
 }
 
+bool CMacroTreeEditor::KeepsUnloadedNamedFile(HTREEITEM item) {
+  std::string path;
+  if (!ItemPath(item, path) || !HoldsNamedUnloadedMacro(path, m_kind.nKind)) return false;
+  g_pfnLog("The macro tree keeps %s: it holds a file that did not load and that a key names", path.c_str());
+  MsgBox(OwnerHwnd(), g_Text.tc_macro_msg18());
+  return true;
+}
+
 void CMacroTreeEditor::RenameItem() {
   const HTREEITEM item = m_tree.GetSelectedItem();
   TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
   if (!info) return;
   const bool folder = info->nKind == TREE_KIND_FOLDER;
+  if (KeepsUnloadedNamedFile(item)) return;
   std::u16string name;
   if (!AskName(folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), folder, &name)) return;
   HTREEITEM parent = m_tree.GetParentItem(item);
@@ -336,6 +346,7 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
                : !canDelete(info->dwData & MACRO_ID_MASK))
       return;
   }
+  if (KeepsUnloadedNamedFile(item)) return;
   if (ConfirmBox(OwnerHwnd(), g_Text.tc_msg(6)) != IDOK) return;
   std::string path;
   if (!ItemPath(item, path)) {

@@ -155,10 +155,12 @@ class CMacroTreeEditor {
   // ---- Commands ----
   void NewFolder();
   // Renames the selected item and its file or folder: the move comes first,
-  // never over another; a move that fails changes nothing and is told.
+  // never over another; a move that fails changes nothing and is told. Refused
+  // (KeepsUnloadedNamedFile) for a file that did not load that a key names.
   void RenameItem();
   // Deletes the selected item with its file or folder, unless the callback
-  // refuses a record of it or the user does not confirm.
+  // refuses a record of it, it holds a file that did not load that a key
+  // names, or the user does not confirm.
   void DeleteSelected(CanDeleteFn canDelete);
   // Imports a file the user chooses as a new record under NewItemParent,
   // written at once; the new (selected) item, or null.
@@ -183,6 +185,11 @@ class CMacroTreeEditor {
 
  private:
   HWND OwnerHwnd() const;
+  // True, after telling the user as a delete of a record a key uses is told,
+  // when the item's file or folder holds a macro file that did not load and
+  // that a key names (HoldsNamedUnloadedMacro): it is neither deleted nor
+  // moved, so that the key finds its macro once the file loads.
+  bool KeepsUnloadedNamedFile(HTREEITEM item);
   // Writes the records of the leaves, collecting the ones that failed.
   void WriteLeaves(const std::vector<HTREEITEM>& leaves, std::vector<MACRO_UNWRITTEN>& failed);
   void TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -651,7 +652,7 @@ class BkmReplaceTest : public BkmTest {
 // macro: the imported record takes over its identifier, the store holds it
 // once, and every profile naming it, the one there before and the imported
 // one, runs the imported macro after a restart. A file whose record the
-// store does not hold is replaced under a new identifier.
+// store does not hold keeps its identifier too.
 TEST_F(BkmReplaceTest, ReplacingAStoredMacroKeepsItForEveryProfileNamingIt) {
   const DWORD alphaId = m_alphaId, bravoId = m_bravoId, mineId = m_mineId;
   // A file whose record no store holds.
@@ -682,15 +683,99 @@ TEST_F(BkmReplaceTest, ReplacingAStoredMacroKeepsItForEveryProfileNamingIt) {
     EXPECT_EQ(imported->Ms.Mode[2].Keys[4][20].dwMacroId, alphaId);
     EXPECT_EQ(imported->Kb.Keys[149].dwMacroId, alphaId);
     EXPECT_EQ(imported->Ms.Mode[1].Keys[3][5].dwMacroId, bravoId);
-    const DWORD charlie = imported->Kb.Keys[7].dwMacroId;
-    EXPECT_NE(charlie, loose.dwId);
-    EXPECT_EQ(FileRecord(m_dir.file("Mac/Shared/Charlie.mcf")).dwId, charlie);
+    EXPECT_EQ(imported->Kb.Keys[7].dwMacroId, loose.dwId);
+    EXPECT_EQ(FileRecord(m_dir.file("Mac/Shared/Charlie.mcf")).dwId, loose.dwId);
   };
   check("in the session");
   EXPECT_EQ(FileRecord(m_dir.file("Mac/Shared/Alpha.mcf")).dwId, alphaId);
   Restart();
   check("after a restart");
 }
+
+namespace {
+
+// A macro file "Charlie" in the folder the import writes into that did not
+// load, and a key of the profile there before ("Mine") that names it.
+struct UnloadedFileCase {
+  const char* what;
+  std::string (*bytes)(const ST_MACRO& rec);
+  bool idKept;     // the identifier it carries can be read, and is kept
+  bool keptAside;  // it does not read: kept under another name before the write
+};
+
+std::string WholeFile(const ST_MACRO& rec) {
+  std::string b(MACRO_RECORD_SIZE, '\0');
+  EncodeMacroFile(&rec, b.data());
+  return b;
+}
+std::string CutFile(const ST_MACRO& rec) { return WholeFile(rec).substr(0, 700); }
+std::string OtherKeyFile(const ST_MACRO& rec) {
+  std::string b(MACRO_RECORD_SIZE, '\0');
+  std::memcpy(b.data(), &rec, MACRO_RECORD_SIZE);
+  const uint32_t key[4] = {1, 2, 3, 4};
+  TeaEncipher(b.data(), b.size(), key);
+  return b;
+}
+
+void PrintTo(const UnloadedFileCase& c, std::ostream* os) { *os << c.what; }
+
+class BkmReplaceUnloadedTest : public BkmReplaceTest, public ::testing::WithParamInterface<UnloadedFileCase> {};
+
+}  // namespace
+
+// "Yes" to replacing a macro file that did not load keeps the identifier the
+// file carries, also when only its first bytes read: the key of another
+// profile that waits for it runs the imported macro, in the session and after
+// a restart, and that profile's record in pro.dct stays byte for byte. A file
+// that does not read is kept aside byte for byte first; one whose identifier
+// cannot be read gives none to keep, and its key still waits.
+TEST_P(BkmReplaceUnloadedTest, ReplacingAMacroFileThatDidNotLoadKeepsTheIdentifierItCarries) {
+  const UnloadedFileCase& c = GetParam();
+  const ST_MACRO loose = MakeMacro(u"Charlie", (63u << 14) | 13, {MakeMacroEvent('Y', 1, 5)});
+  const std::string old = c.bytes(loose);
+  m_dir.write("Mac/Shared/Charlie.mcf", old);
+  SetMsKey(g_ProList.FindById(m_mineId), 2, 1, 8, FUN_TYPE_MACRO, loose.dwId);
+  ASSERT_TRUE(g_ProList.SaveProfiles());
+  const std::string mine = m_dir.read("pro.dct").substr(0, PROFILE_SIZE);
+
+  const DWORD id = Import("Shared.bkm");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(m_dir.read("pro.dct").substr(0, PROFILE_SIZE), mine);
+  std::vector<std::string> aside;
+  for (const std::string& f : FilesBelow("Mac/Shared"))
+    if (f.rfind("Charlie.mcf.damaged-", 0) == 0) aside.push_back(f);
+  ASSERT_EQ(aside.size(), c.keptAside ? 1u : 0u);
+  if (c.keptAside) {
+    EXPECT_EQ(m_dir.read("Mac/Shared/" + aside[0]), old);
+  }
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const PROFILE* imported = g_ProList.FindById(id);
+    ASSERT_NE(imported, nullptr);
+    const DWORD charlie = imported->Kb.Keys[7].dwMacroId;
+    EXPECT_EQ(charlie == loose.dwId, c.idKept);
+    ASSERT_NE(FindMacro(charlie), nullptr);
+    EXPECT_EQ(FindMacro(charlie)->Events[0].wCode, 'Q');  // the imported events
+    EXPECT_EQ(FileRecord(m_dir.file("Mac/Shared/Charlie.mcf")).dwId, charlie);
+    EXPECT_EQ(KeysNamingMissingRecords(*g_ProList.FindById(m_mineId)),
+              c.idKept ? std::vector<std::string>{} : std::vector<std::string>{"2/1/8"});
+  };
+  check("in the session");
+  Restart();
+  check("after a restart");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BkmReplaceUnloadedTest,
+    ::testing::Values(UnloadedFileCase{"written after the start", WholeFile, true, false},
+                      UnloadedFileCase{"cut short", CutFile, true, true},
+                      UnloadedFileCase{"of another macro key", OtherKeyFile, false, true}),
+    [](const ::testing::TestParamInfo<UnloadedFileCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
 
 // A replace whose file cannot be written leaves the stored macro and its file
 // as they were, for the profiles naming it; the imported profile's keys that

@@ -172,6 +172,42 @@ TEST_F(KygTest, IdentifiersInUseHere) {
   EXPECT_EQ(written.Keys[1][4].dwMacroId, moved);
 }
 
+// A macro and a recoil macro of the file carry the identifiers that keys of
+// another profile name while their files did not load: they join the stores
+// under fresh identifiers with the file's keys, and the other profile's keys
+// still wait for their own macros, its record in pro.dct byte for byte.
+TEST_F(KygTest, ARecordCarryingTheIdentifierOfAMacroThatDidNotLoadTakesAFreshOne) {
+  MakeProfile();
+  Export();
+  ST_KEYCFG img;
+  std::memcpy(&img, m_dir.read("keys.kyg").data(), sizeof img);
+  const DWORD alpha = img.Keys[0][1].dwMacroId, bravo = img.Keys[1][4].dwMacroId;
+
+  FreshInstallation();
+  PROFILE* other = NewCurrent(u"Other");
+  SetMsKey(other, 2, 3, 7, FUN_TYPE_MACRO, alpha);
+  SetMsKey(other, 0, 1, 9, FUN_TYPE_BULLET, bravo);
+  NewCurrent(u"Current");
+  ASSERT_TRUE(g_ProList.SaveProfiles());
+  const std::string otherBytes = m_dir.read("pro.dct").substr(0, PROFILE_SIZE);
+
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  EXPECT_EQ(FindMacro(alpha), nullptr);
+  EXPECT_EQ(FindBullet(bravo), nullptr);
+  const DWORD newAlpha = g_defMsKEY[0][1].dwMacroId, newBravo = g_defMsKEY[1][4].dwMacroId;
+  EXPECT_NE(newAlpha, alpha);
+  EXPECT_NE(newBravo, bravo);
+  ASSERT_NE(FindMacro(newAlpha), nullptr);
+  EXPECT_EQ(U16Str(FindMacro(newAlpha)->szName), u"Alpha");
+  ASSERT_NE(FindBullet(newBravo), nullptr);
+  EXPECT_EQ(U16Str(FindBullet(newBravo)->szName), u"Bravo");
+  EXPECT_EQ(m_dir.read("pro.dct").substr(0, PROFILE_SIZE), otherBytes);
+  ST_KEYCFG written;
+  std::memcpy(&written, m_dir.read("keycfg.kyg").data(), sizeof written);
+  EXPECT_EQ(written.Keys[0][1].dwMacroId, newAlpha);
+  EXPECT_EQ(written.Keys[1][4].dwMacroId, newBravo);
+}
+
 TEST_F(KygTest, ExistingFilesAreNeverOverwritten) {
   MakeProfile();
   Export();

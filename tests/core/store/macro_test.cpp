@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -197,6 +198,73 @@ TEST_F(StoreTest, NewIdGivesDistinctIdentifiersWithoutWaiting) {
   EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
   EXPECT_NE(ids.front(), 0u);
   EXPECT_EQ(ids.back() & ~MACRO_ID_MASK, 0u);
+}
+
+// A key keeps the identifier of a macro whose file did not load, so no new
+// record is given one a key names: keys of the profiles in the list (mouse
+// macro and recoil-macro keys, keyboard and gesture keys), of the profiles in
+// pro.dct before the list is loaded (the start-up load of the macro files,
+// which renumbers copied files, comes first), and the default keys. The keys
+// name the identifiers the next calls would give: the one after the last
+// given, and those the clock makes in the next seconds.
+TEST_F(StoreTest, NewIdGivesNoIdentifierAKeyOfAnyProfileNames) {
+  enum Where { MouseMacroKeys, MouseBulletKeys, KeyboardKeys, ProDctOnly, DefaultKeys };
+  struct Case {
+    const char* what;
+    Where where;
+  } cases[] = {
+      {"mouse macro keys of the profiles in the list", MouseMacroKeys},
+      {"mouse recoil-macro keys of the profiles in the list", MouseBulletKeys},
+      {"keyboard and gesture keys of the profiles in the list", KeyboardKeys},
+      {"keys of the profiles in pro.dct, the list not loaded yet", ProDctOnly},
+      {"the default keys", DefaultKeys},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ResetGlobalState();
+    g_szAppDataDir = m_dir.dir();
+    std::remove((m_dir.dir() + "pro.dct").c_str());
+    const DWORD last = NewId();
+    std::vector<DWORD> named;
+    auto name = [&](KeyInfo& key, DWORD type) {
+      key.dwFuncCode = MakeFuncCode(type, 0);
+      key.dwMacroId = (last + 1 + DWORD(named.size())) & MACRO_ID_MASK;
+      named.push_back(key.dwMacroId);
+    };
+    if (c.where == DefaultKeys) {
+      for (auto& mode : g_defMsKEY)
+        for (KeyInfo& k : mode) name(k, named.size() % 2 ? FUN_TYPE_BULLET : FUN_TYPE_MACRO);
+      for (KeyInfo& k : g_defKEY) name(k, FUN_TYPE_MACRO);
+    } else {
+      std::string proDct(PRO_DCT_SIZE, '\0');
+      for (unsigned i = 0; i < MAX_PROFILES; ++i) {
+        PROFILE p{};
+        p.dwMagic = PROFILE_MAGIC;
+        p.dwId = 0x7F0000 + i;  // minute 63: never the clock's
+        for (auto& mode : p.Ms.Mode)
+          for (auto& set : mode.Keys)
+            for (KeyInfo& k : set)
+              if (c.where != KeyboardKeys) name(k, c.where == MouseBulletKeys ? FUN_TYPE_BULLET : FUN_TYPE_MACRO);
+        for (KeyInfo& k : p.Kb.Keys)
+          if (c.where == KeyboardKeys || c.where == ProDctOnly) name(k, FUN_TYPE_MACRO);
+        for (KeyInfo& k : p.Kb.GestKeys)
+          if (c.where == KeyboardKeys) name(k, FUN_TYPE_MACRO);
+        if (c.where == ProDctOnly)
+          std::memcpy(proDct.data() + i * PROFILE_SIZE, &p, PROFILE_SIZE);
+        else
+          ASSERT_NE(g_ProList.AddProfile(&p), nullptr);
+      }
+      if (c.where == ProDctOnly) m_dir.write("pro.dct", proDct);
+    }
+    ASSERT_GE(named.size(), c.where == DefaultKeys ? 200u : 1800u);
+    std::sort(named.begin(), named.end());
+    for (int i = 0; i < 300; ++i) {
+      const DWORD id = NewId();
+      const bool given = std::binary_search(named.begin(), named.end(), id);
+      EXPECT_FALSE(given) << std::hex << id << " call " << i;
+      if (given) break;
+    }
+  }
 }
 
 TEST_F(StoreTest, FreeEmptiesBothStores) {

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "core/app/gvar.h"
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "memtree.h"
@@ -190,6 +191,43 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
   ASSERT_EQ(RenameMacroFolder(mac, now, next), 0);
   EXPECT_EQ(m_dir.read("Mac/" + next + "/" + next + ".png"), "icon");
   EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));
+}
+
+// A folder rename stopped before its end leaves its picture's second name,
+// the same file, in the folder: before the folder moved (the new name
+// beside the old one) or after it (the old name beside the new one). The
+// next start's load removes it in the macro and the recoil-macro tree; a
+// picture of the same bytes that is another file is the user's and stays, as
+// does a second name that is no picture.
+TEST_F(MacroExchangeTest, TheStartRemovesThePicturesSecondNameThatAStoppedRenameLeft) {
+  gVar.Opt.MacroDir = 1;
+  const auto secondName = [&](const std::string& picture, const std::string& name) {
+    ASSERT_EQ(link(m_dir.file(picture).c_str(), m_dir.file(name).c_str()), 0) << name;
+  };
+  m_dir.write("Mac/Old/Old.png", "icon");
+  m_dir.write("Mac/Old/m.mcf", "m");
+  secondName("Mac/Old/Old.png", "Mac/Old/New.png");
+  m_dir.write("Mac/New/New.png", "icon 2");
+  secondName("Mac/New/New.png", "Mac/New/Old.png");
+  m_dir.write("Mac/Games/Shooters/Shooters.png", "icon 3");
+  secondName("Mac/Games/Shooters/Shooters.png", "Mac/Games/Shooters/Racers.png");
+  m_dir.write("BMac/Guns/Guns.png", "gun");
+  secondName("BMac/Guns/Guns.png", "BMac/Guns/Rifles.png");
+  m_dir.write("Mac/Mine/Mine.png", "mine");
+  m_dir.write("Mac/Mine/Copy.png", "mine");
+  secondName("Mac/Mine/Mine.png", "Mac/Mine/Mine.txt");
+
+  LoadOrgMacros();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir.dir()))
+    if (e.is_regular_file()) left.push_back(std::filesystem::relative(e.path(), m_dir.dir()).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"BMac/Guns/Guns.png", "Mac/Games/Shooters/Shooters.png",
+                                            "Mac/Mine/Copy.png", "Mac/Mine/Mine.png", "Mac/Mine/Mine.txt",
+                                            "Mac/New/New.png", "Mac/Old/Old.png", "Mac/Old/m.mcf"}));
+  EXPECT_EQ(m_dir.read("Mac/Old/Old.png"), "icon");
+  EXPECT_EQ(m_dir.read("Mac/New/New.png"), "icon 2");
+  EXPECT_EQ(m_dir.read("Mac/Mine/Copy.png"), "mine");
 }
 
 // A picture's new name held by another file in the folder (even one of the

@@ -261,6 +261,43 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
   });
 }
 
+// A recoil-macro file cut short at start-up, whose first bytes tell the
+// identifier a recoil-macro key names: its folder is neither deleted nor
+// renamed, refused as a used recoil macro is before anything is asked, and
+// the file stays byte for byte.
+TEST_F(BulletEditorTest, AFolderHoldingAFileThatDidNotLoadAndThatAKeyNamesIsKept) {
+  std::string cut;
+  Start("", [&] {
+    ST_MACRO b{};
+    NewBulletRecord(u"Spray", &b, 3, 20, 30, 240, 0x0300, 0);
+    b.dwId = kSprayId;
+    std::string image(MACRO_RECORD_SIZE, '\0');
+    EncodeMacroFile(&b, image.data());
+    cut = image.substr(0, 1000);
+    ASSERT_EQ(MyWriteFile(BMac("Guns/Spray.mcb"), cut.data(), cut.size()), 1);
+  });
+  ASSERT_EQ(FindBullet(kSprayId), nullptr);
+  KeyInfo* keys = GetKeyTable(GetCurProfile(), 2, 1);
+  keys[3].dwFuncCode = MS_CODE_BULLET;
+  keys[3].dwMacroId = kSprayId;
+  msgs.Otherwise([](CMsgDlg* d) { Click(d->CloseButton()); });
+  InEditor([&](CBulletDlg* ed) {
+    const HTREEITEM folder = ed->MacroTree().GetRootItem();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
+    ClickItem(ed->MacroTree(), folder);
+    Click(ed->DeleteButton());
+    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()}) << "the delete";
+    msgs.m_texts.clear();
+    ClickItem(ed->MacroTree(), folder);
+    Pick(ed, BMENU_RENAME);
+    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()}) << "the rename";
+    EXPECT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
+  });
+  std::ifstream f(BMac("Guns/Spray.mcb"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), cut);
+}
+
 // The value box shows the step selected after a step group is added, and a
 // deleted recoil macro leaves neither steps nor repeat settings behind.
 TEST_F(BulletEditorTest, TheValueBoxFollowsTheSelectionAfterAddingAndADeleteLeavesNoSettingsShown) {

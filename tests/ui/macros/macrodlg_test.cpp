@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -888,6 +889,81 @@ std::string MacroFileImage(BYTE bufferId = 0, ST_MACRO* rec = nullptr) {
 std::string FileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Macro files that did not load at start-up: one cut short, whose first
+// bytes tell the identifier that a key of a profile names; one of another
+// macro key, whose identifier cannot be read. While a key names a macro that
+// did not load, neither the file nor a folder holding it is deleted or
+// renamed: the refusal is that of a used macro, told before anything is
+// asked, and every file stays byte for byte. Once no key waits for a macro,
+// the file of the other key is deleted as any.
+TEST_F(MacroEditorTest, AFileThatDidNotLoadAndThatAKeyNamesIsNeitherDeletedNorRenamed) {
+  const DWORD waited = 0x7F1234;  // minute 63: an identifier the clock never makes
+  std::string cut, foreign;
+  StartEditorHost("", [&] {
+    PutTapMacro("Reload");
+    std::filesystem::create_directories(GetMacroFolder() + "/Games");
+    std::filesystem::rename(GetMacroFolder() + "/Reload.mcf", GetMacroFolder() + "/Games/Reload.mcf");
+    ST_MACRO m = MakeMacro(u"Old", waited, {MakeMacroEvent(0x41, 1, 10)});
+    std::string image(MACRO_RECORD_SIZE, '\0');
+    EncodeMacroFile(&m, image.data());
+    cut = image.substr(0, 700);
+    ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/Games/Old.mcf", cut.data(), cut.size()));
+    m.dwId = 0x7F1235;
+    std::memcpy(image.data(), &m, sizeof m);
+    const uint32_t otherKey[4] = {1, 2, 3, 4};
+    TeaEncipher(image.data(), image.size(), otherKey);
+    foreign = image;
+    ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/Theirs.mcf", foreign.data(), foreign.size()));
+  });
+  ASSERT_EQ(FindMacro(waited), nullptr);
+  KeyInfo& key = GetMouseKeyTable(GetCurProfile(), 1, 2)[5];
+  const KeyInfo before = key;
+  key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+  key.dwMacroId = waited;
+  const auto unchanged = [&] {
+    EXPECT_EQ(FileBytes(GetMacroFolder() + "/Games/Old.mcf"), cut);
+    EXPECT_EQ(FileBytes(GetMacroFolder() + "/Theirs.mcf"), foreign);
+    EXPECT_TRUE(Exists("Games/Reload.mcf"));
+  };
+  InEditor([&](CMacroDlg* ed) {
+    const std::vector<std::u16string> refused{g_Text.tc_macro_msg18()};
+    const HTREEITEM games = Find(ed->MacroTree(), u"Games");
+    ASSERT_NE(games, nullptr);
+    EXPECT_EQ(Dump(ed->MacroTree()), "Games/\n  Reload\n");
+    ed->MacroTree().SelectItem(games);
+    m_boxes->m_texts.clear();
+    Click(ed->DeleteButton());
+    Settle(ed);
+    EXPECT_EQ(m_boxes->m_texts, refused) << "the folder's delete";
+    m_boxes->m_texts.clear();
+    ItemMenu(ed->MacroTree(), games, 3);  // a folder's: new, new folder, import, rename
+    EXPECT_EQ(m_boxes->m_texts, refused) << "the folder's rename";
+    EXPECT_EQ(Dump(ed->MacroTree()), "Games/\n  Reload\n");
+    unchanged();
+  });
+  // The other key's file is not in the tree; its folder, the top, cannot be
+  // deleted from the editor, but the delete of a folder holding it can.
+  std::filesystem::create_directories(GetMacroFolder() + "/Away");
+  std::filesystem::rename(GetMacroFolder() + "/Theirs.mcf", GetMacroFolder() + "/Away/Theirs.mcf");
+  const auto deleteAway = [&](const std::vector<std::u16string>& told) {
+    InEditor([&](CMacroDlg* ed) {
+      const HTREEITEM away = Find(ed->MacroTree(), u"Away");
+      ASSERT_NE(away, nullptr);
+      ed->MacroTree().SelectItem(away);
+      m_boxes->m_texts.clear();
+      Click(ed->DeleteButton());
+      Settle(ed);
+      EXPECT_EQ(m_boxes->m_texts, told);
+    });
+  };
+  deleteAway({g_Text.tc_macro_msg18()});
+  EXPECT_EQ(FileBytes(GetMacroFolder() + "/Away/Theirs.mcf"), foreign);
+  key = before;  // no key waits for a macro any more
+  deleteAway({g_Text.tc_msg(6)});
+  EXPECT_FALSE(Exists("Away"));
+  EXPECT_EQ(FileBytes(GetMacroFolder() + "/Games/Old.mcf"), cut);
 }
 
 TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {

@@ -1103,3 +1103,23 @@ TEST_F(StartupOnTheDesktop, ASignalWhileAnImportAsksToReplaceAMacroStopsTheImpor
     extraEnv.clear();
   }
 }
+
+// A folder rename stopped before its end left the folder's picture under its
+// second name beside it, the same file: the start removes that name, and a
+// picture of the same bytes that is another file stays.
+TEST_F(StartupWithMouse, TheStartRemovesThePicturesSecondNameThatAStoppedFolderRenameLeft) {
+  WriteMouseCfg();
+  data.write("MorvakTest/Mac/Games/Games.png", "icon");
+  ASSERT_EQ(link(data.file("MorvakTest/Mac/Games/Games.png").c_str(),
+                 data.file("MorvakTest/Mac/Games/Shooters.png").c_str()),
+            0);
+  data.write("MorvakTest/Mac/Games/Copy.png", "icon");
+  data.write("MorvakTest/Mac/Games/tap.mcf", MacroImage(0x345678, u"tap"));
+  EXPECT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(data.file("MorvakTest/Mac/Games")))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Copy.png", "Games.png", "tap.mcf"}));
+  EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games.png"), "icon");
+}
