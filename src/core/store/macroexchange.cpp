@@ -18,6 +18,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 
@@ -243,14 +244,17 @@ std::u16string ImportedItemName(const std::string& path, bool folder) {
   return name;
 }
 
-MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err) {
+MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err,
+                              std::string* reason) {
   if (err) *err = 0;
+  if (reason) reason->clear();
   unsigned char image[MACRO_RECORD_SIZE];
   folders::ReadInfo info;
   errno = 0;  // a wrong size sets none: no code of an earlier call may show
   const folders::ReadResult r =
       folders::ReadFileExact(path, image, sizeof image, folders::SizeRule::Exact, /*noFollow*/ true, &info);
   const int e = errno;
+  if (reason) *reason = ReadFailureReason(r, e, info, sizeof image);
   switch (r) {
     case folders::ReadResult::Ok: break;
     case folders::ReadResult::CannotOpen:
@@ -264,18 +268,31 @@ MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO
       return MacroImport::CannotRead;
   }
   ST_MACRO m;
-  if (!MacroFromImage(image, sizeof image, &m)) return MacroImport::NotMacro;
-  if (HasUnsupportedMouseKey(&m, mouseMask)) return MacroImport::Unsupported;
+  if (!MacroFromImage(image, sizeof image, &m)) {
+    if (reason) *reason = NotMacroFileReason();
+    return MacroImport::NotMacro;
+  }
+  if (HasUnsupportedMouseKey(&m, mouseMask)) {
+    if (reason) *reason = UnsupportedMouseReason();
+    return MacroImport::Unsupported;
+  }
   if (rec) std::memcpy(rec, &m, sizeof m);
   return MacroImport::Ok;
 }
 
-std::u16string MacroImportMessage(MacroImport result, int err) {
+std::u16string MacroImportMessage(MacroImport result, const std::string& path, const std::string& reason) {
   switch (result) {
-    case MacroImport::CannotOpen: return FromUtf8(StrFormat("Open macro file failed. error=0x%x", unsigned(err)));
-    case MacroImport::CannotRead: return FromUtf8(StrFormat("Read macro file failed. error=0x%x", unsigned(err)));
-    case MacroImport::NotMacro: return u"This is not a valid macro file.";
-    case MacroImport::Unsupported: return u"This macro contains unsupported key.";
+    case MacroImport::CannotOpen:
+      return FileFailureMessage(u"tc_macro_open_failed", "Open macro file failed: %1 cannot be opened (%2).", path,
+                                reason);
+    case MacroImport::CannotRead:
+      return FileFailureMessage(u"tc_macro_read_failed", "Read macro file failed: %1 cannot be read (%2).", path,
+                                reason);
+    case MacroImport::NotMacro:
+      return FileFailureMessage(u"tc_macro_invalid", "This is not a valid macro file: %1 (%2).", path, reason);
+    case MacroImport::Unsupported:
+      return FileFailureMessage(u"tc_macro_unsupported", "This macro contains unsupported key: %1 (%2).", path,
+                                reason);
     default: return {};
   }
 }
@@ -419,6 +436,14 @@ int ExportMacroFileTo(const std::string& source, const std::string& dest) {
   errno = 0;
   if (MyCopyFile(source, dest, FALSE, FALSE)) return 0;
   return errno ? errno : EIO;
+}
+
+std::u16string MacroExportMessage(const std::string& source, const std::string& dest, int err) {
+  if (source.empty())
+    return FileFailureMessage(u"tc_macro_write_failed", "Export failed: %1 cannot be written (%2).", dest,
+                              FileErrorReason(err));
+  return FromUtf8(MessageText(u"tc_macro_export_failed", "Export failed: %1 cannot be copied to %2 (%3).",
+                              {VisibleName(source), VisibleName(dest), FileErrorReason(err)}));
 }
 
 // ---- Moves ----

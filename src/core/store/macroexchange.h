@@ -38,20 +38,23 @@ std::u16string ImportedItemName(const std::string& path, bool folder);
 
 enum class MacroImport {
   Ok,
-  CannotOpen,   // "Open macro file failed. error=0x%x"
-  CannotRead,   // wrong size or short: "Read macro file failed. error=0x%x"
-  NotMacro,     // "This is not a valid macro file."
-  Unsupported,  // a mouse event outside the mask: "This macro contains unsupported key."
+  CannotOpen,   // not there, not permitted, a link, not a regular file
+  CannotRead,   // wrong size or short
+  NotMacro,     // no macro record (another macro key, or damaged)
+  Unsupported,  // a mouse event outside the mask
 };
 
 // Reads a file the user chose (a regular file, not a symbolic link, of
 // exactly 1,480 bytes, in any of the macro file forms) and tests it against
 // the mouse-event mask (~0 for recoil macros). `err` gets the errno of a
 // failed open or read, EINVAL for a file of the wrong size or one that ended
-// early, never a code left over from an earlier call.
-MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err);
-// The message of a refused import.
-std::u16string MacroImportMessage(MacroImport result, int err);
+// early, never a code left over from an earlier call; `reason` (when given)
+// why the file was refused, in words of the text file (core/text/filereason.h).
+MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err,
+                              std::string* reason = nullptr);
+// The message of a refused import of the file at `path`, in the language of
+// the loaded text file, with the reason ReadImportedMacro gave.
+std::u16string MacroImportMessage(MacroImport result, const std::string& path, const std::string& reason);
 // Makes a read record a new macro of the store: a fresh identifier, the
 // given name, no device buffer, both change bits.
 void PrepareImportedMacro(ST_MACRO* rec, std::u16string_view name);
@@ -153,6 +156,10 @@ std::u16string FolderCopyMessage(const FOLDER_COPY& result);
 // Copies one macro file unchanged to `dest` (replacing it through a temporary
 // file). 0 on success, else the errno.
 int ExportMacroFileTo(const std::string& source, const std::string& dest);
+// The message of an export that failed with errno `err`, in the language of
+// the loaded text file: both files (only `dest` when `source` is empty: the
+// record was written from the store) and the reason.
+std::u16string MacroExportMessage(const std::string& source, const std::string& dest, int err);
 
 // ---- Moves ----
 

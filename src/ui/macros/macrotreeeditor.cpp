@@ -373,9 +373,10 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   if (NameTaken(parent, name, false) || StoreFull()) return nullptr;
   ST_MACRO rec;
   int err = 0;
-  const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err);
+  std::string reason;
+  const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err, &reason);
   if (result != MacroImport::Ok) {
-    MsgBox(OwnerHwnd(), MacroImportMessage(result, err));
+    MsgBox(OwnerHwnd(), MacroImportMessage(result, file, reason));
     return nullptr;
   }
   PrepareImportedMacro(&rec, name);

@@ -923,14 +923,13 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
       EmptyMenu(ed, 2);
     }
     EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8()));
-    EXPECT_TRUE(m_boxes->Seen(u"This is not a valid macro file."));
-    bool readFailed = false, openFailed = false;
-    for (const auto& t : m_boxes->m_texts) {
-      readFailed |= ToUtf8(t).rfind("Read macro file failed.", 0) == 0;
-      openFailed |= ToUtf8(t).rfind("Open macro file failed.", 0) == 0;
-    }
-    EXPECT_TRUE(readFailed);
-    EXPECT_TRUE(openFailed) << "a symbolic link is not followed";
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("This is not a valid macro file: " + outside.file("wrong.mcf") +
+                                       " (written with another macro key, or damaged).")));
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("Read macro file failed: " + outside.file("bad.mcf") +
+                                       " cannot be read (it is 100 bytes long, not 1480).")));
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("Open macro file failed: " + outside.file("link.mcf") +
+                                       " cannot be opened (a symbolic link, which is not followed).")))
+        << "a symbolic link is not followed";
     EXPECT_EQ(GetMacroCount(), 1);
 
     // A folder: copied with its sub-folder, every macro with a new identifier.
