@@ -22,15 +22,17 @@
 
 // ---- Texts both editors show ----
 
-inline constexpr const char16_t* kImportInvalidNameText = u"Invalid name.";
-inline constexpr const char16_t* kFolderIntoItselfText =
-    u"A folder cannot be copied into itself or into a folder inside it.";
+// In the language of the loaded text file: a file or folder chosen for an
+// import whose name no item can have (ImportedItemName), named; a folder
+// copied into itself.
+std::u16string ImportInvalidNameMessage(const std::string& path);
+std::u16string FolderIntoItselfMessage();
 
 // ---- Import of one macro file ----
 
 // The name an imported file (a file title cut to 39 characters) or folder
 // (its whole last name, at most 39 characters) gives its new item. Empty, to
-// be refused with kImportInvalidNameText, when it is no safe file name or
+// be refused with ImportInvalidNameMessage, when it is no safe file name or
 // begins with '.' (the program's temporary files do), a folder's also when
 // it begins with '$' (the walks skip such folders) or is not UTF-8 (the
 // copy would keep bytes its item cannot name).
@@ -86,6 +88,8 @@ struct FOLDER_IMPORT {
   int nNotWritten = 0;   // files that could not be written (or read as they were copied)
   int nUnused = 0;       // files the tree does not use: neither macro files nor the picture of a folder made
   int nPicturesOver = 0; // folder pictures past MACRO_IMPORT_PICTURES_MAX_BYTES together
+  std::string failed;    // NoName, CannotOpen: the folder that has no name, or could not be opened or made
+  int err = 0;           // CannotOpen: its errno
   int Left() const {
     return nUnreadable + nUnsupported + nNames + nLinks + nDeep + nSpecial + nTooLarge + nNotWritten + nUnused +
            nPicturesOver;
@@ -125,7 +129,8 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
 // The one message that tells what a folder import did not import and why
 // (empty when it imported everything), or why it imported nothing: past the
 // store's limit the limit message of the editors (MACRO_MSG_STORE_FULL,
-// BULLET_MSG_STORE_FULL).
+// BULLET_MSG_STORE_FULL); a folder that could not be opened or made with its
+// path and the reason. In the language of the loaded text file.
 std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& result, const MACRO_IMPORT_RULES& rules);
 
 // ---- Folders ----
@@ -150,8 +155,11 @@ enum class MacroFolderCopy {
 // over an existing file, creating missing folders; files are copied as they
 // are. Symbolic links are skipped. Each failed file is logged and counted.
 MacroFolderCopy CopyMacroFolderInto(const std::string& source, const std::string& destParent, FOLDER_COPY* result);
-// The message for files a folder copy left out: empty when none.
+// The message for files a folder copy left out: empty when none. In the
+// language of the loaded text file.
 std::u16string FolderCopyMessage(const FOLDER_COPY& result);
+// The message of a folder export that failed: the folder and where it went.
+std::u16string FolderExportFailedMessage(const std::string& source, const std::string& destParent);
 
 // Copies one macro file unchanged to `dest` (replacing it through a temporary
 // file). 0 on success, else the errno.

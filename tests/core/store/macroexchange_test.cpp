@@ -603,6 +603,50 @@ TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
   EXPECT_NE(german.find("importiert werden nur Makrodateien und das Bild jedes Ordners): 43"), std::string::npos)
       << german;
   EXPECT_NE(german.find("Ordnerbilder \xC3\xBC" "ber die 8 MB hinaus"), std::string::npos) << german;
+  EXPECT_EQ(german.rfind("Nicht alles im Ordner wurde importiert:", 0), 0u) << german;
+}
+
+// Every line of what a folder import left out, one of each and two of each,
+// and the refusals, in German; a folder that cannot be opened is named with
+// the reason.
+TEST_F(MacroImportTest, WhatAFolderImportLeftOutIsToldInTheUsersLanguage) {
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  FOLDER_IMPORT r;
+  MACRO_IMPORT_RULES bullets;
+  bullets.nKind = MACRO_KIND_BULLET;
+  for (int n : {1, 2}) {
+    r.nUnreadable = r.nUnsupported = r.nNames = r.nLinks = r.nDeep = r.nSpecial = r.nTooLarge = r.nNotWritten = n;
+    const bool one = n == 1;
+    const std::string names = one ? "1 Datei oder Ordner mit einem Namen, den kein Eintrag tragen kann"
+                                  : "2 Dateien oder Ordner mit Namen, die kein Eintrag tragen kann";
+    EXPECT_EQ(ToUtf8(FolderImportMessage(FolderImport::Ok, r, {})),
+              "Nicht alles im Ordner wurde importiert:\n" +
+                  std::string(one ? "1 Datei, die sich nicht als Makrodatei von 1480 Byte lesen lie\xC3\x9F\n"
+                                  : "2 Dateien, die sich nicht als Makrodateien von 1480 Byte lesen lie\xC3\x9F" "en\n") +
+                  (one ? "1 Makro" : "2 Makros") + " mit Tasten, die diese Maus nicht unterst\xC3\xBCtzt\n" + names +
+                  " (beginnend mit '.', ein Ordner mit '$', mit '\\' oder einem Steuerzeichen, oder ein Ordnername "
+                  "\xC3\xBC" "ber 39 Zeichen)\n" +
+                  (one ? "1 symbolischer Link" : "2 symbolische Links") +
+                  " (Links in einem Ordner wird nicht gefolgt)\n" +
+                  (one ? "1 Ordner oder Datei" : "2 Ordner oder Dateien") + " tiefer, als der Baum reicht\n" +
+                  (one ? "1 Eintrag, der weder Datei noch Ordner ist\n" : "2 Eintr\xC3\xA4ge, die weder Dateien noch Ordner sind\n") +
+                  (one ? "1 Datei" : "2 Dateien") + " gr\xC3\xB6\xC3\x9F" "er als 8 MB\n" +
+                  (one ? "1 Datei, die sich nicht kopieren lie\xC3\x9F" : "2 Dateien, die sich nicht kopieren lie\xC3\x9F" "en"))
+        << n;
+    EXPECT_NE(ToUtf8(FolderImportMessage(FolderImport::Ok, r, bullets)).find("R\xC3\xBC" "cksto\xC3\x9F-Makrodatei"),
+              std::string::npos);
+  }
+  EXPECT_EQ(ToUtf8(FolderImportMessage(FolderImport::IntoItself, r, {})),
+            "Ein Ordner l\xC3\xA4sst sich nicht in sich selbst oder in einen Ordner darin kopieren.");
+  EXPECT_EQ(ToUtf8(FolderImportMessage(FolderImport::TooDeep, r, {})),
+            "Der Ordner l\xC3\xA4sst sich hier nicht importieren: Er l\xC3\xA4ge tiefer, als der Baum reicht.");
+  EXPECT_EQ(Import(m_dir.file("nowhere")), FolderImport::CannotOpen);
+  EXPECT_EQ(Message(FolderImport::CannotOpen),
+            "Ordner importieren fehlgeschlagen: " + m_dir.file("nowhere") + " (Datei oder Ordner nicht vorhanden).");
+  FOLDER_COPY copied{1, 2};
+  EXPECT_EQ(ToUtf8(FolderCopyMessage(copied)),
+            "2 von 3 Dateien wurden nicht kopiert: Eine Datei dieses Namens ist schon da, oder sie lie\xC3\x9F sich "
+            "nicht lesen oder schreiben.");
 }
 
 // Only the exact extension names a macro or recoil-macro file: an editor's

@@ -734,7 +734,7 @@ TEST_F(BulletEditorTest, FoldersAreExportedAndImportedWithTheirRecoilMacros) {
     AnswerNextBox();
     ClickItem(ed->MacroTree(), nullptr);
     Pick(ed, BMENU_EXPORT_FOLDER);
-    EXPECT_EQ(msgs.m_texts.back(), kFolderIntoItselfText);
+    EXPECT_EQ(msgs.m_texts.back(), FolderIntoItselfMessage());
   });
   EXPECT_EQ(GetBulletCount(), 2);
 }

@@ -964,6 +964,32 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
   });
 }
 
+// An export of one macro that cannot be written tells so in the user's
+// language (here German), with both files and the reason.
+TEST_F(MacroEditorTest, AMacroExportThatFailsNamesTheFilesAndTheReasonInTheUsersLanguage) {
+  StartEditorHost("", [] {
+    const std::string image = MacroFileImage();
+    ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/One.mcf", image.data(), image.size()));
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  TempDir out;
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM one = Find(ed->MacroTree(), u"One");
+    ASSERT_NE(one, nullptr);
+    AnswerFileDialog(out.file("single.mcf"));
+    {
+      DiskFull full(100);
+      ItemMenu(ed->MacroTree(), one, 2);  // new, new folder, export
+    }
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("Export fehlgeschlagen: " + GetMacroFolder() + "/One.mcf lässt sich nicht nach " +
+                                       out.file("single.mcf") +
+                                       " kopieren (die Datei würde die hier erlaubte Höchstgröße überschreiten).")))
+        << (m_boxes->m_texts.empty() ? std::string("no message") : ToUtf8(m_boxes->m_texts.back()));
+    EXPECT_FALSE(std::filesystem::exists(out.file("single.mcf")));
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 // A folder chosen through a symbolic link is imported as the folder it names;
 // what inside it cannot be imported is left out and told in one message.
 TEST_F(MacroEditorTest, AFolderChosenThroughALinkIsImportedAndWhatIsLeftOutIsTold) {

@@ -646,6 +646,17 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
     const std::string folder = "BMac/" + ToUtf8(profileName) + "_12";
     std::vector<std::u16string> macros;
     for (int i = 0; i < BKM_SLOTS; ++i) macros.push_back(macroName.substr(2) + FromUtf8(StrFormat("%02d", i)));
+    // A folder import that left out two of everything, of recoil macros (the
+    // longer words), and one whose folder could not be opened.
+    FOLDER_IMPORT everyLeft;
+    everyLeft.nUnreadable = everyLeft.nUnsupported = everyLeft.nNames = everyLeft.nLinks = everyLeft.nDeep =
+        everyLeft.nSpecial = everyLeft.nTooLarge = everyLeft.nNotWritten = everyLeft.nUnused =
+            everyLeft.nPicturesOver = 1998;
+    MACRO_IMPORT_RULES bulletRules;
+    bulletRules.nKind = MACRO_KIND_BULLET;
+    FOLDER_IMPORT notOpened;
+    notOpened.failed = path;
+    notOpened.err = EIO;
     const std::pair<std::string, std::u16string> messages[] = {
         {"key configuration import question", KeyCfgImportQuestion(named)},
         {"profile export left out", LeftOutKeysMessage(keys, true, 20, u"tc_bkm_left_out", nullptr)},
@@ -676,6 +687,13 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"macro import mouse buttons", MacroImportMessage(MacroImport::Unsupported, path, UnsupportedMouseReason())},
         {"macro export not copied", MacroExportMessage(path, path, ENOTDIR)},
         {"recoil macro export not written", MacroExportMessage({}, path, 200)},
+        {"folder import left out", FolderImportMessage(FolderImport::Ok, everyLeft, bulletRules)},
+        {"folder import not opened", FolderImportMessage(FolderImport::CannotOpen, notOpened, {})},
+        {"folder import too deep", FolderImportMessage(FolderImport::TooDeep, notOpened, {})},
+        {"folder into itself", FolderIntoItselfMessage()},
+        {"folder export failed", FolderExportFailedMessage(path, path)},
+        {"folder copy left out", FolderCopyMessage({1998, 2000})},
+        {"import of an invalid name", ImportInvalidNameMessage(path)},
     };
     for (const auto& [what, text] : messages) {
       CMsgDlg d(dlg.get());
