@@ -684,6 +684,7 @@ TEST_F(MainWnd, TheListOfFilesNotLoadedShowsNamesEscapedInTheProgramsBoxOverTheW
     ownedByTheShownWindow = dlg->isVisible() && d->windowHandle() &&
                             d->windowHandle()->transientParent() == dlg->windowHandle();
     caption = d->windowTitle();
+    testsupport::KeepScreenShot("x11-German-start-up-list");
     Click(d->OkButton());
   });
   Configure("Debug=2\nTrayIcon=0");

@@ -444,23 +444,33 @@ TEST_F(OnWayland, AMessageBoxIsTransientForTheMainWindow) {
 // The start-up's list of macro files that did not load is the program's own
 // box over the main window: a top-level surface whose parent is the main
 // window's, never a plain window of its own that the compositor frames with
-// minimise and maximise buttons. In German too.
+// minimise and maximise buttons. In English and German.
 TEST_F(OnWayland, TheStartUpListOfFilesNotLoadedIsAMessageBoxTransientForTheMainWindow) {
-  BoxSurfaces seen;
-  CMsgDlgWatch boxes;
-  boxes.Next([&](CMsgDlg* box) {
-    seen = WaitForBoxParent(box);
-    box->OnOK();
-  });
-  StartShown("", [] {
-    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
-    ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/cut.mcf", "cut", 3));
-  });
-  ASSERT_EQ(boxes.m_texts.size(), 1u) << "no box told of the file";
-  EXPECT_NE(boxes.m_texts[0].find(u"Mac/cut.mcf: " + MacroNotLoadedReason(MacroNotLoaded::WrongSize)),
-            std::u16string::npos);
-  ASSERT_NE(seen.box, 0) << "no message box surface";
-  EXPECT_EQ(seen.parent, seen.main) << "the box is not transient for the main window";
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    const std::string texts = std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml";
+    // The protocol of this start alone: the surfaces of the last are gone.
+    log.reset();
+    log = std::make_unique<ProtocolLog>();
+    BoxSurfaces seen;
+    CMsgDlgWatch boxes;
+    boxes.Next([&](CMsgDlg* box) {
+      seen = WaitForBoxParent(box);
+      testsupport::KeepScreenShot(QString("wayland-%1-start-up-list").arg(language));
+      box->OnOK();
+    });
+    StartShown("", [&] {
+      LoadUiTexts(texts);
+      ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/cut.mcf", "cut", 3));
+    });
+    ASSERT_EQ(boxes.m_texts.size(), 1u) << "no box told of the file";
+    EXPECT_NE(boxes.m_texts[0].find(u"Mac/cut.mcf: " + MacroNotLoadedReason(MacroNotLoaded::WrongSize)),
+              std::u16string::npos);
+    ASSERT_NE(seen.box, 0) << "no message box surface";
+    EXPECT_EQ(seen.parent, seen.main) << "the box is not transient for the main window";
+    dlg.reset();
+    panel = nullptr;
+  }
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
