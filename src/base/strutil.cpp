@@ -34,6 +34,40 @@ std::string ToUtf8(std::u16string_view s) {
   return out;
 }
 
+namespace {
+
+// The character of the well-formed UTF-8 sequence at p[i] into `c` and its
+// length in bytes; 0 for a byte that starts no such sequence (a stray or
+// missing continuation byte, an overlong form such as C0 AF for '/', a
+// surrogate such as ED A0 80, a value past U+10FFFF).
+size_t DecodeUtf8At(const unsigned char* p, size_t n, size_t i, uint32_t* c) {
+  const unsigned char b = p[i];
+  int extra;
+  if (b < 0x80) { *c = b; extra = 0; }
+  else if ((b & 0xE0) == 0xC0) { *c = b & 0x1F; extra = 1; }
+  else if ((b & 0xF0) == 0xE0) { *c = b & 0x0F; extra = 2; }
+  else if ((b & 0xF8) == 0xF0) { *c = b & 0x07; extra = 3; }
+  else return 0;  // a continuation byte, or F8-FF
+  if (i + size_t(extra) >= n) return 0;
+  for (int k = 1; k <= extra; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+    *c = (*c << 6) | (p[i + k] & 0x3F);
+  }
+  static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (*c < kLeast[extra] || (*c >= 0xD800 && *c <= 0xDFFF) || *c > 0x10FFFF) return 0;
+  return size_t(extra) + 1;
+}
+
+// Characters that move or break the text around them where a name shows:
+// controls, the line and paragraph separators, and the marks, embeddings,
+// overrides and isolates that set the direction of what follows.
+bool MovesText(uint32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::u16string FromUtf8(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
@@ -41,29 +75,14 @@ std::u16string FromUtf8(std::string_view s) {
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
-    const unsigned char b = p[i];
-    uint32_t c;
-    int extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else extra = -1;  // a continuation byte, or F8-FF
-    bool ok = extra >= 0 && i + size_t(extra) < n;
-    for (int k = 1; ok && k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    // Overlong forms (C0 AF for '/'), surrogates (ED A0 80) and values past
-    // U+10FFFF are no characters.
-    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (ok && (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
-    if (!ok) {
+    uint32_t c = 0;
+    const size_t len = DecodeUtf8At(p, n, i, &c);
+    if (len == 0) {
       out += u'\xFFFD';
       ++i;
       continue;
     }
-    i += size_t(extra) + 1;
+    i += len;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += char16_t(0xD800 + (c >> 10));
@@ -71,6 +90,36 @@ std::u16string FromUtf8(std::string_view s) {
     } else {
       out += char16_t(c);
     }
+  }
+  return out;
+}
+
+std::string VisibleName(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  char buf[16];
+  for (size_t i = 0; i < n;) {
+    uint32_t c = 0;
+    const size_t len = DecodeUtf8At(p, n, i, &c);
+    if (len == 0) {
+      std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(p[i]));
+      out += buf;
+      ++i;
+      continue;
+    }
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (MovesText(c)) {
+      std::snprintf(buf, sizeof buf, c < 0x100 ? "\\x%02X" : "\\u%04X", unsigned(c));
+      out += buf;
+    } else {
+      out.append(s.substr(i, len));
+    }
+    i += len;
   }
   return out;
 }

@@ -17,6 +17,13 @@ std::u16string FromUtf8(std::string_view s);
 // back unchanged. A file name that is not cannot be written again from the
 // text it shows.
 bool IsWellFormedUtf8(std::string_view s);
+// A name (a path, a file name) as a message or log line shows it, which it
+// can neither break nor turn: control characters, the line and paragraph
+// separators and the direction marks, embeddings, overrides and isolates
+// become escapes ("\n", "\r", "\t", "\x1B", "\u202E"), bytes that are no
+// UTF-8 "\xFF", and a backslash "\\", so that no escape is taken for a name's
+// own characters. Any other character stays as it is.
+std::string VisibleName(std::string_view s);
 
 // printf into a std::string.
 std::string StrFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "core/store/macrofile.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 
@@ -23,16 +25,20 @@ bool IsRecordKey(DWORD type) { return type == FUN_TYPE_MACRO || type == FUN_TYPE
 
 // Copies a stored record into the next free slot unless the image already
 // holds it or is full; a key whose stored record finds the image full is
-// noted in `leftOut`.
+// noted in `leftOut`, one whose record the store lacks in `missing`.
 struct SlotFiller {
   ST_BKM* img;
   std::vector<LEFT_OUT_KEY>* leftOut;
+  std::vector<LEFT_OUT_KEY>* missing;
   int used = 0;
   std::array<DWORD, BKM_SLOTS> ids{};
 
   void Add(DWORD type, DWORD id, const LEFT_OUT_KEY& key) {
     const ST_MACRO* rec = type == FUN_TYPE_BULLET ? FindBullet(id) : FindMacro(id);
-    if (!rec) return;
+    if (!rec) {
+      if (missing) missing->push_back(key);
+      return;
+    }
     for (int i = 0; i < used; ++i)
       if (ids[i] == rec->dwId) return;
     if (used >= BKM_SLOTS) {
@@ -141,7 +147,8 @@ bool PrepareMacroFolders(const std::u16string& title, const std::vector<std::str
     name = ChooseBkmMacroFolder(title);
     if (name.empty()) {
       g_pfnLog("ImportProfileBkm: no free macro folder for %s", ToUtf8(title).c_str());
-      ui.MsgBox(BKM_MSG_CREATE_FAILED);
+      ui.MsgBox(BkmCreateFailedMessage(GetMacroFolder() + "/" + ToUtf8(BkmMacroFolderName(title)),
+                                       MessageText(u"tc_reason_no_folder", "no free folder name is left")));
       return false;
     }
   }
@@ -217,12 +224,35 @@ void CBkmKeyMapper::ResetDangling() {
   }
 }
 
-std::u16string CheckBkmImage(const void* data, size_t size, ST_BKM* out) {
-  if (!data || size != sizeof(ST_BKM)) return BKM_MSG_CHECK_FAILED;
+std::string CheckBkmImage(const void* data, size_t size, ST_BKM* out) {
+  if (!data || size != sizeof(ST_BKM)) {
+    folders::ReadInfo info;
+    info.fileSize = data ? size : 0;
+    return ReadFailureReason(folders::ReadResult::WrongSize, 0, info, sizeof(ST_BKM));
+  }
   if (data != out) std::memcpy(out, data, sizeof *out);
-  if (out->Profile.dwMagic != PROFILE_MAGIC || out->Profile.dwId == 0) return BKM_MSG_INVALID;
+  if (out->Profile.dwMagic != PROFILE_MAGIC)
+    return MessageText(u"tc_reason_not_profile", "it holds no exported profile");
+  if (out->Profile.dwId == 0) return MessageText(u"tc_reason_profile_id", "its profile has no identifier");
   RepairImportedProfile(&out->Profile);
   return {};
+}
+
+std::u16string BkmCreateFailedMessage(const std::string& path, const std::string& reason) {
+  return FileFailureMessage(u"tc_bkm_create_failed", "Create profile failed: %1 cannot be written (%2).", path,
+                            reason);
+}
+
+std::u16string BkmOpenFailedMessage(const std::string& path, const std::string& reason) {
+  return FileFailureMessage(u"tc_bkm_open_failed", "Open profile failed: %1 cannot be read (%2).", path, reason);
+}
+
+std::u16string BkmInvalidMessage(const std::string& path, const std::string& reason) {
+  return FileFailureMessage(u"tc_bkm_invalid", "This is not a valid profile: %1 (%2).", path, reason);
+}
+
+std::u16string ProfilesFullMessage() {
+  return FromUtf8(MessageText(u"tc_profiles_full", "The number of profile has reached it's maximum"));
 }
 
 std::u16string BkmMacroFolderName(std::u16string_view title) {
@@ -252,11 +282,12 @@ std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img) {
   return out;
 }
 
-int BuildBkmImage(const PROFILE& profile, ST_BKM* out, std::vector<LEFT_OUT_KEY>* leftOut) {
+int BuildBkmImage(const PROFILE& profile, ST_BKM* out, std::vector<LEFT_OUT_KEY>* leftOut,
+                  std::vector<LEFT_OUT_KEY>* missing) {
   if (!out) return 0;
   std::memset(out, 0, sizeof *out);
   std::memcpy(&out->Profile, &profile, sizeof profile);
-  SlotFiller f{out, leftOut};
+  SlotFiller f{out, leftOut, missing};
   for (int m = 0; m < MS_MODE_COUNT; ++m)
     for (int s = 0; s < MS_KEYSET_COUNT; ++s)
       for (int k = 0; k < MS_KEY_COUNT; ++k) {
@@ -286,26 +317,35 @@ int ExportProfileBkm(IExchangeUi& ui) {
 
 int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui) {
   auto img = std::make_unique<ST_BKM>();
-  std::vector<LEFT_OUT_KEY> leftOut;
+  std::vector<LEFT_OUT_KEY> leftOut, missing;
   {
     CProfileLock lock;
-    BuildBkmImage(profile, img.get(), &leftOut);
+    BuildBkmImage(profile, img.get(), &leftOut, &missing);
   }
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
-    g_pfnLog("ExportProfileBkm: cannot write %s", path.c_str());
-    ui.MsgBox(BKM_MSG_CREATE_FAILED);
+    const int err = errno;
+    g_pfnLog("ExportProfileBkm: cannot write %s, errno %d", VisibleName(path).c_str(), err);
+    ui.MsgBox(BkmCreateFailedMessage(path, FileErrorReason(err)));
     return 0;
   }
+  std::u16string told;
+  if (!missing.empty())
+    told = FromUtf8(MessageText(u"tc_bkm_missing",
+                                "The macros of these keys did not load when the program started and are not in the "
+                                "file; imported elsewhere the keys get their default functions: %1",
+                                {KeyListText(missing, true)}));
   if (!leftOut.empty())
-    ui.MsgBox(LeftOutKeysMessage(leftOut, true, BKM_SLOTS, u"tc_bkm_left_out",
-                                 "The file holds at most %1 macros; the macros of these keys were left out, and "
-                                 "imported elsewhere the keys get their default functions: %2"));
+    told += (told.empty() ? u"" : u"\n\n") +
+            LeftOutKeysMessage(leftOut, true, BKM_SLOTS, u"tc_bkm_left_out",
+                               "The file holds at most %1 macros; the macros of these keys were left out, and "
+                               "imported elsewhere the keys get their default functions: %2");
+  if (!told.empty()) ui.MsgBox(told);
   return 1;
 }
 
 DWORD ImportProfileBkm(IExchangeUi& ui) {
   if (g_ProList.GetCount() >= MAX_PROFILES) {
-    ui.MsgBox(MSG_PROFILES_FULL);
+    ui.MsgBox(ProfilesFullMessage());
     return 0;
   }
   const std::string path = ui.ChooseOpenFile(".bkm");
@@ -315,7 +355,7 @@ DWORD ImportProfileBkm(IExchangeUi& ui) {
 
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   if (g_ProList.GetCount() >= MAX_PROFILES) {
-    ui.MsgBox(MSG_PROFILES_FULL);
+    ui.MsgBox(ProfilesFullMessage());
     return 0;
   }
   const std::u16string title = FromUtf8(FileTitle(path));
@@ -326,25 +366,16 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
 
   auto img = std::make_unique<ST_BKM>();
-  using folders::ReadResult;
-  switch (folders::ReadFileExact(path, img.get(), sizeof *img)) {
-    case ReadResult::Ok:
-      break;
-    case ReadResult::CannotOpen:
-    case ReadResult::NotRegular:
-      ui.MsgBox(BKM_MSG_OPEN_FAILED);
-      return 0;
-    case ReadResult::WrongSize:
-    case ReadResult::Short:
-      ui.MsgBox(BKM_MSG_CHECK_FAILED);
-      return 0;
-    case ReadResult::Empty:
-      ui.MsgBox(BKM_MSG_READ_FAILED);
-      return 0;
+  folders::ReadInfo info;
+  errno = 0;
+  const folders::ReadResult read = folders::ReadFileExact(path, img.get(), sizeof *img, folders::SizeRule::Exact,
+                                                          false, &info);
+  if (read != folders::ReadResult::Ok) {
+    ui.MsgBox(BkmOpenFailedMessage(path, ReadFailureReason(read, errno, info, sizeof *img)));
+    return 0;
   }
-  const std::u16string bad = CheckBkmImage(img.get(), sizeof *img, img.get());
-  if (!bad.empty()) {
-    ui.MsgBox(bad);
+  if (const std::string bad = CheckBkmImage(img.get(), sizeof *img, img.get()); !bad.empty()) {
+    ui.MsgBox(BkmInvalidMessage(path, bad));
     return 0;
   }
   PROFILE& p = img->Profile;
@@ -423,7 +454,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     if (added) g_ProList.SetCur(added);
   }
   if (!added) {
-    ui.MsgBox(MSG_PROFILES_FULL);
+    ui.MsgBox(ProfilesFullMessage());
     return 0;
   }
   g_ProList.SaveProfiles();

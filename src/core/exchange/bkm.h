@@ -32,18 +32,21 @@ static_assert(offsetof(ST_BKM, Slot[19]) == 56256 + 1480 * 19);
 // keys 0-20 with macros and recoil macros, then keyboard layer 0 with macros
 // only), at most 20; records missing from their store get no slot. Change
 // bits are cleared and BufferID holds the kind. The keys whose stored record
-// found every slot taken go to `leftOut` (when given), in key order. Returns
-// the slots used.
-int BuildBkmImage(const PROFILE& profile, ST_BKM* out, std::vector<LEFT_OUT_KEY>* leftOut = nullptr);
+// found every slot taken go to `leftOut` (when given), in key order, and the
+// keys whose record their store does not hold (it did not load: the key shows
+// it as missing) to `missing` (when given). Returns the slots used.
+int BuildBkmImage(const PROFILE& profile, ST_BKM* out, std::vector<LEFT_OUT_KEY>* leftOut = nullptr,
+                  std::vector<LEFT_OUT_KEY>* missing = nullptr);
 
 // The default file name the save dialog offers: "<name>.bkm", at most 19
 // characters, the name made one safe file-name component.
 std::u16string BkmDefaultFileName(const PROFILE& profile);
 
 // The current profile to a file the user chooses. 1 when written; a file that
-// cannot be written gives "Create profile failed." and keeps any old file.
-// A written file that left macros out (BuildBkmImage) is followed by one
-// message naming the keys whose macros it does not hold.
+// cannot be written gives BkmCreateFailedMessage and keeps any old file. A
+// written file without some of the macros its keys name (BuildBkmImage: they
+// did not load, or found no slot) is followed by one message naming those
+// keys, each under its cause.
 int ExportProfileBkm(IExchangeUi& ui);
 // The same to a known file, without the save dialog.
 int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui);
@@ -52,9 +55,10 @@ int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchang
 // them.
 //
 // Checks an image read from a file (size, magic, identifier) and makes its
-// profile safe to use (RepairImportedProfile). Returns the message to show,
+// profile safe to use (RepairImportedProfile). Returns why it is no profile
+// (for BkmOpenFailedMessage when the size is wrong, else BkmInvalidMessage),
 // empty when the image is good.
-std::u16string CheckBkmImage(const void* data, size_t size, ST_BKM* out);
+std::string CheckBkmImage(const void* data, size_t size, ST_BKM* out);
 
 // With [OPT] MacroDir, the folder below Mac and BMac that takes the macros of
 // a file with the title `title`: one safe file-name component, whose first
@@ -142,10 +146,10 @@ DWORD ImportProfileBkm(IExchangeUi& ui);
 // The same from a known file, without the open dialog.
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);
 
-// Texts of the messages (shown through IExchangeUi::MsgBox).
-constexpr const char16_t* BKM_MSG_CREATE_FAILED = u"Create profile failed.";
-constexpr const char16_t* BKM_MSG_OPEN_FAILED = u"Open profile failed";
-constexpr const char16_t* BKM_MSG_CHECK_FAILED = u"Check profile failed.";
-constexpr const char16_t* BKM_MSG_READ_FAILED = u"Open profile failed.";
-constexpr const char16_t* BKM_MSG_INVALID = u"This is not a valid profile";
-constexpr const char16_t* MSG_PROFILES_FULL = u"The number of profile has reached it's maximum";
+// The messages of an export or import (shown through IExchangeUi::MsgBox), in
+// the language of the loaded text file: the file's path and the reason
+// (core/text/filereason.h).
+std::u16string BkmCreateFailedMessage(const std::string& path, const std::string& reason);
+std::u16string BkmOpenFailedMessage(const std::string& path, const std::string& reason);
+std::u16string BkmInvalidMessage(const std::string& path, const std::string& reason);
+std::u16string ProfilesFullMessage();

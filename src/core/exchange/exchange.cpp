@@ -65,8 +65,7 @@ std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
                               {ToUtf8(list)}));
 }
 
-std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
-                                  const char16_t* textKey, const char* english) {
+std::string KeyListText(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
   std::string list;
   for (const LEFT_OUT_KEY& k : keys) {
     std::string name;
@@ -83,7 +82,12 @@ std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool wi
     }
     list += (list.empty() ? "" : "; ") + name;
   }
-  return FromUtf8(MessageText(textKey, english, {std::to_string(limit), list}));
+  return list;
+}
+
+std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
+                                  const char16_t* textKey, const char* english) {
+  return FromUtf8(MessageText(textKey, english, {std::to_string(limit), KeyListText(keys, withSet)}));
 }
 
 std::string FileTitle(const std::string& path) {

@@ -71,12 +71,16 @@ struct LEFT_OUT_KEY {
   int key;
 };
 
+// The keys of `keys` named for a message, "; " between them: a mouse key by
+// its mode as the mode buttons name it, its key set (with `withSet`, 1-5)
+// and its number (1-21), as the key panel numbers it; a keyboard key by the
+// caption of its default function.
+std::string KeyListText(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
+
 // The message of an export that wrote its file without the macros of `keys`,
 // in the language of the loaded text file: `textKey` and `english` are the
-// message with "%1" for the most macros the file holds and "%2" for the keys.
-// A mouse key is named by its mode as the mode buttons name it, its key set
-// (with `withSet`, 1-5) and its number (1-21), as the key panel numbers it;
-// a keyboard key by the caption of its default function.
+// message with "%1" for the most macros the file holds and "%2" for the keys
+// (KeyListText).
 std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
                                   const char16_t* textKey, const char* english);
 

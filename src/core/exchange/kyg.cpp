@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/store/macroids.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 
@@ -92,8 +94,9 @@ int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi&
     BuildKeyCfgImage(profile, img.get(), &leftOut);
   }
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
-    g_pfnLog("ExportKeyCfg: cannot write %s", path.c_str());
-    ui.MsgBox(KYG_MSG_CREATE_FAILED);
+    const int err = errno;
+    g_pfnLog("ExportKeyCfg: cannot write %s, errno %d", VisibleName(path).c_str(), err);
+    ui.MsgBox(KygCreateFailedMessage(path, FileErrorReason(err)));
     return 0;
   }
   // The file holds key set 1 of each mode only: the key set is not named.
@@ -104,11 +107,29 @@ int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi&
   return 1;
 }
 
-std::u16string CheckKeyCfgImage(const void* data, size_t size, ST_KEYCFG* out) {
-  if (!data || size != sizeof(ST_KEYCFG)) return KYG_MSG_READ_FAILED;
+std::string CheckKeyCfgImage(const void* data, size_t size, ST_KEYCFG* out) {
+  if (!data || size != sizeof(ST_KEYCFG)) {
+    folders::ReadInfo info;
+    info.fileSize = data ? size : 0;
+    return ReadFailureReason(folders::ReadResult::WrongSize, 0, info, sizeof(ST_KEYCFG));
+  }
   if (data != out) std::memcpy(out, data, sizeof *out);
-  if (out->dwMagic != KEYCFG_MAGIC) return KYG_MSG_INVALID;
+  if (out->dwMagic != KEYCFG_MAGIC)
+    return MessageText(u"tc_reason_not_keycfg", "it holds no exported key configuration");
   return {};
+}
+
+std::u16string KygCreateFailedMessage(const std::string& path, const std::string& reason) {
+  return FileFailureMessage(u"tc_kyg_create_failed", "Create keycfg failed: %1 cannot be written (%2).", path,
+                            reason);
+}
+
+std::u16string KygOpenFailedMessage(const std::string& path, const std::string& reason) {
+  return FileFailureMessage(u"tc_kyg_open_failed", "Open keycfg failed: %1 cannot be read (%2).", path, reason);
+}
+
+std::u16string KygInvalidMessage(const std::string& path, const std::string& reason) {
+  return FileFailureMessage(u"tc_kyg_invalid", "This is not a valid keycfg: %1 (%2).", path, reason);
 }
 
 std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img) {
@@ -151,23 +172,16 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   PROFILE* cur = g_ProList.GetCur();
   if (!cur) return 0;
   auto img = std::make_unique<ST_KEYCFG>();
-  using folders::ReadResult;
-  switch (folders::ReadFileExact(path, img.get(), sizeof *img)) {
-    case ReadResult::Ok:
-      break;
-    case ReadResult::CannotOpen:
-    case ReadResult::NotRegular:
-      ui.MsgBox(KYG_MSG_OPEN_FAILED);
-      return 0;
-    case ReadResult::WrongSize:
-    case ReadResult::Empty:
-    case ReadResult::Short:
-      ui.MsgBox(KYG_MSG_READ_FAILED);
-      return 0;
+  folders::ReadInfo info;
+  errno = 0;
+  const folders::ReadResult read = folders::ReadFileExact(path, img.get(), sizeof *img, folders::SizeRule::Exact,
+                                                          false, &info);
+  if (read != folders::ReadResult::Ok) {
+    ui.MsgBox(KygOpenFailedMessage(path, ReadFailureReason(read, errno, info, sizeof *img)));
+    return 0;
   }
-  const std::u16string bad = CheckKeyCfgImage(img.get(), sizeof *img, img.get());
-  if (!bad.empty()) {
-    ui.MsgBox(bad);
+  if (const std::string bad = CheckKeyCfgImage(img.get(), sizeof *img, img.get()); !bad.empty()) {
+    ui.MsgBox(KygInvalidMessage(path, bad));
     return 0;
   }
 
@@ -249,8 +263,10 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       }
     }
 
+  errno = 0;
   if (!WriteKeyCfgFile(img.get(), sizeof *img)) {
-    ui.MsgBox(KYG_MSG_CREATE_FAILED);
+    const int err = errno ? errno : EIO;
+    ui.MsgBox(KygCreateFailedMessage(KeyCfgPath(), FileErrorReason(err)));
     return 0;
   }
   // The functions come from the file; the rows and matrix indexes stay those

@@ -20,7 +20,7 @@
 int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut = nullptr);
 
 // The current profile's mouse keys to a file the user chooses. 1 when
-// written; a file that cannot be written gives "Create keycfg failed.". A
+// written; a file that cannot be written gives KygCreateFailedMessage. A
 // written file that left keys' macros out is followed by one message naming
 // those keys.
 int ExportKeyCfg(IExchangeUi& ui);
@@ -28,9 +28,10 @@ int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi&
 
 // The steps of an import that need no files.
 //
-// Checks an image read from a file: size and magic. Returns the message to
-// show, empty when the image is good.
-std::u16string CheckKeyCfgImage(const void* data, size_t size, ST_KEYCFG* out);
+// Checks an image read from a file: size and magic. Returns why it is no key
+// configuration (for KygOpenFailedMessage when the size is wrong, else
+// KygInvalidMessage), empty when the image is good.
+std::string CheckKeyCfgImage(const void* data, size_t size, ST_KEYCFG* out);
 
 // One record of a slot that decodes with a known kind (5 macro, 12 recoil
 // macro), BufferID and change bits cleared, and the one safe file-name
@@ -66,7 +67,8 @@ std::u16string KeyCfgImportQuestion(const PROFILE& current);
 int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse);
 int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse);
 
-constexpr const char16_t* KYG_MSG_CREATE_FAILED = u"Create keycfg failed.";
-constexpr const char16_t* KYG_MSG_OPEN_FAILED = u"Open keycfg failed";
-constexpr const char16_t* KYG_MSG_READ_FAILED = u"Read keycfg failed.";
-constexpr const char16_t* KYG_MSG_INVALID = u"This is not a valid keycfg";
+// The messages of an export or import, in the language of the loaded text
+// file: the file's path and the reason (core/text/filereason.h).
+std::u16string KygCreateFailedMessage(const std::string& path, const std::string& reason);
+std::u16string KygOpenFailedMessage(const std::string& path, const std::string& reason);
+std::u16string KygInvalidMessage(const std::string& path, const std::string& reason);

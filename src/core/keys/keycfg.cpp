@@ -49,7 +49,9 @@ bool WriteKeyCfgFile(const void* buffer, size_t size) {
     return false;
   }
   if (!folders::WriteFileAtomic(KeyCfgPath(), buffer, size)) {
+    const int err = errno;
     g_pfnLog("WriteKeyCfgFile: cannot write %s", KeyCfgPath().c_str());
+    errno = err;  // for the caller's message
     return false;
   }
   return true;

@@ -31,5 +31,5 @@ std::string KeyCfgPath();
 // (core/store/keepfile.h).
 void ReadKeyCfgFile();
 // Replaces keycfg.kyg with `size` bytes (which must be a whole record); the
-// old file stays when writing fails. True on success.
+// old file stays when writing fails (errno set). True on success.
 bool WriteKeyCfgFile(const void* buffer, size_t size);

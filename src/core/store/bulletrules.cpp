@@ -18,6 +18,7 @@
 #include "core/store/bulletsteps.h"
 #include "core/store/macrofile.h"
 #include "core/store/valuebox.h"
+#include "core/text/texttable.h"
 #include "platform/folders.h"
 
 namespace {
@@ -235,3 +236,5 @@ FOLDER_COPY_RESULT CopyBulletFolder(const std::string& source, const std::string
   r.result = r.nFailed ? FolderCopy::Failed : FolderCopy::Ok;
   return r;
 }
+
+std::u16string NewBulletName() { return FromUtf8(MessageText(u"tc_bullet_new_name", "Bullet")); }

@@ -51,6 +51,9 @@ struct NEW_BULLET_VALUES {
 };
 
 inline constexpr const char16_t* kNewBulletName = u"Bullet";
+// The name a new recoil macro is offered, in the language of the loaded text
+// file (kNewBulletName when it has none).
+std::u16string NewBulletName();
 constexpr int NEW_BULLET_COUNT = 5, NEW_BULLET_HOLD = 20, NEW_BULLET_DELAY = 20, NEW_BULLET_PULL = 10;
 constexpr int NEW_BULLET_MAX_COUNT = 56;
 constexpr int NEW_BULLET_MAX_HOLD = 65535;

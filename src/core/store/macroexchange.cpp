@@ -18,6 +18,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 
@@ -243,14 +244,17 @@ std::u16string ImportedItemName(const std::string& path, bool folder) {
   return name;
 }
 
-MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err) {
+MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err,
+                              std::string* reason) {
   if (err) *err = 0;
+  if (reason) reason->clear();
   unsigned char image[MACRO_RECORD_SIZE];
   folders::ReadInfo info;
   errno = 0;  // a wrong size sets none: no code of an earlier call may show
   const folders::ReadResult r =
       folders::ReadFileExact(path, image, sizeof image, folders::SizeRule::Exact, /*noFollow*/ true, &info);
   const int e = errno;
+  if (reason) *reason = ReadFailureReason(r, e, info, sizeof image);
   switch (r) {
     case folders::ReadResult::Ok: break;
     case folders::ReadResult::CannotOpen:
@@ -264,18 +268,31 @@ MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO
       return MacroImport::CannotRead;
   }
   ST_MACRO m;
-  if (!MacroFromImage(image, sizeof image, &m)) return MacroImport::NotMacro;
-  if (HasUnsupportedMouseKey(&m, mouseMask)) return MacroImport::Unsupported;
+  if (!MacroFromImage(image, sizeof image, &m)) {
+    if (reason) *reason = NotMacroFileReason();
+    return MacroImport::NotMacro;
+  }
+  if (HasUnsupportedMouseKey(&m, mouseMask)) {
+    if (reason) *reason = UnsupportedMouseReason();
+    return MacroImport::Unsupported;
+  }
   if (rec) std::memcpy(rec, &m, sizeof m);
   return MacroImport::Ok;
 }
 
-std::u16string MacroImportMessage(MacroImport result, int err) {
+std::u16string MacroImportMessage(MacroImport result, const std::string& path, const std::string& reason) {
   switch (result) {
-    case MacroImport::CannotOpen: return FromUtf8(StrFormat("Open macro file failed. error=0x%x", unsigned(err)));
-    case MacroImport::CannotRead: return FromUtf8(StrFormat("Read macro file failed. error=0x%x", unsigned(err)));
-    case MacroImport::NotMacro: return u"This is not a valid macro file.";
-    case MacroImport::Unsupported: return u"This macro contains unsupported key.";
+    case MacroImport::CannotOpen:
+      return FileFailureMessage(u"tc_macro_open_failed", "Open macro file failed: %1 cannot be opened (%2).", path,
+                                reason);
+    case MacroImport::CannotRead:
+      return FileFailureMessage(u"tc_macro_read_failed", "Read macro file failed: %1 cannot be read (%2).", path,
+                                reason);
+    case MacroImport::NotMacro:
+      return FileFailureMessage(u"tc_macro_invalid", "This is not a valid macro file: %1 (%2).", path, reason);
+    case MacroImport::Unsupported:
+      return FileFailureMessage(u"tc_macro_unsupported", "This macro contains unsupported key: %1 (%2).", path,
+                                reason);
     default: return {};
   }
 }
@@ -304,20 +321,32 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
   r = FOLDER_IMPORT{};
   const std::string from = NoTrailingSlash(source);
   const std::string name = LastPathName(from);
-  if (name.empty()) return FolderImport::NoName;
+  if (name.empty()) {
+    r.failed = source;
+    return FolderImport::NoName;
+  }
   r.dest = NoTrailingSlash(destParent) + "/" + name;
   if (IsSameOrInside(destParent, from)) return FolderImport::IntoItself;
   if (rules.nFolderLevels < 0) return FolderImport::TooDeep;
   // The chosen folder itself may be a link: the user chose what it names.
   const int dfd = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return FolderImport::CannotOpen;
+  if (dfd < 0) {
+    r.err = errno;
+    r.failed = from;
+    return FolderImport::CannotOpen;
+  }
   ImportPlan plan;
   CheckImportFolder(dfd, "", name, 0, r.dest, rules, plan, r);
   close(dfd);
   if (r.nMacros + rules.nStoreCount > rules.nStoreLimit) return FolderImport::TooMany;
   KeepPicturesWithinBound(plan, r);
 
-  if (!MakeSureFolderExist(r.dest + "/")) return FolderImport::CannotOpen;
+  errno = 0;
+  if (!MakeSureFolderExist(r.dest + "/")) {
+    r.err = errno ? errno : EIO;
+    r.failed = r.dest;
+    return FolderImport::CannotOpen;
+  }
   for (const std::string& f : plan.folders) mkdir((r.dest + "/" + f).c_str(), 0755);
   for (const auto& [rel, image] : plan.macros) {
     if (folders::WriteFileAtomic(r.dest + "/" + rel, image.data(), image.size(), /*noReplace*/ true)) {
@@ -342,33 +371,54 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
 }
 
 std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, const MACRO_IMPORT_RULES& rules) {
-  const char* noun = rules.nKind == MACRO_KIND_BULLET ? "recoil-macro" : "macro";
+  const bool bullets = rules.nKind == MACRO_KIND_BULLET;
   switch (status) {
     case FolderImport::Ok: break;
-    case FolderImport::IntoItself: return kFolderIntoItselfText;
-    case FolderImport::TooMany: return rules.nKind == MACRO_KIND_BULLET ? BULLET_MSG_STORE_FULL : MACRO_MSG_STORE_FULL;
-    case FolderImport::TooDeep: return u"The folder cannot be imported here: it would lie deeper than the tree holds.";
-    default: return u"Import folder failed.";
+    case FolderImport::IntoItself: return FolderIntoItselfMessage();
+    case FolderImport::TooMany: return bullets ? BULLET_MSG_STORE_FULL : MACRO_MSG_STORE_FULL;
+    case FolderImport::TooDeep:
+      return FromUtf8(MessageText(u"tc_folder_too_deep",
+                                  "The folder cannot be imported here: it would lie deeper than the tree holds."));
+    case FolderImport::NoName:
+      return FileFailureMessage(u"tc_folder_import_failed", "Import folder failed: %1 (%2).", r.failed,
+                                MessageText(u"tc_macro_nl_name", "its name cannot be a macro or folder name"));
+    default:
+      return FileFailureMessage(u"tc_folder_import_failed", "Import folder failed: %1 (%2).", r.failed,
+                                FileErrorReason(r.err));
   }
   if (r.Left() == 0) return {};
-  std::string text = "Not everything in the folder was imported:";
-  const std::string kind = noun;
-  auto line = [&](int n, const std::string& one, const std::string& many) {
-    if (n) text += "\n" + (n == 1 ? one : StrFormat("%d ", n) + many);
+  std::string text = MessageText(u"tc_folder_left", "Not everything in the folder was imported:");
+  // One line of the list: `one` for a single entry, `many` with "%1" for the count.
+  auto line = [&](int n, const char16_t* oneKey, const char* one, const char16_t* manyKey, const char* many,
+                  const std::string& more = {}) {
+    if (n) text += "\n" + (n == 1 ? MessageText(oneKey, one) : MessageText(manyKey, many, {std::to_string(n)})) + more;
   };
-  line(r.nUnreadable, "1 file that did not read as a " + kind + " file of 1480 bytes",
-       "files that did not read as " + kind + " files of 1480 bytes");
-  line(r.nUnsupported, "1 macro with keys this mouse does not support", "macros with keys this mouse does not support");
-  const std::string why = " (beginning with '.', a folder with '$', holding '\\' or a control character, or a "
-                          "folder name over 39 characters)";
-  line(r.nNames, "1 file or folder with a name an item cannot have" + why,
-       "files or folders with names an item cannot have" + why);
-  line(r.nLinks, "1 symbolic link (links inside a folder are not followed)",
-       "symbolic links (links inside a folder are not followed)");
-  line(r.nDeep, "1 folder or file deeper than the tree holds", "folders or files deeper than the tree holds");
-  line(r.nSpecial, "1 entry that is neither a file nor a folder", "entries that are neither files nor folders");
-  line(r.nTooLarge, "1 file larger than 8 MB", "files larger than 8 MB");
-  line(r.nNotWritten, "1 file that could not be copied", "files that could not be copied");
+  if (bullets)
+    line(r.nUnreadable, u"tc_folder_left_bad_b1", "1 file that did not read as a recoil-macro file of 1480 bytes",
+         u"tc_folder_left_bad_b", "%1 files that did not read as recoil-macro files of 1480 bytes");
+  else
+    line(r.nUnreadable, u"tc_folder_left_bad_1", "1 file that did not read as a macro file of 1480 bytes",
+         u"tc_folder_left_bad", "%1 files that did not read as macro files of 1480 bytes");
+  line(r.nUnsupported, u"tc_folder_left_keys_1", "1 macro with keys this mouse does not support",
+       u"tc_folder_left_keys", "%1 macros with keys this mouse does not support");
+  const std::string why =
+      " (" +
+      MessageText(u"tc_folder_left_names_why",
+                  "beginning with '.', a folder with '$', holding '\\' or a control character, or a folder name over "
+                  "39 characters") +
+      ")";
+  line(r.nNames, u"tc_folder_left_names_1", "1 file or folder with a name an item cannot have",
+       u"tc_folder_left_names", "%1 files or folders with names an item cannot have", why);
+  line(r.nLinks, u"tc_folder_left_links_1", "1 symbolic link (links inside a folder are not followed)",
+       u"tc_folder_left_links", "%1 symbolic links (links inside a folder are not followed)");
+  line(r.nDeep, u"tc_folder_left_deep_1", "1 folder or file deeper than the tree holds", u"tc_folder_left_deep",
+       "%1 folders or files deeper than the tree holds");
+  line(r.nSpecial, u"tc_folder_left_special_1", "1 entry that is neither a file nor a folder",
+       u"tc_folder_left_special", "%1 entries that are neither files nor folders");
+  line(r.nTooLarge, u"tc_folder_left_large_1", "1 file larger than 8 MB", u"tc_folder_left_large",
+       "%1 files larger than 8 MB");
+  line(r.nNotWritten, u"tc_folder_left_copy_1", "1 file that could not be copied", u"tc_folder_left_copy",
+       "%1 files that could not be copied");
   if (r.nUnused)
     text += "\n" + MessageText(u"tc_import_unused_left",
                                "Files the tree does not use (only macro files and the picture of each folder are "
@@ -410,15 +460,39 @@ MacroFolderCopy CopyMacroFolderInto(const std::string& source, const std::string
 
 std::u16string FolderCopyMessage(const FOLDER_COPY& result) {
   if (result.nFailed == 0) return {};
-  return FromUtf8(StrFormat("%d of %d files were not copied: a file of that name is already there, or it could not "
-                            "be read or written.",
-                            result.nFailed, result.nFailed + result.nCopied));
+  return FromUtf8(MessageText(u"tc_folder_copy_left",
+                              "%1 of %2 files were not copied: a file of that name is already there, or it could not "
+                              "be read or written.",
+                              {std::to_string(result.nFailed), std::to_string(result.nFailed + result.nCopied)}));
+}
+
+std::u16string FolderExportFailedMessage(const std::string& source, const std::string& destParent) {
+  return FromUtf8(MessageText(u"tc_folder_export_failed", "Export folder failed: %1 could not be copied into %2.",
+                              {VisibleName(source), VisibleName(destParent)}));
+}
+
+std::u16string ImportInvalidNameMessage(const std::string& path) {
+  return FileFailureMessage(u"tc_import_invalid_name", "Invalid name: %1 (%2).", path,
+                            MessageText(u"tc_macro_nl_name", "its name cannot be a macro or folder name"));
+}
+
+std::u16string FolderIntoItselfMessage() {
+  return FromUtf8(MessageText(u"tc_folder_into_itself",
+                              "A folder cannot be copied into itself or into a folder inside it."));
 }
 
 int ExportMacroFileTo(const std::string& source, const std::string& dest) {
   errno = 0;
   if (MyCopyFile(source, dest, FALSE, FALSE)) return 0;
   return errno ? errno : EIO;
+}
+
+std::u16string MacroExportMessage(const std::string& source, const std::string& dest, int err) {
+  if (source.empty())
+    return FileFailureMessage(u"tc_macro_write_failed", "Export failed: %1 cannot be written (%2).", dest,
+                              FileErrorReason(err));
+  return FromUtf8(MessageText(u"tc_macro_export_failed", "Export failed: %1 cannot be copied to %2 (%3).",
+                              {VisibleName(source), VisibleName(dest), FileErrorReason(err)}));
 }
 
 // ---- Moves ----

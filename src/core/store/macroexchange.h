@@ -22,15 +22,17 @@
 
 // ---- Texts both editors show ----
 
-inline constexpr const char16_t* kImportInvalidNameText = u"Invalid name.";
-inline constexpr const char16_t* kFolderIntoItselfText =
-    u"A folder cannot be copied into itself or into a folder inside it.";
+// In the language of the loaded text file: a file or folder chosen for an
+// import whose name no item can have (ImportedItemName), named; a folder
+// copied into itself.
+std::u16string ImportInvalidNameMessage(const std::string& path);
+std::u16string FolderIntoItselfMessage();
 
 // ---- Import of one macro file ----
 
 // The name an imported file (a file title cut to 39 characters) or folder
 // (its whole last name, at most 39 characters) gives its new item. Empty, to
-// be refused with kImportInvalidNameText, when it is no safe file name or
+// be refused with ImportInvalidNameMessage, when it is no safe file name or
 // begins with '.' (the program's temporary files do), a folder's also when
 // it begins with '$' (the walks skip such folders) or is not UTF-8 (the
 // copy would keep bytes its item cannot name).
@@ -38,20 +40,23 @@ std::u16string ImportedItemName(const std::string& path, bool folder);
 
 enum class MacroImport {
   Ok,
-  CannotOpen,   // "Open macro file failed. error=0x%x"
-  CannotRead,   // wrong size or short: "Read macro file failed. error=0x%x"
-  NotMacro,     // "This is not a valid macro file."
-  Unsupported,  // a mouse event outside the mask: "This macro contains unsupported key."
+  CannotOpen,   // not there, not permitted, a link, not a regular file
+  CannotRead,   // wrong size or short
+  NotMacro,     // no macro record (another macro key, or damaged)
+  Unsupported,  // a mouse event outside the mask
 };
 
 // Reads a file the user chose (a regular file, not a symbolic link, of
 // exactly 1,480 bytes, in any of the macro file forms) and tests it against
 // the mouse-event mask (~0 for recoil macros). `err` gets the errno of a
 // failed open or read, EINVAL for a file of the wrong size or one that ended
-// early, never a code left over from an earlier call.
-MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err);
-// The message of a refused import.
-std::u16string MacroImportMessage(MacroImport result, int err);
+// early, never a code left over from an earlier call; `reason` (when given)
+// why the file was refused, in words of the text file (core/text/filereason.h).
+MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err,
+                              std::string* reason = nullptr);
+// The message of a refused import of the file at `path`, in the language of
+// the loaded text file, with the reason ReadImportedMacro gave.
+std::u16string MacroImportMessage(MacroImport result, const std::string& path, const std::string& reason);
 // Makes a read record a new macro of the store: a fresh identifier, the
 // given name, no device buffer, both change bits.
 void PrepareImportedMacro(ST_MACRO* rec, std::u16string_view name);
@@ -83,6 +88,8 @@ struct FOLDER_IMPORT {
   int nNotWritten = 0;   // files that could not be written (or read as they were copied)
   int nUnused = 0;       // files the tree does not use: neither macro files nor the picture of a folder made
   int nPicturesOver = 0; // folder pictures past MACRO_IMPORT_PICTURES_MAX_BYTES together
+  std::string failed;    // NoName, CannotOpen: the folder that has no name, or could not be opened or made
+  int err = 0;           // CannotOpen: its errno
   int Left() const {
     return nUnreadable + nUnsupported + nNames + nLinks + nDeep + nSpecial + nTooLarge + nNotWritten + nUnused +
            nPicturesOver;
@@ -122,7 +129,8 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
 // The one message that tells what a folder import did not import and why
 // (empty when it imported everything), or why it imported nothing: past the
 // store's limit the limit message of the editors (MACRO_MSG_STORE_FULL,
-// BULLET_MSG_STORE_FULL).
+// BULLET_MSG_STORE_FULL); a folder that could not be opened or made with its
+// path and the reason. In the language of the loaded text file.
 std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& result, const MACRO_IMPORT_RULES& rules);
 
 // ---- Folders ----
@@ -147,12 +155,19 @@ enum class MacroFolderCopy {
 // over an existing file, creating missing folders; files are copied as they
 // are. Symbolic links are skipped. Each failed file is logged and counted.
 MacroFolderCopy CopyMacroFolderInto(const std::string& source, const std::string& destParent, FOLDER_COPY* result);
-// The message for files a folder copy left out: empty when none.
+// The message for files a folder copy left out: empty when none. In the
+// language of the loaded text file.
 std::u16string FolderCopyMessage(const FOLDER_COPY& result);
+// The message of a folder export that failed: the folder and where it went.
+std::u16string FolderExportFailedMessage(const std::string& source, const std::string& destParent);
 
 // Copies one macro file unchanged to `dest` (replacing it through a temporary
 // file). 0 on success, else the errno.
 int ExportMacroFileTo(const std::string& source, const std::string& dest);
+// The message of an export that failed with errno `err`, in the language of
+// the loaded text file: both files (only `dest` when `source` is empty: the
+// record was written from the store) and the reason.
+std::u16string MacroExportMessage(const std::string& source, const std::string& dest, int err);
 
 // ---- Moves ----
 

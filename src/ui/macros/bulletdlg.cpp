@@ -819,7 +819,7 @@ void CBulletDlg::ExportBulletFile(bool locked) {
   if (!save_macro_to_file_mcb(&copy, file, locked ? 1 : 0)) {
     const int err = errno;
     g_pfnLog("ExportBulletFile: copy file err=0x%x", unsigned(err));
-    Tell(this, StrFormat("Export failed. err=0x%x", unsigned(err)));
+    MsgBox(GetSafeHwnd(), MacroExportMessage({}, file, err ? err : EIO));
   }
 }
 

@@ -65,15 +65,15 @@ NameCheck CheckBulletName(std::u16string_view entry, bool folder, std::u16string
 
 std::u16string ExportMacroFolder(const std::string& source, const std::string& destParent, bool) {
   FOLDER_COPY copied;
-  if (CopyMacroFolderInto(source, destParent, &copied) == MacroFolderCopy::IntoItself) return kFolderIntoItselfText;
+  if (CopyMacroFolderInto(source, destParent, &copied) == MacroFolderCopy::IntoItself) return FolderIntoItselfMessage();
   return FolderCopyMessage(copied);
 }
 
 std::u16string ExportBulletFolder(const std::string& source, const std::string& destParent, bool locked) {
   const FOLDER_COPY_RESULT copied = CopyBulletFolder(source, destParent, locked);
-  if (copied.result == FolderCopy::IntoItself) return kFolderIntoItselfText;
-  if (copied.nFailed) return FromUtf8(StrFormat("%d files were not copied.", copied.nFailed));
-  if (copied.result != FolderCopy::Ok) return u"Export folder failed.";
+  if (copied.result == FolderCopy::IntoItself) return FolderIntoItselfMessage();
+  if (copied.nFailed) return FolderCopyMessage({copied.nCopied, copied.nFailed});
+  if (copied.result != FolderCopy::Ok) return FolderExportFailedMessage(source, destParent);
   return {};
 }
 
@@ -378,15 +378,16 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   const HTREEITEM parent = NewItemParent();
   const std::u16string name = ImportedItemName(file, false);
   if (name.empty()) {
-    MsgBox(OwnerHwnd(), kImportInvalidNameText);
+    MsgBox(OwnerHwnd(), ImportInvalidNameMessage(file));
     return nullptr;
   }
   if (NameTaken(parent, name, false) || StoreFull()) return nullptr;
   ST_MACRO rec;
   int err = 0;
-  const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err);
+  std::string reason;
+  const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err, &reason);
   if (result != MacroImport::Ok) {
-    MsgBox(OwnerHwnd(), MacroImportMessage(result, err));
+    MsgBox(OwnerHwnd(), MacroImportMessage(result, file, reason));
     return nullptr;
   }
   PrepareImportedMacro(&rec, name);
@@ -404,7 +405,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
   if (!FolderPathOf(parent, dest)) return;
   const std::u16string name = ImportedItemName(chosen, true);
   if (name.empty()) {
-    MsgBox(OwnerHwnd(), kImportInvalidNameText);
+    MsgBox(OwnerHwnd(), ImportInvalidNameMessage(chosen));
     return;
   }
   if (NameTaken(parent, name, true)) return;

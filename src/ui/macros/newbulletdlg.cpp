@@ -52,7 +52,7 @@ BOOL CNewBulletDlg::OnInitDialog() {
 
   const QFont& font = g_AppFont;
   m_pEdit[0] = CreateEdit(kNameEdit, m_nFirstEditId, font);
-  m_pEdit[0]->setText(QStr(kNewBulletName));
+  m_pEdit[0]->setText(QStr(NewBulletName()));
   static const int defaults[4] = {NEW_BULLET_COUNT, NEW_BULLET_HOLD, NEW_BULLET_DELAY, NEW_BULLET_PULL};
   for (int i = 1; i < 5; ++i) {
     const QRect rc(kNameEdit.left() + (i - 1) * kNumberStep, kNumberTop, kNumberWidth, kEditHeight);

@@ -312,7 +312,7 @@ std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& l
   for (size_t i = 0; i < list.size() && i < MACRO_NOT_LOADED_SHOWN; ++i) {
     std::string path = list[i].path;
     if (!g_szAppDataDir.empty() && path.rfind(g_szAppDataDir, 0) == 0) path.erase(0, g_szAppDataDir.size());
-    lines += "\n" + path + ": " + ToUtf8(MacroNotLoadedReason(list[i].why));
+    lines += "\n" + VisibleName(path) + ": " + ToUtf8(MacroNotLoadedReason(list[i].why));
   }
   if (list.size() > MACRO_NOT_LOADED_SHOWN)
     lines += "\n" + MessageText(u"tc_macro_nl_more", "and %1 more", {std::to_string(list.size() - MACRO_NOT_LOADED_SHOWN)});

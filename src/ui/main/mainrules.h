@@ -159,7 +159,7 @@ bool IsEmptyProfileName(std::u16string_view entry);
 // what loading a damaged pro.dct writes at once (CProList::LoadProfiles).
 PROFILE* LoadProfileList();
 // The start-up message for the macro files and folders the load found and
-// did not load: each (its path under the user data folder) with why, at most
+// did not load: each (its path under the user data folder, VisibleName) with why, at most
 // MACRO_NOT_LOADED_SHOWN of them and how many more, and that the keys using
 // them keep them. Empty when the list is.
 constexpr size_t MACRO_NOT_LOADED_SHOWN = 8;

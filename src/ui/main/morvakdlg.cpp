@@ -252,12 +252,13 @@ BOOL CMorvakDlg::OnInitDialog() {
     return TRUE;
   }
   for (const MACRO_NOT_LOADED& m : left.notLoaded)
-    g_pfnLog("Macro file not loaded, %s: %s", ToUtf8(MacroNotLoadedReason(m.why)).c_str(), m.path.c_str());
-  // A list of files: the system box, which grows with its text.
-  if (const std::u16string text = MacroFilesNotLoadedMessage(left.notLoaded); !text.empty())
-    SysMessageBox(Self(), ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
-  if (const std::u16string text = MacroFilesLeftMessage(left.nMacros, left.nBullets); !text.empty())
-    MsgBox(Self(), text);
+    g_pfnLog("Macro file not loaded, %s: %s", ToUtf8(MacroNotLoadedReason(m.why)).c_str(),
+             VisibleName(m.path).c_str());
+  // Told once the window shows, so that their boxes belong to it.
+  std::vector<std::u16string> macroNotes;
+  for (std::u16string text :
+       {MacroFilesNotLoadedMessage(left.notLoaded), MacroFilesLeftMessage(left.nMacros, left.nBullets)})
+    if (!text.empty()) macroNotes.push_back(std::move(text));
 
   // Device plug and unplug: udev, and the simulator when it is the library.
   m_pDevMon = new CQtDeviceMonitor(this);
@@ -289,6 +290,10 @@ BOOL CMorvakDlg::OnInitDialog() {
   });
   m_pKeyCapture->SetActiveWhen([this] { return m_pKbPic && m_pKbPic->IsReactive(); });
   qApp->installEventFilter(this);
+  // The program's own box (which grows with a list of files), over the main
+  // window when it shows: a window manager or compositor places and stacks
+  // it with that window.
+  for (const std::u16string& text : macroNotes) MsgBox(Self(), text);
   if (!isVisible()) {
     m_pPictures.reset();
     startheap::End();  // no first paint to wait for

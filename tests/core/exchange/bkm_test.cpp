@@ -152,8 +152,27 @@ TEST_F(BkmTest, ExportNeedsAProfileAndReportsAFailedWrite) {
     DiskFull full(4096);
     EXPECT_EQ(ExportProfileBkm(m_ui), 0);
   }
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Create profile failed."});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(
+                               "Create profile failed: " + m_dir.file("old.bkm") +
+                               " cannot be written (the file would pass the largest size allowed here).")});
   EXPECT_EQ(m_dir.read("old.bkm"), "previous");
+}
+
+// In German an export or import that fails says so in German, with the file
+// and the reason.
+TEST_F(BkmTest, AFailedExportOrImportNamesTheFileAndTheReasonInTheUsersLanguage) {
+  UseTexts("German");
+  MakeGameProfile();
+  m_ui.savePath = m_dir.file("nowhere/Game.bkm");
+  EXPECT_EQ(ExportProfileBkm(m_ui), 0);
+  m_dir.write("short.bkm", "abc");
+  EXPECT_EQ(Import("short.bkm"), 0u);
+  EXPECT_EQ(m_ui.messages,
+            (std::vector<std::u16string>{
+                FromUtf8("Profil erstellen fehlgeschlagen: " + m_dir.file("nowhere/Game.bkm") +
+                         " lässt sich nicht schreiben (Datei oder Ordner nicht vorhanden)."),
+                FromUtf8("Profil öffnen fehlgeschlagen: " + m_dir.file("short.bkm") +
+                         " lässt sich nicht lesen (sie ist 3 Byte lang, nicht 85856).")}));
 }
 
 // Exported here and imported on another installation: the same profile with
@@ -325,7 +344,7 @@ struct HostileCase {
   const char* what;
   // Changes the exported image (and may rename the file or prepare the folder).
   std::function<void(std::string& bytes, std::string& fileName, BkmHostileTest* t)> make;
-  std::u16string message;  // empty: imported
+  std::string message;  // empty: imported; "{file}" stands for the file's path
   std::function<void(const PROFILE* imported, BkmHostileTest* t)> check;
 };
 
@@ -349,7 +368,10 @@ class BkmHostileTest : public BkmTest {
     const DWORD id = Import(name);
     if (!c.message.empty()) {
       EXPECT_EQ(id, 0u);
-      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.message});
+      std::string message = c.message;
+      if (const size_t at = message.find("{file}"); at != std::string::npos)
+        message.replace(at, 6, m_dir.file(name));
+      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(message)});
       EXPECT_EQ(Records(g_MacroList).size(), macrosBefore);
       EXPECT_EQ(m_dir.read("pro.dct"), proBefore);
       EXPECT_TRUE(FilesBelow("Mac").empty());
@@ -368,20 +390,22 @@ class BkmHostileTest : public BkmTest {
 
 TEST_F(BkmHostileTest, Table) {
   const HostileCase cases[] = {
-      {"one byte short", [](std::string& b, std::string&, BkmHostileTest*) { b.pop_back(); }, u"Check profile failed.", {}},
-      {"one byte long", [](std::string& b, std::string&, BkmHostileTest*) { b.push_back('\0'); }, u"Check profile failed.",
-       {}},
-      {"empty", [](std::string& b, std::string&, BkmHostileTest*) { b.clear(); }, u"Check profile failed.", {}},
+      {"one byte short", [](std::string& b, std::string&, BkmHostileTest*) { b.pop_back(); },
+       "Open profile failed: {file} cannot be read (it is 85855 bytes long, not 85856).", {}},
+      {"one byte long", [](std::string& b, std::string&, BkmHostileTest*) { b.push_back('\0'); },
+       "Open profile failed: {file} cannot be read (it is 85857 bytes long, not 85856).", {}},
+      {"empty", [](std::string& b, std::string&, BkmHostileTest*) { b.clear(); },
+       "Open profile failed: {file} cannot be read (it is 0 bytes long, not 85856).", {}},
       {"wrong magic", [](std::string& b, std::string&, BkmHostileTest*) { PutU32(b, 4, 0xFCFB7796); },
-       u"This is not a valid profile", {}},
+       "This is not a valid profile: {file} (it holds no exported profile).", {}},
       {"identifier 0", [](std::string& b, std::string&, BkmHostileTest*) { PutU32(b, 8, 0); },
-       u"This is not a valid profile", {}},
+       "This is not a valid profile: {file} (its profile has no identifier).", {}},
       {"a folder, not a file",
        [](std::string&, std::string& name, BkmHostileTest* t) {
          name = "Dir.bkm";
          std::filesystem::create_directories(t->m_dir.file("Dir.bkm"));
        },
-       u"Open profile failed", {}},
+       "Open profile failed: {file} cannot be read (not a regular file).", {}},
       {"a 13th profile",
        [](std::string&, std::string&, BkmHostileTest*) {
          for (int i = 1; i < 12; ++i) {
@@ -390,14 +414,14 @@ TEST_F(BkmHostileTest, Table) {
            g_ProList.AddProfile(&p);
          }
        },
-       u"The number of profile has reached it's maximum",
+       "The number of profile has reached it's maximum",
        [](const PROFILE*, BkmHostileTest*) { EXPECT_EQ(g_ProList.GetCount(), 12u); }},
       {"an undecodable slot",
        [](std::string& b, std::string&, BkmHostileTest* t) {
          for (size_t i = 0; i < 1480; ++i) b[56256 + i] = char(i * 7 + 1);  // slot 0, Alpha
          RemoveMacro(t->m_a.dwId);  // as on another installation
        },
-       u"",
+       "",
        [](const PROFILE* p, BkmHostileTest* t) {
          EXPECT_EQ(t->FilesBelow("Mac"), std::vector<std::string>{"Hostile/Charlie.mcf"});
          EXPECT_EQ(t->FilesBelow("BMac"), std::vector<std::string>{"Hostile/Bravo.mcb"});
@@ -413,7 +437,7 @@ TEST_F(BkmHostileTest, Table) {
          U16Copy(r.szName, u"../../../escaped");
          EncodeMacroFile(&r, b.data() + 56256);
        },
-       u"",
+       "",
        [](const PROFILE* p, BkmHostileTest* t) {
          EXPECT_EQ(t->FilesBelow("Mac"),
                    (std::vector<std::string>{"Hostile/.._.._.._escaped.mcf", "Hostile/Charlie.mcf"}));
@@ -422,7 +446,7 @@ TEST_F(BkmHostileTest, Table) {
        }},
       {"a file called ...bkm",
        [](std::string&, std::string& name, BkmHostileTest*) { name = "...bkm"; },
-       u"",
+       "",
        [](const PROFILE* p, BkmHostileTest* t) {
          EXPECT_EQ(U16Str(p->szName), u"..");
          EXPECT_EQ(t->FilesBelow("Mac"),
@@ -444,7 +468,7 @@ TEST_F(BkmHostileTest, Table) {
          p.Pad.Led.nSelected = 11;
          std::memcpy(b.data(), &p, sizeof p);
        },
-       u"",
+       "",
        [](const PROFILE* p, BkmHostileTest* t) {
          EXPECT_EQ(ToUtf8(U16Str(p->szSound)), t->m_prog.file("DrvSound.wav"));
          EXPECT_EQ(p->Ms.nMode, 0u);
@@ -470,7 +494,8 @@ TEST_F(BkmTest, CancelledOrMissingFile) {
   EXPECT_EQ(ImportProfileBkm(m_ui), 0u);
   EXPECT_TRUE(m_ui.messages.empty());
   EXPECT_EQ(Import("nowhere.bkm"), 0u);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Open profile failed"});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Open profile failed: " + m_dir.file("nowhere.bkm") +
+                                                                " cannot be read (no such file or folder).")});
 }
 
 TEST_F(BkmTest, FullListAsksForNoFile) {
@@ -842,8 +867,8 @@ TEST_F(BkmTest, WithoutSubFoldersTheMacrosGoWhereTheStartUpWalkReads) {
 // A profile whose keys name more macros than the file holds: the file is
 // written as ever (the first 20 in key order), and one message names the
 // keys whose macros it left out, each once, in key order; a key naming a
-// macro the file holds, or one no store holds, is not named. An export
-// within the limit says nothing.
+// macro the file holds is not named, and one no store holds is named apart,
+// in the same message.
 TEST_F(BkmTest, AnExportPastTwentyMacrosNamesTheKeysItLeftOut) {
   UseTexts("English");
   SetText("tc_ms7", u"Mode ");
@@ -858,7 +883,11 @@ TEST_F(BkmTest, AnExportPastTwentyMacrosNamesTheKeysItLeftOut) {
 
   EXPECT_EQ(BuildBkmImage(*p, std::make_unique<ST_BKM>().get()), 20);
   Export("Twenty.bkm");
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+  const std::u16string missing =
+      u"The macros of these keys did not load when the program started and are not in the file; imported "
+      u"elsewhere the keys get their default functions: Mode 2, key set 1, key 1";
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{missing});
+  m_ui.messages.clear();
 
   SetMsKey(p, 1, 2, 4, FUN_TYPE_MACRO, ids[20]);
   SetMsKey(p, 2, 3, 1, FUN_TYPE_MACRO, ids[20]);  // the same left-out macro on a second key
@@ -871,6 +900,7 @@ TEST_F(BkmTest, AnExportPastTwentyMacrosNamesTheKeysItLeftOut) {
   for (int s = 0; s < 20; ++s) EXPECT_EQ(DecodeSlot(file, s).dwId, ids[size_t(s)]) << s;
   EXPECT_EQ(m_ui.messages,
             std::vector<std::u16string>{
+                missing + u"\n\n"
                 u"The file holds at most 20 macros; the macros of these keys were left out, and imported elsewhere "
                 u"the keys get their default functions: Mode 2, key set 3, key 5; Mode 3, key set 4, key 2; Mode 3, key set 5, key 21; keyboard key " +
                 GetKeyFunctionText(g_defKEY[7])});
@@ -882,8 +912,48 @@ TEST_F(BkmTest, TheExportAndImportMessagesHaveATextInEveryLanguage) {
     UseTexts(language);
     for (const char16_t* key :
          {u"tc_bkm_left_out", u"tc_kyg_left_out", u"tc_export_ms_key_set", u"tc_export_ms_key", u"tc_export_kb_key",
-          u"tc_import_link", u"tc_import_too_long", u"tc_kyg_replaces"})
+          u"tc_import_link", u"tc_import_too_long", u"tc_kyg_replaces", u"tc_bkm_missing", u"tc_bkm_create_failed",
+          u"tc_bkm_open_failed", u"tc_bkm_invalid", u"tc_profiles_full", u"tc_kyg_create_failed",
+          u"tc_kyg_open_failed", u"tc_kyg_invalid", u"tc_reason_not_profile", u"tc_reason_profile_id",
+          u"tc_reason_not_keycfg", u"tc_reason_no_folder"})
       EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
+  }
+}
+
+// A profile whose keys name macros that did not load (the keys show them as
+// missing): the export writes the macros that are there and names, in the
+// language of the text file, every key whose macro the file does not hold,
+// mouse and keyboard, macro and recoil macro.
+TEST_F(BkmTest, AnExportNamesTheKeysWhoseMacrosDidNotLoad) {
+  SetText("tc_ms7", u"Mode ");
+  MakeGameProfile();
+  SetMsKey(m_game, 0, 1, 6, FUN_TYPE_MACRO, 0x0A0B0C);
+  SetMsKey(m_game, 2, 0, 0, FUN_TYPE_BULLET, 0x0A0B0D);
+  SetKbMacro(m_game, 7, 0x0A0B0E);  // in place of Charlie
+  const struct {
+    const char* language;
+    const char16_t* text;
+  } cases[] = {
+      {"English",
+       u"The macros of these keys did not load when the program started and are not in the file; imported "
+       u"elsewhere the keys get their default functions: "},
+      {"German",
+       u"Die Makros dieser Tasten wurden beim Programmstart nicht geladen und fehlen in der Datei; anderswo "
+       u"importiert erhalten die Tasten ihre Standardfunktionen: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    UseTexts(c.language);
+    m_ui.messages.clear();
+    const std::string file = Export();
+    // The keys as the language names them.
+    const std::string keys = MessageText(u"tc_export_ms_key_set", "", {"Mode 1", "2", "7"}) + "; " +
+                             MessageText(u"tc_export_ms_key_set", "", {"Mode 3", "1", "1"}) + "; " +
+                             MessageText(u"tc_export_kb_key", "", {ToUtf8(GetKeyFunctionText(g_defKEY[7]))});
+    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.text + FromUtf8(keys)});
+    EXPECT_EQ(DecodeSlot(file, 0).dwId, m_a.dwId);
+    EXPECT_EQ(DecodeSlot(file, 1).dwId, m_b.dwId);
+    EXPECT_EQ(U32At(file, 56256 + 2 * 1480), 0u) << "no slot for a macro that is not there";
   }
 }
 

@@ -102,8 +102,26 @@ TEST_F(KygTest, ExportFailureKeepsTheOldFile) {
     DiskFull full(4096);
     EXPECT_EQ(ExportKeyCfg(m_ui), 0);
   }
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Create keycfg failed."});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Create keycfg failed: " + m_dir.file("old.kyg") +
+                                                                " cannot be written (the file would pass the largest size allowed here).")});
   EXPECT_EQ(m_dir.read("old.kyg"), "previous");
+}
+
+// In German an export or import that fails says so in German, with the file
+// and the reason.
+TEST_F(KygTest, AFailedExportOrImportNamesTheFileAndTheReasonInTheUsersLanguage) {
+  UseTexts("German");
+  MakeProfile();
+  m_ui.savePath = m_dir.file("nowhere/keycfg.kyg");
+  EXPECT_EQ(ExportKeyCfg(m_ui), 0);
+  m_dir.write("bad.kyg", std::string(27748, '\0'));
+  EXPECT_EQ(Import("bad.kyg"), 0);
+  EXPECT_EQ(m_ui.messages,
+            (std::vector<std::u16string>{
+                FromUtf8("Tastenbelegung erstellen fehlgeschlagen: " + m_dir.file("nowhere/keycfg.kyg") +
+                         " lässt sich nicht schreiben (Datei oder Ordner nicht vorhanden)."),
+                FromUtf8("Dies ist keine gültige Tastenbelegung: " + m_dir.file("bad.kyg") +
+                         " (sie enthält keine exportierte Tastenbelegung).")}));
 }
 
 // Imported on another installation: keycfg.kyg, the default mouse keys and
@@ -240,14 +258,14 @@ TEST_F(KygTest, HostileFiles) {
   const struct {
     const char* what;
     std::string bytes;
-    std::u16string message;
+    std::string message;  // after the file's path
     std::vector<std::string> orgMac;
   } cases[] = {
-      {"one byte short", good.substr(0, 27747), u"Read keycfg failed.", {}},
-      {"one byte long", good + std::string(1, '\0'), u"Read keycfg failed.", {}},
-      {"empty", "", u"Read keycfg failed.", {}},
-      {"wrong magic", withMagic(0x7163EE02), u"This is not a valid keycfg", {}},
-      {"damaged slots", badSlots, u"", {".._.._x.mcf"}},
+      {"one byte short", good.substr(0, 27747), " cannot be read (it is 27747 bytes long, not 27748).", {}},
+      {"one byte long", good + std::string(1, '\0'), " cannot be read (it is 27749 bytes long, not 27748).", {}},
+      {"empty", "", " cannot be read (it is 0 bytes long, not 27748).", {}},
+      {"wrong magic", withMagic(0x7163EE02), " (it holds no exported key configuration).", {}},
+      {"damaged slots", badSlots, "", {".._.._x.mcf"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,13 +284,15 @@ TEST_F(KygTest, HostileFiles) {
       continue;
     }
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.message});
+    const char* head = c.message[1] == '(' ? "This is not a valid keycfg: " : "Open keycfg failed: ";
+    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(head + m_dir.file("h.kyg") + c.message)});
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("keycfg.kyg")));
     EXPECT_EQ(std::memcmp(before, g_defMsKEY, sizeof before), 0);
   }
   m_ui.messages.clear();
   EXPECT_EQ(Import("missing.kyg"), 0);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Open keycfg failed"});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Open keycfg failed: " + m_dir.file("missing.kyg") +
+                                                                " cannot be read (no such file or folder).")});
 }
 
 TEST_F(KygTest, NeedsACurrentProfile) {

@@ -72,14 +72,19 @@ TEST_F(BulletFilesTest, ImportReadsOneRecoilMacroOrSaysWhyNot) {
   ST_MACRO m;
   int err = 0;
   auto read = [&](const std::string& path) {
-    const MacroImport r = ReadImportedMacro(path, ~DWORD(0), &m, &err);
-    return ToUtf8(MacroImportMessage(r, err));
+    std::string reason;
+    const MacroImport r = ReadImportedMacro(path, ~DWORD(0), &m, &err, &reason);
+    return ToUtf8(MacroImportMessage(r, path, reason));
   };
   EXPECT_EQ(read(PutBullet(out.file("a.mcb"), true)), "");
   EXPECT_TRUE(IsMacroLocked(&m));
-  EXPECT_EQ(read(out.file("missing.mcb")), "Open macro file failed. error=0x2");
-  EXPECT_EQ(read(out.write("short.mcb", "abc")), "Read macro file failed. error=0x16");
-  EXPECT_EQ(read(out.write("junk.mcb", std::string(MACRO_RECORD_SIZE, 'x'))), "This is not a valid macro file.");
+  EXPECT_EQ(read(out.file("missing.mcb")),
+            "Open macro file failed: " + out.file("missing.mcb") + " cannot be opened (no such file or folder).");
+  EXPECT_EQ(read(out.write("short.mcb", "abc")),
+            "Read macro file failed: " + out.file("short.mcb") + " cannot be read (it is 3 bytes long, not 1480).");
+  EXPECT_EQ(read(out.write("junk.mcb", std::string(MACRO_RECORD_SIZE, 'x'))),
+            "This is not a valid macro file: " + out.file("junk.mcb") +
+                " (written with another macro key, or damaged).");
 }
 
 TEST_F(BulletFilesTest, MoveNeverReplacesATarget) {

@@ -54,20 +54,29 @@ TEST_F(MacroExchangeTest, ImportReadsAGoodFileAndRefusesDamagedAndHostileOnes) {
     const char* message;
   } cases[] = {
       {"in/Fire.mcf", 0, MacroImport::Ok, ""},
-      {"in/short.mcf", 0, MacroImport::CannotRead, "Read macro file failed. error=0x"},
-      {"in/long.mcf", 0, MacroImport::CannotRead, "Read macro file failed. error=0x"},
-      {"in/magic.mcf", 0, MacroImport::NotMacro, "This is not a valid macro file."},
-      {"in/clicks.mcf", 0x1, MacroImport::Unsupported, "This macro contains unsupported key."},
+      {"in/short.mcf", 0, MacroImport::CannotRead,
+       "Read macro file failed: {file} cannot be read (it is 1000 bytes long, not 1480)."},
+      {"in/long.mcf", 0, MacroImport::CannotRead,
+       "Read macro file failed: {file} cannot be read (it is 1481 bytes long, not 1480)."},
+      {"in/magic.mcf", 0, MacroImport::NotMacro,
+       "This is not a valid macro file: {file} (written with another macro key, or damaged)."},
+      {"in/clicks.mcf", 0x1, MacroImport::Unsupported,
+       "This macro contains unsupported key: {file} (mouse buttons that macros of this mouse do not take)."},
       {"in/clicks.mcf", 0x3, MacroImport::Ok, ""},
-      {"in/link.mcf", 0, MacroImport::CannotOpen, "Open macro file failed. error=0x"},
-      {"in/dir.mcf", 0, MacroImport::CannotOpen, "Open macro file failed. error=0x"},
-      {"in/missing.mcf", 0, MacroImport::CannotOpen, "Open macro file failed. error=0x2"},
+      {"in/link.mcf", 0, MacroImport::CannotOpen,
+       "Open macro file failed: {file} cannot be opened (a symbolic link, which is not followed)."},
+      {"in/dir.mcf", 0, MacroImport::CannotOpen, "Open macro file failed: {file} cannot be opened (not a regular file)."},
+      {"in/missing.mcf", 0, MacroImport::CannotOpen,
+       "Open macro file failed: {file} cannot be opened (no such file or folder)."},
   };
   for (const Case& c : cases) {
     ST_MACRO rec{};
     int err = 0;
-    EXPECT_EQ(ReadImportedMacro(m_dir.file(c.file), c.mask, &rec, &err), c.want) << c.file;
-    EXPECT_EQ(ToUtf8(MacroImportMessage(c.want, err)).rfind(c.message, 0), 0u) << c.file;
+    std::string reason;
+    EXPECT_EQ(ReadImportedMacro(m_dir.file(c.file), c.mask, &rec, &err, &reason), c.want) << c.file;
+    std::string want = c.message;
+    if (const size_t at = want.find("{file}"); at != std::string::npos) want.replace(at, 6, m_dir.file(c.file));
+    EXPECT_EQ(ToUtf8(MacroImportMessage(c.want, m_dir.file(c.file), reason)), want) << c.file;
   }
   ST_MACRO rec{};
   ASSERT_EQ(ReadImportedMacro(good, 0, &rec, nullptr), MacroImport::Ok);
@@ -258,8 +267,16 @@ TEST_F(MacroExchangeTest, AnExportCopiesTheFileAsItIsAndReportsAFailure) {
   EXPECT_EQ(ExportMacroFileTo(src, m_dir.file("out/Fire.mcf")), 0);
   EXPECT_EQ(m_dir.read("out/Fire.mcf"), Enciphered(m_macro));
   m_dir.write("file", "f");
-  EXPECT_NE(ExportMacroFileTo(src, m_dir.file("file/Fire.mcf")), 0);
+  const int err = ExportMacroFileTo(src, m_dir.file("file/Fire.mcf"));
+  EXPECT_EQ(err, ENOTDIR);
   EXPECT_NE(ExportMacroFileTo(m_dir.file("Mac/none.mcf"), m_dir.file("out/none.mcf")), 0);
+  // The message names both files and the reason, in the text file's language.
+  EXPECT_EQ(ToUtf8(MacroExportMessage(src, m_dir.file("file/Fire.mcf"), err)),
+            "Export failed: " + src + " cannot be copied to " + m_dir.file("file/Fire.mcf") +
+                " (a part of the path is not a folder).");
+  ASSERT_TRUE(OpenTextXml(MORVAK_SOURCE_DIR "/data/Text/German/text.xml"));
+  EXPECT_EQ(ToUtf8(MacroExportMessage({}, m_dir.file("file/Fire.mcb"), EACCES)),
+            "Export fehlgeschlagen: " + m_dir.file("file/Fire.mcb") + " lässt sich nicht schreiben (keine Berechtigung).");
 }
 
 
@@ -516,19 +533,22 @@ TEST_F(MacroImportTest, OneFileIsReadByItsExactSizeWithFreshErrorCodes) {
     const char* message;
   } cases[] = {
       {"in/Fire.mcb", ""},
-      {"in/long.mcb", "Read macro file failed. error=0x16"},
-      {"in/huge.mcb", "Read macro file failed. error=0x16"},
-      {"in/short.mcb", "Read macro file failed. error=0x16"},
-      {"in/empty.mcb", "Read macro file failed. error=0x16"},
-      {"in/link.mcb", "Open macro file failed. error=0x28"},
-      {"in/fifo.mcb", "Open macro file failed. error=0x16"},
+      {"in/long.mcb", "Read macro file failed: {file} cannot be read (it is 1481 bytes long, not 1480)."},
+      {"in/huge.mcb", "Read macro file failed: {file} cannot be read (it is 67108864 bytes long, not 1480)."},
+      {"in/short.mcb", "Read macro file failed: {file} cannot be read (it is 100 bytes long, not 1480)."},
+      {"in/empty.mcb", "Read macro file failed: {file} cannot be read (it is 0 bytes long, not 1480)."},
+      {"in/link.mcb", "Open macro file failed: {file} cannot be opened (a symbolic link, which is not followed)."},
+      {"in/fifo.mcb", "Open macro file failed: {file} cannot be opened (not a regular file)."},
   };
   for (const Case& c : cases) {
     errno = ENOENT;  // left over from an earlier call
     ST_MACRO rec{};
     int err = 0;
-    const MacroImport r = ReadImportedMacro(m_dir.file(c.file), ~DWORD(0), &rec, &err);
-    EXPECT_EQ(ToUtf8(MacroImportMessage(r, err)), c.message) << c.file;
+    std::string reason;
+    const MacroImport r = ReadImportedMacro(m_dir.file(c.file), ~DWORD(0), &rec, &err, &reason);
+    std::string want = c.message;
+    if (const size_t at = want.find("{file}"); at != std::string::npos) want.replace(at, 6, m_dir.file(c.file));
+    EXPECT_EQ(ToUtf8(MacroImportMessage(r, m_dir.file(c.file), reason)), want) << c.file;
   }
 }
 
@@ -621,6 +641,50 @@ TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
   EXPECT_NE(german.find("importiert werden nur Makrodateien und das Bild jedes Ordners): 43"), std::string::npos)
       << german;
   EXPECT_NE(german.find("Ordnerbilder \xC3\xBC" "ber die 8 MB hinaus"), std::string::npos) << german;
+  EXPECT_EQ(german.rfind("Nicht alles im Ordner wurde importiert:", 0), 0u) << german;
+}
+
+// Every line of what a folder import left out, one of each and two of each,
+// and the refusals, in German; a folder that cannot be opened is named with
+// the reason.
+TEST_F(MacroImportTest, WhatAFolderImportLeftOutIsToldInTheUsersLanguage) {
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  FOLDER_IMPORT r;
+  MACRO_IMPORT_RULES bullets;
+  bullets.nKind = MACRO_KIND_BULLET;
+  for (int n : {1, 2}) {
+    r.nUnreadable = r.nUnsupported = r.nNames = r.nLinks = r.nDeep = r.nSpecial = r.nTooLarge = r.nNotWritten = n;
+    const bool one = n == 1;
+    const std::string names = one ? "1 Datei oder Ordner mit einem Namen, den kein Eintrag tragen kann"
+                                  : "2 Dateien oder Ordner mit Namen, die kein Eintrag tragen kann";
+    EXPECT_EQ(ToUtf8(FolderImportMessage(FolderImport::Ok, r, {})),
+              "Nicht alles im Ordner wurde importiert:\n" +
+                  std::string(one ? "1 Datei, die sich nicht als Makrodatei von 1480 Byte lesen lie\xC3\x9F\n"
+                                  : "2 Dateien, die sich nicht als Makrodateien von 1480 Byte lesen lie\xC3\x9F" "en\n") +
+                  (one ? "1 Makro" : "2 Makros") + " mit Tasten, die diese Maus nicht unterst\xC3\xBCtzt\n" + names +
+                  " (beginnend mit '.', ein Ordner mit '$', mit '\\' oder einem Steuerzeichen, oder ein Ordnername "
+                  "\xC3\xBC" "ber 39 Zeichen)\n" +
+                  (one ? "1 symbolischer Link" : "2 symbolische Links") +
+                  " (Links in einem Ordner wird nicht gefolgt)\n" +
+                  (one ? "1 Ordner oder Datei" : "2 Ordner oder Dateien") + " tiefer, als der Baum reicht\n" +
+                  (one ? "1 Eintrag, der weder Datei noch Ordner ist\n" : "2 Eintr\xC3\xA4ge, die weder Dateien noch Ordner sind\n") +
+                  (one ? "1 Datei" : "2 Dateien") + " gr\xC3\xB6\xC3\x9F" "er als 8 MB\n" +
+                  (one ? "1 Datei, die sich nicht kopieren lie\xC3\x9F" : "2 Dateien, die sich nicht kopieren lie\xC3\x9F" "en"))
+        << n;
+    EXPECT_NE(ToUtf8(FolderImportMessage(FolderImport::Ok, r, bullets)).find("R\xC3\xBC" "cksto\xC3\x9F-Makrodatei"),
+              std::string::npos);
+  }
+  EXPECT_EQ(ToUtf8(FolderImportMessage(FolderImport::IntoItself, r, {})),
+            "Ein Ordner l\xC3\xA4sst sich nicht in sich selbst oder in einen Ordner darin kopieren.");
+  EXPECT_EQ(ToUtf8(FolderImportMessage(FolderImport::TooDeep, r, {})),
+            "Der Ordner l\xC3\xA4sst sich hier nicht importieren: Er l\xC3\xA4ge tiefer, als der Baum reicht.");
+  EXPECT_EQ(Import(m_dir.file("nowhere")), FolderImport::CannotOpen);
+  EXPECT_EQ(Message(FolderImport::CannotOpen),
+            "Ordner importieren fehlgeschlagen: " + m_dir.file("nowhere") + " (Datei oder Ordner nicht vorhanden).");
+  FOLDER_COPY copied{1, 2};
+  EXPECT_EQ(ToUtf8(FolderCopyMessage(copied)),
+            "2 von 3 Dateien wurden nicht kopiert: Eine Datei dieses Namens ist schon da, oder sie lie\xC3\x9F sich "
+            "nicht lesen oder schreiben.");
 }
 
 // Only the exact extension names a macro or recoil-macro file: an editor's

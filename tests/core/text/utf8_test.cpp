@@ -63,3 +63,30 @@ TEST(Utf8, WritingAKeyKeepsTheBytesOfTheOtherLines) {
   ASSERT_TRUE(ini::WriteString(ini, "S", "K", u"\u00E9"));
   EXPECT_EQ(dir.read("t.ini"), "[S]\r\nOld=caf\xE9 \xC0\xAF\r\nK=\xC3\xA9\r\n");
 }
+
+// A name shown in a message or a log line can neither start a line of its
+// own nor turn the text after it: what would is shown as an escape, and so is
+// a backslash, so that a name holding "\n" as two characters is told apart
+// from one holding a line break. Letters of any script stay as they are.
+TEST(Utf8, AVisibleNameShowsWhatWouldBreakOrTurnTheTextAsEscapes) {
+  const struct {
+    const char* what;
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"plain", "Mac/Alpha.mcf", "Mac/Alpha.mcf"},
+      {"letters and a space", "Mac/Sch\xC3\xBC" "sse \xD7\xA9.mcf", "Mac/Sch\xC3\xBC" "sse \xD7\xA9.mcf"},
+      {"line feed forging a line", "Mac/x.mcf\nMac/Alpha.mcf: written", "Mac/x.mcf\\nMac/Alpha.mcf: written"},
+      {"carriage return", "a\rb", "a\\rb"},
+      {"tab", "a\tb", "a\\tb"},
+      {"escape and delete", "a\x1B[31m\x7F", "a\\x1B[31m\\x7F"},
+      {"C1 control (next line)", "a\xC2\x85z", "a\\x85z"},
+      {"right-to-left override", "a\xE2\x80\xAE" "fdp.exe", "a\\u202Efdp.exe"},
+      {"marks, embeddings and isolates", "\xE2\x80\x8F\xE2\x80\xAB\xE2\x81\xA7\xD8\x9C",
+       "\\u200F\\u202B\\u2067\\u061C"},
+      {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
+      {"backslash", "a\\nb", "a\\\\nb"},
+      {"bytes that are no UTF-8", "caf\xE9\xC0\xAF", "caf\\xE9\\xC0\\xAF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VisibleName(c.name), c.shown) << c.what;
+}

@@ -118,6 +118,27 @@ class BulletEditorTest : public KeyPanelTest {
   CMsgDlgWatch msgs;
 };
 
+// In German a new recoil macro is offered a German name, which it keeps,
+// and its file too.
+TEST_F(BulletEditorTest, ANewRecoilMacroIsOfferedANameInTheUsersLanguage) {
+  Start();
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  InEditor([&](CBulletDlg* ed) {
+    QString offered;
+    watch.Next<CNewBulletDlg>([&](CNewBulletDlg* d) {
+      offered = d->Edit(0)->text();
+      Click(d->OkButton());
+    });
+    Click(ed->NewButton());
+    EXPECT_EQ(offered, QStringLiteral("R\u00FCcksto\u00DF"));
+    const HTREEITEM leaf = ed->MacroTree().GetSelectedItem();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(ed->MacroTree().GetItemText(leaf), u"R\u00FCcksto\u00DF");
+    EXPECT_TRUE(std::filesystem::exists(BMac("R\xC3\xBC" "cksto\xC3\x9F.mcb")));
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
 TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowing) {
   Start();
   InEditor([&](CBulletDlg* ed) {
@@ -750,7 +771,7 @@ TEST_F(BulletEditorTest, FoldersAreExportedAndImportedWithTheirRecoilMacros) {
     AnswerNextBox();
     ClickItem(ed->MacroTree(), nullptr);
     Pick(ed, BMENU_EXPORT_FOLDER);
-    EXPECT_EQ(msgs.m_texts.back(), kFolderIntoItselfText);
+    EXPECT_EQ(msgs.m_texts.back(), FolderIntoItselfMessage());
   });
   EXPECT_EQ(GetBulletCount(), 2);
 }
@@ -810,8 +831,13 @@ TEST_F(BulletEditorTest, HostileFilesAreRefusedWithTheMacroEditorsChecksAndWords
       Pick(ed, BMENU_IMPORT);
     }
     ASSERT_EQ(msgs.m_texts.size(), 4u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(msgs.m_texts[size_t(i)], u"Read macro file failed. error=0x16") << i;
-    EXPECT_EQ(msgs.m_texts[3], u"Open macro file failed. error=0x28");
+    const std::pair<const char*, const char*> cut[3] = {{"long.mcb", "1481"}, {"huge.mcb", "67108864"},
+                                                        {"short.mcb", "20"}};
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(msgs.m_texts[i], FromUtf8("Read macro file failed: " + out.file(cut[i].first) + " cannot be read (it is " +
+                                          cut[i].second + " bytes long, not 1480)."));
+    EXPECT_EQ(msgs.m_texts[3], FromUtf8("Open macro file failed: " + out.file("link.mcb") +
+                                        " cannot be opened (a symbolic link, which is not followed)."));
     EXPECT_EQ(GetBulletCount(), 1);
 
     ClickItem(ed->MacroTree(), nullptr);

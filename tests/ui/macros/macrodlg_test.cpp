@@ -999,14 +999,13 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
       EmptyMenu(ed, 2);
     }
     EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8()));
-    EXPECT_TRUE(m_boxes->Seen(u"This is not a valid macro file."));
-    bool readFailed = false, openFailed = false;
-    for (const auto& t : m_boxes->m_texts) {
-      readFailed |= ToUtf8(t).rfind("Read macro file failed.", 0) == 0;
-      openFailed |= ToUtf8(t).rfind("Open macro file failed.", 0) == 0;
-    }
-    EXPECT_TRUE(readFailed);
-    EXPECT_TRUE(openFailed) << "a symbolic link is not followed";
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("This is not a valid macro file: " + outside.file("wrong.mcf") +
+                                       " (written with another macro key, or damaged).")));
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("Read macro file failed: " + outside.file("bad.mcf") +
+                                       " cannot be read (it is 100 bytes long, not 1480).")));
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("Open macro file failed: " + outside.file("link.mcf") +
+                                       " cannot be opened (a symbolic link, which is not followed).")))
+        << "a symbolic link is not followed";
     EXPECT_EQ(GetMacroCount(), 1);
 
     // A folder: copied with its sub-folder, every macro with a new identifier.
@@ -1039,6 +1038,32 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
     ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"One-1"), 2);
     EXPECT_EQ(out.read("single.mcf"), FileBytes(GetMacroFolder() + "/One-1.mcf"));
   });
+}
+
+// An export of one macro that cannot be written tells so in the user's
+// language (here German), with both files and the reason.
+TEST_F(MacroEditorTest, AMacroExportThatFailsNamesTheFilesAndTheReasonInTheUsersLanguage) {
+  StartEditorHost("", [] {
+    const std::string image = MacroFileImage();
+    ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/One.mcf", image.data(), image.size()));
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  TempDir out;
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM one = Find(ed->MacroTree(), u"One");
+    ASSERT_NE(one, nullptr);
+    AnswerFileDialog(out.file("single.mcf"));
+    {
+      DiskFull full(100);
+      ItemMenu(ed->MacroTree(), one, 2);  // new, new folder, export
+    }
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("Export fehlgeschlagen: " + GetMacroFolder() + "/One.mcf lässt sich nicht nach " +
+                                       out.file("single.mcf") +
+                                       " kopieren (die Datei würde die hier erlaubte Höchstgröße überschreiten).")))
+        << (m_boxes->m_texts.empty() ? std::string("no message") : ToUtf8(m_boxes->m_texts.back()));
+    EXPECT_FALSE(std::filesystem::exists(out.file("single.mcf")));
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 // A folder chosen through a symbolic link is imported as the folder it names;

@@ -7,8 +7,10 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <QWindow>
 
 #include "base/messages.h"
@@ -638,23 +640,74 @@ TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
     data.write(id == 0x5101 ? "Morvak/OrgMac/theirs.mcf" : "Morvak/Mac/theirs.mcf", image);
   }
   setenv("MORVAK_DESKTOP_DIR", data.path().c_str(), 1);  // Log.txt goes there
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Start("Debug=2");
   EXPECT_EQ(g_szLogPath, data.file("Log.txt"));
   EXPECT_EQ(FindMacro(0x5101), nullptr);
-  ASSERT_EQ(boxes.Texts().size(), 1u);
-  EXPECT_EQ(boxes.Texts()[0],
-            "These macro files were not loaded. Keys that use them keep them and show them as missing until they "
-            "load again:\nOrgMac/theirs.mcf: written with another macro key, or damaged\n"
-            "Mac/theirs.mcf: written with another macro key, or damaged");
+  EXPECT_TRUE(boxes.Texts().empty()) << "told in the program's own box";
+  ASSERT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_EQ(watch.m_texts[0],
+            u"These macro files were not loaded. Keys that use them keep them and show them as missing until they "
+            u"load again:\nOrgMac/theirs.mcf: written with another macro key, or damaged\n"
+            u"Mac/theirs.mcf: written with another macro key, or damaged");
   EXPECT_TRUE(Logged("Macro file skipped, it does not decode with the macro key ([OPT] MacroKey): " +
                      AppData("OrgMac/theirs.mcf")));
   dlg.reset();
 
-  boxes.Clear();
+  watch.m_texts.clear();
   Start("Debug=2\nMacroKey=0123456789abcdef0F1E2D3C4B5A6978");
   EXPECT_NE(FindMacro(0x5101), nullptr);
   EXPECT_NE(FindMacro(0x5102), nullptr);
   EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(watch.m_texts.empty());
+}
+
+// Files whose names hold a line break, a carriage return and a right-to-left
+// override did not load: the start-up box, the program's own over the main
+// window once that shows, and the log show each name on its own line with
+// those characters escaped, so that no name forges a line of the list or
+// turns its reason; in German under no English caption.
+TEST_F(MainWnd, TheListOfFilesNotLoadedShowsNamesEscapedInTheProgramsBoxOverTheWindow) {
+  const uint32_t other[4] = {0x01234567, 0x89ABCDEF, 0x0F1E2D3C, 0x4B5A6978};
+  ST_MACRO m{};
+  m.dwMagic = MACRO_MAGIC;
+  m.dwId = 0x5103;
+  U16Copy(m.szName, u"theirs");
+  std::string image(reinterpret_cast<const char*>(&m), MACRO_RECORD_SIZE);
+  TeaEncipher(image.data(), image.size(), other);
+  data.write("Morvak/Mac/x.mcf\nMac/Alpha.mcf: written with another macro key, or damaged.mcf", image);
+  data.write("Morvak/Mac/cr\rhere.mcf", image);
+  data.write("Morvak/Mac/\xE2\x80\xAE" "fdp.mcf", image);
+  bool ownedByTheShownWindow = false;
+  QString caption;
+  watch.Next([&](CMsgDlg* d) {
+    ownedByTheShownWindow = dlg->isVisible() && d->windowHandle() &&
+                            d->windowHandle()->transientParent() == dlg->windowHandle();
+    caption = d->windowTitle();
+    testsupport::KeepScreenShot("x11-German-start-up-list");
+    Click(d->OkButton());
+  });
+  Configure("Debug=2\nTrayIcon=0");
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  dlg = std::make_unique<CMorvakDlg>();
+  dlg->OnInitDialog();
+  Pump();
+  EXPECT_TRUE(boxes.Texts().empty()) << "told in the program's own box";
+  ASSERT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_TRUE(ownedByTheShownWindow) << "the box belongs to the main window, shown";
+  EXPECT_NE(caption, QStringLiteral("Warning"));
+  const std::string reason = ToUtf8(MacroNotLoadedReason(MacroNotLoaded::OtherKey));
+  EXPECT_EQ(reason, "mit einem anderen Makroschlüssel geschrieben oder beschädigt");
+  std::vector<std::string> lines;
+  std::istringstream text(ToUtf8(watch.m_texts[0]));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << ToUtf8(watch.m_texts[0]);
+  std::sort(lines.begin() + 1, lines.end());
+  EXPECT_EQ(lines[1], "Mac/\\u202Efdp.mcf: " + reason);
+  EXPECT_EQ(lines[2], "Mac/cr\\rhere.mcf: " + reason);
+  EXPECT_EQ(lines[3], "Mac/x.mcf\\nMac/Alpha.mcf: written with another macro key, or damaged.mcf: " + reason);
+  EXPECT_TRUE(Logged("Macro file not loaded, " + reason + ": " + AppData("Mac/cr\\rhere.mcf")));
+  EXPECT_TRUE(Logged("Macro file not loaded, " + reason + ": " + AppData("Mac/\\u202Efdp.mcf")));
 }
 
 // Past the stores' limits of 2,000 macros and 2,000 recoil macros start-up

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include <fstream>
@@ -41,11 +42,13 @@
 #include "core/keys/mousekeys.h"
 #include "core/keys/mouserules.h"
 #include "core/store/macro.h"
+#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/padblock.h"
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
 #include "core/store/store_fixture.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/msgwindow.h"
@@ -643,6 +646,17 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
     const std::string folder = "BMac/" + ToUtf8(profileName) + "_12";
     std::vector<std::u16string> macros;
     for (int i = 0; i < BKM_SLOTS; ++i) macros.push_back(macroName.substr(2) + FromUtf8(StrFormat("%02d", i)));
+    // A folder import that left out two of everything, of recoil macros (the
+    // longer words), and one whose folder could not be opened.
+    FOLDER_IMPORT everyLeft;
+    everyLeft.nUnreadable = everyLeft.nUnsupported = everyLeft.nNames = everyLeft.nLinks = everyLeft.nDeep =
+        everyLeft.nSpecial = everyLeft.nTooLarge = everyLeft.nNotWritten = everyLeft.nUnused =
+            everyLeft.nPicturesOver = 1998;
+    MACRO_IMPORT_RULES bulletRules;
+    bulletRules.nKind = MACRO_KIND_BULLET;
+    FOLDER_IMPORT notOpened;
+    notOpened.failed = path;
+    notOpened.err = EIO;
     const std::pair<std::string, std::u16string> messages[] = {
         {"key configuration import question", KeyCfgImportQuestion(named)},
         {"profile export left out", LeftOutKeysMessage(keys, true, 20, u"tc_bkm_left_out", nullptr)},
@@ -654,6 +668,32 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
          g_Text.tc_macro_msg8() + u"  " + macroName + u",  " + g_Text.tc_macro_msg35()},
         {"profile sound not opened", FromUtf8("Open file failed, " + path)},
         {"devices not opened", FromUtf8(DeniedDeviceMessage({"/dev/hidraw10", "/dev/hidraw11", "/dev/hidraw12"}))},
+        {"profile export not written", BkmCreateFailedMessage(path, FileErrorReason(EFBIG))},
+        {"profile import not read", BkmOpenFailedMessage(path, FileErrorReason(EIO))},
+        {"profile import cut", BkmOpenFailedMessage(path, ReadFailureReason(folders::ReadResult::Short, 0,
+                                                                             {BKM_FILE_SIZE, BKM_FILE_SIZE - 1},
+                                                                             BKM_FILE_SIZE))},
+        {"profile import no profile", BkmInvalidMessage(path, MessageText(u"tc_reason_not_profile", nullptr))},
+        {"profile export without missing macros",
+         FromUtf8(MessageText(u"tc_bkm_missing", nullptr, {KeyListText(keys, true)}))},
+        {"profiles full", ProfilesFullMessage()},
+        {"key configuration export not written", KygCreateFailedMessage(path, FileErrorReason(ENOSPC))},
+        {"key configuration import not read", KygOpenFailedMessage(path, FileErrorReason(EACCES))},
+        {"key configuration import no key configuration", KygInvalidMessage(path, std::string(
+             MessageText(u"tc_reason_not_keycfg", nullptr)))},
+        {"macro import not opened", MacroImportMessage(MacroImport::CannotOpen, path, FileErrorReason(ELOOP))},
+        {"macro import not read", MacroImportMessage(MacroImport::CannotRead, path, FileErrorReason(EROFS))},
+        {"macro import no macro", MacroImportMessage(MacroImport::NotMacro, path, NotMacroFileReason())},
+        {"macro import mouse buttons", MacroImportMessage(MacroImport::Unsupported, path, UnsupportedMouseReason())},
+        {"macro export not copied", MacroExportMessage(path, path, ENOTDIR)},
+        {"recoil macro export not written", MacroExportMessage({}, path, 200)},
+        {"folder import left out", FolderImportMessage(FolderImport::Ok, everyLeft, bulletRules)},
+        {"folder import not opened", FolderImportMessage(FolderImport::CannotOpen, notOpened, {})},
+        {"folder import too deep", FolderImportMessage(FolderImport::TooDeep, notOpened, {})},
+        {"folder into itself", FolderIntoItselfMessage()},
+        {"folder export failed", FolderExportFailedMessage(path, path)},
+        {"folder copy left out", FolderCopyMessage({1998, 2000})},
+        {"import of an invalid name", ImportInvalidNameMessage(path)},
     };
     for (const auto& [what, text] : messages) {
       CMsgDlg d(dlg.get());
@@ -824,25 +864,21 @@ TEST_F(WindowTexts, TheMacroFilesNotLoadedMessageAndMissingMacroKeysFitInEveryLa
           MacroNotLoaded::NameNotUtf8, MacroNotLoaded::WrongSize, MacroNotLoaded::CannotOpen}) {
       list.push_back({folder + "Quick reload and crouch " + std::to_string(list.size() + 1) + ".mcf", why});
     }
-    // Shown in the system box, as start-up shows it: it grows with its text,
-    // so the whole text is in its label (as tall as the wrapped text needs,
-    // no line wider than the label) and the box on the screen.
+    // A name with a line break and a direction override shows escaped.
+    list.insert(list.begin(), {folder + "x.mcf\nMac/Alpha.mcf: \xE2\x80\xAE" "fdp.mcf", MacroNotLoaded::OtherKey});
+    // Shown in the program's own box, as start-up shows it: it grows with its
+    // text, so the whole text is in it, and the box on the screen.
     auto look = [&](const std::u16string& text, const std::string& what, bool shot) {
       EXPECT_NE(text.find(u' '), std::u16string::npos);
-      QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), QStr(text), QMessageBox::Ok, dlg.get());
-      box.show();
-      Pump();
-      auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-      ASSERT_NE(label, nullptr);
-      const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
-                                                           int(Qt::TextWordWrap), label->text());
-      if (need.height() > label->height() || need.width() > label->width())
-        faults.push_back(where + ", " + what + ": the text needs " + std::to_string(need.width()) + "x" +
-                         std::to_string(need.height()) + ", its label is " + std::to_string(label->width()) + "x" +
-                         std::to_string(label->height()));
-      if (!box.screen()->availableGeometry().contains(box.frameGeometry()))
-        faults.push_back(where + ", " + what + ": the box leaves the screen");
-      if (shot) testsupport::KeepScreenShot(QString::fromStdString(language + " " + what));
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
+      d.m_strText = text;
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, what);
+        if (!w->screen()->availableGeometry().contains(w->frameGeometry()))
+          faults.push_back(where + ", " + what + ": the box leaves the screen");
+        if (shot) testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
+      });
     };
     const std::u16string all = MacroFilesNotLoadedMessage(list);
     EXPECT_NE(all.find(MacroNotLoadedReason(MacroNotLoaded::OtherKey)), std::u16string::npos);

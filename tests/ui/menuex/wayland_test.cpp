@@ -26,6 +26,7 @@
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/macrodlg.h"
+#include "ui/main/mainrules.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/support/shot.h"
 #include "ui/support/stderrlog.h"
@@ -193,6 +194,31 @@ class OnWayland : public KeyPanelTest {
     return text.find(callback, id) != std::string::npos;
   }
   size_t PopupCount() const { return Surfaces::Read(log->Text()).popups.size(); }
+
+  // The xdg_toplevels of the main window and of a message box, and the box's
+  // parent (-1: none given).
+  struct BoxSurfaces {
+    int main = 0, box = 0, parent = -1;
+  };
+  // Waits until the protocol gives the parent of `box`'s surface.
+  BoxSurfaces WaitForBoxParent(CMsgDlg* box) {
+    BoxSurfaces found;
+    PumpUntil([&] {
+      const Surfaces s = Surfaces::Read(log->Text());
+      // The box may carry the program's name as the main window does: the
+      // main window's surface is the first of its title, the box's the last.
+      found = BoxSurfaces{};
+      for (const auto& [title, toplevel] : s.titles) {
+        if (!found.main && title == dlg->windowTitle().toStdString()) found.main = toplevel;
+        else if (title == box->windowTitle().toStdString()) found.box = toplevel;
+      }
+      if (!found.main || !found.box) return false;
+      auto parent = s.parentOfToplevel.find(found.box);
+      found.parent = parent == s.parentOfToplevel.end() ? -1 : parent->second;
+      return found.parent > 0;
+    });
+    return found;
+  }
 
   QWidget* Shown(const char* name) {
     QWidget* w = nullptr;
@@ -404,28 +430,48 @@ TEST_F(OnWayland, ADropDownsListOpenedAboveItIsAPopupOfItsWindowEndingAtItsTop) 
 // the main window's, so the compositor places it over that window.
 TEST_F(OnWayland, AMessageBoxIsTransientForTheMainWindow) {
   StartShown();
-  int mainToplevel = 0, boxToplevel = 0, boxParent = -1;
+  BoxSurfaces seen;
   CMsgDlgWatch boxes;
   boxes.Next([&](CMsgDlg* box) {
-    PumpUntil([&] {
-      const Surfaces s = Surfaces::Read(log->Text());
-      // The box may carry the program's name as the main window does: the
-      // main window's surface is the first of its title, the box's the last.
-      mainToplevel = boxToplevel = 0;
-      for (const auto& [title, toplevel] : s.titles) {
-        if (!mainToplevel && title == dlg->windowTitle().toStdString()) mainToplevel = toplevel;
-        else if (title == box->windowTitle().toStdString()) boxToplevel = toplevel;
-      }
-      if (!mainToplevel || !boxToplevel) return false;
-      auto parent = s.parentOfToplevel.find(boxToplevel);
-      boxParent = parent == s.parentOfToplevel.end() ? -1 : parent->second;
-      return boxParent > 0;
-    });
+    seen = WaitForBoxParent(box);
     box->OnOK();
   });
   MsgBox(dlg->GetSafeHwnd(), u"Wayland");
-  ASSERT_NE(boxToplevel, 0) << "no message box surface";
-  EXPECT_EQ(boxParent, mainToplevel);
+  ASSERT_NE(seen.box, 0) << "no message box surface";
+  EXPECT_EQ(seen.parent, seen.main);
+}
+
+// The start-up's list of macro files that did not load is the program's own
+// box over the main window: a top-level surface whose parent is the main
+// window's, never a plain window of its own that the compositor frames with
+// minimise and maximise buttons. In English and German.
+TEST_F(OnWayland, TheStartUpListOfFilesNotLoadedIsAMessageBoxTransientForTheMainWindow) {
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    const std::string texts = std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml";
+    // The protocol of this start alone: the surfaces of the last are gone.
+    log.reset();
+    log = std::make_unique<ProtocolLog>();
+    BoxSurfaces seen;
+    CMsgDlgWatch boxes;
+    boxes.Next([&](CMsgDlg* box) {
+      seen = WaitForBoxParent(box);
+      testsupport::KeepScreenShot(QString("wayland-%1-start-up-list").arg(language));
+      box->OnOK();
+    });
+    StartShown("", [&] {
+      LoadUiTexts(texts);
+      ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/cut.mcf", "cut", 3));
+    });
+    ASSERT_EQ(boxes.m_texts.size(), 1u) << "no box told of the file";
+    EXPECT_NE(boxes.m_texts[0].find(u"Mac/cut.mcf: " + MacroNotLoadedReason(MacroNotLoaded::WrongSize)),
+              std::u16string::npos);
+    ASSERT_NE(seen.box, 0) << "no message box surface";
+    EXPECT_EQ(seen.parent, seen.main) << "the box is not transient for the main window";
+    dlg.reset();
+    panel = nullptr;
+  }
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 // The macro editor's menus: of the tree's free space, of a macro, and of an
