@@ -79,6 +79,13 @@ struct LEFT_OUT_KEY {
 // a keyboard key by the caption of its default function.
 std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
                                   const char16_t* textKey, const char* english);
+// The keys of such a message alone, named as it names them, "; " between.
+std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
+
+// The message of an apply that sent `keys` (a list, LeftOutKeysList) without
+// function because the macro or recoil macro each plays is missing: its file
+// did not load.
+std::u16string MissingMacrosMessage(const std::u16string& keys);
 
 // The title of a path: its last component without the extension.
 std::string FileTitle(const std::string& path);
