@@ -343,6 +343,23 @@ TEST_F(Kb475DeviceTest, MacroBanks) {
   EXPECT_EQ(QueryOf("keyboard", "rgbtab"), "");
 }
 
+// A key whose stored record carries another key's matrix index, as a stored
+// or imported profile may: its macro's buffer goes to its own word, and the
+// other key keeps its own macro.
+TEST_F(Kb475DeviceTest, AKeysMacroGoesToItsOwnWordWhateverMatrixIndexItsRecordCarries) {
+  Connect();
+  for (DWORD id : {0x700u, 0x701u}) {
+    const ST_MACRO m = kbtest::MakeMacro(id, u"m", {MakeMacroEvent(WORD('A' + id - 0x700), 1, 20)});
+    ASSERT_NE(AddMacro(&m), nullptr);
+  }
+  profile->Kb.Keys[3] = kbtest::MacroKey(0x700, 3);
+  profile->Kb.Keys[9] = kbtest::MacroKey(0x701, 3);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS), 1);
+  EXPECT_EQ(QueryOf("keyboard", "word 3"), "10000100");
+  EXPECT_EQ(QueryOf("keyboard", "word 9"), "10000101");
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
 // Keys and a gesture whose macro is missing (its file did not load) are
 // sent without function, and one message in the language of the loaded text
 // file names them all: no box stops the apply per key.

@@ -599,7 +599,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
     const ST_MACRO* macro = ctx.FindMacro(rec.dwMacroId);
     if (!macro) {
       g_pfnLog("Key[%d][%d] Set To Macro NULL", 0, k);
-      const int sentAt = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : rec.dwMatrixInx;
+      const int sentAt = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : gestureWords[size_t(k - KB_MATRIX_KEYS)];
       if (missing && sentAt >= 0 && sentAt < KB_MATRIX_KEYS) missing->push_back(k);
       continue;
     }
@@ -607,11 +607,14 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
     int buffer = found == numbers.end() ? 0 : found->second;
     g_pfnLog("Key[%d][%d] Set To Macro %s(0x%08x), Macro_Buffer_ID=%d", 0, k, U8Str(macro->szName).c_str(),
              macro->dwId, buffer);
-    if (rec.dwMatrixInx < 0 || rec.dwMatrixInx >= KB_MATRIX_KEYS) {
+    // The word the key's code went to: a stored record's own matrix index
+    // never takes another key's.
+    const int place = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : gestureWords[size_t(k - KB_MATRIX_KEYS)];
+    if (place < 0 || place >= KB_MATRIX_KEYS) {
       SysMessageBox(nullptr, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
       continue;
     }
-    int target = rec.dwMatrixInx;
+    int target = place;
     if (k < KB_MATRIX_KEYS && rec.nFnInx != -1) {
       if (rec.nFnInx < 0 || rec.nFnInx >= KB_FN_COUNT) {
         g_pfnLog("Key[%d][%d]: Fn index %d outside 0-%d, no macro", 0, k, rec.nFnInx, KB_FN_COUNT - 1);

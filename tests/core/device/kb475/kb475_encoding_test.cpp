@@ -411,12 +411,12 @@ TEST_F(Kb475EncodingTest, MacroKeysWithBadIndexesGetNoMacro) {
   const ST_MACRO mac = MakeMacro(0x500, u"g", {MakeMacroEvent('A', 1, 5)});
   ASSERT_NE(AddMacro(&mac), nullptr);
   KeyInfo* keys = profile->Kb.Keys;
-  // Gesture keys at matrix index -1 and 132; a key whose own record has a
-  // matrix index out of range; a key whose Fn index is past the tables.
+  // Gesture keys at matrix index -1 and 132; a key the default table gives
+  // a matrix index out of range; a key whose Fn index is past the tables.
   profile->Kb.GestKeys[1] = MacroKey(0x500, -1);
   profile->Kb.GestKeys[2] = MacroKey(0x500, 132);
   keys[4] = MacroKey(0x500, 4);
-  keys[4].dwMatrixInx = 500;
+  cfg.defKeys[4].dwMatrixInx = 500;
   keys[6] = MacroKey(0x500, 6);
   keys[6].nFnInx = 90;
   keys[8] = MacroKey(0x777, 8);  // not in the store
