@@ -10,6 +10,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/kbgest.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"  // LastPathName
 #include "core/store/macrofile.h"
@@ -333,7 +334,7 @@ int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchang
     told = FromUtf8(MessageText(u"tc_bkm_missing",
                                 "The macros of these keys did not load when the program started and are not in the "
                                 "file; imported elsewhere the keys get their default functions: %1",
-                                {KeyListText(missing, true)}));
+                                {ToUtf8(LeftOutKeysList(missing, true))}));
   if (!leftOut.empty())
     told += (told.empty() ? u"" : u"\n\n") +
             LeftOutKeysMessage(leftOut, true, BKM_SLOTS, u"tc_bkm_left_out",
@@ -447,6 +448,8 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   p.dwId = NewProfileId();
   U16Copy(p.szName, name);
   U16Copy(p.szSound, FromUtf8(g_szModuleDir + "DrvSound.wav"));
+  // Gestures the keyboard would play as a key, or with another gesture.
+  const std::vector<KB_GESTURE_MOVE> moved = MoveKbGesturesOffKeys(&p);
   PROFILE* added;
   {
     CProfileLock lock;
@@ -459,6 +462,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
   g_ProList.SaveProfiles();
   g_ProList.WriteCurId();
+  if (!moved.empty()) ui.MsgBox(KbGesturesMovedMessage({{name, moved}}));
   if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
   return added->dwId;
 }

@@ -13,6 +13,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/keys/gun.h"
+#include "core/keys/kbgest.h"
 #include "core/store/keepfile.h"
 #include "core/store/macro.h"
 #include "core/store/profilelock.h"
@@ -320,6 +321,7 @@ int CProList::LoadProfiles() {
       StrFormat("it holds %lld bytes instead of %zu", static_cast<long long>(info.fileSize), PRO_DCT_SIZE);
   std::vector<LostRecord> lost;
   const int loaded = LoadProfilesFromImage(image.get(), info.got, &lost);
+  MoveGesturesOffKeys();
   if (loaded == 0) {
     // No profile at all, yet not the empty list the program writes: the file
     // is set aside whole, as nothing of it has to stay in pro.dct.
@@ -397,6 +399,18 @@ int CProList::LoadProfilesFromImage(const void* data, size_t size, std::vector<L
   }
   std::free(slot);
   return loaded;
+}
+
+void CProList::MoveGesturesOffKeys() {
+  std::vector<KB_GESTURES_MOVED> moved;
+  {
+    CProfileLock lock;
+    ForEach([&moved](PROFILE* p) {
+      std::vector<KB_GESTURE_MOVE> m = MoveKbGesturesOffKeys(p);
+      if (!m.empty()) moved.push_back({U16Str(p->szName), std::move(m)});
+    });
+  }
+  if (!moved.empty()) SysMessageBox(nullptr, ToUtf8(KbGesturesMovedMessage(moved)), "Warning", MB_OK | MB_ICONWARNING);
 }
 
 int CProList::SaveProfiles() {

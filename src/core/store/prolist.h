@@ -62,7 +62,9 @@ class CProList {
   // this user may not read, a full disk, a file of more than 64 MiB) the
   // user is told, and pro.dct is not written over until a later save manages
   // to keep the copy. A pro.dct that is not a file (a folder, a FIFO) is told
-  // and left where it is.
+  // and left where it is. A gesture the keyboard would play as a key, or
+  // together with another gesture, is moved off that place; the user is
+  // told once.
   int LoadProfiles();
   // A slot of pro.dct that holds something but no profile (not all zeros,
   // yet its identifier is 0, its magic is wrong, or the file ends inside it):
@@ -109,6 +111,10 @@ class CProList {
   // Keeps a pro.dct from which no profile loaded (KeepDamagedFile), or
   // holds it and tells the user when that fails.
   void KeepWhenUnread(const std::string& path, const std::string& reason);
+  // Moves the loaded profiles' gestures that the keyboard would play as a
+  // key or as another gesture (MoveKbGesturesOffKeys), and tells the user
+  // once.
+  void MoveGesturesOffKeys();
 
   PROFILE* m_pCur = nullptr;
   CMyList m_List;
