@@ -102,12 +102,27 @@ void NormalizeRows(MACRO_ROWS& rows, const MACRO_LIMITS& limits);
 // the event maximum.
 int CleanedEventCount(MACRO_ROWS rows, const MACRO_LIMITS& limits);
 
+// What a cut of rows to the event maximum did.
+struct MACRO_ROWS_CUT {
+  int nLeftOut = 0;                       // events not kept, of the rows and of those after them
+  std::vector<std::u16string> released;   // texts of the release rows put at the end
+};
+// Cuts cleaned rows whose events, with `eventsAfter` more after them (events
+// of a record that the list does not show), pass the event maximum, by the
+// macro cut rule (CutMacroEvents, macro.h): the rows of the kept events, each
+// with its delay row, then a release row of every key and button still held
+// there, the last pressed first, each a copy of its press row; the releases
+// count as events, so the cut point moves back until they fit. Rows within
+// the maximum stay as they are.
+MACRO_ROWS_CUT CutRowsToEventMaximum(MACRO_ROWS& rows, const MACRO_LIMITS& limits, int eventsAfter = 0);
+
 // Writes the rows into the record's event slots (all 171 replaced): cleaned
-// first, then one event per key, movement or wheel row, the delay row after
-// it as its delay, up to the event maximum (the rest is dropped). A key row
-// without a code is logged ("Capture keycode=0") and left out unless a delay
-// follows it (alone it would end the list). Returns the number of events.
-int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits);
+// first and cut to the event maximum (CutRowsToEventMaximum, with
+// `eventsAfter` as there), then one event per key, movement or wheel row, the
+// delay row after it as its delay. A key row without a code is logged
+// ("Capture keycode=0") and left out unless a delay follows it (alone it
+// would end the list). Returns the number of events.
+int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits, int eventsAfter = 0);
 
 // Events the rows make (every row but delays).
 int RowEventCount(const MACRO_ROWS& rows);
