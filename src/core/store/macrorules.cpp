@@ -321,6 +321,7 @@ DWORD LimitedDelay(long long ms, const MACRO_LIMITS& limits) {
 
 void CMacroRecorder::Start() {
   m_nCount = 0;
+  m_bFull = false;
   m_bHasLast = false;
   m_dwLastVk = 0;
   m_bLastUp = false;
@@ -331,7 +332,7 @@ int CMacroRecorder::RecordKey(DWORD vk, bool up, DWORD tickMs, bool insertDelays
                               const MACRO_LIMITS& limits) {
   if (vk == 0 || vk > 0xFF) return 0;
   if (m_bHasLast && vk == m_dwLastVk && up == m_bLastUp) return 0;
-  if (m_nCount >= MacroEventMaximum(limits)) return 1;
+  if (m_bFull) return 1;
   ++m_nCount;
   if (insertDelays && !rows.empty() && m_bHasLast) {
     const auto diff = static_cast<int32_t>(tickMs - m_dwLastTick);
@@ -345,6 +346,12 @@ int CMacroRecorder::RecordKey(DWORD vk, bool up, DWORD tickMs, bool insertDelays
   m_bLastUp = up;
   m_dwLastTick = tickMs;
   m_bHasLast = true;
+  if (CleanedEventCount(rows, limits) > MacroEventMaximum(limits)) {
+    NormalizeRows(rows, limits);
+    CutRowsToEventMaximum(rows, limits);
+    m_bFull = true;
+    --m_nCount;  // the key that did not fit is not taken
+  }
   return 1;
 }
 

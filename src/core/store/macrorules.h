@@ -173,14 +173,21 @@ class CMacroRecorder {
   void Start();
   // A key press or release at `tickMs` (a monotonic clock). Returns 0 for a
   // repeat of the previous event (a held key), else 1. Keys without a code
-  // and keys past the event maximum add nothing. With `insertDelays` and rows
-  // already in the list, the time since the previous event, when positive,
-  // becomes a delay row first, cut to the maximum delay.
+  // add nothing. With `insertDelays` and rows already in the list, the time
+  // since the previous event, when positive, becomes a delay row first, cut
+  // to the maximum delay. A key that takes the cleaned rows past the event
+  // maximum fills the recording (Full): the rows are cleaned and cut by the
+  // macro cut rule (CutRowsToEventMaximum), so they end with no key held, and
+  // later keys add nothing.
   int RecordKey(DWORD vk, bool up, DWORD tickMs, bool insertDelays, MACRO_ROWS& rows, const MACRO_LIMITS& limits);
+  // Key events taken in this recording.
   int Count() const { return m_nCount; }
+  // The recording reached the event maximum.
+  bool Full() const { return m_bFull; }
 
  private:
   int m_nCount = 0;
+  bool m_bFull = false;
   DWORD m_dwLastVk = 0;
   bool m_bLastUp = false;
   bool m_bHasLast = false;

@@ -361,11 +361,22 @@ int CMacroDlg::RecordKey(DWORD vk, bool up) {
   if (!m_bRecording) return 0;
   const size_t before = m_rows.size();
   const int r = m_recorder.RecordKey(vk, up, TickMs(), m_btnAutoDelay.GetChecked() != 0, m_rows, m_limits);
-  for (size_t i = before; i < m_rows.size(); ++i) AppendRowItem(m_rows[i]);
-  if (m_rows.size() != before) {
+  const bool full = m_recorder.Full();
+  if (full)
+    RebuildEventList(-1);  // the rows were cut
+  else
+    for (size_t i = before; i < m_rows.size(); ++i) AppendRowItem(m_rows[i]);
+  if (full || m_rows.size() != before) {
     HTREEITEM last = m_treeEvent.GetRootItem();
     for (HTREEITEM h = last; h; h = m_treeEvent.GetNextSiblingItem(h)) last = h;
     if (last) m_treeEvent.EnsureVisible(last);
+  }
+  if (full) {
+    // The recording stops at the maximum, its rows ending with no key held,
+    // and is stored as the record button stores it; the user is told.
+    StopRecording();
+    MarkDirty(MACRO_FLAGS_CHANGED);
+    TellListFull();
   }
   return r;
 }

@@ -391,18 +391,57 @@ TEST_F(RecorderTest, ALongPauseRecordsTheMaximumDelayAndNoDelaysWithoutTheOption
   EXPECT_EQ(Shape(rows), "1:66 0:66");
 }
 
-TEST_F(RecorderTest, KeysPastTheEventMaximumAreIgnored) {
+// A key that takes the recording past the event maximum fills it: the rows
+// are cut as a save cuts them, so they end with no key held and the kept
+// events never pass the maximum, and later keys add nothing.
+TEST_F(RecorderTest, ARecordingThatReachesTheEventMaximumIsFullAndEndsWithNoKeyHeld) {
   struct Case {
+    const char* what;
     MACRO_LIMITS limits;
-    size_t keep;
-  } cases[] = {{kMouseOnly, 168}, {kMouseAndKb, 32}};
+    std::vector<DWORD> held;  // pressed before the letters, released after them
+    int letters;              // typed A, B, ...
+    bool delays;
+    std::string want;         // the rows at the end
+  };
+  auto pairs = [](int n, const char* gap) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      const std::string code = std::to_string('A' + i % 26);
+      s += " 1:" + code + gap + " 0:" + code;
+      if (i + 1 < n) s += gap;
+    }
+    return s.substr(1);
+  };
+  const Case cases[] = {
+      {"A to T typed: A to P kept", kMouseAndKb, {}, 20, false, pairs(16, "")},
+      {"Shift held across A to T: A to O, then Shift released", kMouseAndKb, {160}, 20, false,
+       "1:160 " + pairs(15, "") + " 0:160"},
+      {"with the delays between the keys", kMouseAndKb, {160}, 20, true,
+       "1:160 2:1 " + pairs(15, " 2:1") + " 2:1 0:160"},
+      {"a mouse alone: 168 events", kMouseOnly, {160, 162}, 100, false, "1:160 1:162 " + pairs(82, "") + " 0:162 0:160"},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     rows.clear();
     rec.Start();
-    for (int i = 0; i < 200; ++i) Key(DWORD(0x41 + i % 2), i % 4 >= 2, DWORD(i), false, c.limits);
-    EXPECT_EQ(rows.size(), c.keep);
-    EXPECT_EQ(rec.Count(), int(c.keep));
+    DWORD tick = 0;
+    for (DWORD k : c.held) Key(k, false, ++tick, c.delays, c.limits);
+    for (int i = 0; i < c.letters; ++i) {
+      Key(DWORD('A' + i % 26), false, ++tick, c.delays, c.limits);
+      Key(DWORD('A' + i % 26), true, ++tick, c.delays, c.limits);
+    }
+    for (auto k = c.held.rbegin(); k != c.held.rend(); ++k) Key(*k, true, ++tick, c.delays, c.limits);
+    EXPECT_TRUE(rec.Full());
+    EXPECT_EQ(Shape(rows), c.want);
+    EXPECT_LE(RowEventCount(rows), MacroEventMaximum(c.limits));
   }
+  // Up to the maximum and no further: not full, nothing cut.
+  rows.clear();
+  rec.Start();
+  for (int i = 0; i < 32; ++i) Key(DWORD('A' + i / 2), i % 2 == 1, DWORD(i), false, kMouseAndKb);
+  EXPECT_FALSE(rec.Full());
+  EXPECT_EQ(Shape(rows), pairs(16, ""));
+  EXPECT_EQ(rec.Count(), 32);
 }
 
 TEST_F(RecorderTest, ANewRecordingStartsCleanAndKeysWithoutCodeAreIgnored) {

@@ -78,6 +78,15 @@ void PutShiftedMacro(const std::string& name, DWORD id, int keys) {
   ASSERT_EQ(MyWriteFile(MacroFilePath(GetMacroFolder(), FromUtf8(name), ".mcf"), image, sizeof image), 1);
 }
 
+// Sends the left Shift key (its native scan code tells it from the right one)
+// as the window system does.
+void SendLeftShift(QWidget* w, bool up) {
+  constexpr quint32 kLeftShiftScan = 50;  // the kernel's key 42 + 8
+  QKeyEvent e(up ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_Shift, up ? Qt::NoModifier : Qt::ShiftModifier,
+              kLeftShiftScan, 0, 0);
+  QApplication::sendEvent(w, &e);
+}
+
 // "code/state/delay" words of a record's events, up to the end of its list.
 std::string EventWords(const ST_MACRO& m) {
   std::string s;
@@ -1498,6 +1507,64 @@ TEST_F(MacroEditorTest, ASaveCutToTheEventMaximumEndsWithNoKeyHeldOnTheKeyboardT
   const testhex::Bytes expected = testhex::FromHex(want);
   ASSERT_GE(bank.size(), expected.size());
   EXPECT_EQ(testhex::Bytes(bank.begin(), bank.begin() + long(expected.size())), expected);
+}
+
+// Keys typed into a recording past the event maximum (32, with the bundled
+// mouse and keyboard) stop it there, and the user is told the macro is full;
+// the recording ends with no key held. Typed A to T: A to P are kept. With
+// left Shift held across them: A to O, then Shift released, which the mouse
+// gets after Apply.
+TEST_F(MacroEditorTest, ARecordingStopsAtTheEventMaximumSaysTheMacroIsFullAndHoldsNoKey) {
+  StartEditorHost("", [] { KeyboardLimits(); });
+  const std::u16string full = g_Text.tc_macro_msg36();
+  ASSERT_FALSE(full.empty());
+  DWORD shifted = 0;
+  InEditor([&](CMacroDlg* ed) {
+    const struct {
+      const char* name;
+      bool shift;
+      std::string want;  // the recorded events
+    } cases[] = {
+        {"Letters", false, TypedWords(16, 0)},
+        {"Shifted", true, "160/1/0 " + TypedWords(15, 0) + " 160/0/0"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const DWORD id = NewMacroNamed(ed, c.name);
+      if (c.shift) shifted = id;
+      Click(ed->AutoDelayButton());  // no time between the keys: the bytes do not depend on the clock
+      ASSERT_FALSE(ed->AutoDelayButton().GetChecked());
+      m_boxes->m_texts.clear();
+      Click(ed->RecordButton());
+      ASSERT_TRUE(ed->IsRecording());
+      if (c.shift) SendLeftShift(ed, false);
+      for (int i = 0; i < 20; ++i) QTest::keyClick(ed, Qt::Key(Qt::Key_A + i));
+      if (c.shift) SendLeftShift(ed, true);
+      Settle(ed);
+      EXPECT_FALSE(ed->IsRecording()) << "stopped at the maximum";
+      EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{full});
+      const ST_MACRO file = ReadFile(std::string(c.name) + ".mcf");
+      EXPECT_EQ(EventWords(file), c.want);
+      EXPECT_EQ(EventWords(*FindMacro(id)), c.want);
+      EXPECT_EQ(RowEventCount(ed->Rows()), 32);
+    }
+  });
+  ASSERT_NE(shifted, 0u);
+  PutOnKeySixAndApply(shifted);
+  ASSERT_FALSE(HasFatalFailure());
+  const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
+  const int buffer = static_cast<int>((MatrixCode(panel->ShownMode(), position) >> 8) & 0xFF);
+  char out[4096] = {};
+  sim.SimDeviceQuery("mouse", ("macro " + std::to_string(buffer)).c_str(), out, sizeof out);
+  const testhex::Bytes sent = testhex::FromHex(out);
+  // 32 events of 3 bytes: kind (6 a modifier, 5 a key) << 4 | 0x80 for a
+  // release, the time (0 is sent as 1), the modifier bit (Shift 2) or key.
+  std::string want = "00 20 60 01 02";
+  for (int usage = 0x04; usage <= 0x12; ++usage) want += StrFormat(" 50 01 %02X D0 01 %02X", usage, usage);
+  want += " E0 01 02";
+  const testhex::Bytes expected = testhex::FromHex(want);
+  ASSERT_GE(sent.size(), expected.size());
+  EXPECT_EQ(testhex::Bytes(sent.begin(), sent.begin() + long(expected.size())), expected);
 }
 
 // An end with nobody there to answer (SIGTERM, SIGHUP, SIGINT, the display
