@@ -580,6 +580,29 @@ TEST_F(WindowTexts, TheEditorsSmallDialogsFitInEveryLanguage) {
         testsupport::KeepShot(w, QString::fromStdString(language + " macro save cut"));
       });
     }
+    {
+      // The same cut releasing the modifiers, a button and a key still held.
+      std::u16string held;
+      for (DWORD vk : {160u, 163u, 164u, 92u, 240u, DWORD('P')}) held += (held.empty() ? u"" : u", ") + GetVkName(vk);
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
+      d.m_strText = FromUtf8(MessageText(u"tc_macro_cut_released", nullptr, {"138", ToUtf8(held)}));
+      EXPECT_NE(d.m_strText.find(u' '), std::u16string::npos);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "macro save cut with releases");
+        testsupport::KeepShot(w, QString::fromStdString(language + " macro save cut with releases"));
+      });
+    }
+    {
+      // A recording stopped at the event maximum.
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
+      d.m_strText = g_Text.tc_macro_msg36();
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "macro full");
+        testsupport::KeepShot(w, QString::fromStdString(language + " macro full"));
+      });
+    }
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }

@@ -413,37 +413,26 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
 KB_MACRO_FIT KbMacroFit(const ST_MACRO& macro, int maxBytes) {
   maxBytes = ClampInt(maxBytes, 0, int(KB_MACRO_BUILD));
   const int events = MacroEventCount(&macro);
-  // After the first i events: the bytes written, and the usages held down in
-  // the order they were pressed.
+  // The bytes written after the first i events.
   std::vector<int> bytes{2};
-  std::vector<std::vector<BYTE>> held{{}};
   int fit = 0;
   for (; fit < events; ++fit) {
     const MACRO_EVENT& ev = macro.Events[fit];
     const bool longDelay = ev.Delay() > 127;
     int p = bytes.back();
     if (p >= maxBytes - (longDelay ? 7 : 3)) break;
-    std::vector<BYTE> down = held.back();
-    if (const BYTE usage = MacroUsage(ev.wCode); usage != 0) {
-      p += longDelay ? 6 : 2;
-      const auto at = std::find(down.begin(), down.end(), usage);
-      if (ev.wState != 0 && at == down.end()) down.push_back(usage);
-      if (ev.wState == 0 && at != down.end()) down.erase(at);
-    }
+    if (MacroUsage(ev.wCode) != 0) p += longDelay ? 6 : 2;
     bytes.push_back(p);
-    held.push_back(std::move(down));
   }
   if (fit == events) return {events, {}};
-  // Cut: the longest beginning after which a short release of every key it
-  // still holds fits too.
-  for (int k = fit; k > 0; --k) {
-    const int releases = int(held[size_t(k)].size());
-    if (releases == 0 || bytes[size_t(k)] + 2 * (releases - 1) < maxBytes - 3) {
-      std::vector<BYTE> up(held[size_t(k)].rbegin(), held[size_t(k)].rend());
-      return {k, up};
-    }
-  }
-  return {0, {}};
+  // Cut by the macro cut rule: the held keys (by usage) are released after
+  // the shortest delay, two bytes each, before the end mark.
+  const MACRO_CUT cut = CutMacroEvents(
+      macro.Events, fit, [](const MACRO_EVENT& e) { return WORD(MacroUsage(e.wCode)); },
+      [&bytes, maxBytes](int kept, int releases) {
+        return releases == 0 || bytes[size_t(kept)] + 2 * (releases - 1) < maxBytes - 3;
+      });
+  return {cut.events, std::vector<BYTE>(cut.releases.begin(), cut.releases.end())};
 }
 
 int KbMacroEventsHeld(const ST_MACRO& macro, int maxBytes) { return KbMacroFit(macro, maxBytes).events; }

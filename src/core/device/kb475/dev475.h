@@ -190,10 +190,11 @@ class CDev475 : public CHidDev {
 void SwapMatrixBytes(DWORD* words, size_t count);
 
 // What of a macro a keyboard macro buffer of `maxBytes` bytes keeps: all its
-// events when they fit. Otherwise the longest beginning that fits together
-// with a release (after the shortest delay) of every key it still holds,
-// those keys in `releases` (HID usages, the last pressed first), so a cut
-// macro never leaves a key held.
+// events when they fit. Otherwise it is cut by the macro cut rule
+// (CutMacroEvents): the longest beginning that fits together with a release
+// (after the shortest delay) of every key it still holds, those keys in
+// `releases` (HID usages, the last pressed first), so a cut macro never
+// leaves a key held.
 struct KB_MACRO_FIT {
   int events;                  // the macro's events kept, from the first
   std::vector<BYTE> releases;  // keys released after them
