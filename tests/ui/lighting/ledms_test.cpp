@@ -6,7 +6,9 @@
 // bytes its encoder sends. With MORVAK_SCREENSHOTS naming a folder, each
 // panel is also saved there as an image for checking by eye.
 #include <QApplication>
+#include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,13 +29,16 @@
 #include "core/text/texttable.h"
 #include "../main/mwfixture.h"
 #include "support/hexbytes.h"
+#include "ui/controls/colorpaneldlg.h"
 #include "ui/controls/menuex.h"
 #include "ui/lighting/ledms2light.h"
 #include "ui/lighting/ledmssig.h"
 #include "ui/lighting/ledmsstd.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/pictures/keymarkdlg.h"
+#include "ui/support/screen.h"
 #include "ui/support/shot.h"
+#include "ui/support/xinput.h"
 
 using namespace mwtest;
 
@@ -854,6 +859,97 @@ TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
     dlg.reset();
     std::fill(std::begin(gVar.Ms.LedParam), std::end(gVar.Ms.LedParam), 0);
   }
+}
+
+// ---- A colour swatch under the user's hand ----
+
+// A real double click through the X server on a swatch of the standard
+// panel (the demo's type-3 mouse, Breathing with seven colours), one on and
+// one off: it opens the colour panel with the swatch as it was, and Cancel
+// (the panel's close button) leaves the swatch, the stored entry and what
+// Apply sends as they were. A single click still switches a swatch.
+TEST_F(MouseLighting, ADoubleClickOnASwatchOpensItsColourPanelAndCancelChangesNothing) {
+  if (!testsupport::OnX11Platform()) GTEST_SKIP() << "real input runs on an X server (scripts/with-xvfb)";
+  testsupport::XInput input;
+  ASSERT_TRUE(input.Ready()) << "no X server with XTest to give the input";
+  // The double-click time both Qt and the swatch go by: long enough that a
+  // busy machine never splits the X server's pair of clicks.
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int interval = hints->mouseDoubleClickInterval();
+  hints->setMouseDoubleClickInterval(1500);
+  struct Restore {
+    QStyleHints* h;
+    int v;
+    ~Restore() { h->setMouseDoubleClickInterval(v); }
+  } restore{hints, interval};
+
+  Start(275);
+  auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
+  ASSERT_NE(led, nullptr);
+  dlg->show();
+  dlg->OpenSection(1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  Pump();
+  Pick(led, led->EffectList(), 2);
+  SendMessage(led->GetSafeHwnd(), WM_SWATCH_CLICK, 0, 5);  // swatch 5 off
+  ASSERT_TRUE(led->Swatch(3)->IsSelected());
+  ASSERT_FALSE(led->Swatch(5)->IsSelected());
+  auto centre = [](QWidget* w) { return w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2)); };
+
+  for (int i : {3, 5}) {
+    SCOPED_TRACE(testing::Message() << "swatch " << i);
+    CColorBtnDlg* sw = led->Swatch(i);
+    const bool wasOn = sw->IsSelected();
+    const MS_LED_ENTRY before = Block().Entry[2];
+    // The panel, once it shows: the swatch as it is then, and Cancel.
+    bool opened = false, onWhileOpen = !wasOn;
+    COLORREF offered = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* panel = dynamic_cast<CColorPanelDlg*>(top);
+        if (!panel || !panel->isVisible()) continue;
+        watch.stop();
+        opened = true;
+        onWhileOpen = sw->IsSelected();
+        offered = panel->m_clr;
+        Click(panel->CloseButton());
+        return;
+      }
+    });
+    watch.start(10);
+    input.MoveTo(centre(sw));
+    input.DoubleClick();
+    ASSERT_TRUE(PumpUntil([&] { return opened && QApplication::activeModalWidget() == nullptr; }))
+        << "the double click opened the colour panel and Cancel closed it";
+    ASSERT_TRUE(PumpUntil([&] { return !sw->ClickPending(); }));
+    Pump();
+    EXPECT_EQ(onWhileOpen, wasOn) << "the panel opened over the swatch as it was";
+    EXPECT_EQ(offered, sw->GetColor()) << "the panel offered the swatch's colour";
+    EXPECT_EQ(sw->IsSelected(), wasOn) << "Cancel left the swatch as it was";
+    EXPECT_EQ(std::memcmp(&before, &Block().Entry[2], sizeof before), 0) << "and its stored entry";
+  }
+
+  // Apply sends Breathing with the six colours on, swatch 5 left out.
+  const std::vector<uint8_t> g = ApplyAndRead();
+  ASSERT_EQ(g.size(), 140u);
+  EXPECT_EQ(g[45], 3);
+  EXPECT_EQ(g[53], 6) << "colours in use";
+  size_t at = 54;
+  for (int i : {0, 1, 2, 3, 4, 6}) {
+    SCOPED_TRACE(testing::Message() << "colour of swatch " << i);
+    const COLORREF c = led->Swatch(i)->GetColor();
+    EXPECT_EQ(g[at], GetRValue(c));
+    EXPECT_EQ(g[at + 1], GetGValue(c));
+    EXPECT_EQ(g[at + 2], GetBValue(c));
+    at += 3;
+  }
+
+  // A single click switches swatch 3 off once the double-click time is over.
+  input.MoveTo(centre(led->Swatch(3)));
+  input.Click();
+  EXPECT_TRUE(PumpUntil([&] { return !led->Swatch(3)->IsSelected(); })) << "a click still switches the swatch";
+  EXPECT_EQ(Block().Entry[2].dwColorMask & 0x08, 0u);
 }
 
 }  // namespace
