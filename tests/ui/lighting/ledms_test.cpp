@@ -771,9 +771,10 @@ struct Case {
 // Reset on the lighting panel of each firmware code family, over new-profile
 // defaults the panel can show and defaults it cannot (a level past its
 // slider, an effect past its list: given by [MS] LedParam or, on type-3 codes
-// of families 1 and 2, by their own defaults): the panel shows a value it
-// has, the profile stores that value, the mouse receives it, and the profile
-// read back from disk shows and holds the same.
+// of families 1 and 2, by their own defaults): a profile holding them reads
+// as a value the panel has; after Reset the panel shows that value, the
+// profile stores it, the mouse receives it, and the profile read back from
+// disk shows and holds the same.
 TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
   using namespace resetcase;
   const Case cases[] = {
@@ -826,6 +827,9 @@ TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
       for (size_t i = 0; i < c.ledParam.size(); ++i) gVar.Ms.LedParam[i] = c.ledParam[i];
     });
     const int general = GetMouseMode(p) + 1;
+    // The fresh profile holds the same defaults, as stored: it reads as what
+    // the panel shows.
+    EXPECT_EQ(shown(), c.shown) << "the panel over a fresh profile";
     CMsgDlgWatch watch;
     watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
     sim.SimClearTranscript();
