@@ -92,6 +92,17 @@ RECT GetSectionPanelRect(POINT origin, int n, const RECT& panel) {
   return {left, top, left + RectWidth(panel), top + RectHeight(panel)};
 }
 
+int SectionAreaBottom(const MAIN_LAYOUT& lay, int windowH) {
+  const int left = lay.ptSectionOrigin.x, right = left + SECTION_W;
+  const bool under = lay.rcReset.left < right && lay.rcApply.right > left;
+  return under ? std::min(lay.rcReset.top, lay.rcApply.top) - 5 : windowH;
+}
+
+int SectionPanelRoom(POINT origin, int bottom) {
+  // Every button takes its step, the last one only its own height.
+  return bottom - origin.y - (SECTION_COUNT * SECTION_STEP - (SECTION_STEP - SECTION_H));
+}
+
 bool IsSectionHidden(int n) {
   // The configuration reader keeps ShowLED's low byte in [0], its second in [1].
   if (n == 1) return gVar.Ms.ShowLED[0] == 0 || gVar.Ms.ShowLED[1] != 0;

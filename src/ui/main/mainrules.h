@@ -77,6 +77,14 @@ struct SECTION_PLACE {
 // exists: the section's button exists; panelHeight: client height of the
 // open section's panel, -1 when it has none.
 SECTION_PLACE PlaceSections(POINT origin, int open, const bool exists[SECTION_COUNT], int panelHeight);
+// The lowest line the section buttons and the open section's panel may
+// reach: 5 pixels above Reset and Apply where they stand within the
+// sections' column (origin.x .. origin.x + SECTION_W), otherwise the bottom
+// of a window `windowH` high.
+int SectionAreaBottom(const MAIN_LAYOUT& lay, int windowH);
+// The height an open section's panel has room for between the sections'
+// origin and `bottom`, every section button shown.
+int SectionPanelRoom(POINT origin, int bottom);
 // Section 1 is hidden when the low byte of [MS] ShowLED is 0 or its second
 // byte is not 0; section 3 when [MS] ShowUsbRate is 0.
 bool IsSectionHidden(int n);

@@ -258,6 +258,13 @@ void CMorvakDlg::OnReset() {
   bool queued = false;
   const bool go = connected || gVar.Opt.ApplyNow != 0;
   LoadPagePanels(kind);
+  {
+    // A default a panel cannot show (a level its slider lacks) loads as what
+    // it shows; the profile takes that, so what is stored and sent is what
+    // the panels show, as after an Apply.
+    CProfileLock edit;
+    SavePagePanels(kind);
+  }
   if (go) queued = ApplyDevice(kind, FullApplyFlags(kind), true);
   if (kind == DEV_MOUSE && m_pDpiDlg) {
     const ST_SENSOR_CFG* s = pSensorCfg.get();

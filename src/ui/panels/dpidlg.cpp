@@ -66,6 +66,14 @@ void CDpiDlg::LayoutControls() {
   const ST_SENSOR_CFG* s = pSensorCfg.get();
   m_nLevels = DpiLevelCount(s);
   const int gap = s ? static_cast<int>(s->DPIH) : 10;
+  LayoutRows(gap);
+  // Rows that would reach past the room under the section buttons (many
+  // levels) come closer together.
+  const int fit = FitRowGap(gap, m_nLevels, RectHeight(m_rcPanel), m_nMaxH);
+  if (fit != gap) LayoutRows(fit);
+}
+
+void CDpiDlg::LayoutRows(int gap) {
   int y = 45;
   for (int i = 0; i < 10; ++i) {
     m_rcCell[i] = RECT{40, y, 82, y + 42};

@@ -31,6 +31,8 @@ class CDpiDlg : public CSectionDlg {
 
   void SetBackground(const QImage* background, const RECT& rc) override;
   // Every rectangle for the current sensor's level count; m_rcPanel last.
+  // The rows are [SENSOR_n] DPIH apart, or closer when the panel would
+  // otherwise be higher than m_nMaxH.
   void LayoutControls() override;
 
   void LoadFromProfile(PROFILE* profile) override;
@@ -71,6 +73,8 @@ class CDpiDlg : public CSectionDlg {
 
  private:
   void CreateControls() override;
+  // Every rectangle with `gap` pixels between the rows.
+  void LayoutRows(int gap);
   // Creation steps 5 to 9 for the current sensor (the bars, rows and the
   // X/Y check), or placing them again when they exist.
   void BuildRows();
