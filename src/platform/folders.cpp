@@ -135,7 +135,19 @@ namespace {
 int OpenRegular(int dirfd, const char* name, bool noFollow, struct stat* st, bool* notRegular) {
   *notRegular = false;
   const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // What cannot be opened may still be no file: a socket (ENXIO), a FIFO
+    // or folder this user may not read. A refused link stays a failed open.
+    const int err = errno;
+    if (fstatat(dirfd, name, st, noFollow ? AT_SYMLINK_NOFOLLOW : 0) == 0 && !S_ISREG(st->st_mode) &&
+        !S_ISLNK(st->st_mode)) {
+      *notRegular = true;
+      errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    } else {
+      errno = err;
+    }
+    return -1;
+  }
   if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     close(fd);
     *notRegular = true;

@@ -80,7 +80,8 @@ bool IsTempFileName(const std::string& name);
 int RemoveStaleTempFiles(const std::string& folder);
 
 // The one reader of stored files. Only a regular file is read (a folder,
-// FIFO or device is refused, and the open never blocks); with `noFollow` a
+// FIFO, socket or device is refused, also one that cannot be opened, and the
+// open never blocks); with `noFollow` a
 // symbolic link is refused too. Short reads and EINTR are retried; errno is
 // kept from a failed open or read.
 enum class ReadResult {

@@ -156,7 +156,9 @@ TEST(Folders, TheStoredFileReaderTakesOnlyRegularFilesOfTheRightSize) {
   d.write("two", "AB");
   d.write("empty", "");
   ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);  // must not hang the reader
+  ASSERT_TRUE(MakeNode("socket", d.file("socket")));     // cannot be opened at all
   ASSERT_EQ(symlink(d.file("four").c_str(), d.file("link").c_str()), 0);
+  ASSERT_EQ(symlink(d.file("socket").c_str(), d.file("link-socket").c_str()), 0);
   std::filesystem::create_directories(d.file("folder"));
   using folders::ReadResult;
   using folders::SizeRule;
@@ -179,8 +181,11 @@ TEST(Folders, TheStoredFileReaderTakesOnlyRegularFilesOfTheRightSize) {
       {"missing", SizeRule::Exact, false, ReadResult::CannotOpen, "....", 0, 0},
       {"fifo", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
       {"folder", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
+      {"socket", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
+      {"link-socket", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
       {"link", SizeRule::Exact, false, ReadResult::Ok, "ABCD", 4, 4},
       {"link", SizeRule::Exact, true, ReadResult::CannotOpen, "....", 0, 0},
+      {"link-socket", SizeRule::UpTo, true, ReadResult::CannotOpen, "....", 0, 0},
   };
   for (const auto& c : cases) {
     char out[4] = {'.', '.', '.', '.'};

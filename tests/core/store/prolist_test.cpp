@@ -24,7 +24,11 @@
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
+#include "support/filekinds.h"
 #include "support/killatrandom.h"
+
+using testsupport::KindAt;
+using testsupport::MakeNode;
 
 namespace {
 
@@ -515,11 +519,12 @@ TEST_F(ProListTest, AFileWithARecordThatDoesNotLoadIsKeptAndTheUserToldWhichProf
   }
 }
 
-// A pro.dct that is a folder or a FIFO is not a file of the program: loading
-// never blocks on it and tells the user, and no save replaces or removes it;
+// A pro.dct that is a folder, a FIFO, a socket (also behind a link) or a
+// device node is not a file of the program, nor a damaged one: loading never
+// blocks on it and tells the user, and no save replaces, renames or removes it;
 // each refused save says so, and the program keeps its profiles in memory.
 // Once it is gone, the next save writes pro.dct.
-TEST_F(ProListTest, AProfileFileThatIsAFolderOrAFifoIsToldAndNeverWrittenOver) {
+TEST_F(ProListTest, AProfileFileThatIsAFolderFifoSocketOrDeviceIsToldAndNeverWrittenOver) {
   struct Case {
     const char* what;
     const char* language;
@@ -528,7 +533,11 @@ TEST_F(ProListTest, AProfileFileThatIsAFolderOrAFifoIsToldAndNeverWrittenOver) {
     std::function<bool()> stillThere;
   };
   const std::string path = m_dir.file("pro.dct");
-  const std::vector<Case> cases = {
+  TempDir elsewhere;
+  const std::string node = elsewhere.file("node");
+  // Only root may make a device node: without it that row is left out.
+  const bool device = MakeNode("device", node) && std::filesystem::remove(node);
+  std::vector<Case> cases = {
       {"a folder", "English", "is not a file", "were not saved",
        [&] {
          std::filesystem::create_directory(path);
@@ -538,9 +547,22 @@ TEST_F(ProListTest, AProfileFileThatIsAFolderOrAFifoIsToldAndNeverWrittenOver) {
       {"a FIFO", "German", "ist keine Datei", "nicht gespeichert",
        [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
        [&] { return std::filesystem::is_fifo(std::filesystem::symlink_status(path)); }},
+      // A socket cannot even be opened, yet it is no damaged file.
+      {"a socket", "English", "is not a file", "were not saved", [&] { ASSERT_TRUE(MakeNode("socket", path)); },
+       [&] { return KindAt(path) == "socket"; }},
+      {"a link to a socket", "German", "ist keine Datei", "nicht gespeichert",
+       [&] {
+         ASSERT_TRUE(MakeNode("socket", node));
+         ASSERT_EQ(symlink(node.c_str(), path.c_str()), 0);
+       },
+       [&] { return KindAt(path) == "link" && KindAt(node) == "socket"; }},
   };
+  if (device)
+    cases.push_back({"a device node", "English", "is not a file", "were not saved",
+                     [&] { ASSERT_TRUE(MakeNode("device", path)); }, [&] { return KindAt(path) == "device"; }});
   for (const Case& c : cases) {
     std::filesystem::remove_all(path);
+    std::filesystem::remove(node);
     c.make();
     LoadUiTexts(kTextDir + c.language + "/text.xml");
     m_box.Clear();
@@ -927,3 +949,4 @@ TEST_F(ProListTest, AProfileFileThatCannotBeReadIsNeverWrittenOverLinkOrNot) {
     EXPECT_TRUE(m_dir.read(kept[0]) == mine);
   });
 }
+
