@@ -36,6 +36,7 @@
 #include "platform/instance.h"
 #include "support/cfgtext.h"
 #include "support/childprocess.h"
+#include "support/filekinds.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 #include "ui/support/xinput.h"
@@ -534,22 +535,35 @@ TEST_F(Startup, ASecondStartWhileTheDamagedFileBoxIsOpenDoesNotLoadTheProfilesAg
   EXPECT_EQ(held, 3u) << ReadFile(desk.file("Log.txt")) << trace;
 }
 
-// A pro.dct that is a FIFO blocks nothing: the program starts, tells of it in
-// a box while the profiles load, and its end (SIGTERM while that box is
-// open) saves nothing over it, logs that the profiles were not saved and ends
-// with status 1.
-TEST_F(Startup, AProfileFileThatIsAFifoNeitherBlocksTheStartNorIsWrittenOverAtTheEnd) {
+// A pro.dct that is a FIFO or a socket blocks nothing and is no damaged file:
+// the program starts, tells of it in a box while the profiles load, and its
+// end (SIGTERM while that box is open) neither renames it nor saves over it,
+// logs that the profiles were not saved and ends with status 1.
+TEST_F(Startup, AProfileFileThatIsAFifoOrASocketNeitherBlocksTheStartNorIsWrittenOverAtTheEnd) {
   WriteCfg(2);
-  std::filesystem::create_directories(data.file("MorvakTest"));
-  ASSERT_EQ(mkfifo(data.file("MorvakTest/pro.dct").c_str(), 0600), 0);
-  pid_t pid = Start(desk.file("err.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Profile has wrong size", kDeadline)) << ReadFile(desk.file("err.txt"));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
-  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(data.file("MorvakTest/pro.dct"))));
-  const std::string log = ReadFile(desk.file("Log.txt"));
-  EXPECT_NE(log.find("pro.dct is not a file"), std::string::npos) << "the end's save was refused:\n" << log;
-  EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << log;
+  const std::string path = data.file("MorvakTest/pro.dct");
+  for (const std::string kind : {"fifo", "socket"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(data.file("MorvakTest"));
+    std::filesystem::create_directories(data.file("MorvakTest"));
+    std::filesystem::remove(desk.file("Log.txt"));
+    ASSERT_TRUE(testsupport::MakeNode(kind, path)) << std::strerror(errno);
+    pid_t pid = Start(desk.file("err.txt"));
+    // The profiles load once the window is to be shown; the signal is
+    // handled after that.
+    if (!WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) {
+      EndAfterFailure(pid);
+      FAIL() << ReadFile(desk.file("err.txt"));
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
+    EXPECT_EQ(testsupport::KindAt(path), kind);
+    EXPECT_TRUE(KeptProDct().empty());
+    const std::string log = ReadFile(desk.file("Log.txt"));
+    EXPECT_NE(log.find("Profile has wrong size"), std::string::npos) << log;
+    EXPECT_NE(log.find("pro.dct is not a file"), std::string::npos) << "the end's save was refused:\n" << log;
+    EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << log;
+  }
 }
 
 // The end of an X11 session reaches the program from the session manager:
