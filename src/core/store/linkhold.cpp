@@ -92,12 +92,37 @@ std::string RefusedMessage(const std::string& path) {
 }
 
 void TellUntold() {
-  std::string text;
+  std::vector<Hold> untold;
   {
     std::lock_guard<std::mutex> lock(g_lock);
     for (Hold& h : g_holds) {
       if (h.told) continue;
       h.told = true;
+      untold.push_back(h);
+    }
+  }
+  if (untold.empty()) return;
+  const std::string folder = FolderOf(untold[0].path);
+  bool oneFolder = true;
+  for (const Hold& h : untold) oneFolder = oneFolder && FolderOf(h.path) == folder;
+  std::string text;
+  if (untold.size() > 1 && oneFolder) {
+    // Several files of the data folder (a synced folder holding them all):
+    // one list.
+    std::string list;
+    for (const Hold& h : untold) {
+      if (!list.empty()) list += "; ";
+      list += MessageText(u"tc_link_away_item", "%1, a link to %2 (%3)",
+                          {NameOf(h.path), h.target, std::strerror(h.err)});
+    }
+    text = MessageText(u"tc_link_away_many",
+                       "These files in the folder %1 are symbolic links to files that cannot be reached, as when "
+                       "their folder is not mounted yet: %2. Nothing was read from them, and the program goes on "
+                       "without them. Until the program is started again with those files there, it writes nothing "
+                       "through these links, so what the files hold stays as it is.",
+                       {folder, list});
+  } else {
+    for (const Hold& h : untold) {
       if (!text.empty()) text += "\n\n";
       text += MessageText(u"tc_link_away",
                           "%1 in the folder %2 is a symbolic link to %3, which cannot be reached (%4), as when its "
@@ -107,7 +132,6 @@ void TellUntold() {
                           {NameOf(h.path), FolderOf(h.path), h.target, std::strerror(h.err)});
     }
   }
-  if (text.empty()) return;
   g_pfnLog("Links out of reach told: %s", text.c_str());
   SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
 }

@@ -969,12 +969,12 @@ TEST_F(ProListTest, ProfileFilesLinkedIntoAFolderNotThereAreToldAndNotWrittenThr
   linkhold::TellUntold();
   ASSERT_EQ(m_box.Entries().size(), 1u) << "one box, once";
   EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
-  for (const std::string name : {"pro.dct", "curid.dct"})
-    EXPECT_NE(m_box.Texts()[0].find(name + " in the folder " + m_dir.dir() + " is a symbolic link to " + folder + name +
-                                    ", which cannot be reached (No such file or directory)"),
-              std::string::npos)
-        << m_box.Texts()[0];
-  EXPECT_NE(m_box.Texts()[0].find("it writes nothing through the link"), std::string::npos) << m_box.Texts()[0];
+  for (const std::string& part :
+       {"These files in the folder " + m_dir.dir() + " are symbolic links to files that cannot be reached",
+        ": pro.dct, a link to " + folder + "pro.dct (No such file or directory); curid.dct, a link to " + folder +
+            "curid.dct (No such file or directory).",
+        std::string("it writes nothing through these links")})
+    EXPECT_NE(m_box.Texts()[0].find(part), std::string::npos) << part << "\n" << m_box.Texts()[0];
 
   // The folder appears, with the user's files, while the program goes on
   // with a fresh profile.

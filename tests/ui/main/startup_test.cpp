@@ -1071,10 +1071,11 @@ TEST_F(StartupWithMouse, FilesLinkedIntoAFolderNotMountedAtStartAreNotWrittenOve
     EndAfterFailure(pid);
     FAIL() << log << ReadFile(desk.file("err1.txt"));
   }
+  EXPECT_NE(log.find("These files in the folder " + folder + " are symbolic links to files that cannot be reached"),
+            std::string::npos)
+      << log;
   for (const std::string name : {"pro.dct", "curid.dct", "keycfg.kyg"})
-    EXPECT_NE(log.find(name + " in the folder " + folder + " is a symbolic link to " + away + name +
-                       ", which cannot be reached"),
-              std::string::npos)
+    EXPECT_NE(log.find(name + ", a link to " + away + name + " (No such file or directory)"), std::string::npos)
         << name << "\n" << log;
 
   // The folder is mounted while the program runs.
