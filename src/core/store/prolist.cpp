@@ -15,6 +15,7 @@
 #include "core/keys/gun.h"
 #include "core/keys/kbgest.h"
 #include "core/store/keepfile.h"
+#include "core/store/linkhold.h"
 #include "core/store/macro.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
@@ -281,6 +282,12 @@ int CProList::LoadProfiles() {
   m_keepBeforeSave = nullptr;
   std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[PRO_DCT_SIZE]);
   if (!image) return 0;
+  // A link into a folder not there (not mounted yet) is not "no profiles
+  // saved yet": nothing is read, and no save of this run writes through it.
+  if (linkhold::HoldIfOutOfReach(path)) {
+    RemoveAll();
+    return 0;
+  }
   using folders::ReadResult;
   folders::ReadInfo info;
   // A file of another size is read up to its twelve records: those of them
@@ -423,6 +430,10 @@ int CProList::SaveProfiles() {
     if (p && p->dwId != 0) std::memcpy(&slots[used++], p, sizeof(PROFILE));
   }
   const std::string path = ProDctPath();
+  if (linkhold::Refuses(path)) {
+    SysMessageBox(nullptr, linkhold::RefusedMessage(path), "Error", MB_OK | MB_ICONERROR);
+    return 0;
+  }
   if (IsNotAFile(path)) {
     g_pfnLog("Save pro: %s is not a file", path.c_str());
     SysMessageBox(nullptr,
@@ -443,6 +454,7 @@ int CProList::SaveProfiles() {
 
 DWORD CProList::ReadCurId() {
   const std::string path = CurIdPath();
+  if (linkhold::HoldIfOutOfReach(path)) return 0;
   // Bytes the file does not hold count as 0.
   unsigned char b[4] = {0, 0, 0, 0};
   folders::ReadInfo info;
@@ -465,6 +477,8 @@ int CProList::WriteCurId() {
   const unsigned char b[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
                               static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
   const std::string path = CurIdPath();
+  // The user was told at start; a box at every save would only repeat it.
+  if (linkhold::Refuses(path)) return 0;
   if (folders::WriteFileAtomic(path, b, sizeof b)) return 1;
   const int err = errno;
   g_pfnLog("Save curid: WriteFile err=%d", err);

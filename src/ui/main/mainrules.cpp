@@ -13,6 +13,7 @@
 #include "core/config/sensor.h"
 #include "core/device/families.h"
 #include "core/keys/gun.h"
+#include "core/store/linkhold.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -373,6 +374,9 @@ PROFILE* LoadProfileList() {
   g_ProList.RemoveAll();
   const int n = g_ProList.LoadProfiles();
   const DWORD id = g_ProList.ReadCurId();
+  // Files kept through links that could not be reached (keycfg.kyg read
+  // earlier at start too): told in one box.
+  linkhold::TellUntold();
   // Fresh profiles only when none loaded: a missing or cut curid.dct beside
   // a good pro.dct only leaves the first profile current.
   if (n == 0) {
