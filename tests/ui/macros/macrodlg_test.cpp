@@ -174,9 +174,11 @@ class MacroEditorTest : public KeyPanelTest {
     KeyPanelTest::TearDown();
   }
 
+  // The boxes are watched from the start on: a start that tells of macro
+  // files it did not load does so in the program's own box.
   void StartEditorHost(const std::string& extra = "", const std::function<void()>& before = {}) {
-    Start(extra, before);
     m_boxes = std::make_unique<CBoxes>();
+    Start(extra, before);
   }
 
   // Opens the editor from the main window's macro button and runs `body` in
