@@ -1,0 +1,139 @@
+// The device pages as a user works them on a desktop, with real pointer
+// input through the X server (ui/support/desktop.h): the keyboard picture's
+// rubber band, the key-function picker over the picture, the sliders and the
+// colour panel while they are dragged, and the profile menu of each page. The
+// main window runs on the bundled configuration with its mouse, keyboard and
+// pad simulated, in each language. Elsewhere the tests are skipped.
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "core/store/prolist.h"
+#include "support/cfgtext.h"
+#include "support/recordingmouse.h"
+#include "ui/controls/menuex.h"
+#include "ui/keys/kbfixture.h"
+#include "ui/keys/keyfunpickdlg.h"
+#include "ui/lighting/ledkb.h"
+#include "ui/main/morvakdlg.h"
+#include "ui/main/mwfixture.h"
+#include "ui/pictures/kbcolordlg.h"
+#include "ui/support/desktop.h"
+
+namespace mwtest {
+namespace {
+
+using testsupport::kLanguages;
+using testsupport::Language;
+
+class DesktopPages : public MainWndTest, protected testsupport::DesktopHand {
+ protected:
+  void SetUp() override {
+    if (auto why = WhyNoDesktop()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(input.Ready()) << "no X server with XTest to give the input";
+    MainWndTest::SetUp();
+    ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
+    ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
+    ASSERT_EQ(sim.SimAddDevice("pad", "pad", 0x258A, 0x0061, ""), 1);
+  }
+  void TearDown() override {
+    DestroyMenuEx();
+    dlg.reset();
+    SetMouseSettingsBackend(nullptr);
+    MainWndTest::TearDown();
+  }
+
+  // Runs `body` on the shown main window of the bundled configuration (with
+  // `optLines` in [OPT]) in each language in turn.
+  void InEachLanguage(const std::string& optLines, const std::function<void(const Language&)>& body) {
+    for (const Language& lang : kLanguages) {
+      SCOPED_TRACE(lang.folder);
+      LoadConfig(testsupport::WithSectionLines(testsupport::BundledCfg(), "OPT", optLines));
+      LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml");
+      ASSERT_NE(LoadMenuExDll(), nullptr);
+      dlg = std::make_unique<CMorvakDlg>();
+      dlg->OnInitDialog();
+      Pump();
+      if (!dlg->isVisible()) dlg->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+      body(lang);
+      DestroyMenuEx();
+      dlg.reset();
+      Pump();
+      g_ProList.RemoveAll();
+    }
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  }
+
+  CKBColorDlg* KeyboardPicture() { return dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD)); }
+  CLedKbDlg_475Std* KeyboardLighting() {
+    for (CDevPanel* p : dlg->PagePanels(DEV_KEYBOARD))
+      if (auto* l = dynamic_cast<CLedKbDlg_475Std*>(p)) return l;
+    return nullptr;
+  }
+  // Where `w`'s top-left pixel is on the screen, the main window shown.
+  QPoint OnScreen(QWidget* w, QPoint at = {}) {
+    const QPoint main = ShownAt(dlg.get(), QRect(0, 0, 300, 60));
+    return main + w->mapTo(dlg.get(), at);
+  }
+  // A click at `at` on the screen that reaches `w`'s window, as a hand gives it.
+  void ClickOn(QWidget* w, QPoint at) {
+    ASSERT_TRUE(PressOn(w, at));
+    ASSERT_TRUE(ReleaseOn(w));
+  }
+
+  std::unique_ptr<CMorvakDlg> dlg;
+};
+
+// ---- The key-function picker over the keyboard picture ----
+
+// A click on a key in key mode opens the key-function picker beside the
+// keyboard picture: the picture stays on the screen, all of it, painted as
+// it draws itself, while the picker is open. (Where the program places its
+// windows: on Wayland the compositor does.)
+TEST_F(DesktopPages, TheKeyboardPictureStaysInSightWhileTheKeyFunctionPickerIsOpen) {
+  if (!testsupport::OnX11Platform()) GTEST_SKIP() << "the compositor places windows on Wayland";
+  ASSERT_TRUE(RunWindowManager());
+  InEachLanguage("", [&](const Language& lang) {
+    PickDevicePage(*dlg, DEV_KEYBOARD);
+    CKBColorDlg* pic = KeyboardPicture();
+    CLedKbDlg_475Std* led = KeyboardLighting();
+    ASSERT_NE(pic, nullptr);
+    ASSERT_NE(led, nullptr);
+    ClickOn(dlg.get(), OnScreen(&led->KeyModeCheck(), QPoint(3, 3)));
+    ASSERT_TRUE(PumpUntil([&] { return pic->m_nMode == 1; })) << "key mode";
+    const QPoint picAt = OnScreen(pic);
+    const RECT& a = pic->Slot(pic->FindKeyByVk('A')).rc;
+    // The picker runs modally from the click: it is looked at from a timer
+    // inside its loop, then cancelled.
+    bool checked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      CKeyFunPickDlg* picker = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<CKeyFunPickDlg*>(w); d && d->isVisible()) picker = d;
+      if (!picker || checked) return;
+      watch.stop();
+      checked = true;
+      ShownAt(picker, QRect(picker->width() / 2 - 30, picker->height() / 2 - 30, 60, 60));
+      const QImage screen = testsupport::SettledScreen();
+      const QImage drawn = pic->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      int differ = 0;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) differ += screen.pixel(picAt + QPoint(x, y)) != drawn.pixel(x, y);
+      EXPECT_EQ(differ, 0) << "of the picture's " << drawn.width() * drawn.height() << " pixels";
+      KeepSettledShot(QString("kbpicker-%1-%2").arg(Platform(), lang.tag));
+      Press(picker, picker->CancelButton());
+    });
+    watch.start(10);
+    ClickOn(dlg.get(), picAt + QPoint((a.left + a.right) / 2, (a.top + a.bottom) / 2));
+    ASSERT_TRUE(PumpUntil([&] { return checked; })) << "no picker opened";
+  });
+}
+
+}  // namespace
+}  // namespace mwtest
