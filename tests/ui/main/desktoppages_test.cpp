@@ -47,12 +47,13 @@ class DesktopPages : public MainWndTest, protected testsupport::DesktopHand {
     MainWndTest::TearDown();
   }
 
-  // Runs `body` on the shown main window of the bundled configuration (with
-  // `optLines` in [OPT]) in each language in turn.
-  void InEachLanguage(const std::string& optLines, const std::function<void(const Language&)>& body) {
+  // Runs `body` on the shown main window of the configuration `cfg` (the
+  // bundled one by default) in each language in turn.
+  void InEachLanguage(const std::function<void(const Language&)>& body,
+                      const std::string& cfg = testsupport::BundledCfg()) {
     for (const Language& lang : kLanguages) {
       SCOPED_TRACE(lang.folder);
-      LoadConfig(testsupport::WithSectionLines(testsupport::BundledCfg(), "OPT", optLines));
+      LoadConfig(cfg);
       LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml");
       ASSERT_NE(LoadMenuExDll(), nullptr);
       dlg = std::make_unique<CMorvakDlg>();
@@ -98,7 +99,7 @@ class DesktopPages : public MainWndTest, protected testsupport::DesktopHand {
 TEST_F(DesktopPages, TheKeyboardPictureStaysInSightWhileTheKeyFunctionPickerIsOpen) {
   if (!testsupport::OnX11Platform()) GTEST_SKIP() << "the compositor places windows on Wayland";
   ASSERT_TRUE(RunWindowManager());
-  InEachLanguage("", [&](const Language& lang) {
+  InEachLanguage([&](const Language& lang) {
     PickDevicePage(*dlg, DEV_KEYBOARD);
     CKBColorDlg* pic = KeyboardPicture();
     CLedKbDlg_475Std* led = KeyboardLighting();
@@ -133,6 +134,65 @@ TEST_F(DesktopPages, TheKeyboardPictureStaysInSightWhileTheKeyFunctionPickerIsOp
     ClickOn(dlg.get(), picAt + QPoint((a.left + a.right) / 2, (a.top + a.bottom) / 2));
     ASSERT_TRUE(PumpUntil([&] { return checked; })) << "no picker opened";
   });
+}
+
+// ---- The rubber band on the keyboard picture ----
+
+// A band dragged by hand over the letter row Q to backslash, from the number
+// row's bottom edge to the home row's top edge: it selects the keys it
+// covers, none of the rows or the key beside it that it touches, and the
+// custom group lights exactly those keys (beside the group's own).
+TEST_F(DesktopPages, ABandDraggedOverTheLetterRowSelectsThoseKeysAndNoneItOnlyTouches) {
+  InEachLanguage(
+      [&](const Language& lang) {
+        PickDevicePage(*dlg, DEV_KEYBOARD);
+        CKBColorDlg* pic = KeyboardPicture();
+        CLedKbDlg_475Std* led = KeyboardLighting();
+        ASSERT_NE(pic, nullptr);
+        ASSERT_NE(led, nullptr);
+        ASSERT_TRUE(led->EffectList().SelectByValue(gVar.Kb.EffectNum));  // the per-key entry
+        Press(led, led->EffectList());
+        ASSERT_TRUE(led->GroupList().SelectByValue(1));
+        Press(led, led->GroupList());
+        ASSERT_TRUE(PumpUntil([&] { return pic->m_bAllowSelect != 0; })) << "the custom group allows the band";
+        PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, 0, KB_SWATCH_FILL);  // every other key off
+        const COLORREF colour = RGB(0x20, 0x40, 0xC0);
+        PostMessage(led->GetSafeHwnd(), WM_SWATCH_COLOR, colour, KB_SWATCH_PAINT);
+        Pump();
+
+        const RECT& q = pic->Slot(pic->FindKeyByVk('Q')).rc;
+        const RECT& backslash = pic->Slot(pic->FindKeyByVk(0xDC)).rc;
+        const RECT& one = pic->Slot(pic->FindKeyByVk('1')).rc;
+        const RECT& a = pic->Slot(pic->FindKeyByVk('A')).rc;
+        ASSERT_EQ(one.bottom + 1, q.top);
+        ASSERT_EQ(q.bottom + 1, a.top);
+        const QPoint picAt = OnScreen(pic);
+        const QPoint from = picAt + QPoint(q.left, one.bottom), to = picAt + QPoint(backslash.right, a.top);
+        const int bands = seen.Releases(dlg.get());
+        ASSERT_TRUE(PressOn(dlg.get(), from));
+        GlideTo(from, to);
+        ASSERT_TRUE(ReleaseOn(dlg.get()));
+        ASSERT_GT(seen.Releases(dlg.get()), bands);
+        std::vector<int> want;
+        for (DWORD vk : {DWORD{'Q'}, DWORD{'W'}, DWORD{'E'}, DWORD{'R'}, DWORD{'T'}, DWORD{'Y'}, DWORD{'U'}, DWORD{'I'},
+                         DWORD{'O'}, DWORD{'P'}, DWORD{0xDB}, DWORD{0xDD}, DWORD{0xDC}})
+          want.push_back(pic->FindKeyByVk(vk));
+        std::sort(want.begin(), want.end());
+        std::vector<int> got;
+        for (WORD slot : pic->m_SelKeys)
+          if (slot != 0xFFFF) got.push_back(slot);
+        EXPECT_EQ(got, want);
+        std::vector<int> lit = want;
+        for (BYTE vk : gVar.Kb.GaoshouKey[1])
+          if (vk != 0) lit.push_back(pic->FindKeyByVk(vk));
+        EXPECT_TRUE(PumpUntil([&] { return pic->GetKeyColor(want.back()) == colour; })) << "the band's keys are lit";
+        for (int slot = 0; slot < gVar.Kb.KeyNum; ++slot) {
+          SCOPED_TRACE(slot);
+          EXPECT_EQ(pic->GetKeyColor(slot), std::count(lit.begin(), lit.end(), slot) ? colour : 0u);
+        }
+        KeepSettledShot(QString("kbband-%1-%2").arg(Platform(), lang.tag));
+      },
+      testsupport::WithSectionLines(testsupport::BundledCfg(), "KB", "CustomGp=1,2"));
 }
 
 }  // namespace
