@@ -4,6 +4,8 @@
 // colour panel while they are dragged, and the profile menu of each page. The
 // main window runs on the bundled configuration with its mouse, keyboard and
 // pad simulated, in each language. Elsewhere the tests are skipped.
+#include <QFileDialog>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include "ui/keys/kbfixture.h"
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/lighting/ledkb.h"
+#include "ui/controls/uidraw.h"
+#include "ui/main/mainrules.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/mwfixture.h"
 #include "ui/pictures/kbcolordlg.h"
@@ -193,6 +197,78 @@ TEST_F(DesktopPages, ABandDraggedOverTheLetterRowSelectsThoseKeysAndNoneItOnlyTo
         KeepSettledShot(QString("kbband-%1-%2").arg(Platform(), lang.tag));
       },
       testsupport::WithSectionLines(testsupport::BundledCfg(), "KB", "CustomGp=1,2"));
+}
+
+// ---- The profile menu ----
+
+// The profile menu's key-configuration import changes the mouse's keys
+// alone: on the keyboard and pad pages it shows greyed (none of its text in
+// the menu's full text colour, as the rows beside it have) and a click on it
+// leaves the menu open and opens nothing; on the mouse page it opens the file
+// dialog.
+TEST_F(DesktopPages, TheKeyConfigurationImportIsShownDisabledOnTheKeyboardAndPadPagesAndOpensOnTheMousePage) {
+  InEachLanguage([&](const Language& lang) {
+    for (const int page : {DEV_KEYBOARD, DEV_PAD, DEV_MOUSE}) {
+      SCOPED_TRACE(page);
+      PickDevicePage(*dlg, page);
+      int kind = 0;
+      dlg->GetSelectedDevice(&kind);
+      ASSERT_EQ(kind, page);
+      CPngBtn& button = dlg->Button("menu");
+      ClickOn(dlg.get(), OnScreen(&button, QPoint(button.width() / 2, button.height() / 2)));
+      QWidget* menu = nullptr;
+      ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == QLatin1String("MenuExPopup") && w->isVisible()) menu = w;
+        return menu != nullptr;
+      })) << "no menu opened";
+      const std::vector<MENU_ROW> rows = BuildProfileMenu(2, page);
+      const auto import = std::find_if(rows.begin(), rows.end(), [](const MENU_ROW& r) { return r.id == 6; });
+      ASSERT_NE(import, rows.end());
+      const int row = int(import - rows.begin()), rowHeight = menu->height() / int(rows.size());
+      const QPoint menuAt = ShownAt(menu, QRect(0, 0, menu->width(), rowHeight));
+      const QImage screen = testsupport::SettledScreen();
+      // Pixels of the full text colour in a row's band on the screen.
+      const QRgb full = QColorFromRef(gVar.UiClr.Menu_txt_clr_nr).rgb();
+      auto fullText = [&](int r) {
+        int n = 0;
+        for (int y = r * rowHeight; y < (r + 1) * rowHeight; ++y)
+          for (int x = 0; x < menu->width(); ++x) n += screen.pixel(menuAt + QPoint(x, y)) == full;
+        return n;
+      };
+      const std::string shot =
+          QString("promenu-%1-%2-%3").arg(Platform(), lang.tag).arg(page).toStdString();
+      KeepSettledShot(QString::fromStdString(shot));
+      EXPECT_GT(fullText(row - 1), 0) << "the export row beside it is drawn in the text colour";
+      bool opened = false;
+      QTimer answer;
+      OnNextModal<QFileDialog>(
+          [&](QFileDialog* fd) {
+            opened = true;
+            fd->reject();
+          },
+          answer);
+      // A pick closes and deletes the menu: its release is counted only while
+      // it stays.
+      const int releases = seen.Releases(menu);
+      const QPointer<QWidget> stays = menu;
+      ASSERT_TRUE(PressOn(menu, menuAt + QPoint(menu->width() / 2, row * rowHeight + rowHeight / 2)));
+      input.Release();
+      if (page == DEV_MOUSE) {
+        EXPECT_GT(fullText(row), 0) << "the import row is drawn in the text colour";
+        EXPECT_TRUE(PumpUntil([&] { return opened; })) << "the import opened no file dialog";
+        EXPECT_TRUE(PumpUntil([&] { return !stays; })) << "the menu closed";
+      } else {
+        EXPECT_EQ(fullText(row), 0) << "the import row is drawn greyed";
+        ASSERT_TRUE(PumpUntil([&] { return seen.Releases(menu) > releases; })) << "the release reached the menu";
+        Pump();
+        EXPECT_TRUE(menu->isVisible()) << "a click on the greyed row closed the menu";
+        EXPECT_FALSE(opened) << "a file dialog opened";
+        DestroyMenuEx();
+      }
+      answer.stop();
+    }
+  });
 }
 
 }  // namespace
