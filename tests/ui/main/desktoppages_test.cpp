@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "core/store/prolist.h"
 #include "support/cfgtext.h"
 #include "support/recordingmouse.h"
+#include "core/config/sensor.h"
+#include "ui/controls/colorpaneldlg.h"
 #include "ui/controls/menuex.h"
 #include "ui/keys/kbfixture.h"
 #include "ui/keys/keyfunpickdlg.h"
@@ -24,6 +27,9 @@
 #include "ui/controls/uidraw.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/morvakdlg.h"
+#include "ui/panels/dpidlg.h"
+#include "ui/panels/dpigriddlg.h"
+#include "ui/panels/sysdlg.h"
 #include "ui/main/mwfixture.h"
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/support/desktop.h"
@@ -41,8 +47,6 @@ class DesktopPages : public MainWndTest, protected testsupport::DesktopHand {
     ASSERT_TRUE(input.Ready()) << "no X server with XTest to give the input";
     MainWndTest::SetUp();
     ASSERT_EQ(symlink(MORVAK_BINARY_DIR "/bin/libmenuex.so", prog.file("libmenuex.so").c_str()), 0);
-    ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
-    ASSERT_EQ(sim.SimAddDevice("pad", "pad", 0x258A, 0x0061, ""), 1);
   }
   void TearDown() override {
     DestroyMenuEx();
@@ -52,11 +56,20 @@ class DesktopPages : public MainWndTest, protected testsupport::DesktopHand {
   }
 
   // Runs `body` on the shown main window of the configuration `cfg` (the
-  // bundled one by default) in each language in turn.
+  // bundled one by default) in each language in turn, each time on new
+  // devices, a new desktop and no saved profiles.
   void InEachLanguage(const std::function<void(const Language&)>& body,
                       const std::string& cfg = testsupport::BundledCfg()) {
     for (const Language& lang : kLanguages) {
       SCOPED_TRACE(lang.folder);
+      sim.SimReset();
+      ASSERT_EQ(sim.SimAddDevice("mouse", "mouse", 0x258A, 0x0028, ""), 1);
+      ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
+      ASSERT_EQ(sim.SimAddDevice("pad", "pad", 0x258A, 0x0061, ""), 1);
+      desktop.ClearCalls();
+      desktop.m_speed = CRecordingMouseSettings().m_speed;
+      for (const auto& entry : std::filesystem::directory_iterator(data.path()))
+        std::filesystem::remove_all(entry.path());
       LoadConfig(cfg);
       LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml");
       ASSERT_NE(LoadMenuExDll(), nullptr);
@@ -91,8 +104,33 @@ class DesktopPages : public MainWndTest, protected testsupport::DesktopHand {
     ASSERT_TRUE(ReleaseOn(w));
   }
 
+  // The mouse page's section panel of type T, opened.
+  template <class T>
+  T* OpenSectionOf() {
+    PickDevicePage(*dlg, DEV_MOUSE);
+    for (int i = 0; i < SECTION_COUNT; ++i)
+      if (auto* t = dynamic_cast<T*>(dlg->SectionPanel(i))) {
+        dlg->OpenSection(i);
+        Pump();
+        return t;
+      }
+    return nullptr;
+  }
+  // The simulated mouse's general data of mode 1 (DPI levels and colours).
+  std::string MouseGeneral() {
+    char buffer[1024] = {};
+    sim.SimDeviceQuery("mouse", "general 1", buffer, sizeof buffer);
+    return buffer;
+  }
+  // Where the middle of `w` is on the screen.
+  QPoint MiddleOf(QWidget* w) { return OnScreen(w, QPoint(w->width() / 2, w->height() / 2)); }
+
   std::unique_ptr<CMorvakDlg> dlg;
+  CRecordingMouseSettings desktop;
 };
+
+// Changes go to the mouse and the desktop at once.
+std::string ApplyNowCfg() { return testsupport::WithSectionLines(testsupport::BundledCfg(), "OPT", "ApplyNow=1"); }
 
 // ---- The key-function picker over the keyboard picture ----
 
@@ -197,6 +235,159 @@ TEST_F(DesktopPages, ABandDraggedOverTheLetterRowSelectsThoseKeysAndNoneItOnlyTo
         KeepSettledShot(QString("kbband-%1-%2").arg(Platform(), lang.tag));
       },
       testsupport::WithSectionLines(testsupport::BundledCfg(), "KB", "CustomGp=1,2"));
+}
+
+// ---- Values follow the hand ----
+
+// The pointer speed dragged by hand: while the button is held the number
+// beside the bar follows the thumb, and neither the profile nor the desktop
+// has the value; at the release the desktop gets it.
+TEST_F(DesktopPages, ThePointerSpeedShowsItsValueWhileDraggedAndReachesTheDesktopAtTheRelease) {
+  SetMouseSettingsBackend(&desktop);
+  InEachLanguage(
+      [&](const Language& lang) {
+        CSysDlg* sys = OpenSectionOf<CSysDlg>();
+        ASSERT_NE(sys, nullptr);
+        ASSERT_TRUE(sys->isVisible());
+        CPngSliderBar& bar = sys->SpeedBar();
+        const int before = GetCurProfile()->Ms.Mode[0].SysSet.nSpeed;
+        const int from = bar.Thumb().CurrentPosition();
+        const int to = from < 6 ? 9 : 2;
+        int scale[11];
+        ASSERT_EQ(CPngSlider::average_scale_on_bar(18, SYS_BAR_LENGTH, 11, scale), 11);
+        const QPoint grip = MiddleOf(&bar.Thumb());
+        desktop.ClearCalls();
+        ASSERT_TRUE(PressOn(dlg.get(), grip));
+        GlideTo(grip, grip + QPoint(scale[to] - scale[from], 0));
+        const std::u16string shown = FromUtf8(std::to_string(kSysSpeedValues[to]));
+        EXPECT_TRUE(PumpUntil([&] { return sys->ValueText(0) == shown; })) << "the number follows the thumb";
+        KeepSettledShot(QString("speed-drag-%1-%2").arg(Platform(), lang.tag));
+        EXPECT_EQ(GetCurProfile()->Ms.Mode[0].SysSet.nSpeed, before) << "stored before the release";
+        EXPECT_EQ(desktop.SetCalls(), std::vector<std::string>{}) << "the desktop got it before the release";
+        ASSERT_TRUE(ReleaseOn(dlg.get()));
+        EXPECT_TRUE(PumpUntil([&] { return GetCurProfile()->Ms.Mode[0].SysSet.nSpeed == kSysSpeedValues[to]; }));
+        const std::string set = "set speed " + std::to_string(kSysSpeedValues[to]);
+        EXPECT_TRUE(PumpUntil([&] {
+          const std::vector<std::string> calls = desktop.SetCalls();
+          return std::find(calls.begin(), calls.end(), set) != calls.end();
+        })) << "the desktop got the speed at the release";
+      },
+      ApplyNowCfg());
+}
+
+// The edited DPI level dragged by hand: while the button is held its cell
+// and "Current DPI" follow the thumb on the screen, and neither the profile
+// nor the mouse has the value; at the release the mouse gets it.
+TEST_F(DesktopPages, TheCurrentDpiShowsItsValueWhileDraggedAndReachesTheMouseAtTheRelease) {
+  InEachLanguage(
+      [&](const Language& lang) {
+        CDpiDlg* dpi = OpenSectionOf<CDpiDlg>();
+        ASSERT_NE(dpi, nullptr);
+        ASSERT_TRUE(dpi->isVisible());
+        ASSERT_EQ(dpi->EditedLevel(), 0);
+        const ST_DPI* steps = FindSensorDpiTable(get_cur_sensor());
+        ASSERT_NE(steps, nullptr);
+        const int n = int(steps->nNum);
+        CPngSliderBar& bar = dpi->XBar();
+        const int from = bar.Thumb().CurrentPosition() - 1, to = n - 2;  // positions are 1 to n
+        ASSERT_NE(from, to);
+        std::vector<int> scale(size_t(n) + 1);
+        ASSERT_EQ(CPngSlider::average_scale_on_bar(30, bar.height(), n, scale.data()), n);
+        const DWORD before = GetCurProfile()->Ms.Mode[0].Dpi[0].dwX;
+        const std::string general = MouseGeneral();
+        const QRect text = QRectFromRECT(dpi->m_rcCurText);
+        const QPoint textAt = OnScreen(dpi, text.topLeft());
+        const QImage textBefore = testsupport::SettledScreen().copy(QRect(textAt, text.size()));
+        const QPoint grip = MiddleOf(&bar.Thumb());
+        ASSERT_TRUE(PressOn(dlg.get(), grip));
+        GlideTo(grip, grip + QPoint(0, scale[size_t(to)] - scale[size_t(from)]));
+        const int want = int(steps->nDpi[to]);
+        EXPECT_TRUE(PumpUntil([&] { return dpi->Cell(0)->GetX() == want; })) << "the cell follows the thumb";
+        // "Current DPI" on the screen: what the panel draws now, not what it showed.
+        const QImage textNow = dpi->grab(text).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(PumpUntil([&] {
+          return testsupport::ScreenNow().copy(QRect(textAt, text.size())) == textNow;
+        })) << "the current DPI on the screen follows the thumb";
+        EXPECT_NE(textNow, textBefore);
+        KeepSettledShot(QString("dpi-drag-%1-%2").arg(Platform(), lang.tag));
+        EXPECT_EQ(GetCurProfile()->Ms.Mode[0].Dpi[0].dwX, before) << "stored before the release";
+        EXPECT_EQ(MouseGeneral(), general) << "the mouse got it before the release";
+        ASSERT_TRUE(ReleaseOn(dlg.get()));
+        EXPECT_TRUE(PumpUntil([&] { return GetCurProfile()->Ms.Mode[0].Dpi[0].dwX == DWORD(want); }));
+        EXPECT_TRUE(PumpUntil([&] { return MouseGeneral() != general; })) << "the mouse got it at the release";
+      },
+      ApplyNowCfg());
+}
+
+// The colour panel of a DPI level's swatch: while the button is held over
+// the rainbow the preview and the fields follow the colour under the hand,
+// at the release too; the level's colour and the mouse wait for OK.
+TEST_F(DesktopPages, TheColourPanelShowsTheColourUnderTheHandWhileDraggedOverTheRainbow) {
+  InEachLanguage(
+      [&](const Language& lang) {
+        CDpiDlg* dpi = OpenSectionOf<CDpiDlg>();
+        ASSERT_NE(dpi, nullptr);
+        const COLORREF before = GetCurProfile()->Ms.Mode[0].Dpi[0].clr;
+        const std::string general = MouseGeneral();
+        bool checked = false, holding = false;
+        COLORREF picked = 0;
+        QTimer watch;
+        OnNextModal<CColorPanelDlg>(
+            [&](CColorPanelDlg* panel) {
+              checked = true;
+              // The swatch opens the panel on its press: the hand lets go
+              // first (the main window, blocked, takes no release).
+              if (holding) input.Release();
+              holding = false;
+              const QPoint at = ShownAt(panel, CColorPanelDlg::PaletteRect(0, 0).toRect().united(
+                                                   CColorPanelDlg::PaletteRect(1, 2).toRect()));
+              const QRectF bow = panel->RainbowRect();
+              const QPoint start = at + QPoint(int(bow.left()) + 10, int(bow.center().y()));
+              ASSERT_TRUE(PressOn(panel, start));
+              // The colour the panel draws where the hand is, and its preview on the screen.
+              auto drawnAt = [&](QPoint screenAt) {
+                return QColor(panel->grab().toImage().pixel(screenAt - at)).rgb() | 0xFF000000u;
+              };
+              auto previewShows = [&](QRgb c) {
+                const QRect preview = panel->PreviewRect().toRect().adjusted(4, 4, -4, -4);
+                const QImage shown = testsupport::ScreenNow().copy(preview.translated(at));
+                for (int y = 0; y < shown.height(); ++y)
+                  for (int x = 0; x < shown.width(); ++x)
+                    if ((shown.pixel(x, y) | 0xFF000000u) != c) return false;
+                return true;
+              };
+              QPoint hand = start;
+              for (const int x : {60, 130, 200}) {
+                const QPoint next = at + QPoint(int(bow.left()) + x, int(bow.center().y()));
+                GlideTo(hand, next);
+                hand = next;
+                const QRgb under = drawnAt(hand);
+                EXPECT_TRUE(PumpUntil([&] { return previewShows(under); })) << "the preview follows the hand to " << x;
+                EXPECT_EQ(panel->Edit(0)->text().toInt(), qRed(under));
+                EXPECT_EQ(panel->Edit(1)->text().toInt(), qGreen(under));
+                EXPECT_EQ(panel->Edit(2)->text().toInt(), qBlue(under));
+              }
+              KeepSettledShot(QString("colour-drag-%1-%2").arg(Platform(), lang.tag));
+              EXPECT_EQ(GetCurProfile()->Ms.Mode[0].Dpi[0].clr, before) << "stored while the panel is open";
+              EXPECT_EQ(MouseGeneral(), general);
+              EXPECT_TRUE(ReleaseOn(panel));
+              const QRgb under = drawnAt(hand);
+              picked = RGB(qRed(under), qGreen(under), qBlue(under));
+              EXPECT_EQ(panel->m_clr, picked);
+              Click(panel->OkButton());
+            },
+            watch);
+        holding = true;
+        ASSERT_TRUE(PressOn(dlg.get(), MiddleOf(dpi->Swatch(0))));
+        if (holding) {
+          holding = false;
+          ASSERT_TRUE(ReleaseOn(dlg.get()));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return checked; })) << "no colour panel opened";
+        EXPECT_TRUE(PumpUntil([&] { return GetCurProfile()->Ms.Mode[0].Dpi[0].clr == picked; }));
+        EXPECT_TRUE(PumpUntil([&] { return MouseGeneral() != general; })) << "the mouse got the colour after OK";
+      },
+      ApplyNowCfg());
 }
 
 // ---- The profile menu ----
