@@ -451,9 +451,10 @@ TEST_F(DesktopPages, TheKeyConfigurationImportIsShownDisabledOnTheKeyboardAndPad
         EXPECT_TRUE(PumpUntil([&] { return !stays; })) << "the menu closed";
       } else {
         EXPECT_EQ(fullText(row), 0) << "the import row is drawn greyed";
-        ASSERT_TRUE(PumpUntil([&] { return seen.Releases(menu) > releases; })) << "the release reached the menu";
+        ASSERT_TRUE(PumpUntil([&] { return !stays || seen.Releases(stays) > releases; }))
+            << "the release reached the menu";
         Pump();
-        EXPECT_TRUE(menu->isVisible()) << "a click on the greyed row closed the menu";
+        ASSERT_TRUE(stays && stays->isVisible()) << "a click on the greyed row closed the menu";
         EXPECT_FALSE(opened) << "a file dialog opened";
         DestroyMenuEx();
       }
