@@ -33,6 +33,7 @@
 #include "ui/main/mwfixture.h"
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/support/desktop.h"
+#include "ui/support/shot.h"
 
 namespace mwtest {
 namespace {
@@ -261,7 +262,7 @@ TEST_F(DesktopPages, ThePointerSpeedShowsItsValueWhileDraggedAndReachesTheDeskto
         GlideTo(grip, grip + QPoint(scale[to] - scale[from], 0));
         const std::u16string shown = FromUtf8(std::to_string(kSysSpeedValues[to]));
         EXPECT_TRUE(PumpUntil([&] { return sys->ValueText(0) == shown; })) << "the number follows the thumb";
-        KeepSettledShot(QString("speed-drag-%1-%2").arg(Platform(), lang.tag));
+        testsupport::KeepScreenShot(QString("speed-drag-%1-%2").arg(Platform(), lang.tag));
         EXPECT_EQ(GetCurProfile()->Ms.Mode[0].SysSet.nSpeed, before) << "stored before the release";
         EXPECT_EQ(desktop.SetCalls(), std::vector<std::string>{}) << "the desktop got it before the release";
         ASSERT_TRUE(ReleaseOn(dlg.get()));
@@ -297,7 +298,7 @@ TEST_F(DesktopPages, TheCurrentDpiShowsItsValueWhileDraggedAndReachesTheMouseAtT
         const std::string general = MouseGeneral();
         const QRect text = QRectFromRECT(dpi->m_rcCurText);
         const QPoint textAt = OnScreen(dpi, text.topLeft());
-        const QImage textBefore = testsupport::SettledScreen().copy(QRect(textAt, text.size()));
+        const QImage textBefore = testsupport::ScreenNow().copy(QRect(textAt, text.size()));
         const QPoint grip = MiddleOf(&bar.Thumb());
         ASSERT_TRUE(PressOn(dlg.get(), grip));
         GlideTo(grip, grip + QPoint(0, scale[size_t(to)] - scale[size_t(from)]));
@@ -309,7 +310,7 @@ TEST_F(DesktopPages, TheCurrentDpiShowsItsValueWhileDraggedAndReachesTheMouseAtT
           return testsupport::ScreenNow().copy(QRect(textAt, text.size())) == textNow;
         })) << "the current DPI on the screen follows the thumb";
         EXPECT_NE(textNow, textBefore);
-        KeepSettledShot(QString("dpi-drag-%1-%2").arg(Platform(), lang.tag));
+        testsupport::KeepScreenShot(QString("dpi-drag-%1-%2").arg(Platform(), lang.tag));
         EXPECT_EQ(GetCurProfile()->Ms.Mode[0].Dpi[0].dwX, before) << "stored before the release";
         EXPECT_EQ(MouseGeneral(), general) << "the mouse got it before the release";
         ASSERT_TRUE(ReleaseOn(dlg.get()));
@@ -367,7 +368,7 @@ TEST_F(DesktopPages, TheColourPanelShowsTheColourUnderTheHandWhileDraggedOverThe
                 EXPECT_EQ(panel->Edit(1)->text().toInt(), qGreen(under));
                 EXPECT_EQ(panel->Edit(2)->text().toInt(), qBlue(under));
               }
-              KeepSettledShot(QString("colour-drag-%1-%2").arg(Platform(), lang.tag));
+              testsupport::KeepScreenShot(QString("colour-drag-%1-%2").arg(Platform(), lang.tag));
               EXPECT_EQ(GetCurProfile()->Ms.Mode[0].Dpi[0].clr, before) << "stored while the panel is open";
               EXPECT_EQ(MouseGeneral(), general);
               EXPECT_TRUE(ReleaseOn(panel));
@@ -417,8 +418,11 @@ TEST_F(DesktopPages, TheKeyConfigurationImportIsShownDisabledOnTheKeyboardAndPad
       const auto import = std::find_if(rows.begin(), rows.end(), [](const MENU_ROW& r) { return r.id == 6; });
       ASSERT_NE(import, rows.end());
       const int row = int(import - rows.begin()), rowHeight = menu->height() / int(rows.size());
-      const QPoint menuAt = ShownAt(menu, QRect(0, 0, menu->width(), rowHeight));
-      const QImage screen = testsupport::SettledScreen();
+      // Found by its last row: the pointer (drawn into the compositor's
+      // screenshots) stands over its first.
+      const QPoint menuAt = ShownAt(menu, QRect(0, menu->height() - rowHeight, menu->width(), rowHeight));
+      // The menu shows (the pages' previews may go on changing the rest).
+      const QImage screen = testsupport::ScreenNow();
       // Pixels of the full text colour in a row's band on the screen.
       const QRgb full = QColorFromRef(gVar.UiClr.Menu_txt_clr_nr).rgb();
       auto fullText = [&](int r) {
@@ -429,7 +433,7 @@ TEST_F(DesktopPages, TheKeyConfigurationImportIsShownDisabledOnTheKeyboardAndPad
       };
       const std::string shot =
           QString("promenu-%1-%2-%3").arg(Platform(), lang.tag).arg(page).toStdString();
-      KeepSettledShot(QString::fromStdString(shot));
+      testsupport::KeepScreenShot(QString::fromStdString(shot));
       EXPECT_GT(fullText(row - 1), 0) << "the export row beside it is drawn in the text colour";
       bool opened = false;
       QTimer answer;
