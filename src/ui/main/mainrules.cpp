@@ -273,7 +273,7 @@ int IsMacroFree(DWORD id, bool bullet) {
   return used ? 0 : 1;
 }
 
-std::vector<MENU_ROW> BuildProfileMenu(int kind) {
+std::vector<MENU_ROW> BuildProfileMenu(int kind, int page) {
   std::vector<MENU_ROW> rows;
   if (kind == 1) {
     g_ProList.ForEach([&](PROFILE* p) {
@@ -284,7 +284,7 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind) {
     rows.push_back({4, g_Text.tc_msg(5)});
     if (MsFwHasGun()) {
       if (!g_Text.tc_ms(19).empty()) rows.push_back({5, g_Text.tc_ms(19)});
-      if (!g_Text.tc_ms(20).empty()) rows.push_back({6, g_Text.tc_ms(20)});
+      if (!g_Text.tc_ms(20).empty()) rows.push_back({6, g_Text.tc_ms(20), page == DEV_MOUSE});
     }
     rows.push_back({7, g_Text.tc_macro_msg20()});
   }

@@ -150,10 +150,13 @@ KeyInfo GetKbProfileKey(const PROFILE* profile, int slot);
 struct MENU_ROW {
   int id;
   std::u16string text;
+  bool enabled = true;
 };
 // The profile menu (kind 1): one row per profile, at most 50; the command
 // menu (kind 2): export, import, [key configuration export, import], rename.
-std::vector<MENU_ROW> BuildProfileMenu(int kind);
+// The key-configuration import changes the mouse's keys alone: it can be
+// picked only with the mouse page shown (`page`, the kind of the page shown).
+std::vector<MENU_ROW> BuildProfileMenu(int kind, int page = DEV_MOUSE);
 
 // A name typed for a new or renamed profile that is empty once its blanks
 // (spaces, tabs, no-break and other Unicode spaces) are trimmed: refused as
