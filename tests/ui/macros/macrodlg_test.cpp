@@ -276,6 +276,19 @@ class MacroEditorTest : public KeyPanelTest {
     QTest::keyRelease(w, key);
   }
 
+  // Gives `box` the keyboard focus to type into, as the user's click does:
+  // its window made the active one by the window system, then the box
+  // focused. The tests' X server has no window manager, so nobody gives the
+  // focus back to the editor when a box over it closes; Qt keeps the editor
+  // active only a moment after its focus went, so without this a test
+  // passed or failed by how long its steps before the typing took.
+  static ::testing::AssertionResult FocusForTyping(QWidget* box) {
+    box->window()->activateWindow();
+    box->setFocus(Qt::OtherFocusReason);
+    return testsupport::WaitUntil([box] { return box->window()->isActiveWindow() && box->hasFocus(); },
+                                  "the box has the keyboard focus for typing");
+  }
+
   // Makes a macro with the new button and returns its identifier.
   DWORD NewMacroNamed(CMacroDlg* ed, const char* name) {
     m_boxes->Text(name);
@@ -512,9 +525,7 @@ TEST_F(MacroEditorTest, ALoopModeWithoutCountSendsTheMouseACountOfOne) {
   DWORD id = 0;
   InEditor([&](CMacroDlg* ed) {
     id = NewMacroNamed(ed, "Loop");
-    ed->activateWindow();
-    ed->LoopEdit()->setFocus();
-    ASSERT_TRUE(PumpUntil([ed] { return ed->LoopEdit()->hasFocus(); })) << "typing needs the edit's focus";
+    ASSERT_TRUE(FocusForTyping(ed->LoopEdit()));
     ed->LoopEdit()->selectAll();
     QTest::keyClicks(ed->LoopEdit(), "5");
     ASSERT_EQ(FindMacro(id)->LoopCount, 5);
@@ -801,8 +812,7 @@ TEST_F(MacroEditorTest, OptionsStandingForNoMacroAreEmptyAndDisabled) {
       Settle(ed);
       ASSERT_TRUE(box->isEnabled());
       ASSERT_TRUE(box->isVisible());
-      box->setFocus();
-      ASSERT_TRUE(PumpUntil([box] { return box->hasFocus(); })) << "typing needs the box's focus";
+      ASSERT_TRUE(FocusForTyping(box));
       box->selectAll();
       QTest::keyClicks(box, "7");
       ASSERT_EQ(FindMacro(id)->LoopCount, 7);
@@ -1380,8 +1390,7 @@ TEST_F(MacroEditorTest, TheLoopCountBoxAndTheStoredCountAlwaysAgree) {
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), "1");
     ASSERT_EQ(g_nMacroMaxLoop, 255) << "a mouse is configured";
-    box->setFocus();
-    ASSERT_TRUE(PumpUntil([box] { return box->hasFocus(); })) << "typing needs the box's focus";
+    ASSERT_TRUE(FocusForTyping(box));
     box->selectAll();
     const struct {
       Qt::Key key;
@@ -1685,8 +1694,7 @@ class MacroEditorEndTest : public MacroEditorTest {
       Stroke(ed, Qt::Key_X, 20);
       Stroke(ed, Qt::Key_Y, 20);
       Click(ed->RecordButton());
-      ed->LoopEdit()->setFocus();
-      ASSERT_TRUE(PumpUntil([ed] { return ed->LoopEdit()->hasFocus(); })) << "typing needs the box's focus";
+      ASSERT_TRUE(FocusForTyping(ed->LoopEdit()));
       ed->LoopEdit()->selectAll();
       QTest::keyClicks(ed->LoopEdit(), "9");
       auto saved = [&](char key) {
