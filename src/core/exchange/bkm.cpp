@@ -268,12 +268,13 @@ std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img) {
     DWORD first;
     std::memcpy(&first, img.Slot[i], sizeof first);
     if (first == 0) continue;
-    BKM_RECORD r{i, false, {}, {}};
-    if (!MacroFromImage(img.Slot[i], MACRO_RECORD_SIZE, &r.rec)) {
+    BKM_RECORD r{i, false, {}, {}, 0};
+    if (!DecodeMacroImage(img.Slot[i], MACRO_RECORD_SIZE, &r.rec)) {
       g_pfnLog("ImportProfileBkm: slot %d does not decode, skipped", i);
       continue;
     }
     r.bullet = r.rec.BufferID == EXPORT_KIND_BULLET;
+    r.leftOut = SafeReadRecord(&r.rec, r.bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO);
     r.rec.BufferID = 0;
     r.rec.dwFlags &= ~MACRO_FLAGS_CHANGED;
     r.fileName = SafeFileComponent(U16Str(r.rec.szName), u"macro");
@@ -393,6 +394,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   CBkmKeyMapper keys(p);
   std::vector<std::string> taken;       // the files this import writes
   std::vector<std::u16string> unsaved;  // the names of records it could not write
+  std::vector<std::u16string> cut;      // the names of macros cut to their record
   for (BKM_RECORD& r : records) {
     const char* ext = r.bullet ? ".mcb" : ".mcf";
     const std::string base = (r.bullet ? GetBulletDir() : GetMacroFolder()) + folder;
@@ -430,6 +432,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
       continue;
     }
     keys.Remap(oldId, id, r.bullet);
+    if (r.leftOut > 0) cut.push_back(r.fileName);
     CProfileLock lock;
     ST_MACRO* stored = replace ? (r.bullet ? FindBullet(id) : FindMacro(id)) : nullptr;
     if (stored) {
@@ -464,5 +467,6 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   g_ProList.WriteCurId();
   if (!moved.empty()) ui.MsgBox(KbGesturesMovedMessage({{name, moved}}));
   if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
+  if (!cut.empty()) ui.MsgBox(MacrosCutOnImportMessage(cut));
   return added->dwId;
 }

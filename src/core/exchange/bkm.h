@@ -91,8 +91,10 @@ struct BKM_RECORD {
   bool bullet;
   ST_MACRO rec;
   std::u16string fileName;
+  int leftOut = 0;  // events a macro lost to fit its record (FitMacroToRecord)
 };
-// The records of the slots whose first word is not 0 and that decode.
+// The records of the slots whose first word is not 0 and that decode, each
+// made safe by its kind (SafeReadRecord).
 std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img);
 
 // The keys of an imported profile that name records: mouse keys with

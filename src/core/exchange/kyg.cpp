@@ -13,6 +13,7 @@
 #include "core/keys/defkeys.h"
 #include "core/keys/keycfg.h"
 #include "core/store/linkhold.h"
+#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macroids.h"
 #include "core/store/profilelock.h"
@@ -137,8 +138,8 @@ std::u16string KygInvalidMessage(const std::string& path, const std::string& rea
 std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img) {
   std::vector<KYG_RECORD> out;
   for (int i = 0; i < KEYCFG_MACRO_SLOTS; ++i) {
-    KYG_RECORD r{i, 0, {}, {}};
-    if (!MacroFromImage(img.Macro[i], KEYCFG_MACRO_SIZE, &r.rec)) {
+    KYG_RECORD r{i, 0, {}, {}, 0};
+    if (!DecodeMacroImage(img.Macro[i], KEYCFG_MACRO_SIZE, &r.rec)) {
       // An unused slot is zeros; anything else was written with another key or is damaged.
       if (std::any_of(std::begin(img.Macro[i]), std::end(img.Macro[i]), [](BYTE b) { return b != 0; }))
         g_pfnLog("ImportKeyCfg: slot %d does not decode, skipped", i);
@@ -148,6 +149,7 @@ std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img) {
     r.rec.BufferID = 0;
     r.rec.dwFlags &= ~MACRO_FLAGS_CHANGED;
     if (r.kind != EXPORT_KIND_MACRO && r.kind != EXPORT_KIND_BULLET) continue;
+    r.leftOut = SafeReadRecord(&r.rec, r.kind == EXPORT_KIND_BULLET ? MACRO_KIND_BULLET : MACRO_KIND_MACRO);
     r.fileName = SafeFileComponent(U16Str(r.rec.szName), u"macro");
     U16Copy(r.rec.szName, r.fileName);
     out.push_back(r);
@@ -215,6 +217,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   std::vector<DWORD> seen;
   std::vector<std::string> taken;
   std::vector<std::u16string> unsaved;
+  std::vector<std::u16string> cut;  // the names of macros cut to their record
   std::array<std::array<bool, MS_KEY_COUNT>, MS_MODE_COUNT> moved{};
   for (KYG_RECORD r : records) {
     ST_MACRO& rec = r.rec;
@@ -254,6 +257,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       unsaved.push_back(r.fileName);
       continue;
     }
+    if (r.leftOut > 0) cut.push_back(r.fileName);
     CProfileLock lock;
     if (r.kind == EXPORT_KIND_BULLET)
       AddBullet(&rec);
@@ -293,5 +297,6 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   }
   g_ProList.SaveProfiles();
   if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
+  if (!cut.empty()) ui.MsgBox(MacrosCutOnImportMessage(cut));
   return 1;
 }

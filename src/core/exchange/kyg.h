@@ -41,6 +41,7 @@ struct KYG_RECORD {
   BYTE kind;
   ST_MACRO rec;
   std::u16string fileName;
+  int leftOut = 0;  // events a macro lost to fit its record (FitMacroToRecord)
 };
 std::vector<KYG_RECORD> DecodeKeyCfgSlots(const ST_KEYCFG& img);
 

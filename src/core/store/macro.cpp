@@ -141,6 +141,33 @@ void TerminateMacroRecord(ST_MACRO* rec) {
   rec->Events[MACRO_EVENT_SLOTS - 1] = MakeMacroEvent(0, 0, 0);
 }
 
+int FitMacroToRecord(ST_MACRO* rec) {
+  if (!rec) return 0;
+  const int length = EventListLength(rec, MACRO_EVENT_SLOTS);
+  int leftOut = 0;
+  if (length > MACRO_MAX_EVENTS) {
+    const MACRO_CUT cut = CutMacroEvents(rec->Events, MACRO_MAX_EVENTS, MacroHeldKey, [](int kept, int releases) {
+      return kept + releases <= MACRO_MAX_EVENTS;
+    });
+    MACRO_EVENT events[MACRO_EVENT_SLOTS] = {};
+    std::copy(rec->Events, rec->Events + cut.events, events);
+    int n = cut.events;
+    for (const WORD key : cut.releases) {
+      WORD code = key;
+      for (int i = cut.events - 1; i >= 0; --i)
+        if (rec->Events[i].wState != 0 && MacroHeldKey(rec->Events[i]) == key) {
+          code = rec->Events[i].wCode;
+          break;
+        }
+      events[n++] = MakeMacroEvent(code, 0, 0);
+    }
+    std::memcpy(rec->Events, events, sizeof events);
+    leftOut = length - cut.events;
+  }
+  TerminateMacroRecord(rec);
+  return leftOut;
+}
+
 bool IsMacroIdInUse(DWORD id) { return FindIn(g_MacroList, id) || FindIn(g_BulletList, id); }
 
 DWORD NewId() {

@@ -128,6 +128,12 @@ WORD MacroHeldKey(const MACRO_EVENT& e);
 // Makes a record read from outside safe to use: the name is terminated and the
 // last event slot is cleared, so the event list always ends inside the record.
 void TerminateMacroRecord(ST_MACRO* rec);
+// The same for a macro: one whose event list fills every slot (longer than the
+// MACRO_MAX_EVENTS the record holds; a foreign file) is cut by the macro cut
+// rule to MACRO_MAX_EVENTS, ending with a release (no delay, the code of its
+// last press) of every key and button it still holds there. Returns the events
+// of the list not kept (0 when it fit).
+int FitMacroToRecord(ST_MACRO* rec);
 
 // Identifier for a new macro, recoil macro or profile, at once: from the time
 // of day (hour << 20 | minute << 14 | second << 8 | milliseconds & 0xFF, 24

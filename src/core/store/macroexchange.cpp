@@ -198,13 +198,16 @@ void CheckImportFolder(int dirfd, const std::string& rel, const std::string& fol
     } else {
       std::string image(MACRO_RECORD_SIZE, '\0');
       ST_MACRO rec;
+      int lost = 0;
       if (folders::ReadFileExactAt(dirfd, name, image.data(), image.size()) != folders::ReadResult::Ok ||
-          !MacroFromImage(image.data(), image.size(), &rec)) {
+          !MacroFromImage(image.data(), image.size(), &rec, rules.nKind, &lost)) {
         ++r.nUnreadable;
         g_pfnLog("Import folder: %s is not a macro file that reads", (rel + name).c_str());
       } else if (HasUnsupportedMouseKey(&rec, rules.dwMouseMask)) {
         ++r.nUnsupported;
       } else {
+        // Copied as it is; its load cuts it as this read did.
+        if (lost > 0) r.cut.push_back(FromUtf8(rel) + CutTitle(FileTitle(name)));
         plan.macros.emplace_back(rel + name, std::move(image));
       }
     }
@@ -245,8 +248,9 @@ std::u16string ImportedItemName(const std::string& path, bool folder) {
 }
 
 MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err,
-                              std::string* reason) {
+                              std::string* reason, int kind, int* leftOut) {
   if (err) *err = 0;
+  if (leftOut) *leftOut = 0;
   if (reason) reason->clear();
   unsigned char image[MACRO_RECORD_SIZE];
   folders::ReadInfo info;
@@ -268,7 +272,8 @@ MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO
       return MacroImport::CannotRead;
   }
   ST_MACRO m;
-  if (!MacroFromImage(image, sizeof image, &m)) {
+  int lost = 0;
+  if (!MacroFromImage(image, sizeof image, &m, kind, &lost)) {
     if (reason) *reason = NotMacroFileReason();
     return MacroImport::NotMacro;
   }
@@ -277,7 +282,23 @@ MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO
     return MacroImport::Unsupported;
   }
   if (rec) std::memcpy(rec, &m, sizeof m);
+  if (leftOut) *leftOut = lost;
   return MacroImport::Ok;
+}
+
+std::u16string MacrosCutOnImportMessage(const std::vector<std::u16string>& names) {
+  std::vector<std::u16string> once;  // a name several macros carry is told once
+  std::u16string list;
+  for (const std::u16string& n : names) {
+    if (std::find(once.begin(), once.end(), n) != once.end()) continue;
+    list += (once.empty() ? u"" : u", ") + n;
+    once.push_back(n);
+  }
+  return FromUtf8(MessageText(u"tc_import_macro_cut",
+                              "These macros hold more events than a macro keeps (%1): each keeps its beginning and "
+                              "now ends by releasing every key and button it still held there; the rest was not "
+                              "imported: %2",
+                              {std::to_string(MACRO_MAX_EVENTS), ToUtf8(list)}));
 }
 
 std::u16string MacroImportMessage(MacroImport result, const std::string& path, const std::string& reason) {
@@ -386,7 +407,8 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
       return FileFailureMessage(u"tc_folder_import_failed", "Import folder failed: %1 (%2).", r.failed,
                                 FileErrorReason(r.err));
   }
-  if (r.Left() == 0) return {};
+  const std::u16string cut = r.cut.empty() ? std::u16string() : MacrosCutOnImportMessage(r.cut);
+  if (r.Left() == 0) return cut;
   std::string text = MessageText(u"tc_folder_left", "Not everything in the folder was imported:");
   // One line of the list: `one` for a single entry, `many` with "%1" for the count.
   auto line = [&](int n, const char16_t* oneKey, const char* one, const char16_t* manyKey, const char* many,
@@ -429,7 +451,7 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
                                "Folder pictures past the %1 MB that the pictures of one import may take together: %2",
                                {std::to_string(MACRO_IMPORT_PICTURES_MAX_BYTES >> 20),
                                 std::to_string(r.nPicturesOver)});
-  return FromUtf8(text);
+  return cut.empty() ? FromUtf8(text) : FromUtf8(text) + u"\n" + cut;
 }
 
 // ---- Folders ----

@@ -52,8 +52,10 @@ enum class MacroImport {
 // failed open or read, EINVAL for a file of the wrong size or one that ended
 // early, never a code left over from an earlier call; `reason` (when given)
 // why the file was refused, in words of the text file (core/text/filereason.h).
+// The record is made safe by `kind` (SafeReadRecord, macrofile.h): a macro
+// longer than its record holds is cut, `leftOut` (when given) the events lost.
 MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO* rec, int* err,
-                              std::string* reason = nullptr);
+                              std::string* reason = nullptr, int kind = MACRO_KIND_MACRO, int* leftOut = nullptr);
 // The message of a refused import of the file at `path`, in the language of
 // the loaded text file, with the reason ReadImportedMacro gave.
 std::u16string MacroImportMessage(MacroImport result, const std::string& path, const std::string& reason);
@@ -74,6 +76,10 @@ struct MACRO_IMPORT_RULES {
 };
 
 // What a folder import did, and what it left out and why.
+// The message that names the imported macros cut to what their record holds
+// (FitMacroToRecord), each ending with every key it still held released.
+std::u16string MacrosCutOnImportMessage(const std::vector<std::u16string>& names);
+
 struct FOLDER_IMPORT {
   std::string dest;      // the new folder: destParent/<name>
   int nMacros = 0;       // macro files found
@@ -88,6 +94,7 @@ struct FOLDER_IMPORT {
   int nNotWritten = 0;   // files that could not be written (or read as they were copied)
   int nUnused = 0;       // files the tree does not use: neither macro files nor the picture of a folder made
   int nPicturesOver = 0; // folder pictures past MACRO_IMPORT_PICTURES_MAX_BYTES together
+  std::vector<std::u16string> cut;  // macros cut to what their record holds, as folder/name
   std::string failed;    // NoName, CannotOpen: the folder that has no name, or could not be opened or made
   int err = 0;           // CannotOpen: its errno
   int Left() const {

@@ -119,7 +119,8 @@ const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec, Macro
     case folders::ReadResult::WrongSize: return fail(MacroNotLoaded::WrongSize, "it is not 1480 bytes long");
     default: return fail(MacroNotLoaded::NotWhole, "it cannot be read whole");
   }
-  if (!MacroFromImage(image, sizeof image, rec))
+  const int kind = IsMacroFileName(name, MACRO_KIND_BULLET) ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+  if (!MacroFromImage(image, sizeof image, rec, kind))
     return fail(MacroNotLoaded::OtherKey, "it does not decode with the macro key ([OPT] MacroKey)");
   return nullptr;
 }
@@ -411,14 +412,26 @@ void DecodeMacroFile(const void* image, ST_MACRO* rec) {
   TeaDecrypt(rec, MACRO_RECORD_SIZE);
 }
 
-bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec) {
+bool DecodeMacroImage(const void* image, size_t size, ST_MACRO* rec) {
   if (!image || !rec || size != MACRO_RECORD_SIZE) return false;
   if (LoadLE(static_cast<const unsigned char*>(image)) == MACRO_MAGIC)
     std::memcpy(rec, image, MACRO_RECORD_SIZE);
   else
     DecodeMacroFile(image, rec);
-  if (rec->dwMagic != MACRO_MAGIC) return false;
+  return rec->dwMagic == MACRO_MAGIC;
+}
+
+int SafeReadRecord(ST_MACRO* rec, int kind) {
+  if (kind == MACRO_KIND_MACRO) return FitMacroToRecord(rec);
   TerminateMacroRecord(rec);
+  return 0;
+}
+
+bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec, int kind, int* leftOut) {
+  if (leftOut) *leftOut = 0;
+  if (!DecodeMacroImage(image, size, rec)) return false;
+  const int lost = SafeReadRecord(rec, kind);
+  if (leftOut) *leftOut = lost;
   return true;
 }
 

@@ -21,6 +21,9 @@
 #include "core/store/macro.h"
 #include "core/store/macrotree.h"
 
+constexpr int MACRO_KIND_MACRO = 0;   // .mcf files, macro store
+constexpr int MACRO_KIND_BULLET = 1;  // .mcb files, recoil-macro store
+
 // ---- Codec ----
 
 // The cipher of macro files, key configurations and exported profiles, in
@@ -56,9 +59,17 @@ void EncodeMacroFile(const ST_MACRO* rec, void* image);
 void DecodeMacroFile(const void* image, ST_MACRO* rec);
 
 // Turns a file image of exactly MACRO_RECORD_SIZE bytes in any of the three
-// forms into a record: plain form as it is, otherwise decoded. The result is
-// terminated (TerminateMacroRecord). False when the size or the magic is wrong.
-bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec);
+// forms into a record: plain form as it is, otherwise decoded. False when the
+// size or the magic is wrong. The record is not yet safe to use (SafeReadRecord).
+bool DecodeMacroImage(const void* image, size_t size, ST_MACRO* rec);
+// Makes a record read from outside safe to use by its kind (MACRO_KIND_MACRO
+// or MACRO_KIND_BULLET): a macro is fitted to its record (FitMacroToRecord),
+// a recoil macro, whose clicks carry a hold time, terminated
+// (TerminateMacroRecord). Returns the events a macro's list lost.
+int SafeReadRecord(ST_MACRO* rec, int kind);
+// DecodeMacroImage, then SafeReadRecord by `kind`; `leftOut`, when given, gets
+// what that returned.
+bool MacroFromImage(const void* image, size_t size, ST_MACRO* rec, int kind = MACRO_KIND_MACRO, int* leftOut = nullptr);
 
 // Reads one macro file (a regular file, not a symbolic link, of exactly 1,480
 // bytes) into a record through MacroFromImage.
@@ -145,9 +156,6 @@ int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int loc
 int DeleteFolderTree(const std::string& folder);
 
 // ---- Loading folders into the stores and trees ----
-
-constexpr int MACRO_KIND_MACRO = 0;   // .mcf files, macro store
-constexpr int MACRO_KIND_BULLET = 1;  // .mcb files, recoil-macro store
 
 // Whether a file name is that of a macro file (MACRO_KIND_MACRO: ".mcf") or a
 // recoil-macro file (MACRO_KIND_BULLET: ".mcb"): the text after its last '.'

@@ -385,7 +385,8 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   ST_MACRO rec;
   int err = 0;
   std::string reason;
-  const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err, &reason);
+  int leftOut = 0;
+  const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err, &reason, m_kind.nKind, &leftOut);
   if (result != MacroImport::Ok) {
     MsgBox(OwnerHwnd(), MacroImportMessage(result, file, reason));
     return nullptr;
@@ -393,6 +394,7 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   PrepareImportedMacro(&rec, name);
   const HTREEITEM item = AddRecordItem(parent, rec);
   if (item) FlushItem(item);
+  if (item && leftOut > 0) MsgBox(OwnerHwnd(), MacrosCutOnImportMessage({name}));
   return item;
 }
 

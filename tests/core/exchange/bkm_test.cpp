@@ -634,10 +634,37 @@ TEST_F(BkmTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
   EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);
 }
 
+// A file's macro longer than a record holds (all 171 slots) is stored cut,
+// ending with Shift released, and named; its recoil macro keeps its clicks.
+TEST_F(BkmTest, AMacroLongerThanItsRecordIsStoredEndingWithEveryKeyReleasedAndNamed) {
+  UseTexts("English");
+  MakeGameProfile();
+  PutEvents(FindMacro(m_a.dwId), ShiftHeldPastTheRecord());
+  PutEvents(FindBullet(m_b.dwId), ShiftHeldPastTheRecord());
+  Export("Long.bkm");
+  FreshInstallation();
+  NewCurrent(u"Other");
+
+  ASSERT_NE(Import("Long.bkm"), 0u);
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{
+                u"These macros hold more events than a macro keeps (170): each keeps its beginning and now ends by "
+                u"releasing every key and button it still held there; the rest was not imported: Alpha"});
+  const auto macros = Records(g_MacroList), bullets = Records(g_BulletList);
+  ASSERT_EQ(macros.size(), 2u);
+  ASSERT_EQ(bullets.size(), 1u);
+  EXPECT_EQ(SlotsOf(macros[0]), SlotsOf(ShiftHeldPastTheRecordCut()));
+  EXPECT_EQ(SlotsOf(FileRecord(m_dir.file("Mac/Long/Alpha.mcf"))), SlotsOf(ShiftHeldPastTheRecordCut()));
+  std::vector<MACRO_EVENT> clicks = ShiftHeldPastTheRecord();
+  clicks.back() = MakeMacroEvent(0, 0, 0);
+  EXPECT_EQ(SlotsOf(bullets[0]), SlotsOf(clicks));
+}
+
 TEST_F(BkmTest, TheMessageNamingUnsavedMacrosHasATextInEveryLanguage) {
   for (const char* language : {"English", "German"}) {
     UseTexts(language);
     EXPECT_FALSE(GetXmlText(u"config", u"tc_import_unsaved").empty()) << language;
+    EXPECT_FALSE(GetXmlText(u"config", u"tc_import_macro_cut").empty()) << language;
   }
 }
 

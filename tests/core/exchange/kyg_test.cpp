@@ -158,6 +158,32 @@ TEST_F(KygTest, RoundTripToAnotherInstallation) {
   EXPECT_EQ(m_dir.read("pro.dct").size(), PRO_DCT_SIZE);
 }
 
+// A file's macro longer than a record holds (all 171 slots) is stored cut,
+// ending with Shift released, and named; its recoil macro keeps its clicks.
+TEST_F(KygTest, AMacroLongerThanItsRecordIsStoredEndingWithEveryKeyReleasedAndNamed) {
+  UseTexts("English");
+  MakeProfile();
+  PutEvents(FindMacro(m_a.dwId), ShiftHeldPastTheRecord());
+  PutEvents(FindBullet(m_b.dwId), ShiftHeldPastTheRecord());
+  Export();
+  FreshInstallation();
+  NewCurrent(u"Target");
+
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{
+                u"These macros hold more events than a macro keeps (170): each keeps its beginning and now ends by "
+                u"releasing every key and button it still held there; the rest was not imported: Alpha"});
+  const auto macros = Records(g_MacroList), bullets = Records(g_BulletList);
+  ASSERT_EQ(macros.size(), 2u);
+  ASSERT_EQ(bullets.size(), 1u);
+  for (const ST_MACRO& m : macros) EXPECT_EQ(SlotsOf(m), SlotsOf(ShiftHeldPastTheRecordCut()));
+  EXPECT_EQ(SlotsOf(FileRecord(m_dir.file("OrgMac/Alpha_2.mcf"))), SlotsOf(ShiftHeldPastTheRecordCut()));
+  std::vector<MACRO_EVENT> clicks = ShiftHeldPastTheRecord();
+  clicks.back() = MakeMacroEvent(0, 0, 0);
+  EXPECT_EQ(SlotsOf(bullets[0]), SlotsOf(clicks));
+}
+
 // Importing the same file again adds nothing twice; a foreign record whose
 // identifier is already used here gets a fresh one and the keys follow it.
 TEST_F(KygTest, IdentifiersInUseHere) {

@@ -84,6 +84,51 @@ TEST_F(MacroExchangeTest, ImportReadsAGoodFileAndRefusesDamagedAndHostileOnes) {
   EXPECT_EQ(rec.Events[0].Delay(), 10u);
 }
 
+// A foreign file may fill all 171 event slots, one more than a record holds:
+// an imported macro is cut so that it ends with every key it held released;
+// one that fits keeps its events as made; a recoil macro keeps its clicks.
+TEST_F(MacroExchangeTest, AnImportedMacroLongerThanItsRecordEndsWithEveryKeyItHeldReleased) {
+  std::vector<MACRO_EVENT> strokes;  // 85 strokes of A, then A pressed: nothing held at 170
+  for (int i = 0; i < 85; ++i) {
+    strokes.push_back(MakeMacroEvent('A', 1, 10));
+    strokes.push_back(MakeMacroEvent('A', 0, 10));
+  }
+  std::vector<MACRO_EVENT> strokesKept = strokes;
+  strokes.push_back(MakeMacroEvent('A', 1, 10));
+  std::vector<MACRO_EVENT> fits = ShiftHeldPastTheRecord();  // 170: Shift and A held at its end
+  fits.pop_back();
+  std::vector<MACRO_EVENT> recoilKept = ShiftHeldPastTheRecord();
+  recoilKept.back() = MakeMacroEvent(0, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<MACRO_EVENT> events;
+    int kind;
+    std::vector<MACRO_EVENT> kept;
+    int leftOut;
+  } cases[] = {
+      {"Shift held over slot 170: 169 events, then Shift released", ShiftHeldPastTheRecord(), MACRO_KIND_MACRO,
+       ShiftHeldPastTheRecordCut(), 2},
+      {"nothing held at slot 170: the first 170", strokes, MACRO_KIND_MACRO, strokesKept, 1},
+      {"170 events fit the record: kept as made", fits, MACRO_KIND_MACRO, fits, 0},
+      {"a recoil macro: its last slot cleared", ShiftHeldPastTheRecord(), MACRO_KIND_BULLET, recoilKept, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ST_MACRO m = m_macro;
+    PutEvents(&m, c.events);
+    const std::string path = m_dir.write("in/Long.mcf", Enciphered(m));
+    ST_MACRO rec{};
+    int err = 0, leftOut = -1;
+    std::string reason;
+    ASSERT_EQ(ReadImportedMacro(path, ~DWORD(0), &rec, &err, &reason, c.kind, &leftOut), MacroImport::Ok);
+    EXPECT_EQ(SlotsOf(rec), SlotsOf(c.kept));
+    EXPECT_EQ(leftOut, c.leftOut);
+  }
+  EXPECT_EQ(ToUtf8(MacrosCutOnImportMessage({u"Long", u"Other"})),
+            "These macros hold more events than a macro keeps (170): each keeps its beginning and now ends by "
+            "releasing every key and button it still held there; the rest was not imported: Long, Other");
+}
+
 TEST_F(MacroExchangeTest, AnImportedRecordGetsANewIdentifierNameAndNoDeviceBuffer) {
   ST_MACRO rec = m_macro;
   rec.BufferID = 4;
@@ -685,6 +730,35 @@ TEST_F(MacroImportTest, WhatAFolderImportLeftOutIsToldInTheUsersLanguage) {
   EXPECT_EQ(ToUtf8(FolderCopyMessage(copied)),
             "2 von 3 Dateien wurden nicht kopiert: Eine Datei dieses Namens ist schon da, oder sie lie\xC3\x9F sich "
             "nicht lesen oder schreiben.");
+}
+
+// A folder's macro file longer than a record holds is copied as it is, never
+// shortened on disk; the store reads it cut with its keys released, and the
+// import names it.
+TEST_F(MacroImportTest, AFolderImportNamesTheMacrosLongerThanTheirRecordAndTheStoreReadsThemCut) {
+  ST_MACRO longMacro = m_macro;
+  PutEvents(&longMacro, ShiftHeldPastTheRecord());
+  const std::string image = Enciphered(longMacro);
+  m_dir.write("Pack/Sub/Long.mcf", image);
+  m_dir.write("Pack/Fire.mcf", Enciphered(m_macro));
+  ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
+  EXPECT_EQ(m_result.nCopied, 2);
+  EXPECT_EQ(m_result.cut, std::vector<std::u16string>{u"Sub/Long"});
+  EXPECT_EQ(m_dir.read("Mac/Pack/Sub/Long.mcf"), image);
+  ST_MACRO read{};
+  ASSERT_TRUE(ReadMacroFile(m_dir.file("Mac/Pack/Sub/Long.mcf"), &read));
+  EXPECT_EQ(SlotsOf(read), SlotsOf(ShiftHeldPastTheRecordCut()));
+  EXPECT_EQ(Message(FolderImport::Ok),
+            "These macros hold more events than a macro keeps (170): each keeps its beginning and now ends by "
+            "releasing every key and button it still held there; the rest was not imported: Sub/Long");
+  // With something left out, both are told.
+  m_dir.write("Pack/short.mcf", "x");
+  ASSERT_EQ(ImportMacroFolderInto(m_dir.file("Pack"), m_dir.file("Mac2"), {}, &m_result), FolderImport::Ok);
+  EXPECT_EQ(Message(FolderImport::Ok),
+            "Not everything in the folder was imported:\n"
+            "1 file that did not read as a macro file of 1480 bytes\n"
+            "These macros hold more events than a macro keeps (170): each keeps its beginning and now ends by "
+            "releasing every key and button it still held there; the rest was not imported: Sub/Long");
 }
 
 // Only the exact extension names a macro or recoil-macro file: an editor's

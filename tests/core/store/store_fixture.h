@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/strutil.h"
@@ -86,4 +89,42 @@ inline ST_MACRO MakeMacro(const char16_t* name, DWORD id, std::initializer_list<
   int i = 0;
   for (const auto& e : events) m.Events[i++] = e;
   return m;
+}
+
+// The events of a foreign macro one longer than a record holds (171, every
+// slot): Shift pressed, 84 strokes of A, A pressed, Shift released in the
+// last slot; each event 10 ms.
+inline std::vector<MACRO_EVENT> ShiftHeldPastTheRecord() {
+  std::vector<MACRO_EVENT> v{MakeMacroEvent(160, 1, 10)};
+  for (int i = 0; i < 84; ++i) {
+    v.push_back(MakeMacroEvent('A', 1, 10));
+    v.push_back(MakeMacroEvent('A', 0, 10));
+  }
+  v.push_back(MakeMacroEvent('A', 1, 10));
+  v.push_back(MakeMacroEvent(160, 0, 10));
+  return v;
+}
+inline void PutEvents(ST_MACRO* m, const std::vector<MACRO_EVENT>& events) {
+  std::fill(std::begin(m->Events), std::end(m->Events), MakeMacroEvent(0, 0, 0));
+  std::copy(events.begin(), events.end(), m->Events);
+}
+// What a macro of ShiftHeldPastTheRecord keeps: the 169 events before the
+// last press of A (A is up there), then Shift released, then the end.
+inline std::vector<MACRO_EVENT> ShiftHeldPastTheRecordCut() {
+  std::vector<MACRO_EVENT> v = ShiftHeldPastTheRecord();
+  v.resize(169);
+  v.push_back(MakeMacroEvent(160, 0, 0));
+  v.push_back(MakeMacroEvent(0, 0, 0));
+  return v;
+}
+// The record's events as 8-byte values, for comparing lists.
+inline std::vector<std::tuple<WORD, WORD, DWORD>> SlotsOf(const ST_MACRO& m) {
+  std::vector<std::tuple<WORD, WORD, DWORD>> v;
+  for (const MACRO_EVENT& e : m.Events) v.emplace_back(e.wCode, e.wState, e.Delay());
+  return v;
+}
+inline std::vector<std::tuple<WORD, WORD, DWORD>> SlotsOf(const std::vector<MACRO_EVENT>& events) {
+  ST_MACRO m{};
+  PutEvents(&m, events);
+  return SlotsOf(m);
 }

@@ -2,6 +2,11 @@
 // apply and a reset, the progress posts, and the failure rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 #include "apply_fixture.h"
 
 namespace mousetest {
@@ -173,6 +178,70 @@ TEST_F(MouseApplyTest, UnreadableBlockIsNotWrittenBackAsZeros) {
   gVar.Opt.GoWithNoDev = 0;
   sim.SimRefuse("mouse", kData, 3);
   EXPECT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_GENERAL), 0);
+}
+
+// Events of 10 ms: `pairs` strokes of `key` after `before`, then `after`.
+std::vector<MACRO_EVENT> Strokes(std::vector<MACRO_EVENT> before, WORD key, int pairs,
+                                 const std::vector<MACRO_EVENT>& after) {
+  for (int i = 0; i < pairs; ++i) {
+    before.push_back(MakeMacroEvent(key, 1, 10));
+    before.push_back(MakeMacroEvent(key, 0, 10));
+  }
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
+
+// A block: the event count, then the events of `parts` in order.
+Bytes Block(std::initializer_list<std::pair<int, Bytes>> parts) {
+  Bytes out{0, 0};
+  for (const auto& [times, bytes] : parts)
+    for (int i = 0; i < times; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
+  const size_t events = (out.size() - 2) / 3;
+  out[0] = BYTE(events >> 8);
+  out[1] = BYTE(events);
+  return out;
+}
+
+TEST_F(MouseApplyTest, AMacroLongerThanTheMousesBufferEndsWithEverythingItHeldReleased) {
+  // The mouse's buffer holds 168 events of 3 bytes: kind << 4 | time bits
+  // 8-11 | 0x80 for a release, the time's low byte, the value.
+  const Bytes shiftDown{0x60, 0x0A, 0x02}, ctrlDown{0x60, 0x0A, 0x01}, leftDown{0x10, 0x0A, 0x01};
+  const Bytes strokeA{0x50, 0x0A, 0x04, 0xD0, 0x0A, 0x04}, strokeB{0x50, 0x0A, 0x05, 0xD0, 0x0A, 0x05};
+  const Bytes shiftUp{0xE0, 0x01, 0x02}, ctrlUp{0xE0, 0x01, 0x01}, leftUp{0x90, 0x01, 0x01};
+  const MACRO_EVENT shift = MakeMacroEvent(160, 1, 10), ctrl = MakeMacroEvent(17, 1, 10),
+                    left = MakeMacroEvent(240, 1, 10);
+  struct Case {
+    const char* what;
+    std::vector<MACRO_EVENT> events;
+    Bytes block;
+  };
+  const Case cases[] = {
+      {"Shift held over the cut: 167 events, then Shift released",
+       Strokes({shift}, 'A', 84, {MakeMacroEvent(160, 0, 10)}), Block({{1, shiftDown}, {83, strokeA}, {1, shiftUp}})},
+      {"Ctrl and the left button held, B pressed at the 168th: the cut moves back before B, both released, the "
+       "button first",
+       Strokes({ctrl, left}, 'B', 83, {MakeMacroEvent('B', 1, 10)}),
+       Block({{1, ctrlDown}, {1, leftDown}, {82, strokeB}, {1, leftUp}, {1, ctrlUp}})},
+      {"nothing held at the 168th: the first 168 as they are", Strokes({}, 'A', 85, {}), Block({{84, strokeA}})},
+      {"168 events fit whole: sent as made, Shift still held at the end",
+       Strokes({shift}, 'A', 83, {MakeMacroEvent('A', 1, 10)}),
+       Block({{1, shiftDown}, {83, strokeA}, {1, {0x50, 0x0A, 0x04}}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.events.size(), size_t(MACRO_MAX_EVENTS));
+    ST_MACRO* m = FindMacro(kMacroId);
+    ASSERT_NE(m, nullptr);
+    std::fill(std::begin(m->Events), std::end(m->Events), MakeMacroEvent(0, 0, 0));
+    std::copy(c.events.begin(), c.events.end(), m->Events);
+    ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, MS_APPLY_KEYS), 1);
+    ASSERT_EQ(c.block.size(), 2 + 3 * size_t((c.block[0] << 8) | c.block[1]));
+    const Bytes sent = MacroBuffer(1);
+    EXPECT_EQ(Head(sent, c.block.size()), c.block);
+    EXPECT_TRUE(std::all_of(sent.begin() + long(std::min(c.block.size(), sent.size())), sent.end(),
+                            [](BYTE b) { return b == 0; }))
+        << "nothing after the last event";
+  }
 }
 
 TEST_F(MouseApplyTest, WithoutTheMouse) {

@@ -1099,6 +1099,45 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
   });
 }
 
+// A foreign macro file that fills all 171 event slots, one more than a record
+// holds, imported alone or in a folder: the macro is stored ending with Shift
+// released, and the import names it.
+TEST_F(MacroEditorTest, AMacroLongerThanItsRecordIsImportedEndingWithEveryKeyReleasedAndNamed) {
+  StartEditorHost();
+  TempDir outside;
+  ST_MACRO m{};
+  NewMacroRecord(u"x", &m);
+  PutEvents(&m, ShiftHeldPastTheRecord());
+  std::string image(MACRO_RECORD_SIZE, '\0');
+  EncodeMacroFile(&m, image.data());
+  outside.write("Long.mcf", image);
+  outside.write("Pack/Longer.mcf", image);
+  const auto told = [](const char* names) {
+    return FromUtf8(std::string("These macros hold more events than a macro keeps (170): each keeps its beginning "
+                                "and now ends by releasing every key and button it still held there; the rest was "
+                                "not imported: ") +
+                    names);
+  };
+
+  InEditor([&](CMacroDlg* ed) {
+    AnswerFileDialog(outside.file("Long.mcf"));
+    EmptyMenu(ed, 2);  // new, new folder, import macro
+    const HTREEITEM item = Find(ed->MacroTree(), u"Long");
+    ASSERT_NE(item, nullptr);
+    const ST_MACRO* rec = FindMacro(ed->MacroTree().GetItemInfo(item)->dwData);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(SlotsOf(*rec), SlotsOf(ShiftHeldPastTheRecordCut()));
+    EXPECT_EQ(SlotsOf(ReadFile("Long.mcf")), SlotsOf(ShiftHeldPastTheRecordCut()));
+    EXPECT_TRUE(m_boxes->Seen(told("Long")));
+
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_EQ(SlotsOf(ReadFile("Pack/Longer.mcf")), SlotsOf(ShiftHeldPastTheRecordCut()));
+    EXPECT_TRUE(m_boxes->Seen(told("Longer")));
+  });
+  EXPECT_EQ(outside.read("Pack/Longer.mcf"), image) << "the user's own file is never shortened";
+}
+
 // An export of one macro that cannot be written tells so in the user's
 // language (here German), with both files and the reason.
 TEST_F(MacroEditorTest, AMacroExportThatFailsNamesTheFilesAndTheReasonInTheUsersLanguage) {

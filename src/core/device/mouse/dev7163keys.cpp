@@ -258,7 +258,26 @@ int CDev7163::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
   // The list ends at the first event whose key (the code's low byte) and
   // delay are both 0; a key-0 event with a delay is a step, not the end.
   const int events = EventListLength(macro, MACRO_EVENT_SLOTS);
-  for (int i = 0; i < events && w.Fits(1); ++i) {
+  // A macro longer than the block is cut by the macro cut rule: the events
+  // kept and a release of every key, modifier and button still held there.
+  // What the mouse holds is a kind and value: both Shift keys are one.
+  const int room = static_cast<int>((MS_MACRO_DATA - 2) / 3);
+  MACRO_CUT cut{events, {}};
+  if (events > room) {
+    cut = CutMacroEvents(
+        macro->Events, room,
+        [](const MACRO_EVENT& e) {
+          BYTE kind = 0, value = 0;
+          bool canRelease = true;
+          if (!TranslateKey(e.wCode & 0xFF, e.wCode >> 8, true, &kind, &value, &canRelease) || !canRelease)
+            return WORD(0);
+          return WORD(kind << 8 | value);
+        },
+        [room](int kept, int releases) { return kept + releases <= room; });
+    g_pfnLog("StMacro_To_HdMacro: %s cut to %d of %d events, %d keys released", U8Str(macro->szName).c_str(),
+             cut.events, events, int(cut.releases.size()));
+  }
+  for (int i = 0; i < cut.events; ++i) {
     const MACRO_EVENT& e = macro->Events[i];
     const DWORD key = e.wCode & 0xFF, amount = e.wCode >> 8, delay = e.Delay();
     BYTE kind = 0, value = 0;
@@ -269,6 +288,9 @@ int CDev7163::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
     if (low == 0) low = 1;
     w.Put(CBlockWriter::Head(kind, delay, canRelease && e.wState == 0), low, value);
   }
+  // Released after the shortest time, the last pressed first.
+  for (const WORD held : cut.releases)
+    w.Put(CBlockWriter::Head(BYTE(held >> 8), 0, true), 1, BYTE(held));
   return w.Finish();
 }
 

@@ -221,10 +221,11 @@ TEST_F(Ms7163EncTest, MacroEventKinds) {
 TEST_F(Ms7163EncTest, LongMacroIsCutToWhatFits) {
   ST_MACRO m = Macro(1, {});
   for (int i = 0; i < 170; ++i) m.Events[i] = MakeMacroEvent('A', i & 1, 20);
+  // The 168th event presses A: the cut ends before it, with nothing held.
   const Bytes b = Encode(m);
-  ASSERT_EQ(b.size(), 506u);
+  ASSERT_EQ(b.size(), 2 + 167 * 3u);
   EXPECT_EQ(b[0], 0);
-  EXPECT_EQ(b[1], 168);
+  EXPECT_EQ(b[1], 167);
   BYTE block[MS_MACRO_DATA];
   EXPECT_EQ(dev.StMacro_To_HdMacro(nullptr, block), 0);
   EXPECT_EQ(dev.StMacro_To_HdMacro(&m, nullptr), 0);
