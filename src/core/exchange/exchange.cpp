@@ -43,11 +43,11 @@ std::string UniqueMacroPath(const std::string& folder, const std::u16string& nam
 
 bool StoresTake(int macros, int bullets, IExchangeUi& ui) {
   if (macros > 0 && GetMacroCount() + macros > MACRO_STORE_LIMIT) {
-    ui.MsgBox(MACRO_MSG_STORE_FULL);
+    ui.MsgBox(MacroStoreFullText());
     return false;
   }
   if (bullets > 0 && GetBulletCount() + bullets > BULLET_STORE_LIMIT) {
-    ui.MsgBox(BULLET_MSG_STORE_FULL);
+    ui.MsgBox(BulletStoreFullText());
     return false;
   }
   return true;
@@ -88,6 +88,13 @@ std::string KeyListText(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
 std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
                                   const char16_t* textKey, const char* english) {
   return FromUtf8(MessageText(textKey, english, {std::to_string(limit), KeyListText(keys, withSet)}));
+}
+
+std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
+  return FromUtf8(MessageText(u"tc_bkm_missing",
+                              "The macros of these keys did not load when the program started and are not in the "
+                              "file; imported elsewhere the keys get their default functions: %1",
+                              {KeyListText(keys, withSet)}));
 }
 
 std::string FileTitle(const std::string& path) {

@@ -84,6 +84,11 @@ std::string KeyListText(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
 std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
                                   const char16_t* textKey, const char* english);
 
+// The message of an export that wrote its file without the macros of `keys`
+// since their records did not load when the program started (the keys show
+// them as missing), in the language of the loaded text file.
+std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
+
 // The title of a path: its last component without the extension.
 std::string FileTitle(const std::string& path);
 

@@ -16,6 +16,7 @@
 #include "core/store/keepfile.h"
 #include "core/store/macro.h"
 #include "core/store/profilelock.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
@@ -32,8 +33,8 @@ void TraceRemove(void* element) {
 }
 
 void ReportWriteFailure(const std::string& path, int err) {
-  SysMessageBox(nullptr, StrFormat("Cannot write %s: %s", path.c_str(), std::strerror(err)), "Error",
-                MB_OK | MB_ICONERROR);
+  SysMessageBox(nullptr, ToUtf8(FileFailureMessage(u"tc_cannot_write", "Cannot write %1: %2", path, FileErrorReason(err))),
+                "Error", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -293,7 +294,7 @@ int CProList::LoadProfiles() {
       RemoveAll();
       // Only a missing file is no profiles; one that cannot be opened (also
       // through a link) is kept before the next save replaces it.
-      if (!NothingThere(err)) KeepWhenUnread(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
+      if (!NothingThere(err)) KeepWhenUnread(path, FileErrorReason(err));
       return 0;
     }
     case ReadResult::NotRegular:
@@ -311,13 +312,13 @@ int CProList::LoadProfiles() {
       [[fallthrough]];
     case ReadResult::WrongSize:
     case ReadResult::Short:
-      KeepWhenUnread(path, "it cannot be read whole");
+      KeepWhenUnread(path, MessageText(u"tc_reason_not_whole", "it cannot be read whole"));
       return 0;
   }
   const bool wrongSize = info.fileSize != PRO_DCT_SIZE;
   if (wrongSize) g_pfnLog("Profile has wrong size");
-  const std::string sizeReason =
-      StrFormat("it holds %lld bytes instead of %zu", static_cast<long long>(info.fileSize), PRO_DCT_SIZE);
+  const std::string sizeReason = MessageText(u"tc_reason_size", "it is %1 bytes long, not %2",
+                                             {std::to_string(info.fileSize), std::to_string(PRO_DCT_SIZE)});
   std::vector<LostRecord> lost;
   const int loaded = LoadProfilesFromImage(image.get(), info.got, &lost);
   if (loaded == 0) {
@@ -326,7 +327,7 @@ int CProList::LoadProfiles() {
     if (wrongSize)
       KeepWhenUnread(path, sizeReason);
     else if (!AllZero(image.get(), PRO_DCT_SIZE))
-      KeepWhenUnread(path, "it holds no profile");
+      KeepWhenUnread(path, MessageText(u"tc_reason_no_profile", "it holds no profile"));
     return loaded;
   }
   if (!wrongSize && lost.empty()) return loaded;
@@ -436,12 +437,13 @@ DWORD CProList::ReadCurId() {
   if (r == folders::ReadResult::CannotOpen) {
     const int err = errno;
     if (err != ENOENT && IsUsersFile(path))
-      KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
+      KeepDamagedFile(path, FileErrorReason(err));
     return 0;
   }
   // The short file itself is kept, not written over.
   if (info.got < sizeof b && IsUsersFile(path))
-    KeepDamagedFile(path, StrFormat("it holds %zu of its 4 bytes", info.got));
+    KeepDamagedFile(path, MessageText(u"tc_reason_short", "it ended after %1 of %2 bytes",
+                                      {std::to_string(info.got), std::to_string(sizeof b)}));
   return DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
 }
 
