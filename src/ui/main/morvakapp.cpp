@@ -22,6 +22,7 @@
 #include "platform/qt/msgwindow.h"
 #include "platform/qt/termsignal.h"
 #include "platform/qt/wakeserver.h"
+#include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
 #include "ui/main/morvakdlg.h"
@@ -196,6 +197,8 @@ int RunMorvakApp(int argc, char** argv) {
   startmarks::Mark("qt");
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
   InstallQtPlatform();
+  // Every message comes in the program's own box once its skin is there.
+  InstallOwnMessageBox();
   // SIGTERM, SIGHUP, SIGINT and the session manager's end: saved (the
   // profiles once they have loaded, if a box of the start-up is open), then
   // every event loop (open dialogs and message boxes included) ends, with
