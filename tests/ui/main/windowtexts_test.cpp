@@ -805,11 +805,11 @@ TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
       UINT type;
     } shown[] = {
         {"no copy of pro.dct",
-         MessageText(u"tc_prodct_nocopy", nullptr, {"pro.dct", folder, "No space left on device"}) + lost,
+         MessageText(u"tc_prodct_nocopy", nullptr, {"pro.dct", folder, FileErrorReason(ENOSPC)}) + lost,
          MB_ICONWARNING},
         {"pro.dct not read, no copy",
-         MessageText(u"tc_prodct_unread", nullptr, {"pro.dct", folder, "Permission denied"}), MB_ICONWARNING},
-        {"pro.dct held at a save", MessageText(u"tc_prodct_held", nullptr, {"pro.dct", folder, "File too large"}),
+         MessageText(u"tc_prodct_unread", nullptr, {"pro.dct", folder, FileErrorReason(EACCES)}), MB_ICONWARNING},
+        {"pro.dct held at a save", MessageText(u"tc_prodct_held", nullptr, {"pro.dct", folder, FileErrorReason(EFBIG)}),
          MB_ICONERROR},
         {"curid.dct not a file", MessageText(u"tc_curid_nosave", nullptr, {"curid.dct", folder}), MB_ICONERROR},
     };
