@@ -221,13 +221,13 @@ std::string NoCopyMessage(bool someLoaded, const std::vector<CProList::LostRecor
                         "(%3). The program goes on with the profiles that loaded, but does not save them over the "
                         "file while no copy of it is kept: make room on the disk or move the file away, and the "
                         "next save keeps the copy and writes the profiles.",
-                        {"pro.dct", g_szAppDataDir, std::strerror(err)})
+                        {"pro.dct", g_szAppDataDir, FileErrorReason(err)})
           : MessageText(u"tc_prodct_unread",
                         "No profile could be loaded from %1 in the folder %2, and no copy of the file could be kept "
                         "there (%3). The program goes on without them, but does not save its profiles over the "
                         "file while no copy of it is kept: make the file readable, make room on the disk or move "
                         "the file away, and the next save keeps the copy and writes the profiles.",
-                        {"pro.dct", g_szAppDataDir, std::strerror(err)});
+                        {"pro.dct", g_szAppDataDir, FileErrorReason(err)});
   if (!lost.empty())
     text += "\n" + MessageText(u"tc_prodct_size_lost", "These profiles in it could not be loaded: %1.",
                                {PlacesText(lost)});
@@ -261,7 +261,7 @@ bool CProList::KeepHeldFile() {
                             "The profiles were not saved: %1 in the folder %2 was not loaded whole, and no copy of "
                             "it could be kept (%3), so the program does not write over it. Make the file readable, "
                             "make room on the disk or move the file away, and the next save writes the profiles.",
-                            {"pro.dct", g_szAppDataDir, std::strerror(err)}),
+                            {"pro.dct", g_szAppDataDir, FileErrorReason(err)}),
                 "Error", MB_OK | MB_ICONERROR);
   return false;
 }

@@ -13,6 +13,7 @@
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/keys/defkeys.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
@@ -143,7 +144,7 @@ BOOL CMorvakApp::InitInstance() {
       // overwrite its profiles: the program does not start.
       ReportStartFailure(MessageText(u"tc_instance_lock", "The program cannot start: it cannot lock its data "
                                                           "folder against a second start of the program.") +
-                         "\n\n" + m_hMutex.Path() + ": " + std::strerror(m_hMutex.Error()));
+                         "\n\n" + VisibleName(m_hMutex.Path()) + ": " + FileErrorReason(m_hMutex.Error()));
       return FALSE;
   }
   // Only the instance that holds the lock may clear what an earlier run left
