@@ -12,6 +12,10 @@
 // windows itself (X11) inside the work area of the screen holding the control
 // it opens from; on Wayland the compositor places it.
 //
+// A row the program says cannot be picked (the host's rowEnabled, asked as
+// the menu opens) is drawn with its text faded and takes no hover, press or
+// pick; the menu stays open when it is clicked.
+//
 // The program closes a menu itself (DestroyMenuEx); opening a menu closes the
 // previous one, and a pick closes the menu before the owner hears of it.
 // While a menu is open, Esc closes it (and goes no further), and a press on
@@ -73,6 +77,7 @@ constexpr int kMinAutoWidth = 60;
 constexpr int kTextMargin = 8;
 constexpr int kArrowRoom = 14;
 constexpr COLORREF kDefaultBkg = 0x505050;
+constexpr int kDisabledTextAlpha = 100;
 
 // Bitmap roles inside one set of four; the top-level menu uses set 0 (paths
 // 0-3), submenus set 1 (paths 4-7).
@@ -112,7 +117,8 @@ struct MenuData {
   QColor back[3];  // flat row colours when a bitmap is missing
   QImage bmp[2 * kBmpPerSet];
   std::vector<MENU_ITEM_EX> rows;
-  std::vector<bool> head;  // row opens a submenu
+  std::vector<bool> head;     // row opens a submenu
+  std::vector<bool> enabled;  // row can be picked (or its submenu opened)
 
   // Rows shown in the menu of `parentRow` (-1: the top-level menu), in order.
   std::vector<int> Children(int parentRow) const {
@@ -185,9 +191,10 @@ class MenuPopup : public QWidget {
     for (int i = 0; i < int(m_rows.size()); ++i) {
       const int row = m_rows[i];
       int state = 0;
-      if (i == m_pressed && i == m_hover)
+      const bool enabled = m_data->enabled[row];
+      if (enabled && i == m_pressed && i == m_hover)
         state = 2;
-      else if (i == m_hover || row == m_openHead)
+      else if (enabled && (i == m_hover || row == m_openHead))
         state = 1;
       const QRect r = RowRect(i);
       const QImage& img = m_data->bmp[set + (state == 0 ? kBmpNormal : state == 1 ? kBmpHover : kBmpPressed)];
@@ -195,7 +202,10 @@ class MenuPopup : public QWidget {
         p.drawImage(r, img);
       else
         p.fillRect(r, m_data->back[state]);
-      p.setPen(m_data->text[state]);
+      // A row that cannot be picked: its text faded into the row.
+      QColor ink = m_data->text[state];
+      if (!enabled) ink.setAlpha(kDisabledTextAlpha);
+      p.setPen(ink);
       const bool head = m_data->head[row];
       const QRect tr = r.adjusted(kTextMargin, 0, -TextRoom(row), 0);
       const QString text = fm.elidedText(FromU16(m_data->rows[row].text, MENU_TEXT_UNITS), Qt::ElideRight,
@@ -205,7 +215,7 @@ class MenuPopup : public QWidget {
         // A small triangle pointing at the submenu.
         const int cx = r.right() - kTextMargin - 2, cy = r.center().y();
         const QPoint tri[3] = {{cx - 4, cy - 4}, {cx, cy}, {cx - 4, cy + 4}};
-        p.setBrush(m_data->text[state]);
+        p.setBrush(ink);
         p.setPen(Qt::NoPen);
         p.drawPolygon(tri, 3);
       }
@@ -215,6 +225,10 @@ class MenuPopup : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override {
     SetHover(RowAt(e->position().toPoint()));
     if (m_hover < 0) return;
+    if (!m_data->enabled[m_rows[m_hover]]) {
+      CloseFromLevel(m_level + 1);
+      return;
+    }
     const int row = m_rows[m_hover];
     if (m_data->head[row]) {
       if (row != m_openHead) OpenSubmenu(m_level, row, GlobalRowRect(m_hover));
@@ -230,7 +244,8 @@ class MenuPopup : public QWidget {
 
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
-    const int i = RowAt(e->position().toPoint());
+    int i = RowAt(e->position().toPoint());
+    if (i >= 0 && !m_data->enabled[m_rows[i]]) i = -1;
     m_hover = m_pressed = i;
     update();
     if (i >= 0 && m_data->head[m_rows[i]] && m_rows[i] != m_openHead)
@@ -243,7 +258,7 @@ class MenuPopup : public QWidget {
     m_pressed = -1;
     update();
     const int i = RowAt(e->position().toPoint());
-    if (!wasPressed || i < 0 || m_data->head[m_rows[i]]) return;
+    if (!wasPressed || i < 0 || m_data->head[m_rows[i]] || !m_data->enabled[m_rows[i]]) return;
     Pick(m_rows[i]);  // closes this popup (deleted later, not now)
   }
 
@@ -444,11 +459,13 @@ MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const P
   for (int i = 0; i < 2 * kBmpPerSet; ++i) data->bmp[i] = LoadBitmap(paths[i]);
   data->rows.assign(pRows, pRows + std::min(nRows, kMaxRows));
   data->head.assign(data->rows.size(), false);
+  data->enabled.assign(data->rows.size(), true);
   for (size_t i = 0; i < data->rows.size(); ++i) {
     MENU_ITEM_EX& r = data->rows[i];
     r.text[MENU_TEXT_UNITS - 1] = 0;
     if (r.parent >= 0 && size_t(r.parent) < data->rows.size() && size_t(r.parent) != i && r.parent != MENU_PARENT_TOP)
       data->head[size_t(r.parent)] = true;
+    if (g_host.rowEnabled) data->enabled[i] = g_host.rowEnabled(hOwner, r.id, nKind) != FALSE;
   }
 
   // Kept inside the screen of the control the menu opens from (of the asked

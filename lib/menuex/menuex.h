@@ -46,6 +46,10 @@ struct MENUEX_HOST {
   // The work area (screen pixels) of the screen that holds `control`, which
   // no menu opening from it may be wider than; empty when unknown.
   RECT (*workArea)(const RECT* control);
+  // Whether the row `id` of a menu of `owner` opened with `kind` can be
+  // picked; asked once per row as the menu opens. A row that cannot is drawn
+  // greyed and takes no hover, press or pick. Null: every row can.
+  BOOL (*rowEnabled)(HWND owner, int32_t id, int32_t kind);
 };
 
 // The library's exports. CreateMenuEx's nWidth is the least width of the

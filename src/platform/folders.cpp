@@ -135,7 +135,19 @@ namespace {
 int OpenRegular(int dirfd, const char* name, bool noFollow, struct stat* st, bool* notRegular) {
   *notRegular = false;
   const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // What cannot be opened may still be no file: a socket (ENXIO), a FIFO
+    // or folder this user may not read. A refused link stays a failed open.
+    const int err = errno;
+    if (fstatat(dirfd, name, st, noFollow ? AT_SYMLINK_NOFOLLOW : 0) == 0 && !S_ISREG(st->st_mode) &&
+        !S_ISLNK(st->st_mode)) {
+      *notRegular = true;
+      errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    } else {
+      errno = err;
+    }
+    return -1;
+  }
   if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     close(fd);
     *notRegular = true;
@@ -344,6 +356,31 @@ bool ResolveWriteTarget(const std::string& path, std::string& target) {
 }
 
 }  // namespace
+
+bool LinkOutOfReach(const std::string& path, std::string* target, int* err) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  if (stat(path.c_str(), &st) == 0) return false;
+  const int why = errno;
+  // Something on the way that is there but may not be searched (no
+  // permission, an error of the disk) is not this case.
+  if (why != ENOENT && why != ENOTDIR && why != ELOOP && why != ENAMETOOLONG) return false;
+  std::string end;
+  if (ResolveWriteTarget(path, end)) {
+    // A link to a file not there yet, in a folder that is there: a write
+    // makes the file, and nothing of the user's is in the way.
+    const size_t slash = end.rfind('/');
+    if (why == ENOENT && IsDirectory(slash == std::string::npos ? std::string(".") : end.substr(0, slash + 1)))
+      return false;
+  } else {
+    char buf[4096];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+    end = n > 0 ? std::string(buf, size_t(n)) : path;
+  }
+  if (target) *target = end;
+  if (err) *err = why;
+  return true;
+}
 
 bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace) {
   // A file the user made a symbolic link (into a synced or backed-up

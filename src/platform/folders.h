@@ -54,6 +54,15 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name);
 // as it is and the write fails. With `noReplace` an existing entry at `path`
 // (a link too) is kept and the write fails with EEXIST.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool noReplace = false);
+// Whether `path` is a symbolic link (or a chain of them) whose file cannot be
+// reached: the folder the file it names would be in is not there (a synced
+// or network folder not mounted yet), or the chain cannot be walked (a loop,
+// a part that is no folder, too long a name). A link to a file not there yet
+// in a folder that is there is not such a link: a write makes the file. When
+// true, `target` gets the path the chain ends at (as far as it could be
+// followed) and `err` why it cannot be reached (ENOENT, ENOTDIR, ELOOP,
+// ENAMETOOLONG).
+bool LinkOutOfReach(const std::string& path, std::string* target = nullptr, int* err = nullptr);
 // The same writer fed piece by piece: `source` fills up to `size` bytes of
 // `buffer` and returns how many, 0 at the end, -1 on an error (errno set).
 using WriteSource = std::function<ssize_t(void* buffer, size_t size)>;
@@ -80,7 +89,8 @@ bool IsTempFileName(const std::string& name);
 int RemoveStaleTempFiles(const std::string& folder);
 
 // The one reader of stored files. Only a regular file is read (a folder,
-// FIFO or device is refused, and the open never blocks); with `noFollow` a
+// FIFO, socket or device is refused, also one that cannot be opened, and the
+// open never blocks); with `noFollow` a
 // symbolic link is refused too. Short reads and EINTR are retried; errno is
 // kept from a failed open or read.
 enum class ReadResult {

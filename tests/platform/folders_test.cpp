@@ -156,7 +156,9 @@ TEST(Folders, TheStoredFileReaderTakesOnlyRegularFilesOfTheRightSize) {
   d.write("two", "AB");
   d.write("empty", "");
   ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);  // must not hang the reader
+  ASSERT_TRUE(MakeNode("socket", d.file("socket")));     // cannot be opened at all
   ASSERT_EQ(symlink(d.file("four").c_str(), d.file("link").c_str()), 0);
+  ASSERT_EQ(symlink(d.file("socket").c_str(), d.file("link-socket").c_str()), 0);
   std::filesystem::create_directories(d.file("folder"));
   using folders::ReadResult;
   using folders::SizeRule;
@@ -179,8 +181,11 @@ TEST(Folders, TheStoredFileReaderTakesOnlyRegularFilesOfTheRightSize) {
       {"missing", SizeRule::Exact, false, ReadResult::CannotOpen, "....", 0, 0},
       {"fifo", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
       {"folder", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
+      {"socket", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
+      {"link-socket", SizeRule::UpTo, false, ReadResult::NotRegular, "....", 0, 0},
       {"link", SizeRule::Exact, false, ReadResult::Ok, "ABCD", 4, 4},
       {"link", SizeRule::Exact, true, ReadResult::CannotOpen, "....", 0, 0},
+      {"link-socket", SizeRule::UpTo, true, ReadResult::CannotOpen, "....", 0, 0},
   };
   for (const auto& c : cases) {
     char out[4] = {'.', '.', '.', '.'};
@@ -196,6 +201,54 @@ TEST(Folders, TheStoredFileReaderTakesOnlyRegularFilesOfTheRightSize) {
   EXPECT_EQ(folders::ReadFileExactAt(dfd, "four", out, 4), ReadResult::Ok);
   EXPECT_EQ(folders::ReadFileExactAt(dfd, "link", out, 4), ReadResult::CannotOpen);
   close(dfd);
+}
+
+// A link whose file cannot be reached (a link into a synced or network folder
+// not mounted yet) is told apart from a link to a file not there yet in a
+// folder that is there, which a write makes, and from everything that is
+// there, readable or not.
+TEST(Folders, ALinkIsOutOfReachWhenTheFolderOfItsFileIsNotThereOrItsChainCannotBeWalked) {
+  TempDir d, synced;
+  synced.write("there/pro.dct", "mine");
+  synced.write("plain", "a file");
+  std::filesystem::create_directories(synced.file("empty"));
+  const std::string away = synced.file("unmounted/Morvak/pro.dct");
+  const struct {
+    const char* name;
+    std::string linksTo;  // empty: no link at this name
+    bool outOfReach;
+    std::string target;  // what the chain ends at, when out of reach
+    int err;
+  } cases[] = {
+      {"to a file", synced.file("there/pro.dct"), false, "", 0},
+      {"to a file not there yet", synced.file("empty/pro.dct"), false, "", 0},
+      {"to a folder", synced.file("empty"), false, "", 0},
+      {"into a folder not there", away, true, away, ENOENT},
+      {"relative, into a folder not there", "../" + std::filesystem::path(synced.path()).filename().string() +
+                                                "/unmounted/Morvak/pro.dct",
+       true, d.dir() + "../" + std::filesystem::path(synced.path()).filename().string() + "/unmounted/Morvak/pro.dct",
+       ENOENT},
+      {"to a link into a folder not there", "into a folder not there", true, away, ENOENT},
+      {"through a file as a folder", synced.file("plain/pro.dct"), true, synced.file("plain/pro.dct"), ENOTDIR},
+      {"in a loop", "in a loop", true, "in a loop", ELOOP},
+  };
+  for (const auto& c : cases)
+    ASSERT_EQ(symlink(c.linksTo.c_str(), d.file(c.name).c_str()), 0) << c.name;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string target = "unchanged";
+    int err = 0;
+    EXPECT_EQ(folders::LinkOutOfReach(d.file(c.name), &target, &err), c.outOfReach);
+    EXPECT_EQ(target, c.outOfReach ? c.target : "unchanged");
+    EXPECT_EQ(err, c.err);
+  }
+  // No link: a file, nothing at all, a folder.
+  d.write("file", "x");
+  for (const std::string name : {"file", "nothing", ""}) EXPECT_FALSE(folders::LinkOutOfReach(d.file(name))) << name;
+  // The folder appears (mounted): the link reaches its file.
+  synced.write("unmounted/Morvak/pro.dct", "mine");
+  EXPECT_FALSE(folders::LinkOutOfReach(d.file("into a folder not there")));
+  EXPECT_FALSE(folders::LinkOutOfReach(d.file("to a link into a folder not there")));
 }
 
 TEST(Folders, ReadingAWholeFileHasALimitAndRefusesFoldersAndLinks) {

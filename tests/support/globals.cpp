@@ -12,6 +12,7 @@
 #include "core/keys/keycfg.h"
 #include "core/keys/keycombo.h"
 #include "core/lighting/kbeffect.h"
+#include "core/store/linkhold.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/mousesys.h"
@@ -55,6 +56,7 @@ void ResetGlobalState() {
   g_ProList.SetCur(nullptr);
   g_ProList.RemoveAll();
   g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
+  linkhold::Reset();
   FreeMacroList();
   FreeBulletList();
   InitMacroList();

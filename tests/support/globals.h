@@ -2,7 +2,7 @@
 // testsupport::ResetGlobalState() first in SetUp, and in TearDown so that
 // nothing a test installed outlives it. Afterwards the configuration (gVar,
 // the current sensor, the default key tables and macro limits, the key
-// configuration), the folders, the stores and the profile list, the macro
+// configuration), the folders, the stores and the profile list (with its held links), the macro
 // key and the count of skipped macro files, the texts and the text document,
 // the device state the mouse shares (mode, DPI levels), the device nodes
 // denied so far, the key-combination memory, the keyboard effect builder's

@@ -290,11 +290,7 @@ int FindKeyWithMatrixIndex(int matrixIndex, int exceptIndex) {
   return -1;
 }
 
-int FindKeyReachedFromWord(int matrixIndex) {
-  for (int i = 0; i < KB_KEY_SLOTS; ++i)
-    if (g_defKEY[i].dwFuncCode != 0 && Kb475WordsReachOneKey(matrixIndex, g_defKEY[i].dwMatrixInx)) return i;
-  return -1;
-}
+int FindKeyReachedFromWord(int matrixIndex) { return Kb475KeyReachedFrom(matrixIndex, g_defKEY, KB_KEY_SLOTS); }
 
 void CheckKbMatrixIndexes() {
   for (int i = 0; i < KB_KEY_SLOTS; ++i) {
@@ -376,6 +372,20 @@ void LoadGestKeys() {
       g_pfnLog("LoadGestKeys: %s; the gesture gets no place", text.c_str());
       SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
       rec.dwMatrixInx = -1;
+      continue;
+    }
+    // Nor may it take a word that plays as the word of a gesture before it:
+    // the two would play as one.
+    for (int j = 0; j < k - 1; ++j) {
+      const KeyInfo& other = g_defGestKEY[j];
+      if (other.dwFuncCode == 0 || other.dwMatrixInx < 0 || !Kb475WordsReachOneKey(rec.dwMatrixInx, other.dwMatrixInx))
+        continue;
+      const std::string text = StrFormat("Gesture K%d at matrix index %d would replace gesture K%d at matrix index %d",
+                                         k, rec.dwMatrixInx, j + 1, other.dwMatrixInx);
+      g_pfnLog("LoadGestKeys: %s; the gesture gets no place", text.c_str());
+      SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
+      rec.dwMatrixInx = -1;
+      break;
     }
   }
 }

@@ -11,7 +11,8 @@ int LoadKbKeys(const std::string& file);
 // Reads [FN] into the Fn-layer fields of g_defKEY.
 void LoadFnKeys();
 // Reads [GEST] into g_defGestKEY. A gesture whose code would reach a key
-// (FindKeyReachedFromWord) is refused with a warning and gets no place (-1).
+// (FindKeyReachedFromWord), or the word of a gesture before it, is refused
+// with a warning and gets no place (-1).
 void LoadGestKeys();
 
 void SetKbLedEffectOption(int index, DWORD code, DWORD speed, DWORD brightness, DWORD direction, DWORD colourful,

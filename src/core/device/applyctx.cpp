@@ -1,5 +1,7 @@
 #include "core/device/applyctx.h"
 
+#include <algorithm>
+
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
@@ -44,6 +46,12 @@ const KeyInfo& APPLY_CONTEXT::DefKey(int slot) const {
   return slot >= 0 && slot < KB_KEY_SLOTS ? DefKeys()[slot] : NoKeys()[0];
 }
 const KeyInfo* APPLY_CONTEXT::DefGestKeys() const { return defGestKeys ? defGestKeys : NoKeys(); }
+int APPLY_CONTEXT::MsKeyCount() const {
+  if (sensor == 0) return 0;  // 0 marks an empty slot
+  for (const ST_SENSOR_CFG& c : Ms().SensorCfg)
+    if (c.Sensor == sensor) return static_cast<int>(std::min<DWORD>(c.KM, MS_KEY_COUNT));
+  return 0;
+}
 const KeyInfo& APPLY_CONTEXT::DefMsKey(int mode, int key) const {
   if (!defMsKeys || mode < 0 || mode >= MS_MODE_COUNT || key < 0 || key >= MS_KEY_COUNT) return NoKeys()[0];
   return defMsKeys[mode * MS_KEY_COUNT + key];

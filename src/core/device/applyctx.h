@@ -77,6 +77,9 @@ struct APPLY_CONTEXT {
   // The mouse's default record of a key in a mode; outside the table an
   // empty record.
   const KeyInfo& DefMsKey(int mode, int key) const;
+  // The keys the mouse has: the key count of the sensor's configuration in
+  // the [MS] block; 0 without one.
+  int MsKeyCount() const;
 
   bool Cancelled() const { return cancel && cancel->load(); }
   // Parts of [OPT] MsFw: the gun firmware nibble, and the variant type (low nibble).

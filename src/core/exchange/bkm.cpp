@@ -10,6 +10,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/kbgest.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"  // LastPathName
 #include "core/store/macrofile.h"
@@ -444,6 +445,8 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   p.dwId = NewProfileId();
   U16Copy(p.szName, name);
   U16Copy(p.szSound, FromUtf8(g_szModuleDir + "DrvSound.wav"));
+  // Gestures the keyboard would play as a key, or with another gesture.
+  const std::vector<KB_GESTURE_MOVE> moved = MoveKbGesturesOffKeys(&p);
   PROFILE* added;
   {
     CProfileLock lock;
@@ -456,6 +459,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
   g_ProList.SaveProfiles();
   g_ProList.WriteCurId();
+  if (!moved.empty()) ui.MsgBox(KbGesturesMovedMessage({{name, moved}}));
   if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
   return added->dwId;
 }

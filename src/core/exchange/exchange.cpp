@@ -65,7 +65,12 @@ std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
                               {ToUtf8(list)}));
 }
 
-std::string KeyListText(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
+std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
+                                  const char16_t* textKey, const char* english) {
+  return FromUtf8(MessageText(textKey, english, {std::to_string(limit), ToUtf8(LeftOutKeysList(keys, withSet))}));
+}
+
+std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
   std::string list;
   for (const LEFT_OUT_KEY& k : keys) {
     std::string name;
@@ -82,19 +87,21 @@ std::string KeyListText(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
     }
     list += (list.empty() ? "" : "; ") + name;
   }
-  return list;
+  return FromUtf8(list);
 }
 
-std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
-                                  const char16_t* textKey, const char* english) {
-  return FromUtf8(MessageText(textKey, english, {std::to_string(limit), KeyListText(keys, withSet)}));
+std::u16string MissingMacrosMessage(const std::u16string& keys) {
+  return FromUtf8(MessageText(u"tc_apply_missing_macros",
+                              "These keys play a macro that is missing, as its file did not load, and were sent "
+                              "without function: %1",
+                              {ToUtf8(keys)}));
 }
 
 std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
   return FromUtf8(MessageText(u"tc_bkm_missing",
                               "The macros of these keys did not load when the program started and are not in the "
                               "file; imported elsewhere the keys get their default functions: %1",
-                              {KeyListText(keys, withSet)}));
+                              {ToUtf8(LeftOutKeysList(keys, withSet))}));
 }
 
 std::string FileTitle(const std::string& path) {

@@ -71,18 +71,22 @@ struct LEFT_OUT_KEY {
   int key;
 };
 
+// The message of an export that wrote its file without the macros of `keys`,
+// in the language of the loaded text file: `textKey` and `english` are the
+// message with "%1" for the most macros the file holds and "%2" for the keys
+// (LeftOutKeysList).
+std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
+                                  const char16_t* textKey, const char* english);
 // The keys of `keys` named for a message, "; " between them: a mouse key by
 // its mode as the mode buttons name it, its key set (with `withSet`, 1-5)
 // and its number (1-21), as the key panel numbers it; a keyboard key by the
 // caption of its default function.
-std::string KeyListText(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
+std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
 
-// The message of an export that wrote its file without the macros of `keys`,
-// in the language of the loaded text file: `textKey` and `english` are the
-// message with "%1" for the most macros the file holds and "%2" for the keys
-// (KeyListText).
-std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
-                                  const char16_t* textKey, const char* english);
+// The message of an apply that sent `keys` (a list, LeftOutKeysList) without
+// function because the macro or recoil macro each plays is missing: its file
+// did not load.
+std::u16string MissingMacrosMessage(const std::u16string& keys);
 
 // The message of an export that wrote its file without the macros of `keys`
 // since their records did not load when the program started (the keys show

@@ -11,6 +11,8 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/keycfg.h"
+#include "core/store/linkhold.h"
 #include "core/store/macrofile.h"
 #include "core/store/macroids.h"
 #include "core/store/profilelock.h"
@@ -179,6 +181,13 @@ int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse) {
 int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse) {
   PROFILE* cur = g_ProList.GetCur();
   if (!cur) return 0;
+  // keycfg.kyg a link that could not be reached at start: the import would
+  // write through it over a file the program never read. Refused before
+  // anything is written.
+  if (linkhold::Refuses(KeyCfgPath())) {
+    ui.MsgBox(FromUtf8(linkhold::RefusedMessage(KeyCfgPath())));
+    return 0;
+  }
   auto img = std::make_unique<ST_KEYCFG>();
   folders::ReadInfo info;
   errno = 0;

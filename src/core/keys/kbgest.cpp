@@ -1,8 +1,17 @@
 #include "core/keys/kbgest.h"
 
+#include <algorithm>
+#include <array>
+
+#include "base/strutil.h"
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
+#include "core/app/log.h"
+#include "core/device/kb475/dev475.h"
+#include "core/keys/defkeys.h"
 #include "core/store/kbblock.h"
 #include "core/store/profile.h"
+#include "core/text/texttable.h"
 
 int KbGestureCount(int kbFw) { return kbFw == 20 || kbFw == 30 ? KB_GESTURE_KEYS : 0; }
 
@@ -62,4 +71,41 @@ KeyInfo KbGestureKeyFromPick(DWORD value, const KEY_COMBO& combo, const KeyInfo&
       break;
   }
   return k;
+}
+
+std::vector<KB_GESTURE_MOVE> MoveKbGesturesOffKeys(PROFILE* p) {
+  std::vector<KB_GESTURE_MOVE> moved;
+  if (!p || gVar.Opt.KbFw != KB_FW_475) return moved;
+  KeyInfo* gestures = p->Kb.GestKeys;
+  std::array<int, KB_GESTURE_KEYS> words = Kb475GestureWords(gestures, g_defKEY, KB_KEY_SLOTS);
+  for (int i = 0; i < KB_GESTURE_KEYS; ++i) {
+    KeyInfo& g = gestures[i];
+    if (words[size_t(i)] >= 0 || g.dwFuncCode == 0 || g.dwMatrixInx < 0 || g.dwMatrixInx >= KB_MATRIX_KEYS) continue;
+    // The configuration's place, when no key and no other gesture has it.
+    int to = g_defGestKEY[i].dwMatrixInx;
+    const auto taken = [to](int w) { return w >= 0 && Kb475WordsReachOneKey(to, w); };
+    const bool free = to >= 0 && to < KB_MATRIX_KEYS && Kb475KeyReachedFrom(to, g_defKEY, KB_KEY_SLOTS) < 0 &&
+                      std::none_of(words.begin(), words.end(), taken);
+    if (!free) to = -1;
+    g_pfnLog("Profile %s: gesture %d at matrix index %d would replace a key or another gesture, now at %d",
+             ToUtf8(U16Str(p->szName)).c_str(), i + 1, g.dwMatrixInx, to);
+    moved.push_back({i, g.dwMatrixInx, to});
+    g.dwMatrixInx = to;
+    words[size_t(i)] = to;
+  }
+  return moved;
+}
+
+std::u16string KbGesturesMovedMessage(const std::vector<KB_GESTURES_MOVED>& moved) {
+  std::string list;
+  for (const KB_GESTURES_MOVED& m : moved)
+    for (const KB_GESTURE_MOVE& g : m.moves)
+      list += (list.empty() ? "" : "; ") +
+              MessageText(u"tc_gest_moved_item", "%1, gesture %2", {ToUtf8(m.profile), std::to_string(g.gesture + 1)});
+  return FromUtf8(MessageText(u"tc_gest_moved",
+                              "These gestures were stored at the place of a keyboard key, where the keyboard would "
+                              "have played them instead of the key, or together with another gesture: %1. The keys "
+                              "keep their own functions. The gestures keep theirs, and each is played at the place "
+                              "the configuration gives it, or not at all where that place is taken.",
+                              {list}));
 }

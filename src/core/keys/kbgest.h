@@ -5,6 +5,8 @@
 // for any other firmware.
 #pragma once
 #include <span>
+#include <string>
+#include <vector>
 
 #include "base/types.h"
 #include "core/keys/keycombo.h"
@@ -36,3 +38,25 @@ std::span<const GEST_MENU_ROW> KbGestureMenu(int kbFw);
 // type 5: the picked macro record with function 0x05000000; any other type:
 // the all-zero record.
 KeyInfo KbGestureKeyFromPick(DWORD value, const KEY_COMBO& combo, const KeyInfo& macroPick);
+
+// A gesture of a stored profile moved off a matrix word where the keyboard
+// would have played it as a key, or as another gesture.
+struct KB_GESTURE_MOVE {
+  int gesture;  // 0 to KB_GESTURE_KEYS - 1
+  int from;     // the word it had
+  int to;       // the word it has now; -1: none, it is not sent
+};
+// For a profile read from a file (pro.dct, an imported profile) while the
+// keyboard with gestures is configured: each gesture the keyboard would not
+// take at its word (Kb475GestureWords with g_defKEY) gets the place the
+// configuration gives it (g_defGestKEY) when that one reaches no key and no
+// other gesture, else none. Functions stay. Returns the gestures moved.
+std::vector<KB_GESTURE_MOVE> MoveKbGesturesOffKeys(PROFILE* profile);
+
+// The gestures moved in the profile of that name.
+struct KB_GESTURES_MOVED {
+  std::u16string profile;
+  std::vector<KB_GESTURE_MOVE> moves;
+};
+// What the user is told of them, in one message.
+std::u16string KbGesturesMovedMessage(const std::vector<KB_GESTURES_MOVED>& moved);

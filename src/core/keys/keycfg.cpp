@@ -10,6 +10,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/store/keepfile.h"
+#include "core/store/linkhold.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
@@ -22,13 +23,18 @@ std::string KeyCfgPath() { return g_szAppDataDir + "keycfg.kyg"; }
 void ReadKeyCfgFile() {
   const std::string path = KeyCfgPath();
   struct stat st{};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (lstat(path.c_str(), &st) != 0) return;
+  // A link is read through, as an import writes through it; one into a
+  // folder not there (not mounted yet) is held: nothing is written over it.
+  if (S_ISLNK(st.st_mode) && (linkhold::HoldIfOutOfReach(path) || stat(path.c_str(), &st) != 0)) return;
+  // Not a file (a folder, a FIFO): nothing to read, and no import replaces it.
+  if (!S_ISREG(st.st_mode)) return;
   auto buf = std::make_unique<ST_KEYCFG>();
   folders::ReadInfo info;
   // A longer file gives its first record; one that cannot be read or is too
   // short to hold a record is kept before an import writes a new one.
   const folders::ReadResult r =
-      folders::ReadFileExact(path, buf.get(), sizeof(ST_KEYCFG), folders::SizeRule::AtLeast, true, &info);
+      folders::ReadFileExact(path, buf.get(), sizeof(ST_KEYCFG), folders::SizeRule::AtLeast, false, &info);
   switch (r) {
     case folders::ReadResult::Ok:
       std::memcpy(&g_KeyCfg, buf.get(), sizeof g_KeyCfg);
@@ -55,6 +61,7 @@ bool WriteKeyCfgFile(const void* buffer, size_t size) {
     SysMessageBox(nullptr, "Wrong ST_KEYCFG size", "Error", MB_OK | MB_ICONERROR);
     return false;
   }
+  if (linkhold::Refuses(KeyCfgPath())) return false;
   if (!folders::WriteFileAtomic(KeyCfgPath(), buffer, size)) {
     const int err = errno;
     g_pfnLog("WriteKeyCfgFile: cannot write %s", KeyCfgPath().c_str());

@@ -28,8 +28,10 @@ extern ST_KEYCFG g_KeyCfg;
 std::string KeyCfgPath();
 // Fills g_KeyCfg from keycfg.kyg when the file holds at least a whole record;
 // a file that cannot be read or is shorter is kept under another name
-// (core/store/keepfile.h).
+// (core/store/keepfile.h). A symbolic link is read through; one whose file
+// cannot be reached is held (core/store/linkhold.h).
 void ReadKeyCfgFile();
 // Replaces keycfg.kyg with `size` bytes (which must be a whole record); the
-// old file stays when writing fails (errno set). True on success.
+// old file stays when writing fails (errno set), or when it is a held link.
+// True on success.
 bool WriteKeyCfgFile(const void* buffer, size_t size);

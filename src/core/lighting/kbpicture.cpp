@@ -33,8 +33,11 @@ int KbSelectInBand(const KB_KEY_SLOT* slots, int keyCount, const RECT& band, WOR
   int picked = 0;
   for (int i = 0; i < n; ++i) {
     const RECT& r = slots[i].rc;
-    if (InRect(band, r.left, r.top) || InRect(band, r.left, r.bottom) || InRect(band, r.right, r.top) ||
-        InRect(band, r.right, r.bottom))
+    if (RectWidth(r) <= 0 || RectHeight(r) <= 0) continue;
+    // The middle in half pixels, so that an even-sized key is not rounded
+    // toward either side.
+    const int mx2 = r.left + r.right, my2 = r.top + r.bottom;
+    if (mx2 >= 2 * band.left && mx2 < 2 * band.right && my2 >= 2 * band.top && my2 < 2 * band.bottom)
       out[picked++] = static_cast<WORD>(i);
   }
   return picked;

@@ -26,7 +26,9 @@ RECT KbBandRect(POINT anchor, POINT current);
 // band is no wider than slot 0's key, however tall it is.
 bool KbBandIsClick(POINT anchor, POINT current, const RECT& band, const RECT& slot0);
 
-// The slots below `keyCount` with any corner in the band (left and top
+// The slots below `keyCount` whose middle the band covers (left and top
 // inclusive, right and bottom exclusive), in slot order, into `out`; the rest
-// of `out` is 0xFFFF. Returns how many were selected.
+// of `out` is 0xFFFF. Returns how many were selected. A key the band only
+// touches at an edge or a corner is not selected, as a user reading the
+// picture sees it outside the band.
 int KbSelectInBand(const KB_KEY_SLOT* slots, int keyCount, const RECT& band, WORD (&out)[KB_SLOTS]);

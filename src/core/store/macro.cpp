@@ -108,6 +108,33 @@ int EventListLength(const ST_MACRO* rec, int max) {
   return n;
 }
 
+MACRO_CUT CutMacroEvents(const MACRO_EVENT* events, int longest, const MacroKeyOf& keyOf,
+                         const MacroCutFits& fits) {
+  if (!events || longest <= 0) return {0, {}};
+  // held[k]: the keys held after the first k events, in the order pressed.
+  std::vector<std::vector<WORD>> held{{}};
+  held.reserve(size_t(longest) + 1);
+  for (int i = 0; i < longest; ++i) {
+    std::vector<WORD> down = held.back();
+    if (const WORD key = keyOf(events[i]); key != 0) {
+      const auto at = std::find(down.begin(), down.end(), key);
+      if (events[i].wState != 0 && at == down.end()) down.push_back(key);
+      if (events[i].wState == 0 && at != down.end()) down.erase(at);
+    }
+    held.push_back(std::move(down));
+  }
+  for (int k = longest; k > 0; --k) {
+    const std::vector<WORD>& down = held[size_t(k)];
+    if (fits(k, int(down.size()))) return {k, std::vector<WORD>(down.rbegin(), down.rend())};
+  }
+  return {0, {}};
+}
+
+WORD MacroHeldKey(const MACRO_EVENT& e) {
+  const WORD low = e.wCode & 0xFF;
+  return low >= 1 && low <= MACRO_CODE_BUTTON_LAST ? low : 0;
+}
+
 void TerminateMacroRecord(ST_MACRO* rec) {
   if (!rec) return;
   rec->szName[MACRO_NAME_CHARS - 1] = 0;

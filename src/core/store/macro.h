@@ -4,7 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "base/types.h"
 #include "core/app/mylist.h"
@@ -27,6 +29,7 @@ constexpr BYTE MACRO_LOCK_MARK = 199;
 constexpr WORD MACRO_CODE_END = 0;
 constexpr WORD MACRO_CODE_MS_FIRST = 240;  // 240 left ... 246
 constexpr WORD MACRO_CODE_MS_LAST = 246;
+constexpr WORD MACRO_CODE_BUTTON_LAST = 244;  // 240 .. 244 are buttons, held until released
 constexpr WORD MACRO_CODE_MOVE = 252;      // a mouse movement; state holds the packed movement
 
 // One event. The list starts at offset 106, so the 32-bit delay is kept as two
@@ -92,6 +95,35 @@ bool IsEventListEnd(const MACRO_EVENT& e);
 // The editors' length of a record's event list: the events before the first
 // IsEventListEnd, at most `max` (itself at most MACRO_EVENT_SLOTS).
 int EventListLength(const ST_MACRO* rec, int max);
+
+// ---- Cutting a macro short ----
+// Every cut of a macro (a keyboard's macro buffer, the event maximum of the
+// devices configured, reached by a save or a recording) follows one rule: the
+// macro keeps its longest beginning after which every key and mouse button it
+// still holds is released, those releases included in what must fit, so a cut
+// macro never leaves a key held. The cut point moves back until they fit.
+// Recoil macros are not cut so: their clicks carry a hold time in the state.
+
+// What a cut keeps: the first `events` events, then a release of each entry
+// of `releases` (what the key function named), the last pressed first.
+struct MACRO_CUT {
+  int events = 0;
+  std::vector<WORD> releases;
+};
+// The key an event presses or releases.
+using MacroKeyOf = std::function<WORD(const MACRO_EVENT&)>;
+// Whether the first `events` events with `releases` releases after them fit.
+using MacroCutFits = std::function<bool(int events, int releases)>;
+// The cut of a macro that must lose events: the longest beginning of at most
+// `longest` events for which `fits` holds with a release of every key still
+// held there. `keyOf` names the key of an event (0: the event holds nothing,
+// a wheel step or a movement); state 0 releases it, any other presses it.
+MACRO_CUT CutMacroEvents(const MACRO_EVENT* events, int longest, const MacroKeyOf& keyOf,
+                         const MacroCutFits& fits);
+// The key or mouse button an event of a macro holds until its release: key
+// codes 1 to 239 and the buttons 240 to 244 (the code's low byte); 0 for
+// wheel steps, movements and events without a key.
+WORD MacroHeldKey(const MACRO_EVENT& e);
 
 // Makes a record read from outside safe to use: the name is terminated and the
 // last event slot is cleared, so the event list always ends inside the record.

@@ -41,8 +41,39 @@ bool IsKeyRow(const MACRO_ROW& r) { return r.nType == MACRO_ROW_PRESSED || r.nTy
 // wheel steps of the insert menu are key rows of codes 245 and 246, held by
 // nothing).
 bool HoldsKey(const MACRO_ROW& r) {
-  const DWORD low = r.dwValue & 0xFF;
-  return IsKeyRow(r) && low != 0 && low < MACRO_CODE_WHEEL_UP;
+  return IsKeyRow(r) && MacroHeldKey(MakeMacroEvent(WORD(r.dwValue & 0xFF), 0, 0)) != 0;
+}
+
+// One event of cleaned rows: the event, its row and the end of its rows (its
+// delay row included).
+struct ROW_EVENT {
+  MACRO_EVENT event;
+  size_t row;
+  size_t end;
+};
+
+// The events cleaned rows make: one per key, movement or wheel row, the delay
+// row after it as its delay; a key row without a code and without a delay is
+// left out (alone it would end the list).
+std::vector<ROW_EVENT> EventsOfRows(const MACRO_ROWS& rows) {
+  std::vector<ROW_EVENT> events;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const MACRO_ROW& r = rows[i];
+    if (r.nType == MACRO_ROW_DELAY) continue;  // a delay row after a dropped row
+    const bool delayFollows = i + 1 < rows.size() && rows[i + 1].nType == MACRO_ROW_DELAY;
+    const DWORD delay = delayFollows ? rows[i + 1].dwValue : 0;
+    WORD code, state = 0;
+    if (IsKeyRow(r)) {
+      code = static_cast<WORD>(r.dwValue & 0xFF);
+      state = r.nType == MACRO_ROW_PRESSED ? 1 : 0;
+      if (code == 0 && !delay) continue;
+    } else {
+      code = static_cast<WORD>(r.dwValue & 0xFFFF);
+    }
+    events.push_back({MakeMacroEvent(code, state, delay), i, delayFollows ? i + 2 : i + 1});
+    if (delayFollows) ++i;
+  }
+  return events;
 }
 
 // The row after which the rest of a split delay waits, put after `kept`
@@ -172,31 +203,51 @@ void NormalizeRows(MACRO_ROWS& rows, const MACRO_LIMITS& limits) {
   rows.swap(out);
 }
 
-int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits) {
+MACRO_ROWS_CUT CutRowsToEventMaximum(MACRO_ROWS& rows, const MACRO_LIMITS& limits, int eventsAfter) {
+  const std::vector<ROW_EVENT> events = EventsOfRows(rows);
+  const int max = MacroEventMaximum(limits);
+  const int total = static_cast<int>(events.size()) + std::max(0, eventsAfter);
+  if (total <= max) return {};
+  std::vector<MACRO_EVENT> plain;
+  plain.reserve(events.size());
+  for (const ROW_EVENT& e : events) plain.push_back(e.event);
+  const MACRO_CUT cut =
+      CutMacroEvents(plain.data(), std::min(static_cast<int>(plain.size()), max), MacroHeldKey,
+                     [max](int kept, int releases) { return kept + releases <= max; });
+  const size_t keptRows = cut.events > 0 ? events[size_t(cut.events) - 1].end : 0;
+  MACRO_ROWS out(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(keptRows));
+  MACRO_ROWS_CUT result;
+  result.nLeftOut = total - cut.events;
+  for (const WORD key : cut.releases) {
+    // A copy of the key's last press: a button keeps the text of its menu item.
+    MACRO_ROW release = KeyRow(key, false);
+    for (auto it = out.rbegin(); it != out.rend(); ++it)
+      if (it->nType == MACRO_ROW_PRESSED && (it->dwValue & 0xFF) == key) {
+        release = *it;
+        release.nType = MACRO_ROW_RELEASED;
+        break;
+      }
+    result.released.push_back(release.text);
+    out.push_back(std::move(release));
+  }
+  rows.swap(out);
+  return result;
+}
+
+int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits, int eventsAfter) {
   if (!rec) return 0;
   NormalizeRows(rows, limits);
-  MACRO_EVENT slots[MACRO_EVENT_SLOTS] = {};
-  const int max = MacroEventMaximum(limits);
-  int n = 0;
-  for (size_t i = 0; i < rows.size() && n < max; ++i) {
-    const MACRO_ROW& r = rows[i];
-    if (r.nType == MACRO_ROW_DELAY) continue;  // a delay row after a dropped row
-    const bool delayFollows = i + 1 < rows.size() && rows[i + 1].nType == MACRO_ROW_DELAY;
-    const DWORD delay = delayFollows ? rows[i + 1].dwValue : 0;
-    WORD code, state = 0;
-    if (IsKeyRow(r)) {
-      code = static_cast<WORD>(r.dwValue & 0xFF);
-      state = r.nType == MACRO_ROW_PRESSED ? 1 : 0;
-      if (code == 0) {
-        g_pfnLog("Capture keycode=0");
-        if (g_nDebugLevel != 0) SysMessageBox(nullptr, "Capture keycode=0", "Warning", MB_OK);
-        if (!delay) continue;  // alone it would end the list
-      }
-    } else {
-      code = static_cast<WORD>(r.dwValue & 0xFFFF);
+  CutRowsToEventMaximum(rows, limits, eventsAfter);
+  for (const MACRO_ROW& r : rows)
+    if (IsKeyRow(r) && (r.dwValue & 0xFF) == 0) {
+      g_pfnLog("Capture keycode=0");
+      if (g_nDebugLevel != 0) SysMessageBox(nullptr, "Capture keycode=0", "Warning", MB_OK);
     }
-    slots[n++] = MakeMacroEvent(code, state, delay);
-    if (delayFollows) ++i;
+  MACRO_EVENT slots[MACRO_EVENT_SLOTS] = {};
+  int n = 0;
+  for (const ROW_EVENT& e : EventsOfRows(rows)) {
+    if (n >= MACRO_MAX_EVENTS) break;  // the cut holds the maximum; the last slot stays the end
+    slots[n++] = e.event;
   }
   std::memcpy(rec->Events, slots, sizeof slots);
   return n;
@@ -270,6 +321,7 @@ DWORD LimitedDelay(long long ms, const MACRO_LIMITS& limits) {
 
 void CMacroRecorder::Start() {
   m_nCount = 0;
+  m_bFull = false;
   m_bHasLast = false;
   m_dwLastVk = 0;
   m_bLastUp = false;
@@ -280,7 +332,7 @@ int CMacroRecorder::RecordKey(DWORD vk, bool up, DWORD tickMs, bool insertDelays
                               const MACRO_LIMITS& limits) {
   if (vk == 0 || vk > 0xFF) return 0;
   if (m_bHasLast && vk == m_dwLastVk && up == m_bLastUp) return 0;
-  if (m_nCount >= MacroEventMaximum(limits)) return 1;
+  if (m_bFull) return 1;
   ++m_nCount;
   if (insertDelays && !rows.empty() && m_bHasLast) {
     const auto diff = static_cast<int32_t>(tickMs - m_dwLastTick);
@@ -294,6 +346,12 @@ int CMacroRecorder::RecordKey(DWORD vk, bool up, DWORD tickMs, bool insertDelays
   m_bLastUp = up;
   m_dwLastTick = tickMs;
   m_bHasLast = true;
+  if (CleanedEventCount(rows, limits) > MacroEventMaximum(limits)) {
+    NormalizeRows(rows, limits);
+    CutRowsToEventMaximum(rows, limits);
+    m_bFull = true;
+    --m_nCount;  // the key that did not fit is not taken
+  }
   return 1;
 }
 

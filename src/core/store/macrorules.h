@@ -108,12 +108,27 @@ void NormalizeRows(MACRO_ROWS& rows, const MACRO_LIMITS& limits);
 // the event maximum.
 int CleanedEventCount(MACRO_ROWS rows, const MACRO_LIMITS& limits);
 
+// What a cut of rows to the event maximum did.
+struct MACRO_ROWS_CUT {
+  int nLeftOut = 0;                       // events not kept, of the rows and of those after them
+  std::vector<std::u16string> released;   // texts of the release rows put at the end
+};
+// Cuts cleaned rows whose events, with `eventsAfter` more after them (events
+// of a record that the list does not show), pass the event maximum, by the
+// macro cut rule (CutMacroEvents, macro.h): the rows of the kept events, each
+// with its delay row, then a release row of every key and button still held
+// there, the last pressed first, each a copy of its press row; the releases
+// count as events, so the cut point moves back until they fit. Rows within
+// the maximum stay as they are.
+MACRO_ROWS_CUT CutRowsToEventMaximum(MACRO_ROWS& rows, const MACRO_LIMITS& limits, int eventsAfter = 0);
+
 // Writes the rows into the record's event slots (all 171 replaced): cleaned
-// first, then one event per key, movement or wheel row, the delay row after
-// it as its delay, up to the event maximum (the rest is dropped). A key row
-// without a code is logged ("Capture keycode=0") and left out unless a delay
-// follows it (alone it would end the list). Returns the number of events.
-int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits);
+// first and cut to the event maximum (CutRowsToEventMaximum, with
+// `eventsAfter` as there), then one event per key, movement or wheel row, the
+// delay row after it as its delay. A key row without a code is logged
+// ("Capture keycode=0") and left out unless a delay follows it (alone it
+// would end the list). Returns the number of events.
+int RowsToMacro(MACRO_ROWS rows, ST_MACRO* rec, const MACRO_LIMITS& limits, int eventsAfter = 0);
 
 // Events the rows make (every row but delays).
 int RowEventCount(const MACRO_ROWS& rows);
@@ -164,14 +179,21 @@ class CMacroRecorder {
   void Start();
   // A key press or release at `tickMs` (a monotonic clock). Returns 0 for a
   // repeat of the previous event (a held key), else 1. Keys without a code
-  // and keys past the event maximum add nothing. With `insertDelays` and rows
-  // already in the list, the time since the previous event, when positive,
-  // becomes a delay row first, cut to the maximum delay.
+  // add nothing. With `insertDelays` and rows already in the list, the time
+  // since the previous event, when positive, becomes a delay row first, cut
+  // to the maximum delay. A key that takes the cleaned rows past the event
+  // maximum fills the recording (Full): the rows are cleaned and cut by the
+  // macro cut rule (CutRowsToEventMaximum), so they end with no key held, and
+  // later keys add nothing.
   int RecordKey(DWORD vk, bool up, DWORD tickMs, bool insertDelays, MACRO_ROWS& rows, const MACRO_LIMITS& limits);
+  // Key events taken in this recording.
   int Count() const { return m_nCount; }
+  // The recording reached the event maximum.
+  bool Full() const { return m_bFull; }
 
  private:
   int m_nCount = 0;
+  bool m_bFull = false;
   DWORD m_dwLastVk = 0;
   bool m_bLastUp = false;
   bool m_bHasLast = false;

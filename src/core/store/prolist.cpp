@@ -13,7 +13,9 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/keys/gun.h"
+#include "core/keys/kbgest.h"
 #include "core/store/keepfile.h"
+#include "core/store/linkhold.h"
 #include "core/store/macro.h"
 #include "core/store/profilelock.h"
 #include "core/text/filereason.h"
@@ -281,6 +283,12 @@ int CProList::LoadProfiles() {
   m_keepBeforeSave = nullptr;
   std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[PRO_DCT_SIZE]);
   if (!image) return 0;
+  // A link into a folder not there (not mounted yet) is not "no profiles
+  // saved yet": nothing is read, and no save of this run writes through it.
+  if (linkhold::HoldIfOutOfReach(path)) {
+    RemoveAll();
+    return 0;
+  }
   using folders::ReadResult;
   folders::ReadInfo info;
   // A file of another size is read up to its twelve records: those of them
@@ -321,6 +329,7 @@ int CProList::LoadProfiles() {
                                              {std::to_string(info.fileSize), std::to_string(PRO_DCT_SIZE)});
   std::vector<LostRecord> lost;
   const int loaded = LoadProfilesFromImage(image.get(), info.got, &lost);
+  MoveGesturesOffKeys();
   if (loaded == 0) {
     // No profile at all, yet not the empty list the program writes: the file
     // is set aside whole, as nothing of it has to stay in pro.dct.
@@ -400,6 +409,18 @@ int CProList::LoadProfilesFromImage(const void* data, size_t size, std::vector<L
   return loaded;
 }
 
+void CProList::MoveGesturesOffKeys() {
+  std::vector<KB_GESTURES_MOVED> moved;
+  {
+    CProfileLock lock;
+    ForEach([&moved](PROFILE* p) {
+      std::vector<KB_GESTURE_MOVE> m = MoveKbGesturesOffKeys(p);
+      if (!m.empty()) moved.push_back({U16Str(p->szName), std::move(m)});
+    });
+  }
+  if (!moved.empty()) SysMessageBox(nullptr, ToUtf8(KbGesturesMovedMessage(moved)), "Warning", MB_OK | MB_ICONWARNING);
+}
+
 int CProList::SaveProfiles() {
   std::unique_ptr<PROFILE[]> slots(new (std::nothrow) PROFILE[MAX_PROFILES]);
   if (!slots) return 0;
@@ -410,6 +431,10 @@ int CProList::SaveProfiles() {
     if (p && p->dwId != 0) std::memcpy(&slots[used++], p, sizeof(PROFILE));
   }
   const std::string path = ProDctPath();
+  if (linkhold::Refuses(path)) {
+    SysMessageBox(nullptr, linkhold::RefusedMessage(path), "Error", MB_OK | MB_ICONERROR);
+    return 0;
+  }
   if (IsNotAFile(path)) {
     g_pfnLog("Save pro: %s is not a file", path.c_str());
     SysMessageBox(nullptr,
@@ -430,6 +455,7 @@ int CProList::SaveProfiles() {
 
 DWORD CProList::ReadCurId() {
   const std::string path = CurIdPath();
+  if (linkhold::HoldIfOutOfReach(path)) return 0;
   // Bytes the file does not hold count as 0.
   unsigned char b[4] = {0, 0, 0, 0};
   folders::ReadInfo info;
@@ -453,6 +479,8 @@ int CProList::WriteCurId() {
   const unsigned char b[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
                               static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
   const std::string path = CurIdPath();
+  // The user was told at start; a box at every save would only repeat it.
+  if (linkhold::Refuses(path)) return 0;
   if (folders::WriteFileAtomic(path, b, sizeof b)) return 1;
   const int err = errno;
   g_pfnLog("Save curid: WriteFile err=%d", err);

@@ -61,8 +61,12 @@ class CProList {
   // user is told of the rest. When no copy can be kept (a link to a file
   // this user may not read, a full disk, a file of more than 64 MiB) the
   // user is told, and pro.dct is not written over until a later save manages
-  // to keep the copy. A pro.dct that is not a file (a folder, a FIFO) is told
-  // and left where it is.
+  // to keep the copy. A pro.dct that is not a file (a folder, a FIFO, a
+  // socket) is told and left where it is. A link whose file cannot be
+  // reached (its folder not mounted yet) loads nothing and is held
+  // (linkhold.h): no save of this run writes through it. A gesture the
+  // keyboard would play as a key, or together with another gesture, is
+  // moved off that place; the user is told once.
   int LoadProfiles();
   // A slot of pro.dct that holds something but no profile (not all zeros,
   // yet its identifier is 0, its magic is wrong, or the file ends inside it):
@@ -80,14 +84,17 @@ class CProList {
   // kept, the failure logged and shown) otherwise. A pro.dct that is not a
   // file is never replaced: the save is refused and the user told. One that
   // the load could not keep is first kept now (the user told where); while
-  // that fails, the save is refused and the user told.
+  // that fails, the save is refused and the user told. A held link is not
+  // written through: the save is refused and the user told.
   int SaveProfiles();
   // The identifier in curid.dct; 0 when the file is missing. Missing bytes
   // count as 0, and a file shorter than 4 bytes is kept under another name.
+  // A link whose file cannot be reached reads as 0 and is held (linkhold.h).
   DWORD ReadCurId();
   // Writes the current record's identifier to curid.dct; 1 on success or when
   // there is no current record. A curid.dct that is not a file is never
-  // replaced: the user is told.
+  // replaced: the user is told. A held link is not written through (0,
+  // logged).
   int WriteCurId();
 
   static std::string ProDctPath();
@@ -109,6 +116,10 @@ class CProList {
   // Keeps a pro.dct from which no profile loaded (KeepDamagedFile), or
   // holds it and tells the user when that fails.
   void KeepWhenUnread(const std::string& path, const std::string& reason);
+  // Moves the loaded profiles' gestures that the keyboard would play as a
+  // key or as another gesture (MoveKbGesturesOffKeys), and tells the user
+  // once.
+  void MoveGesturesOffKeys();
 
   PROFILE* m_pCur = nullptr;
   CMyList m_List;

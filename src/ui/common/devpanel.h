@@ -65,6 +65,10 @@ class CDevPanel : public QWidget, public CMsgWindow {
 
   RECT m_rcPanel{};      // placement rectangle (section panels: their own size)
   int m_nHeaderW = 245;  // section width given by the main window
+  // Section panels: the most height the main window has room for under the
+  // section buttons (0: no limit). A panel whose rows would reach further
+  // lays them closer.
+  int m_nMaxH = 0;
   int m_bPausePreview = 0;
 
  protected:

@@ -29,6 +29,19 @@ POINT MsgDlgPosition(const RECT& p, bool hasParent, int w, int h, int screenW, i
   return {x, y};
 }
 
+POINT PlaceClearOf(POINT at, int w, int h, const RECT& keep, const RECT& work) {
+  const RECT placed{at.x, at.y, at.x + w, at.y + h};
+  const bool covers = placed.left < keep.right && keep.left < placed.right && placed.top < keep.bottom &&
+                      keep.top < placed.bottom;
+  if (!covers || RectWidth(keep) <= 0 || RectHeight(keep) <= 0) return at;
+  const int x = std::clamp(at.x, work.left, std::max(work.left, work.right - w));
+  const int below = keep.bottom, above = keep.top - h;
+  if (below + h <= work.bottom) return {x, below};
+  if (above >= work.top) return {x, above};
+  const int lowest = std::max(work.top, work.bottom - h);
+  return work.bottom - keep.bottom >= keep.top - work.top ? POINT{x, lowest} : POINT{x, work.top};
+}
+
 MESSAGE_PLACE PlaceMessageText(int textHeight, int boxHeight, int maxBoxHeight) {
   const int bottom = boxHeight - kMessageButtonsBand;
   if (kMessageTextTop + textHeight <= bottom) return {kMessageTextTop, 0};

@@ -18,6 +18,13 @@ bool FilterEntryText(std::u16string& text);
 // the screen when it does not fit or leaves the screen.
 POINT MsgDlgPosition(const RECT& parent, bool hasParent, int w, int h, int screenW, int screenH);
 
+// Where a dialog of w x h placed at `at` goes so that it leaves `keep` (a
+// picture the dialog is about) in sight, inside `work` (screen pixels): where
+// it is when it covers none of `keep`; else at the same x just below `keep`,
+// else just above it, where it fits in `work`; else on the side with more
+// room, kept inside `work`, covering as little of `keep` as it can.
+POINT PlaceClearOf(POINT at, int w, int h, const RECT& keep, const RECT& work);
+
 // Where a message of `textHeight` pixels stands in a message box whose
 // picture is `boxHeight` high: from kMessageTextTop while it ends above the
 // buttons' band, else higher, up to under the caption band, and when it is

@@ -1,9 +1,11 @@
 #include "ui/controls/colorbtndlg.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleHints>
 #include <cerrno>
 #include <cstdlib>
 
@@ -21,6 +23,11 @@ HWND g_hMainWnd = nullptr;
 CColorBtnDlg::CColorBtnDlg(QWidget* parent) : QWidget(parent), m_hNotify(g_hMainWnd) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   AttachWindow(this);
+  m_clickWait.setSingleShot(true);
+  connect(&m_clickWait, &QTimer::timeout, this, [this] {
+    // A swatch its owner has hidden meanwhile takes no click.
+    if (isVisible()) PostClick();
+  });
 }
 
 BOOL CColorBtnDlg::Create(QWidget* parent, const RECT& rc) {
@@ -110,19 +117,44 @@ void CColorBtnDlg::OpenColorDialog() {
   if (notify) SendMessage(notify, WM_PAUSE_PREVIEW, 0, 0);
 }
 
+void CColorBtnDlg::PostClick() { PostMessage(OwnerHwnd(this), WM_SWATCH_CLICK, m_bSelected ? 0 : 1, m_nId); }
+
 void CColorBtnDlg::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && m_nClickMode == 1) OpenColorDialog();
+  if (e->button() == Qt::LeftButton) {
+    m_bEndsDoubleClick = false;
+    if (m_nClickMode == 1) OpenColorDialog();
+  }
   e->accept();
 }
 
 void CColorBtnDlg::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && m_nClickMode == 2) OpenColorDialog();
+  if (e->button() == Qt::LeftButton && m_nClickMode == 2) {
+    // The first click of the pair is no click: the dialog is what was asked.
+    m_clickWait.stop();
+    m_bEndsDoubleClick = true;
+    OpenColorDialog();
+  }
   e->accept();
 }
 
 void CColorBtnDlg::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && ReleasedOver(this, e))
-    PostMessage(OwnerHwnd(this), WM_SWATCH_CLICK, m_bSelected ? 0 : 1, m_nId);
+  if (e->button() == Qt::LeftButton) {
+    const bool endsDoubleClick = m_bEndsDoubleClick;
+    m_bEndsDoubleClick = false;
+    if (endsDoubleClick || !ReleasedOver(this, e)) {
+      // the double click's own release, or a press dragged off the swatch
+    } else if (m_nClickMode == 2) {
+      // A click still waiting is a click of its own: the second press was no
+      // double click (too late, or too far).
+      if (m_clickWait.isActive()) {
+        m_clickWait.stop();
+        PostClick();
+      }
+      m_clickWait.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    } else {
+      PostClick();
+    }
+  }
   e->accept();
 }
 

@@ -1,11 +1,15 @@
 // The colour swatch: a small square showing one colour, optionally framed
-// and marked as selected. Every left button release posts WM_SWATCH_CLICK
-// (the state the click asks for, id) to the owner, which selects it; in
-// click mode 1 a press, in mode 2 a double click, opens a colour dialog
-// (the colour panel, or the swatch picker) and a confirmed colour is posted
-// as WM_SWATCH_COLOR (colour, id). Around the dialog the notify window gets
-// WM_PAUSE_PREVIEW 1 and 0, sent.
+// and marked as selected. A left click posts WM_SWATCH_CLICK (the state the
+// click asks for, id) to the owner, which selects it; in click mode 1 a
+// press, in mode 2 a double click, opens a colour dialog (the colour panel,
+// or the swatch picker) and a confirmed colour is posted as WM_SWATCH_COLOR
+// (colour, id). Around the dialog the notify window gets WM_PAUSE_PREVIEW 1
+// and 0, sent. In modes 0 and 1 every release posts its click at once; in
+// mode 2 a click is posted once the double-click time has passed without a
+// second click, so a double click, the gesture that opens the dialog, posts
+// no click at all and leaves the swatch's state as it was.
 #pragma once
+#include <QTimer>
 #include <QWidget>
 #include <string>
 
@@ -42,6 +46,8 @@ class CColorBtnDlg : public QWidget, public CMsgWindow {
   }
   void SetId(int id) { m_nId = id; }
   int GetId() const { return m_nId; }
+  // A click of mode 2 still waiting to tell a single click from a double one.
+  bool ClickPending() const { return m_clickWait.isActive(); }
 
   COLORREF m_clr = 0x00FF00;
   COLORREF m_clrBk = 0x121212;
@@ -61,6 +67,11 @@ class CColorBtnDlg : public QWidget, public CMsgWindow {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void OpenColorDialog();
+
+ private:
+  void PostClick();
+  QTimer m_clickWait;             // mode 2: the click waits for the double-click time
+  bool m_bEndsDoubleClick = false;  // the next release belongs to a double click
 };
 
 // Reads the text of an edit (at most 39 characters) as an unsigned number in

@@ -199,32 +199,44 @@ void CColorPanelDlg::mousePressEvent(QMouseEvent* e) {
   CPopupDlg::mousePressEvent(e);
 }
 
+bool CColorPanelDlg::PickAt(const QPoint& pt) {
+  bool hit = false;
+  for (int r = 0; r < PALETTE_ROWS && !hit; ++r) {
+    for (int c = 0; c < PALETTE_COLS && !hit; ++c) {
+      QRectF f = PaletteRect(r, c);
+      QRect ir(QPoint(int(f.x()), int(f.y())), QPoint(int(f.x() + f.width()) - 1, int(f.y() + f.height()) - 1));
+      hit = ir.contains(pt);
+    }
+  }
+  QRect rb(QPoint(int(m_rcRainbow.x()), int(m_rcRainbow.y())),
+           QPoint(int(m_rcRainbow.x() + m_rcRainbow.width()) - 1, int(m_rcRainbow.y() + m_rcRainbow.height()) - 1));
+  if (!hit) hit = rb.contains(pt);
+  if (!hit) return false;
+  // The colour under the mouse, read from the panel's own rendering.
+  QImage shot(size(), QImage::Format_RGB32);
+  {
+    QPainter sp(&shot);
+    Render(sp);
+  }
+  QRgb px = shot.pixel(pt);
+  const COLORREF clr = RGB(qRed(px), qGreen(px), qBlue(px));
+  if (clr == m_clr) return true;
+  m_clr = clr;
+  SetEditsFromColour(m_clr);
+  update();
+  return true;
+}
+
+void CColorPanelDlg::mouseMoveEvent(QMouseEvent* e) {
+  // A drag over the palette or the rainbow shows the colour under the hand.
+  if (m_bPressed && (e->buttons() & Qt::LeftButton)) PickAt(e->position().toPoint());
+  CPopupDlg::mouseMoveEvent(e);
+}
+
 void CColorPanelDlg::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && m_bPressed) {
-    const QPoint pt = e->position().toPoint();
-    bool hit = false;
-    for (int r = 0; r < PALETTE_ROWS && !hit; ++r) {
-      for (int c = 0; c < PALETTE_COLS && !hit; ++c) {
-        QRectF f = PaletteRect(r, c);
-        QRect ir(QPoint(int(f.x()), int(f.y())), QPoint(int(f.x() + f.width()) - 1, int(f.y() + f.height()) - 1));
-        hit = ir.contains(pt);
-      }
-    }
-    QRect rb(QPoint(int(m_rcRainbow.x()), int(m_rcRainbow.y())),
-             QPoint(int(m_rcRainbow.x() + m_rcRainbow.width()) - 1, int(m_rcRainbow.y() + m_rcRainbow.height()) - 1));
-    if (!hit) hit = rb.contains(pt);
-    if (hit) {
-      // The colour under the mouse, read from the panel's own rendering.
-      QImage shot(size(), QImage::Format_RGB32);
-      {
-        QPainter sp(&shot);
-        Render(sp);
-      }
-      QRgb px = shot.pixel(pt);
-      m_clr = RGB(qRed(px), qGreen(px), qBlue(px));
-      SetEditsFromColour(m_clr);
-      update();
-    }
+    m_bPressed = FALSE;
+    PickAt(e->position().toPoint());
   }
   CPopupDlg::mouseReleaseEvent(e);
 }

@@ -1,7 +1,8 @@
 // The colour panel: a modal pop-up of 385 x 265 with a palette of 40 colours,
 // a rainbow bar, a preview square and red, green and blue fields (0..255).
 // Clicking the palette or the rainbow picks the colour shown under the
-// mouse; OK returns m_clr when all three fields are valid.
+// mouse, and a drag over them shows the colour under the mouse as it goes;
+// OK returns m_clr when all three fields are valid.
 #pragma once
 #include <QFont>
 #include <QImage>
@@ -51,7 +52,11 @@ class CColorPanelDlg : public CPopupDlg {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  // Picks the colour drawn at `pt` when it is on the palette or the rainbow
+  // (the preview and the fields show it); false elsewhere.
+  bool PickAt(const QPoint& pt);
   void keyPressEvent(QKeyEvent* e) override;
   void CreateControls();
   void SetEditsFromColour(COLORREF clr);

@@ -60,7 +60,16 @@ POINT HostPlaceSubmenu(const RECT* head, int w, int h) {
 // On every platform: a menu is never wider than its screen's work area.
 RECT HostWorkArea(const RECT* control) { return control ? popupplace::WorkAreaFor(*control) : RECT{}; }
 
-constexpr MENUEX_HOST kHost = {HostWidgetOf, HostPick, HostPlaceMenu, HostPlaceSubmenu, HostWorkArea};
+// The rows of the menu being opened that cannot be picked; the library asks
+// while ShowMenuEx runs.
+std::span<const int> g_disabledRows;
+
+BOOL HostRowEnabled(HWND, int32_t id, int32_t) {
+  return std::find(g_disabledRows.begin(), g_disabledRows.end(), id) == g_disabledRows.end() ? TRUE : FALSE;
+}
+
+constexpr MENUEX_HOST kHost = {HostWidgetOf,     HostPick,    HostPlaceMenu, HostPlaceSubmenu,
+                               HostWorkArea,     HostRowEnabled};
 
 }  // namespace
 
@@ -106,12 +115,14 @@ void SetMenuItemEx(MENU_ITEM_EX* rows, int index, int parent, int id, std::u16st
 }
 
 void ShowMenuEx(HWND owner, int rowHeight, int width, const POINT& pt, COLORREF clrNr, COLORREF clrOv,
-                COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count) {
+                COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count, std::span<const int> disabled) {
   if (!g_pfnCreateMenuEx) return;
+  g_disabledRows = disabled;
   g_pfnCreateMenuEx(owner, rowHeight, width, &pt, clrNr, clrOv, clrDn, g_szMenuBmp[0].c_str(),
                     g_szMenuBmp[1].c_str(), g_szMenuBmp[2].c_str(), g_szMenuBmp[3].c_str(),
                     g_szMenuBmp[4].c_str(), g_szMenuBmp[5].c_str(), g_szMenuBmp[6].c_str(),
                     g_szMenuBmp[7].c_str(), kind, &kMenuBkgColor, rows, count);
+  g_disabledRows = {};
 }
 
 void DestroyMenuEx() {

@@ -13,6 +13,7 @@
 // The program closes an open popup itself (DestroyMenuEx) in its click,
 // command and pick handlers.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,9 +47,11 @@ void SetMenuItemEx(MENU_ITEM_EX* rows, int index, int parent, int id, std::u16st
 
 // Opens a popup with its top-left corner at `pt` (screen coordinates). Row
 // height 0 lets the library choose; `width` is the least width, the popup
-// widening to its widest row. Does nothing without the library.
+// widening to its widest row. The rows whose ids are in `disabled` are shown
+// greyed and cannot be picked. Does nothing without the library.
 void ShowMenuEx(HWND owner, int rowHeight, int width, const POINT& pt, COLORREF clrNr, COLORREF clrOv,
-                COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count);
+                COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count,
+                std::span<const int> disabled = {});
 
 // Closes the open popup, if any; nothing without the library.
 void DestroyMenuEx();

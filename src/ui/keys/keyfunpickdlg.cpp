@@ -10,9 +10,11 @@
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/dlgrules.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
+#include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/macros/macrotreeview.h"
@@ -59,6 +61,11 @@ CKeyFunPickDlg::~CKeyFunPickDlg() = default;
 BOOL CKeyFunPickDlg::OnInitDialog() {
   if (!LoadBackground("pickfundlg.png")) return TRUE;
   PlaceWindow();
+  if (popupplace::ProgramPlacesWindows()) {
+    const POINT at = PlaceClearOf(POINT{x(), y()}, width(), height(), m_rcKeepInSight,
+                                  popupplace::WorkAreaFor(m_rcKeepInSight));
+    move(at.x, at.y);
+  }
   const int w = m_imgBack.width(), h = m_imgBack.height();
   const BOOL tips = gVar.Opt.BtnTips;
   auto button = [&](CPngBtn& b, POINT at, const char* nr, const char* ov, const char* dn, const char16_t* text) {

@@ -4,7 +4,8 @@
 // keyboard (page 1), a macro of the macro folder (2), a preset media or
 // application function (3), the key's default function (4). OK leaves the
 // chosen function in m_Result; the picker stores nothing itself. In the
-// macro-only form (the gesture panel) only the macro page is shown.
+// macro-only form (the gesture panel) only the macro page is shown. It opens
+// beside the keyboard picture, which stays in sight, where it fits.
 //
 // Key capture on page 1 goes through the one key translator (a capture
 // filter on the dialog) and the combination rules of keycombo.h with the
@@ -38,6 +39,9 @@ class CKeyFunPickDlg : public CSkinPopupDlg {
   KeyInfo m_Result{};         // the key's current record; the pick after OK
   int m_bMacroOnly = 0;
   int m_nResultKind = 1;
+  // The picture of the key (screen pixels; empty none): where the program
+  // places windows, the picker goes beside it rather than over it.
+  RECT m_rcKeepInSight{};
 
   // Pages 1 to 4; other values change nothing.
   void SelectPage(int n);

@@ -473,7 +473,7 @@ bool CMacroDlg::SaveUnattended() {
     if (m_bRecording) m_tree.MarkSelected(MACRO_FLAGS_CHANGED);
     CProfileLock lock;
     if (rec->dwFlags & MACRO_FLAG_SETTINGS_CHANGED) StoreOptions(rec, ControlOptions());
-    if (rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED) RowsToMacro(m_rows, rec, m_limits);
+    if (rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED) RowsToMacro(m_rows, rec, m_limits, m_nUnshownEvents);
   }
   return m_tree.FlushAll(TVI_ROOT) == 0;
 }

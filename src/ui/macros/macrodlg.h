@@ -146,10 +146,9 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdit
   bool ChangeRows(MACRO_ROWS rows, int selectIndex);
   bool ListHasRoom(int newEvents);
   void TellListFull();
-  // Events a save of the rows would not keep: those of the record past the
-  // maximum, which the list does not show, and those the cleaned rows make
-  // past it.
-  int EventsPastTheMaximum() const;
+  // Tells the user what a save that cut the macro to the event maximum left
+  // out, and which keys it now releases at its end.
+  void TellMacroCut(const MACRO_ROWS_CUT& cut);
   // Asks for one key as a stroke or an edited row's key; 0 when cancelled.
   DWORD AskKey();
   bool AskDelay(DWORD* ms);

@@ -24,6 +24,9 @@ namespace {
 
 constexpr const char* kMacroCutText =
     "The macro holds more events than the devices take: the last %1 were not saved.";
+constexpr const char* kMacroCutReleasedText =
+    "The macro holds more events than the devices take: the last %1 were not saved. It now ends by releasing "
+    "what it still held there: %2.";
 
 // Milliseconds of a monotonic clock, wrapping as a 32-bit tick count.
 DWORD TickMs() {
@@ -62,15 +65,11 @@ void CMacroDlg::ShowMacroOptions(const ST_MACRO* rec, bool withEvents) {
   m_bLoadingOptions = false;
   if (withEvents) {
     m_rows = MacroToRows(*rec, m_limits);
-    // The list shows the events up to the maximum; those after it are lost
-    // when the rows are saved.
+    // The list shows the events up to the maximum; a save cuts the macro
+    // there, those after it included (CutRowsToEventMaximum).
     m_nUnshownEvents = std::max(0, EventListLength(rec, MACRO_MAX_EVENTS) - MacroEventMaximum(m_limits));
     RebuildEventList(-1);
   }
-}
-
-int CMacroDlg::EventsPastTheMaximum() const {
-  return m_nUnshownEvents + std::max(0, CleanedEventCount(m_rows, m_limits) - MacroEventMaximum(m_limits));
 }
 
 MACRO_OPTIONS CMacroDlg::ControlOptions() const {
@@ -85,24 +84,36 @@ void CMacroDlg::StoreMacroOptions(ST_MACRO* rec) {
   if (!rec) rec = GetSelectedMacro();
   if (!rec) return;
   const MACRO_ROWS shown = m_rows;
-  int dropped = 0;
+  MACRO_ROWS_CUT cut;
   {
     CProfileLock lock;
     if (rec->dwFlags & MACRO_FLAG_SETTINGS_CHANGED) StoreOptions(rec, ControlOptions());
     if (rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED) {
-      dropped = EventsPastTheMaximum();
+      // The edits stop at the maximum; a record that held more (written for
+      // other devices) is cut here, with the events the list does not show.
       NormalizeRows(m_rows, m_limits);
+      cut = CutRowsToEventMaximum(m_rows, m_limits, m_nUnshownEvents);
       RowsToMacro(m_rows, rec, m_limits);
       m_nUnshownEvents = 0;
     }
   }
-  // The edits stop at the maximum; a record that held more (written for
-  // other devices) loses the rest here, and the user is told.
-  if (dropped > 0)
-    MsgBox(GetSafeHwnd(), FromUtf8(MessageText(u"tc_macro_cut", kMacroCutText, {std::to_string(dropped)})));
+  TellMacroCut(cut);
   // The list shows what was stored: the rows the cleaning dropped go, a
-  // delay split at the limit shows its parts.
+  // delay split at the limit shows its parts, a cut its releases.
   if (m_rows != shown) RebuildEventList(std::min(SelectedRow(), static_cast<int>(m_rows.size()) - 1));
+}
+
+void CMacroDlg::TellMacroCut(const MACRO_ROWS_CUT& cut) {
+  if (cut.nLeftOut <= 0) return;
+  const std::string leftOut = std::to_string(cut.nLeftOut);
+  if (cut.released.empty()) {
+    MsgBox(GetSafeHwnd(), FromUtf8(MessageText(u"tc_macro_cut", kMacroCutText, {leftOut})));
+    return;
+  }
+  std::u16string keys;
+  for (const std::u16string& key : cut.released) keys += (keys.empty() ? u"" : u", ") + key;
+  MsgBox(GetSafeHwnd(),
+         FromUtf8(MessageText(u"tc_macro_cut_released", kMacroCutReleasedText, {leftOut, ToUtf8(keys)})));
 }
 
 void CMacroDlg::SetLoopMode(int mode, bool markChanged) {
@@ -351,11 +362,22 @@ int CMacroDlg::RecordKey(DWORD vk, bool up) {
   if (!m_bRecording) return 0;
   const size_t before = m_rows.size();
   const int r = m_recorder.RecordKey(vk, up, TickMs(), m_btnAutoDelay.GetChecked() != 0, m_rows, m_limits);
-  for (size_t i = before; i < m_rows.size(); ++i) AppendRowItem(m_rows[i]);
-  if (m_rows.size() != before) {
+  const bool full = m_recorder.Full();
+  if (full)
+    RebuildEventList(-1);  // the rows were cut
+  else
+    for (size_t i = before; i < m_rows.size(); ++i) AppendRowItem(m_rows[i]);
+  if (full || m_rows.size() != before) {
     HTREEITEM last = m_treeEvent.GetRootItem();
     for (HTREEITEM h = last; h; h = m_treeEvent.GetNextSiblingItem(h)) last = h;
     if (last) m_treeEvent.EnsureVisible(last);
+  }
+  if (full) {
+    // The recording stops at the maximum, its rows ending with no key held,
+    // and is stored as the record button stores it; the user is told.
+    StopRecording();
+    MarkDirty(MACRO_FLAGS_CHANGED);
+    TellListFull();
   }
   return r;
 }

@@ -13,6 +13,7 @@
 #include "core/config/sensor.h"
 #include "core/device/families.h"
 #include "core/keys/gun.h"
+#include "core/store/linkhold.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -90,6 +91,17 @@ RECT GetSectionPanelRect(POINT origin, int n, const RECT& panel) {
   const int left = origin.x;
   const int top = origin.y + n * SECTION_STEP + SECTION_H;
   return {left, top, left + RectWidth(panel), top + RectHeight(panel)};
+}
+
+int SectionAreaBottom(const MAIN_LAYOUT& lay, int windowH) {
+  const int left = lay.ptSectionOrigin.x, right = left + SECTION_W;
+  const bool under = lay.rcReset.left < right && lay.rcApply.right > left;
+  return under ? std::min(lay.rcReset.top, lay.rcApply.top) - 5 : windowH;
+}
+
+int SectionPanelRoom(POINT origin, int bottom) {
+  // Every button takes its step, the last one only its own height.
+  return bottom - origin.y - (SECTION_COUNT * SECTION_STEP - (SECTION_STEP - SECTION_H));
 }
 
 bool IsSectionHidden(int n) {
@@ -261,7 +273,7 @@ int IsMacroFree(DWORD id, bool bullet) {
   return used ? 0 : 1;
 }
 
-std::vector<MENU_ROW> BuildProfileMenu(int kind) {
+std::vector<MENU_ROW> BuildProfileMenu(int kind, int page) {
   std::vector<MENU_ROW> rows;
   if (kind == 1) {
     g_ProList.ForEach([&](PROFILE* p) {
@@ -272,7 +284,7 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind) {
     rows.push_back({4, g_Text.tc_msg(5)});
     if (MsFwHasGun()) {
       if (!g_Text.tc_ms(19).empty()) rows.push_back({5, g_Text.tc_ms(19)});
-      if (!g_Text.tc_ms(20).empty()) rows.push_back({6, g_Text.tc_ms(20)});
+      if (!g_Text.tc_ms(20).empty()) rows.push_back({6, g_Text.tc_ms(20), page == DEV_MOUSE});
     }
     rows.push_back({7, g_Text.tc_macro_msg20()});
   }
@@ -369,6 +381,9 @@ PROFILE* LoadProfileList() {
   g_ProList.RemoveAll();
   const int n = g_ProList.LoadProfiles();
   const DWORD id = g_ProList.ReadCurId();
+  // Files kept through links that could not be reached (keycfg.kyg read
+  // earlier at start too): told in one box.
+  linkhold::TellUntold();
   // Fresh profiles only when none loaded: a missing or cut curid.dct beside
   // a good pro.dct only leaves the first profile current.
   if (n == 0) {

@@ -77,6 +77,14 @@ struct SECTION_PLACE {
 // exists: the section's button exists; panelHeight: client height of the
 // open section's panel, -1 when it has none.
 SECTION_PLACE PlaceSections(POINT origin, int open, const bool exists[SECTION_COUNT], int panelHeight);
+// The lowest line the section buttons and the open section's panel may
+// reach: 5 pixels above Reset and Apply where they stand within the
+// sections' column (origin.x .. origin.x + SECTION_W), otherwise the bottom
+// of a window `windowH` high.
+int SectionAreaBottom(const MAIN_LAYOUT& lay, int windowH);
+// The height an open section's panel has room for between the sections'
+// origin and `bottom`, every section button shown.
+int SectionPanelRoom(POINT origin, int bottom);
 // Section 1 is hidden when the low byte of [MS] ShowLED is 0 or its second
 // byte is not 0; section 3 when [MS] ShowUsbRate is 0.
 bool IsSectionHidden(int n);
@@ -142,10 +150,13 @@ KeyInfo GetKbProfileKey(const PROFILE* profile, int slot);
 struct MENU_ROW {
   int id;
   std::u16string text;
+  bool enabled = true;
 };
 // The profile menu (kind 1): one row per profile, at most 50; the command
 // menu (kind 2): export, import, [key configuration export, import], rename.
-std::vector<MENU_ROW> BuildProfileMenu(int kind);
+// The key-configuration import changes the mouse's keys alone: it can be
+// picked only with the mouse page shown (`page`, the kind of the page shown).
+std::vector<MENU_ROW> BuildProfileMenu(int kind, int page = DEV_MOUSE);
 
 // A name typed for a new or renamed profile that is empty once its blanks
 // (spaces, tabs, no-break and other Unicode spaces) are trimmed: refused as

@@ -167,12 +167,17 @@ BOOL CMorvakDlg::OnCommand(WPARAM, LPARAM lParam) {
 }
 
 void CMorvakDlg::ShowPopupMenu(POINT pt, int kind) {
-  const std::vector<MENU_ROW> rows = BuildProfileMenu(kind);
+  int page = 0;
+  GetSelectedDevice(&page);
+  const std::vector<MENU_ROW> rows = BuildProfileMenu(kind, page);
   std::vector<MENU_ITEM_EX> items(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i)
+  std::vector<int> disabled;
+  for (size_t i = 0; i < rows.size(); ++i) {
     SetMenuItemEx(items.data(), static_cast<int>(i), MENU_PARENT_TOP, rows[i].id, rows[i].text);
+    if (!rows[i].enabled) disabled.push_back(rows[i].id);
+  }
   ShowMenuEx(Self(), 0, kind == 1 ? 187 : 160, pt, gVar.UiClr.Menu_txt_clr_nr, gVar.UiClr.Menu_txt_clr_ov,
-             gVar.UiClr.Menu_txt_clr_dn, kind, items.data(), static_cast<int>(items.size()));
+             gVar.UiClr.Menu_txt_clr_dn, kind, items.data(), static_cast<int>(items.size()), disabled);
 }
 
 LRESULT CMorvakDlg::OnMenuPick(WPARAM wParam, LPARAM lParam) {
@@ -259,6 +264,13 @@ void CMorvakDlg::OnReset() {
   bool queued = false;
   const bool go = connected || gVar.Opt.ApplyNow != 0;
   LoadPagePanels(kind);
+  {
+    // A default a panel cannot show (a level its slider lacks) loads as what
+    // it shows; the profile takes that, so what is stored and sent is what
+    // the panels show, as after an Apply.
+    CProfileLock edit;
+    SavePagePanels(kind);
+  }
   if (go) queued = ApplyDevice(kind, FullApplyFlags(kind), true);
   if (kind == DEV_MOUSE && m_pDpiDlg) {
     const ST_SENSOR_CFG* s = pSensorCfg.get();

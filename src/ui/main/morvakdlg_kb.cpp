@@ -34,6 +34,8 @@ LRESULT CMorvakDlg::OnKbKeyClick(WPARAM wParam, LPARAM lParam) {
   dlg.m_nModifierChecks = gVar.Opt.ComboRec;
   dlg.m_nKeySlot = slot;
   dlg.m_Result = GetKbProfileKey(p, slot);
+  if (m_pKbPic->isVisible())
+    dlg.m_rcKeepInSight = RECTFromQRect(QRect(m_pKbPic->mapToGlobal(QPoint(0, 0)), m_pKbPic->size()));
   if (dlg.DoModal() == IDOK) SetKbKeyFunction(dlg.m_Result);
   return 1;
 }

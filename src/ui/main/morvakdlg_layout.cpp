@@ -292,6 +292,7 @@ void CMorvakDlg::BuildPage(int kind, int headerW) {
         break;
       case PanelPlace::Section:
         panel->m_nHeaderW = headerW;
+        panel->m_nMaxH = SectionPanelRoom(m_lay.ptSectionOrigin, SectionAreaBottom(m_lay, m_imgMain.height()));
         panel->LayoutControls();
         rc = GetSectionPanelRect(m_lay.ptSectionOrigin, row.section, panel->m_rcPanel);
         if (row.section >= 0 && row.section < SECTION_COUNT)

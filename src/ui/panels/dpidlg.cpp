@@ -66,6 +66,14 @@ void CDpiDlg::LayoutControls() {
   const ST_SENSOR_CFG* s = pSensorCfg.get();
   m_nLevels = DpiLevelCount(s);
   const int gap = s ? static_cast<int>(s->DPIH) : 10;
+  LayoutRows(gap);
+  // Rows that would reach past the room under the section buttons (many
+  // levels) come closer together.
+  const int fit = FitRowGap(gap, m_nLevels, RectHeight(m_rcPanel), m_nMaxH);
+  if (fit != gap) LayoutRows(fit);
+}
+
+void CDpiDlg::LayoutRows(int gap) {
   int y = 45;
   for (int i = 0; i < 10; ++i) {
     m_rcCell[i] = RECT{40, y, 82, y + 42};
@@ -331,28 +339,31 @@ void CDpiDlg::OnXYCheck() {
   OnChanged();
 }
 
-void CDpiDlg::OnSliderPos(UINT bar, int value) {
+int CDpiDlg::ShowBarValue(UINT bar, DWORD value) {
   const int e = EditedLevel();
-  if (!GetCurProfile() || e < 0) return;
+  if (!GetCurProfile() || e < 0) return -1;
   DPI_ROWS rows = FromControls();
-  const DWORD v = SnapToDpiStep(CurSteps(), static_cast<DWORD>(value));
-  SetLevelValue(&rows, e, bar == IDC_DPI_XBAR ? 0 : 1, v);
+  SetLevelValue(&rows, e, bar == IDC_DPI_XBAR ? 0 : 1, value);
   m_pCell[e]->SetX(static_cast<int>(rows.x[e]));
   m_pCell[e]->SetY(static_cast<int>(rows.y[e]));
-  if (!rows.separate) (bar == IDC_DPI_XBAR ? m_barY : m_barX).SetPos(static_cast<int>(v));
   update(QRectFromRECT(m_rcCurText));
+  return e;
+}
+
+void CDpiDlg::OnSliderPos(UINT bar, int value) {
+  const DWORD v = SnapToDpiStep(CurSteps(), static_cast<DWORD>(value));
+  if (ShowBarValue(bar, v) < 0) return;
+  if (!m_btnXY.GetChecked()) (bar == IDC_DPI_XBAR ? m_barY : m_barX).SetPos(static_cast<int>(v));
   OnChanged();
 }
 
 LRESULT CDpiDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SLIDER_TRACK: {
-      const int e = EditedLevel();
-      if (e < 0) return 0;
-      if (lParam == LPARAM(IDC_DPI_XBAR)) m_pCell[e]->SetX(static_cast<int>(wParam));
-      if (lParam == LPARAM(IDC_DPI_YBAR)) m_pCell[e]->SetY(static_cast<int>(wParam));
+    case WM_SLIDER_TRACK:
+      // The value follows the hand; the mouse gets it at the release.
+      if (lParam == LPARAM(IDC_DPI_XBAR) || lParam == LPARAM(IDC_DPI_YBAR))
+        ShowBarValue(static_cast<UINT>(lParam), SnapToDpiStep(CurSteps(), static_cast<DWORD>(wParam)));
       return 0;
-    }
     case WM_SLIDER_POS:
       if (lParam == LPARAM(IDC_DPI_XBAR) || lParam == LPARAM(IDC_DPI_YBAR))
         OnSliderPos(static_cast<UINT>(lParam), static_cast<int>(wParam));

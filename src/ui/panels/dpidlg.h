@@ -31,6 +31,8 @@ class CDpiDlg : public CSectionDlg {
 
   void SetBackground(const QImage* background, const RECT& rc) override;
   // Every rectangle for the current sensor's level count; m_rcPanel last.
+  // The rows are [SENSOR_n] DPIH apart, or closer when the panel would
+  // otherwise be higher than m_nMaxH.
   void LayoutControls() override;
 
   void LoadFromProfile(PROFILE* profile) override;
@@ -53,6 +55,7 @@ class CDpiDlg : public CSectionDlg {
   CDpiGridDlg* Cell(int i) const { return i >= 0 && i < 10 ? m_pCell[i] : nullptr; }
   CColorBtnDlg* Swatch(int i) const { return i >= 0 && i < 10 ? m_pSwatch[i] : nullptr; }
   CPngBtn& Check(int i) { return m_btnCheck[i]; }
+  CPngSliderBar& XBar() { return m_barX; }
   // The bottom of the panel's content, 15 pixels below the X/Y check box, into
   // *out; nothing for a null pointer.
   void GetContentBottom(int* out) const {
@@ -71,6 +74,8 @@ class CDpiDlg : public CSectionDlg {
 
  private:
   void CreateControls() override;
+  // Every rectangle with `gap` pixels between the rows.
+  void LayoutRows(int gap);
   // Creation steps 5 to 9 for the current sensor (the bars, rows and the
   // X/Y check), or placing them again when they exist.
   void BuildRows();
@@ -82,6 +87,10 @@ class CDpiDlg : public CSectionDlg {
   void ShowLevelOn(int i);
   void OnXYCheck();
   void OnSliderPos(UINT bar, int value);
+  // The value of bar `bar` on the edited level's cell (on X and Y both while
+  // they go together) and in the current DPI, stored nowhere; the level, or
+  // -1 when none is edited. A drag shows its value so, and a release stores it.
+  int ShowBarValue(UINT bar, DWORD value);
   void OnChanged();
   void RowVisibility();
 

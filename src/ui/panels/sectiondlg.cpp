@@ -1,10 +1,18 @@
 #include "ui/panels/sectiondlg.h"
 
+#include <algorithm>
+
 #include "core/app/gvar.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+
+int FitRowGap(int gap, int rows, int height, int room) {
+  if (room <= 0 || height <= room || rows < 2 || gap <= 0) return gap;
+  const int over = height - room, steps = rows - 1;
+  return std::max(0, gap - (over + steps - 1) / steps);
+}
 
 CSectionDlg::CSectionDlg() { setAttribute(Qt::WA_OpaquePaintEvent); }
 

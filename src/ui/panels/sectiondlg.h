@@ -7,6 +7,11 @@
 
 #include "ui/common/devpanel.h"
 
+// The gap between a panel's rows, at most `gap` and at least 0, that brings
+// a panel `height` high when laid out at `gap`, with `rows` rows, within
+// `room` (0: no limit). 0 when even that is too high.
+int FitRowGap(int gap, int rows, int height, int room);
+
 class CSectionDlg : public CDevPanel {
   Q_OBJECT
  public:

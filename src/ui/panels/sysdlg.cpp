@@ -81,6 +81,7 @@ void CSysDlg::CreateControls() {
     CreateSkinSliderBar(this, &m_imgBack, b.rc, &m_imgThumb, dot, b.bar, b.rc, b.minimum, b.maximum, b.id, b.id,
                         "bar.png", "bar_ov.png", nullptr, FALSE, FALSE);
     b.bar->SetNotify(0);  // setting from code tells nobody
+    b.bar->Thumb().m_bTrack = TRUE;  // the value follows a drag
     int scale[11];
     const int n = b.maximum - b.minimum + 1;
     if (CPngSlider::average_scale_on_bar(kThumb, kBarLength, n, scale) == n) b.bar->SetScalePos(scale, DWORD(n));
@@ -152,7 +153,8 @@ void CSysDlg::SaveToProfile(PROFILE* profile) {
 void CSysDlg::OnChanged() { CommitEdit(DEV_MOUSE, MS_APPLY_SYSTEM); }
 
 LRESULT CSysDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_SLIDER_POS) {
+  // A drag shows its value as it goes; the desktop gets it at the release.
+  if (msg == WM_SLIDER_POS || msg == WM_SLIDER_TRACK) {
     int i = -1;
     if (lParam == LPARAM(IDC_SYS_SPEED)) i = 0;
     if (lParam == LPARAM(IDC_SYS_WHEEL)) i = 1;
@@ -160,10 +162,9 @@ LRESULT CSysDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (i < 0) return 0;
     m_strValue[i] = Num(static_cast<int>(wParam));
     update();
-    OnChanged();
+    if (msg == WM_SLIDER_POS) OnChanged();
     return 0;
   }
-  if (msg == WM_SLIDER_TRACK) return 0;
   if (msg == WM_MS_SETTINGS_APPLIED) {
     m_nNotApplied = static_cast<unsigned>(wParam);
     update();

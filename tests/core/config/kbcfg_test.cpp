@@ -233,7 +233,7 @@ TEST_F(KbCfgTest, AGestureOnAKeysPlaceOrAPlaceTiedToOneIsRefusedWithAWarning) {
     bool refused;
   } cases[] = {
       {40, 40, true},  {75, 79, true},  {75, 80, true},  {79, 75, true}, {80, 79, true},
-      {80, 75, true},  {75, 76, false}, {74, 79, false}, {40, 13, false},
+      {80, 75, true},  {75, 76, false}, {74, 79, false}, {40, 12, false},
   };
   g_pfnLog = testlog::CaptureLog;
   for (const auto& c : cases) {
@@ -250,5 +250,29 @@ TEST_F(KbCfgTest, AGestureOnAKeysPlaceOrAPlaceTiedToOneIsRefusedWithAWarning) {
         StrFormat("Gesture K1 at matrix index %d would replace the key at matrix index %d", c.gesture, c.key);
     EXPECT_EQ(Boxes(), c.refused ? std::vector<std::string>{text} : std::vector<std::string>{});
     EXPECT_EQ(testlog::Logged(text), c.refused);
+  }
+}
+
+// Two gestures on one word, or on two words the keyboard sends as one key
+// where no key sits, would play as one: the later is refused with a warning
+// and gets no place; the earlier keeps its place.
+TEST_F(KbCfgTest, AGestureOnTheWordOfAGestureBeforeItOrOneTiedToItIsRefusedWithAWarning) {
+  const struct {
+    int first, second;
+    bool refused;
+  } cases[] = {{13, 13, true}, {79, 80, true}, {80, 75, true}, {75, 79, true}, {79, 78, false}, {13, 14, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StrFormat("gestures at %d and %d", c.first, c.second));
+    Load(StrFormat("[KB]\nShowGest=1\n[KBKEY]\nK1=1,2,3,4,2,4C,0,40,40\n"
+                   "[GEST]\nK1=3,26,0,%d\nK2=4,31,0,%d\nK3=3,27,0,20\n",
+                   c.first, c.second));
+    LoadGestKeys();
+    EXPECT_EQ(g_defGestKEY[0].dwMatrixInx, c.first);
+    EXPECT_EQ(g_defGestKEY[1].dwMatrixInx, c.refused ? -1 : c.second);
+    EXPECT_EQ(g_defGestKEY[1].dwFuncCode, 0x04000031u) << "the function stays";
+    EXPECT_EQ(g_defGestKEY[2].dwMatrixInx, 20);
+    const std::string text = StrFormat("Gesture K2 at matrix index %d would replace gesture K1 at matrix index %d",
+                                       c.second, c.first);
+    EXPECT_EQ(Boxes(), c.refused ? std::vector<std::string>{text} : std::vector<std::string>{});
   }
 }

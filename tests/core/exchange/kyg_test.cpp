@@ -1,6 +1,7 @@
 #include "core/exchange/kyg.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -548,4 +549,38 @@ TEST_F(KygTest, AnImportAsksWhatTheProfileLosesAndNoChangesNothing) {
   EXPECT_NE(is.dwGun, was.dwGun);
   EXPECT_NE(cur->Ms.nMode, before.Ms.nMode);
   EXPECT_NE(m_dir.read("pro.dct"), pro);
+}
+
+// keycfg.kyg a link into a folder that was not there at start (not mounted
+// yet): when the folder has appeared, holding the user's key configuration,
+// an import is refused before anything is written: no question, no macro
+// file, no change of the defaults, the profile or the file behind the link.
+TEST_F(KygTest, AnImportIsRefusedBeforeAnyWriteWhileKeycfgIsALinkThatWasOutOfReachAtStart) {
+  MakeProfile();
+  Export();
+  FreshInstallation();
+  PROFILE* cur = NewCurrent(u"Target");
+  TempDir synced;
+  ASSERT_EQ(symlink(synced.file("usb/keycfg.kyg").c_str(), m_dir.file("keycfg.kyg").c_str()), 0);
+  ReadKeyCfgFile();
+  synced.write("usb/keycfg.kyg", "the user's key configuration");
+  const PROFILE before = *cur;
+  KeyInfo defaults[MS_MODE_COUNT][MS_KEY_COUNT];
+  std::memcpy(defaults, g_defMsKEY, sizeof defaults);
+
+  EXPECT_EQ(Import("keys.kyg"), 0);
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_NE(ToUtf8(m_ui.messages[0]).find("keycfg.kyg in the folder " + m_dir.dir() +
+                                          " was not saved: it is a symbolic link to " +
+                                          synced.file("usb/keycfg.kyg") + ", which could not be reached"),
+            std::string::npos)
+      << ToUtf8(m_ui.messages[0]);
+  EXPECT_TRUE(m_ui.questions.empty());
+  EXPECT_TRUE(FilesBelow("OrgMac").empty());
+  EXPECT_EQ(g_MacroList.GetCount() + g_BulletList.GetCount(), 0u);
+  EXPECT_EQ(std::memcmp(cur, &before, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(g_defMsKEY, defaults, sizeof defaults), 0);
+  EXPECT_EQ(synced.read("usb/keycfg.kyg"), "the user's key configuration");
+  EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("keycfg.kyg")));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("pro.dct")));
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "core/config/cfg_fixture.h"
+#include "core/store/linkhold.h"
 #include "core/text/texttable.h"
 
 namespace {
@@ -113,4 +116,47 @@ TEST_F(KeyCfgTest, AFileKeptAsideIsToldWithItsReasonInTheUsersLanguage) {
     EXPECT_EQ(Boxes()[0].rfind(c.start + c.reason + c.where, 0), 0u) << Boxes()[0];
     EXPECT_NE(Boxes()[0].find(g_szAppDataDir), std::string::npos) << Boxes()[0];
   }
+
+// A keycfg.kyg that the user made a link (into a synced folder), as an import
+// writes through it, is read through it at start: its keys become the
+// mouse's defaults, and the link stays. One into a folder not there yet (not
+// mounted) reads nothing and is told; when the folder appears, nothing is
+// written through the link, and its file stays byte for byte.
+TEST_F(KeyCfgTest, AKeyConfigurationThatIsALinkIsReadThroughItAndNotWrittenThroughWhileOutOfReach) {
+  auto cfg = std::make_unique<ST_KEYCFG>();
+  std::memset(cfg.get(), 0, sizeof *cfg);
+  cfg->dwMagic = KEYCFG_MAGIC;
+  cfg->Keys[1][3].dwFuncCode = 0x0500000;
+  const std::string bytes(reinterpret_cast<const char*>(cfg.get()), sizeof *cfg);
+  const std::string synced = m_dir + "/synced/";
+  std::filesystem::create_directories(synced);
+  WriteFile(synced + "keys.kyg", bytes);
+  ASSERT_EQ(symlink((synced + "keys.kyg").c_str(), KeyCfgPath().c_str()), 0);
+
+  ReadKeyCfgFile();
+  EXPECT_EQ(g_KeyCfg.dwMagic, KEYCFG_MAGIC);
+  EXPECT_EQ(g_KeyCfg.Keys[1][3].dwFuncCode, 0x0500000u);
+  EXPECT_TRUE(std::filesystem::is_symlink(KeyCfgPath()));
+  EXPECT_TRUE(Boxes().empty());
+  linkhold::TellUntold();
+  EXPECT_TRUE(Boxes().empty());
+
+  // Into a folder that is not there.
+  std::memset(&g_KeyCfg, 0, sizeof g_KeyCfg);
+  std::filesystem::remove(KeyCfgPath());
+  ASSERT_EQ(symlink((synced + "usb/keycfg.kyg").c_str(), KeyCfgPath().c_str()), 0);
+  ReadKeyCfgFile();
+  EXPECT_EQ(g_KeyCfg.dwMagic, 0u);
+  linkhold::TellUntold();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("keycfg.kyg in the folder " + g_szAppDataDir + " is a symbolic link to " + synced +
+                            "usb/keycfg.kyg, which cannot be reached"),
+            std::string::npos)
+      << Boxes()[0];
+  std::filesystem::create_directories(synced + "usb");
+  WriteFile(synced + "usb/keycfg.kyg", bytes);
+  cfg->Keys[1][3].dwFuncCode = 0x0600000;
+  EXPECT_FALSE(WriteKeyCfgFile(cfg.get(), sizeof *cfg));
+  EXPECT_TRUE(ReadAll(synced + "usb/keycfg.kyg") == bytes) << "byte for byte";
+  EXPECT_TRUE(std::filesystem::is_symlink(KeyCfgPath()));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/strutil.h"
+#include "core/keys/keynames.h"
 #include "core/store/macroexchange.h"
 #include "store_fixture.h"
 
@@ -166,14 +167,115 @@ TEST(MacroRows, AMacroOfWheelStepsAloneIsNotSavedEmpty) {
   EXPECT_EQ(Shape(MacroToRows(m, kMouseOnly)), "4:245") << "shown again as a wheel row of amount 0";
 }
 
-TEST(MacroRows, SavingCutsAtTheEventMaximumAndLeavesTheLastSlotEmpty) {
-  ST_MACRO m = MakeMacro(u"m", 1);
-  EXPECT_EQ(RowsToMacro(KeyRows(40), &m, kMouseAndKb), 32);
-  EXPECT_EQ(m.Events[31].wCode, 0x41 + 31 % 26);
-  EXPECT_EQ(m.Events[32].wCode, 0);
-  ST_MACRO big = MakeMacro(u"m", 1);
-  EXPECT_EQ(RowsToMacro(KeyRows(200), &big, MacroLimitsFor(0, 0)), 170);
-  EXPECT_EQ(big.Events[170].wCode, 0);
+// Rows typing `letters` letters from A (wrapping after Z), each pressed and
+// released, `gap` ms after each half; the keys of `held` are pressed before
+// them in order, 10 ms after each, and released after them in reverse.
+MACRO_ROWS Typed(const std::vector<DWORD>& held, int letters, DWORD gap) {
+  MACRO_ROWS rows;
+  for (DWORD k : held) rows.insert(rows.end(), {KeyRow(k, true), DelayRow(10)});
+  for (int i = 0; i < letters; ++i)
+    for (bool down : {true, false}) rows.insert(rows.end(), {KeyRow(DWORD('A' + i % 26), down), DelayRow(gap)});
+  for (auto k = held.rbegin(); k != held.rend(); ++k) rows.push_back(KeyRow(*k, false));
+  return rows;
+}
+
+// The keys and buttons a record's events leave held at their end.
+std::vector<int> HeldAtTheEnd(const ST_MACRO& m) {
+  std::vector<int> held;
+  for (int i = 0; i < MACRO_EVENT_SLOTS && !IsEventListEnd(m.Events[i]); ++i) {
+    const int low = m.Events[i].wCode & 0xFF;
+    if (low == 0 || low > 244) continue;
+    std::erase(held, low);
+    if (m.Events[i].wState) held.push_back(low);
+  }
+  return held;
+}
+
+// A save of rows past the event maximum keeps the longest beginning after
+// which a release of every key and button still held fits within the
+// maximum too, the last pressed released first: no cut leaves a key down, and
+// the kept events never pass the maximum. The kept events keep their delays.
+TEST(MacroRows, SavingCutsAtTheEventMaximumWithEveryHeldKeyReleasedInsideIt) {
+  const DWORD shift = 160, ctrl = 162, left = 240;
+  MACRO_ROWS rollover{MouseMoveRow(0xF5, 1), MouseMoveRow(0xF6, 1)};  // two wheel steps, then keys overlapping
+  for (int i = 0; i < 10; ++i)
+    rollover.insert(rollover.end(), {KeyRow('X', true), KeyRow('Y', true), KeyRow('X', false), KeyRow('Y', false)});
+  MACRO_ROWS wheels{KeyRow(shift, true)};
+  for (int i = 0; i < 40; ++i) wheels.push_back(MouseMoveRow(0xF6, 2));
+  wheels.push_back(KeyRow(shift, false));
+  MACRO_ROWS shown = Typed({shift}, 29, 20);  // what the list shows of a 60-event record: its first 32 events
+  shown.resize(2 + 31 * 2);
+  struct Case {
+    const char* what;
+    MACRO_ROWS rows;
+    MACRO_LIMITS limits;
+    int after;                  // events after the rows that the list does not show
+    int kept;                   // events of the rows kept from the first
+    std::vector<WORD> releases; // then released
+    int leftOut;
+  };
+  const Case cases[] = {
+      {"Shift held across 29 letters: cut after O, Shift released", Typed({shift}, 29, 20), kMouseAndKb, 0, 31,
+       {160}, 29},
+      {"the same record shown to its maximum, the rest unshown", shown, kMouseAndKb, 28, 31, {160}, 29},
+      {"16 letters fit exactly", Typed({}, 16, 20), kMouseAndKb, 0, 32, {}, 0},
+      {"a press past the maximum: the letters before it stay whole", Typed({}, 17, 20), kMouseAndKb, 0, 32, {}, 2},
+      {"a button and Ctrl held: the last pressed is released first", Typed({left, ctrl}, 20, 5), kMouseAndKb, 0, 30,
+       {162, 240}, 14},
+      {"keys overlapping: the one pressed before the cut is released", rollover, kMouseAndKb, 0, 31, {'X'}, 11},
+      {"wheel steps hold nothing", wheels, kMouseAndKb, 0, 31, {160}, 11},
+      {"no device configured: 170 events", Typed({shift}, 100, 3), MacroLimitsFor(0, 0), 0, 169, {160}, 33},
+      {"a keyboard alone takes the 60 events whole", Typed({shift}, 29, 20), kKbOnly, 0, 60, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int max = MacroEventMaximum(c.limits);
+    ST_MACRO whole = MakeMacro(u"w", 1), cut = MakeMacro(u"c", 1);
+    RowsToMacro(c.rows, &whole, MacroLimitsFor(0, 0));
+    const int written = RowsToMacro(c.rows, &cut, c.limits, c.after);
+    EXPECT_EQ(written, c.kept + int(c.releases.size()));
+    EXPECT_LE(written, max);
+    EXPECT_EQ(MacroEventCount(&cut), written);
+    for (int i = 0; i < c.kept; ++i) {
+      EXPECT_EQ(cut.Events[i].wCode, whole.Events[i].wCode) << "event " << i;
+      EXPECT_EQ(cut.Events[i].wState, whole.Events[i].wState) << "event " << i;
+      EXPECT_EQ(cut.Events[i].Delay(), whole.Events[i].Delay()) << "event " << i;
+    }
+    for (size_t r = 0; r < c.releases.size() && c.kept + int(r) < MACRO_EVENT_SLOTS; ++r) {
+      const MACRO_EVENT& e = cut.Events[c.kept + int(r)];
+      EXPECT_EQ(e.wCode, c.releases[r]);
+      EXPECT_EQ(e.wState, 0);
+      EXPECT_EQ(e.Delay(), 0u);
+    }
+    if (c.leftOut > 0) {
+      EXPECT_TRUE(HeldAtTheEnd(cut).empty());
+    }
+    EXPECT_EQ(cut.Events[MACRO_MAX_EVENTS].wCode, 0) << "the last slot stays the end";
+    // The editor's cut of its rows: what it left out, and the names of the
+    // keys it now releases.
+    MACRO_ROWS rows = c.rows;
+    NormalizeRows(rows, c.limits);
+    const MACRO_ROWS_CUT told = CutRowsToEventMaximum(rows, c.limits, c.after);
+    EXPECT_EQ(told.nLeftOut, c.leftOut);
+    std::vector<std::u16string> names;
+    for (WORD k : c.releases) names.push_back(GetVkName(k));
+    EXPECT_EQ(told.released, names);
+    EXPECT_EQ(RowEventCount(rows), written);
+  }
+}
+
+// A button inserted from the menu keeps its item's text in the release the
+// cut adds.
+TEST(MacroRows, TheReleaseACutAddsIsShownAsItsPress) {
+  MACRO_ROWS rows = MouseItemRows(0xF0, u"Left click", false);
+  rows.pop_back();  // the button stays down
+  const MACRO_ROWS letters = Typed({}, 16, 0);
+  rows.insert(rows.end(), letters.begin(), letters.end());
+  const MACRO_ROWS_CUT cut = CutRowsToEventMaximum(rows, kMouseAndKb);
+  EXPECT_EQ(cut.released, std::vector<std::u16string>{u"Left click"});
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), (MACRO_ROW{MACRO_ROW_RELEASED, 0xF0, u"Left click"}));
+  EXPECT_EQ(RowEventCount(rows), 32);
 }
 
 TEST(MacroRows, AKeyRowWithoutCodeIsLeftOutUnlessADelayFollowsIt) {
@@ -289,18 +391,57 @@ TEST_F(RecorderTest, ALongPauseRecordsTheMaximumDelayAndNoDelaysWithoutTheOption
   EXPECT_EQ(Shape(rows), "1:66 0:66");
 }
 
-TEST_F(RecorderTest, KeysPastTheEventMaximumAreIgnored) {
+// A key that takes the recording past the event maximum fills it: the rows
+// are cut as a save cuts them, so they end with no key held and the kept
+// events never pass the maximum, and later keys add nothing.
+TEST_F(RecorderTest, ARecordingThatReachesTheEventMaximumIsFullAndEndsWithNoKeyHeld) {
   struct Case {
+    const char* what;
     MACRO_LIMITS limits;
-    size_t keep;
-  } cases[] = {{kMouseOnly, 168}, {kMouseAndKb, 32}};
+    std::vector<DWORD> held;  // pressed before the letters, released after them
+    int letters;              // typed A, B, ...
+    bool delays;
+    std::string want;         // the rows at the end
+  };
+  auto pairs = [](int n, const char* gap) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      const std::string code = std::to_string('A' + i % 26);
+      s += " 1:" + code + gap + " 0:" + code;
+      if (i + 1 < n) s += gap;
+    }
+    return s.substr(1);
+  };
+  const Case cases[] = {
+      {"A to T typed: A to P kept", kMouseAndKb, {}, 20, false, pairs(16, "")},
+      {"Shift held across A to T: A to O, then Shift released", kMouseAndKb, {160}, 20, false,
+       "1:160 " + pairs(15, "") + " 0:160"},
+      {"with the delays between the keys", kMouseAndKb, {160}, 20, true,
+       "1:160 2:1 " + pairs(15, " 2:1") + " 2:1 0:160"},
+      {"a mouse alone: 168 events", kMouseOnly, {160, 162}, 100, false, "1:160 1:162 " + pairs(82, "") + " 0:162 0:160"},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     rows.clear();
     rec.Start();
-    for (int i = 0; i < 200; ++i) Key(DWORD(0x41 + i % 2), i % 4 >= 2, DWORD(i), false, c.limits);
-    EXPECT_EQ(rows.size(), c.keep);
-    EXPECT_EQ(rec.Count(), int(c.keep));
+    DWORD tick = 0;
+    for (DWORD k : c.held) Key(k, false, ++tick, c.delays, c.limits);
+    for (int i = 0; i < c.letters; ++i) {
+      Key(DWORD('A' + i % 26), false, ++tick, c.delays, c.limits);
+      Key(DWORD('A' + i % 26), true, ++tick, c.delays, c.limits);
+    }
+    for (auto k = c.held.rbegin(); k != c.held.rend(); ++k) Key(*k, true, ++tick, c.delays, c.limits);
+    EXPECT_TRUE(rec.Full());
+    EXPECT_EQ(Shape(rows), c.want);
+    EXPECT_LE(RowEventCount(rows), MacroEventMaximum(c.limits));
   }
+  // Up to the maximum and no further: not full, nothing cut.
+  rows.clear();
+  rec.Start();
+  for (int i = 0; i < 32; ++i) Key(DWORD('A' + i / 2), i % 2 == 1, DWORD(i), false, kMouseAndKb);
+  EXPECT_FALSE(rec.Full());
+  EXPECT_EQ(Shape(rows), pairs(16, ""));
+  EXPECT_EQ(rec.Count(), 32);
 }
 
 TEST_F(RecorderTest, ANewRecordingStartsCleanAndKeysWithoutCodeAreIgnored) {

@@ -20,11 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "core/store/linkhold.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
+#include "support/filekinds.h"
 #include "support/killatrandom.h"
+
+using testsupport::KindAt;
+using testsupport::MakeNode;
 
 namespace {
 
@@ -515,11 +520,12 @@ TEST_F(ProListTest, AFileWithARecordThatDoesNotLoadIsKeptAndTheUserToldWhichProf
   }
 }
 
-// A pro.dct that is a folder or a FIFO is not a file of the program: loading
-// never blocks on it and tells the user, and no save replaces or removes it;
+// A pro.dct that is a folder, a FIFO, a socket (also behind a link) or a
+// device node is not a file of the program, nor a damaged one: loading never
+// blocks on it and tells the user, and no save replaces, renames or removes it;
 // each refused save says so, and the program keeps its profiles in memory.
 // Once it is gone, the next save writes pro.dct.
-TEST_F(ProListTest, AProfileFileThatIsAFolderOrAFifoIsToldAndNeverWrittenOver) {
+TEST_F(ProListTest, AProfileFileThatIsAFolderFifoSocketOrDeviceIsToldAndNeverWrittenOver) {
   struct Case {
     const char* what;
     const char* language;
@@ -528,7 +534,11 @@ TEST_F(ProListTest, AProfileFileThatIsAFolderOrAFifoIsToldAndNeverWrittenOver) {
     std::function<bool()> stillThere;
   };
   const std::string path = m_dir.file("pro.dct");
-  const std::vector<Case> cases = {
+  TempDir elsewhere;
+  const std::string node = elsewhere.file("node");
+  // Only root may make a device node: without it that row is left out.
+  const bool device = MakeNode("device", node) && std::filesystem::remove(node);
+  std::vector<Case> cases = {
       {"a folder", "English", "is not a file", "were not saved",
        [&] {
          std::filesystem::create_directory(path);
@@ -538,9 +548,22 @@ TEST_F(ProListTest, AProfileFileThatIsAFolderOrAFifoIsToldAndNeverWrittenOver) {
       {"a FIFO", "German", "ist keine Datei", "nicht gespeichert",
        [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
        [&] { return std::filesystem::is_fifo(std::filesystem::symlink_status(path)); }},
+      // A socket cannot even be opened, yet it is no damaged file.
+      {"a socket", "English", "is not a file", "were not saved", [&] { ASSERT_TRUE(MakeNode("socket", path)); },
+       [&] { return KindAt(path) == "socket"; }},
+      {"a link to a socket", "German", "ist keine Datei", "nicht gespeichert",
+       [&] {
+         ASSERT_TRUE(MakeNode("socket", node));
+         ASSERT_EQ(symlink(node.c_str(), path.c_str()), 0);
+       },
+       [&] { return KindAt(path) == "link" && KindAt(node) == "socket"; }},
   };
+  if (device)
+    cases.push_back({"a device node", "English", "is not a file", "were not saved",
+                     [&] { ASSERT_TRUE(MakeNode("device", path)); }, [&] { return KindAt(path) == "device"; }});
   for (const Case& c : cases) {
     std::filesystem::remove_all(path);
+    std::filesystem::remove(node);
     c.make();
     LoadUiTexts(kTextDir + c.language + "/text.xml");
     m_box.Clear();
@@ -927,4 +950,86 @@ TEST_F(ProListTest, AProfileFileThatCannotBeReadIsNeverWrittenOverLinkOrNot) {
     ASSERT_EQ(chmod(m_dir.file(kept[0]).c_str(), 0600), 0);
     EXPECT_TRUE(m_dir.read(kept[0]) == mine);
   });
+}
+
+// pro.dct and curid.dct links into a synced folder that is not there yet (not
+// mounted): no profile loads, and the user is told once, of both. When the
+// folder appears while the program runs, holding the user's files, no save
+// writes through the links: the profiles' save is refused and says so, and
+// the files stay byte for byte. A load that gets through lifts that; a link
+// the user removed is no longer in the way.
+TEST_F(ProListTest, ProfileFilesLinkedIntoAFolderNotThereAreToldAndNotWrittenThroughWhenItAppears) {
+  TempDir synced;
+  const std::string folder = synced.file("Morvak/");
+  ASSERT_EQ(symlink((folder + "pro.dct").c_str(), m_dir.file("pro.dct").c_str()), 0);
+  ASSERT_EQ(symlink((folder + "curid.dct").c_str(), m_dir.file("curid.dct").c_str()), 0);
+
+  EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+  EXPECT_EQ(g_ProList.ReadCurId(), 0u);
+  linkhold::TellUntold();
+  linkhold::TellUntold();
+  ASSERT_EQ(m_box.Entries().size(), 1u) << "one box, once";
+  EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
+  for (const std::string& part :
+       {"These files in the folder " + m_dir.dir() + " are symbolic links to files that cannot be reached",
+        ": pro.dct, a link to " + folder + "pro.dct (No such file or directory); curid.dct, a link to " + folder +
+            "curid.dct (No such file or directory).",
+        std::string("it writes nothing through these links")})
+    EXPECT_NE(m_box.Texts()[0].find(part), std::string::npos) << part << "\n" << m_box.Texts()[0];
+
+  // The folder appears, with the user's files, while the program goes on
+  // with a fresh profile.
+  const std::string mine = Dct({Rec(1, u"one"), Rec(2, u"two"), Rec(3, u"three"), Rec(4, u"four")});
+  const std::string current("\3\0\0\0", 4);
+  synced.write("Morvak/pro.dct", mine);
+  synced.write("Morvak/curid.dct", current);
+  g_ProList.SetCur(Add(1));
+  for (int save = 1; save <= 2; ++save) {
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+    EXPECT_EQ(g_ProList.WriteCurId(), 0);
+    ASSERT_EQ(m_box.Entries().size(), 1u + save) << "the profiles' refusal is told, each time";
+    EXPECT_EQ(m_box.Entries().back().caption, "Error");
+    EXPECT_NE(m_box.Texts().back().find("pro.dct in the folder " + m_dir.dir() +
+                                        " was not saved: it is a symbolic link to " + folder + "pro.dct"),
+              std::string::npos)
+        << m_box.Texts().back();
+  }
+  EXPECT_TRUE(synced.read("Morvak/pro.dct") == mine) << "byte for byte";
+  EXPECT_EQ(synced.read("Morvak/curid.dct"), current);
+  EXPECT_EQ(KindAt(m_dir.file("pro.dct")), "link");
+  EXPECT_EQ(KindAt(m_dir.file("curid.dct")), "link");
+  for (const TempDir* d : {&m_dir, &synced})
+    for (const auto& e : std::filesystem::recursive_directory_iterator(d->path()))
+      EXPECT_FALSE(folders::IsTempFileName(e.path().filename().string())) << e.path();
+
+  // Read at last: the saves write through the links again.
+  EXPECT_EQ(g_ProList.LoadProfiles(), 4);
+  EXPECT_EQ(g_ProList.ReadCurId(), 3u);
+  g_ProList.SetCur(g_ProList.FindById(3));
+  g_ProList.RemoveById(1);
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  ASSERT_EQ(g_ProList.WriteCurId(), 1);
+  EXPECT_EQ(ProfileNamesIn(synced.read("Morvak/pro.dct")), (std::vector<std::u16string>{u"two", u"three", u"four"}));
+  EXPECT_EQ(KindAt(m_dir.file("pro.dct")), "link");
+
+  // Told in German; then the user removes the link: nothing is in the way,
+  // and the save writes pro.dct in the data folder.
+  std::filesystem::remove_all(synced.file("Morvak"));
+  LoadUiTexts(kTextDir + "German/text.xml");
+  m_box.Clear();
+  EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+  linkhold::TellUntold();
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct im Ordner " + m_dir.dir() + " ist ein symbolischer Link auf " + folder +
+                                  "pro.dct, das nicht erreichbar ist"),
+            std::string::npos)
+      << m_box.Texts()[0];
+  Add(5);
+  EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+  EXPECT_NE(m_box.Texts().back().find("wurde nicht gespeichert"), std::string::npos) << m_box.Texts().back();
+  std::filesystem::remove(m_dir.file("pro.dct"));
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  EXPECT_EQ(KindAt(m_dir.file("pro.dct")), "file");
+  EXPECT_EQ(ProfileNamesIn(m_dir.read("pro.dct")), std::vector<std::u16string>{u"Profile 5"});
+  EXPECT_FALSE(std::filesystem::exists(synced.file("Morvak")));
 }

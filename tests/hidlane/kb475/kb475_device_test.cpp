@@ -8,7 +8,10 @@
 #include "base/messages.h"
 #include "core/device/kb475/dev475.h"
 #include "core/device/worker.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/keynames.h"
+#include "core/text/texttable.h"
 #include "hidlane/kb_fixture.h"
 
 namespace kbdevtest {
@@ -338,6 +341,53 @@ TEST_F(Kb475DeviceTest, MacroBanks) {
   // Keys and macros only: no configuration, no colours, no progress.
   EXPECT_EQ(QueryOf("keyboard", "configwrites"), "0");
   EXPECT_EQ(QueryOf("keyboard", "rgbtab"), "");
+}
+
+// A key whose stored record carries another key's matrix index, as a stored
+// or imported profile may: its macro's buffer goes to its own word, and the
+// other key keeps its own macro.
+TEST_F(Kb475DeviceTest, AKeysMacroGoesToItsOwnWordWhateverMatrixIndexItsRecordCarries) {
+  Connect();
+  for (DWORD id : {0x700u, 0x701u}) {
+    const ST_MACRO m = kbtest::MakeMacro(id, u"m", {MakeMacroEvent(WORD('A' + id - 0x700), 1, 20)});
+    ASSERT_NE(AddMacro(&m), nullptr);
+  }
+  profile->Kb.Keys[3] = kbtest::MacroKey(0x700, 3);
+  profile->Kb.Keys[9] = kbtest::MacroKey(0x701, 3);
+  ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS), 1);
+  EXPECT_EQ(QueryOf("keyboard", "word 3"), "10000100");
+  EXPECT_EQ(QueryOf("keyboard", "word 9"), "10000101");
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// Keys and a gesture whose macro is missing (its file did not load) are
+// sent without function, and one message in the language of the loaded text
+// file names them all: no box stops the apply per key.
+TEST_F(Kb475DeviceTest, KeysAndGesturesWithMissingMacrosAreNamedInOneMessage) {
+  Connect();
+  const ST_MACRO m = kbtest::MakeMacro(0x700, u"kept", {MakeMacroEvent('A', 1, 20)});
+  ASSERT_NE(AddMacro(&m), nullptr);
+  profile->Kb.Keys[3] = kbtest::MacroKey(0xDEAD, 3);
+  profile->Kb.Keys[5] = kbtest::MacroKey(0x700, 5);
+  profile->Kb.Keys[9] = kbtest::MacroKey(0xBEEF, 9);
+  profile->Kb.GestKeys[2] = kbtest::MacroKey(0xDEAD, 131);
+  for (const char* language : {MORVAK_SOURCE_DIR "/data/Text/English/text.xml",
+                               MORVAK_SOURCE_DIR "/data/Text/German/text.xml"}) {
+    SCOPED_TRACE(language);
+    LoadUiTexts(language);
+    boxes.Clear();
+    ASSERT_EQ(dev.ApplySetting(profile.get(), nullptr, WM_PROGRESS_SETPOS, KB_APPLY_KEYS), 1);
+    for (int w : {3, 9, 131}) EXPECT_EQ(QueryOf("keyboard", StrFormat("word %d", w)), "00000000") << w;
+    EXPECT_EQ(QueryOf("keyboard", "word 5"), "10000100");
+    const std::u16string key = GetXmlText(u"config", u"tc_export_kb_key");
+    const std::u16string gesture = GetXmlText(u"config", u"tc_gest_name");
+    std::u16string text = GetXmlText(u"config", u"tc_apply_missing_macros");
+    ASSERT_FALSE(key.empty() || gesture.empty() || text.empty());
+    auto filled = [](std::u16string t, const std::u16string& arg) { return t.replace(t.find(u"%1"), 2, arg); };
+    const std::u16string list = filled(key, GetKeyFunctionText(g_defKEY[3])) + u"; " +
+                                filled(key, GetKeyFunctionText(g_defKEY[9])) + u"; " + filled(gesture, u"3");
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{ToUtf8(filled(text, list))});
+  }
 }
 
 // A macro delay reaches the keyboard as a rest of milliseconds and whole

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "base/strutil.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/keynames.h"
 #include "core/keys/mousekeys.h"
 #include "core/keys/mouserules.h"
@@ -322,6 +323,26 @@ TEST_F(MacroBufferTest, OnVariantTypeTwoTheRecoilMacroHasABufferOfItsOwn) {
   Check({0x01010170, 0x01010270, 0x01010370, 0x01010470, 0x01010570, 0x01010670, 0x01010770, 0x01010870,
          0x01010970, 0x01010A70, 0x01018161},
         false);
+}
+
+// A stored key set whose last key names a macro whose file did not load (its
+// button shows "Macro - missing"), applied: the key is sent without function
+// (0x150) and one message names it; no box per key stops the apply.
+TEST_F(MacroBufferTest, AKeyWithAMissingMacroIsSentWithoutFunctionAndNamedInOneMessage) {
+  StartTwelve();
+  StoreMacros(2, 9);
+  {
+    CProfileLock lock;
+    KeyInfo r = PackMacroMsKey(0x00DEAD);  // in no store
+    r.dwMatrixInx = g_defMsKEY[0][11].dwMatrixInx;
+    Shown()[11] = r;
+  }
+  Apply();
+  ASSERT_TRUE(PumpUntil([&] { return Sent(11) == 0x150 && !boxes.Texts().empty(); }, 10000)) << std::hex << Sent(11);
+  for (int k = 2; k <= 10; ++k) EXPECT_EQ(Sent(k), 0x01010070u | DWORD(k - 1) << 8) << "key " << k;
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{ToUtf8(MissingMacrosMessage(
+                               FromUtf8(MessageText(u"tc_export_ms_key", nullptr,
+                                                    {ToUtf8(MouseModeButtonText(1)), "12"}))))});
 }
 
 TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {

@@ -6,7 +6,9 @@
 // bytes its encoder sends. With MORVAK_SCREENSHOTS naming a folder, each
 // panel is also saved there as an image for checking by eye.
 #include <QApplication>
+#include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,13 +29,16 @@
 #include "core/text/texttable.h"
 #include "../main/mwfixture.h"
 #include "support/hexbytes.h"
+#include "ui/controls/colorpaneldlg.h"
 #include "ui/controls/menuex.h"
 #include "ui/lighting/ledms2light.h"
 #include "ui/lighting/ledmssig.h"
 #include "ui/lighting/ledmsstd.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/pictures/keymarkdlg.h"
+#include "ui/support/screen.h"
 #include "ui/support/shot.h"
+#include "ui/support/xinput.h"
 
 using namespace mwtest;
 
@@ -726,5 +731,229 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, Type3MouseLighting,
                            return std::string(name);
                          });
 
-}  // namespace
 
+
+// ---- Reset on every panel ----
+
+namespace resetcase {
+
+// What a lighting panel shows: the effect (the per-mode panel's mode, the
+// two-zone panel's zone 1 effect) and the speed and brightness its bars stand
+// on.
+struct Shown {
+  int effect, speed, bright;
+};
+bool operator==(const Shown& a, const Shown& b) {
+  return a.effect == b.effect && a.speed == b.speed && a.bright == b.bright;
+}
+void PrintTo(const Shown& s, std::ostream* os) {
+  *os << "effect " << s.effect << ", speed " << s.speed << ", brightness " << s.bright;
+}
+
+// A byte of the general data the mouse holds, in the bits of `mask`.
+struct Byte {
+  size_t at;
+  uint8_t value;
+  uint8_t mask = 0xFF;
+};
+
+struct Case {
+  int fw;
+  // [MS] LedParam: selected effect, speed, brightness, style; none when empty.
+  std::vector<int> ledParam;
+  Shown shown;             // what the panel shows after Reset
+  int entry;               // the entry that holds it
+  std::vector<Byte> sent;  // its lighting bytes in the mouse's general data
+};
+
+}  // namespace resetcase
+
+// Reset on the lighting panel of each firmware code family, over new-profile
+// defaults the panel can show and defaults it cannot (a level past its
+// slider, an effect past its list: given by [MS] LedParam or, on type-3 codes
+// of families 1 and 2, by their own defaults): a profile holding them reads
+// as a value the panel has; after Reset the panel shows that value, the
+// profile stores it, the mouse receives it, and the profile read back from
+// disk shows and holds the same.
+TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
+  using namespace resetcase;
+  const Case cases[] = {
+      // The standard panel of type-3 codes: Wave at speed 1 (a level of 0 in
+      // the defaults of families 1 and 2), brightness 3.
+      {0x113, {}, {0, 1, 3}, 0, {{45, 1}, {46, 0x31}}},
+      {0x203, {}, {0, 1, 3}, 0, {{45, 1}, {46, 0x31}}},
+      {0x213, {}, {0, 1, 3}, 0, {{45, 1}, {46, 0x31}}},
+      {0x13, {}, {0, 2, 4}, 0, {{45, 1}, {46, 0x42}}},
+      {0x303, {}, {0, 2, 4}, 0, {{45, 1}, {46, 0x42}}},
+      // An effect the list lacks reads as its first, Wave.
+      {0x113, {12, 1, 1, 0}, {0, 1, 3}, 0, {{45, 1}, {46, 0x31}}},
+      // Effect 8 with speed 7 and brightness 0: both read as level 1.
+      {0x203, {8, 7, 0, 0}, {8, 1, 1}, 8, {{45, 9}, {110, 0x11}}},
+      // The standard panel of codes below 256.
+      {0x12, {}, {0, 2, 4}, 0, {{45, 1}, {46, 0x42}}},
+      {0x03, {3, 0, 9, 0}, {3, 1, 1}, 3, {{45, 4}, {75, 0x11}}},
+      // The per-mode panel: mode 2 (hardware mode 2, sub-mode 3, levels 4 and
+      // 3 of its defaults) with speed 9 on a bar of 5; family 2's mode 4 with
+      // speed 9 on a bar of 6.
+      {0x112, {2, 9, 7, 0}, {2, 1, 1}, 2, {{45, 0x23}, {46, 2}, {52, 1}, {77, 4}, {78, 3}}},
+      {0x202, {4, 9, 0, 0}, {4, 1, 1}, 4, {{45, 0x30, 0xF0}, {76, 1}}},
+      // The two-zone panel: zone 1 holds entry 0, speed and brightness 9 on
+      // bars of 4.
+      {0x301, {0, 9, 9, 0}, {0, 1, 1}, 0, {{79, 0x10, 0xF0}, {80, 1}, {81, 1}, {85, 1}, {108, 1}, {109, 1}}},
+  };
+  auto shown = [&]() -> Shown {
+    CDevPanel* panel = Panel();
+    if (auto* std = dynamic_cast<CLedMsDlg_7163Std*>(panel))
+      return {std->HeldEffect(), std->SpeedBar().GetPos(), std->BrightBar().GetPos()};
+    if (auto* sig = dynamic_cast<CLedMsDlg_7163Sig*>(panel)) {
+      CPngSliderBar& speed = sig->HeldMode() == 4 ? sig->Speed2Bar() : sig->SpeedBar();
+      return {sig->HeldMode(), speed.GetPos(), sig->BrightBar().GetPos()};
+    }
+    if (auto* two = dynamic_cast<CLedMsDlg_2Light*>(panel))
+      return {two->Zone(0).state.effect, two->Zone(0).speed.GetPos(), two->Zone(0).bright.GetPos()};
+    return {-1, -1, -1};
+  };
+  auto fresh = [&] {
+    CProfileLock lock;
+    g_ProList.RemoveAll();
+    std::filesystem::remove(AppData("pro.dct"));
+    std::filesystem::remove(AppData("curid.dct"));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "MsFw 0x" << std::hex << c.fw << std::dec << ", LedParam of "
+                                    << c.ledParam.size() << " values");
+    fresh();
+    Start(c.fw, "", [&] {
+      for (size_t i = 0; i < c.ledParam.size(); ++i) gVar.Ms.LedParam[i] = c.ledParam[i];
+    });
+    const int general = GetMouseMode(p) + 1;
+    // The fresh profile holds the same defaults, as stored: it reads as what
+    // the panel shows.
+    EXPECT_EQ(shown(), c.shown) << "the panel over a fresh profile";
+    CMsgDlgWatch watch;
+    watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+    sim.SimClearTranscript();
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("reset").GetSafeHwnd()));
+    ASSERT_EQ(watch.m_texts.size(), 1u) << "Reset asked first";
+    ASSERT_GT(sim.SimTranscriptCount(), 0) << "Reset wrote the mouse";
+
+    EXPECT_EQ(shown(), c.shown) << "the panel after Reset";
+    const MS_LED_ENTRY& e = Block().Entry[c.entry];
+    EXPECT_EQ(Block().dwEffect & 0xFF, DWORD(c.shown.effect)) << "stored as shown";
+    EXPECT_EQ(e.nLevel1, DWORD(c.shown.speed)) << "stored as shown";
+    EXPECT_EQ(e.nLevel2, DWORD(c.shown.bright)) << "stored as shown";
+    const std::vector<uint8_t> g = General(general);
+    ASSERT_EQ(g.size(), 140u);
+    for (const Byte& b : c.sent) EXPECT_EQ(g[b.at] & b.mask, b.value) << "byte " << b.at << " the mouse received";
+
+    // Read back from disk by a new window: shown and held the same.
+    dlg.reset();
+    {
+      CProfileLock lock;
+      g_ProList.RemoveAll();
+    }
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump();
+    p = GetCurProfile();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(shown(), c.shown) << "the panel over the profile read back";
+    EXPECT_EQ(Block().Entry[c.entry].nLevel1, DWORD(c.shown.speed)) << "the profile read back";
+    EXPECT_EQ(Block().Entry[c.entry].nLevel2, DWORD(c.shown.bright)) << "the profile read back";
+    dlg.reset();
+    std::fill(std::begin(gVar.Ms.LedParam), std::end(gVar.Ms.LedParam), 0);
+  }
+}
+
+// ---- A colour swatch under the user's hand ----
+
+// A real double click through the X server on a swatch of the standard
+// panel (the demo's type-3 mouse, Breathing with seven colours), one on and
+// one off: it opens the colour panel with the swatch as it was, and Cancel
+// (the panel's close button) leaves the swatch, the stored entry and what
+// Apply sends as they were. A single click still switches a swatch.
+TEST_F(MouseLighting, ADoubleClickOnASwatchOpensItsColourPanelAndCancelChangesNothing) {
+  if (!testsupport::OnX11Platform()) GTEST_SKIP() << "real input runs on an X server (scripts/with-xvfb)";
+  testsupport::XInput input;
+  ASSERT_TRUE(input.Ready()) << "no X server with XTest to give the input";
+  // The double-click time both Qt and the swatch go by: long enough that a
+  // busy machine never splits the X server's pair of clicks.
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int interval = hints->mouseDoubleClickInterval();
+  hints->setMouseDoubleClickInterval(1500);
+  struct Restore {
+    QStyleHints* h;
+    int v;
+    ~Restore() { h->setMouseDoubleClickInterval(v); }
+  } restore{hints, interval};
+
+  Start(275);
+  auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
+  ASSERT_NE(led, nullptr);
+  dlg->show();
+  dlg->OpenSection(1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  Pump();
+  Pick(led, led->EffectList(), 2);
+  SendMessage(led->GetSafeHwnd(), WM_SWATCH_CLICK, 0, 5);  // swatch 5 off
+  ASSERT_TRUE(led->Swatch(3)->IsSelected());
+  ASSERT_FALSE(led->Swatch(5)->IsSelected());
+  auto centre = [](QWidget* w) { return w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2)); };
+
+  for (int i : {3, 5}) {
+    SCOPED_TRACE(testing::Message() << "swatch " << i);
+    CColorBtnDlg* sw = led->Swatch(i);
+    const bool wasOn = sw->IsSelected();
+    const MS_LED_ENTRY before = Block().Entry[2];
+    // The panel, once it shows: the swatch as it is then, and Cancel.
+    bool opened = false, onWhileOpen = !wasOn;
+    COLORREF offered = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* panel = dynamic_cast<CColorPanelDlg*>(top);
+        if (!panel || !panel->isVisible()) continue;
+        watch.stop();
+        opened = true;
+        onWhileOpen = sw->IsSelected();
+        offered = panel->m_clr;
+        Click(panel->CloseButton());
+        return;
+      }
+    });
+    watch.start(10);
+    input.MoveTo(centre(sw));
+    input.DoubleClick();
+    ASSERT_TRUE(PumpUntil([&] { return opened && QApplication::activeModalWidget() == nullptr; }))
+        << "the double click opened the colour panel and Cancel closed it";
+    ASSERT_TRUE(PumpUntil([&] { return !sw->ClickPending(); }));
+    Pump();
+    EXPECT_EQ(onWhileOpen, wasOn) << "the panel opened over the swatch as it was";
+    EXPECT_EQ(offered, sw->GetColor()) << "the panel offered the swatch's colour";
+    EXPECT_EQ(sw->IsSelected(), wasOn) << "Cancel left the swatch as it was";
+    EXPECT_EQ(std::memcmp(&before, &Block().Entry[2], sizeof before), 0) << "and its stored entry";
+  }
+
+  // Apply sends Breathing with the six colours on, swatch 5 left out.
+  const std::vector<uint8_t> g = ApplyAndRead();
+  ASSERT_EQ(g.size(), 140u);
+  EXPECT_EQ(g[45], 3);
+  EXPECT_EQ(g[53], 6) << "colours in use";
+  size_t at = 54;
+  for (int i : {0, 1, 2, 3, 4, 6}) {
+    SCOPED_TRACE(testing::Message() << "colour of swatch " << i);
+    const COLORREF c = led->Swatch(i)->GetColor();
+    EXPECT_EQ(g[at], GetRValue(c));
+    EXPECT_EQ(g[at + 1], GetGValue(c));
+    EXPECT_EQ(g[at + 2], GetBValue(c));
+    at += 3;
+  }
+
+  // A single click switches swatch 3 off once the double-click time is over.
+  input.MoveTo(centre(led->Swatch(3)));
+  input.Click();
+  EXPECT_TRUE(PumpUntil([&] { return !led->Swatch(3)->IsSelected(); })) << "a click still switches the swatch";
+  EXPECT_EQ(Block().Entry[2].dwColorMask & 0x08, 0u);
+}
+
+}  // namespace

@@ -61,9 +61,11 @@ class PadLighting : public MainWndTest {
     bar.Thumb().SetPos(value, TRUE);
     Pump();
   }
-  // A click on a swatch asks to switch it on or off.
+  // A click on a swatch asks to switch it on or off, once the double-click
+  // time has told it from a double click.
   void ToggleSwatch(int i) {
     QTest::mouseClick(led->Swatch(i), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(PumpUntil([&] { return !led->Swatch(i)->ClickPending(); }));
     Pump();
   }
   void PickColour(int i, COLORREF c) {

@@ -288,6 +288,8 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
 // the file stays byte for byte.
 TEST_F(BulletEditorTest, AFolderHoldingAFileThatDidNotLoadAndThatAKeyNamesIsKept) {
   std::string cut;
+  // The start tells of the file that did not load in the program's own box.
+  msgs.Otherwise([](CMsgDlg* d) { Click(d->CloseButton()); });
   Start("", [&] {
     ST_MACRO b{};
     NewBulletRecord(u"Spray", &b, 3, 20, 30, 240, 0x0300, 0);
@@ -301,7 +303,7 @@ TEST_F(BulletEditorTest, AFolderHoldingAFileThatDidNotLoadAndThatAKeyNamesIsKept
   KeyInfo* keys = GetKeyTable(GetCurProfile(), 2, 1);
   keys[3].dwFuncCode = MS_CODE_BULLET;
   keys[3].dwMacroId = kSprayId;
-  msgs.Otherwise([](CMsgDlg* d) { Click(d->CloseButton()); });
+  msgs.m_texts.clear();
   InEditor([&](CBulletDlg* ed) {
     const HTREEITEM folder = ed->MacroTree().GetRootItem();
     ASSERT_NE(folder, nullptr);

@@ -18,6 +18,7 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/keynames.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/store/macro.h"
 #include "core/store/macroexchange.h"
@@ -25,6 +26,7 @@
 #include "core/store/macrorules.h"
 #include "core/store/store_fixture.h"
 #include "ui/common/tempdlg.h"
+#include "ui/keys/kbfixture.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
 #include "ui/macros/pickmacrodlg.h"
@@ -59,6 +61,51 @@ void PutTypedMacro(const std::string& name, DWORD id, int keys, DWORD gap) {
   BYTE image[MACRO_RECORD_SIZE];
   EncodeMacroFile(&m, image);
   ASSERT_EQ(MyWriteFile(MacroFilePath(GetMacroFolder(), FromUtf8(name), ".mcf"), image, sizeof image), 1);
+}
+
+// Writes the file of a macro `name` made with a keyboard alone: left Shift
+// pressed (10 ms after it), `keys` letters typed (A, B, ...; 20 ms after each
+// half), Shift released.
+void PutShiftedMacro(const std::string& name, DWORD id, int keys) {
+  ST_MACRO m = MakeMacro(FromUtf8(name).c_str(), id);
+  m.Events[0] = MakeMacroEvent(160, 1, 10);
+  for (int k = 0; k < keys; ++k) {
+    m.Events[1 + 2 * k] = MakeMacroEvent(WORD('A' + k % 26), 1, 20);
+    m.Events[2 + 2 * k] = MakeMacroEvent(WORD('A' + k % 26), 0, 20);
+  }
+  m.Events[1 + 2 * keys] = MakeMacroEvent(160, 0, 0);
+  BYTE image[MACRO_RECORD_SIZE];
+  EncodeMacroFile(&m, image);
+  ASSERT_EQ(MyWriteFile(MacroFilePath(GetMacroFolder(), FromUtf8(name), ".mcf"), image, sizeof image), 1);
+}
+
+// Sends the left Shift key (its native scan code tells it from the right one)
+// as the window system does.
+void SendLeftShift(QWidget* w, bool up) {
+  constexpr quint32 kLeftShiftScan = 50;  // the kernel's key 42 + 8
+  QKeyEvent e(up ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_Shift, up ? Qt::NoModifier : Qt::ShiftModifier,
+              kLeftShiftScan, 0, 0);
+  QApplication::sendEvent(w, &e);
+}
+
+// "code/state/delay" words of a record's events, up to the end of its list.
+std::string EventWords(const ST_MACRO& m) {
+  std::string s;
+  for (int i = 0; i < MACRO_EVENT_SLOTS && !IsEventListEnd(m.Events[i]); ++i)
+    s += (s.empty() ? "" : " ") + std::to_string(m.Events[i].wCode) + "/" + std::to_string(m.Events[i].wState) +
+         "/" + std::to_string(m.Events[i].Delay());
+  return s;
+}
+
+// The words of `letters` letters typed from A: each pressed and released,
+// `delay` ms after each half.
+std::string TypedWords(int letters, int delay) {
+  std::string s;
+  for (int i = 0; i < letters; ++i)
+    for (int state : {1, 0})
+      s += (s.empty() ? "" : " ") + std::to_string('A' + i % 26) + "/" + std::to_string(state) + "/" +
+           std::to_string(delay);
+  return s;
 }
 
 // The macro limits of the demo, where a keyboard stands beside the mouse: 32
@@ -127,9 +174,11 @@ class MacroEditorTest : public KeyPanelTest {
     KeyPanelTest::TearDown();
   }
 
+  // The boxes are watched from the start on: a start that tells of macro
+  // files it did not load does so in the program's own box.
   void StartEditorHost(const std::string& extra = "", const std::function<void()>& before = {}) {
-    Start(extra, before);
     m_boxes = std::make_unique<CBoxes>();
+    Start(extra, before);
   }
 
   // Opens the editor from the main window's macro button and runs `body` in
@@ -1514,8 +1563,10 @@ TEST_F(MacroEditorTest, ASplitDelayChangesNoKeyAndIsRefusedWhenItPassesTheEventM
 }
 
 // A macro stored with more events than the devices take (written for a
-// keyboard alone) shows the first 32; a save of an edit keeps those and tells
-// the user how many of the rest were not saved.
+// keyboard alone) shows the first 32. Its last row, P released, deleted: the
+// save keeps A to O and P pressed, releases P as every cut releases what it
+// holds, and tells the user how many of the rest were not saved and that P
+// is released.
 TEST_F(MacroEditorTest, ASaveThatCannotKeepEveryEventSaysHowManyItLeftOut) {
   StartEditorHost("", [] {
     KeyboardLimits();
@@ -1534,11 +1585,143 @@ TEST_F(MacroEditorTest, ASaveThatCannotKeepEveryEventSaysHowManyItLeftOut) {
     QTest::keyClick(&list, Qt::Key_Delete);
     Settle(ed);
     EXPECT_EQ(m_boxes->m_texts,
-              std::vector<std::u16string>{FromUtf8(MessageText(u"tc_macro_cut", "", {"8"}))});
+              std::vector<std::u16string>{FromUtf8(MessageText(u"tc_macro_cut_released", "", {"8", "P"}))});
     EXPECT_NE(m_boxes->m_texts.front().find(u" 8 "), std::u16string::npos);
     const ST_MACRO file = ReadFile("Long.mcf");
-    EXPECT_EQ(MacroEventCount(&file), 31);
+    EXPECT_EQ(EventWords(file), TypedWords(16, 0));
   });
+}
+
+// A macro made with a keyboard alone (60 events: left Shift pressed, 29
+// letters typed, Shift released), edited with the bundled mouse and keyboard
+// (at most 32 events): the save keeps Shift, A to O and then Shift released,
+// 32 events, where the first 32 would leave Shift and P held; the user is told
+// what was left out and what the macro now releases, and the list shows it.
+// On a keyboard key after Apply the keyboard's macro bank holds exactly that.
+TEST_F(MacroEditorTest, ASaveCutToTheEventMaximumEndsWithNoKeyHeldOnTheKeyboardToo) {
+  StartEditorHost("KbFw=20", [this] {
+    ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
+    PutShiftedMacro("Shifted", 0x00E1F4, 29);
+  });
+  ASSERT_EQ(g_nMacroMaxEvents, 32);
+  const std::u16string shift = GetVkName(160);
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"Shifted")));
+    Settle(ed);
+    ASSERT_EQ(RowEventCount(ed->Rows()), 32) << "the first 32 events shown";
+    ASSERT_EQ(ed->Rows()[1], DelayRow(10));
+    // Shift's 10 ms entered again: a change of the events, saved at once.
+    CTreeCtrlEx& list = ed->EventList();
+    m_boxes->m_texts.clear();
+    m_boxes->Text("10");
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, list.GetNextSiblingItem(list.GetRootItem())));
+    Settle(ed);
+    ASSERT_EQ(m_boxes->m_texts.size(), 2u) << "the delay's entry, then the cut";
+    EXPECT_EQ(m_boxes->m_texts[1],
+              FromUtf8(MessageText(u"tc_macro_cut_released", "", {"29", ToUtf8(shift)})));
+    const ST_MACRO file = ReadFile("Shifted.mcf");
+    EXPECT_EQ(EventWords(file), "160/1/10 " + TypedWords(15, 20) + " 160/0/0");
+    ASSERT_FALSE(ed->Rows().empty());
+    EXPECT_EQ(ed->Rows().back(), KeyRow(160, false)) << "the list shows the release";
+    EXPECT_EQ(RowEventCount(ed->Rows()), 32);
+    testsupport::KeepShot(ed, "macro saved cut");
+  });
+
+  // On key W of the keyboard, picked as the user picks it.
+  PickDevicePage(*dlg, DEV_KEYBOARD);
+  auto* pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
+  ASSERT_NE(pic, nullptr);
+  SendMessage(dlg->GetSafeHwnd(), WM_KB_PANEL_MODE, 0, 0);
+  const int slot = pic->FindKeyByVk('W');
+  ASSERT_GE(slot, 0);
+  PickerWatch picker;
+  bool picked = false;
+  picker.Next([&picked](CKeyFunPickDlg* d) {
+    Press(d, d->Tab(2));
+    EXPECT_NE(d->MacroTree().SelectByData(0x00E1F4), nullptr);
+    Press(d, d->OkButton());
+    picked = true;
+  });
+  const RECT& r = pic->Slot(slot).rc;
+  QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  ASSERT_TRUE(PumpUntil([&] { return picked; }));
+  Pump();
+  ASSERT_EQ(GetKbProfileKey(GetCurProfile(), slot).dwMacroId, 0x00E1F4u);
+  Apply();
+  char buffer[4096] = {};
+  ASSERT_TRUE(PumpUntil([&] {
+    sim.SimDeviceQuery("keyboard", "bank CC", buffer, sizeof buffer);
+    return buffer[0] != 0;
+  }));
+  const testhex::Bytes bank = testhex::FromHex(buffer);
+  // Loop count 1; Shift (usage E1) pressed, 10 ms; A (04) to O (12) each
+  // pressed and released (0x80), 20 ms after each; Shift released after the
+  // shortest time the keyboard takes (3 ms); the end.
+  std::string want = "00 01 0A E1";
+  for (int usage = 0x04; usage <= 0x12; ++usage) want += StrFormat(" 14 %02X 94 %02X", usage, usage);
+  want += " 83 E1 00 00";
+  const testhex::Bytes expected = testhex::FromHex(want);
+  ASSERT_GE(bank.size(), expected.size());
+  EXPECT_EQ(testhex::Bytes(bank.begin(), bank.begin() + long(expected.size())), expected);
+}
+
+// Keys typed into a recording past the event maximum (32, with the bundled
+// mouse and keyboard) stop it there, and the user is told the macro is full;
+// the recording ends with no key held. Typed A to T: A to P are kept. With
+// left Shift held across them: A to O, then Shift released, which the mouse
+// gets after Apply.
+TEST_F(MacroEditorTest, ARecordingStopsAtTheEventMaximumSaysTheMacroIsFullAndHoldsNoKey) {
+  StartEditorHost("", [] { KeyboardLimits(); });
+  const std::u16string full = g_Text.tc_macro_msg36();
+  ASSERT_FALSE(full.empty());
+  DWORD shifted = 0;
+  InEditor([&](CMacroDlg* ed) {
+    const struct {
+      const char* name;
+      bool shift;
+      std::string want;  // the recorded events
+    } cases[] = {
+        {"Letters", false, TypedWords(16, 0)},
+        {"Shifted", true, "160/1/0 " + TypedWords(15, 0) + " 160/0/0"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const DWORD id = NewMacroNamed(ed, c.name);
+      if (c.shift) shifted = id;
+      Click(ed->AutoDelayButton());  // no time between the keys: the bytes do not depend on the clock
+      ASSERT_FALSE(ed->AutoDelayButton().GetChecked());
+      m_boxes->m_texts.clear();
+      Click(ed->RecordButton());
+      ASSERT_TRUE(ed->IsRecording());
+      if (c.shift) SendLeftShift(ed, false);
+      for (int i = 0; i < 20; ++i) QTest::keyClick(ed, Qt::Key(Qt::Key_A + i));
+      if (c.shift) SendLeftShift(ed, true);
+      Settle(ed);
+      EXPECT_FALSE(ed->IsRecording()) << "stopped at the maximum";
+      EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{full});
+      const ST_MACRO file = ReadFile(std::string(c.name) + ".mcf");
+      EXPECT_EQ(EventWords(file), c.want);
+      EXPECT_EQ(EventWords(*FindMacro(id)), c.want);
+      EXPECT_EQ(RowEventCount(ed->Rows()), 32);
+    }
+  });
+  ASSERT_NE(shifted, 0u);
+  PutOnKeySixAndApply(shifted);
+  ASSERT_FALSE(HasFatalFailure());
+  const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
+  const int buffer = static_cast<int>((MatrixCode(panel->ShownMode(), position) >> 8) & 0xFF);
+  char out[4096] = {};
+  sim.SimDeviceQuery("mouse", ("macro " + std::to_string(buffer)).c_str(), out, sizeof out);
+  const testhex::Bytes sent = testhex::FromHex(out);
+  // 32 events of 3 bytes: kind (6 a modifier, 5 a key) << 4 | 0x80 for a
+  // release, the time (0 is sent as 1), the modifier bit (Shift 2) or key.
+  std::string want = "00 20 60 01 02";
+  for (int usage = 0x04; usage <= 0x12; ++usage) want += StrFormat(" 50 01 %02X D0 01 %02X", usage, usage);
+  want += " E0 01 02";
+  const testhex::Bytes expected = testhex::FromHex(want);
+  ASSERT_GE(sent.size(), expected.size());
+  EXPECT_EQ(testhex::Bytes(sent.begin(), sent.begin() + long(expected.size())), expected);
 }
 
 // An end with nobody there to answer (SIGTERM, SIGHUP, SIGINT, the display

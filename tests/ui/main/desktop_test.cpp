@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <optional>
 
 #include "core/device/mouse/dev7163.h"
@@ -28,84 +27,27 @@
 #include "ui/main/drvcfgdlg.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/notifydlg.h"
+#include "ui/support/desktop.h"
 #include "ui/support/screen.h"
 #include "ui/support/sessionbus.h"
 #include "ui/support/stderrlog.h"
-#include "ui/support/xinput.h"
 
 namespace keytest {
 namespace {
 
 using testsupport::OnWaylandPlatform;
 using testsupport::OnX11Platform;
+using testsupport::kLanguages;
+using testsupport::Language;
+using testsupport::PlaceOnScreen;
 
-struct Language {
-  const char* folder;
-  const char* tag;
-};
-constexpr Language kLanguages[] = {{"English", "en"}, {"German", "de"}};
-
-// Counts what the window system delivers to each window: key presses, and
-// presses and releases of the left button.
-class InputSeen : public QObject {
- public:
-  InputSeen() { qApp->installEventFilter(this); }
-  ~InputSeen() override { qApp->removeEventFilter(this); }
-  int Keys(const QWidget* w) const { return Count(m_keys, w); }
-  int Presses(const QWidget* w) const { return Count(m_presses, w); }
-  int Releases(const QWidget* w) const { return Count(m_releases, w); }
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    auto* window = qobject_cast<QWindow*>(o);
-    if (!window || !e->spontaneous()) return false;
-    if (e->type() == QEvent::KeyPress) ++m_keys[window];
-    if (e->type() == QEvent::MouseButtonPress) ++m_presses[window];
-    if (e->type() == QEvent::MouseButtonRelease) ++m_releases[window];
-    return false;
-  }
-
- private:
-  static int Count(const std::map<const QWindow*, int>& m, const QWidget* w) {
-    auto it = m.find(w->window()->windowHandle());
-    return it == m.end() ? 0 : it->second;
-  }
-  std::map<const QWindow*, int> m_keys, m_presses, m_releases;
-};
-
-// Where `w`'s top-left corner shows on the screen now, found by the pixels it
-// draws in `probe`; none while they do not show.
-std::optional<QPoint> PlaceOnScreen(QWidget* w, const QRect& probe) {
-  const QImage screen = testsupport::ScreenNow();
-  if (screen.isNull()) return std::nullopt;
-  const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-  return testsupport::FindDrawn(screen, drawn, testsupport::ShapeMap(w), probe);
-}
-
-class OnTheDesktop : public KeyPanelTest {
+class OnTheDesktop : public KeyPanelTest, protected testsupport::DesktopHand {
  protected:
   void SetUp() override {
-    if (!OnX11Platform() && !(OnWaylandPlatform() && std::getenv("MORVAK_INPUT_DISPLAY")))
-      GTEST_SKIP() << "runs on an X server or on weston with a seat (scripts/with-weston --seat)";
+    if (auto why = WhyNoDesktop()) GTEST_SKIP() << *why;
     ASSERT_TRUE(input.Ready()) << "no X server with XTest to give the input";
     KeyPanelTest::SetUp();
   }
-  void TearDown() override {
-    KeyPanelTest::TearDown();
-    if (wm.state() != QProcess::NotRunning) {
-      wm.terminate();
-      wm.waitForFinished();
-    }
-  }
-
-  // The screen, once it shows what it will keep showing, as "<name>.png" in
-  // MORVAK_SHOT_DIR (when set).
-  static void KeepSettledShot(const QString& name) {
-    if (const char* dir = std::getenv("MORVAK_SHOT_DIR"))
-      testsupport::SettledScreen().save(QString("%1/%2.png").arg(dir, name));
-  }
-
-  static QString Platform() { return OnWaylandPlatform() ? QStringLiteral("wayland") : QStringLiteral("x11"); }
 
   // Runs `body` on the shown main window in each language in turn.
   void InEachLanguage(const std::function<void(const Language&)>& body) {
@@ -122,46 +64,7 @@ class OnTheDesktop : public KeyPanelTest {
   }
 
   // A window manager on the test's X server, as a desktop has one (X11).
-  void RunWindowManager() {
-    if (!OnX11Platform()) return;
-    wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    ASSERT_TRUE(wm.waitForStarted()) << "openbox did not start (scripts/deps test installs it)";
-    ASSERT_TRUE(PumpUntil([&] { return input.WindowManagerRuns(); })) << "openbox does not run";
-  }
-
-  // Waits until `w` shows on the screen with the pixels of its `probe`; its
-  // top-left corner there.
-  QPoint ShownAt(QWidget* w, const QRect& probe) {
-    std::optional<QPoint> at;
-    EXPECT_TRUE(PumpUntil([&] { return (at = PlaceOnScreen(w, probe)).has_value(); }))
-        << "the window does not show on the screen";
-    return at.value_or(QPoint(-100000, -100000));
-  }
-
-  // Moves the pointer from where it is to `to` in small steps, as a hand does.
-  void GlideTo(QPoint from, QPoint to) {
-    constexpr int kSteps = 24;
-    for (int i = 1; i <= kSteps; ++i) input.MoveTo(from + (to - from) * i / kSteps);
-  }
-
-  // A press of the left button at `at` on the screen that reaches `w`.
-  ::testing::AssertionResult PressOn(QWidget* w, QPoint at) {
-    const int before = seen.Presses(w);
-    input.MoveTo(at);
-    input.Press();
-    if (PumpUntil([&] { return seen.Presses(w) > before; })) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the press did not reach the window";
-  }
-  ::testing::AssertionResult ReleaseOn(QWidget* w) {
-    const int before = seen.Releases(w);
-    input.Release();
-    if (PumpUntil([&] { return seen.Releases(w) > before; })) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the release did not reach the window";
-  }
-
-  testsupport::XInput input;
-  InputSeen seen;
-  QProcess wm;
+  void RunWindowManager() { ASSERT_TRUE(DesktopHand::RunWindowManager()); }
 };
 
 // ---- A second start ----

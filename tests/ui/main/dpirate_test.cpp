@@ -303,4 +303,84 @@ TEST_F(DpiPage, AMouseBackWithAnotherSensorShowsThatSensorsLevels) {
   EXPECT_EQ(p->Ms.Mode[0].Dpi[1].dwX, 800u);
 }
 
+// Every sensor of the built-in table, with the levels of its default set (6
+// without one) and with the eight levels the panel shows at most, at the
+// default row spacing, under Reset and Apply where the demo puts them and
+// where they stand without ptResetBtn: whichever section is open, every
+// section button and the open panel stay inside the window, above Reset and
+// Apply, and clear of each other.
+TEST_F(DpiPage, EverySectionStaysClearOfResetAndApplyForEverySensor) {
+  struct Case {
+    DWORD sensor;
+    int levels;
+    const char* resetAt;
+  };
+  std::vector<Case> cases;
+  BuildSensorDpiTables();
+  for (const ST_DPI& t : stDPI) {
+    const DWORD* set = GetSensorDefaultDpiSet(t.nSensor);
+    int own = 0;
+    while (set && own < 10 && set[own] != 0) ++own;
+    cases.push_back({t.nSensor, own ? own : 6, "795,630"});
+    cases.push_back({t.nSensor, 8, "795,630"});
+    cases.push_back({t.nSensor, 8, "795,600"});
+  }
+  ASSERT_EQ(cases.size(), 3u * SENSOR_TABLE_COUNT);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sensor 0x" << std::hex << c.sensor << std::dec << ", " << c.levels
+                                    << " levels, Reset at " << c.resetAt);
+    const ST_DPI* table = FindSensorDpiTable(c.sensor);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->nNum, DWORD(c.levels));
+    std::string values;
+    for (int i = 0; i < c.levels; ++i) values += (i ? "," : "") + std::to_string(table->nDpi[i]);
+    std::string cfg = testsupport::WithIniValue(testsupport::BundledCfgWithOnly("MsFw"), "ptResetBtn", c.resetAt);
+    cfg = testsupport::WithSectionLines(cfg, "MS", "Sensor=" + std::to_string(c.sensor));
+    cfg = testsupport::WithSectionLines(
+        cfg, "SENSOR_1", "Sensor=" + std::to_string(c.sensor) + "\nDM=" + std::to_string(c.levels) + "\nDPI=" + values);
+    LoadConfig(cfg);
+    ASSERT_NE(pSensorCfg.get(), nullptr);
+    ASSERT_EQ(pSensorCfg.get()->Sensor, c.sensor);
+    // The mouse reports that sensor by its number.
+    int number = 1;
+    while (number < 32 && GetSenosr(number) != c.sensor) ++number;
+    ASSERT_EQ(sim.SimDeviceCommand("mouse", ("sensor " + std::to_string(number)).c_str()), 1);
+    CMsgDlgWatch messages;
+    messages.Otherwise([](CMsgDlg* d) { d->OkButton().click(); });
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump();
+    dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
+    ASSERT_NE(dpi, nullptr);
+    ASSERT_EQ(dpi->LevelCount(), std::min(c.levels, 8));
+    const QRect window = dlg->rect();
+    const QRect reset = dlg->Button("reset").geometry(), apply = dlg->Button("apply").geometry();
+    for (int open = 0; open < 4; ++open) {
+      SCOPED_TRACE(testing::Message() << "section " << open << " open");
+      Press(("section" + std::to_string(open)).c_str());
+      ASSERT_EQ(dlg->OpenSectionIndex(), open);
+      std::vector<std::pair<std::string, QRect>> places;
+      for (int i = 0; i < 4; ++i) {
+        CPngBtn& b = dlg->Button(("section" + std::to_string(i)).c_str());
+        if (b.isVisibleTo(dlg.get())) places.push_back({"section button " + std::to_string(i), b.geometry()});
+      }
+      ASSERT_EQ(places.size(), 4u);
+      places.push_back({"open panel", dlg->SectionPanel(open)->geometry()});
+      for (const auto& [name, r] : places) {
+        EXPECT_TRUE(window.contains(r)) << name << " leaves the window";
+        EXPECT_LT(r.bottom(), reset.top()) << name << " reaches down to Reset";
+        EXPECT_LT(r.bottom(), apply.top()) << name << " reaches down to Apply";
+      }
+      places.push_back({"Reset", reset});
+      places.push_back({"Apply", apply});
+      for (size_t a = 0; a < places.size(); ++a)
+        for (size_t b = a + 1; b < places.size(); ++b)
+          EXPECT_FALSE(places[a].second.intersects(places[b].second))
+              << places[a].first << " overlaps " << places[b].first;
+    }
+    EXPECT_TRUE(messages.m_texts.empty()) << "a message showed";
+    dlg.reset();
+  }
+}
+
 }  // namespace

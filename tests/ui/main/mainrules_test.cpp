@@ -224,6 +224,28 @@ TEST_F(MainRules, DialogPlacement) {
   EXPECT_EQ(MsgDlgPosition(RECT{-900, 100, -100, 700}, true, 500, 200, 400, 1080), (POINT{10, 440}));
 }
 
+// A dialog about a picture goes beside it, inside the work area: below it,
+// else above it, else on the side with more room.
+TEST_F(MainRules, ADialogAboutAPictureLeavesItInSightWhereItFits) {
+  const RECT picture{400, 400, 840, 540};  // 440 x 140
+  const RECT work{0, 0, 1280, 1024};
+  const struct {
+    const char* what;
+    POINT at;
+    RECT keep, work;
+    POINT want;
+  } cases[] = {
+      {"clear of the picture: where it is", {400, 600}, picture, work, {400, 600}},
+      {"over it: below it", {360, 300}, picture, work, {360, 540}},
+      {"no room below: above it", {360, 300}, picture, RECT{0, 0, 1280, 800}, {360, 55}},
+      {"room on neither side: the larger, inside the work area", {360, 300}, picture, RECT{0, 100, 1280, 800},
+       {360, 100}},
+      {"kept inside the work area across", {700, 300}, picture, RECT{0, 0, 1000, 1024}, {460, 540}},
+      {"no picture: where it is", {360, 300}, RECT{}, work, {360, 300}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlaceClearOf(c.at, 540, 345, c.keep, c.work), c.want) << c.what;
+}
+
 TEST_F(MainRules, ProgressAndNotifyGeometry) {
   const RECT bar{45, 101, 486, 123};
   EXPECT_EQ(ProgressFillRight(bar, 100, 0, 100), 486);

@@ -27,6 +27,7 @@
 #include "base/messages.h"
 #include "base/strutil.h"
 #include "core/exchange/bkm.h"
+#include "core/keys/keycfg.h"
 #include "core/keys/mousekeys.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
@@ -35,6 +36,7 @@
 #include "platform/instance.h"
 #include "support/cfgtext.h"
 #include "support/childprocess.h"
+#include "support/filekinds.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 #include "ui/support/xinput.h"
@@ -533,22 +535,35 @@ TEST_F(Startup, ASecondStartWhileTheDamagedFileBoxIsOpenDoesNotLoadTheProfilesAg
   EXPECT_EQ(held, 3u) << ReadFile(desk.file("Log.txt")) << trace;
 }
 
-// A pro.dct that is a FIFO blocks nothing: the program starts, tells of it in
-// a box while the profiles load, and its end (SIGTERM while that box is
-// open) saves nothing over it, logs that the profiles were not saved and ends
-// with status 1.
-TEST_F(Startup, AProfileFileThatIsAFifoNeitherBlocksTheStartNorIsWrittenOverAtTheEnd) {
+// A pro.dct that is a FIFO or a socket blocks nothing and is no damaged file:
+// the program starts, tells of it in a box while the profiles load, and its
+// end (SIGTERM while that box is open) neither renames it nor saves over it,
+// logs that the profiles were not saved and ends with status 1.
+TEST_F(Startup, AProfileFileThatIsAFifoOrASocketNeitherBlocksTheStartNorIsWrittenOverAtTheEnd) {
   WriteCfg(2);
-  std::filesystem::create_directories(data.file("MorvakTest"));
-  ASSERT_EQ(mkfifo(data.file("MorvakTest/pro.dct").c_str(), 0600), 0);
-  pid_t pid = Start(desk.file("err.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Profile has wrong size", kDeadline)) << ReadFile(desk.file("err.txt"));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
-  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(data.file("MorvakTest/pro.dct"))));
-  const std::string log = ReadFile(desk.file("Log.txt"));
-  EXPECT_NE(log.find("pro.dct is not a file"), std::string::npos) << "the end's save was refused:\n" << log;
-  EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << log;
+  const std::string path = data.file("MorvakTest/pro.dct");
+  for (const std::string kind : {"fifo", "socket"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(data.file("MorvakTest"));
+    std::filesystem::create_directories(data.file("MorvakTest"));
+    std::filesystem::remove(desk.file("Log.txt"));
+    ASSERT_TRUE(testsupport::MakeNode(kind, path)) << std::strerror(errno);
+    pid_t pid = Start(desk.file("err.txt"));
+    // The profiles load once the window is to be shown; the signal is
+    // handled after that.
+    if (!WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) {
+      EndAfterFailure(pid);
+      FAIL() << ReadFile(desk.file("err.txt"));
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err.txt"));
+    EXPECT_EQ(testsupport::KindAt(path), kind);
+    EXPECT_TRUE(KeptProDct().empty());
+    const std::string log = ReadFile(desk.file("Log.txt"));
+    EXPECT_NE(log.find("Profile has wrong size"), std::string::npos) << log;
+    EXPECT_NE(log.find("pro.dct is not a file"), std::string::npos) << "the end's save was refused:\n" << log;
+    EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << log;
+  }
 }
 
 // The end of an X11 session reaches the program from the session manager:
@@ -992,6 +1007,105 @@ TEST_F(StartupWithMouse, MacroFilesThatDidNotLoadAreToldAndTheirKeysKeepThem) {
   saved = SavedProfile();
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(std::memcmp(&saved.Ms.Mode[0].Keys[0][3 + i], &keys[i], sizeof(KeyInfo)), 0) << "key " << 3 + i;
+}
+
+namespace {
+
+// A key configuration that gives every mouse key of every mode a left click.
+std::string LeftClickKeyCfg() {
+  auto cfg = std::make_unique<ST_KEYCFG>();
+  std::memset(cfg.get(), 0, sizeof *cfg);
+  cfg->dwMagic = KEYCFG_MAGIC;
+  for (auto& mode : cfg->Keys)
+    for (KeyInfo& key : mode) key.dwFuncCode = MS_CODE_LEFT_CLICK;
+  return std::string(reinterpret_cast<const char*>(cfg.get()), sizeof *cfg);
+}
+
+}  // namespace
+
+// keycfg.kyg a link into a synced folder, where a key-configuration import
+// wrote it: the start reads it through the link, and the fresh profiles get
+// its keys; the link and its file stay as they are.
+TEST_F(StartupWithMouse, AKeyConfigurationThatIsALinkGivesTheFreshProfilesItsKeys) {
+  WriteMouseCfg();
+  TempDir synced;
+  const std::string keys = LeftClickKeyCfg();
+  synced.write("keycfg.kyg", keys);
+  std::filesystem::create_directories(data.file("MorvakTest"));
+  ASSERT_EQ(symlink(synced.file("keycfg.kyg").c_str(), data.file("MorvakTest/keycfg.kyg").c_str()), 0);
+  ASSERT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
+  const std::string pro = data.read("MorvakTest/pro.dct");
+  ASSERT_EQ(ProfileNames(pro).size(), 3u) << ReadFile(desk.file("Log.txt"));
+  for (int slot = 0; slot < 3; ++slot) {
+    PROFILE p;
+    std::memcpy(&p, pro.data() + slot * PROFILE_SIZE, PROFILE_SIZE);
+    for (int m = 0; m < MS_MODE_COUNT; ++m)
+      for (int k = 0; k < MS_KEY_COUNT; ++k)
+        EXPECT_EQ(p.Ms.Mode[m].Keys[0][k].dwFuncCode, MS_CODE_LEFT_CLICK)
+            << "profile " << slot + 1 << ", mode " << m << ", key " << k;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/keycfg.kyg")));
+  EXPECT_TRUE(synced.read("keycfg.kyg") == keys);
+}
+
+// pro.dct, curid.dct and keycfg.kyg links into a synced folder that is not
+// mounted when the program starts: the start tells so, in one box, and goes
+// on with fresh profiles. The folder appears while the program runs, with
+// the user's four profiles: the end (SIGTERM while the box is open) writes
+// nothing through the links, logs the refused save and ends with status 1.
+// The files behind the links are byte for byte as they were, and the next
+// start loads the user's profiles from them.
+TEST_F(StartupWithMouse, FilesLinkedIntoAFolderNotMountedAtStartAreNotWrittenOverWhenItAppears) {
+  WriteMouseCfg();
+  const std::string away = data.file("usb/Morvak/");
+  const std::string folder = data.file("MorvakTest/");
+  std::filesystem::create_directories(folder);
+  for (const std::string name : {"pro.dct", "curid.dct", "keycfg.kyg"})
+    ASSERT_EQ(symlink((away + name).c_str(), (folder + name).c_str()), 0);
+  const pid_t pid = Start(desk.file("err1.txt"));
+  // Told while the profiles load, before the window is painted.
+  std::string log;
+  if (!testsupport::WaitUntil([&] {
+        log = ReadFile(desk.file("Log.txt"));
+        return log.find("Links out of reach told: ") != std::string::npos ||
+               log.find("OnPaint: first") != std::string::npos;
+      }, "the profiles loaded", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << log << ReadFile(desk.file("err1.txt"));
+  }
+  EXPECT_NE(log.find("These files in the folder " + folder + " are symbolic links to files that cannot be reached"),
+            std::string::npos)
+      << log;
+  for (const std::string name : {"pro.dct", "curid.dct", "keycfg.kyg"})
+    EXPECT_NE(log.find(name + ", a link to " + away + name + " (No such file or directory)"), std::string::npos)
+        << name << "\n" << log;
+
+  // The folder is mounted while the program runs.
+  const std::vector<std::u16string> names = NumberedNames(u"Mine ", 4);
+  const std::string pro = ProDct(names), current("\3\0\0\0", 4), keys = LeftClickKeyCfg();
+  data.write("usb/Morvak/pro.dct", pro);
+  data.write("usb/Morvak/curid.dct", current);
+  data.write("usb/Morvak/keycfg.kyg", keys);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
+  log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("Not shown: [Error] pro.dct in the folder " + folder +
+                     " was not saved: it is a symbolic link to " + away + "pro.dct"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(data.read("usb/Morvak/pro.dct") == pro) << "byte for byte";
+  EXPECT_EQ(data.read("usb/Morvak/curid.dct"), current);
+  EXPECT_TRUE(data.read("usb/Morvak/keycfg.kyg") == keys);
+  for (const std::string name : {"pro.dct", "curid.dct", "keycfg.kyg"})
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + name)) << name;
+  EXPECT_TRUE(KeptProDct().empty());
+
+  // Started again with the folder there: the user's profiles load, the third
+  // current, and the end writes them back through the links.
+  EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0) << ReadFile(desk.file("err2.txt"));
+  EXPECT_EQ(ProfileNames(data.read("usb/Morvak/pro.dct")), names);
+  EXPECT_EQ(data.read("usb/Morvak/curid.dct"), current);
+  EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("out of reach"), std::string::npos);
 }
 
 // 2,000 copies of one macro file (one identifier) and a signal early in the

@@ -34,6 +34,7 @@
 #include "core/exchange/exchange.h"
 #include "core/exchange/kyg.h"
 #include "core/keys/gun.h"
+#include "core/keys/kbgest.h"
 #include "core/keys/keyfunpick.h"
 #include "core/keys/keyinfo.h"
 #include "core/keys/keynames.h"
@@ -580,6 +581,29 @@ TEST_F(WindowTexts, TheEditorsSmallDialogsFitInEveryLanguage) {
         testsupport::KeepShot(w, QString::fromStdString(language + " macro save cut"));
       });
     }
+    {
+      // The same cut releasing the modifiers, a button and a key still held.
+      std::u16string held;
+      for (DWORD vk : {160u, 163u, 164u, 92u, 240u, DWORD('P')}) held += (held.empty() ? u"" : u", ") + GetVkName(vk);
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
+      d.m_strText = FromUtf8(MessageText(u"tc_macro_cut_released", nullptr, {"138", ToUtf8(held)}));
+      EXPECT_NE(d.m_strText.find(u' '), std::u16string::npos);
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "macro save cut with releases");
+        testsupport::KeepShot(w, QString::fromStdString(language + " macro save cut with releases"));
+      });
+    }
+    {
+      // A recording stopped at the event maximum.
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_MESSAGE;
+      d.m_strText = g_Text.tc_macro_msg36();
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        Look(w, "macro full");
+        testsupport::KeepShot(w, QString::fromStdString(language + " macro full"));
+      });
+    }
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
@@ -720,7 +744,7 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
                                                                              BKM_FILE_SIZE))},
         {"profile import no profile", BkmInvalidMessage(path, MessageText(u"tc_reason_not_profile", nullptr))},
         {"profile export without missing macros",
-         FromUtf8(MessageText(u"tc_bkm_missing", nullptr, {KeyListText(keys, true)}))},
+         FromUtf8(MessageText(u"tc_bkm_missing", nullptr, {ToUtf8(LeftOutKeysList(keys, true))}))},
         {"profiles full", ProfilesFullMessage()},
         {"key configuration export not written", KygCreateFailedMessage(path, FileErrorReason(ENOSPC))},
         {"key configuration import not read", KygOpenFailedMessage(path, FileErrorReason(EACCES))},
@@ -758,12 +782,14 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
 
 // The messages of what the devices' macro buffers hold: a mouse key refused
 // past the buffers (each firmware's limit), the keys an Apply left without
-// function, and a macro the keyboard plays cut.
+// function (also for a missing macro), and a macro the keyboard plays cut;
+// and the keyboard gestures of stored profiles moved off a key's place.
 TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
   for (const std::string& language : Languages()) {
     Start(language);
     for (const char16_t* key : {u"tc_ms_macro_limit_shared", u"tc_ms_macro_limit_type1", u"tc_ms_macro_limit_apart",
-                                u"tc_ms_apply_left_out_shared", u"tc_ms_apply_left_out_apart", u"tc_kb_macro_cut"})
+                                u"tc_ms_apply_left_out_shared", u"tc_ms_apply_left_out_apart", u"tc_kb_macro_cut",
+                                u"tc_apply_missing_macros", u"tc_gest_moved", u"tc_gest_moved_item", u"tc_gest_name"})
       EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
     const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {1, 2, 19}, {1, 2, 20}};
     const std::pair<std::string, std::u16string> messages[] = {
@@ -773,6 +799,12 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
         {"apply left out shared", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_shared", nullptr)},
         {"apply left out apart", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_apart", nullptr)},
         {"keyboard macro cut", FromUtf8(MessageText(u"tc_kb_macro_cut", nullptr, {"168", "21"}))},
+        {"apply left out and missing macros",
+         LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_apart", nullptr) + u"\n" +
+             MissingMacrosMessage(LeftOutKeysList({{0, 1, 1}, {1, 4, 4}, {2, 0, 19}}, true))},
+        {"gestures moved",
+         KbGesturesMovedMessage({{std::u16string(PROFILE_NAME_CHARS - 1, u'W'), {{0, 75, 13}, {6, 79, 36}}},
+                                 {u"Weekend", {{5, 80, -1}}}})},
     };
     for (const auto& [what, text] : messages) {
       CMsgDlg d(dlg.get());
@@ -790,7 +822,8 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
 // The boxes that tell of a pro.dct that is kept as it is, since no copy of
 // it could be kept, and of profile files that are not written over, as the
 // program shows them (its own message box) with a long data folder and two
-// profiles left out.
+// profiles left out; also those of gestures of loaded profiles moved off a
+// key's place and of the keys an Apply sent without function.
 TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
   const std::string folder = "/home/someone-with-a-long-name/.local/share/MorvakGamingCenter/";
   for (const std::string& language : Languages()) {
@@ -812,6 +845,14 @@ TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
         {"pro.dct held at a save", MessageText(u"tc_prodct_held", nullptr, {"pro.dct", folder, FileErrorReason(EFBIG)}),
          MB_ICONERROR},
         {"curid.dct not a file", MessageText(u"tc_curid_nosave", nullptr, {"curid.dct", folder}), MB_ICONERROR},
+        {"gestures of loaded profiles moved",
+         ToUtf8(KbGesturesMovedMessage({{u"Weekend tournament", {{0, 75, 13}, {6, 79, 36}}},
+                                        {u"Office", {{6, 79, 36}}}})),
+         MB_ICONWARNING},
+        {"keys sent without function",
+         ToUtf8(LeftOutKeysMessage({{1, 2, 4}, {1, 2, 19}}, true, 10, u"tc_ms_apply_left_out_shared", nullptr) +
+                u"\n" + MissingMacrosMessage(LeftOutKeysList({{0, 0, 1}, {1, 2, 20}}, true))),
+         MB_ICONWARNING},
     };
     // The program's own boxes, not the tests' recorder.
     InstallQtPlatform();

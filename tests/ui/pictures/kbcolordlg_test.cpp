@@ -145,7 +145,7 @@ TEST_F(KbPicture, ABandSelectsOnlyTheKeyboardsKeysAndOnlyInLightingModeWhenAllow
   Pump();
   ASSERT_EQ(parent.got.size(), 0u) << "the release at (60, 45) hits no key";
   pic->m_bAllowSelect = 1;
-  Drag(QPoint(0, 0), QPoint(60, 45));  // corners of Q and W; the empty slots at (0, 0) stay out
+  Drag(QPoint(0, 0), QPoint(60, 45));  // the middles of Q and W; the empty slots at (0, 0) stay out
   Pump();
   ASSERT_EQ(parent.got.size(), 1u);
   EXPECT_EQ(parent.got[0].first, WM_KB_KEYS_SELECTED);

@@ -87,12 +87,18 @@ void XInput::Tap(int button) {
   Send();
 }
 
-void XInput::Click(int button) {
+void XInput::Click(int button) { Clicks(button, 1); }
+
+void XInput::DoubleClick(int button) { Clicks(button, 2); }
+
+void XInput::Clicks(int button, int count) {
   if (!m_display) return;
   if (m_held == 0) LineUp();
   Display* d = Dpy(m_display);
-  XTestFakeButtonEvent(d, unsigned(button), True, 30);
-  XTestFakeButtonEvent(d, unsigned(button), False, 30);
+  for (int i = 0; i < count; ++i) {
+    XTestFakeButtonEvent(d, unsigned(button), True, 30);
+    XTestFakeButtonEvent(d, unsigned(button), False, 30);
+  }
   // A move to where the pointer is: no motion, only the pause after the release.
   Window root, child;
   int x = 0, y = 0, wx = 0, wy = 0;

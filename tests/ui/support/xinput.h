@@ -50,6 +50,10 @@ class XInput {
   // and the next press were at times lost on their way through Qt's X11
   // input, which then counted the button as held.
   void Click(int button = 1);
+  // Two such clicks, all four times kept by the X server, so that the second
+  // press follows the first within the double-click time however late the
+  // test sends them.
+  void DoubleClick(int button = 1);
   // Presses and releases the key of each letter or digit of `text` in turn.
   void Type(const QString& text);
   // Presses and releases the key of the X key symbol named `keysym`
@@ -71,6 +75,9 @@ class XInput {
   // Lines the compositor's pointer up with the X server's where input goes
   // through a compositor; the X server's pointer ends where it was.
   void LineUp();
+  // `count` clicks of `button` sent at once, 30 ms apart as the server keeps
+  // them (Click).
+  void Clicks(int button, int count);
   void* m_display = nullptr;
   bool m_throughCompositor = false;
   unsigned m_held = 0;  // a bit per button held

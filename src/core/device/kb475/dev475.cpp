@@ -15,11 +15,13 @@
 #include "core/app/log.h"
 #include "core/app/warnbox.h"
 #include "core/device/macroset.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
+#include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
 
@@ -250,6 +252,27 @@ bool Kb475WordsReachOneKey(int a, int b) {
   return tied(a) && tied(b);
 }
 
+int Kb475KeyReachedFrom(int place, const KeyInfo* keys, int count) {
+  for (int i = 0; keys && i < count; ++i)
+    if (keys[i].dwFuncCode != 0 && Kb475WordsReachOneKey(place, keys[i].dwMatrixInx)) return i;
+  return -1;
+}
+
+std::array<int, KB_GESTURE_KEYS> Kb475GestureWords(const KeyInfo* gestures, const KeyInfo* keys, int keyCount) {
+  std::array<int, KB_GESTURE_KEYS> words;
+  words.fill(-1);
+  for (int i = 0; gestures && i < KB_GESTURE_KEYS; ++i) {
+    const KeyInfo& g = gestures[i];
+    const int place = g.dwMatrixInx;
+    if (g.dwFuncCode == 0 || place < 0 || place >= KB_MATRIX_KEYS) continue;
+    if (Kb475KeyReachedFrom(place, keys, keyCount) >= 0) continue;
+    const bool merges = std::any_of(words.begin(), words.begin() + i,
+                                    [place](int w) { return w >= 0 && Kb475WordsReachOneKey(place, w); });
+    if (!merges) words[size_t(i)] = place;
+  }
+  return words;
+}
+
 bool SetKb475SwitchKeys(BYTE* raw, int mode, const BYTE vk[3], const BYTE index[3]) {
   DWORD words[KB_MATRIX_WORDS];
   std::memcpy(words, raw, sizeof words);
@@ -390,37 +413,26 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
 KB_MACRO_FIT KbMacroFit(const ST_MACRO& macro, int maxBytes) {
   maxBytes = ClampInt(maxBytes, 0, int(KB_MACRO_BUILD));
   const int events = MacroEventCount(&macro);
-  // After the first i events: the bytes written, and the usages held down in
-  // the order they were pressed.
+  // The bytes written after the first i events.
   std::vector<int> bytes{2};
-  std::vector<std::vector<BYTE>> held{{}};
   int fit = 0;
   for (; fit < events; ++fit) {
     const MACRO_EVENT& ev = macro.Events[fit];
     const bool longDelay = ev.Delay() > 127;
     int p = bytes.back();
     if (p >= maxBytes - (longDelay ? 7 : 3)) break;
-    std::vector<BYTE> down = held.back();
-    if (const BYTE usage = MacroUsage(ev.wCode); usage != 0) {
-      p += longDelay ? 6 : 2;
-      const auto at = std::find(down.begin(), down.end(), usage);
-      if (ev.wState != 0 && at == down.end()) down.push_back(usage);
-      if (ev.wState == 0 && at != down.end()) down.erase(at);
-    }
+    if (MacroUsage(ev.wCode) != 0) p += longDelay ? 6 : 2;
     bytes.push_back(p);
-    held.push_back(std::move(down));
   }
   if (fit == events) return {events, {}};
-  // Cut: the longest beginning after which a short release of every key it
-  // still holds fits too.
-  for (int k = fit; k > 0; --k) {
-    const int releases = int(held[size_t(k)].size());
-    if (releases == 0 || bytes[size_t(k)] + 2 * (releases - 1) < maxBytes - 3) {
-      std::vector<BYTE> up(held[size_t(k)].rbegin(), held[size_t(k)].rend());
-      return {k, up};
-    }
-  }
-  return {0, {}};
+  // Cut by the macro cut rule: the held keys (by usage) are released after
+  // the shortest delay, two bytes each, before the end mark.
+  const MACRO_CUT cut = CutMacroEvents(
+      macro.Events, fit, [](const MACRO_EVENT& e) { return WORD(MacroUsage(e.wCode)); },
+      [&bytes, maxBytes](int kept, int releases) {
+        return releases == 0 || bytes[size_t(kept)] + 2 * (releases - 1) < maxBytes - 3;
+      });
+  return {cut.events, std::vector<BYTE>(cut.releases.begin(), cut.releases.end())};
 }
 
 int KbMacroEventsHeld(const ST_MACRO& macro, int maxBytes) { return KbMacroFit(macro, maxBytes).events; }
@@ -498,6 +510,10 @@ void CDev475::BuildKeyMatrix(const KeyInfo* keys, DWORD* dest, const APPLY_CONTE
     if (key.dwFuncCode == 0) continue;
     const DWORD code = KeyCode(&key, ctx);
     const int m = ctx.DefKey(i).dwMatrixInx;
+    if (code == KB_CODE_NONE && FuncType(key) == FUN_TYPE_MACRO && !ctx.FindMacro(key.dwMacroId)) {
+      g_pfnLog("Key %d plays the missing macro 0x%x: sent without function", i, key.dwMacroId);
+      continue;
+    }
     if (code == KB_CODE_NONE) {
       WarningBox("Get Invaild keycode, key index=%d, MatrixInx=%d", i, m);
       continue;
@@ -536,16 +552,27 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
 }
 
 int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count,
-                        const APPLY_CONTEXT& ctx) {
+                        const APPLY_CONTEXT& ctx, std::vector<int>* missing) {
   if (!kb || !matrix || !macroArea) return 0;
   g_pfnLog("FillMatrix 0x%08X---------------------------------------",
            unsigned(reinterpret_cast<uintptr_t>(kb) & 0xFFFFFFFFu));
   std::fill(matrix, matrix + KB_MATRIX_WORDS, 0u);
   BuildKeyMatrix(kb->Keys, matrix, ctx);
 
-  for (const KeyInfo& g : kb->GestKeys) {
+  // A gesture never takes a key's word, nor one that plays as another
+  // gesture's: its code is left out there.
+  const std::array<int, KB_GESTURE_KEYS> gestureWords = Kb475GestureWords(kb->GestKeys, ctx.DefKeys(), KB_KEY_SLOTS);
+  for (int i = 0; i < KB_GESTURE_KEYS; ++i) {
+    const KeyInfo& g = kb->GestKeys[i];
+    const int word = gestureWords[size_t(i)];
+    if (word < 0) {
+      if (g.dwFuncCode != 0 && g.dwMatrixInx >= 0 && g.dwMatrixInx < KB_MATRIX_KEYS)
+        g_pfnLog("Gesture %d at matrix index %d would replace a key or another gesture: not sent", i + 1,
+                 g.dwMatrixInx);
+      continue;
+    }
     const DWORD code = KeyCode(&g, ctx);
-    if (code != KB_CODE_NONE && g.dwMatrixInx >= 0 && g.dwMatrixInx < KB_MATRIX_KEYS) matrix[g.dwMatrixInx] = code;
+    if (code != KB_CODE_NONE) matrix[word] = code;
   }
 
   std::memset(macroArea, 0, KB_MACRO_AREA);
@@ -557,20 +584,26 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
   for (int k = 0; k < total; ++k) {
     const KeyInfo& rec = k < KB_MATRIX_KEYS ? kb->Keys[k] : kb->GestKeys[k - KB_MATRIX_KEYS];
     if (FuncType(rec) != FUN_TYPE_MACRO) continue;
+    if (k >= KB_MATRIX_KEYS && gestureWords[size_t(k - KB_MATRIX_KEYS)] < 0) continue;
     const ST_MACRO* macro = ctx.FindMacro(rec.dwMacroId);
     if (!macro) {
       g_pfnLog("Key[%d][%d] Set To Macro NULL", 0, k);
+      const int sentAt = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : gestureWords[size_t(k - KB_MATRIX_KEYS)];
+      if (missing && sentAt >= 0 && sentAt < KB_MATRIX_KEYS) missing->push_back(k);
       continue;
     }
     auto found = numbers.find(macro->dwId);
     int buffer = found == numbers.end() ? 0 : found->second;
     g_pfnLog("Key[%d][%d] Set To Macro %s(0x%08x), Macro_Buffer_ID=%d", 0, k, U8Str(macro->szName).c_str(),
              macro->dwId, buffer);
-    if (rec.dwMatrixInx < 0 || rec.dwMatrixInx >= KB_MATRIX_KEYS) {
+    // The word the key's code went to: a stored record's own matrix index
+    // never takes another key's.
+    const int place = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : gestureWords[size_t(k - KB_MATRIX_KEYS)];
+    if (place < 0 || place >= KB_MATRIX_KEYS) {
       SysMessageBox(nullptr, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
       continue;
     }
-    int target = rec.dwMatrixInx;
+    int target = place;
     if (k < KB_MATRIX_KEYS && rec.nFnInx != -1) {
       if (rec.nFnInx < 0 || rec.nFnInx >= KB_FN_COUNT) {
         g_pfnLog("Key[%d][%d]: Fn index %d outside 0-%d, no macro", 0, k, rec.nFnInx, KB_FN_COUNT - 1);
@@ -600,9 +633,8 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
   }
 
   g_pfnLog("Gest------");
-  for (const KeyInfo& g : kb->GestKeys)
-    if (g.dwMatrixInx >= 0 && g.dwMatrixInx < KB_MATRIX_KEYS)
-      g_pfnLog("Matrix[%d] = 0x%08x", g.dwMatrixInx, matrix[g.dwMatrixInx]);
+  for (const int word : gestureWords)
+    if (word >= 0) g_pfnLog("Matrix[%d] = 0x%08x", word, matrix[word]);
   if (count) *count = keys;
   return 1;
 }
@@ -821,6 +853,8 @@ struct KbApply {
   // False when the device is connected but its block could not be read: the
   // block is then left as it is rather than overwritten with zeros.
   bool cfgUsable = true;
+  // Keys and gestures sent without function: their macro is missing.
+  std::vector<int> missing = {};
 
   void Progress(int percent) const {
     if (hasWnd) PostMessage(ctx.wnd, ctx.msg, WPARAM(percent), 0);
@@ -912,13 +946,33 @@ int SendLedGroups(KbApply& a, DWORD flags) {
   return 1;
 }
 
+// Tells the user, in one message, of the keys and gestures sent without
+// function because the macro they play is missing.
+void TellMissingMacros(const KbApply& a) {
+  if (a.missing.empty()) return;
+  std::vector<LEFT_OUT_KEY> keys;
+  std::u16string gestures;
+  for (int k : a.missing) {
+    if (k < KB_MATRIX_KEYS) {
+      keys.push_back({-1, 0, k});
+      continue;
+    }
+    gestures += (gestures.empty() ? u"" : u"; ") +
+                FromUtf8(MessageText(u"tc_gest_name", "gesture %1", {std::to_string(k - KB_MATRIX_KEYS + 1)}));
+  }
+  std::u16string list = LeftOutKeysList(keys, false);
+  if (!gestures.empty()) list += (list.empty() ? u"" : u"; ") + gestures;
+  SysMessageBox(a.hasWnd ? a.ctx.wnd : nullptr, ToUtf8(MissingMacrosMessage(list)), "Warning",
+                MB_OK | MB_ICONWARNING);
+}
+
 // KB_APPLY_KEYS: the macro banks the keys need, then the key matrix with
 // the switch keys on and the one key of words 75, 79 and 80 in all three.
 int SendKeys(KbApply& a) {
   DWORD matrix[KB_MATRIX_WORDS];
   BYTE macros[KB_MACRO_AREA];
   int keys = 0;
-  a.dev.FillMatrix(a.kb, matrix, macros, &keys, a.ctx);
+  a.dev.FillMatrix(a.kb, matrix, macros, &keys, a.ctx, &a.missing);
   if (keys > 0) {
     const int banks = std::min((keys + 7) / 8, KB_MACRO_BANKS);
     for (int b = 0; b < banks; ++b) {
@@ -1003,6 +1057,7 @@ int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   a.Progress(20);
 
   const int result = RunSteps(a);
+  TellMissingMacros(a);
   if (!a.Cancelled()) {
     if (hasWnd) {
       a.Progress(100);

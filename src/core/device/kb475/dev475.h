@@ -2,12 +2,14 @@
 // and a data collection moving 1-KB blocks) and its device logic (the
 // keyboard block of a profile, key and macro encodings, lighting, the apply).
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <vector>
 
 #include "base/types.h"
 #include "core/device/dev.h"
+#include "core/store/kbblock.h"
 
 struct KB_PROFILE_BLOCK;
 struct ST_MACRO;
@@ -62,6 +64,15 @@ constexpr int KB_ONE_KEY_WORDS[3] = {79, 75, 80};
 // True when a code put at matrix word `a` reaches the key at matrix word `b`
 // on the keyboard: the same word, or two words of one key.
 bool Kb475WordsReachOneKey(int a, int b);
+// The first of `count` key records with a function whose matrix word a code
+// put at word `place` reaches on the keyboard; -1 when none.
+int Kb475KeyReachedFrom(int place, const KeyInfo* keys, int count);
+// The matrix word each of the KB_GESTURE_KEYS gestures' codes takes on the
+// keyboard, -1 for none: a gesture with a function takes its place among the
+// key words, unless the keyboard would take its code there as one of `keys`
+// (Kb475KeyReachedFrom) or as the code of a gesture before it, which would
+// then play as one.
+std::array<int, KB_GESTURE_KEYS> Kb475GestureWords(const KeyInfo* gestures, const KeyInfo* keys, int keyCount);
 
 // Request bits of the apply.
 constexpr DWORD KB_APPLY_KEYS = 0x01;        // macro banks and key matrix
@@ -144,14 +155,18 @@ class CDev475 : public CHidDev {
   // The matrix word of a key record; KB_CODE_NONE when it has none.
   DWORD KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx);
   // The 132 key words and the two Fn tables (words 0-227) from a key table of
-  // 132 records; the words are host order.
+  // 132 records; the words are host order. A key whose macro is missing gets
+  // no word (FillMatrix names it).
   void BuildKeyMatrix(const KeyInfo* keys, DWORD* dest, const APPLY_CONTEXT& ctx);
   void BuildKeyMatrix(const KeyInfo* keys, DWORD* dest);
   // The whole key matrix (256 words, host order) and the 4,096-byte macro
   // area; `count` gets the number of keys that play a macro. Buffer numbers
   // are kept for this call only, so no macro record is ever written and no
-  // other apply can see or take them.
-  int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count, const APPLY_CONTEXT& ctx);
+  // other apply can see or take them. `missing`, when given, gets the keys
+  // (slots 0-131) and gestures (KB_MATRIX_KEYS + gesture) sent without
+  // function because the macro they play is missing.
+  int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count, const APPLY_CONTEXT& ctx,
+                 std::vector<int>* missing = nullptr);
   int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count);
   // Logs the key matrix when the context's debug level asks for it.
   void DumpKeyMatrix(const DWORD* matrix, const APPLY_CONTEXT& ctx);
@@ -175,10 +190,11 @@ class CDev475 : public CHidDev {
 void SwapMatrixBytes(DWORD* words, size_t count);
 
 // What of a macro a keyboard macro buffer of `maxBytes` bytes keeps: all its
-// events when they fit. Otherwise the longest beginning that fits together
-// with a release (after the shortest delay) of every key it still holds,
-// those keys in `releases` (HID usages, the last pressed first), so a cut
-// macro never leaves a key held.
+// events when they fit. Otherwise it is cut by the macro cut rule
+// (CutMacroEvents): the longest beginning that fits together with a release
+// (after the shortest delay) of every key it still holds, those keys in
+// `releases` (HID usages, the last pressed first), so a cut macro never
+// leaves a key held.
 struct KB_MACRO_FIT {
   int events;                  // the macro's events kept, from the first
   std::vector<BYTE> releases;  // keys released after them

@@ -128,6 +128,13 @@ class CDrv7163 : public CHidDrv {
   std::atomic<HidHandle> m_hNotify{nullptr};
 };
 
+// The place (0 to MS_MATRIX_KEYS - 1) in the key matrix of key `key` of a
+// key set: the matrix index of the mouse's default record of the key (a
+// stored record's own index is never used), for the keys the mouse has
+// (APPLY_CONTEXT::MsKeyCount); -1 for a key the mouse does not have or one
+// without a place.
+int MsKeyPlace(const APPLY_CONTEXT& ctx, int key);
+
 // What HdData produces for one key set: the key matrix, and the macro and
 // recoil-macro blocks newly numbered in this apply with their numbers.
 struct MS_HD_DATA {
@@ -142,6 +149,10 @@ struct MS_HD_DATA {
   // they were sent without function.
   int leftOut[MS_MATRIX_KEYS];
   int leftOutCount;
+  // Keys (0-19) whose macro or recoil macro is missing from the stores (its
+  // file did not load): they were sent without function.
+  int missing[MS_MATRIX_KEYS];
+  int missingCount;
 };
 
 // The mouse's device logic. The encoders and the apply read the profile and

@@ -318,8 +318,10 @@ struct MsApply {
   bool goNoDev;
   int step;
   int position;
-  // Keys of the modes written whose macro found no device buffer.
-  std::vector<LEFT_OUT_KEY> leftOut;
+  // Keys of the modes written whose macro found no device buffer, and those
+  // whose macro is missing.
+  std::vector<LEFT_OUT_KEY> leftOut = {};
+  std::vector<LEFT_OUT_KEY> missing = {};
 
   void Progress() {
     if (wnd) PostMessage(wnd, msg, static_cast<WPARAM>(position), 0);
@@ -396,7 +398,7 @@ int SendGunData(MsApply& a, int m, const MS_MODE_BLOCK& mode, const KeyInfo* key
       ST_GUN g{};
       KeyInfoToGun(nullptr, &k, &g, nullptr);
       // The slot is the running number the key matrix gave the key.
-      const int index = k.dwMatrixInx - 1;
+      const int index = MsKeyPlace(a.enc, j);
       const BYTE low = index >= 0 && index < MS_MATRIX_KEYS ? data.matrix[index * 4] : 0;
       const int slot = (low & 0xF0) == 0x60 ? (low & 0x0F) - 1 : -1;
       if (slot < 0 || slot >= static_cast<int>(MS_GUN_LEN / 3)) {
@@ -439,6 +441,7 @@ int ApplyModeKeys(MsApply& a, int m, const MS_MODE_BLOCK& mode) {
   const KeyInfo* keys = mode.Keys[set];
   a.dev.HdData(keys, data.get(), a.enc);
   for (int i = 0; i < data->leftOutCount; ++i) a.leftOut.push_back({m, set, data->leftOut[i]});
+  for (int i = 0; i < data->missingCount; ++i) a.missing.push_back({m, set, data->missing[i]});
   if (!SendKeyBlocks(a, m, *data)) return 0;
   a.Progress();
   return SendGunData(a, m, mode, keys, *data);
@@ -460,19 +463,25 @@ int SaveModeGeneral(MsApply& a, int m, BYTE* general, bool have) {
   return 1;
 }
 
-// Tells the user which keys were sent without function because the mouse
-// had no buffer left for their macro or recoil macro.
+// Tells the user, in one message, which keys were sent without function:
+// those whose macro or recoil macro found no buffer left on the mouse, and
+// those whose macro or recoil macro is missing.
 void TellLeftOut(const MsApply& a) {
-  if (a.leftOut.empty()) return;
+  if (a.leftOut.empty() && a.missing.empty()) return;
   const MS_MACRO_CAPACITY cap = MsMacroCapacity(a.ctx.msFw);
-  const bool withSet = std::any_of(a.leftOut.begin(), a.leftOut.end(), [](const LEFT_OUT_KEY& k) { return k.set != 0; });
-  const std::u16string text =
-      cap.Shared() ? LeftOutKeysMessage(a.leftOut, withSet, cap.together, u"tc_ms_apply_left_out_shared",
-                                        "The mouse holds at most %1 macros and recoil macros together; these keys "
-                                        "found no room and were sent without function: %2")
-                   : LeftOutKeysMessage(a.leftOut, withSet, cap.macros, u"tc_ms_apply_left_out_apart",
-                                        "The mouse holds at most %1 macros and %1 recoil macros; these keys found "
-                                        "no room and were sent without function: %2");
+  const auto inOtherSet = [](const LEFT_OUT_KEY& k) { return k.set != 0; };
+  const bool withSet = std::any_of(a.leftOut.begin(), a.leftOut.end(), inOtherSet) ||
+                       std::any_of(a.missing.begin(), a.missing.end(), inOtherSet);
+  std::u16string text;
+  if (!a.leftOut.empty())
+    text = cap.Shared() ? LeftOutKeysMessage(a.leftOut, withSet, cap.together, u"tc_ms_apply_left_out_shared",
+                                             "The mouse holds at most %1 macros and recoil macros together; these "
+                                             "keys found no room and were sent without function: %2")
+                        : LeftOutKeysMessage(a.leftOut, withSet, cap.macros, u"tc_ms_apply_left_out_apart",
+                                             "The mouse holds at most %1 macros and %1 recoil macros; these keys "
+                                             "found no room and were sent without function: %2");
+  if (!a.missing.empty())
+    text += (text.empty() ? u"" : u"\n") + MissingMacrosMessage(LeftOutKeysList(a.missing, withSet));
   SysMessageBox(a.wnd, ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
 }
 

@@ -173,6 +173,13 @@ class CBlockWriter {
   int m_count = 0;
 };
 
+// A macro or recoil-macro key whose record the apply's copies lack.
+bool PlaysMissingRecord(const KeyInfo& k, const APPLY_CONTEXT& ctx) {
+  if (FuncType(k) == FUN_TYPE_MACRO) return !ctx.FindMacro(k.dwMacroId);
+  if (FuncType(k) == FUN_TYPE_BULLET) return !ctx.FindBullet(k.dwMacroId);
+  return false;
+}
+
 }  // namespace
 
 DWORD CDev7163::keyinfo_to_hardware_code(const KeyInfo* key) {
@@ -321,13 +328,27 @@ int CDev7163::StMacro_To_HdMacro_Bullet(const ST_MACRO* macro, BYTE* dest) {
   return w.Finish();
 }
 
+int MsKeyPlace(const APPLY_CONTEXT& ctx, int key) {
+  if (key < 0 || key >= std::min(ctx.MsKeyCount(), MS_MATRIX_KEYS)) return -1;
+  const int index = ctx.DefMsKey(0, key).dwMatrixInx;
+  return index >= 1 && index <= MS_MATRIX_KEYS ? index - 1 : -1;
+}
+
 void CDev7163::KeysToMatrix(const KeyInfo* keys, BYTE* dest, const APPLY_CONTEXT& ctx) {
   DWORD codes[MS_MATRIX_KEYS];
   std::fill(std::begin(codes), std::end(codes), MS_KEY_NONE);
   for (int j = 0; j < MS_MATRIX_KEYS && keys; ++j) {
     const KeyInfo& k = keys[j];
     if (k.dwFuncCode == 0) continue;
+    // A key the mouse does not have, or one without a place, is not sent.
+    const int place = MsKeyPlace(ctx, j);
+    if (place < 0) continue;
     const DWORD code = KeyCode(&k, ctx);
+    if (code == HW_CODE_NONE && PlaysMissingRecord(k, ctx)) {
+      // Sent without function; the apply names it among the keys so sent.
+      g_pfnLog("Key %d plays the missing record 0x%x: sent without function", j, k.dwMacroId);
+      continue;
+    }
     if (code == HW_CODE_NONE) {
       SysMessageBox(ctx.wnd,
                     StrFormat("Invalid key %d: FunID=0x%x, MacroID=0x%x, Name=%s", j, k.dwFuncCode, k.dwMacroId,
@@ -335,8 +356,7 @@ void CDev7163::KeysToMatrix(const KeyInfo* keys, BYTE* dest, const APPLY_CONTEXT
                     "", MB_OK);
       continue;
     }
-    const int index = ctx.DefMsKey(0, j).dwMatrixInx;
-    if (index >= 1 && index <= MS_MATRIX_KEYS) codes[index - 1] = code;
+    codes[place] = code;
   }
   // Recoil-macro and gun keys are numbered in matrix order.
   DWORD running = 0;
@@ -411,13 +431,16 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& 
       ST_MACRO* m = bullets ? ctx.FindBullet(k.dwMacroId) : ctx.FindMacro(k.dwMacroId);
       if (!m) {
         g_pfnLog("Key[%d][%d] Set To Macro NULL", 0, j);
+        if (MsKeyPlace(ctx, j) >= 0) out->missing[out->missingCount++] = j;
         continue;
       }
       g_pfnLog("Key[%d][%d] Set To Macro 0x%08x, Macro_Buffer_ID=%d", 0, j, m->dwId, m->BufferID);
       g_pfnLog("Macro Name= %s", ToUtf8(U16Str(m->szName)).c_str());
-      const int index = k.dwMatrixInx - 1;
-      if (index < 0 || index >= MS_MATRIX_KEYS) {
-        SysMessageBox(ctx.wnd, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+      // The key's own place: a stored matrix index never takes another key's.
+      const int index = MsKeyPlace(ctx, j);
+      if (index < 0) {
+        if (j < ctx.MsKeyCount()) SysMessageBox(ctx.wnd, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+        else g_pfnLog("Key[%d][%d]: the mouse has %d keys, key not sent", 0, j, ctx.MsKeyCount());
         continue;
       }
       if (m->BufferID == 0) {

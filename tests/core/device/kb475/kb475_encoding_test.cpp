@@ -347,8 +347,9 @@ TEST_F(Kb475EncodingTest, MacroBuffersAreSharedAndNumberedPerCall) {
   keys[14] = MacroKey(0x222, 14);
   keys[14].nFnInx = 7;
   keys[14].fnKey.dwFuncCode = MakeFuncCode(FUN_TYPE_MEDIA, 0x22);
-  // A gesture key with its own matrix place plays the first macro too.
-  profile->Kb.GestKeys[0] = MacroKey(0x111, 40);
+  // A gesture key with its own matrix place, which no key has, plays the
+  // first macro too.
+  profile->Kb.GestKeys[0] = MacroKey(0x111, 131);
   profile->Kb.GestKeys[0].nFnInx = 0;  // ignored for gesture keys
 
   int count = 0;
@@ -357,7 +358,7 @@ TEST_F(Kb475EncodingTest, MacroBuffersAreSharedAndNumberedPerCall) {
   EXPECT_EQ(m[3], 0x10000100u);
   EXPECT_EQ(m[9], 0x10000100u);
   EXPECT_EQ(m[7], 0x10000101u);
-  EXPECT_EQ(m[40], 0x10000100u);
+  EXPECT_EQ(m[131], 0x10000100u);
   EXPECT_EQ(m[12], 0x02000006u);
   EXPECT_EQ(m[KB_FN_COMBO + 6], 0x10000100u);
   EXPECT_EQ(m[14], 0x02000007u);
@@ -381,7 +382,7 @@ TEST_F(Kb475EncodingTest, MacroBuffersAreSharedAndNumberedPerCall) {
   EXPECT_TRUE(Logged("New Assign Buffer_ID= 2"));
   EXPECT_TRUE(Logged("Matrix[0][139] = 0x10000101"));
   EXPECT_TRUE(Logged("Gest------"));
-  EXPECT_TRUE(Logged("Matrix[40] = 0x10000100"));
+  EXPECT_TRUE(Logged("Matrix[131] = 0x10000100"));
 
   // A second call numbers from 1 again.
   const std::vector<DWORD> again = Fill(&count);
@@ -410,12 +411,12 @@ TEST_F(Kb475EncodingTest, MacroKeysWithBadIndexesGetNoMacro) {
   const ST_MACRO mac = MakeMacro(0x500, u"g", {MakeMacroEvent('A', 1, 5)});
   ASSERT_NE(AddMacro(&mac), nullptr);
   KeyInfo* keys = profile->Kb.Keys;
-  // Gesture keys at matrix index -1 and 132; a key whose own record has a
-  // matrix index out of range; a key whose Fn index is past the tables.
+  // Gesture keys at matrix index -1 and 132; a key the default table gives
+  // a matrix index out of range; a key whose Fn index is past the tables.
   profile->Kb.GestKeys[1] = MacroKey(0x500, -1);
   profile->Kb.GestKeys[2] = MacroKey(0x500, 132);
   keys[4] = MacroKey(0x500, 4);
-  keys[4].dwMatrixInx = 500;
+  cfg.defKeys[4].dwMatrixInx = 500;
   keys[6] = MacroKey(0x500, 6);
   keys[6].nFnInx = 90;
   keys[8] = MacroKey(0x777, 8);  // not in the store
@@ -424,21 +425,23 @@ TEST_F(Kb475EncodingTest, MacroKeysWithBadIndexesGetNoMacro) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(Bytes(macros.begin(), macros.end()), Bytes(KB_MACRO_AREA, 0));
   for (int w = KB_FN_SINGLE; w < KB_MATRIX_WORDS; ++w) EXPECT_EQ(m[w], 0u) << w;
+  // The key's own record; gestures without a place among the keys are not
+  // sent at all, so they warn of nothing.
   int warnings = 0;
   for (const std::string& t : env.boxes.Texts()) warnings += t == "Matrix inx warning";
-  EXPECT_EQ(warnings, 3);
+  EXPECT_EQ(warnings, 1);
   EXPECT_TRUE(Logged("Key[0][8] Set To Macro NULL"));
   EXPECT_TRUE(Logged("Key[0][6]: Fn index 90 outside 0-47, no macro"));
 }
 
-TEST_F(Kb475EncodingTest, GestureKeysOverrideTheirMatrixPlace) {
+TEST_F(Kb475EncodingTest, GestureKeysTakeTheirMatrixPlaceOnlyWhereNoKeyIs) {
   std::memcpy(profile->Kb.Keys, cfg.defKeys, sizeof(KeyInfo) * KB_MATRIX_KEYS);
-  profile->Kb.GestKeys[0] = FuncKey(FUN_TYPE_MEDIA, 0x26, 2);
+  profile->Kb.GestKeys[0] = FuncKey(FUN_TYPE_MEDIA, 0x26, 2);     // a key's place: not sent
   profile->Kb.GestKeys[1] = FuncKey(FUN_TYPE_MEDIA, 0x27, 131);
   profile->Kb.GestKeys[2] = FuncKey(FUN_TYPE_MEDIA, 0x28, 132);   // outside the keys: ignored
   profile->Kb.GestKeys[3] = FuncKey(FUN_TYPE_MEDIA, 0x77, 3);     // no code: ignored
   const std::vector<DWORD> m = Fill();
-  EXPECT_EQ(m[2], 0x040000E9u);
+  EXPECT_EQ(m[2], dev.keyinfo_to_hardware_code(&cfg.defKeys[2]));
   EXPECT_EQ(m[131], 0x040000EAu);
   EXPECT_EQ(m[KB_FN_SINGLE], 0u);
   EXPECT_EQ(m[3], dev.keyinfo_to_hardware_code(&cfg.defKeys[3]));

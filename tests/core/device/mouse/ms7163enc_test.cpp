@@ -52,6 +52,7 @@ class Ms7163EncTest : public ::testing::Test {
     c.DM = 6;
     c.DEFLEVEL = 1;
     c.MDNUM = 3;
+    c.KM = 20;
     set_cur_sensor(0x3050);
     cfg.Load();
     cfg.ms.RGBIndex[1] = 1;
@@ -294,13 +295,16 @@ TEST_F(Ms7163EncTest, MatrixPositionsAndRunningNumbers) {
   EXPECT_EQ(Code(matrix, 19), MS_KEY_NONE);
   EXPECT_TRUE(boxes.Texts().empty());
 
-  // A key without a code is reported and left without function.
-  keys[5] = Key(FUN_TYPE_MACRO, 0);
-  keys[5].dwMacroId = 0x99;
+  // A key without a code is reported and left without function; one whose
+  // macro is missing is left without function for the apply to name.
+  keys[5] = Key(FUN_TYPE_SPECIAL, 0xEE);
+  keys[6] = Key(FUN_TYPE_MACRO, 0);
+  keys[6].dwMacroId = 0x99;
   dev.KeysToMatrix(keys.data(), matrix, Ctx());
   EXPECT_EQ(Code(matrix, 5), MS_KEY_NONE);
+  EXPECT_EQ(Code(matrix, 6), MS_KEY_NONE);
   ASSERT_EQ(boxes.Entries().size(), 1u);
-  EXPECT_EQ(boxes.Entries()[0].text.rfind("Invalid key 5: FunID=0x5000000, MacroID=0x99, Name=", 0), 0u)
+  EXPECT_EQ(boxes.Entries()[0].text.rfind("Invalid key 5: FunID=0x80000ee, MacroID=0x0, Name=", 0), 0u)
       << boxes.Entries()[0].text;
   EXPECT_EQ(boxes.Entries()[0].caption, "");
 }
@@ -361,7 +365,9 @@ TEST_F(Ms7163EncTest, HdDataRefusesMacrosBeyondTenBuffers) {
   }
   keys[12].dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
   keys[12].dwMacroId = 0x100;
-  keys[12].dwMatrixInx = 0;  // a key with no matrix position is reported and skipped
+  // A key the default table gives no matrix position is reported and
+  // skipped, whatever matrix index its own record carries.
+  cfg.defMsKeys[0][12].dwMatrixInx = 0;
   auto data = std::make_unique<MS_HD_DATA>();
   EXPECT_EQ(dev.HdData(keys.data(), data.get(), Ctx()), 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(data->macroNumber[i], i + 1);
