@@ -116,6 +116,7 @@ TEST_F(KeyCfgTest, AFileKeptAsideIsToldWithItsReasonInTheUsersLanguage) {
     EXPECT_EQ(Boxes()[0].rfind(c.start + c.reason + c.where, 0), 0u) << Boxes()[0];
     EXPECT_NE(Boxes()[0].find(g_szAppDataDir), std::string::npos) << Boxes()[0];
   }
+}
 
 // A keycfg.kyg that the user made a link (into a synced folder), as an import
 // writes through it, is read through it at start: its keys become the
