@@ -9,6 +9,7 @@
 #include "core/device/families.h"
 #include "core/device/macroset.h"
 #include "core/store/prolist.h"
+#include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
 
@@ -109,7 +110,8 @@ void CApplyWorker::Run() {
       ctx.cancel = &m_bCancel;
       const int ok = m_pDevice->Apply(profile.get(), ctx);
       if (!ok && !m_bCancel)
-        SysMessageBox(wnd, "   Update settings failed!      ", "Error", MB_OK | MB_ICONWARNING);
+        SysMessageBox(wnd, MessageText(u"tc_update_failed", "   Update settings failed!      "), "Error",
+                      MB_OK | MB_ICONWARNING);
       if (wnd) {
         PostMessage(wnd, WM_CLOSE, 0, 0);
         SleepMs(20);

@@ -332,10 +332,7 @@ int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchang
   }
   std::u16string told;
   if (!missing.empty())
-    told = FromUtf8(MessageText(u"tc_bkm_missing",
-                                "The macros of these keys did not load when the program started and are not in the "
-                                "file; imported elsewhere the keys get their default functions: %1",
-                                {ToUtf8(LeftOutKeysList(missing, true))}));
+    told = MissingMacrosMessage(missing, true);
   if (!leftOut.empty())
     told += (told.empty() ? u"" : u"\n\n") +
             LeftOutKeysMessage(leftOut, true, BKM_SLOTS, u"tc_bkm_left_out",

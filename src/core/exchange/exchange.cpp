@@ -43,11 +43,11 @@ std::string UniqueMacroPath(const std::string& folder, const std::u16string& nam
 
 bool StoresTake(int macros, int bullets, IExchangeUi& ui) {
   if (macros > 0 && GetMacroCount() + macros > MACRO_STORE_LIMIT) {
-    ui.MsgBox(MACRO_MSG_STORE_FULL);
+    ui.MsgBox(MacroStoreFullText());
     return false;
   }
   if (bullets > 0 && GetBulletCount() + bullets > BULLET_STORE_LIMIT) {
-    ui.MsgBox(BULLET_MSG_STORE_FULL);
+    ui.MsgBox(BulletStoreFullText());
     return false;
   }
   return true;
@@ -95,6 +95,13 @@ std::u16string MissingMacrosMessage(const std::u16string& keys) {
                               "These keys play a macro that is missing, as its file did not load, and were sent "
                               "without function: %1",
                               {ToUtf8(keys)}));
+}
+
+std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
+  return FromUtf8(MessageText(u"tc_bkm_missing",
+                              "The macros of these keys did not load when the program started and are not in the "
+                              "file; imported elsewhere the keys get their default functions: %1",
+                              {ToUtf8(LeftOutKeysList(keys, withSet))}));
 }
 
 std::string FileTitle(const std::string& path) {

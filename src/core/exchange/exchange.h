@@ -88,6 +88,11 @@ std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys, bool withS
 // did not load.
 std::u16string MissingMacrosMessage(const std::u16string& keys);
 
+// The message of an export that wrote its file without the macros of `keys`
+// since their records did not load when the program started (the keys show
+// them as missing), in the language of the loaded text file.
+std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
+
 // The title of a path: its last component without the extension.
 std::string FileTitle(const std::string& path);
 

@@ -46,7 +46,8 @@ bool SameRecord(const ST_MACRO& a, const ST_MACRO& b) {
 
 }  // namespace
 
-int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut) {
+int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut,
+                     std::vector<LEFT_OUT_KEY>* missing) {
   if (!out) return 0;
   std::memset(out, 0, sizeof *out);
   out->dwMagic = KEYCFG_MAGIC;
@@ -59,7 +60,10 @@ int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OU
       const DWORD type = FuncType(key);
       if (!IsRecordKey(type)) continue;
       const ST_MACRO* rec = type == FUN_TYPE_BULLET ? FindBullet(key.dwMacroId) : FindMacro(key.dwMacroId);
-      if (!rec) continue;
+      if (!rec) {
+        if (missing) missing->push_back({m, 0, k});
+        continue;
+      }
       if (used >= KEYCFG_MACRO_SLOTS) {
         if (leftOut) leftOut->push_back({m, 0, k});
         continue;
@@ -91,10 +95,10 @@ int ExportKeyCfg(IExchangeUi& ui) {
 
 int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui) {
   auto img = std::make_unique<ST_KEYCFG>();
-  std::vector<LEFT_OUT_KEY> leftOut;
+  std::vector<LEFT_OUT_KEY> leftOut, missing;
   {
     CProfileLock lock;
-    BuildKeyCfgImage(profile, img.get(), &leftOut);
+    BuildKeyCfgImage(profile, img.get(), &leftOut, &missing);
   }
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
     const int err = errno;
@@ -103,10 +107,14 @@ int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi&
     return 0;
   }
   // The file holds key set 1 of each mode only: the key set is not named.
+  std::u16string told;
+  if (!missing.empty()) told = MissingMacrosMessage(missing, false);
   if (!leftOut.empty())
-    ui.MsgBox(LeftOutKeysMessage(leftOut, false, KEYCFG_MACRO_SLOTS, u"tc_kyg_left_out",
-                                 "The file holds the macros of at most %1 keys; the macros of these keys were left "
-                                 "out, and imported elsewhere the keys get their default functions: %2"));
+    told += (told.empty() ? u"" : u"\n\n") +
+            LeftOutKeysMessage(leftOut, false, KEYCFG_MACRO_SLOTS, u"tc_kyg_left_out",
+                               "The file holds the macros of at most %1 keys; the macros of these keys were left "
+                               "out, and imported elsewhere the keys get their default functions: %2");
+  if (!told.empty()) ui.MsgBox(told);
   return 1;
 }
 

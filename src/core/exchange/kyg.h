@@ -16,13 +16,16 @@
 // names a stored macro or recoil macro gets a slot of its own (at most 15)
 // holding a copy with a fresh identifier, which the copied key names; the
 // keys past the 15th keep their identifiers and go to `leftOut` (when given),
-// in key order. The profile is not changed. Returns the slots used.
-int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut = nullptr);
+// in key order, and so do the keys whose record their store does not hold
+// (it did not load: the key shows it as missing) to `missing`. The profile is
+// not changed. Returns the slots used.
+int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut = nullptr,
+                     std::vector<LEFT_OUT_KEY>* missing = nullptr);
 
 // The current profile's mouse keys to a file the user chooses. 1 when
 // written; a file that cannot be written gives KygCreateFailedMessage. A
-// written file that left keys' macros out is followed by one message naming
-// those keys.
+// written file that left keys' macros out (they did not load, or found no
+// slot) is followed by one message naming those keys.
 int ExportKeyCfg(IExchangeUi& ui);
 int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi& ui);
 

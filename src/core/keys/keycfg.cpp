@@ -11,6 +11,8 @@
 #include "core/app/log.h"
 #include "core/store/keepfile.h"
 #include "core/store/linkhold.h"
+#include "core/text/filereason.h"
+#include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 
@@ -31,20 +33,25 @@ void ReadKeyCfgFile() {
   folders::ReadInfo info;
   // A longer file gives its first record; one that cannot be read or is too
   // short to hold a record is kept before an import writes a new one.
-  switch (folders::ReadFileExact(path, buf.get(), sizeof(ST_KEYCFG), folders::SizeRule::AtLeast, false, &info)) {
+  const folders::ReadResult r =
+      folders::ReadFileExact(path, buf.get(), sizeof(ST_KEYCFG), folders::SizeRule::AtLeast, false, &info);
+  switch (r) {
     case folders::ReadResult::Ok:
       std::memcpy(&g_KeyCfg, buf.get(), sizeof g_KeyCfg);
       return;
     case folders::ReadResult::CannotOpen:
     case folders::ReadResult::NotRegular:
-      KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(errno)));
+      KeepDamagedFile(path, r == folders::ReadResult::NotRegular ? MessageText(u"tc_macro_nl_special", "not a regular file")
+                                                                  : FileErrorReason(errno));
       return;
     case folders::ReadResult::WrongSize:
-      KeepDamagedFile(path, StrFormat("it holds %zu bytes instead of %zu", info.fileSize, sizeof(ST_KEYCFG)));
+      KeepDamagedFile(path, MessageText(u"tc_reason_size", "it is %1 bytes long, not %2",
+                                        {std::to_string(info.fileSize), std::to_string(sizeof(ST_KEYCFG))}));
       return;
     case folders::ReadResult::Empty:
     case folders::ReadResult::Short:
-      KeepDamagedFile(path, StrFormat("it holds %zu bytes instead of %zu", info.got, sizeof(ST_KEYCFG)));
+      KeepDamagedFile(path, MessageText(u"tc_reason_short", "it ended after %1 of %2 bytes",
+                                        {std::to_string(info.got), std::to_string(sizeof(ST_KEYCFG))}));
       return;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "base/strutil.h"
 #include "core/app/log.h"
+#include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 
@@ -65,9 +66,10 @@ std::string KeepDamagedFile(const std::string& path, const std::string& reason) 
   const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   const std::string keptName = kept.substr(slash == std::string::npos ? 0 : slash + 1);
   SysMessageBox(nullptr,
-                StrFormat("%s could not be read (%s), so it was kept as it is under the name %s in the folder %s. "
-                          "The program goes on without it.",
-                          name.c_str(), reason.c_str(), keptName.c_str(), folder.c_str()),
+                MessageText(u"tc_kept_aside",
+                            "%1 could not be read (%2), so it was kept as it is under the name %3 in the folder %4. "
+                            "The program goes on without it.",
+                            {VisibleName(name), reason, VisibleName(keptName), VisibleName(folder)}),
                 "Warning", MB_OK | MB_ICONWARNING);
   return kept;
 }

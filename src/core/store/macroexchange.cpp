@@ -396,7 +396,7 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
   switch (status) {
     case FolderImport::Ok: break;
     case FolderImport::IntoItself: return FolderIntoItselfMessage();
-    case FolderImport::TooMany: return bullets ? BULLET_MSG_STORE_FULL : MACRO_MSG_STORE_FULL;
+    case FolderImport::TooMany: return bullets ? BulletStoreFullText() : MacroStoreFullText();
     case FolderImport::TooDeep:
       return FromUtf8(MessageText(u"tc_folder_too_deep",
                                   "The folder cannot be imported here: it would lie deeper than the tree holds."));
@@ -580,10 +580,19 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
   return 0;
 }
 
-std::u16string FolderRenameMessage(FolderRenameStep failed, int err) {
+std::u16string RenameFailedMessage(const std::string& from, const std::string& to, int err) {
+  return FromUtf8(MessageText(u"tc_rename_failed", "Rename failed: %1 cannot be renamed to %2 (%3).",
+                              {VisibleName(from), VisibleName(to), FileErrorReason(err)}));
+}
+
+std::u16string FolderRenameMessage(FolderRenameStep failed, int err, const std::string& parent,
+                                   const std::string& oldName, const std::string& newName) {
+  const std::string folder = parent + "/" + oldName;
   if (failed == FolderRenameStep::Icon)
-    return FromUtf8(StrFormat("Rename failed: the folder's picture cannot take the new name, so the folder keeps "
-                              "its name. err=0x%x",
-                              unsigned(err)));
-  return FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err)));
+    return FromUtf8(MessageText(u"tc_rename_icon_failed",
+                                "Rename failed: the folder's picture %1 cannot take the new name %2, so the folder "
+                                "keeps its name (%3).",
+                                {VisibleName(folder + "/" + oldName + ".png"), VisibleName(newName + ".png"),
+                                 FileErrorReason(err)}));
+  return RenameFailedMessage(folder, parent + "/" + newName, err);
 }

@@ -135,8 +135,8 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
                                    const MACRO_IMPORT_RULES& rules, FOLDER_IMPORT* result);
 // The one message that tells what a folder import did not import and why
 // (empty when it imported everything), or why it imported nothing: past the
-// store's limit the limit message of the editors (MACRO_MSG_STORE_FULL,
-// BULLET_MSG_STORE_FULL); a folder that could not be opened or made with its
+// store's limit the limit message of the editors (MacroStoreFullText,
+// BulletStoreFullText); a folder that could not be opened or made with its
 // path and the reason. In the language of the loaded text file.
 std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& result, const MACRO_IMPORT_RULES& rules);
 
@@ -195,5 +195,10 @@ enum class FolderRenameStep {
 // given) tells which step failed.
 int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,
                       FolderRenameStep* failed = nullptr);
-// The message for a failed folder rename.
-std::u16string FolderRenameMessage(FolderRenameStep failed, int err);
+// The messages of a failed rename in the language of the loaded text file:
+// what could not take which name, and why (errno `err`). A folder's names
+// the step that failed: the folder `oldName` in `parent` itself, or its
+// picture.
+std::u16string RenameFailedMessage(const std::string& from, const std::string& to, int err);
+std::u16string FolderRenameMessage(FolderRenameStep failed, int err, const std::string& parent,
+                                   const std::string& oldName, const std::string& newName);

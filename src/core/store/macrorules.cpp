@@ -386,3 +386,19 @@ NameCheck ValidateMacroName(std::u16string_view entry, bool folder, std::u16stri
 }
 
 bool SameMacroName(std::u16string_view a, std::u16string_view b) { return IEquals(a, b); }
+
+std::u16string MacroStoreFullText() {
+  return FromUtf8(MessageText(u"tc_macro_store_full", ToUtf8(MACRO_MSG_STORE_FULL).c_str()));
+}
+
+std::u16string BulletStoreFullText() {
+  return FromUtf8(MessageText(u"tc_bullet_store_full", "The number of bullet is up to the maximum"));
+}
+
+std::u16string MacroListFullText() {
+  return FromUtf8(MessageText(u"tc_macro_list_full", ToUtf8(MACRO_MSG_LIST_FULL).c_str()));
+}
+
+std::u16string InvalidNameText() {
+  return FromUtf8(MessageText(u"tc_invalid_name", ToUtf8(MACRO_MSG_INVALID_NAME).c_str()));
+}

@@ -47,6 +47,12 @@ VALUE_RANGE LoopCountRange(const MACRO_LIMITS& limits);
 constexpr int MACRO_STORE_LIMIT = 2000;
 inline constexpr const char16_t* MACRO_MSG_STORE_FULL = u"The number of macro is up to the maximum";
 inline constexpr const char16_t* MACRO_MSG_LIST_FULL = u"The number of key has reached its maximum.";
+// The texts of a full macro store, a full recoil-macro store, a full event
+// list and a refused name, in the language of the loaded text file.
+std::u16string MacroStoreFullText();
+std::u16string BulletStoreFullText();
+std::u16string MacroListFullText();
+std::u16string InvalidNameText();
 
 // ---- Rows ----
 

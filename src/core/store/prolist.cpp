@@ -18,6 +18,7 @@
 #include "core/store/linkhold.h"
 #include "core/store/macro.h"
 #include "core/store/profilelock.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
@@ -34,8 +35,8 @@ void TraceRemove(void* element) {
 }
 
 void ReportWriteFailure(const std::string& path, int err) {
-  SysMessageBox(nullptr, StrFormat("Cannot write %s: %s", path.c_str(), std::strerror(err)), "Error",
-                MB_OK | MB_ICONERROR);
+  SysMessageBox(nullptr, ToUtf8(FileFailureMessage(u"tc_cannot_write", "Cannot write %1: %2", path, FileErrorReason(err))),
+                "Error", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -222,13 +223,13 @@ std::string NoCopyMessage(bool someLoaded, const std::vector<CProList::LostRecor
                         "(%3). The program goes on with the profiles that loaded, but does not save them over the "
                         "file while no copy of it is kept: make room on the disk or move the file away, and the "
                         "next save keeps the copy and writes the profiles.",
-                        {"pro.dct", g_szAppDataDir, std::strerror(err)})
+                        {"pro.dct", g_szAppDataDir, FileErrorReason(err)})
           : MessageText(u"tc_prodct_unread",
                         "No profile could be loaded from %1 in the folder %2, and no copy of the file could be kept "
                         "there (%3). The program goes on without them, but does not save its profiles over the "
                         "file while no copy of it is kept: make the file readable, make room on the disk or move "
                         "the file away, and the next save keeps the copy and writes the profiles.",
-                        {"pro.dct", g_szAppDataDir, std::strerror(err)});
+                        {"pro.dct", g_szAppDataDir, FileErrorReason(err)});
   if (!lost.empty())
     text += "\n" + MessageText(u"tc_prodct_size_lost", "These profiles in it could not be loaded: %1.",
                                {PlacesText(lost)});
@@ -262,7 +263,7 @@ bool CProList::KeepHeldFile() {
                             "The profiles were not saved: %1 in the folder %2 was not loaded whole, and no copy of "
                             "it could be kept (%3), so the program does not write over it. Make the file readable, "
                             "make room on the disk or move the file away, and the next save writes the profiles.",
-                            {"pro.dct", g_szAppDataDir, std::strerror(err)}),
+                            {"pro.dct", g_szAppDataDir, FileErrorReason(err)}),
                 "Error", MB_OK | MB_ICONERROR);
   return false;
 }
@@ -301,7 +302,7 @@ int CProList::LoadProfiles() {
       RemoveAll();
       // Only a missing file is no profiles; one that cannot be opened (also
       // through a link) is kept before the next save replaces it.
-      if (!NothingThere(err)) KeepWhenUnread(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
+      if (!NothingThere(err)) KeepWhenUnread(path, FileErrorReason(err));
       return 0;
     }
     case ReadResult::NotRegular:
@@ -319,13 +320,13 @@ int CProList::LoadProfiles() {
       [[fallthrough]];
     case ReadResult::WrongSize:
     case ReadResult::Short:
-      KeepWhenUnread(path, "it cannot be read whole");
+      KeepWhenUnread(path, MessageText(u"tc_reason_not_whole", "it cannot be read whole"));
       return 0;
   }
   const bool wrongSize = info.fileSize != PRO_DCT_SIZE;
   if (wrongSize) g_pfnLog("Profile has wrong size");
-  const std::string sizeReason =
-      StrFormat("it holds %lld bytes instead of %zu", static_cast<long long>(info.fileSize), PRO_DCT_SIZE);
+  const std::string sizeReason = MessageText(u"tc_reason_size", "it is %1 bytes long, not %2",
+                                             {std::to_string(info.fileSize), std::to_string(PRO_DCT_SIZE)});
   std::vector<LostRecord> lost;
   const int loaded = LoadProfilesFromImage(image.get(), info.got, &lost);
   MoveGesturesOffKeys();
@@ -335,7 +336,7 @@ int CProList::LoadProfiles() {
     if (wrongSize)
       KeepWhenUnread(path, sizeReason);
     else if (!AllZero(image.get(), PRO_DCT_SIZE))
-      KeepWhenUnread(path, "it holds no profile");
+      KeepWhenUnread(path, MessageText(u"tc_reason_no_profile", "it holds no profile"));
     return loaded;
   }
   if (!wrongSize && lost.empty()) return loaded;
@@ -462,12 +463,13 @@ DWORD CProList::ReadCurId() {
   if (r == folders::ReadResult::CannotOpen) {
     const int err = errno;
     if (err != ENOENT && IsUsersFile(path))
-      KeepDamagedFile(path, StrFormat("it cannot be opened: %s", std::strerror(err)));
+      KeepDamagedFile(path, FileErrorReason(err));
     return 0;
   }
   // The short file itself is kept, not written over.
   if (info.got < sizeof b && IsUsersFile(path))
-    KeepDamagedFile(path, StrFormat("it holds %zu of its 4 bytes", info.got));
+    KeepDamagedFile(path, MessageText(u"tc_reason_short", "it ended after %1 of %2 bytes",
+                                      {std::to_string(info.got), std::to_string(sizeof b)}));
   return DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
 }
 

@@ -1,5 +1,7 @@
 #include "core/text/filereason.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +28,7 @@ std::string FileErrorReason(int err) {
       {EINVAL, u"tc_macro_nl_special", "not a regular file"},
       {EIO, u"tc_reason_io", "input/output error (disk damaged or removed?)"},
       {EFBIG, u"tc_reason_too_large", "the file would pass the largest size allowed here"},
+      {EEXIST, u"tc_reason_exists", "a file or folder of that name is already there"},
   };
   for (const Reason& r : kReasons)
     if (r.err == err) return MessageText(r.key, r.english);
@@ -50,6 +53,20 @@ std::string ReadFailureReason(folders::ReadResult result, int err, const folders
                          {std::to_string(info.got), std::to_string(size)});
   }
   return {};
+}
+
+std::string NotAFileReason(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return FileErrorReason(errno);
+  if (S_ISDIR(st.st_mode)) return FileErrorReason(EISDIR);
+  return MessageText(u"tc_macro_nl_special", "not a regular file");
+}
+
+std::string PictureFailureReason(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return MessageText(u"tc_reason_not_picture", "it holds no picture the program can read");
+  return NotAFileReason(path);
 }
 
 std::string NotMacroFileReason() {

@@ -20,6 +20,15 @@ std::string FileErrorReason(int err);
 // the read) gives that error.
 std::string ReadFailureReason(folders::ReadResult result, int err, const folders::ReadInfo& info, size_t size);
 
+// Why `path` names no regular file that can be opened: the error of looking
+// it up (no such file, permission denied, ...), a folder, or another special
+// entry.
+std::string NotAFileReason(const std::string& path);
+
+// Why the picture `path` could not be loaded: NotAFileReason, or a file that
+// holds no picture the program can read.
+std::string PictureFailureReason(const std::string& path);
+
 // The reasons of files that read whole but hold no record of their kind.
 std::string NotMacroFileReason();      // a macro file of another key, or damaged
 std::string UnsupportedMouseReason();  // mouse buttons the mouse's macros do not take

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -58,6 +59,8 @@ class CQtDispatcher : public IUiDispatcher {
   void Queue(std::function<void()> task) override { QueueOnUiThread(std::move(task)); }
 };
 
+std::atomic<OwnMessageBoxFn> g_ownBox{nullptr};
+
 class CQtMessageBox : public IMessageBox {
  public:
   int Show(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
@@ -93,6 +96,8 @@ class CQtMessageBox : public IMessageBox {
 
  private:
   static int ShowHere(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    if (const OwnMessageBoxFn own = g_ownBox.load())
+      if (const int r = own(owner, text, type); r >= 0) return r;
     QMessageBox box(WidgetOf(owner));
     QString title = QString::fromStdString(caption);
     // A box without a caption of its own carries the name of the window it
@@ -196,6 +201,8 @@ QWidget* WidgetOf(HWND h) {
   auto it = Widgets().find(reinterpret_cast<quintptr>(h));
   return it == Widgets().end() ? nullptr : it->data();
 }
+
+void SetOwnMessageBox(OwnMessageBoxFn show) { g_ownBox.store(show); }
 
 void InstallQtPlatform() {
   static CQtDispatcher dispatcher;

@@ -47,3 +47,11 @@ void RunOnUiThreadAndWait(const std::function<void()>& fn);
 // Installs the dispatcher that runs posted messages on the Qt UI thread, and
 // the message box that shows Qt boxes (marshalled from worker threads).
 void InstallQtPlatform();
+
+// The program's own box for the texts of SysMessageBox: called on the UI
+// thread in place of Qt's box with the owner, the text and the MB_ type, it
+// returns the button chosen (IDOK, IDCANCEL, IDYES, IDNO), or -1 when it
+// cannot show (its pictures are missing), and Qt's box shows the text
+// instead. Null shows Qt's boxes again.
+using OwnMessageBoxFn = int (*)(HWND owner, const std::string& text, UINT type);
+void SetOwnMessageBox(OwnMessageBoxFn show);

@@ -352,6 +352,21 @@ int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, i
   return 1;
 }
 
+int ShowInOwnBox(HWND owner, const std::string& text, UINT type) {
+  if (LoadImageFile(ProgramSkinFilePath("msg_nr.png")).width() == 0) return -1;
+  const UINT buttons = type & 0x0F;
+  const bool question = buttons == MB_OKCANCEL || buttons == MB_YESNO;
+  CMsgDlg dlg(WidgetOf(owner));
+  dlg.m_nMode = question ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
+  dlg.m_strText = FromUtf8(text);
+  const int r = dlg.DoModal();
+  if (!question) return IDOK;
+  if (buttons == MB_YESNO) return r == IDOK ? IDYES : IDNO;
+  return r == IDOK ? IDOK : IDCANCEL;
+}
+
+void InstallOwnMessageBox() { SetOwnMessageBox(ShowInOwnBox); }
+
 void InfoBox(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);

@@ -101,5 +101,11 @@ int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out,
 int InputNumberBox(HWND parent, std::u16string_view prompt, int* value);
 // Number entry within a range, which the prompt shows ("prompt  (min ~ max)").
 int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, int* value);
+// Shows the text of a system message box in the program's own box (a
+// confirmation for MB_OKCANCEL and MB_YESNO), on the UI thread; -1 when the
+// skin lacks the box's picture. InstallOwnMessageBox makes every
+// SysMessageBox of the program show so (platform/qt/msgwindow.h).
+int ShowInOwnBox(HWND owner, const std::string& text, UINT type);
+void InstallOwnMessageBox();
 // A system box "Info" with the formatted text (at most 259 characters).
 void InfoBox(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

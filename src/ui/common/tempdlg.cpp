@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/text/texttable.h"
 #include "ui/common/msgdlg.h"
@@ -68,7 +69,7 @@ BOOL CTempDlg::OnCommand(WPARAM, LPARAM lParam) {
     m_nCode = static_cast<int>(m_combo.GetUserData());
     m_nValue = m_pEdit ? LeadingInteger(U16FromQ(m_pEdit->text())) : 0;
     if (m_nValue < 0 || m_nValue > 127) {
-      MsgBox(GetSafeHwnd(), TEMP_MSG_INVALID);
+      MsgBox(GetSafeHwnd(), FromUtf8(MessageText(u"tc_temp_invalid", ToUtf8(TEMP_MSG_INVALID).c_str())));
       return TRUE;
     }
     OnOK();

@@ -32,7 +32,7 @@ constexpr BYTE kPalette[PALETTE_ROWS][PALETTE_COLS][3] = {
 };
 
 constexpr int kEditId = 4101;
-constexpr const char* kMaxRgb = "The maximum RGB value is 255.";
+std::string MaxRgbText() { return MessageText(u"tc_max_rgb", "The maximum RGB value is 255."); }
 
 }  // namespace
 
@@ -123,14 +123,14 @@ void CColorPanelDlg::EditChanged() {
   if (ReadColourFromEdits())
     update();
   else
-    SysMessageBox(nullptr, kMaxRgb, "Warning", MB_ICONINFORMATION);
+    SysMessageBox(nullptr, MaxRgbText(), "Warning", MB_ICONINFORMATION);
 }
 
 void CColorPanelDlg::OkClicked() {
   if (ReadColourFromEdits())
     OnOK();
   else
-    SysMessageBox(nullptr, kMaxRgb, "Warning", MB_ICONINFORMATION);
+    SysMessageBox(nullptr, MaxRgbText(), "Warning", MB_ICONINFORMATION);
 }
 
 BOOL CColorPanelDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -80,7 +80,10 @@ constexpr VALUE_RANGE kMoveRanges[2] = {BULLET_MOVE_RANGE, BULLET_MOVE_RANGE};
 
 // Told when an entered value lies outside its range (the boxes hold their
 // ranges, so only a guard).
-std::string RangeText(VALUE_RANGE r) { return StrFormat("The value must lie between %d and %d.", r.nMin, r.nMax); }
+std::string RangeText(VALUE_RANGE r) {
+  return MessageText(u"tc_value_range", "The value must lie between %1 and %2.",
+                     {std::to_string(r.nMin), std::to_string(r.nMax)});
+}
 
 }  // namespace
 

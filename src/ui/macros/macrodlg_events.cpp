@@ -10,6 +10,7 @@
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
+#include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
@@ -229,7 +230,7 @@ bool CMacroDlg::ListHasRoom(int newEvents) {
 
 void CMacroDlg::TellListFull() {
   const std::u16string text = g_Text.tc_macro_msg36();
-  MsgBox(GetSafeHwnd(), text.empty() ? std::u16string(MACRO_MSG_LIST_FULL) : text);
+  MsgBox(GetSafeHwnd(), text.empty() ? MacroListFullText() : text);
 }
 
 DWORD CMacroDlg::AskKey() {

@@ -15,6 +15,7 @@
 #include "core/store/macroids.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/common/browsefolder.h"
@@ -27,7 +28,13 @@
 
 namespace {
 
-constexpr const char16_t* kNoPathText = u"Get file path failed.";
+// An item whose path cannot be built (a name that is no file name, a path
+// too long or too deep), named by its place in the tree.
+std::u16string NoPathMessage(const char16_t* key, const char* english, const std::string& item) {
+  return FileFailureMessage(key, english, item, MessageText(u"tc_reason_no_path",
+                                                            "its path would be too long or too deep, or a name in "
+                                                            "it cannot be a file name"));
+}
 
 // Keeps the window painted while a folder import gives each record its
 // identifier (about 20 ms each).
@@ -77,29 +84,40 @@ std::u16string ExportBulletFolder(const std::string& source, const std::string& 
   return {};
 }
 
+// One line for each record that could not be written, naming its file (its
+// name where no path could be built) and why, then what happens to it.
+std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const char16_t* lineKey,
+                             const char* lineEnglish, const char16_t* tailKey, const char* tailEnglish) {
+  std::u16string text;
+  for (const MACRO_UNWRITTEN& r : records) {
+    const bool noPath = r.result.status == MacroWrite::NoPath || r.result.path.empty();
+    const std::string reason =
+        noPath ? MessageText(u"tc_reason_no_path",
+                             "its path would be too long or too deep, or a name in it cannot be a file name")
+               : FileErrorReason(r.result.err ? r.result.err : EIO);
+    text += (text.empty() ? u"" : u"\n") +
+            FileFailureMessage(lineKey, lineEnglish, noPath ? ToUtf8(r.name) : r.result.path, reason);
+  }
+  return text + u" " + FromUtf8(MessageText(tailKey, tailEnglish));
+}
+
 std::u16string UnwrittenMacros(const std::vector<MACRO_UNWRITTEN>& records) {
-  std::string text;
-  for (const MACRO_UNWRITTEN& r : records)
-    text += StrFormat("%sThe macro could not be saved: %s (err=0x%x).", text.empty() ? "" : "\n",
-                      r.result.path.c_str(), unsigned(r.result.err));
-  return FromUtf8(text + " It is tried again when the editor closes.");
+  return UnwrittenText(records, u"tc_macro_unwritten", "The macro could not be saved: %1 (%2).",
+                       u"tc_macro_unwritten_again", "It is tried again when the editor closes.");
 }
 
 std::u16string UnwrittenBullets(const std::vector<MACRO_UNWRITTEN>& records) {
-  std::string list;
-  for (const MACRO_UNWRITTEN& r : records) list += (list.empty() ? "" : ", ") + ToUtf8(r.name);
-  return FromUtf8(StrFormat("Writing the recoil macro file failed: %s. The changes are kept and written again "
-                            "the next time.",
-                            list.c_str()));
+  return UnwrittenText(records, u"tc_bullet_unwritten", "Writing the recoil macro file failed: %1 (%2).",
+                       u"tc_bullet_unwritten_again", "The changes are kept and written again the next time.");
 }
 
 // The two trees, by MACRO_KIND_MACRO and MACRO_KIND_BULLET: Mac with its .mcf
 // files and the macro store, BMac with its .mcb files and the recoil-macro store.
 const MACRO_TREE_KIND kTreeKinds[2] = {
-    {MACRO_KIND_MACRO, ".mcf", MACRO_STORE_LIMIT, MACRO_MSG_STORE_FULL, GetMacroFolder, TreeItem_To_FilePath,
+    {MACRO_KIND_MACRO, ".mcf", MACRO_STORE_LIMIT, MacroStoreFullText, GetMacroFolder, TreeItem_To_FilePath,
      LoadMacroTree, EnumMacroFolder, DeleteTreeItems, FindMacro, AddMacro, RemoveMacro, GetMacroCount,
      ValidateMacroName, ExportMacroFolder, UnwrittenMacros},
-    {MACRO_KIND_BULLET, ".mcb", MAX_BULLETS, BULLET_MSG_STORE_FULL, GetBulletDir,
+    {MACRO_KIND_BULLET, ".mcb", MAX_BULLETS, BulletStoreFullText, GetBulletDir,
      TreeItem_To_FilePath_MCB_MCB, LoadBulletTree, EnumBulletFolder, DeleteTreeItems_MCB, FindBullet, AddBullet,
      RemoveBullet, GetBulletCount, CheckBulletName, ExportBulletFolder, UnwrittenBullets},
 };
@@ -173,6 +191,13 @@ bool CMacroTreeEditor::FolderPathOf(HTREEITEM parent, std::string& path) {
   return ItemPath(parent, path);
 }
 
+std::string CMacroTreeEditor::ItemPlace(HTREEITEM item) const {
+  std::string place;
+  for (HTREEITEM h = item; h && h != TVI_ROOT; h = m_tree.GetParentItem(h))
+    place = ToUtf8(m_tree.GetItemText(h)) + (place.empty() ? "" : "/") + place;
+  return place.empty() ? m_kind.folder() : place;
+}
+
 bool CMacroTreeEditor::ItemPath(HTREEITEM item, std::string& path) {
   CMacroTreeView view(&m_tree);
   return m_kind.itemPath(&view, item, path) != 0;
@@ -184,7 +209,7 @@ bool CMacroTreeEditor::ItemPath(HTREEITEM item, std::string& path) {
 bool CMacroTreeEditor::CheckName(std::u16string_view entry, bool folder, std::u16string* name) {
   switch (m_kind.checkName(entry, folder, name)) {
     case NameCheck::Ok: return true;
-    case NameCheck::Invalid: MsgBox(OwnerHwnd(), MACRO_MSG_INVALID_NAME); return false;
+    case NameCheck::Invalid: MsgBox(OwnerHwnd(), InvalidNameText()); return false;
     default: return false;
   }
 }
@@ -198,7 +223,7 @@ bool CMacroTreeEditor::AskName(const std::u16string& prompt, bool folder, std::u
 bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, bool folder) {
   std::string dir;
   if (!FolderPathOf(parent, dir)) {
-    MsgBox(OwnerHwnd(), kNoPathText);
+    MsgBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(parent)));
     return true;
   }
   CMacroTreeView view(&m_tree);
@@ -213,7 +238,7 @@ bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, b
 
 bool CMacroTreeEditor::StoreFull() {
   if (m_kind.count() < m_kind.nLimit) return false;
-  MsgBox(OwnerHwnd(), m_kind.fullText);
+  MsgBox(OwnerHwnd(), m_kind.fullText());
   return true;
 }
 
@@ -290,7 +315,7 @@ void CMacroTreeEditor::RenameItem() {
   if (!parent) parent = TVI_ROOT;
   std::string path, parentPath;
   if (!ItemPath(item, path) || !FolderPathOf(parent, parentPath)) {
-    MsgBox(OwnerHwnd(), u"Rename failed.");
+    MsgBox(OwnerHwnd(), NoPathMessage(u"tc_rename_no_path", "Rename failed: %1 (%2).", ItemPlace(item)));
     return;
   }
   // The item itself counts: an unchanged name is a clash.
@@ -303,7 +328,7 @@ void CMacroTreeEditor::RenameItem() {
     if (PathTaken(path)) {
       FolderRenameStep failed;
       if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_tree.GetItemText(item)), newName, &failed)) {
-        MsgBox(OwnerHwnd(), FolderRenameMessage(failed, err));
+        MsgBox(OwnerHwnd(), FolderRenameMessage(failed, err, parentPath, ToUtf8(m_tree.GetItemText(item)), newName));
         return;
       }
     }
@@ -319,8 +344,9 @@ void CMacroTreeEditor::RenameItem() {
   // The file moves first, never over another; then the record takes the name
   // and is written at its new place, so a failure changes nothing.
   if (PathTaken(path)) {
-    if (const int err = MoveNoReplace(path, MacroFilePath(parentPath, name, m_kind.ext))) {
-      MsgBox(OwnerHwnd(), FromUtf8(StrFormat("Rename failed. err=0x%x", unsigned(err))));
+    const std::string to = MacroFilePath(parentPath, name, m_kind.ext);
+    if (const int err = MoveNoReplace(path, to)) {
+      MsgBox(OwnerHwnd(), RenameFailedMessage(path, to, err));
       return;
     }
   }
@@ -350,7 +376,7 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   if (ConfirmBox(OwnerHwnd(), g_Text.tc_msg(6)) != IDOK) return;
   std::string path;
   if (!ItemPath(item, path)) {
-    MsgBox(OwnerHwnd(), kNoPathText);
+    MsgBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(item)));
     return;
   }
   {
@@ -363,11 +389,13 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   errno = 0;
   if (folder) {
     if (!DeleteFolderTree(path) && errno != 0 && errno != ENOENT && errno != ENOTDIR)
-      MsgBox(OwnerHwnd(), FromUtf8(StrFormat("Remove Directory failed, err = %d.", errno)));
+      MsgBox(OwnerHwnd(), FileFailureMessage(u"tc_remove_dir_failed", "Remove Directory failed: %1 (%2).", path,
+                                             FileErrorReason(errno)));
   } else if (unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
     const int err = errno;
     g_pfnLog("DeleteFile %s, err=%d", path.c_str(), err);
-    MsgBox(OwnerHwnd(), FromUtf8(StrFormat("Delete File failed, err = %d.", err)));
+    MsgBox(OwnerHwnd(),
+           FileFailureMessage(u"tc_delete_file_failed", "Delete File failed: %1 (%2).", path, FileErrorReason(err)));
   }
 }
 
@@ -439,7 +467,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
     m_kind.enumFolder(copied.dest, TRUE, &scan);
   }
   FlushAll(item);
-  if (scan.bLimitHit) MsgBox(OwnerHwnd(), m_kind.fullText);
+  if (scan.bLimitHit) MsgBox(OwnerHwnd(), m_kind.fullText());
   m_tree.update();
   const std::u16string left = FolderImportMessage(status, copied, rules);
   if (!left.empty()) MsgBox(OwnerHwnd(), left);

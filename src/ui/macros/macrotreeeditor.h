@@ -67,7 +67,7 @@ struct MACRO_TREE_KIND {
   int nKind;                 // MACRO_KIND_MACRO or MACRO_KIND_BULLET
   const char* ext;           // extension of the record files
   int nLimit;                // the most records the store takes
-  const char16_t* fullText;  // told when the store holds nLimit records
+  std::u16string (*fullText)();  // told when the store holds nLimit records
   std::string (*folder)();   // the folder the tree mirrors
   int (*itemPath)(IMacroTree* tree, HTREEITEM item, std::string& path);
   int (*loadTree)(IMacroTree* tree, BOOL subFolders, BOOL registerFlag);
@@ -129,6 +129,9 @@ class CMacroTreeEditor {
   // top) live in; false when it cannot be built.
   bool FolderPathOf(HTREEITEM parent, std::string& path);
   bool ItemPath(HTREEITEM item, std::string& path);
+  // An item named for a message: the names from the tree's top down to it,
+  // '/' between them (the tree's folder for the top).
+  std::string ItemPlace(HTREEITEM item) const;
 
   // ---- Names ----
   // Asks for a name with the prompt; false when cancelled or refused by the

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "base/strutil.h"
@@ -12,6 +13,7 @@
 #include "core/config/langskin.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
@@ -188,22 +190,31 @@ bool CDrvcfgDlg::OnOkButton() {
   const std::u16string path = EditText(m_pEdit);
   if (!path.empty()) {
     if (!IsFile(path)) {
-      MsgBox(GetSafeHwnd(), DRVCFG_MSG_BAD_PATH);
+      MsgBox(GetSafeHwnd(), FileFailureMessage(u"tc_sound_bad_path", "Invalid File Path: %1 (%2).", ToUtf8(path),
+                                               NotAFileReason(ToUtf8(path))));
       return false;
     }
     CProfileLock lock;
     U16Copy(p->szSound, path);
   }
   const std::string ini = LangIniPath();
-  bool ok = ini::WriteString(ini, "OPT", "LangIndex", FromUtf8(std::to_string(gVar.Lang.LangIndex)));
-  ok = ini::WriteString(ini, "OPT", "SkinsIndex", FromUtf8(std::to_string(gVar.Skins.SkinsIndex))) && ok;
+  int err = 0;  // of the first write that failed
+  const auto write = [&](const char* key, int value) {
+    errno = 0;
+    if (ini::WriteString(ini, "OPT", key, FromUtf8(std::to_string(value)))) return;
+    if (!err) err = errno ? errno : EIO;
+  };
+  write("LangIndex", gVar.Lang.LangIndex);
+  write("SkinsIndex", gVar.Skins.SkinsIndex);
   if (play != gVar.Opt.PlaySound) {
     gVar.Opt.PlaySound = play;
-    ok = ini::WriteString(ini, "OPT", "PlaySound", FromUtf8(std::to_string(play))) && ok;
+    write("PlaySound", play);
   }
-  if (!ok) {
-    g_pfnLog("CDrvcfgDlg: cannot write %s", ini.c_str());
-    SysMessageBox(GetSafeHwnd(), "Save lang.ini failed.", "Error", MB_OK | MB_ICONERROR);
+  if (err) {
+    g_pfnLog("CDrvcfgDlg: cannot write %s, errno %d", ini.c_str(), err);
+    MsgBox(GetSafeHwnd(), FileFailureMessage(u"tc_lang_save_failed",
+                                             "Save lang.ini failed: %1 cannot be written (%2).", ini,
+                                             FileErrorReason(err)));
   }
   return true;
 }

@@ -356,14 +356,21 @@ std::string UdevInstallCommand() { return "sudo " + g_szModuleDir + "install-ude
 std::string DeniedDeviceMessage(const std::vector<std::string>& nodes) {
   std::string list;
   for (size_t i = 0; i < nodes.size(); ++i) {
-    if (i > 0) list += i + 1 == nodes.size() ? " and " : ", ";
-    list += nodes[i];
+    if (i > 0) list += i + 1 == nodes.size() ? " " + MessageText(u"tc_list_and", "and") + " " : ", ";
+    list += VisibleName(nodes[i]);
   }
-  return StrFormat("This user may not open the device%s at %s, so the program cannot reach %s. To give the "
-                   "logged-in user access, run once in a terminal:\n\n%s\n\nthen unplug the device and plug it "
-                   "in again.",
-                   nodes.size() > 1 ? "s" : "", list.c_str(), nodes.size() > 1 ? "them" : "it",
-                   UdevInstallCommand().c_str());
+  const std::string told =
+      nodes.size() > 1
+          ? MessageText(u"tc_denied_devices",
+                        "This user may not open the devices at %1, so the program cannot reach them. To give the "
+                        "logged-in user access, run once in a terminal:",
+                        {list})
+          : MessageText(u"tc_denied_device",
+                        "This user may not open the device at %1, so the program cannot reach it. To give the "
+                        "logged-in user access, run once in a terminal:",
+                        {list});
+  return told + "\n\n" + UdevInstallCommand() + "\n\n" +
+         MessageText(u"tc_denied_device_end", "then unplug the device and plug it in again.");
 }
 
 std::u16string DefaultSoundPath() { return FromUtf8(g_szModuleDir + "DrvSound.wav"); }

@@ -13,6 +13,7 @@
 #include "core/config/appcfg.h"
 #include "core/config/langskin.h"
 #include "core/keys/defkeys.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
@@ -22,6 +23,7 @@
 #include "platform/qt/msgwindow.h"
 #include "platform/qt/termsignal.h"
 #include "platform/qt/wakeserver.h"
+#include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
 #include "ui/main/morvakdlg.h"
@@ -142,7 +144,7 @@ BOOL CMorvakApp::InitInstance() {
       // overwrite its profiles: the program does not start.
       ReportStartFailure(MessageText(u"tc_instance_lock", "The program cannot start: it cannot lock its data "
                                                           "folder against a second start of the program.") +
-                         "\n\n" + m_hMutex.Path() + ": " + std::strerror(m_hMutex.Error()));
+                         "\n\n" + VisibleName(m_hMutex.Path()) + ": " + FileErrorReason(m_hMutex.Error()));
       return FALSE;
   }
   // Only the instance that holds the lock may clear what an earlier run left
@@ -196,6 +198,8 @@ int RunMorvakApp(int argc, char** argv) {
   startmarks::Mark("qt");
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
   InstallQtPlatform();
+  // Every message comes in the program's own box once its skin is there.
+  InstallOwnMessageBox();
   // SIGTERM, SIGHUP, SIGINT and the session manager's end: saved (the
   // profiles once they have loaded, if a box of the start-up is open), then
   // every event loop (open dialogs and message boxes included) ends, with

@@ -34,6 +34,7 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/prolist.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/devmonitorqt.h"
@@ -202,13 +203,18 @@ BOOL CMorvakDlg::OnInitDialog() {
   ForgetDeniedDeviceNodes();  // each device this user may not open is told once while the window runs
 
   CreateDevices();
-  static const char* const kUnassigned[3] = {"No Mouse Assigned", "No Keyboard Assigned", "No Mouse Pad Assigned"};
+  static const struct {
+    const char16_t* key;
+    const char* english;
+  } kUnassigned[3] = {{u"tc_no_mouse", "No Mouse Assigned"},
+                      {u"tc_no_keyboard", "No Keyboard Assigned"},
+                      {u"tc_no_pad", "No Mouse Pad Assigned"}};
   const int fw[3] = {gVar.Opt.MsFw, gVar.Opt.KbFw, gVar.Opt.PadFw};
   CHidDev* devs[3] = {m_pDevMs, m_pDevKb, m_pDevPad};
   for (int i = 0; i < 3; ++i) {
     if (fw[i] != 0 && !devs[i]) {
       const std::string app = gVar.Opt.pszTitle ? ToUtf8(gVar.Opt.pszTitle) : std::string();
-      SysMessageBox(Self(), kUnassigned[i], app, MB_OK);
+      SysMessageBox(Self(), MessageText(kUnassigned[i].key, kUnassigned[i].english), app, MB_OK);
       PostMessage(Self(), WM_CLOSE, 0, 0);
       return TRUE;
     }
@@ -679,7 +685,8 @@ void CMorvakDlg::PlayProfileSound(bool report) {
   if (std::filesystem::is_regular_file(ToUtf8(path), ec)) {
     PlaySoundLoop(path);
   } else if (report) {
-    MsgBox(Self(), FromUtf8(StrFormat("Open file failed, %s", ToUtf8(path).c_str())));
+    MsgBox(Self(), FileFailureMessage(u"tc_sound_open_failed", "Open file failed, %1 (%2).", ToUtf8(path),
+                                      NotAFileReason(ToUtf8(path))));
   }
 }
 

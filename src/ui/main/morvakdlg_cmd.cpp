@@ -15,6 +15,7 @@
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"
+#include "core/exchange/bkm.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
@@ -286,7 +287,7 @@ void CMorvakDlg::OnReset() {
 
 void CMorvakDlg::OnAddProfile() {
   if (g_ProList.GetCount() >= MAX_PROFILES) {
-    MsgBox(Self(), u"The number of profile has reached it's maximum");
+    MsgBox(Self(), ProfilesFullMessage());
     return;
   }
   CPreviewPause pause(this);

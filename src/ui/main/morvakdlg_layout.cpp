@@ -13,6 +13,7 @@
 #include "core/device/dev.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/mouserules.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/common/msgdlg.h"
@@ -82,7 +83,11 @@ bool CMorvakDlg::LoadMainBackground() {
   m_imgMain = LoadSkinImage("main_nr.png");
   if (m_imgMain.width() == 0) {
     m_imgMain = QImage();
-    SysMessageBox(Self(), "Load skins failed.", "Error", MB_OK | MB_ICONERROR);
+    const std::string path = SkinFilePath("main_nr.png");
+    SysMessageBox(Self(),
+                  ToUtf8(FileFailureMessage(u"tc_skin_load_failed", "Load skins failed: %1 (%2).", path,
+                                            PictureFailureReason(path))),
+                  "Error", MB_OK | MB_ICONERROR);
     PostMessage(Self(), WM_CLOSE, 0, 0);
     return false;
   }

@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/strutil.h"
 #include "core/app/gvar.h"
+#include "core/text/filereason.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/appfont.h"
@@ -45,7 +46,11 @@ BOOL CProgressDlg::OnInitDialog() {
   m_imgFill = LoadImageFile(m_strFillPath);
   if (m_imgBack.width() == 0 || m_imgFill.width() == 0) {
     const std::string app = gVar.Opt.pszTitle ? ToUtf8(gVar.Opt.pszTitle) : std::string();
-    SysMessageBox(GetSafeHwnd(), "ProgressDlg skin loss", app, MB_OK);
+    const std::string& lost = m_imgBack.width() == 0 ? m_strBackPath : m_strFillPath;
+    SysMessageBox(GetSafeHwnd(),
+                  ToUtf8(FileFailureMessage(u"tc_progress_skin_loss", "ProgressDlg skin loss: %1 (%2).", lost,
+                                            PictureFailureReason(lost))),
+                  app, MB_OK);
     PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
   }
   CreateSkinButtonStr(this, &m_imgBack, "exit_nr.png", "exit_ov.png", "exit_ov.png", &m_btnClose, 489, 8, 0, 0,

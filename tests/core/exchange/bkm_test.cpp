@@ -583,9 +583,10 @@ TEST_F(BkmTest, MacrosOfTheSameNameEachKeepAFileOfTheirOwn) {
 // exactly is imported.
 TEST_F(BkmTest, ImportPastTheStoreLimitIsRefused) {
   for (const StoreLimitCase& c : kStoreLimitCases) {
-    SCOPED_TRACE(testing::Message() << (c.bullets ? "recoil macros " : "macros ") << c.before);
+    SCOPED_TRACE(testing::Message() << (c.bullets ? "recoil macros " : "macros ") << c.before << " " << c.language);
     TearDown();
     SetUp();
+    UseTexts(c.language);
     m_ui = ScriptedUi{};
     for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove_all(e.path());
     MakeGameProfile();

@@ -49,16 +49,21 @@ class MouseDefaults : public IProfileDefaults {
 
 // The store-limit cases both imports share: their test files add two macros
 // and one recoil macro to stores holding `before` records; an empty message
-// means the import is taken (and fills the store to 2,000).
+// means the import is taken (and fills the store to 2,000). The message in
+// the language of the loaded text file.
 struct StoreLimitCase {
   bool bullets;
   int before;
   std::u16string message;
+  const char* language = "English";
 };
-inline const StoreLimitCase kStoreLimitCases[] = {{false, 1998, u""},
-                                                  {false, 1999, u"The number of macro is up to the maximum"},
-                                                  {true, 1999, u""},
-                                                  {true, 2000, u"The number of bullet is up to the maximum"}};
+inline const StoreLimitCase kStoreLimitCases[] = {
+    {false, 1998, u""},
+    {false, 1999, u"The number of macro is up to the maximum"},
+    {true, 1999, u""},
+    {true, 2000, u"The number of bullet is up to the maximum"},
+    {false, 1999, u"Die Höchstzahl an Makros ist erreicht.", "German"},
+    {true, 2000, u"Die Höchstzahl an Rückstoß-Makros ist erreicht.", "German"}};
 
 class ExchangeTest : public StoreTest {
  protected:

@@ -373,8 +373,9 @@ TEST_F(KygTest, ImportPastTheStoreLimitIsRefused) {
   MakeProfile();
   Export();  // two macro slots (Alpha on two keys) and one recoil macro
   for (const StoreLimitCase& c : kStoreLimitCases) {
-    SCOPED_TRACE(testing::Message() << (c.bullets ? "recoil macros " : "macros ") << c.before);
+    SCOPED_TRACE(testing::Message() << (c.bullets ? "recoil macros " : "macros ") << c.before << " " << c.language);
     FreshInstallation();
+    UseTexts(c.language);
     std::filesystem::remove(m_dir.file("keycfg.kyg"));
     NewCurrent(u"Target");
     FillStore(c.bullets, c.before);
@@ -430,7 +431,7 @@ TEST_F(KygTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
 // More macro keys than the file holds: the file is written as ever (the
 // first 15 keys in order get slots, the others keep their identifiers), and
 // one message names the keys it left out, by mode and number; an export
-// within the limit says nothing.
+// within the limit names only a key whose macro no store holds.
 TEST_F(KygTest, AnExportPastFifteenMacroKeysNamesTheKeysItLeftOut) {
   UseTexts("English");
   SetText("tc_ms7", u"Mode ");
@@ -440,7 +441,11 @@ TEST_F(KygTest, AnExportPastFifteenMacroKeysNamesTheKeysItLeftOut) {
   SetMsKey(p, 0, 1, 15, FUN_TYPE_MACRO, macro);   // key set 2: not exported
   SetMsKey(p, 1, 0, 2, FUN_TYPE_MACRO, 0x0A0B0C);  // no store holds it
   Export("fifteen.kyg");
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+  const std::u16string missing =
+      u"The macros of these keys did not load when the program started and are not in the file; imported "
+      u"elsewhere the keys get their default functions: Mode 2, key 3";
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{missing});
+  m_ui.messages.clear();
 
   SetMsKey(p, 1, 0, 3, FUN_TYPE_MACRO, macro);
   SetMsKey(p, 2, 0, 20, FUN_TYPE_BULLET, bullet);
@@ -457,8 +462,50 @@ TEST_F(KygTest, AnExportPastFifteenMacroKeysNamesTheKeysItLeftOut) {
   EXPECT_EQ(img->Keys[2][20].dwMacroId, bullet);
   EXPECT_EQ(m_ui.messages,
             std::vector<std::u16string>{
+                missing + u"\n\n"
                 u"The file holds the macros of at most 15 keys; the macros of these keys were left out, and imported "
                 u"elsewhere the keys get their default functions: Mode 2, key 4; Mode 3, key 21"});
+}
+
+// Keys whose macros did not load (the keys show them as missing): the export
+// writes the macros that are there and names, in the language of the text
+// file, every key of the exported key sets whose macro or recoil macro the
+// file does not hold; a key of another key set is not named.
+TEST_F(KygTest, AnExportNamesTheKeysWhoseMacrosDidNotLoad) {
+  SetText("tc_ms7", u"Mode ");
+  MakeProfile();
+  SetMsKey(m_p, 0, 0, 6, FUN_TYPE_MACRO, 0x0A0B0C);
+  SetMsKey(m_p, 2, 0, 0, FUN_TYPE_BULLET, 0x0A0B0D);
+  SetMsKey(m_p, 1, 3, 2, FUN_TYPE_MACRO, 0x0A0B0E);  // key set 4: not exported
+  const struct {
+    const char* language;
+    const char16_t* text;
+  } cases[] = {
+      {"English",
+       u"The macros of these keys did not load when the program started and are not in the file; imported "
+       u"elsewhere the keys get their default functions: "},
+      {"German",
+       u"Die Makros dieser Tasten wurden beim Programmstart nicht geladen und fehlen in der Datei; anderswo "
+       u"importiert erhalten die Tasten ihre Standardfunktionen: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    UseTexts(c.language);
+    m_ui.messages.clear();
+    const std::string file = Export();
+    const std::string keys = MessageText(u"tc_export_ms_key", "", {"Mode 1", "7"}) + "; " +
+                             MessageText(u"tc_export_ms_key", "", {"Mode 3", "1"});
+    EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.text + FromUtf8(keys)});
+    ASSERT_EQ(file.size(), sizeof(ST_KEYCFG));
+    auto img = std::make_unique<ST_KEYCFG>();
+    std::memcpy(img.get(), file.data(), sizeof *img);
+    EXPECT_EQ(U16Str(Slot(*img, 0).szName), u"Alpha");
+    EXPECT_EQ(U16Str(Slot(*img, 1).szName), u"Bravo");
+    EXPECT_EQ(U16Str(Slot(*img, 2).szName), u"Alpha");
+    EXPECT_EQ(BuildKeyCfgImage(*m_p, std::make_unique<ST_KEYCFG>().get()), 3) << "no slot for a macro that is not there";
+    EXPECT_EQ(img->Keys[0][6].dwMacroId, 0x0A0B0Cu);
+    EXPECT_EQ(img->Keys[2][0].dwMacroId, 0x0A0B0Du);
+  }
 }
 
 // Before an import changes anything, the user is told what the current

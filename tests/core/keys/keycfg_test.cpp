@@ -10,6 +10,7 @@
 
 #include "core/config/cfg_fixture.h"
 #include "core/store/linkhold.h"
+#include "core/text/texttable.h"
 
 namespace {
 
@@ -89,6 +90,32 @@ TEST_F(KeyCfgTest, MissingOrShortFileLeavesTheBufferAlone) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes()[0].find("keycfg.kyg could not be read"), std::string::npos) << Boxes()[0];
   EXPECT_NE(Boxes()[0].find(g_szAppDataDir), std::string::npos) << Boxes()[0];
+}
+
+// A key configuration that does not read is kept aside, and the user is told
+// in the language of the text file which file, why, and where it now lies.
+TEST_F(KeyCfgTest, AFileKeptAsideIsToldWithItsReasonInTheUsersLanguage) {
+  const struct {
+    const char* language;
+    std::string start, reason, where;
+  } cases[] = {
+      {"English", "keycfg.kyg could not be read (", "it is 27747 bytes long, not 27748",
+       "), so it was kept as it is under the name keycfg.kyg.damaged-"},
+      {"German", "keycfg.kyg ließ sich nicht lesen (", "sie ist 27747 Byte lang, nicht 27748",
+       ") und wurde unverändert unter dem Namen keycfg.kyg.damaged-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(OpenTextXml(std::string(MORVAK_SOURCE_DIR) + "/data/Text/" + c.language + "/text.xml"));
+    for (const auto& e : std::filesystem::directory_iterator(g_szAppDataDir))
+      if (e.path().filename().string().rfind("keycfg.kyg.damaged-", 0) == 0) std::filesystem::remove(e.path());
+    ClearBoxes();
+    WriteFile(KeyCfgPath(), std::string(sizeof(ST_KEYCFG) - 1, '\x01'));
+    ReadKeyCfgFile();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind(c.start + c.reason + c.where, 0), 0u) << Boxes()[0];
+    EXPECT_NE(Boxes()[0].find(g_szAppDataDir), std::string::npos) << Boxes()[0];
+  }
 }
 
 // A keycfg.kyg that the user made a link (into a synced folder), as an import

@@ -213,6 +213,46 @@ TEST_F(MacroExchangeTest, MovesNeverReplaceAndAFolderRenameTakesItsIcon) {
   EXPECT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Gone", "Other"), ENOENT);
 }
 
+// A rename that fails tells, in the language of the text file, what could
+// not take which name and why: a folder, its picture, a file.
+TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
+  m_dir.write("Mac/Old/Old.png", "icon");
+  m_dir.write("Mac/Old/New.png", "another picture");
+  m_dir.write("Mac/Taken/x.mcf", "x");
+  FolderRenameStep taken{}, icon{};
+  const int takenErr = RenameMacroFolder(m_dir.file("Mac"), "Old", "Taken", &taken);
+  const int iconErr = RenameMacroFolder(m_dir.file("Mac"), "Old", "New", &icon);
+  ASSERT_EQ(takenErr, EEXIST);
+  ASSERT_EQ(iconErr, EEXIST);
+  const std::string mac = m_dir.file("Mac");
+  const struct {
+    const char* language;
+    std::u16string folder, picture, file;
+  } cases[] = {
+      {"English",
+       FromUtf8("Rename failed: " + mac + "/Old cannot be renamed to " + mac + "/Taken (a file or folder of that name is already there)."),
+       FromUtf8("Rename failed: the folder's picture " + mac +
+                "/Old/Old.png cannot take the new name New.png, so the folder keeps its name (a file or "
+                "folder of that name is already there)."),
+       FromUtf8("Rename failed: " + mac + "/A.mcf cannot be renamed to " + mac + "/B.mcf (permission denied).")},
+      {"German",
+       FromUtf8("Umbenennen fehlgeschlagen: " + mac + "/Old lässt sich nicht in " + mac +
+                "/Taken umbenennen (eine Datei oder ein Ordner dieses Namens ist schon da)."),
+       FromUtf8("Umbenennen fehlgeschlagen: das Bild " + mac +
+                "/Old/Old.png des Ordners kann den neuen Namen New.png nicht annehmen, daher behält der Ordner seinen "
+                "Namen (eine Datei oder ein Ordner dieses Namens ist schon da)."),
+       FromUtf8("Umbenennen fehlgeschlagen: " + mac + "/A.mcf lässt sich nicht in " + mac +
+                "/B.mcf umbenennen (keine Berechtigung).")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(OpenTextXml(std::string(MORVAK_SOURCE_DIR) + "/data/Text/" + c.language + "/text.xml"));
+    EXPECT_EQ(FolderRenameMessage(taken, takenErr, mac, "Old", "Taken"), c.folder);
+    EXPECT_EQ(FolderRenameMessage(icon, iconErr, mac, "Old", "New"), c.picture);
+    EXPECT_EQ(RenameFailedMessage(mac + "/A.mcf", mac + "/B.mcf", EACCES), c.file);
+  }
+}
+
 // Whenever the program stops during a folder rename (a kill -9 at any moment
 // of renames back and forth), the folder, under its old or its new name,
 // holds its picture under its own name with its bytes; nothing else is left

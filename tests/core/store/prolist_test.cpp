@@ -791,7 +791,8 @@ TEST_F(ProListTest, AFileOfWhichNoCopyCanBeKeptIsToldAndNotWrittenOverUntilACopy
     const std::string text = m_box.Texts()[0];
     for (const std::string& part :
          {"pro.dct in the folder " + m_dir.dir() + " could not be loaded whole", std::string("no copy of the file"),
-          std::string("File too large"), std::string("does not save them over the file"),
+          std::string("(the file would pass the largest size allowed here)"),
+          std::string("does not save them over the file"),
           std::string("place 5 of 12, named \"P5\"")})
       EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     for (int save = 0; save < 2; ++save) {
@@ -915,7 +916,7 @@ TEST_F(ProListTest, AProfileFileThatCannotBeReadIsNeverWrittenOverLinkOrNot) {
     ASSERT_EQ(m_box.Entries().size(), 1u);
     EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
     for (const std::string& part : {"No profile could be loaded from pro.dct in the folder " + m_dir.dir(),
-                                    std::string("(Permission denied)"), std::string("make the file readable")})
+                                    std::string("(permission denied)"), std::string("make the file readable")})
       EXPECT_NE(m_box.Texts()[0].find(part), std::string::npos) << part << "\n" << m_box.Texts()[0];
     Add(0);
     EXPECT_EQ(g_ProList.SaveProfiles(), 0);

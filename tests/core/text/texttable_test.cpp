@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -210,6 +214,36 @@ TEST_F(TextTable, LanguageFilesCarryEveryKey) {
   }
   LoadUiTexts(kGerman);
   EXPECT_EQ(g_Text.tc_apply(), u"Anwenden");
+}
+
+// Every text key the program's code names (u"tc_..." in the sources, as
+// MessageText, FileFailureMessage, the text table and the tests of the
+// texts read them) has a text in every language the program ships, so that
+// no message falls back to English in German.
+TEST_F(TextTable, EveryTextKeyTheCodeNamesHasATextInEveryLanguage) {
+  std::set<std::string> keys;
+  for (const char* folder : {"/src", "/lib"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(MORVAK_SOURCE_DIR) + folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // Each "tc_..." literal: letters, digits and '_' up to the closing quote.
+      for (size_t at = code.find("\"tc_"); at != std::string::npos; at = code.find("\"tc_", at + 1)) {
+        size_t end = at + 1;
+        while (end < code.size() && (std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_')) ++end;
+        if (end < code.size() && code[end] == '"') keys.insert(code.substr(at + 1, end - at - 1));
+      }
+    }
+  }
+  // The sources name the keys of the messages of every subsystem.
+  for (const char* key : {"tc_macro_store_full", "tc_reason_denied", "tc_bkm_missing", "tc_update_failed"})
+    EXPECT_EQ(keys.count(key), 1u) << key;
+  for (const auto& path : {kEnglish, kGerman}) {
+    ASSERT_TRUE(OpenTextXml(path)) << ToUtf8(g_TextXml.GetResult());
+    for (const std::string& key : keys)
+      EXPECT_FALSE(GetXmlText(u"config", FromUtf8(key).c_str()).empty()) << path << " lacks " << key;
+  }
 }
 
 TEST_F(TextTable, EveryEncodingFillsTheSameSlots) {

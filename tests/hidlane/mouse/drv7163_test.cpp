@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/texttable.h"
 #include "base/messages.h"
 #include "core/device/mouse/dev7163.h"
 #include "mouse_fixture.h"
@@ -171,6 +172,26 @@ TEST_F(Drv7163Test, SensorChecks) {
   EXPECT_EQ(drv.FindDev(), 1);
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"     Senr error    "});
   EXPECT_NE(drv.GetHandle(), nullptr);
+}
+
+// The same checks tell in the language of the text file.
+TEST_F(Drv7163Test, SensorMessagesComeInTheUsersLanguage) {
+  ASSERT_TRUE(OpenTextXml(MORVAK_SOURCE_DIR "/data/Text/German/text.xml"));
+  ASSERT_TRUE(AddMouse("sensor=3"));
+  drv.LoadDll(nullptr);
+  EXPECT_EQ(drv.FindDev(), -1);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sensor passt nicht: Gerät=0x9800, Konfiguration=0x3050"});
+  boxes.Clear();
+  TRANSPORT_CONFIG told = MouseTransport();
+  told.autoSwitch = true;
+  drv.Configure(told);
+  EXPECT_EQ(drv.FindDev(), 0);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sensor 9800 wird nicht unterstützt"});
+  boxes.Clear();
+  ConfigureSensor(1, 0x9800, 5, 2);
+  sim.SimDeviceCommand("mouse", "sensor 10");
+  EXPECT_EQ(drv.FindDev(), 1);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Sensorfehler: die Maus meldet keinen Sensor."});
 }
 
 TEST_F(Drv7163Test, UnreadableGeneralDataMeansNotFound) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/text/texttable.h"
 #include "apply_fixture.h"
 #include "core/device/worker.h"
 
@@ -128,6 +129,15 @@ TEST_F(MsWorkerTest, FailedApplyIsReported) {
   EXPECT_EQ(boxes.Entries()[0].text, "   Update settings failed!      ");
   EXPECT_EQ(boxes.Entries()[0].caption, "Error");
   EXPECT_FALSE(StoresHaveBufferIds());
+}
+
+TEST_F(MsWorkerTest, AFailedApplyIsReportedInTheUsersLanguage) {
+  ASSERT_TRUE(OpenTextXml(MORVAK_SOURCE_DIR "/data/Text/German/text.xml"));
+  sim.SimDeviceCommand("mouse", "refuse general 100");
+  CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
+  ApplyMsWithProgress(MS_APPLY_GENERAL);
+  ASSERT_TRUE(PumpUntil([&] { return progressWindow.Params(WM_CLOSE).size() == 2; }));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Die Einstellungen konnten nicht übertragen werden!"});
 }
 
 TEST_F(MsWorkerTest, AppliesTheProfileAsItWasWhenTaken) {

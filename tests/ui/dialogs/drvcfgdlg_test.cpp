@@ -188,13 +188,40 @@ TEST_F(DrvcfgTest, SoundPathRules) {
               TypeInto(d->SoundEdit(), "/no/such/file.wav");
               answer = AnswerMessage(&shown, d);
               Click(d->OkButton());
-              EXPECT_EQ(shown, u"Invalid File Path.");
+              EXPECT_EQ(shown, u"Invalid File Path: /no/such/file.wav (no such file or folder).");
               EXPECT_TRUE(d->isVisible());
               EXPECT_FALSE(std::filesystem::exists(g_szAppDataDir + "lang.ini"));
               Click(d->CloseButton());
             }),
             IDCANCEL);
   EXPECT_EQ(Sound(), u"/old/sound.wav");
+}
+
+// A sound path that names no file is told with the path and why, in the
+// user's language; the dialog stays.
+TEST_F(DrvcfgTest, ASoundPathThatIsNoFileIsToldWithTheReasonInTheUsersLanguage) {
+  const std::string prog = skin.Dir() + "../";
+  LoadUiTexts(prog + "Text/German/text.xml");
+  const struct {
+    std::string path;
+    std::u16string told;
+  } cases[] = {
+      {"/no/such/file.wav", u"Ungültiger Dateipfad: /no/such/file.wav (Datei oder Ordner nicht vorhanden)."},
+      {prog + "Text", FromUtf8("Ungültiger Dateipfad: " + prog + "Text (es ist ein Ordner).")},
+  };
+  for (const auto& c : cases) {
+    std::u16string shown;
+    std::unique_ptr<QTimer> answer;
+    EXPECT_EQ(Run([&](CDrvcfgDlg* d) {
+                TypeInto(d->SoundEdit(), QString::fromStdString(c.path));
+                answer = AnswerMessage(&shown, d);
+                Click(d->OkButton());
+                EXPECT_EQ(shown, c.told);
+                EXPECT_TRUE(d->isVisible());
+                Click(d->CloseButton());
+              }),
+              IDCANCEL);
+  }
 }
 
 TEST_F(DrvcfgTest, BrowseTicksAndPlayLoops) {

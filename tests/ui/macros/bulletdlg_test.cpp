@@ -800,7 +800,7 @@ TEST_F(BulletEditorTest, AFolderWhosePictureCannotTakeTheNewNameKeepsItsName) {
     Pick(ed, BMENU_RENAME);
     EXPECT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
     ASSERT_FALSE(msgs.m_texts.empty());
-    EXPECT_EQ(msgs.m_texts.back(), FolderRenameMessage(FolderRenameStep::Icon, EEXIST));
+    EXPECT_EQ(msgs.m_texts.back(), FolderRenameMessage(FolderRenameStep::Icon, EEXIST, GetBulletDir(), "Guns", "Rifles"));
   });
   EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Spray.mcb")));
   EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Guns.png")));

@@ -904,7 +904,8 @@ TEST_F(MacroEditorTest, AFolderWhosePictureCannotTakeTheNewNameKeepsItsName) {
     ASSERT_NE(games, nullptr);
     m_boxes->Text("Shooters");
     ItemMenu(ed->MacroTree(), games, 3);  // a folder's: new, new folder, import, rename
-    EXPECT_TRUE(m_boxes->Seen(FolderRenameMessage(FolderRenameStep::Icon, EEXIST)));
+    EXPECT_TRUE(m_boxes->Seen(FolderRenameMessage(FolderRenameStep::Icon, EEXIST, GetMacroFolder(), "Games",
+                                                  "Shooters")));
     EXPECT_EQ(Dump(ed->MacroTree()), "Games/\n  Reload\n");
   });
   EXPECT_TRUE(Exists("Games/Reload.mcf"));
@@ -1160,6 +1161,59 @@ TEST_F(MacroEditorTest, AMacroExportThatFailsNamesTheFilesAndTheReasonInTheUsers
                                        " kopieren (die Datei würde die hier erlaubte Höchstgröße überschreiten).")))
         << (m_boxes->m_texts.empty() ? std::string("no message") : ToUtf8(m_boxes->m_texts.back()));
     EXPECT_FALSE(std::filesystem::exists(out.file("single.mcf")));
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
+// In the user's language (here German) a delete that fails names the file
+// and the reason, and a folder whose path would pass what a path holds names
+// the folder by its place in the tree and why.
+TEST_F(MacroEditorTest, ADeleteOrANewFolderThatFailsNamesTheItemAndTheReasonInTheUsersLanguage) {
+  StartEditorHost("", [] {
+    const std::string image = MacroFileImage();
+    ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/One.mcf", image.data(), image.size()));
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM one = Find(ed->MacroTree(), u"One");
+    ASSERT_NE(one, nullptr);
+    // The file became a folder meanwhile: it cannot be deleted as a file.
+    const std::string file = GetMacroFolder() + "/One.mcf";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file + "/inside");
+    ed->MacroTree().SelectItem(one);
+    Click(ed->DeleteButton());
+    Settle(ed);
+    EXPECT_TRUE(m_boxes->Seen(FromUtf8("Datei löschen fehlgeschlagen: " + file + " (es ist ein Ordner).")))
+        << (m_boxes->m_texts.empty() ? std::string("no message") : ToUtf8(m_boxes->m_texts.back()));
+    EXPECT_TRUE(std::filesystem::is_directory(file + "/inside")) << "a folder is not removed as a file";
+
+    // Folders of the longest names inside each other, until the path of the
+    // next one's parent passes 259 characters.
+    const std::string name(MACRO_NAME_CHARS - 1, 'W');
+    std::string place;
+    HTREEITEM parent = nullptr;
+    std::vector<std::u16string> told;  // what the boxes said besides asking for the name
+    for (int level = 0; level < 8 && told.empty(); ++level) {
+      m_boxes->m_texts.clear();
+      m_boxes->Text(name.c_str());
+      if (parent)
+        ItemMenu(ed->MacroTree(), parent, 1);  // a folder's: new, new folder, ...
+      else
+        EmptyMenu(ed, 1);
+      Settle(ed);
+      for (const std::u16string& t : m_boxes->m_texts)
+        if (t != g_Text.tc_macro_msg13()) told.push_back(t);
+      if (!told.empty()) break;
+      parent = ed->MacroTree().GetSelectedItem();
+      ASSERT_NE(parent, nullptr);
+      place += (place.empty() ? "" : "/") + name;
+    }
+    ASSERT_GT(GetMacroFolder().size() + place.size(), 259u - name.size());
+    EXPECT_EQ(told,
+              std::vector<std::u16string>{FromUtf8("Dateipfad nicht ermittelt: " + place +
+                                                   " (sein Pfad wäre zu lang oder zu tief, oder ein Name darin kann "
+                                                   "kein Dateiname sein).")});
   });
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }

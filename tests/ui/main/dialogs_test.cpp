@@ -1,13 +1,18 @@
 // The message dialog and its helpers, the progress window driven from a
 // worker thread, and the notification popup, on the default skin.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
 
 #include "base/messages.h"
 #include "mwfixture.h"
+#include "platform/qt/msgwindow.h"
 #include "ui/controls/skin.h"
 #include "ui/main/notifydlg.h"
 #include "ui/main/progressdlg.h"
@@ -167,12 +172,89 @@ TEST_F(Dialogs, ProgressWindowDrivenByAWorker) {
   EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// The box names the picture that is missing and why, in the user's
+// language.
 TEST_F(Dialogs, ProgressWindowWithoutItsSkinClosesItself) {
-  CProgressDlg dlg;
-  dlg.SetSkin(prog.file("none.png"), ProgramSkinFilePath("progress_ov.png"));
-  dlg.SetRange(0, 100);
-  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"ProgressDlg skin loss"}));
+  const struct {
+    const char* language;
+    std::string text;
+  } cases[] = {
+      {"English", "ProgressDlg skin loss: " + prog.file("none.png") + " (no such file or folder)."},
+      {"German", "Bild des Fortschrittsfensters fehlt: " + prog.file("none.png") +
+                     " (Datei oder Ordner nicht vorhanden)."},
+  };
+  for (const auto& c : cases) {
+    LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + c.language + "/text.xml");
+    boxes.Clear();
+    CProgressDlg dlg;
+    dlg.SetSkin(prog.file("none.png"), ProgramSkinFilePath("progress_ov.png"));
+    dlg.SetRange(0, 100);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{c.text})) << c.language;
+  }
+}
+
+// The program's system messages come in its own box, on the UI thread, from
+// it and from a worker, with the buttons their type asks for; only without
+// the box's picture does a plain box show them.
+TEST_F(Dialogs, SystemMessagesComeInTheProgramsOwnBox) {
+  InstallQtPlatform();
+  InstallOwnMessageBox();
+  struct Restore {
+    CRecordingMessageBox* boxes;
+    ~Restore() {
+      SetOwnMessageBox(nullptr);
+      SetMessageBoxImpl(boxes);
+    }
+  } restore{&boxes};
+  const struct {
+    const char* what;
+    UINT type;
+    bool ok;  // OK clicked, else Cancel
+    int result;
+  } cases[] = {
+      {"message", MB_OK | MB_ICONERROR, true, IDOK},
+      {"OK or Cancel, OK", MB_OKCANCEL, true, IDOK},
+      {"OK or Cancel, Cancel", MB_OKCANCEL | MB_ICONWARNING, false, IDCANCEL},
+      {"yes or no, yes", MB_YESNO, true, IDYES},
+      {"yes or no, no", MB_YESNO | MB_ICONQUESTION, false, IDNO},
+  };
+  for (const auto& c : cases) {
+    bool cancelShown = false;
+    watch.Next([&](CMsgDlg* d) {
+      cancelShown = d->CancelButton().isVisible();
+      Click(c.ok ? d->OkButton() : d->CancelButton());
+    });
+    EXPECT_EQ(SysMessageBox(nullptr, "Über die Maus", "Error", c.type), c.result) << c.what;
+    EXPECT_EQ(cancelShown, (c.type & 0x0F) != MB_OK) << c.what;
+  }
+  EXPECT_EQ(watch.m_texts, std::vector<std::u16string>(std::size(cases), u"Über die Maus"));
+
+  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  std::atomic<int> result{-1};
+  std::thread worker([&] { result = SysMessageBox(nullptr, "From the worker", "Error", MB_OK); });
+  EXPECT_TRUE(PumpUntil([&] { return result.load() != -1; }));
+  worker.join();
+  EXPECT_EQ(result.load(), IDOK);
+  EXPECT_EQ(watch.m_texts.back(), u"From the worker");
+
+  // Without the box's picture (the skin folder is the build's: the link to
+  // it goes, not its files).
+  std::filesystem::remove(prog.file("skins"));
+  std::filesystem::create_directories(prog.file("skins"));
+  QString plain;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible()) {
+        plain = b->text();
+        b->button(QMessageBox::Ok)->click();
+      }
+  });
+  poll.start(10);
+  EXPECT_EQ(SysMessageBox(nullptr, "No picture", "Error", MB_OK), IDOK);
+  poll.stop();
+  EXPECT_EQ(plain, "No picture");
 }
 
 TEST_F(Dialogs, NotificationShowsFadesAndRestarts) {

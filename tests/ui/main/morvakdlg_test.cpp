@@ -13,6 +13,7 @@
 #include <sstream>
 #include <QWindow>
 
+#include "core/text/texttable.h"
 #include "base/messages.h"
 #include "ui/controls/colorbtndlg.h"
 
@@ -70,6 +71,15 @@ TEST_F(DeviceAccess, DeniedDeviceMessageNamesEveryNodeAndTheCommand) {
   EXPECT_NE(DeniedDeviceMessage({"/dev/hidraw3", "/dev/hidraw4", "/dev/hidraw9"})
                 .find("the devices at /dev/hidraw3, /dev/hidraw4 and /dev/hidraw9, so the program cannot reach them"),
             std::string::npos);
+}
+
+TEST_F(DeviceAccess, TheDeniedDeviceMessageComesInTheUsersLanguage) {
+  g_szModuleDir = "/opt/morvak/";
+  ASSERT_TRUE(OpenTextXml(MORVAK_SOURCE_DIR "/data/Text/German/text.xml"));
+  EXPECT_EQ(DeniedDeviceMessage({"/dev/hidraw3", "/dev/hidraw4"}),
+            "Dieser Benutzer darf die Geräte unter /dev/hidraw3 und /dev/hidraw4 nicht öffnen, daher erreicht das "
+            "Programm sie nicht. Um dem angemeldeten Benutzer Zugriff zu geben, einmal in einem Terminal "
+            "ausführen:\n\nsudo /opt/morvak/install-udev-rules\n\nDanach das Gerät abziehen und wieder anstecken.");
 }
 
 // The program folder holds the udev rule made from cfg.ini at build time,

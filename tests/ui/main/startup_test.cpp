@@ -828,17 +828,19 @@ TEST_F(Startup, ASecondStartOnTheSameDataFolderHandsOverWhateverItsRuntimeFolder
 TEST_F(Startup, ALockThatCannotBeTakenStopsTheStartWithItsReason) {
   const struct {
     const char* what;
-    std::string cfg, lock, message;
+    std::string cfg, lock, message, reason;
   } cases[] = {
       {"texts without the message",
        "[OPT]\nDebug=2\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\n",
        "MUTEX_SELVANX7163",
-       "The program cannot start: it cannot lock its data folder against a second start of the program."},
+       "The program cannot start: it cannot lock its data folder against a second start of the program.",
+       "it is a folder"},
       {"German",
        "[OPT]\nDebug=2\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\nHideDrvOpt=0\nLang1=Deutsch,German\n",
        "MorvakGamingCenterInstance",
        "Das Programm kann nicht starten: Es kann seinen Datenordner nicht gegen einen zweiten Start des Programms "
-       "sperren."},
+       "sperren.",
+       "es ist ein Ordner"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -848,7 +850,7 @@ TEST_F(Startup, ALockThatCannotBeTakenStopsTheStartWithItsReason) {
     std::filesystem::create_directories(lock);
     const std::string err = desk.file("err.txt");
     pid_t pid = Start(err);
-    EXPECT_TRUE(WaitForText(err, "morvak: " + c.message + "\n\n" + lock + ": Is a directory", kDeadline))
+    EXPECT_TRUE(WaitForText(err, "morvak: " + c.message + "\n\n" + lock + ": " + c.reason, kDeadline))
         << ReadFile(err);
     EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/" + std::string(".morvak-") + c.lock + ".sock")));
     kill(pid, SIGTERM);

@@ -45,6 +45,7 @@
 #include "core/store/macro.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrorules.h"
 #include "core/store/padblock.h"
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
@@ -690,7 +691,51 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"macros of an import not saved", UnsavedMacrosMessage(macros)},
         {"macro of an import replacing one",
          g_Text.tc_macro_msg8() + u"  " + macroName + u",  " + g_Text.tc_macro_msg35()},
-        {"profile sound not opened", FromUtf8("Open file failed, " + path)},
+        {"profile sound not opened",
+         FileFailureMessage(u"tc_sound_open_failed", nullptr, path, FileErrorReason(ENOENT))},
+        {"profile sound not a file", FileFailureMessage(u"tc_sound_bad_path", nullptr, path, FileErrorReason(EISDIR))},
+        {"lang.ini not written", FileFailureMessage(u"tc_lang_save_failed", nullptr, path, FileErrorReason(EROFS))},
+        {"profiles not written", FileFailureMessage(u"tc_cannot_write", nullptr, path, FileErrorReason(ENOSPC))},
+        {"file kept aside",
+         FromUtf8(MessageText(u"tc_kept_aside", nullptr,
+                              {"keycfg.kyg", MessageText(u"tc_reason_short", nullptr, {"27747", "27748"}),
+                               "keycfg.kyg.damaged-20261214-235959", path.substr(0, 200)}))},
+        {"skin not loaded", FileFailureMessage(u"tc_skin_load_failed", nullptr, path, PictureFailureReason(path))},
+        {"progress skin lost", FileFailureMessage(u"tc_progress_skin_loss", nullptr, path, FileErrorReason(ENOENT))},
+        {"macro item path not built",
+         FileFailureMessage(u"tc_get_path_failed", nullptr, path, MessageText(u"tc_reason_no_path", nullptr))},
+        {"macro rename path not built",
+         FileFailureMessage(u"tc_rename_no_path", nullptr, path, MessageText(u"tc_reason_no_path", nullptr))},
+        {"macro rename failed", RenameFailedMessage(path, path, EEXIST)},
+        {"folder picture rename failed",
+         FolderRenameMessage(FolderRenameStep::Icon, EEXIST, path.substr(0, 170), ToUtf8(macroName),
+                             ToUtf8(macroName))},
+        {"macro file not deleted", FileFailureMessage(u"tc_delete_file_failed", nullptr, path, FileErrorReason(EIO))},
+        {"macro folder not removed",
+         FileFailureMessage(u"tc_remove_dir_failed", nullptr, path, FileErrorReason(EACCES))},
+        {"macros not written",
+         FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
+             FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(EIO)) + u" " +
+             FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr))},
+        {"recoil macros not written",
+         FileFailureMessage(u"tc_bullet_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
+             FromUtf8(MessageText(u"tc_bullet_unwritten_again", nullptr))},
+        {"key configuration export without missing macros", MissingMacrosMessage(keys, false)},
+        {"macro store full", MacroStoreFullText()},
+        {"recoil macro store full", BulletStoreFullText()},
+        {"event list full", MacroListFullText()},
+        {"invalid name", InvalidNameText()},
+        {"largest colour value", FromUtf8(MessageText(u"tc_max_rgb", nullptr))},
+        {"invalid number", FromUtf8(MessageText(u"tc_temp_invalid", nullptr))},
+        {"no mouse", FromUtf8(MessageText(u"tc_no_mouse", nullptr))},
+        {"no keyboard", FromUtf8(MessageText(u"tc_no_keyboard", nullptr))},
+        {"no pad", FromUtf8(MessageText(u"tc_no_pad", nullptr))},
+        {"apply failed", FromUtf8(MessageText(u"tc_update_failed", nullptr))},
+        {"sensor error", FromUtf8(MessageText(u"tc_sensor_error", nullptr))},
+        {"sensor not supported", FromUtf8(MessageText(u"tc_sensor_unsupported", nullptr, {"9800"}))},
+        {"sensor not matched", FromUtf8(SensorUnmatchText(0x9800, 0x3050))},
+        {"value out of range", FromUtf8(MessageText(u"tc_value_range", nullptr, {"-2147483648", "2147483647"}))},
+        {"device not opened", FromUtf8(DeniedDeviceMessage({path.substr(0, 200)}))},
         {"devices not opened", FromUtf8(DeniedDeviceMessage({"/dev/hidraw10", "/dev/hidraw11", "/dev/hidraw12"}))},
         {"profile export not written", BkmCreateFailedMessage(path, FileErrorReason(EFBIG))},
         {"profile import not read", BkmOpenFailedMessage(path, FileErrorReason(EIO))},
@@ -780,9 +825,9 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
 
 // The boxes that tell of a pro.dct that is kept as it is, since no copy of
 // it could be kept, and of profile files that are not written over, as the
-// program shows them (its system message box) with a long data folder and
-// two profiles left out; also those of gestures of loaded profiles moved off
-// a key's place and of the keys an Apply sent without function.
+// program shows them (its own message box) with a long data folder and two
+// profiles left out; also those of gestures of loaded profiles moved off a
+// key's place and of the keys an Apply sent without function.
 TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
   const std::string folder = "/home/someone-with-a-long-name/.local/share/MorvakGamingCenter/";
   for (const std::string& language : Languages()) {
@@ -797,11 +842,11 @@ TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
       UINT type;
     } shown[] = {
         {"no copy of pro.dct",
-         MessageText(u"tc_prodct_nocopy", nullptr, {"pro.dct", folder, "No space left on device"}) + lost,
+         MessageText(u"tc_prodct_nocopy", nullptr, {"pro.dct", folder, FileErrorReason(ENOSPC)}) + lost,
          MB_ICONWARNING},
         {"pro.dct not read, no copy",
-         MessageText(u"tc_prodct_unread", nullptr, {"pro.dct", folder, "Permission denied"}), MB_ICONWARNING},
-        {"pro.dct held at a save", MessageText(u"tc_prodct_held", nullptr, {"pro.dct", folder, "File too large"}),
+         MessageText(u"tc_prodct_unread", nullptr, {"pro.dct", folder, FileErrorReason(EACCES)}), MB_ICONWARNING},
+        {"pro.dct held at a save", MessageText(u"tc_prodct_held", nullptr, {"pro.dct", folder, FileErrorReason(EFBIG)}),
          MB_ICONERROR},
         {"curid.dct not a file", MessageText(u"tc_curid_nosave", nullptr, {"curid.dct", folder}), MB_ICONERROR},
         {"gestures of loaded profiles moved",
@@ -815,24 +860,17 @@ TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
     };
     // The program's own boxes, not the tests' recorder.
     InstallQtPlatform();
+    InstallOwnMessageBox();
     for (const auto& b : shown) {
       EXPECT_NE(b.text.find(' '), std::string::npos) << b.what;  // read from the language's file
       InModal([&] { SysMessageBox(dlg->GetSafeHwnd(), b.text, "Warning", MB_OK | b.type); },
               [&](QWidget* w) {
-                Pump();
-                // Qt's label clips each line to its text's rectangle, which a
-                // glyph's tight box can pass by up to a pixel (the left side
-                // of a "T", a last line's descenders) with nothing lost: a
-                // line is cut when its ink reaches further.
-                std::vector<textfit::DrawnText> texts = textfit::Record(w);
-                for (textfit::DrawnText& t : texts)
-                  if (t.control.contains(QStringLiteral("qt_msgbox_label"))) t.clip.adjust(-1, -1, 1, 1);
-                for (const std::string& f : textfit::Faults(w, texts))
-                  faults.push_back(where + ", " + b.what + ": " + f);
+                EXPECT_NE(dynamic_cast<CMsgDlg*>(w), nullptr) << b.what << " comes in the program's own box";
+                Look(w, b.what);
                 testsupport::KeepShot(w, QString::fromStdString(language + " " + b.what));
-                if (auto* box = qobject_cast<QMessageBox*>(w)) box->accept();
               });
     }
+    SetOwnMessageBox(nullptr);
     SetMessageBoxImpl(&boxes);
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);

@@ -11,6 +11,7 @@
 #include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/device/mouse/msreport.h"
+#include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/msghub.h"
 
@@ -147,19 +148,19 @@ int CDrv7163::FindDev() {
   const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, sizeof general));
   g_pfnLog("nMsSensor=0x%x, bAutoSwitch=%x", sensor, m_config.autoSwitch ? 1 : 0);
   if (sensor == 0) {
-    SysMessageBox(nullptr, "     Senr error    ", "Warning", MB_OK | MB_ICONWARNING);
+    SysMessageBox(nullptr, MessageText(u"tc_sensor_error", "     Senr error    "), "Warning", MB_OK | MB_ICONWARNING);
     return 1;
   }
   if (m_config.autoSwitch) {
     if (!FindSensorCfg(sensor)) {
-      InfoBox(StrFormat("Sensor %04x is not supported", sensor));
+      InfoBox(MessageText(u"tc_sensor_unsupported", "Sensor %1 is not supported", {StrFormat("%04x", sensor)}));
       ClearHandle();
       return 0;
     }
     set_cur_sensor(sensor);
   } else if (sensor != get_cur_sensor()) {
-    const std::string text = StrFormat("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, get_cur_sensor());
-    g_pfnLog("%s", text.c_str());
+    g_pfnLog("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, get_cur_sensor());
+    const std::string text = SensorUnmatchText(sensor, get_cur_sensor());
     SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
     ClearHandle();
     return -1;
@@ -321,4 +322,9 @@ void CDrv7163::ServiceThread() {
     if (wnd && msghub::IsWindow(wnd)) PostMessage(wnd, WM_DEVICE_BEHAVIOR, wParam, 0);
   }
   g_pfnLog("Thread exit!\n");
+}
+
+std::string SensorUnmatchText(DWORD device, DWORD configured) {
+  return MessageText(u"tc_sensor_unmatch", "Sensor unmatch: dev=0x%1, cfg=0x%2",
+                     {StrFormat("%04x", device), StrFormat("%04x", configured)});
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct MS_LED_ENTRY;
 extern std::atomic<int> g_nCurMode;
 // Per mouse mode, the index of the DPI level the device is on.
 extern std::atomic<int> g_nCurDpiLevel[3];
+
+// The message of a mouse whose sensor is not the one configured, in the
+// language of the loaded text file.
+std::string SensorUnmatchText(DWORD device, DWORD configured);
 
 // Report identifiers and sizes of the family.
 constexpr BYTE MS_CMD_REPORT_ID = 5;

@@ -351,8 +351,7 @@ int ReadModeGeneral(MsApply& a, int m, BYTE* general, size_t length, bool* have)
   HexDump(general, MS_GENERAL_LEN, 16, nullptr);
   const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, length));
   if (sensor != a.ctx.sensor && !a.goNoDev) {
-    const std::string text = StrFormat("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, a.ctx.sensor);
-    SysMessageBox(a.wnd, text, "Error", MB_OK | MB_ICONWARNING);
+    SysMessageBox(a.wnd, SensorUnmatchText(sensor, a.ctx.sensor), "Error", MB_OK | MB_ICONWARNING);
     return 0;
   }
   return 1;
