@@ -518,7 +518,7 @@ int CDev7163::Apply_M_STD_7163_1(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   }
   const int modes = last - first + 1;
   const int step = (90 / modes) / 3;
-  MsApply a{*this, *drv, ctx, enc, wnd, ctx.msg, ctx.goWithNoDev, step, step};
+  MsApply a{*this, *drv, ctx, enc, wnd, ctx.msg, ctx.goWithNoDev, step, step, {}, {}};
 
   for (int m = first; m <= last; ++m) {
     if (a.Cancelled()) return 0;
