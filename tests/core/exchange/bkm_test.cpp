@@ -958,18 +958,7 @@ TEST_F(BkmTest, AnExportNamesTheKeysWhoseMacrosDidNotLoad) {
   SetMsKey(m_game, 0, 1, 6, FUN_TYPE_MACRO, 0x0A0B0C);
   SetMsKey(m_game, 2, 0, 0, FUN_TYPE_BULLET, 0x0A0B0D);
   SetKbMacro(m_game, 7, 0x0A0B0E);  // in place of Charlie
-  const struct {
-    const char* language;
-    const char16_t* text;
-  } cases[] = {
-      {"English",
-       u"The macros of these keys did not load when the program started and are not in the file; imported "
-       u"elsewhere the keys get their default functions: "},
-      {"German",
-       u"Die Makros dieser Tasten wurden beim Programmstart nicht geladen und fehlen in der Datei; anderswo "
-       u"importiert erhalten die Tasten ihre Standardfunktionen: "},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kMissingMacrosTexts) {
     SCOPED_TRACE(c.language);
     UseTexts(c.language);
     m_ui.messages.clear();

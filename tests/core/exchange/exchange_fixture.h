@@ -199,6 +199,21 @@ class ExchangeTest : public StoreTest {
     }
   }
 
+  // The start of the message of an export that names the keys whose macros
+  // did not load, in each bundled language.
+  struct LanguageText {
+    const char* language;
+    const char16_t* text;
+  };
+  static constexpr LanguageText kMissingMacrosTexts[] = {
+      {"English",
+       u"The macros of these keys did not load when the program started and are not in the file; imported "
+       u"elsewhere the keys get their default functions: "},
+      {"German",
+       u"Die Makros dieser Tasten wurden beim Programmstart nicht geladen und fehlen in der Datei; anderswo "
+       u"importiert erhalten die Tasten ihre Standardfunktionen: "},
+  };
+
   TempDir m_prog;  // the program folder
   MouseDefaults m_mouse;
   ScriptedUi m_ui;

@@ -477,18 +477,7 @@ TEST_F(KygTest, AnExportNamesTheKeysWhoseMacrosDidNotLoad) {
   SetMsKey(m_p, 0, 0, 6, FUN_TYPE_MACRO, 0x0A0B0C);
   SetMsKey(m_p, 2, 0, 0, FUN_TYPE_BULLET, 0x0A0B0D);
   SetMsKey(m_p, 1, 3, 2, FUN_TYPE_MACRO, 0x0A0B0E);  // key set 4: not exported
-  const struct {
-    const char* language;
-    const char16_t* text;
-  } cases[] = {
-      {"English",
-       u"The macros of these keys did not load when the program started and are not in the file; imported "
-       u"elsewhere the keys get their default functions: "},
-      {"German",
-       u"Die Makros dieser Tasten wurden beim Programmstart nicht geladen und fehlen in der Datei; anderswo "
-       u"importiert erhalten die Tasten ihre Standardfunktionen: "},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kMissingMacrosTexts) {
     SCOPED_TRACE(c.language);
     UseTexts(c.language);
     m_ui.messages.clear();
