@@ -24,6 +24,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/keepfile.h"
 #include "core/store/macrorules.h"
+#include "core/text/texttable.h"
 #include "platform/fileprefetch.h"
 #include "platform/folders.h"
 
@@ -124,6 +125,35 @@ const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec, Macro
     return fail(MacroNotLoaded::OtherKey, "it does not decode with the macro key ([OPT] MacroKey)");
   return nullptr;
 }
+
+}  // namespace
+
+std::string MacroNotLoadedText(MacroNotLoaded why) {
+  struct Reason {
+    MacroNotLoaded why;
+    const char16_t* key;
+    const char* english;
+  };
+  static const Reason kReasons[] = {
+      {MacroNotLoaded::CannotOpen, u"tc_macro_nl_open", "cannot be opened"},
+      {MacroNotLoaded::NotRegular, u"tc_macro_nl_special", "not a regular file"},
+      {MacroNotLoaded::WrongSize, u"tc_macro_nl_size", "not 1,480 bytes long"},
+      {MacroNotLoaded::NotWhole, u"tc_macro_nl_read", "cannot be read whole"},
+      {MacroNotLoaded::OtherKey, u"tc_macro_nl_key", "written with another macro key, or damaged"},
+      {MacroNotLoaded::NameNotUtf8, u"tc_macro_nl_utf8", "its name is not UTF-8"},
+      {MacroNotLoaded::NameNotHeld, u"tc_macro_nl_name", "its name cannot be a macro or folder name"},
+      {MacroNotLoaded::TitleNotMoved, u"tc_macro_nl_long", "its name is longer than 39 characters and cannot be shortened"},
+      {MacroNotLoaded::Link, u"tc_macro_nl_link", "a symbolic link, which is not followed"},
+      {MacroNotLoaded::MouseKeys, u"tc_macro_nl_mouse", "mouse buttons that macros of this mouse do not take"},
+      {MacroNotLoaded::FolderUnreadable, u"tc_macro_nl_folder", "the folder cannot be opened (not mounted?)"},
+      {MacroNotLoaded::PathTooLong, u"tc_macro_nl_path", "its path is too long"},
+  };
+  for (const Reason& r : kReasons)
+    if (r.why == why) return MessageText(r.key, r.english);
+  return {};
+}
+
+namespace {
 
 // Notes a file or folder the walk did not load, when the walk keeps a list.
 void NoteNotLoaded(std::vector<MACRO_NOT_LOADED>* list, const std::string& path, MacroNotLoaded why) {
@@ -226,9 +256,9 @@ bool KeepUnreadableMacroFile(const std::string& path) {
   struct stat st{};
   if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   ST_MACRO rec;
-  const char* why = ReadExactAt(AT_FDCWD, path, &rec);
-  if (!why) return true;
-  return !KeepDamagedFile(path, why).empty();
+  MacroNotLoaded why{};
+  if (!ReadExactAt(AT_FDCWD, path, &rec, &why)) return true;
+  return !KeepDamagedFile(path, MacroNotLoadedText(why)).empty();
 }
 
 // Writes an enciphered macro image over `path`, keeping an unreadable file there first.

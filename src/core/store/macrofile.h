@@ -184,6 +184,9 @@ struct MACRO_NOT_LOADED {
   std::string path;
   MacroNotLoaded why;
 };
+// The reason `why` in the words of the loaded text file, a clause that
+// follows the file's name.
+std::string MacroNotLoadedText(MacroNotLoaded why);
 
 struct ST_MACRO_SCAN {
   IMacroTree* pTree;      // null: no tree

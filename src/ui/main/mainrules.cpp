@@ -293,30 +293,7 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind, int page) {
 
 bool IsEmptyProfileName(std::u16string_view entry) { return IsBlankName(entry); }
 
-std::u16string MacroNotLoadedReason(MacroNotLoaded why) {
-  struct Reason {
-    MacroNotLoaded why;
-    const char16_t* key;
-    const char* english;
-  };
-  static const Reason kReasons[] = {
-      {MacroNotLoaded::CannotOpen, u"tc_macro_nl_open", "cannot be opened"},
-      {MacroNotLoaded::NotRegular, u"tc_macro_nl_special", "not a regular file"},
-      {MacroNotLoaded::WrongSize, u"tc_macro_nl_size", "not 1,480 bytes long"},
-      {MacroNotLoaded::NotWhole, u"tc_macro_nl_read", "cannot be read whole"},
-      {MacroNotLoaded::OtherKey, u"tc_macro_nl_key", "written with another macro key, or damaged"},
-      {MacroNotLoaded::NameNotUtf8, u"tc_macro_nl_utf8", "its name is not UTF-8"},
-      {MacroNotLoaded::NameNotHeld, u"tc_macro_nl_name", "its name cannot be a macro or folder name"},
-      {MacroNotLoaded::TitleNotMoved, u"tc_macro_nl_long", "its name is longer than 39 characters and cannot be shortened"},
-      {MacroNotLoaded::Link, u"tc_macro_nl_link", "a symbolic link, which is not followed"},
-      {MacroNotLoaded::MouseKeys, u"tc_macro_nl_mouse", "mouse buttons that macros of this mouse do not take"},
-      {MacroNotLoaded::FolderUnreadable, u"tc_macro_nl_folder", "the folder cannot be opened (not mounted?)"},
-      {MacroNotLoaded::PathTooLong, u"tc_macro_nl_path", "its path is too long"},
-  };
-  for (const Reason& r : kReasons)
-    if (r.why == why) return FromUtf8(MessageText(r.key, r.english));
-  return {};
-}
+std::u16string MacroNotLoadedReason(MacroNotLoaded why) { return FromUtf8(MacroNotLoadedText(why)); }
 
 std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& list) {
   if (list.empty()) return {};

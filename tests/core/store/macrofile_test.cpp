@@ -14,6 +14,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/text/texttable.h"
 #include "memtree.h"
 #include "store_fixture.h"
 
@@ -810,7 +811,9 @@ TEST_F(MacroFileTest, WritingOverAFileThatDoesNotReadKeepsItFirst) {
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(m_dir.read("Mac/" + std::filesystem::path(kept[0]).filename().string()), theirs);
   ASSERT_EQ(m_box.Texts().size(), 1u);
-  EXPECT_NE(m_box.Texts()[0].find("same.mcf could not be read"), std::string::npos) << m_box.Texts()[0];
+  EXPECT_NE(m_box.Texts()[0].find("same.mcf could not be read (written with another macro key, or damaged)"),
+            std::string::npos)
+      << m_box.Texts()[0];
   EXPECT_NE(m_box.Texts()[0].find(m_dir.file("Mac/")), std::string::npos) << m_box.Texts()[0];
 
   mine.dwId = 0x74;
@@ -819,6 +822,33 @@ TEST_F(MacroFileTest, WritingOverAFileThatDoesNotReadKeepsItFirst) {
   EXPECT_EQ(back.dwId, 0x74u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.file("Mac")), {}), 2);
   EXPECT_EQ(m_box.Texts().size(), 1u);
+}
+
+// The message of a kept file gives its reason in the user's language.
+TEST_F(MacroFileTest, TheReasonAKeptMacroFileDidNotReadComesInTheUsersLanguage) {
+  const uint32_t other[4] = {9, 8, 7, 6};
+  ST_MACRO old = MakeMacro(u"same", 0x72);
+  std::string theirs(reinterpret_cast<const char*>(&old), MACRO_RECORD_SIZE);
+  TeaEncipher(theirs.data(), theirs.size(), other);
+  const struct {
+    const char* language;
+    std::string text;
+  } cases[] = {
+      {"English", "same.mcf could not be read (written with another macro key, or damaged)"},
+      {"German", "same.mcf ließ sich nicht lesen (mit einem anderen Makroschlüssel geschrieben oder beschädigt)"},
+      {"German", "cut.mcf ließ sich nicht lesen (nicht 1.480 Byte lang)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(OpenTextXml(std::string(MORVAK_SOURCE_DIR) + "/data/Text/" + c.language + "/text.xml"));
+    const bool cut = c.text.rfind("cut", 0) == 0;
+    const std::string path = m_dir.write(cut ? "Mac/cut.mcf" : "Mac/same.mcf", cut ? theirs.substr(0, 100) : theirs);
+    m_box.Clear();
+    ST_MACRO mine = MakeMacro(cut ? u"cut" : u"same", 0x73);
+    ASSERT_EQ(save_macro_to_file_mcb(&mine, path, 0), 1);
+    ASSERT_EQ(m_box.Texts().size(), 1u);
+    EXPECT_EQ(m_box.Texts()[0].rfind(c.text, 0), 0u) << m_box.Texts()[0];
+  }
 }
 
 namespace {
