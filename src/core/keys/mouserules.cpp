@@ -110,6 +110,17 @@ bool CheckMacroLimits(const KeyInfo* table, int k, DWORD id, DWORD type, const M
   return type == FUN_TYPE_MACRO ? m >= cap.macros : b >= cap.bullets;
 }
 
+std::u16string MsMacroCutMessage(DWORD macroId) {
+  const ST_MACRO* m = FindMacro(macroId);
+  if (!m) return {};
+  const int events = EventListLength(m, MACRO_EVENT_SLOTS), held = MsMacroCut(*m).events;
+  if (held >= events) return {};
+  return FromUtf8(MessageText(u"tc_ms_macro_cut",
+                              "This macro has %1 events, more than the mouse holds: it plays the first %2, then "
+                              "releases every key still held. The rest is not sent.",
+                              {std::to_string(events), std::to_string(held)}));
+}
+
 std::u16string MacroCapacityText(const MS_MACRO_CAPACITY& cap) {
   const std::string macros = std::to_string(cap.macros), bullets = std::to_string(cap.bullets),
                     together = std::to_string(cap.together);

@@ -313,6 +313,10 @@ bool CKeyMsDlg::BuildPick(DWORD value, int k, KeyInfo* out, bool* gunOption, BYT
       CPickMacroDlg dlg(nullptr);
       if (dlg.DoModal() != IDOK || dlg.m_dwResultId == 0) return false;
       *out = PackMacroMsKey(dlg.m_dwResultId);
+      // A macro longer than a macro block of the mouse is assigned, and the
+      // user told how much of it the mouse plays.
+      const std::u16string cut = MsMacroCutMessage(dlg.m_dwResultId);
+      if (!cut.empty()) MsgBox(GetSafeHwnd(), cut);
       return true;
     }
     case MsPickStep::KeyCombo: {

@@ -307,3 +307,40 @@ TEST_F(MouseKeysTest, KeySetButtonsSitAboveTheFirstKey) {
   EXPECT_TRUE(LayoutKeySetButtons(key, 1).empty());
   EXPECT_TRUE(LayoutKeySetButtons(key, 4).empty());
 }
+
+// A macro put on a mouse key that passes a macro block of the mouse is told
+// with how much of it the mouse plays: the cut that leaves no key held.
+TEST_F(MouseKeysTest, AMacroLongerThanTheMouseHoldsIsToldWithWhatItPlays) {
+  const struct {
+    const char* what;
+    int taps;         // press-release pairs of A
+    bool shiftAround; // Shift pressed first and released last
+    std::u16string told;
+  } cases[] = {
+      {"168 events fit", 84, false, u""},
+      {"170 events, nothing held at 168", 85, false,
+       u"This macro has 170 events, more than the mouse holds: it plays the first 168, then releases every key still "
+       u"held. The rest is not sent."},
+      {"Shift held across 170 events: its release must fit too", 84, true,
+       u"This macro has 170 events, more than the mouse holds: it plays the first 167, then releases every key still "
+       u"held. The rest is not sent."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveMacro(0x777);
+    ST_MACRO m{};
+    m.dwMagic = MACRO_MAGIC;
+    m.dwId = 0x777;
+    U16Copy(m.szName, u"Long");
+    int n = 0;
+    if (c.shiftAround) m.Events[n++] = MakeMacroEvent(0x10, 1, 20);
+    for (int i = 0; i < c.taps; ++i) {
+      m.Events[n++] = MakeMacroEvent('A', 1, 20);
+      m.Events[n++] = MakeMacroEvent('A', 0, 20);
+    }
+    if (c.shiftAround) m.Events[n++] = MakeMacroEvent(0x10, 0, 20);
+    AddMacro(&m);
+    EXPECT_EQ(MsMacroCutMessage(0x777), c.told);
+  }
+  EXPECT_EQ(MsMacroCutMessage(0x778), u"") << "a macro the store does not hold";
+}

@@ -218,6 +218,56 @@ void PutManyMacros() {
   PutMacros();
 }
 
+// A stored macro longer than a macro block of the mouse (made for a device
+// that holds more, or imported) put on a key: the user is told how much of it
+// the mouse plays, and the mouse gets just that, with Shift, held across the
+// cut, released at its end.
+TEST_F(KeyPanelTest, AMacroLongerThanTheMouseHoldsIsToldWhenPutOnAKeyAndSentCutWithItsKeysReleased) {
+  constexpr DWORD kLongId = 0x00A1C0;
+  Start("", [] {
+    ST_MACRO m{};
+    NewMacroRecord(u"Long", &m);
+    m.dwId = kLongId;
+    int n = 0;
+    m.Events[n++] = MakeMacroEvent(0x10, 1, 20);  // Shift down
+    for (int i = 0; i < 84; ++i) {
+      m.Events[n++] = MakeMacroEvent('A', 1, 20);
+      m.Events[n++] = MakeMacroEvent('A', 0, 20);
+    }
+    m.Events[n++] = MakeMacroEvent(0x10, 0, 20);  // Shift up: event 170
+    ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Long.mcf", 0), 1);
+  });
+  ASSERT_NE(FindMacro(kLongId), nullptr);
+  CMsgDlgWatch msgs;
+  watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
+    d->Tree().SelectByData(kLongId);
+    Click(d->OkButton());
+  });
+  msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  PickFromMenu(6, 0x05000000);
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); }));
+  EXPECT_EQ(msgs.m_texts[0], FromUtf8(MessageText(u"tc_ms_macro_cut", nullptr, {"170", "167"})));
+  EXPECT_EQ(Shown()[6].dwMacroId, kLongId) << "the macro is put on the key all the same";
+
+  Apply();
+  const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
+  ASSERT_TRUE(PumpUntil([&] { return (MatrixCode(panel->ShownMode(), position) & 0xFF) == 0x70; }, 10000));
+  const int buffer = int(MatrixCode(panel->ShownMode(), position) >> 8 & 0xFF);
+  char hex[2048] = {};
+  sim.SimDeviceQuery("mouse", ("macro " + std::to_string(buffer)).c_str(), hex, sizeof hex);
+  const testhex::Bytes block = testhex::FromHex(hex);
+  ASSERT_GE(block.size(), 2 + 168 * 3u) << hex;
+  // 167 events kept and Shift's release: 168 entries, the last one releasing
+  // Shift (the release bit set) after the shortest time.
+  EXPECT_EQ(block[0], 0);
+  EXPECT_EQ(block[1], 168);
+  const size_t last = 2 + 167 * 3;
+  const size_t first = 2;
+  EXPECT_EQ(block[last + 2], block[first + 2]) << "the last entry is Shift, as the first";
+  EXPECT_EQ(block[last] & 0x80, 0x80) << "and releases it";
+  EXPECT_EQ(block[first] & 0x80, 0x00) << "the first presses it";
+}
+
 class MacroBufferTest : public KeyPanelTest {
  protected:
   void StartTwelve(const std::string& extra = "") {

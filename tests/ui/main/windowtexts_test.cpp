@@ -782,7 +782,7 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
 
 // The messages of what the devices' macro buffers hold: a mouse key refused
 // past the buffers (each firmware's limit), the keys an Apply left without
-// function (also for a missing macro), a macro the keyboard plays cut and
+// function (also for a missing macro), a macro the keyboard or mouse plays cut and
 // imported macros cut to their record; and the keyboard gestures of stored
 // profiles moved off a key's place.
 TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
@@ -790,7 +790,7 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
     Start(language);
     for (const char16_t* key : {u"tc_ms_macro_limit_shared", u"tc_ms_macro_limit_type1", u"tc_ms_macro_limit_apart",
                                 u"tc_ms_apply_left_out_shared", u"tc_ms_apply_left_out_apart", u"tc_kb_macro_cut",
-                                u"tc_apply_missing_macros", u"tc_gest_moved", u"tc_gest_moved_item", u"tc_gest_name",
+                                u"tc_ms_macro_cut", u"tc_apply_missing_macros", u"tc_gest_moved", u"tc_gest_moved_item", u"tc_gest_name",
                                 u"tc_import_macro_cut"})
       EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
     const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {1, 2, 19}, {1, 2, 20}};
@@ -801,6 +801,7 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
         {"apply left out shared", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_shared", nullptr)},
         {"apply left out apart", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_apart", nullptr)},
         {"keyboard macro cut", FromUtf8(MessageText(u"tc_kb_macro_cut", nullptr, {"168", "21"}))},
+        {"mouse macro cut", FromUtf8(MessageText(u"tc_ms_macro_cut", nullptr, {"170", "167"}))},
         {"imported macros cut",
          MacrosCutOnImportMessage({u"Combo", u"Sub/" + std::u16string(MACRO_NAME_CHARS - 1, u'W'), u"Sniper"})},
         {"apply left out and missing macros",

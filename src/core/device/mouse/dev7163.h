@@ -10,6 +10,7 @@
 
 #include "base/types.h"
 #include "core/device/dev.h"
+#include "core/store/macro.h"
 
 struct MS_MODE_BLOCK;
 struct MS_LED_ENTRY;
@@ -154,6 +155,10 @@ struct MS_HD_DATA {
   int missing[MS_MATRIX_KEYS];
   int missingCount;
 };
+
+// What the mouse plays of a macro: all of it, or, when it passes a macro
+// block, the cut that fits with a release of every key still held there.
+MACRO_CUT MsMacroCut(const ST_MACRO& macro);
 
 // The mouse's device logic. The encoders and the apply read the profile and
 // the apply context only (applyctx.h); the entries named by the Parts without

@@ -252,31 +252,35 @@ DWORD CDev7163::KeyCode(const KeyInfo* key, const APPLY_CONTEXT& ctx) {
   }
 }
 
-int CDev7163::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
-  if (!macro || !dest) return 0;
-  CBlockWriter w(dest);
+MACRO_CUT MsMacroCut(const ST_MACRO& macro) {
   // The list ends at the first event whose key (the code's low byte) and
   // delay are both 0; a key-0 event with a delay is a step, not the end.
-  const int events = EventListLength(macro, MACRO_EVENT_SLOTS);
+  const int events = EventListLength(&macro, MACRO_EVENT_SLOTS);
   // A macro longer than the block is cut by the macro cut rule: the events
   // kept and a release of every key, modifier and button still held there.
   // What the mouse holds is a kind and value: both Shift keys are one.
   const int room = static_cast<int>((MS_MACRO_DATA - 2) / 3);
-  MACRO_CUT cut{events, {}};
-  if (events > room) {
-    cut = CutMacroEvents(
-        macro->Events, room,
-        [](const MACRO_EVENT& e) {
-          BYTE kind = 0, value = 0;
-          bool canRelease = true;
-          if (!TranslateKey(e.wCode & 0xFF, e.wCode >> 8, true, &kind, &value, &canRelease) || !canRelease)
-            return WORD(0);
-          return WORD(kind << 8 | value);
-        },
-        [room](int kept, int releases) { return kept + releases <= room; });
+  if (events <= room) return {events, {}};
+  return CutMacroEvents(
+      macro.Events, room,
+      [](const MACRO_EVENT& e) {
+        BYTE kind = 0, value = 0;
+        bool canRelease = true;
+        if (!TranslateKey(e.wCode & 0xFF, e.wCode >> 8, true, &kind, &value, &canRelease) || !canRelease)
+          return WORD(0);
+        return WORD(kind << 8 | value);
+      },
+      [room](int kept, int releases) { return kept + releases <= room; });
+}
+
+int CDev7163::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
+  if (!macro || !dest) return 0;
+  CBlockWriter w(dest);
+  const int events = EventListLength(macro, MACRO_EVENT_SLOTS);
+  const MACRO_CUT cut = MsMacroCut(*macro);
+  if (cut.events < events)
     g_pfnLog("StMacro_To_HdMacro: %s cut to %d of %d events, %d keys released", U8Str(macro->szName).c_str(),
              cut.events, events, int(cut.releases.size()));
-  }
   for (int i = 0; i < cut.events; ++i) {
     const MACRO_EVENT& e = macro->Events[i];
     const DWORD key = e.wCode & 0xFF, amount = e.wCode >> 8, delay = e.Delay();
