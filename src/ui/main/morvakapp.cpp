@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "platform/qt/desknotesdbus.h"
 #include "platform/qt/msgwindow.h"
+#include "platform/qt/qtthreads.h"
 #include "platform/qt/termsignal.h"
 #include "platform/qt/wakeserver.h"
 #include "ui/common/msgdlg.h"
@@ -188,13 +190,17 @@ int CMorvakApp::ExitInstance() {
   return 0;
 }
 
-int RunMorvakApp(int argc, char** argv) {
+namespace {
+// The program from its start to the application object's end; its exit
+// status.
+int RunApplication(int argc, char** argv) {
   startmarks::Mark("main");
   startheap::Begin();
   // The launcher's activation token, read before Qt, which may take it for
   // a window of its own.
   const std::string launchToken = instance::ActivationTokenFromEnvironment();
   QApplication app(argc, argv);
+  qtthreads::NamePool();
   startmarks::Mark("qt");
   app.setQuitOnLastWindowClosed(false);  // the application object decides when the program ends
   InstallQtPlatform();
@@ -236,4 +242,13 @@ int RunMorvakApp(int argc, char** argv) {
   // A start-up that could not run (no configuration, no texts) is a failure,
   // and so is an end by a signal whose save failed.
   return failed || theApp.m_bEndSaveFailed ? 1 : status;
+}
+}  // namespace
+
+int RunMorvakApp(int argc, char** argv) {
+  const int status = RunApplication(argc, argv);
+  // The threads Qt ended with the application object may still be on their
+  // way out, which is where Qt frees what it keeps for them.
+  qtthreads::WaitUntilGone(std::chrono::seconds(5));
+  return status;
 }

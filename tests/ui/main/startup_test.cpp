@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -339,6 +340,52 @@ TEST_F(Startup, TemporaryFilesOfAnEarlierRunAreRemovedAndOthersKept) {
     EXPECT_NE(ReadFile(desk.file("Log.txt")).find("Removed 2 temporary files left by an earlier run"),
               std::string::npos);
     EXPECT_EQ(linked, std::filesystem::is_symlink(data.file("MorvakTest")));
+  }
+}
+
+// Qt ends the threads it started for the program with the application
+// object (the pool that shares out the painting of the main window's
+// picture, on X11 also the reader of the display connection), and frees what
+// it keeps for each one only on that thread's way out of the process. The
+// program ends only once they have gone, however long a busy machine keeps
+// them: here a probe holds each thread Qt names for a second on its way out.
+// Qt's bus thread alone is ended by the process's own end, after the last
+// code of the program's.
+TEST_F(Startup, TheProgramEndsOnlyOnceTheThreadsQtEndedWithItHaveGone) {
+  WriteCfg(2);
+  // Not on Wayland: there Qt's own end of the display connection can wait
+  // for ever for its reader when the program is closed right after its
+  // start.
+  for (const bool onX : {false, true}) {
+    SCOPED_TRACE(onX ? "an X server" : "no display");
+    const std::string probe = desk.file("probe.txt");
+    std::filesystem::remove(probe);
+    PrivateDisplay display;
+    extraEnv = onX ? display.StartXvfb(desk.path()) : std::vector<std::string>{};
+    if (onX && extraEnv.empty()) {
+      ADD_FAILURE() << "the X server did not start";
+      continue;
+    }
+    extraEnv.push_back("LD_PRELOAD=" MORVAK_BINARY_DIR "/tests/thread_exit_probe.so");
+    extraEnv.push_back("MORVAK_THREAD_PROBE=" + probe);
+    // Preloaded, the probe comes before the sanitizers' runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    extraEnv.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+    const pid_t pid = Start(desk.file("err.txt"));
+    // A thread Qt names is there: the pool's start with the first painting
+    // of the main window, the X11 reader with the connection.
+    EXPECT_TRUE(WaitForText(probe, "named ", kDeadline)) << ReadFile(desk.file("err.txt"));
+    EXPECT_NE(PostOnceRunning(WM_CLOSE), 0u);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+    const std::string seen = ReadFile(probe);
+    const size_t at = seen.find("gone ");
+    ASSERT_NE(at, std::string::npos) << seen;
+    int gone = -1, leaving = -1;
+    char names[256] = "";
+    ASSERT_GE(std::sscanf(seen.c_str() + at, "gone %d leaving %d: %255[^\n]", &gone, &leaving, names), 2) << seen;
+    EXPECT_GT(gone, 0) << seen;
+    EXPECT_EQ(std::string(names), leaving ? "QDBusConnection" : "") << seen;
+    extraEnv.clear();
   }
 }
 
