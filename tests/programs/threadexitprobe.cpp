@@ -46,6 +46,8 @@ void OnThreadEnd(void*) {
     if (!g_leaving[i][0]) slot = i;
   if (slot >= 0) std::memcpy(g_leaving[slot], t_name, kNameSize);
   pthread_mutex_unlock(&g_lock);
+  // A fixed hold on purpose: the thread being slow to leave is what the
+  // probe makes happen; nothing is awaited here.
   usleep(1000 * 1000);
   pthread_mutex_lock(&g_lock);
   if (slot >= 0) g_leaving[slot][0] = 0;
