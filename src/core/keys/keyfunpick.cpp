@@ -26,7 +26,7 @@ bool KeyFunPickResult(const KEYFUN_CHOICE& c, KeyInfo& result) {
       if (!c.bMacroLeaf) return false;
       result = KeyInfo{};
       result.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
-      result.dwMacroId = c.dwMacroData & 0xFFFFFF;
+      result.dwMacroId = c.dwMacroData;
       return true;
     case KFP_PRESET:
       if (c.dwPreset == 0) return false;

@@ -27,7 +27,7 @@ struct KEYFUN_CHOICE {
   bool bModifierChecks = false;  // page 1: the check boxes are shown
   bool bShift = false, bCtrl = false, bAlt = false, bWin = false;
   bool bMacroLeaf = false;       // page 2: a macro (not a folder) is selected
-  DWORD dwMacroData = 0;         // page 2: the selected leaf's data
+  DWORD dwMacroData = 0;         // page 2: the selected leaf's identifier (LeafRecordId), whole
   DWORD dwPreset = 0;            // page 3: the preset list's value, 0 none
   int nKeySlot = 0;              // page 4: the key's slot in the default table
 };

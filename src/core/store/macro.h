@@ -16,7 +16,7 @@ constexpr size_t MACRO_RECORD_SIZE = 1480;
 constexpr int MACRO_NAME_CHARS = 40;        // 39 used, then the terminator
 constexpr int MACRO_EVENT_SLOTS = 171;      // room in the record
 constexpr int MACRO_MAX_EVENTS = 170;       // what the program writes; the last slot stays 0
-constexpr DWORD MACRO_ID_MASK = 0xFFFFFF;   // identifiers are 24 bits
+constexpr DWORD MACRO_ID_MASK = 0xFFFFFF;   // identifiers the program gives are 24 bits
 
 // Change bits of dwFlags; files always carry both clear.
 constexpr DWORD MACRO_FLAG_EVENTS_CHANGED = 0x80000000;
@@ -52,7 +52,7 @@ constexpr MACRO_EVENT MakeMacroEvent(WORD code, WORD state, DWORD delayMs) {
 
 struct ST_MACRO {
   DWORD dwMagic;       // MACRO_MAGIC
-  DWORD dwId;          // 24-bit identifier, never 0
+  DWORD dwId;          // identifier, never 0; NewId gives 24 bits, one read from a file is kept and compared whole
   DWORD dwFlags;       // MACRO_FLAG_* change bits
   DWORD dwKey;         // macro: insert-delays switch; recoil macro: its key code (240)
   int32_t nRepeatMode; // 0, 1 or 2

@@ -552,15 +552,25 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
   const std::string newIcon = base + oldName + "/" + newName + ".png";
   // The picture gets its new name beside its old one first, the folder moves
   // second, the old name goes last: whenever the program stops, the folder
-  // holds the picture of its own name.
+  // holds the picture of its own name. The note written before it begins
+  // tells the next start which second name a stop can have left.
   const bool hasIcon = PathTaken(oldIcon);
   bool iconAdded = false;
   if (hasIcon) {
-    int e = AddNameNoReplace(oldIcon, newIcon);
-    // A rename stopped before its end left the picture's new name: the same
-    // file, taken as it is.
-    if (e == EEXIST && SameFile(oldIcon, newIcon)) e = 0;
-    else iconAdded = e == 0;
+    // What an earlier rename stopped before its end left goes first.
+    if (const int parentFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); parentFd >= 0) {
+      ClearFolderPictureLeftovers(parentFd, oldName);
+      close(parentFd);
+    }
+    // The new name already there as the same file (the user's second name of
+    // the picture) is taken, and never removed by the next start.
+    const bool newThere = SameFile(oldIcon, newIcon);
+    int e = WriteFolderRenameNote(base + oldName, oldName, newName, newThere);
+    if (!e && !newThere) {
+      e = AddNameNoReplace(oldIcon, newIcon);
+      iconAdded = e == 0;
+      if (e) RemoveFolderRenameNote(base + oldName);
+    }
     if (e) {
       step = FolderRenameStep::Icon;
       return e;
@@ -570,12 +580,14 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
   if (e) {
     step = FolderRenameStep::Folder;
     if (iconAdded) unlink(newIcon.c_str());
+    if (hasIcon) RemoveFolderRenameNote(base + oldName);
     return e;
   }
   if (hasIcon) {
     const std::string leftOver = base + newName + "/" + oldName + ".png";
     if (unlink(leftOver.c_str()) != 0)
       g_pfnLog("RenameMacroFolder: the picture's old name %s stays (err=%d)", leftOver.c_str(), errno);
+    RemoveFolderRenameNote(base + newName);
   }
   return 0;
 }

@@ -188,11 +188,13 @@ enum class FolderRenameStep {
 // (oldName/oldName.png becomes newName/newName.png), so that the folder holds
 // the icon of its own name at every moment, whenever the program stops: the
 // icon gets its new name beside the old one (a hard link, a copy where the
-// file system has none), the folder moves, then the old name is removed. An
-// icon's new name already there as the same file (a rename stopped before its
-// end) is taken; another file of that name stops the rename. A failed
-// step leaves folder and icon as they were. 0 or the errno; `failed` (when
-// given) tells which step failed.
+// file system has none), the folder moves, then the old name is removed.
+// A note in the folder (WriteFolderRenameNote) tells the next start which
+// second name a stop left (ClearFolderPictureLeftovers); what an earlier
+// stopped rename of the folder left is ended first. An icon's new name
+// already there as the same file is taken (and stays); another file of that
+// name stops the rename. A failed step leaves folder and icon as they were.
+// 0 or the errno; `failed` (when given) tells which step failed.
 int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,
                       FolderRenameStep* failed = nullptr);
 // The messages of a failed rename in the language of the loaded text file:

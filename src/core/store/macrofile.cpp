@@ -779,27 +779,101 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   return result;
 }
 
+namespace {
+
+// The note of a running folder rename, in the folder it renames.
+constexpr char kRenameNote[] = ".morvak-rename";
+// Its longest form: two names of at most 39 characters, 4 bytes each in
+// UTF-8, and the flag, with a NUL after each name.
+constexpr size_t kRenameNoteMax = 2 * 4 * (MACRO_NAME_CHARS - 1) + 3;
+
+bool SameFileAt(int dirfd, const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  return fstatat(dirfd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstatat(dirfd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sa.st_mode) &&
+         S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The three parts of the note in the open folder: old name, new name, flag.
+bool ReadRenameNote(int dirfd, std::vector<std::string>* parts) {
+  const int fd = openat(dirfd, kRenameNote, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[kRenameNoteMax + 1];
+  size_t got = 0;
+  while (got < sizeof buf) {
+    const ssize_t n = read(fd, buf + got, sizeof buf - got);
+    if (n > 0) got += static_cast<size_t>(n);
+    else if (n == 0 || errno != EINTR) break;
+  }
+  close(fd);
+  parts->clear();
+  if (got > kRenameNoteMax) return true;  // not a note of this program: removed, nothing else
+  std::string part;
+  for (size_t i = 0; i < got; ++i) {
+    if (buf[i] != '\0') {
+      part += buf[i];
+      continue;
+    }
+    parts->push_back(part);
+    part.clear();
+  }
+  parts->push_back(part);
+  return true;
+}
+
+}  // namespace
+
+int WriteFolderRenameNote(const std::string& folder, const std::string& oldName, const std::string& newName,
+                          bool newPictureThere) {
+  std::string note = oldName;
+  note += '\0';
+  note += newName;
+  note += '\0';
+  note += newPictureThere ? '1' : '0';
+  if (note.size() > kRenameNoteMax) return ENAMETOOLONG;
+  errno = 0;
+  if (folders::WriteFileAtomic(WithSlash(folder) + kRenameNote, note.data(), note.size())) return 0;
+  return errno ? errno : EIO;
+}
+
+void RemoveFolderRenameNote(const std::string& folder) {
+  const std::string note = WithSlash(folder) + kRenameNote;
+  if (unlink(note.c_str()) != 0 && errno != ENOENT)
+    Log(StrFormat("The note of a folder rename stays (err=%d): %s", errno, note.c_str()));
+}
+
 void ClearFolderPictureLeftovers(int parentFd, const std::string& name) {
   const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
-  const std::string picture = name + ".png";
-  struct stat own{};
-  // Only a picture with a second name can have one left over.
-  if (fstatat(fd, picture.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(own.st_mode) && own.st_nlink > 1) {
-    for (const std::string& other : ListNames(fd)) {
-      if (other == picture || Extension(other) != "png") continue;
-      struct stat st{};
-      if (fstatat(fd, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-          st.st_dev != own.st_dev || st.st_ino != own.st_ino)
-        continue;
-      if (unlinkat(fd, other.c_str(), 0) == 0)
+  std::vector<std::string> note;
+  if (!ReadRenameNote(fd, &note)) {
+    close(fd);
+    return;
+  }
+  if (note.size() == 3) {
+    const std::string& from = note[0];
+    const std::string& to = note[1];
+    // Moved: the name it started from is left. Not moved: the new name it
+    // added, unless that name was there before the rename began.
+    std::string own, left;
+    if (name == to) {
+      own = to + ".png";
+      left = from + ".png";
+    } else if (name == from && note[2] == "0") {
+      own = from + ".png";
+      left = to + ".png";
+    }
+    if (!left.empty() && left != own && SameFileAt(fd, own, left)) {
+      if (unlinkat(fd, left.c_str(), 0) == 0)
         Log(StrFormat("Removed %s/%s, the second name of the folder's picture a stopped rename left", name.c_str(),
-                      other.c_str()));
+                      left.c_str()));
       else
-        Log(StrFormat("The second name %s/%s of the folder's picture stays (err=%d)", name.c_str(), other.c_str(),
+        Log(StrFormat("The second name %s/%s of the folder's picture stays (err=%d)", name.c_str(), left.c_str(),
                       errno));
     }
   }
+  if (unlinkat(fd, kRenameNote, 0) != 0)
+    Log(StrFormat("The note of a folder rename in %s stays (err=%d)", name.c_str(), errno));
   close(fd);
 }
 
@@ -956,6 +1030,10 @@ CMacroFilePrefetch::~CMacroFilePrefetch() {
 // ---------------------------------------------------------------------------
 // Tree helpers
 
+DWORD LeafRecordId(const TREE_ITEM_DATA* data) {
+  return data && data->nKind == TREE_KIND_LEAF ? data->dwData : 0;
+}
+
 int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,
                    std::string& path) {
   if (!tree || !item || item == TVI_ROOT) return 0;
@@ -1010,11 +1088,11 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   if (record->nKind != TREE_KIND_LEAF) return result;
   if (!kind.path(tree, item, result.path)) {
     Log(StrFormat("%s: %s failed", kind.flushName, kind.pathName));
-    const ST_MACRO* m = kind.find(record->dwData);
+    const ST_MACRO* m = kind.find(LeafRecordId(record));
     if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) result.status = MacroWrite::NoPath;
     return result;
   }
-  ST_MACRO* m = kind.find(record->dwData);
+  ST_MACRO* m = kind.find(LeafRecordId(record));
   if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) return result;
   Trace(StrFormat("Flush %s, ID=0x%x", U8Str(m->szName).c_str(), m->dwId));
   ST_MACRO copy;
@@ -1038,10 +1116,28 @@ int DeleteOne(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record
               void* treePtr) {
   auto* tree = static_cast<IMacroTree*>(treePtr);
   if (!item || !record || !tree) return 0;
-  if (record->nKind == TREE_KIND_LEAF) kind.remove(record->dwData & MACRO_ID_MASK);
+  if (record->nKind == TREE_KIND_LEAF) kind.remove(LeafRecordId(record));
   Trace(StrFormat("DeleteItem: %s", ToUtf8(text).c_str()));
   tree->DeleteItem(item);
   return 0;
+}
+
+// What DropGoneItems walks with.
+struct GoneWalk {
+  const TreeKind* kind;
+  IMacroTree* tree;
+};
+
+// Removes an item (a leaf with its record) whose file or folder is no longer
+// there; one whose path cannot be built, or that is still there or cannot be
+// looked at, stays.
+int DropIfGone(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* user) {
+  auto* w = static_cast<GoneWalk*>(user);
+  std::string path;
+  if (!record || !w->kind->path(w->tree, item, path)) return 0;
+  struct stat st{};
+  if (lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return 0;
+  return DeleteOne(*w->kind, item, record, text, w->tree);
 }
 
 int DeleteBelow(IMacroTree* tree, HTREEITEM item, BOOL includeItem, MACRO_TREE_CALLBACK remove) {
@@ -1090,6 +1186,19 @@ int DeleteTreeItems(IMacroTree* tree, HTREEITEM item, BOOL includeItem) {
 
 int DeleteTreeItems_MCB(IMacroTree* tree, HTREEITEM item, BOOL includeItem) {
   return DeleteBelow(tree, item, includeItem, DeleteItem_MCB);
+}
+
+bool DropGoneItems(int nKind, IMacroTree* tree, HTREEITEM item) {
+  if (!tree || !item) return false;
+  GoneWalk walk{nKind == MACRO_KIND_BULLET ? &kBulletTree : &kMacroTree, tree};
+  // Children first: a folder is looked at once what was inside it is.
+  tree->EnumChildren(item, DropIfGone, &walk, TRUE);
+  TREE_ITEM_DATA data{};
+  std::u16string text;
+  tree->GetItemText(item, text);
+  if (!tree->GetItemData(item, data)) return false;
+  DropIfGone(item, &data, text, &walk);
+  return !tree->GetItemData(item, data);
 }
 
 int TreeItem_To_FilePath_MCB_MCB(IMacroTree* tree, HTREEITEM item, std::string& path) {

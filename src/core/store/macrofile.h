@@ -211,16 +211,27 @@ struct ST_MACRO_SCAN {
   // When given and true before an entry, the walk ends there (bStopped set).
   bool (*pfnStop)() = nullptr;
   BOOL bStopped = FALSE;
-  // Each sub-folder entered loses the second names of its picture that a
+  // Each sub-folder entered loses the second name of its picture that a
   // folder rename stopped before its end left (ClearFolderPictureLeftovers).
   BOOL bClearPictureLeftovers = FALSE;
 };
 
-// A folder rename stopped before its end leaves the folder's picture
-// (<folder>/<folder>.png) under its other name beside it, as the same file.
-// Removes every other .png name in the folder `name` of the open folder
-// `parentFd` that is the same file as its picture; a file of the same bytes
-// that is not the same file is the user's and stays. Links are not followed.
+// A folder rename (RenameMacroFolder) gives the folder's picture
+// (<folder>/<folder>.png) its new name beside the old one, moves the folder,
+// then removes the old name; before it begins it notes in the folder the two
+// names and whether the picture's new name was there already, and removes
+// the note once it has ended. A rename stopped before its end leaves the
+// note and, at most, one of those two names as a second name of the picture.
+// WriteFolderRenameNote: 0 or the errno.
+int WriteFolderRenameNote(const std::string& folder, const std::string& oldName, const std::string& newName,
+                          bool newPictureThere);
+void RemoveFolderRenameNote(const std::string& folder);
+// Ends what a stopped rename left in the folder `name` of the open folder
+// `parentFd`: removes the one name of the picture the note says the rename
+// could have left, when it is the same file as the picture of the folder's
+// name, then the note. Any other name, also a second name of the picture that
+// the user made, stays; without a note nothing is touched. Links are not
+// followed.
 void ClearFolderPictureLeftovers(int parentFd, const std::string& name);
 
 // Loads a folder into a tree and a store (Mac and BMac, by nKind): the macro
@@ -285,10 +296,10 @@ int LoadStoredMacroTree(IMacroTree* tree, BOOL subFolders);
 int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 
 // What the main window loads at start: OrgMac, then Mac and BMac with
-// [OPT] MacroDir, each store up to its limit; the sub-folders it enters lose
-// a stopped folder rename's second names of their pictures. The files left on disk for the
-// limits and those that did not load, with why, which start-up tells the user
-// about; none is deleted. Once `stop` (when given) is true, no further file
+// [OPT] MacroDir, each store up to its limit; each sub-folder it enters
+// loses the second name of its picture that a stopped folder rename left
+// (ClearFolderPictureLeftovers). The files left on disk for the limits and
+// those that did not load, with why, which start-up tells the user about; none is deleted. Once `stop` (when given) is true, no further file
 // is read: the load ends with bStopped (the program is ending).
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 
@@ -352,6 +363,15 @@ int DeleteItem(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16strin
 int ReferenceImage_Callback(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* found);
 
 int DeleteTreeItems(IMacroTree* tree, HTREEITEM item, BOOL includeItem);
+
+// After a delete of the file or folder of `item` (nKind MACRO_KIND_MACRO: Mac
+// and the macro store; MACRO_KIND_BULLET: BMac and the recoil-macro store):
+// removes `item` and the items below it whose file or folder is no longer
+// there, a leaf's record leaving its store with it. What is still there (a
+// delete that failed, or failed part of the way), or whose path cannot be
+// built, keeps its item and record, so a failed delete changes nothing. True
+// when `item` itself is gone. The caller holds the profile lock.
+bool DropGoneItems(int nKind, IMacroTree* tree, HTREEITEM item);
 int HasReferenceImage(IMacroTree* tree, HTREEITEM item);
 
 // The same for the recoil-macro tree: paths under BMac with ".mcb", records

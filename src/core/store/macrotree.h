@@ -15,6 +15,14 @@ struct TREE_ITEM_DATA {
   DWORD dwData2;
 };
 
+// The identifier of the record a macro tree's leaf names: its first data
+// word, whole; 0 for a folder or no item. Every door that goes from an item
+// to a record (selection, recording, pickers, the delete check, the delete)
+// asks this: a macro file copied in may carry an identifier wider than the
+// 24 bits the program gives, and it never stands for another macro that
+// shares its low bits.
+DWORD LeafRecordId(const TREE_ITEM_DATA* data);
+
 class IMacroTree;
 
 // Walk callback: item, its record (null when it has none), its text and the

@@ -313,7 +313,7 @@ void ChijiDlg::OnOk() {
       MsgBox(GetSafeHwnd(), g_Text.tc_bullet(15));
       return;
     }
-    r.nBulletId = static_cast<int32_t>(info->dwData);
+    r.nBulletId = static_cast<int32_t>(LeafRecordId(info));
   }
   m_Result = r;
   OnOK();

@@ -208,7 +208,7 @@ void CKeyFunPickDlg::OnOkButton() {
   if (const HTREEITEM sel = m_tree.GetSelectedItem()) {
     if (const TREE_ITEM_INFO* i = m_tree.GetItemInfo(sel)) {
       c.bMacroLeaf = i->nKind == TREE_KIND_LEAF;
-      c.dwMacroData = i->dwData;
+      c.dwMacroData = LeafRecordId(i);
     }
   }
   c.dwPreset = m_cbPreset.GetCurSel() >= 0 ? static_cast<DWORD>(m_cbPreset.GetUserData()) : 0;

@@ -115,10 +115,10 @@ std::u16string UnwrittenBullets(const std::vector<MACRO_UNWRITTEN>& records) {
 // files and the macro store, BMac with its .mcb files and the recoil-macro store.
 const MACRO_TREE_KIND kTreeKinds[2] = {
     {MACRO_KIND_MACRO, ".mcf", MACRO_STORE_LIMIT, MacroStoreFullText, GetMacroFolder, TreeItem_To_FilePath,
-     LoadMacroTree, EnumMacroFolder, DeleteTreeItems, FindMacro, AddMacro, RemoveMacro, GetMacroCount,
+     LoadMacroTree, EnumMacroFolder, FindMacro, AddMacro, RemoveMacro, GetMacroCount,
      ValidateMacroName, ExportMacroFolder, UnwrittenMacros},
     {MACRO_KIND_BULLET, ".mcb", MAX_BULLETS, BulletStoreFullText, GetBulletDir,
-     TreeItem_To_FilePath_MCB_MCB, LoadBulletTree, EnumBulletFolder, DeleteTreeItems_MCB, FindBullet, AddBullet,
+     TreeItem_To_FilePath_MCB_MCB, LoadBulletTree, EnumBulletFolder, FindBullet, AddBullet,
      RemoveBullet, GetBulletCount, CheckBulletName, ExportBulletFolder, UnwrittenBullets},
 };
 
@@ -139,7 +139,7 @@ int CompareItemName(HTREEITEM, const TREE_ITEM_DATA*, const std::u16string& text
 int CanDelete_Callback(HTREEITEM, const TREE_ITEM_DATA* record, const std::u16string&, void* user) {
   auto fn = reinterpret_cast<CanDeleteFn>(user);
   if (!record || record->nKind != TREE_KIND_LEAF) return 0;
-  return fn(record->dwData & MACRO_ID_MASK) ? 0 : 1;
+  return fn(LeafRecordId(record)) ? 0 : 1;
 }
 
 CMacroTreeEditor::CMacroTreeEditor(int nKind, CTreeCtrlEx& tree, CPopupDlg& owner, HOOKS hooks)
@@ -176,9 +176,8 @@ void CMacroTreeEditor::KeepFolderSelection() {
 }
 
 ST_MACRO* CMacroTreeEditor::RecordOf(HTREEITEM item) const {
-  const TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
-  if (!info || info->nKind != TREE_KIND_LEAF) return nullptr;
-  return m_kind.find(info->dwData & MACRO_ID_MASK);
+  const DWORD id = item ? LeafRecordId(m_tree.GetItemInfo(item)) : 0;
+  return id ? m_kind.find(id) : nullptr;
 }
 
 ST_MACRO* CMacroTreeEditor::SelectedRecord() const { return RecordOf(m_tree.GetSelectedItem()); }
@@ -369,7 +368,7 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   if (canDelete) {
     CMacroTreeView view(&m_tree);
     if (folder ? view.EnumChildren(item, CanDelete_Callback, reinterpret_cast<void*>(canDelete), TRUE) != 0
-               : !canDelete(info->dwData & MACRO_ID_MASK))
+               : !canDelete(LeafRecordId(info)))
       return;
   }
   if (KeepsUnloadedNamedFile(item)) return;
@@ -379,24 +378,30 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
     MsgBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(item)));
     return;
   }
+  // The file or folder goes first; an item and its record leave only once
+  // their file is gone, so a delete that fails (a read-only folder) changes
+  // nothing, and one that fails part of the way keeps what is still there.
+  errno = 0;
+  int err = 0;
+  if (folder ? !DeleteFolderTree(path) : unlink(path.c_str()) != 0) err = errno;
+  bool gone;
   {
     CMacroTreeView view(&m_tree);
     CProfileLock lock;
-    m_kind.deleteItems(&view, item, TRUE);  // the records leave the store with their items
+    gone = DropGoneItems(m_kind.nKind, &view, item);
   }
-  m_hooks.clearView();
-  m_tree.SelectItem(nullptr);
-  errno = 0;
-  if (folder) {
-    if (!DeleteFolderTree(path) && errno != 0 && errno != ENOENT && errno != ENOTDIR)
-      MsgBox(OwnerHwnd(), FileFailureMessage(u"tc_remove_dir_failed", "Remove Directory failed: %1 (%2).", path,
-                                             FileErrorReason(errno)));
-  } else if (unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-    const int err = errno;
-    g_pfnLog("DeleteFile %s, err=%d", path.c_str(), err);
-    MsgBox(OwnerHwnd(),
-           FileFailureMessage(u"tc_delete_file_failed", "Delete File failed: %1 (%2).", path, FileErrorReason(err)));
+  if (gone) {
+    m_hooks.clearView();
+    m_tree.SelectItem(nullptr);
   }
+  m_tree.update();
+  if (gone && (err == 0 || err == ENOENT || err == ENOTDIR)) return;
+  if (!err || err == ENOENT || err == ENOTDIR) err = EIO;
+  g_pfnLog("Delete %s, err=%d", path.c_str(), err);
+  MsgBox(OwnerHwnd(), folder ? FileFailureMessage(u"tc_remove_dir_failed", "Remove Directory failed: %1 (%2).", path,
+                                                  FileErrorReason(err))
+                             : FileFailureMessage(u"tc_delete_file_failed", "Delete File failed: %1 (%2).", path,
+                                                  FileErrorReason(err)));
 }
 
 HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {

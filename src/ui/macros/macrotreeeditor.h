@@ -72,7 +72,6 @@ struct MACRO_TREE_KIND {
   int (*itemPath)(IMacroTree* tree, HTREEITEM item, std::string& path);
   int (*loadTree)(IMacroTree* tree, BOOL subFolders, BOOL registerFlag);
   int (*enumFolder)(const std::string& folder, BOOL descend, ST_MACRO_SCAN* scan);
-  int (*deleteItems)(IMacroTree* tree, HTREEITEM item, BOOL includeItem);
   ST_MACRO* (*find)(DWORD id);
   ST_MACRO* (*add)(const ST_MACRO* rec);
   void (*remove)(DWORD id);
@@ -163,7 +162,9 @@ class CMacroTreeEditor {
   void RenameItem();
   // Deletes the selected item with its file or folder, unless the callback
   // refuses a record of it, it holds a file that did not load that a key
-  // names, or the user does not confirm.
+  // names, or the user does not confirm. The file or folder goes first; an
+  // item and its record leave only once their file is gone, and a failure is
+  // told: a delete that fails changes nothing.
   void DeleteSelected(CanDeleteFn canDelete);
   // Imports a file the user chooses as a new record under NewItemParent,
   // written at once; the new (selected) item, or null.

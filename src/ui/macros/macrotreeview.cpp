@@ -22,6 +22,12 @@ int Trampoline(HTREEITEM item, TREE_ITEM_INFO* info, const std::u16string& text,
 
 }  // namespace
 
+DWORD LeafRecordId(const TREE_ITEM_INFO* info) {
+  if (!info) return 0;
+  const TREE_ITEM_DATA data = DataOf(*info);
+  return LeafRecordId(&data);
+}
+
 HTREEITEM CMacroTreeView::GetParentItem(HTREEITEM item) { return m_pTree ? m_pTree->GetParentItem(item) : nullptr; }
 
 bool CMacroTreeView::GetItemText(HTREEITEM item, std::u16string& text) {

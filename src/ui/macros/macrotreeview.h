@@ -5,6 +5,11 @@
 #include "core/store/macrotree.h"
 
 class CTreeCtrlEx;
+struct TREE_ITEM_INFO;
+
+// The identifier of the record a skinned tree's leaf names (LeafRecordId of
+// the core, whole); 0 for a folder or no item.
+DWORD LeafRecordId(const TREE_ITEM_INFO* info);
 
 // How many levels of sub-folders the tree holds below a new folder item
 // under `parent` (null or TVI_ROOT: the top); negative when the new folder

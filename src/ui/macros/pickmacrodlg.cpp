@@ -77,7 +77,7 @@ BOOL CPickMacroDlg::OnCommand(WPARAM, LPARAM lParam) {
     SysMessageBox(GetSafeHwnd(), ToUtf8(g_Text.tc_macro_msg1()), "Tips", MB_OK);
     return TRUE;
   }
-  m_dwResultId = info->dwData & MACRO_ID_MASK;
+  m_dwResultId = LeafRecordId(info);
   OnOK();
   return TRUE;
 }

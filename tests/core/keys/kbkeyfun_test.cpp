@@ -133,7 +133,7 @@ TEST_F(KeyFunPick, EveryPageLeavesItsRecordOrAsksForAChoice) {
   c.bMacroLeaf = true;
   ASSERT_TRUE(KeyFunPickResult(c, result));
   EXPECT_EQ(0x05000000u, result.dwFuncCode);
-  EXPECT_EQ(0x000123u, result.dwMacroId);
+  EXPECT_EQ(0x7F000123u, result.dwMacroId) << "the identifier is taken whole, never cut to its low bits";
   EXPECT_EQ(0, result.byVk);
 
   c = KEYFUN_CHOICE{};

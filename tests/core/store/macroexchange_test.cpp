@@ -256,10 +256,14 @@ TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
 // Whenever the program stops during a folder rename (a kill -9 at any moment
 // of renames back and forth), the folder, under its old or its new name,
 // holds its picture under its own name with its bytes; nothing else is left
-// but, at most, the picture's other name.
+// but, at most, the picture's other name and the rename's note, which the
+// next start removes. A second name of the picture that the user made
+// survives every stop and every start.
 TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
+  gVar.Opt.MacroDir = 1;
   m_dir.write("Mac/Old/Old.png", "icon");
   m_dir.write("Mac/Old/m.mcf", "m");
+  ASSERT_EQ(link(m_dir.file("Mac/Old/Old.png").c_str(), m_dir.file("Mac/Old/Old (backup).png").c_str()), 0);
   const std::string mac = m_dir.file("Mac");
   constexpr int kKills = 100;
   std::mt19937 random(6);
@@ -277,38 +281,67 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
     EXPECT_EQ(m_dir.read("Mac/" + name + "/m.mcf"), "m");
     for (const auto& e : std::filesystem::directory_iterator(mac + "/" + name)) {
       const std::string n = e.path().filename().string();
-      EXPECT_TRUE(n == "m.mcf" || n == name + ".png" || n == other + ".png") << n << " after kill " << kill;
+      EXPECT_TRUE(n == "m.mcf" || n == name + ".png" || n == other + ".png" || n == "Old (backup).png" ||
+                  n == ".morvak-rename" || folders::IsTempFileName(n))
+          << n << " after kill " << kill;
     }
+    // The next start.
+    folders::RemoveStaleTempFiles(m_dir.path());
+    LoadOrgMacros();
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(mac + "/" + name))
+      left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{name + ".png", "Old (backup).png", "m.mcf"})) << "after kill " << kill;
+    EXPECT_EQ(m_dir.read("Mac/" + name + "/Old (backup).png"), "icon");
   }
-  // The next rename takes a picture's other name that a stopped one left.
   const std::string now = PathTaken(mac + "/Old") ? "Old" : "New", next = now == "Old" ? "New" : "Old";
   ASSERT_EQ(RenameMacroFolder(mac, now, next), 0);
   EXPECT_EQ(m_dir.read("Mac/" + next + "/" + next + ".png"), "icon");
   EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));
+  EXPECT_FALSE(PathTaken(mac + "/" + next + "/.morvak-rename"));
 }
 
-// A folder rename stopped before its end leaves its picture's second name,
-// the same file, in the folder: before the folder moved (the new name
-// beside the old one) or after it (the old name beside the new one). The
-// next start's load removes it in the macro and the recoil-macro tree; a
-// picture of the same bytes that is another file is the user's and stays, as
-// does a second name that is no picture.
-TEST_F(MacroExchangeTest, TheStartRemovesThePicturesSecondNameThatAStoppedRenameLeft) {
+// A folder rename stopped before its end leaves its note and, at most, the
+// picture's second name it made, the same file: before the folder moved (the
+// new name beside the old one) or after it (the old name beside the new
+// one). The next start's load removes that name and the note in the macro
+// and the recoil-macro tree. Every other name stays: a second name the user
+// made (no note, or a name the note does not give), a new name that was
+// there before the rename began, a picture of the same bytes that is another
+// file, a second name that is no picture.
+TEST_F(MacroExchangeTest, TheStartRemovesOnlyThePicturesSecondNameThatAStoppedRenameLeft) {
   gVar.Opt.MacroDir = 1;
   const auto secondName = [&](const std::string& picture, const std::string& name) {
     ASSERT_EQ(link(m_dir.file(picture).c_str(), m_dir.file(name).c_str()), 0) << name;
   };
+  const auto note = [&](const std::string& folder, const std::string& from, const std::string& to, bool toThere) {
+    ASSERT_EQ(WriteFolderRenameNote(m_dir.file(folder), from, to, toThere), 0) << folder;
+  };
+  // Stopped before the move, after it, in a sub-folder, in the recoil-macro tree.
   m_dir.write("Mac/Old/Old.png", "icon");
   m_dir.write("Mac/Old/m.mcf", "m");
   secondName("Mac/Old/Old.png", "Mac/Old/New.png");
+  note("Mac/Old", "Old", "New", false);
   m_dir.write("Mac/New/New.png", "icon 2");
   secondName("Mac/New/New.png", "Mac/New/Old.png");
+  note("Mac/New", "Old", "New", false);
   m_dir.write("Mac/Games/Shooters/Shooters.png", "icon 3");
   secondName("Mac/Games/Shooters/Shooters.png", "Mac/Games/Shooters/Racers.png");
+  note("Mac/Games/Shooters", "Shooters", "Racers", false);
   m_dir.write("BMac/Guns/Guns.png", "gun");
   secondName("BMac/Guns/Guns.png", "BMac/Guns/Rifles.png");
+  note("BMac/Guns", "Rifles", "Guns", false);
+  // The user's.
+  m_dir.write("Mac/Pack/Pack.png", "pack");
+  secondName("Mac/Pack/Pack.png", "Mac/Pack/Pack (backup).png");
+  m_dir.write("Mac/Kit/Kit.png", "kit");
+  secondName("Mac/Kit/Kit.png", "Mac/Kit/Kit (backup).png");
+  secondName("Mac/Kit/Kit.png", "Mac/Kit/Tools.png");
+  note("Mac/Kit", "Kit", "Tools", true);
   m_dir.write("Mac/Mine/Mine.png", "mine");
   m_dir.write("Mac/Mine/Copy.png", "mine");
+  note("Mac/Mine", "Mine", "Copy", false);
   secondName("Mac/Mine/Mine.png", "Mac/Mine/Mine.txt");
 
   LoadOrgMacros();
@@ -317,10 +350,13 @@ TEST_F(MacroExchangeTest, TheStartRemovesThePicturesSecondNameThatAStoppedRename
     if (e.is_regular_file()) left.push_back(std::filesystem::relative(e.path(), m_dir.dir()).string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"BMac/Guns/Guns.png", "Mac/Games/Shooters/Shooters.png",
+                                            "Mac/Kit/Kit (backup).png", "Mac/Kit/Kit.png", "Mac/Kit/Tools.png",
                                             "Mac/Mine/Copy.png", "Mac/Mine/Mine.png", "Mac/Mine/Mine.txt",
-                                            "Mac/New/New.png", "Mac/Old/Old.png", "Mac/Old/m.mcf"}));
+                                            "Mac/New/New.png", "Mac/Old/Old.png", "Mac/Old/m.mcf",
+                                            "Mac/Pack/Pack (backup).png", "Mac/Pack/Pack.png"}));
   EXPECT_EQ(m_dir.read("Mac/Old/Old.png"), "icon");
   EXPECT_EQ(m_dir.read("Mac/New/New.png"), "icon 2");
+  EXPECT_EQ(m_dir.read("Mac/Pack/Pack (backup).png"), "pack");
   EXPECT_EQ(m_dir.read("Mac/Mine/Copy.png"), "mine");
 }
 

@@ -33,6 +33,7 @@
 #include "ui/support/listghosts.h"
 #include "ui/support/shot.h"
 #include "ui/support/treeink.h"
+#include "support/readonlyfolder.h"
 
 namespace keytest {
 namespace {
@@ -310,6 +311,23 @@ class MacroEditorTest : public KeyPanelTest {
     Apply();
   }
 
+  // Mouse key 6 reached the mouse with the macro's events: the buffer its
+  // code names holds the record as the encoder makes it.
+  void ExpectKeySixPlays(const ST_MACRO& rec) {
+    ExpectOnMouse(6);
+    const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
+    const int buffer = static_cast<int>((MatrixCode(panel->ShownMode(), position) >> 8) & 0xFF);
+    char out[4096] = {};
+    sim.SimDeviceQuery("mouse", ("macro " + std::to_string(buffer)).c_str(), out, sizeof out);
+    const testhex::Bytes sent = testhex::FromHex(out);
+    BYTE want[1024] = {};
+    CDev7163 encoder;
+    const int n = encoder.StMacro_To_HdMacro(&rec, want);
+    ASSERT_GT(n, 0);
+    ASSERT_GE(sent.size(), size_t(n));
+    EXPECT_EQ(testhex::Bytes(sent.begin(), sent.begin() + n), testhex::Bytes(want, want + n));
+  }
+
   std::unique_ptr<CBoxes> m_boxes;
 };
 
@@ -504,18 +522,7 @@ TEST_F(MacroEditorTest, ARecordedMacroOnAMouseKeyReachesTheMouseAfterApply) {
 
   PutOnKeySixAndApply(id);
   ASSERT_FALSE(HasFatalFailure());
-  ExpectOnMouse(6);
-  const int position = g_defMsKEY[0][6].dwMatrixInx - 1;
-  const int buffer = static_cast<int>((MatrixCode(panel->ShownMode(), position) >> 8) & 0xFF);
-  char out[4096] = {};
-  sim.SimDeviceQuery("mouse", ("macro " + std::to_string(buffer)).c_str(), out, sizeof out);
-  const testhex::Bytes sent = testhex::FromHex(out);
-  BYTE want[1024] = {};
-  CDev7163 encoder;
-  const int n = encoder.StMacro_To_HdMacro(rec, want);
-  ASSERT_GT(n, 0);
-  ASSERT_GE(sent.size(), size_t(n));
-  EXPECT_EQ(testhex::Bytes(sent.begin(), sent.begin() + n), testhex::Bytes(want, want + n));
+  ExpectKeySixPlays(*rec);
 }
 
 // Loop mode 2 empties the loop-count edit, so the macro's stored count is 1
@@ -1216,6 +1223,176 @@ TEST_F(MacroEditorTest, ADeleteOrANewFolderThatFailsNamesTheItemAndTheReasonInTh
                                                    "kein Dateiname sein).")});
   });
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
+// A macro file copied in may carry an identifier wider than the 24 bits the
+// program gives (0x01123456), beside a macro whose identifier is its low bits
+// (0x123456). Every door takes the identifier whole: the editor shows and
+// records the wide one's own events, the macro picker puts it on the key and
+// the mouse plays it, the delete check and the delete touch it alone; the
+// other macro's file stays byte for byte.
+TEST_F(MacroEditorTest, AWideIdentifierIsNeverTakenForTheMacroOfItsLowBits) {
+  constexpr DWORD kAlpha = 0x123456, kWide = 0x01123456;
+  std::string alpha;
+  StartEditorHost("", [&] {
+    PutTypedMacro("Alpha", kAlpha, 2, 20);
+    PutShiftedMacro("Wide", kWide, 1);
+    alpha = FileBytes(GetMacroFolder() + "/Alpha.mcf");
+  });
+  ASSERT_NE(FindMacro(kAlpha), nullptr);
+  ASSERT_NE(FindMacro(kWide), nullptr);
+  const ST_MACRO alphaRecord = *FindMacro(kAlpha);
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM wide = Find(ed->MacroTree(), u"Wide");
+    ASSERT_NE(wide, nullptr);
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), wide));
+    Settle(ed);
+    ASSERT_FALSE(ed->Rows().empty());
+    EXPECT_EQ(ed->Rows().front().dwValue, 160u) << "the wide macro's own events begin with left Shift";
+    Click(ed->RecordButton());
+    ASSERT_TRUE(ed->IsRecording());
+    Stroke(ed, Qt::Key_Q, 30);
+    Click(ed->RecordButton());
+    ASSERT_FALSE(ed->IsRecording());
+  });
+  EXPECT_EQ(FileBytes(GetMacroFolder() + "/Alpha.mcf"), alpha);
+  EXPECT_EQ(std::memcmp(FindMacro(kAlpha), &alphaRecord, sizeof alphaRecord), 0);
+  const ST_MACRO recorded = ReadFile("Wide.mcf");
+  EXPECT_EQ(recorded.dwId, kWide);
+  EXPECT_EQ(recorded.Events[0].wCode, 'Q');
+
+  PutOnKeySixAndApply(kWide);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(panel->KeyButton(6).GetText(), u"Macro - Wide");
+  ExpectKeySixPlays(*FindMacro(kWide));
+
+  // With Alpha on the key instead, Wide is no macro a key uses: it is
+  // deleted, and Alpha stays in the store and on disk.
+  Shown()[6].dwMacroId = kAlpha;
+  InEditor([&](CMacroDlg* ed) {
+    ed->MacroTree().SelectItem(Find(ed->MacroTree(), u"Wide"));
+    m_boxes->m_texts.clear();
+    Click(ed->DeleteButton());
+    Settle(ed);
+    EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{g_Text.tc_msg(6)}) << "asked, not refused";
+    EXPECT_EQ(Find(ed->MacroTree(), u"Wide"), nullptr);
+    EXPECT_NE(Find(ed->MacroTree(), u"Alpha"), nullptr);
+  });
+  EXPECT_FALSE(Exists("Wide.mcf"));
+  EXPECT_EQ(FindMacro(kWide), nullptr);
+  ASSERT_NE(FindMacro(kAlpha), nullptr);
+  EXPECT_EQ(std::memcmp(FindMacro(kAlpha), &alphaRecord, sizeof alphaRecord), 0);
+  EXPECT_EQ(FileBytes(GetMacroFolder() + "/Alpha.mcf"), alpha);
+}
+
+// A delete that fails (the macro's folder is read-only) is told in the
+// user's language and changes nothing: the macro stays in the tree and the
+// store, the editor opened again shows its events and records into it, and
+// the picker offers it; its file stays byte for byte. A folder whose delete
+// fails inside keeps what is still there and loses only what went; a rename
+// that fails changes nothing either.
+TEST_F(MacroEditorTest, ADeleteOrRenameThatFailsChangesNothing) {
+  constexpr DWORD kShot = 0x0A0B0C, kAim = 0x0A0B0D, kKept = 0x0A0B0E;
+  StartEditorHost("", [&] {
+    PutTypedMacro("Shot", kShot, 2, 20);
+    PutTypedMacro("Aim", kAim, 1, 20);
+    PutTypedMacro("Kept", kKept, 3, 20);
+    std::filesystem::create_directories(GetMacroFolder() + "/Games");
+    std::filesystem::create_directories(GetMacroFolder() + "/Pack/Inner");
+    std::filesystem::rename(GetMacroFolder() + "/Shot.mcf", GetMacroFolder() + "/Games/Shot.mcf");
+    std::filesystem::rename(GetMacroFolder() + "/Aim.mcf", GetMacroFolder() + "/Pack/Aim.mcf");
+    std::filesystem::rename(GetMacroFolder() + "/Kept.mcf", GetMacroFolder() + "/Pack/Inner/Kept.mcf");
+  });
+  const std::string games = GetMacroFolder() + "/Games", pack = GetMacroFolder() + "/Pack";
+  const std::string shot = FileBytes(games + "/Shot.mcf"), kept = FileBytes(pack + "/Inner/Kept.mcf");
+  testsupport::ReadOnlyFolder lockGames(games), lockInner(pack + "/Inner");
+  if (!lockGames.Ok() || !lockInner.Ok()) GTEST_SKIP() << "no folder can be made read-only here";
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    const struct {
+      const char* item;
+      const char* answer;  // the new name of a rename; null: a delete
+      std::string told;
+    } cases[] = {
+        {"Shot", nullptr, "Datei löschen fehlgeschlagen: " + games + "/Shot.mcf (keine Berechtigung)."},
+        {"Shot", "Hit", "Umbenennen fehlgeschlagen: " + games + "/Shot.mcf lässt sich nicht in " + games +
+                            "/Hit.mcf umbenennen (keine Berechtigung)."},
+        {"Pack", nullptr, "Ordner löschen fehlgeschlagen: " + pack + " (keine Berechtigung)."},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.item) + (c.answer ? " renamed" : " deleted"));
+      const HTREEITEM item = Find(tree, FromUtf8(c.item));
+      ASSERT_NE(item, nullptr);
+      m_boxes->m_texts.clear();
+      if (c.answer) {
+        m_boxes->Text(c.answer);
+        ItemMenu(tree, item, 4);  // a macro's: new, new folder, export, import, rename
+      } else {
+        tree.SelectItem(item);
+        Click(ed->DeleteButton());
+        Settle(ed);
+      }
+      ASSERT_FALSE(m_boxes->m_texts.empty());
+      EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()), c.told);
+    }
+    // Aim, deleted before Inner, went with its file; Inner and Kept stay.
+    EXPECT_EQ(Dump(tree), "Games/\n  Shot\nPack/\n  Inner/\n    Kept\n");
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  EXPECT_EQ(FindMacro(kAim), nullptr);
+  EXPECT_FALSE(Exists("Pack/Aim.mcf"));
+  ASSERT_NE(FindMacro(kShot), nullptr);
+  ASSERT_NE(FindMacro(kKept), nullptr);
+  EXPECT_EQ(U16Str(FindMacro(kShot)->szName), u"Shot");
+  EXPECT_EQ(FileBytes(games + "/Shot.mcf"), shot);
+  EXPECT_EQ(FileBytes(pack + "/Inner/Kept.mcf"), kept);
+  lockGames.Undo();
+  lockInner.Undo();
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM item = Find(ed->MacroTree(), u"Shot");
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), item));
+    Settle(ed);
+    ASSERT_FALSE(ed->Rows().empty());
+    EXPECT_EQ(ed->Rows().front().dwValue, DWORD('A'));
+    m_boxes->m_texts.clear();
+    Click(ed->RecordButton());
+    EXPECT_TRUE(ed->IsRecording());
+    EXPECT_TRUE(m_boxes->m_texts.empty()) << "no \"select a macro first\"";
+    Click(ed->RecordButton());
+  });
+  PutOnKeySixAndApply(kShot);
+}
+
+// A second name of a folder's picture that the user made on purpose (a hard
+// link, as ln or a tool merging equal files makes) is the user's file: the
+// start keeps it, and a rename of the folder through the editor keeps it
+// beside the picture's new name.
+TEST_F(MacroEditorTest, ASecondNameOfAFolderPictureThatTheUserMadeStays) {
+  StartEditorHost("", [] {
+    PutTapMacro("Tap");
+    std::filesystem::create_directories(GetMacroFolder() + "/Pack");
+    std::filesystem::rename(GetMacroFolder() + "/Tap.mcf", GetMacroFolder() + "/Pack/Tap.mcf");
+    std::ofstream(GetMacroFolder() + "/Pack/Pack.png", std::ios::binary) << "picture";
+    ASSERT_EQ(link((GetMacroFolder() + "/Pack/Pack.png").c_str(), (GetMacroFolder() + "/Pack/Pack (backup).png").c_str()),
+              0);
+  });
+  EXPECT_EQ(FileBytes(GetMacroFolder() + "/Pack/Pack (backup).png"), "picture");
+  EXPECT_EQ(FileBytes(GetMacroFolder() + "/Pack/Pack.png"), "picture");
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM pack = Find(ed->MacroTree(), u"Pack");
+    ASSERT_NE(pack, nullptr);
+    m_boxes->Text("Kit");
+    ItemMenu(ed->MacroTree(), pack, 3);  // a folder's: new, new folder, import, rename
+    EXPECT_NE(Find(ed->MacroTree(), u"Kit"), nullptr);
+  });
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(GetMacroFolder() + "/Kit"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Kit.png", "Pack (backup).png", "Tap.mcf"}));
+  EXPECT_EQ(FileBytes(GetMacroFolder() + "/Kit/Pack (backup).png"), "picture");
 }
 
 // A folder chosen through a symbolic link is imported as the folder it names;
