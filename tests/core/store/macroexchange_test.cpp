@@ -292,7 +292,9 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
     for (const auto& e : std::filesystem::directory_iterator(mac + "/" + name))
       left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{name + ".png", "Old (backup).png", "m.mcf"})) << "after kill " << kill;
+    std::vector<std::string> want{name + ".png", "Old (backup).png", "m.mcf"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want) << "after kill " << kill;
     EXPECT_EQ(m_dir.read("Mac/" + name + "/Old (backup).png"), "icon");
   }
   const std::string now = PathTaken(mac + "/Old") ? "Old" : "New", next = now == "Old" ? "New" : "Old";
