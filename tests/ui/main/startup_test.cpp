@@ -1267,15 +1267,19 @@ TEST_F(StartupOnTheDesktop, ASignalWhileAnImportAsksToReplaceAMacroStopsTheImpor
   }
 }
 
-// A folder rename stopped before its end left the folder's picture under its
-// second name beside it, the same file: the start removes that name, and a
-// picture of the same bytes that is another file stays.
+// A folder rename stopped before its end left its note and the folder's
+// picture under its second name beside it, the same file: the start removes
+// that name and the note. A second name of the picture that the user made
+// (a hard link, as ln or a tool merging equal files makes) and a picture of
+// the same bytes that is another file stay.
 TEST_F(StartupWithMouse, TheStartRemovesThePicturesSecondNameThatAStoppedFolderRenameLeft) {
   WriteMouseCfg();
   data.write("MorvakTest/Mac/Games/Games.png", "icon");
-  ASSERT_EQ(link(data.file("MorvakTest/Mac/Games/Games.png").c_str(),
-                 data.file("MorvakTest/Mac/Games/Shooters.png").c_str()),
-            0);
+  for (const char* second : {"Shooters.png", "Games (backup).png"})
+    ASSERT_EQ(link(data.file("MorvakTest/Mac/Games/Games.png").c_str(),
+                   data.file(std::string("MorvakTest/Mac/Games/") + second).c_str()),
+              0);
+  ASSERT_EQ(WriteFolderRenameNote(data.file("MorvakTest/Mac/Games"), "Shooters", "Games", false), 0);
   data.write("MorvakTest/Mac/Games/Copy.png", "icon");
   data.write("MorvakTest/Mac/Games/tap.mcf", MacroImage(0x345678, u"tap"));
   EXPECT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
@@ -1283,6 +1287,7 @@ TEST_F(StartupWithMouse, TheStartRemovesThePicturesSecondNameThatAStoppedFolderR
   for (const auto& e : std::filesystem::directory_iterator(data.file("MorvakTest/Mac/Games")))
     left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"Copy.png", "Games.png", "tap.mcf"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"Copy.png", "Games (backup).png", "Games.png", "tap.mcf"}));
   EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games.png"), "icon");
+  EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games (backup).png"), "icon");
 }
