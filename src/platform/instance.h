@@ -23,6 +23,11 @@ std::string SanitizeName(const std::u16string& name);
 std::string LockPathFor(const std::string& dataDir, const std::string& sanitizedName);
 std::string SocketPathFor(const std::string& dataDir, const std::string& sanitizedName);
 
+// The second lock file, beside the data folder in its parent and named after
+// it (".morvak-<folder>-<name>.lock"), which stays when another folder is
+// mounted at the data folder's place; empty for a folder without a parent.
+std::string BesideLockPathFor(const std::string& dataDir, const std::string& sanitizedName);
+
 enum class LockResult {
   Taken,        // this process holds the lock
   HeldByOther,  // another process holds it (ALREADY_EXISTS)
@@ -44,6 +49,7 @@ class CInstanceLock {
 
  private:
   int m_fd = -1;
+  int m_besideFd = -1;  // the lock beside the folder, when one could be made
   int m_error = 0;
   std::string m_name, m_path, m_socket;
 };

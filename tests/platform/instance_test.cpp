@@ -81,3 +81,26 @@ TEST(Instance, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
     EXPECT_EQ(lock.Path(), c.dataDir + ".morvak-" + c.name + ".lock");
   }
 }
+
+// The data folder a link into a mount point: while an instance runs, a disk
+// is mounted there (here the link is turned to another folder, which the
+// path then names alike). A later start on the same data folder still finds
+// the lock held, though the folder it now reaches holds no lock file of a
+// running instance; released, the lock is free again.
+TEST(Instance, ALockStaysHeldWhenAnotherFolderTakesTheDataFoldersPlace) {
+  TempDir d;
+  std::filesystem::create_directories(d.file("before"));
+  std::filesystem::create_directories(d.file("mounted"));
+  ASSERT_EQ(symlink(d.file("before").c_str(), d.file("data").c_str()), 0);
+  instance::CInstanceLock first;
+  ASSERT_EQ(first.Acquire(d.file("data/"), "TestLock"), instance::LockResult::Taken);
+  EXPECT_EQ(instance::BesideLockPathFor(d.file("data/"), "TestLock"), d.file(".morvak-data-TestLock.lock"));
+  EXPECT_TRUE(std::filesystem::exists(d.file("before/.morvak-TestLock.lock")));
+
+  ASSERT_EQ(unlink(d.file("data").c_str()), 0);
+  ASSERT_EQ(symlink(d.file("mounted").c_str(), d.file("data").c_str()), 0);
+  EXPECT_EQ(AcquireInChild(d.file("data/"), "TestLock"), instance::LockResult::HeldByOther);
+  EXPECT_EQ(AcquireInChild(d.file("data"), "TestLock"), instance::LockResult::HeldByOther) << "without its '/'";
+  first.Release();
+  EXPECT_EQ(AcquireInChild(d.file("data/"), "TestLock"), instance::LockResult::Taken);
+}
