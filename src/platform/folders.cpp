@@ -165,7 +165,7 @@ bool IsKnownFile(const struct stat& st) {
 }
 
 void NoteKnownRead(const ReadInfo& info) {
-  if (info.whole) NoteKnownFile(info.st);
+  if (info.complete) NoteKnownFile(info.st);
 }
 
 void ForgetKnownFiles() {
@@ -247,7 +247,7 @@ ReadResult ReadExactFrom(int dirfd, const char* name, void* out, size_t size, Si
   const size_t got = ReadUpTo(fd, out, want, &failed);
   info->got = got;
   CloseKeepErrno(fd);
-  info->whole = got == fileSize;
+  info->complete = got == want;
   info->st = st;
   if (got == want && want > 0) return ReadResult::Ok;
   // A file that shrank while it was read is as wrong as a short one.

@@ -111,8 +111,8 @@ enum class SizeRule { Exact, AtLeast, UpTo };
 struct ReadInfo {
   size_t fileSize = 0;
   size_t got = 0;
-  bool whole = false;   // the read got the file to its end
-  struct stat st {};    // the file read, as it was opened
+  bool complete = false;  // the read got all its size rule asks for
+  struct stat st {};      // the file read, as it was opened
 };
 ReadResult ReadFileExact(const std::string& path, void* out, size_t size, SizeRule rule = SizeRule::Exact,
                          bool noFollow = false, ReadInfo* info = nullptr);
@@ -120,7 +120,7 @@ ReadResult ReadFileExact(const std::string& path, void* out, size_t size, SizeRu
 // never following a symbolic link.
 ReadResult ReadFileExactAt(int dirfd, const std::string& name, void* out, size_t size);
 
-// The files this run of the program took in whole or wrote itself, each by
+// The files this run of the program took in or wrote itself, each by
 // its device, inode, size and time of last change: a file changed since, or
 // put in its place by someone else (a folder mounted over the one read, a
 // link turned to another file, a synced file replaced), is none of them. The
@@ -128,7 +128,8 @@ ReadResult ReadFileExactAt(int dirfd, const std::string& name, void* out, size_t
 // files note what they took in; a save asks before it takes the place of a
 // file. Safe on any thread.
 void NoteKnownFile(const struct stat& st);
-// Notes the file of a read that got it whole.
+// Notes the file of a read that got all its size rule asks for: the
+// program takes such a file in as it is (a longer one as its first part).
 void NoteKnownRead(const ReadInfo& info);
 bool IsKnownFile(const struct stat& st);
 // Forgets every file noted, as a fresh start knows none.

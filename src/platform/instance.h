@@ -1,7 +1,9 @@
 // Single-instance lock. The first instance holds a lock named after the
 // program's mutex text, kept as a file inside the user data folder, so that
 // every start on one data folder meets the same lock whatever its
-// environment; it listens on a local socket beside the lock. A second
+// environment, and a second one beside the folder, which another folder
+// mounted at the data folder's place does not hide; it listens on a local
+// socket beside the first lock. A second
 // instance finds the lock taken and asks the first, through the socket, to
 // post a message to its window with a given title.
 #pragma once

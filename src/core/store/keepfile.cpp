@@ -73,19 +73,14 @@ std::string NameOf(const std::string& path) {
   return path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-// Keeps the file at `path`: renamed, or, for a link the user made (into a
-// synced folder), a copy of the file it names, the link and that file
-// staying where they are.
-std::string KeepAside(const std::string& path, const std::string& reason) {
-  struct stat st{};
-  const bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  return link ? KeepCopyAside(path, reason) : KeepFileAside(path, reason);
-}
-
 }  // namespace
 
 std::string KeepDamagedFile(const std::string& path, const std::string& reason) {
-  const std::string kept = KeepAside(path, reason);
+  // A link the user made (into a synced folder) stays a link, and the file
+  // it names stays where it is: what is kept is a copy of that file.
+  struct stat st{};
+  const bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const std::string kept = link ? KeepCopyAside(path, reason) : KeepFileAside(path, reason);
   if (kept.empty()) return {};
   SysMessageBox(nullptr,
                 MessageText(u"tc_kept_aside",
@@ -117,8 +112,10 @@ bool MayReplaceFile(const std::string& path) {
     errno = EEXIST;
     return false;
   }
-  const std::string kept =
-      KeepAside(path, MessageText(u"tc_reason_not_read", "it is not the file the program read or last wrote there"));
+  // A copy: the file stays in place until the save's rename replaces it, so
+  // a save that fails leaves it there. A link stays a link.
+  const std::string kept = KeepCopyAside(
+      path, MessageText(u"tc_reason_not_read", "it is not the file the program read or last wrote there"));
   if (kept.empty()) {
     const int err = errno;
     SysMessageBox(nullptr,

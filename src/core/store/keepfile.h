@@ -28,8 +28,9 @@ std::string KeepCopyAside(const std::string& path, const std::string& reason);
 // what is there is a file the program read whole or wrote itself, unchanged
 // since (folders::IsKnownFile). Anything else (a file that appeared there, a
 // folder mounted over the one read, a link turned to another file, a file
-// changed by someone else) is kept first, as a file that cannot be read is
-// kept, and the user is told which file and where it went. False (errno
+// changed by someone else) is kept first as a copy under the kept name
+// beside `path` (KeepCopyAside; it stays in place until the save replaces
+// it), and the user is told which file and where it went. False (errno
 // set, the user told) when it could not be kept, or when the program is
 // ending with nobody there to be told: the file then stays as it is and the
 // caller writes nothing. What is there but no regular file is left to the
