@@ -103,7 +103,7 @@ class UnreadFileTest : public ExchangeTest {
 TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteIsKeptAndToldBeforeTheSave) {
   TempDir synced;
   std::string theirs;
-  enum class Link { None, ToMissing };
+  enum class Link { None, ToMissing, TurnedToAnother };
   const struct Case {
     const char* what;
     Link link;
@@ -119,6 +119,8 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
        [&](const std::string& at) { ReplaceWith(at, theirs); }, true},
       {"the file behind the link is replaced by another", Link::ToMissing, true,
        [&](const std::string& at) { ReplaceWith(at, theirs); }, true},
+      {"the link is turned to another file", Link::TurnedToAnother, true,
+       [&](const std::string& at) { TempDirWrite(at, theirs); }, true},
       {"the file the program wrote is changed where it is", Link::None, true,
        [&](const std::string& at) {
          struct stat st{};
@@ -140,9 +142,10 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(door.name) + ": " + c.what);
       theirs = door.theirs;
-      const std::string target = c.link == Link::None ? door.path : synced.file(door.name);
+      std::string target = c.link == Link::None ? door.path : synced.file(door.name);
       std::filesystem::remove(door.path);
       std::filesystem::remove(target);
+      std::filesystem::remove(target + ".other");
       for (const std::string& k : Kept(door.path)) std::filesystem::remove(k);
       if (c.link != Link::None) {
         ASSERT_EQ(symlink(target.c_str(), door.path.c_str()), 0);
@@ -151,6 +154,12 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
         ASSERT_TRUE(door.save());
       }
       const std::string ours = c.savedBefore ? Read(target) : std::string();
+      if (c.link == Link::TurnedToAnother) {
+        // Another file at the place the link names: the saves go there now.
+        target += ".other";
+        ASSERT_EQ(unlink(door.path.c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), door.path.c_str()), 0);
+      }
       c.meanwhile(target);
       m_box.Clear();
 

@@ -534,7 +534,9 @@ TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsNotWrittenOverAtTheEn
 // pro.dct and curid.dct where nothing is saved yet when the program starts,
 // in a folder that is there (a mount point before its disk is mounted, a
 // synchronised folder before it has synchronised): the program goes on with
-// fresh profiles. The user's files arrive there while it runs; the end on a
+// fresh profiles. The user's files arrive there while it runs (a disk mounted
+// there brings files the program never read; so does a synchronising
+// program, which renames each into place); the end on a
 // signal, with nobody there to be told of a copy, writes nothing over them,
 // logs why and ends with status 1. The files are byte for byte as they came,
 // nothing is kept beside them, and the next start loads the user's profiles.
@@ -558,12 +560,16 @@ TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreNotWrittenOverAtTheE
     }
     std::filesystem::remove(desk.file("Log.txt"));
     const pid_t pid = Start(desk.file("err1.txt"));
-    if (!WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) {
+    // The profiles loaded (none) and the window laid out.
+    if (!WaitForText(desk.file("Log.txt"), "Init UI Layout", kDeadline)) {
       EndAfterFailure(pid);
       FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err1.txt"));
     }
-    synced.write("pro.dct", pro);
-    synced.write("curid.dct", current);
+    // Each put in place by a rename, as a synchronising program does.
+    for (const auto& [name, bytes] : {std::pair{"pro.dct", pro}, std::pair{"curid.dct", current}}) {
+      synced.write(std::string(name) + ".part", bytes);
+      ASSERT_EQ(std::rename(synced.file(std::string(name) + ".part").c_str(), synced.file(name).c_str()), 0);
+    }
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
     const std::string log = ReadFile(desk.file("Log.txt"));
@@ -575,9 +581,10 @@ TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreNotWrittenOverAtTheE
     EXPECT_TRUE(synced.read("pro.dct") == pro) << "byte for byte";
     EXPECT_EQ(synced.read("curid.dct"), current);
     EXPECT_TRUE(KeptProDct().empty());
-    if (!wholeFolder)
+    if (!wholeFolder) {
       for (const std::string name : {"pro.dct", "curid.dct"})
         EXPECT_TRUE(std::filesystem::is_symlink(folder + name)) << name;
+    }
 
     // The next start loads them, the third current, and its end writes them
     // back.
