@@ -25,8 +25,8 @@ std::string KeepCopyAside(const std::string& path, const std::string& reason);
 
 // Before a save takes the place of the file at `path` (through a link, of the
 // file it names): true when it may. It may when nothing is there, or when
-// what is there is a file the program read whole or wrote itself, unchanged
-// since (folders::IsKnownFile). Anything else (a file that appeared there, a
+// what is there is a file the program took in (loaded) or wrote itself,
+// unchanged since (folders::IsKnownFile). Anything else (a file that appeared there, a
 // folder mounted over the one read, a link turned to another file, a file
 // changed by someone else) is kept first as a copy under the kept name
 // beside `path` (KeepCopyAside; it stays in place until the save replaces
