@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "base/strutil.h"
@@ -129,6 +132,49 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
 
 namespace {
 
+struct KnownFile {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  time_t sec;
+  long nsec;
+  friend bool operator<(const KnownFile& a, const KnownFile& b) {
+    return std::tie(a.dev, a.ino, a.size, a.sec, a.nsec) < std::tie(b.dev, b.ino, b.size, b.sec, b.nsec);
+  }
+};
+
+// The time of the last change of the contents, not of the status: a rename
+// (the program's own atomic write, a macro renamed) leaves the file known.
+KnownFile KnownOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+std::mutex g_knownLock;
+std::set<KnownFile> g_known;
+
+}  // namespace
+
+void NoteKnownFile(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(g_knownLock);
+  g_known.insert(KnownOf(st));
+}
+
+bool IsKnownFile(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(g_knownLock);
+  return g_known.count(KnownOf(st)) != 0;
+}
+
+void NoteKnownRead(const ReadInfo& info) {
+  if (info.complete) NoteKnownFile(info.st);
+}
+
+void ForgetKnownFiles() {
+  std::lock_guard<std::mutex> lock(g_knownLock);
+  g_known.clear();
+}
+
+namespace {
+
 // Opens a regular file for reading: -1 with errno, or with *notRegular set
 // (errno EISDIR for a folder, else EINVAL) when it is something else. O_NONBLOCK: a FIFO chosen by
 // mistake must not hang the program before it is refused.
@@ -201,6 +247,8 @@ ReadResult ReadExactFrom(int dirfd, const char* name, void* out, size_t size, Si
   const size_t got = ReadUpTo(fd, out, want, &failed);
   info->got = got;
   CloseKeepErrno(fd);
+  info->complete = got == want;
+  info->st = st;
   if (got == want && want > 0) return ReadResult::Ok;
   // A file that shrank while it was read is as wrong as a short one.
   return got == 0 ? ReadResult::Empty : ReadResult::Short;
@@ -431,6 +479,9 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
   // The data is on the disk before the name points at it, and the rename is
   // on the disk before the write counts as done.
   if (ok && fsync(fd) != 0) ok = false;
+  // What the file is once written; the rename leaves that as it is.
+  struct stat written{};
+  if (ok && fstat(fd, &written) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   if (ok) {
     const int r = noReplace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE)
@@ -443,6 +494,7 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
     errno = saved;
     return false;
   }
+  NoteKnownFile(written);
   SyncFolder(dir.empty() ? std::string("/") : dir);
   return true;
 }

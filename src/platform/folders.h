@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace folders {
@@ -110,12 +111,29 @@ enum class SizeRule { Exact, AtLeast, UpTo };
 struct ReadInfo {
   size_t fileSize = 0;
   size_t got = 0;
+  bool complete = false;  // the read got all its size rule asks for
+  struct stat st {};      // the file read, as it was opened
 };
 ReadResult ReadFileExact(const std::string& path, void* out, size_t size, SizeRule rule = SizeRule::Exact,
                          bool noFollow = false, ReadInfo* info = nullptr);
 // The same for `name` inside an open folder (a folder walk), exact size,
 // never following a symbolic link.
 ReadResult ReadFileExactAt(int dirfd, const std::string& name, void* out, size_t size);
+
+// The files this run of the program took in or wrote itself, each by
+// its device, inode, size and time of last change: a file changed since, or
+// put in its place by someone else (a folder mounted over the one read, a
+// link turned to another file, a synced file replaced), is none of them. The
+// atomic writer notes every file it wrote; the loads of the program's own
+// files note what they took in; a save asks before it takes the place of a
+// file. Safe on any thread.
+void NoteKnownFile(const struct stat& st);
+// Notes the file of a read that got all its size rule asks for: the
+// program takes such a file in as it is (a longer one as its first part).
+void NoteKnownRead(const ReadInfo& info);
+bool IsKnownFile(const struct stat& st);
+// Forgets every file noted, as a fresh start knows none.
+void ForgetKnownFiles();
 
 // The longest file ReadFileAll reads unless told otherwise: more than any
 // configuration, text or INI file of the program holds.

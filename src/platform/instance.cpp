@@ -43,23 +43,62 @@ std::string SocketPathFor(const std::string& dataDir, const std::string& name) {
 
 CInstanceLock::~CInstanceLock() { Release(); }
 
-LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string& name) {
-  Release();
-  m_name = name;
-  m_path = LockPathFor(dataDir, name);
-  m_socket = SocketPathFor(dataDir, name);
-  m_error = 0;
-  const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    m_error = errno;
-    return LockResult::Failed;
-  }
+namespace {
+
+// Opens `path` and locks it: the descriptor, or -1 with errno (EWOULDBLOCK
+// when another process holds it).
+int OpenLocked(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
   int rc;
   do rc = flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
     close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+void Unlock(int& fd) {
+  if (fd < 0) return;
+  flock(fd, LOCK_UN);
+  close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+std::string BesideLockPathFor(const std::string& dataDir, const std::string& name) {
+  std::string folder = dataDir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= folder.size()) return {};
+  return InFolder(folder.substr(0, slash + 1), ".morvak-" + folder.substr(slash + 1) + "-" + name + ".lock");
+}
+
+LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string& name) {
+  Release();
+  m_name = name;
+  m_path = LockPathFor(dataDir, name);
+  m_socket = SocketPathFor(dataDir, name);
+  m_error = 0;
+  // The folder's place is locked first: a disk mounted over the data folder
+  // (or over the folder a link there names) while an instance runs hides
+  // that instance's lock file, and a later start would find a lock file of
+  // nobody's. The file beside the folder stays. Where none can be made
+  // beside it (a folder this user may not write), the folder's own lock
+  // stands alone, as before.
+  if (const std::string beside = BesideLockPathFor(dataDir, name); !beside.empty()) {
+    m_besideFd = OpenLocked(beside);
+    if (m_besideFd < 0 && errno == EWOULDBLOCK) return LockResult::HeldByOther;
+  }
+  const int fd = OpenLocked(m_path);
+  if (fd < 0) {
+    const int error = errno;
+    Unlock(m_besideFd);
     if (error == EWOULDBLOCK) return LockResult::HeldByOther;
     m_error = error;
     return LockResult::Failed;
@@ -69,11 +108,8 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
 }
 
 void CInstanceLock::Release() {
-  if (m_fd >= 0) {
-    flock(m_fd, LOCK_UN);
-    close(m_fd);
-    m_fd = -1;
-  }
+  Unlock(m_fd);
+  Unlock(m_besideFd);
 }
 
 CLocalAddress::CLocalAddress(const std::string& path) {

@@ -1,7 +1,9 @@
 // Single-instance lock. The first instance holds a lock named after the
 // program's mutex text, kept as a file inside the user data folder, so that
 // every start on one data folder meets the same lock whatever its
-// environment; it listens on a local socket beside the lock. A second
+// environment, and a second one beside the folder, which another folder
+// mounted at the data folder's place does not hide; it listens on a local
+// socket beside the first lock. A second
 // instance finds the lock taken and asks the first, through the socket, to
 // post a message to its window with a given title.
 #pragma once
@@ -22,6 +24,11 @@ std::string SanitizeName(const std::u16string& name);
 // without its trailing '/'): ".morvak-<name>.lock" and ".morvak-<name>.sock".
 std::string LockPathFor(const std::string& dataDir, const std::string& sanitizedName);
 std::string SocketPathFor(const std::string& dataDir, const std::string& sanitizedName);
+
+// The second lock file, beside the data folder in its parent and named after
+// it (".morvak-<folder>-<name>.lock"), which stays when another folder is
+// mounted at the data folder's place; empty for a folder without a parent.
+std::string BesideLockPathFor(const std::string& dataDir, const std::string& sanitizedName);
 
 enum class LockResult {
   Taken,        // this process holds the lock
@@ -44,6 +51,7 @@ class CInstanceLock {
 
  private:
   int m_fd = -1;
+  int m_besideFd = -1;  // the lock beside the folder, when one could be made
   int m_error = 0;
   std::string m_name, m_path, m_socket;
 };

@@ -26,6 +26,19 @@ instance::LockResult AcquireInChild(const std::string& dataDir, const std::strin
   return instance::LockResult(WEXITSTATUS(status));
 }
 
+// A data folder inside a temporary folder, so that the lock file beside it
+// goes with it.
+class DataFolder {
+ public:
+  DataFolder() { std::filesystem::create_directories(path()); }
+  std::string path() const { return m_top.file("data"); }
+  std::string dir() const { return path() + "/"; }
+  std::string file(const std::string& name) const { return dir() + name; }
+
+ private:
+  TempDir m_top;
+};
+
 }  // namespace
 
 TEST(Instance, NameIsReducedToSafeCharacters) {
@@ -34,7 +47,7 @@ TEST(Instance, NameIsReducedToSafeCharacters) {
 }
 
 TEST(Instance, SecondHolderIsRefusedUntilReleased) {
-  TempDir d;
+  DataFolder d;
   instance::CInstanceLock first;
   ASSERT_EQ(first.Acquire(d.dir(), "TestLock"), instance::LockResult::Taken);
   EXPECT_EQ(first.Path(), d.file(".morvak-TestLock.lock"));
@@ -43,7 +56,7 @@ TEST(Instance, SecondHolderIsRefusedUntilReleased) {
   EXPECT_EQ(AcquireInChild(d.path(), "TestLock"), instance::LockResult::HeldByOther) << "the folder without its '/'";
   instance::CInstanceLock other;
   EXPECT_EQ(other.Acquire(d.dir(), "OtherName"), instance::LockResult::Taken) << "different names run side by side";
-  TempDir elsewhere;
+  DataFolder elsewhere;
   EXPECT_EQ(AcquireInChild(elsewhere.dir(), "TestLock"), instance::LockResult::Taken)
       << "another data folder runs side by side";
   first.Release();
@@ -60,7 +73,7 @@ TEST(Instance, SecondHolderIsRefusedUntilReleased) {
 // "no other instance": a missing or unwritable data folder, or something
 // else in the lock file's place.
 TEST(Instance, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
-  TempDir d;
+  DataFolder d;
   std::filesystem::create_directories(d.file(".morvak-Dir.lock"));
   std::filesystem::create_directories(d.file("readonly"));
   chmod(d.file("readonly").c_str(), 0500);
@@ -80,4 +93,27 @@ TEST(Instance, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
     EXPECT_FALSE(lock.Held());
     EXPECT_EQ(lock.Path(), c.dataDir + ".morvak-" + c.name + ".lock");
   }
+}
+
+// The data folder a link into a mount point: while an instance runs, a disk
+// is mounted there (here the link is turned to another folder, which the
+// path then names alike). A later start on the same data folder still finds
+// the lock held, though the folder it now reaches holds no lock file of a
+// running instance; released, the lock is free again.
+TEST(Instance, ALockStaysHeldWhenAnotherFolderTakesTheDataFoldersPlace) {
+  TempDir d;
+  std::filesystem::create_directories(d.file("before"));
+  std::filesystem::create_directories(d.file("mounted"));
+  ASSERT_EQ(symlink(d.file("before").c_str(), d.file("data").c_str()), 0);
+  instance::CInstanceLock first;
+  ASSERT_EQ(first.Acquire(d.file("data/"), "TestLock"), instance::LockResult::Taken);
+  EXPECT_EQ(instance::BesideLockPathFor(d.file("data/"), "TestLock"), d.file(".morvak-data-TestLock.lock"));
+  EXPECT_TRUE(std::filesystem::exists(d.file("before/.morvak-TestLock.lock")));
+
+  ASSERT_EQ(unlink(d.file("data").c_str()), 0);
+  ASSERT_EQ(symlink(d.file("mounted").c_str(), d.file("data").c_str()), 0);
+  EXPECT_EQ(AcquireInChild(d.file("data/"), "TestLock"), instance::LockResult::HeldByOther);
+  EXPECT_EQ(AcquireInChild(d.file("data"), "TestLock"), instance::LockResult::HeldByOther) << "without its '/'";
+  first.Release();
+  EXPECT_EQ(AcquireInChild(d.file("data/"), "TestLock"), instance::LockResult::Taken);
 }

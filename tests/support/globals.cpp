@@ -13,6 +13,7 @@
 #include "core/keys/keycombo.h"
 #include "core/lighting/kbeffect.h"
 #include "core/store/linkhold.h"
+#include "platform/folders.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/mousesys.h"
@@ -57,6 +58,7 @@ void ResetGlobalState() {
   g_ProList.RemoveAll();
   g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
   linkhold::Reset();
+  folders::ForgetKnownFiles();
   FreeMacroList();
   FreeBulletList();
   InitMacroList();

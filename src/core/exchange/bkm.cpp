@@ -1,5 +1,7 @@
 #include "core/exchange/bkm.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -413,6 +415,8 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
           keys.Reset(r.rec.dwId, r.bullet);
           continue;
         }
+        // The user agreed to replace the file that is there: the save may take its place.
+        if (struct stat there{}; stat(target.c_str(), &there) == 0) folders::NoteKnownFile(there);
         // The replaced macro keeps its identifier, loaded or not, so that every profile naming it finds it.
         id = ReplacedIdOfFile(target, r.bullet);
       }

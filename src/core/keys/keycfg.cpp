@@ -37,6 +37,7 @@ void ReadKeyCfgFile() {
       folders::ReadFileExact(path, buf.get(), sizeof(ST_KEYCFG), folders::SizeRule::AtLeast, false, &info);
   switch (r) {
     case folders::ReadResult::Ok:
+      folders::NoteKnownRead(info);
       std::memcpy(&g_KeyCfg, buf.get(), sizeof g_KeyCfg);
       return;
     case folders::ReadResult::CannotOpen:
@@ -61,7 +62,7 @@ bool WriteKeyCfgFile(const void* buffer, size_t size) {
     SysMessageBox(nullptr, "Wrong ST_KEYCFG size", "Error", MB_OK | MB_ICONERROR);
     return false;
   }
-  if (linkhold::Refuses(KeyCfgPath())) return false;
+  if (linkhold::Refuses(KeyCfgPath()) || !MayReplaceFile(KeyCfgPath())) return false;
   if (!folders::WriteFileAtomic(KeyCfgPath(), buffer, size)) {
     const int err = errno;
     g_pfnLog("WriteKeyCfgFile: cannot write %s", KeyCfgPath().c_str());

@@ -23,6 +23,23 @@ std::string KeepFileAside(const std::string& path, const std::string& reason);
 // the file as it is.
 std::string KeepCopyAside(const std::string& path, const std::string& reason);
 
+// Before a save takes the place of the file at `path` (through a link, of the
+// file it names): true when it may. It may when nothing is there, or when
+// what is there is a file the program took in (loaded) or wrote itself,
+// unchanged since (folders::IsKnownFile). Anything else (a file that appeared there, a
+// folder mounted over the one read, a link turned to another file, a file
+// changed by someone else) is kept first as a copy under the kept name
+// beside `path` (KeepCopyAside; it stays in place until the save replaces
+// it), and the user is told which file and where it went. False (errno
+// set, the user told) when it could not be kept, or when the program is
+// ending with nobody there to be told: the file then stays as it is and the
+// caller writes nothing. What is there but no regular file is left to the
+// caller's own checks.
+bool MayReplaceFile(const std::string& path);
+// The user's message that `path` was not saved because the program is ending
+// and what is there was not read: no copy is kept with nobody to be told.
+std::string UnreadAtEndMessage(const std::string& path);
+
 // The name a kept file gets at the given local time ("pro.dct" ->
 // "pro.dct.damaged-20240611-221530"); when that name is taken, "-2", "-3" ...
 // is added.

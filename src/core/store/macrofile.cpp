@@ -207,6 +207,8 @@ BYTE MouseCodesOf(const ST_MACRO* rec) {
 }
 
 void NoteReadFile(const std::string& path, const struct stat& st, const ST_MACRO& rec) {
+  // Loaded: a save may take its place.
+  folders::NoteKnownFile(st);
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const time_t changed = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
@@ -267,6 +269,7 @@ int WriteMacroImage(const std::string& path, const void* image) {
     errno = EEXIST;
     return 0;
   }
+  if (!MayReplaceFile(path)) return 0;
   return MyWriteFile(path, image, MACRO_RECORD_SIZE);
 }
 

@@ -246,6 +246,19 @@ void CProList::HoldUntilKept(std::function<std::string()> keep) {
 bool CProList::KeepHeldFile() {
   if (!m_keepBeforeSave) return true;
   const std::string path = ProDctPath();
+  // A copy kept now, with nobody there to be told (the program ending on a
+  // signal), would be news to no one: the file stays as it is.
+  if (struct stat there{}; BoxesSuppressed() && (stat(path.c_str(), &there) == 0 || !NothingThere(errno))) {
+    g_pfnLog("Save pro: %s is held and the program ends with nobody to tell of a copy", path.c_str());
+    SysMessageBox(nullptr,
+                  MessageText(u"tc_prodct_held_end",
+                              "The profiles were not saved: %1 in the folder %2 was not loaded whole, and as the "
+                              "program ended with nobody there to be told of a copy, it kept none and does not write "
+                              "over the file.",
+                              {"pro.dct", g_szAppDataDir}),
+                  "Error", MB_OK | MB_ICONERROR);
+    return false;
+  }
   // Taken out while it runs: the box that tells where the copy went may see
   // a save of its own (a signal ending the program), which finds the copy
   // made and needs no second one.
@@ -323,6 +336,8 @@ int CProList::LoadProfiles() {
       KeepWhenUnread(path, MessageText(u"tc_reason_not_whole", "it cannot be read whole"));
       return 0;
   }
+  // What was read whole is the program's: a save may take its place.
+  folders::NoteKnownRead(info);
   const bool wrongSize = info.fileSize != PRO_DCT_SIZE;
   if (wrongSize) g_pfnLog("Profile has wrong size");
   const std::string sizeReason = MessageText(u"tc_reason_size", "it is %1 bytes long, not %2",
@@ -445,7 +460,7 @@ int CProList::SaveProfiles() {
                   "Error", MB_OK | MB_ICONERROR);
     return 0;
   }
-  if (!KeepHeldFile()) return 0;
+  if (!KeepHeldFile() || !MayReplaceFile(path)) return 0;
   if (folders::WriteFileAtomic(path, slots.get(), PRO_DCT_SIZE)) return 1;
   const int err = errno;
   g_pfnLog("Save pro: WriteFile err=%d", err);
@@ -460,6 +475,7 @@ DWORD CProList::ReadCurId() {
   unsigned char b[4] = {0, 0, 0, 0};
   folders::ReadInfo info;
   const folders::ReadResult r = folders::ReadFileExact(path, b, sizeof b, folders::SizeRule::UpTo, false, &info);
+  folders::NoteKnownRead(info);
   if (r == folders::ReadResult::CannotOpen) {
     const int err = errno;
     if (err != ENOENT && IsUsersFile(path))
@@ -480,7 +496,7 @@ int CProList::WriteCurId() {
                               static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
   const std::string path = CurIdPath();
   // The user was told at start; a box at every save would only repeat it.
-  if (linkhold::Refuses(path)) return 0;
+  if (linkhold::Refuses(path) || !MayReplaceFile(path)) return 0;
   if (folders::WriteFileAtomic(path, b, sizeof b)) return 1;
   const int err = errno;
   g_pfnLog("Save curid: WriteFile err=%d", err);

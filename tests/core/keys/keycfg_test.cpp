@@ -41,6 +41,7 @@ TEST_F(KeyCfgTest, LayoutOfTheFile) {
 
 TEST_F(KeyCfgTest, WriteReplacesTheFileAndReadsBack) {
   WriteFile(KeyCfgPath(), std::string(40000, 'x'));
+  ReadKeyCfgFile();  // as the start reads it: a file read may be replaced
   auto cfg = std::make_unique<ST_KEYCFG>();
   std::memset(cfg.get(), 0, sizeof *cfg);
   cfg->dwMagic = KEYCFG_MAGIC;

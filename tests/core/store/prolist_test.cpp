@@ -24,6 +24,7 @@
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
+#include "platform/msgbox.h"
 #include "store_fixture.h"
 #include "support/filekinds.h"
 #include "support/killatrandom.h"
@@ -212,11 +213,13 @@ TEST_F(ProListTest, FailedSaveKeepsThePreviousFile) {
 // link to a file not there yet makes that file.
 TEST_F(ProListTest, ProfileFilesThatAreLinksStayLinksAndTheirTargetsGetTheSave) {
   TempDir synced;
-  synced.write("pro.dct", "before");
-  ASSERT_EQ(chmod(synced.file("pro.dct").c_str(), 0600), 0);
   std::filesystem::create_directories(synced.file("ids"));
   ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), m_dir.file("pro.dct").c_str()), 0);
   ASSERT_EQ(symlink(synced.file("ids/curid.dct").c_str(), m_dir.file("curid.dct").c_str()), 0);
+  // An earlier save (of no profiles) made the file the link names; the user
+  // gave it other permissions since.
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  ASSERT_EQ(chmod(synced.file("pro.dct").c_str(), 0600), 0);
   PROFILE* p = Add(0);
   p->dwId = 0x01020304;
   g_ProList.SetCur(p);
@@ -441,6 +444,11 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
       ++leftBehind;
     }
     if (firstInsideAWrite == 0 && leftBehind > 0) firstInsideAWrite = kills;
+    // The next saver starts as the program does: it reads what the kill left.
+    ASSERT_EQ(g_ProList.LoadProfiles(), 2);
+    a = g_ProList.GetAt(0);
+    b = g_ProList.GetAt(1);
+    g_ProList.ReadCurId();
   }
   ASSERT_GT(firstInsideAWrite, 0) << "none of " << kills << " kills came while a file was being written";
   std::printf("Kill %d of %d was the first to come while a file was being written.\n", firstInsideAWrite, kills);
@@ -927,6 +935,20 @@ TEST_F(ProListTest, AProfileFileThatCannotBeReadIsNeverWrittenOverLinkOrNot) {
     EXPECT_TRUE(KeptNames(m_dir.path()).empty());
 
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    EXPECT_TRUE(synced.read("pro.dct") == mine) << "not written over";
+    // Readable again when the program ends on a signal: with nobody there to
+    // be told of a copy, none is made and nothing is written.
+    static std::vector<std::string> notes;
+    notes.clear();
+    SuppressBoxes([](const std::string& text) { notes.push_back(text); });
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+    SuppressBoxes(nullptr);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("The profiles were not saved: pro.dct in the folder " + m_dir.dir() +
+                            " was not loaded whole, and as the program ended with nobody there to be told of a copy"),
+              std::string::npos)
+        << notes[0];
+    EXPECT_TRUE(KeptNames(m_dir.path()).empty());
     EXPECT_TRUE(synced.read("pro.dct") == mine) << "not written over";
     ASSERT_EQ(g_ProList.SaveProfiles(), 1);
     EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("pro.dct")));

@@ -531,6 +531,70 @@ TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsNotWrittenOverAtTheEn
   EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/pro.dct")));
 }
 
+// pro.dct and curid.dct where nothing is saved yet when the program starts,
+// in a folder that is there (a mount point before its disk is mounted, a
+// synchronised folder before it has synchronised): the program goes on with
+// fresh profiles. The user's files arrive there while it runs (a disk mounted
+// there brings files the program never read; so does a synchronising
+// program, which renames each into place); the end on a
+// signal, with nobody there to be told of a copy, writes nothing over them,
+// logs why and ends with status 1. The files are byte for byte as they came,
+// nothing is kept beside them, and the next start loads the user's profiles.
+// So both when the two files are links into that folder and when the whole
+// data folder is.
+TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreNotWrittenOverAtTheEnd) {
+  WriteCfg(2);
+  const std::vector<std::u16string> names = NumberedNames(u"Mine ", 4);
+  const std::string pro = ProDct(names), current("\3\0\0\0", 4);
+  for (const bool wholeFolder : {false, true}) {
+    SCOPED_TRACE(wholeFolder ? "the data folder a link" : "the files links");
+    TempDir synced;
+    const std::string folder = data.file("MorvakTest/");
+    std::filesystem::remove_all(data.file("MorvakTest"));
+    if (wholeFolder) {
+      ASSERT_EQ(symlink(synced.path().c_str(), data.file("MorvakTest").c_str()), 0);
+    } else {
+      std::filesystem::create_directories(folder);
+      for (const std::string name : {"pro.dct", "curid.dct"})
+        ASSERT_EQ(symlink(synced.file(name).c_str(), (folder + name).c_str()), 0);
+    }
+    std::filesystem::remove(desk.file("Log.txt"));
+    const pid_t pid = Start(desk.file("err1.txt"));
+    // The profiles loaded (none) and the window laid out.
+    if (!WaitForText(desk.file("Log.txt"), "Init UI Layout", kDeadline)) {
+      EndAfterFailure(pid);
+      FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err1.txt"));
+    }
+    // Each put in place by a rename, as a synchronising program does.
+    for (const auto& [name, bytes] : {std::pair{"pro.dct", pro}, std::pair{"curid.dct", current}}) {
+      synced.write(std::string(name) + ".part", bytes);
+      ASSERT_EQ(std::rename(synced.file(std::string(name) + ".part").c_str(), synced.file(name).c_str()), 0);
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
+    const std::string log = ReadFile(desk.file("Log.txt"));
+    for (const std::string name : {"pro.dct", "curid.dct"})
+      EXPECT_NE(log.find("Not shown: [Error] " + name + " in the folder " + folder +
+                         " was not saved: the program has not read the file that is there now"),
+                std::string::npos)
+          << name << "\n" << log;
+    EXPECT_TRUE(synced.read("pro.dct") == pro) << "byte for byte";
+    EXPECT_EQ(synced.read("curid.dct"), current);
+    EXPECT_TRUE(KeptProDct().empty());
+    if (!wholeFolder) {
+      for (const std::string name : {"pro.dct", "curid.dct"})
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + name)) << name;
+    }
+
+    // The next start loads them, the third current, and its end writes them
+    // back.
+    EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0) << ReadFile(desk.file("err2.txt"));
+    EXPECT_EQ(ProfileNames(synced.read("pro.dct")), names);
+    EXPECT_EQ(synced.read("curid.dct"), current);
+    std::filesystem::remove_all(data.file("MorvakTest"));
+  }
+}
+
 // A curid.dct that is missing, empty or cut short beside a good pro.dct (a
 // kill between the two files of a save, pro.dct alone from a backup) adds no
 // fresh profiles, however often the program starts so: the first profile is
