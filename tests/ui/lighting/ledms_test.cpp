@@ -94,6 +94,26 @@ class MouseLighting : public MainWndTest {
   void Apply() {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
   }
+  // Reset through its button, its question answered OK.
+  void ClickReset() {
+    CMsgDlgWatch watch;
+    watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+    sim.SimClearTranscript();
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("reset").GetSafeHwnd()));
+    ASSERT_EQ(watch.m_texts.size(), 1u) << "Reset asked first";
+  }
+  // A new window over the profile list read back from disk.
+  void Reopen() {
+    dlg.reset();
+    {
+      CProfileLock lock;
+      g_ProList.RemoveAll();
+    }
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump();
+    p = GetCurProfile();
+  }
   // The simulated mouse's general data of mode m (1-3).
   std::vector<uint8_t> General(int m) {
     char buf[1024] = {};
@@ -433,15 +453,7 @@ TEST_F(MouseLighting, TheStyleListOfModeFourOffersItsStylesShowsTheStoredOneAndO
     // A new window over the profile list read back from disk shows the
     // stored mode and style.
     DestroyMenuEx();
-    dlg.reset();
-    {
-      CProfileLock lock;
-      g_ProList.RemoveAll();
-    }
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
-    p = GetCurProfile();
+    Reopen();
     led = dynamic_cast<CLedMsDlg_7163Sig*>(Panel());
     ASSERT_NE(led, nullptr);
     EXPECT_EQ(Block().Entry[4].dwPacked & 0xFF, 3u);
@@ -831,11 +843,7 @@ TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
     // The fresh profile holds the same defaults, as stored: it reads as what
     // the panel shows.
     EXPECT_EQ(shown(), c.shown) << "the panel over a fresh profile";
-    CMsgDlgWatch watch;
-    watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
-    sim.SimClearTranscript();
-    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("reset").GetSafeHwnd()));
-    ASSERT_EQ(watch.m_texts.size(), 1u) << "Reset asked first";
+    ClickReset();
     ASSERT_GT(sim.SimTranscriptCount(), 0) << "Reset wrote the mouse";
 
     EXPECT_EQ(shown(), c.shown) << "the panel after Reset";
@@ -848,15 +856,7 @@ TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
     for (const Byte& b : c.sent) EXPECT_EQ(g[b.at] & b.mask, b.value) << "byte " << b.at << " the mouse received";
 
     // Read back from disk by a new window: shown and held the same.
-    dlg.reset();
-    {
-      CProfileLock lock;
-      g_ProList.RemoveAll();
-    }
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
-    p = GetCurProfile();
+    Reopen();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(shown(), c.shown) << "the panel over the profile read back";
     EXPECT_EQ(Block().Entry[c.entry].nLevel1, DWORD(c.shown.speed)) << "the profile read back";
@@ -881,24 +881,6 @@ TEST_F(MouseLighting, ResetGivesEveryModeOfATypeThreeMouseTheLightingItsTabShows
   } cases[] = {
       {0x03, 2, 4},  {0x13, 2, 4},  {0x103, 1, 3}, {0x113, 1, 3}, {0x123, 1, 3},
       {0x203, 1, 3}, {0x213, 1, 3}, {0x303, 2, 4}, {0x313, 2, 4},
-  };
-  auto reset = [&] {
-    CMsgDlgWatch watch;
-    watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
-    sim.SimClearTranscript();
-    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("reset").GetSafeHwnd()));
-    ASSERT_EQ(watch.m_texts.size(), 1u) << "Reset asked first";
-  };
-  auto reload = [&] {
-    dlg.reset();
-    {
-      CProfileLock lock;
-      g_ProList.RemoveAll();
-    }
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
-    p = GetCurProfile();
   };
   auto tab = [&](int m) {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0,
@@ -936,7 +918,7 @@ TEST_F(MouseLighting, ResetGivesEveryModeOfATypeThreeMouseTheLightingItsTabShows
     Start(c.fw);
     const int modes = GetModeCount();
     ASSERT_GE(modes, 2) << "the demo mouse has more than one mode";
-    reset();
+    ClickReset();
     for (int m = 0; m < modes; ++m) expectSent(m, c.speed, c.bright);
     for (int m = 0; m < modes; ++m) expectWave(m, c.speed, c.bright);
     for (int m = 0; m < MS_MODE_COUNT; ++m)
@@ -944,7 +926,7 @@ TEST_F(MouseLighting, ResetGivesEveryModeOfATypeThreeMouseTheLightingItsTabShows
 
     // Read back from disk: the same in every mode.
     tab(0);
-    reload();
+    Reopen();
     ASSERT_NE(p, nullptr);
     for (int m = 0; m < modes; ++m) expectWave(m, c.speed, c.bright);
 
@@ -955,7 +937,7 @@ TEST_F(MouseLighting, ResetGivesEveryModeOfATypeThreeMouseTheLightingItsTabShows
       p->Ms.nMode = 0;
     }
     ASSERT_EQ(g_ProList.SaveProfiles(), 1);
-    reload();
+    Reopen();
     ASSERT_NE(p, nullptr);
     for (int m = 0; m < MS_MODE_COUNT; ++m)
       EXPECT_EQ(p->Ms.Mode[m].Led.Entry[0].nLevel1, 1u) << "mode " << m + 1 << " read back";
