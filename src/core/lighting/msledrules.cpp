@@ -54,6 +54,44 @@ std::u16string MsBrightCaption(int level) {
   return HexPercentCaption(LED_MS_BRIGHT_TABLE[MsSliderLevel(level, 1, MS_BRIGHT_LEVELS) - 1]);
 }
 
+MsLedPanel MsLedPanelOf(int fw) {
+  const DWORD code = static_cast<DWORD>(fw);
+  if (code < 256 || (code & 0xF) == 3) return MsLedPanel::Standard;
+  if ((code >> 8) == 3) return MsLedPanel::TwoZone;
+  return MsLedPanel::PerMode;
+}
+
+MS_LED_LOOK MsLedLookOf(int fw, const ST_MS_VAR& ms) {
+  return {fw, static_cast<DWORD>(ms.LedMask), ms.ShowReaction};
+}
+
+void MsLedAsShown(MS_LED_BLOCK* b, const MS_LED_LOOK& look) {
+  if (!b) return;
+  switch (MsLedPanelOf(look.fw)) {
+    case MsLedPanel::Standard: {
+      MS_STD_STATE s;
+      if (MsStdShown(*b, look, &s)) MsStdStore(s, b);
+      return;
+    }
+    case MsLedPanel::PerMode: {
+      MS_SIG_STATE s;
+      const bool family2 = (static_cast<DWORD>(look.fw) >> 8) == 2;
+      if (b->dwEffect < static_cast<DWORD>(MS_SIG_MODES) &&
+          MsSigShown(*b, static_cast<int>(b->dwEffect), family2, &s))
+        MsSigStore(s, b);
+      return;
+    }
+    case MsLedPanel::TwoZone: {
+      int effect[2] = {0, 0};
+      Ms2LightUnpack(b->dwEffect, &effect[0], &effect[1]);
+      MS_2L_ZONE z[2];
+      for (int k = 0; k < 2; ++k) Ms2LightLoadZone(b->Entry[k], effect[k], &z[k]);
+      Ms2LightStore(z[0], z[1], b);
+      return;
+    }
+  }
+}
+
 bool MsCanDisableSwatch(const bool on[8], int id) {
   if (id == 7) return true;
   return id >= 0 && id < LED_TOGGLE_SWATCHES && CanDisableSwatch(on, LED_TOGGLE_SWATCHES);
@@ -89,6 +127,15 @@ bool MsStdLoad(const MS_LED_BLOCK& b, MS_STD_STATE* s, int fallback) {
     s->on[i] = (en.dwColorMask >> i & 1) != 0;
   }
   return true;
+}
+
+bool MsStdShown(const MS_LED_BLOCK& b, const MS_LED_LOOK& look, MS_STD_STATE* s) {
+  int fallback = -1;
+  if ((static_cast<DWORD>(look.fw) & 0xF) == 3) {
+    const std::vector<int> items = LedEffectItems(MS_STD_EFFECTS, MsStdListMask(look.ledMask, look.showReaction));
+    if (!items.empty()) fallback = items.front();
+  }
+  return MsStdLoad(b, s, fallback);
 }
 
 void MsStdPick(const MS_LED_BLOCK& b, int effect, const MS_STD_VIEW& v, MS_STD_STATE* s) {
@@ -271,6 +318,12 @@ bool MsSigLoad(const MS_LED_BLOCK& b, int mode, MS_SIG_STATE* s) {
   if (mode == 4) s->speed2 = Level(en.nLevel1, 1, 6);
   s->bright = Level(en.nLevel2, 1, MS_BRIGHT_LEVELS);
   s->clr = en.clr[0];
+  return true;
+}
+
+bool MsSigShown(const MS_LED_BLOCK& b, int mode, bool family2, MS_SIG_STATE* s) {
+  if (!MsSigLoad(b, mode, s)) return false;
+  s->sub = MsSigShownSub(mode, family2, s->sub);
   return true;
 }
 

@@ -15,6 +15,12 @@
 // picked; while it names none (-1), nothing is stored: a drop-down that
 // shows no item never has its leftover written into the profile.
 //
+// MsLedAsShown is the one answer to "what does a stored block hold, as its
+// panel shows it": the panels load through the same Shown functions, and
+// Reset, new profiles, the profile and .bkm loads and the mouse's encoder
+// pass each mode's block through it, so what is stored and sent is what
+// the panel of that mode shows.
+//
 // Plain code: every configuration value arrives as an argument.
 #pragma once
 #include <string>
@@ -25,6 +31,7 @@
 #include "core/store/profile.h"
 
 struct ST_MS_LED_OPT;
+struct ST_MS_VAR;
 
 // The lighting block of the profile's current mouse mode (a stored mode
 // outside 0 .. 2 counts as 0); null for null.
@@ -42,6 +49,32 @@ std::u16string MsBrightCaption(int level);
 // stays on (CanDisableSwatch, core/lighting/ledrules.h). `on` holds eight
 // states.
 bool MsCanDisableSwatch(const bool on[8], int id);
+
+// The panel a firmware code ([OPT] MsFw) gets: the standard panel below 256
+// and for every code of type 3 (low nibble 3: its mouse takes the standard
+// effects' layout), the two-zone panel for the rest of family 3, the
+// per-mode panel for the rest of families 1 and 2.
+enum class MsLedPanel { Standard, PerMode, TwoZone };
+MsLedPanel MsLedPanelOf(int fw);
+
+// What decides how a stored block is shown: the firmware code and [MS]
+// LedMask and ShowReaction (the standard list's items).
+struct MS_LED_LOOK {
+  int fw = 0;
+  DWORD ledMask = 0;
+  int showReaction = 0;
+};
+// The look of firmware code `fw` under the [MS] block `ms`.
+MS_LED_LOOK MsLedLookOf(int fw, const ST_MS_VAR& ms);
+
+// The block as the panel of `look.fw` shows it and stores it again: the
+// selected effect (mode, zone effects) it loads, with every level it holds
+// read as its slider shows it and its entry written as the panel writes it.
+// A block the panel shows nothing of (a standard effect past the list on a
+// code not of type 3, a per-mode mode past 5) stays as it is. Entries that
+// are not selected stay as they are: a pick reads them through the same
+// slider rule. The same block gives the same result every time.
+void MsLedAsShown(MS_LED_BLOCK* b, const MS_LED_LOOK& look);
 
 // ---- Standard panel (MsFw below 256, or of type 3) ----
 
@@ -79,6 +112,9 @@ struct MS_STD_STATE {
 // the per-mode or two-zone panel stored; it reads as the list's first
 // effect.)
 bool MsStdLoad(const MS_LED_BLOCK& b, MS_STD_STATE* s, int fallback = -1);
+// What the panel shows of the block: MsStdLoad with, on a code of type 3,
+// the list's first effect as the fallback (none when the list is empty).
+bool MsStdShown(const MS_LED_BLOCK& b, const MS_LED_LOOK& look, MS_STD_STATE* s);
 // The user picks effect e (0 .. 13): its speed, brightness and colours from
 // its entry, exactly its shown swatches on (all eight for effect 7 when it
 // shows none); the direction and colourful flag stay. Nothing outside 0 .. 13.
@@ -150,6 +186,9 @@ struct MS_SIG_STATE {
 // Mode m's entry into the controls (SelectMode). False, with `s` unchanged,
 // for m outside 0 .. 5.
 bool MsSigLoad(const MS_LED_BLOCK& b, int mode, MS_SIG_STATE* s);
+// What the panel shows of mode m's entry: MsSigLoad with the sub-mode the
+// mode shows (MsSigShownSub).
+bool MsSigShown(const MS_LED_BLOCK& b, int mode, bool family2, MS_SIG_STATE* s);
 // The selected mode and its entry: speed by the mode's bar (none for modes
 // 0 and 1), brightness, colour 0 and the packed word; nothing while no mode
 // is held.

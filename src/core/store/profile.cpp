@@ -7,6 +7,7 @@
 #include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
+#include "core/lighting/msledrules.h"
 
 namespace {
 
@@ -117,6 +118,17 @@ void InitMsProfile(PROFILE* profile) {
   ms.Mode[2].Led = ms.Mode[0].Led;
 }
 
+void ResetMsProfile(PROFILE* profile) {
+  InitMsProfile(profile);
+  MsLightingAsShown(profile);
+}
+
+void MsLightingAsShown(PROFILE* profile) {
+  if (!profile || gVar.Opt.MsFw == 0) return;
+  const MS_LED_LOOK look = MsLedLookOf(gVar.Opt.MsFw, gVar.Ms);
+  for (MS_MODE_BLOCK& m : profile->Ms.Mode) MsLedAsShown(&m.Led, look);
+}
+
 void RepairProfile(PROFILE* profile) {
   if (!profile) return;
   profile->szSound[PROFILE_SOUND_CHARS - 1] = 0;
@@ -134,4 +146,5 @@ void RepairProfile(PROFILE* profile) {
   if (kb.nSelected > gVar.Kb.EffectNum) kb.nSelected = 0;
   if (kb.nCurGameGroup >= KB_COLOR_GROUPS) kb.nCurGameGroup = 0;
   if (profile->Pad.Led.nSelected >= DWORD(PAD_LED_EFFECTS)) profile->Pad.Led.nSelected = 0;
+  MsLightingAsShown(profile);
 }

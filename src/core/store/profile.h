@@ -137,11 +137,20 @@ void SetProfileSensor(PROFILE* profile, DWORD sensor);
 
 // The mouse block's defaults from the configuration.
 void InitMsProfile(PROFILE* profile);
+// The mouse block a Reset and a new profile store: InitMsProfile's defaults
+// with the lighting of every mode as its panel shows it (MsLightingAsShown).
+void ResetMsProfile(PROFILE* profile);
+// The lighting block of each of the three mouse modes as the configured
+// firmware code's panel shows it, and so stores and sends it (MsLedAsShown,
+// core/lighting/msledrules.h). Nothing without a configured mouse ([OPT]
+// MsFw 0).
+void MsLightingAsShown(PROFILE* profile);
 
 // Makes a record read from a file safe to use: texts terminated, and the mouse
 // mode, the key-set indexes, the selected lighting effects of mouse, keyboard
 // and pad and the keyboard's colour group set to 0 (their default) when out
-// of range.
+// of range; then the mouse's lighting as its panels show it
+// (MsLightingAsShown).
 void RepairProfile(PROFILE* profile);
 
 // True when a slot of pro.dct holds a profile.

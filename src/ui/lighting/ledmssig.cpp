@@ -90,12 +90,11 @@ void CLedMsDlg_7163Sig::SelectMode(int mode) {
   PROFILE* p = GetCurProfile();
   if (!p || mode < 0 || mode >= MS_SIG_MODES) return;
   MS_SIG_STATE s = FromControls();
+  const bool family2 = MsFwFamilyIs2() != 0;
   {
     CProfileLock lock;
-    if (!MsSigLoad(*GetMsLedBlock(p), mode, &s)) return;
+    if (!MsSigShown(*GetMsLedBlock(p), mode, family2, &s)) return;
   }
-  const bool family2 = MsFwFamilyIs2() != 0;
-  s.sub = MsSigShownSub(mode, family2, s.sub);
   m_state = s;
   const MS_SIG_VIEW v = MsSigView(mode, family2, s.sub);
   m_barSpeed.setVisible(v.speed);

@@ -136,11 +136,10 @@ void CLedMsDlg_7163Std::LoadFromProfile(PROFILE* profile) {
   MS_STD_STATE s = FromControls();
   // A type-3 mouse's block may hold what the per-mode or two-zone panel
   // stored: an effect this list cannot show reads as its first.
-  const int fallback = MsFwTypeIs3() && m_cbEffect.GetCount() > 0 ? m_cbEffect.GetItemValue(0) : -1;
   bool loaded = false;
   {
     CProfileLock lock;
-    loaded = MsStdLoad(*GetMsLedBlock(profile), &s, fallback);
+    loaded = MsStdShown(*GetMsLedBlock(profile), MsLedLookOf(gVar.Opt.MsFw, gVar.Ms), &s);
   }
   if (!loaded) {
     // Nothing of this block can be shown: the list shows no item and nothing

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/device/dev.h"
 #include "core/device/families.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
+#include "core/lighting/msledrules.h"
 #include "ui/controls/skin.h"
 #include "ui/keys/keymsdlg.h"
 #include "ui/lighting/ledkb.h"
@@ -56,8 +56,11 @@ CDevPanel* MakeMousePicture(const PAGE_BUILD&) {
 // layout (the apply's FillLedType3), so what the panel shows is what the
 // mouse gets.
 CDevPanel* MakeMouseLighting(const PAGE_BUILD& b) {
-  if (MsFwIsSingleByte() || MsFwTypeIs3()) return MakeLighting<CLedMsDlg_7163Std>(b);
-  if (MsFwFamilyIs3()) return MakeLighting<CLedMsDlg_2Light>(b);
+  switch (MsLedPanelOf(gVar.Opt.MsFw)) {
+    case MsLedPanel::Standard: return MakeLighting<CLedMsDlg_7163Std>(b);
+    case MsLedPanel::TwoZone: return MakeLighting<CLedMsDlg_2Light>(b);
+    case MsLedPanel::PerMode: break;
+  }
   return MakeLighting<CLedMsDlg_7163Sig>(b);
 }
 

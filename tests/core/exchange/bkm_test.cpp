@@ -228,6 +228,39 @@ TEST_F(BkmTest, RoundTripToAnotherInstallation) {
   EXPECT_EQ(U32At(m_dir.read("curid.dct"), 0), id);
 }
 
+// A file whose type-3 mouse of family 1 holds Wave at speed 0 in every mode
+// (a level no slider has, as an older Reset stored the modes not on screen)
+// is imported holding Wave at speed 1 in every mode, as the lighting panel
+// shows it and the mouse is sent it; the rest of the lighting is as the
+// file has it.
+TEST_F(BkmTest, AnImportedMouseLightingIsStoredAsItsPanelShowsItInEveryMode) {
+  gVar.Opt.MsFw = 0x113;
+  MakeGameProfile();
+  for (MS_MODE_BLOCK& m : m_game->Ms.Mode) {
+    ASSERT_EQ(m.Led.dwEffect, 0u);
+    ASSERT_EQ(m.Led.Entry[0].nLevel1, 0u) << "the defaults of family 1";
+  }
+  m_game->Ms.Mode[1].Led.Entry[0].nLevel2 = 9;  // past the brightness bar too
+  const PROFILE original = *m_game;
+  Export("Wave.bkm");
+  FreshInstallation();
+  NewCurrent(u"Other");
+
+  const DWORD id = Import("Wave.bkm");
+  ASSERT_NE(id, 0u);
+  const PROFILE* p = g_ProList.FindById(id);
+  ASSERT_NE(p, nullptr);
+  for (int m = 0; m < MS_MODE_COUNT; ++m) {
+    SCOPED_TRACE(m);
+    const MS_LED_BLOCK& led = p->Ms.Mode[m].Led;
+    EXPECT_EQ(led.dwEffect, 0u);
+    EXPECT_EQ(led.Entry[0].nLevel1, 1u);
+    EXPECT_EQ(led.Entry[0].nLevel2, m == 1 ? 1u : 3u);
+    EXPECT_EQ(std::memcmp(&led.Entry[1], &original.Ms.Mode[m].Led.Entry[1], sizeof(MS_LED_ENTRY) * 13), 0)
+        << "the entries not shown are as the file has them";
+  }
+}
+
 TEST_F(BkmTest, ProfileNameThatExistsIsRefused) {
   MakeGameProfile();
   Export("gAmE.bkm");

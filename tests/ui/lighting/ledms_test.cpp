@@ -22,6 +22,7 @@
 #include <typeinfo>
 
 #include "base/messages.h"
+#include "core/app/fwcodes.h"
 #include "core/lighting/msledrules.h"
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
@@ -92,6 +93,26 @@ class MouseLighting : public MainWndTest {
   }
   void Apply() {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
+  }
+  // Reset through its button, its question answered OK.
+  void ClickReset() {
+    CMsgDlgWatch watch;
+    watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+    sim.SimClearTranscript();
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("reset").GetSafeHwnd()));
+    ASSERT_EQ(watch.m_texts.size(), 1u) << "Reset asked first";
+  }
+  // A new window over the profile list read back from disk.
+  void Reopen() {
+    dlg.reset();
+    {
+      CProfileLock lock;
+      g_ProList.RemoveAll();
+    }
+    dlg = std::make_unique<CMorvakDlg>();
+    dlg->OnInitDialog();
+    Pump();
+    p = GetCurProfile();
   }
   // The simulated mouse's general data of mode m (1-3).
   std::vector<uint8_t> General(int m) {
@@ -432,15 +453,7 @@ TEST_F(MouseLighting, TheStyleListOfModeFourOffersItsStylesShowsTheStoredOneAndO
     // A new window over the profile list read back from disk shows the
     // stored mode and style.
     DestroyMenuEx();
-    dlg.reset();
-    {
-      CProfileLock lock;
-      g_ProList.RemoveAll();
-    }
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
-    p = GetCurProfile();
+    Reopen();
     led = dynamic_cast<CLedMsDlg_7163Sig*>(Panel());
     ASSERT_NE(led, nullptr);
     EXPECT_EQ(Block().Entry[4].dwPacked & 0xFF, 3u);
@@ -830,11 +843,7 @@ TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
     // The fresh profile holds the same defaults, as stored: it reads as what
     // the panel shows.
     EXPECT_EQ(shown(), c.shown) << "the panel over a fresh profile";
-    CMsgDlgWatch watch;
-    watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
-    sim.SimClearTranscript();
-    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("reset").GetSafeHwnd()));
-    ASSERT_EQ(watch.m_texts.size(), 1u) << "Reset asked first";
+    ClickReset();
     ASSERT_GT(sim.SimTranscriptCount(), 0) << "Reset wrote the mouse";
 
     EXPECT_EQ(shown(), c.shown) << "the panel after Reset";
@@ -847,21 +856,97 @@ TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
     for (const Byte& b : c.sent) EXPECT_EQ(g[b.at] & b.mask, b.value) << "byte " << b.at << " the mouse received";
 
     // Read back from disk by a new window: shown and held the same.
-    dlg.reset();
-    {
-      CProfileLock lock;
-      g_ProList.RemoveAll();
-    }
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
-    p = GetCurProfile();
+    Reopen();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(shown(), c.shown) << "the panel over the profile read back";
     EXPECT_EQ(Block().Entry[c.entry].nLevel1, DWORD(c.shown.speed)) << "the profile read back";
     EXPECT_EQ(Block().Entry[c.entry].nLevel2, DWORD(c.shown.bright)) << "the profile read back";
     dlg.reset();
     std::fill(std::begin(gVar.Ms.LedParam), std::end(gVar.Ms.LedParam), 0);
+  }
+}
+
+// Reset on every firmware code of type 3, in every mode the mouse has: each
+// mode's tab shows the standard panel on Wave at the speed and brightness
+// the profile stores and that mode's general data in the mouse holds (byte
+// 45 the effect code, byte 46 brightness and speed as nibbles). Families 1
+// and 2 give Wave a speed of 0, which no slider has: it is speed 1 in every
+// mode. A profile stored with that 0 in every mode (as Reset once stored the
+// modes not on screen) is read back as speed 1 in every mode, shown, held
+// and, on Apply, sent alike.
+TEST_F(MouseLighting, ResetGivesEveryModeOfATypeThreeMouseTheLightingItsTabShows) {
+  const struct {
+    int fw;
+    int speed, bright;  // Wave after Reset
+  } cases[] = {
+      {0x03, 2, 4},  {0x13, 2, 4},  {0x103, 1, 3}, {0x113, 1, 3}, {0x123, 1, 3},
+      {0x203, 1, 3}, {0x213, 1, 3}, {0x303, 2, 4}, {0x313, 2, 4},
+  };
+  auto tab = [&](int m) {
+    SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0,
+                reinterpret_cast<LPARAM>(dlg->Button(("mode" + std::to_string(m + 1)).c_str()).GetSafeHwnd()));
+    Pump();
+    ASSERT_EQ(GetMouseMode(p), m);
+  };
+  // What mode m's tab shows and the profile holds: Wave at speed and brightness.
+  auto expectWave = [&](int m, int speed, int bright) {
+    SCOPED_TRACE(testing::Message() << "mode " << m + 1);
+    tab(m);
+    auto* led = dynamic_cast<CLedMsDlg_7163Std*>(Panel());
+    ASSERT_NE(led, nullptr);
+    EXPECT_EQ(led->HeldEffect(), 0) << "shown";
+    EXPECT_EQ(led->SpeedBar().GetPos(), speed) << "shown";
+    EXPECT_EQ(led->BrightBar().GetPos(), bright) << "shown";
+    EXPECT_EQ(Block().dwEffect, 0u) << "stored";
+    EXPECT_EQ(Block().Entry[0].nLevel1, DWORD(speed)) << "stored";
+    EXPECT_EQ(Block().Entry[0].nLevel2, DWORD(bright)) << "stored";
+  };
+  auto expectSent = [&](int m, int speed, int bright) {
+    const std::vector<uint8_t> g = General(m + 1);
+    ASSERT_EQ(g.size(), 140u);
+    EXPECT_EQ(g[45], 1) << "mode " << m + 1 << ": Wave";
+    EXPECT_EQ(g[46], bright << 4 | speed) << "mode " << m + 1 << ": brightness and speed";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "MsFw 0x" << std::hex << c.fw);
+    {
+      CProfileLock lock;
+      g_ProList.RemoveAll();
+      std::filesystem::remove(AppData("pro.dct"));
+      std::filesystem::remove(AppData("curid.dct"));
+    }
+    Start(c.fw);
+    const int modes = GetModeCount();
+    ASSERT_GE(modes, 2) << "the demo mouse has more than one mode";
+    ClickReset();
+    for (int m = 0; m < modes; ++m) expectSent(m, c.speed, c.bright);
+    for (int m = 0; m < modes; ++m) expectWave(m, c.speed, c.bright);
+    for (int m = 0; m < MS_MODE_COUNT; ++m)
+      EXPECT_EQ(p->Ms.Mode[m].Led.Entry[0].nLevel1, DWORD(c.speed)) << "mode " << m + 1 << " stored";
+
+    // Read back from disk: the same in every mode.
+    tab(0);
+    Reopen();
+    ASSERT_NE(p, nullptr);
+    for (int m = 0; m < modes; ++m) expectWave(m, c.speed, c.bright);
+
+    // A stored Wave at speed 0 in every mode reads as speed 1 in every mode.
+    {
+      CProfileLock lock;
+      for (MS_MODE_BLOCK& mode : p->Ms.Mode) mode.Led.Entry[0].nLevel1 = 0;
+      p->Ms.nMode = 0;
+    }
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    Reopen();
+    ASSERT_NE(p, nullptr);
+    for (int m = 0; m < MS_MODE_COUNT; ++m)
+      EXPECT_EQ(p->Ms.Mode[m].Led.Entry[0].nLevel1, 1u) << "mode " << m + 1 << " read back";
+    for (int m = 0; m < modes; ++m) {
+      expectWave(m, 1, c.bright);
+      Apply();
+      expectSent(m, 1, c.bright);
+    }
+    dlg.reset();
   }
 }
 

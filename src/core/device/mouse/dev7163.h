@@ -190,7 +190,10 @@ class CDev7163 : public CHidDev {
 
   // The general data block of one mode (1-3) from the profile's mode block.
   void FillGeneral(BYTE* general, const MS_MODE_BLOCK& mode, int modeNumber, const APPLY_CONTEXT& ctx);
-  // The lighting part of the general data, in the layout the firmware code selects.
+  // The lighting part of the general data, in the layout the firmware code
+  // selects, of the block as the mode's lighting panel shows it
+  // (MsLedAsShown): a level or effect the panel cannot show is sent as the
+  // panel shows it.
   void FillLed(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx);
 
  private:

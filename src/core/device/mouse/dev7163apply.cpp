@@ -17,6 +17,7 @@
 #include "core/device/mouse/msreport.h"
 #include "core/exchange/exchange.h"
 #include "core/keys/gun.h"
+#include "core/lighting/msledrules.h"
 #include "core/store/mousesys.h"
 #include "core/store/profile.h"
 #include "platform/msgbox.h"
@@ -232,17 +233,20 @@ void FillLedTwoLight(BYTE* g, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ct
 }
 
 void CDev7163::FillLed(BYTE* general, const MS_MODE_BLOCK& mode, const APPLY_CONTEXT& ctx) {
+  // The mouse gets what the mode's lighting panel shows of the block.
+  MS_MODE_BLOCK shown = mode;
+  MsLedAsShown(&shown.Led, MsLedLookOf(ctx.msFw, ctx.Ms()));
   const DWORD fw = static_cast<DWORD>(ctx.msFw);
   if ((fw & 0xF) == kMsFwType3)
-    FillLedType3(general, mode, ctx);
+    FillLedType3(general, shown, ctx);
   else if ((fw >> 8) == 3)
-    FillLedTwoLight(general, mode, ctx);
+    FillLedTwoLight(general, shown, ctx);
   else if (fw < 256)
-    FillLedStandard(general, mode, ctx);
+    FillLedStandard(general, shown, ctx);
   else if ((fw >> 8) == 2)
-    FillLedFamily2(general, mode, ctx);
+    FillLedFamily2(general, shown, ctx);
   else
-    FillLedSimple(general, mode, ctx);
+    FillLedSimple(general, shown, ctx);
 }
 
 void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber, const APPLY_CONTEXT& ctx) {

@@ -505,7 +505,7 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& 
   return out->macroCount + 65536 * out->bulletCount;
 }
 
-void CDev7163::InitProfile(PROFILE* profile) { InitMsProfile(profile); }
+void CDev7163::InitProfile(PROFILE* profile) { ResetMsProfile(profile); }
 
 void CDev7163::SetProfileSensor(PROFILE* profile, DWORD sensor) { ::SetProfileSensor(profile, sensor); }
 

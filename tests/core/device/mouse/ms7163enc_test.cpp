@@ -472,11 +472,11 @@ TEST_F(Ms7163EncTest, StandardLightingLayout) {
     std::vector<std::pair<int, BYTE>> bytes;
   };
   const Case cases[] = {
-      {0, {{45, 1}, {46, 0x52}, {47, 1}, {122, 0}}},
-      {1, {{45, 2}, {48, 0x5F}, {49, 0x20}, {50, 0x02}, {51, 0xA1}}},  // first colour in use is colour 1
-      {2, {{45, 3}, {52, 0x52}, {53, 2}, {54, 0x20}, {57, 0x40}, {60, 0}}},
-      {5, {{45, 6}, {77, 0x5F}, {78, 0x20}, {81, 0x40}, {84, 0}}},
-      {6, {{45, 7}, {108, 0x52}, {109, 0x20}, {112, 0x40}}},
+      {0, {{45, 1}, {46, 0x42}, {47, 1}, {122, 0}}},
+      {1, {{45, 2}, {48, 0x4F}, {49, 0x20}, {50, 0x02}, {51, 0xA1}}},  // first colour in use is colour 1
+      {2, {{45, 3}, {52, 0x42}, {53, 2}, {54, 0x20}, {57, 0x40}, {60, 0}}},
+      {5, {{45, 6}, {77, 0x4F}, {78, 0x20}, {81, 0x40}, {84, 0}}},
+      {6, {{45, 7}, {108, 0x42}, {109, 0x20}, {112, 0x40}}},
       {9, {{45, 10}, {117, 0xF2}}},
       {10, {{45, 0}, {122, 3}}},  // lighting off: the configured off value
       {13, {{45, 14}, {46, 0xFF}}},
@@ -484,7 +484,7 @@ TEST_F(Ms7163EncTest, StandardLightingLayout) {
   for (const Case& c : cases) {
     BYTE g[MS_DATA_PAYLOAD];
     std::memset(g, 0xFF, sizeof g);
-    dev.FillLed(g, LedMode(c.effect, 2, 5, 0x0A), Ctx());
+    dev.FillLed(g, LedMode(c.effect, 2, 4, 0x0A), Ctx());
     for (auto [at, value] : c.bytes) EXPECT_EQ(g[at], value) << "effect " << c.effect << " byte " << at;
   }
   // Colour components in the configured order.
@@ -508,16 +508,16 @@ TEST_F(Ms7163EncTest, OtherLightingLayouts) {
   };
   const Case cases[] = {
       // type 3: effects 7 to 10 sit six bytes lower; ShowReaction 0 writes no colours for 10
-      {0x13, 6, {{45, 7}, {102, 0x52}, {103, 0x20}, {122, 0xEE}}},
+      {0x13, 6, {{45, 7}, {102, 0x42}, {103, 0x20}, {122, 0xEE}}},
       {0x13, 9, {{45, 10}, {111, 0xE2}, {112, 0xEE}}},
       // simple (family 1, type 1)
       {0x101, 0, {{45, 0x00}, {122, 1}}},
-      {0x101, 1, {{45, 0x11}, {46, 2}, {48, 5}, {122, 0}}},
+      {0x101, 1, {{45, 0x11}, {46, 2}, {48, 4}, {122, 0}}},
       {0x101, 3, {{45, 0x22}, {46, 3}, {52, 2}, {77, 3}, {78, 0xEE}}},
       {0x101, 4, {{45, 0x32}, {46, 2}, {76, 2}, {77, 3}}},
       {0x101, 5, {{45, 0xEE}, {122, 0xEE}}},  // no such lighting mode: nothing written
       // family 2: first colour as a triple
-      {0x201, 1, {{45, 0x1E}, {46, 1}, {48, 5}, {49, 0x10}, {50, 0x01}, {51, 0xA0}}},
+      {0x201, 1, {{45, 0x1E}, {46, 1}, {48, 4}, {49, 0x10}, {50, 0x01}, {51, 0xA0}}},
       {0x201, 2, {{45, 0x2E}, {46, 1}, {52, 2}, {49, 0x10}}},
       {0x201, 3, {{45, 0x2E}, {46, 3}, {52, 2}, {49, 0xEE}}},
   };
@@ -526,7 +526,7 @@ TEST_F(Ms7163EncTest, OtherLightingLayouts) {
     cfg.ms.ShowDpiColor = 1;
     BYTE g[MS_DATA_PAYLOAD];
     std::memset(g, 0xEE, sizeof g);
-    dev.FillLed(g, LedMode(c.effect, 2, 5, 0x0A), Ctx());
+    dev.FillLed(g, LedMode(c.effect, 2, 4, 0x0A), Ctx());
     for (auto [at, value] : c.bytes)
       EXPECT_EQ(g[at], value) << std::hex << "fw " << c.msFw << " effect " << c.effect << " byte " << std::dec << at;
   }
@@ -547,19 +547,51 @@ TEST_F(Ms7163EncTest, OtherLightingLayouts) {
   EXPECT_EQ(Bytes(g + 113, g + 119), (Bytes{0x10, 0x01, 0xA0, 0x30, 0x03, 0xA2}));
 }
 
+// A block holding what its lighting panel cannot show goes to the mouse as
+// the panel shows it: a level past its slider as the slider's lowest, on a
+// type-3 code an effect past the list as the list's first (Wave).
+TEST_F(Ms7163EncTest, LightingThePanelCannotShowIsSentAsThePanelShowsIt) {
+  struct Case {
+    int msFw;
+    DWORD effect, level1, level2;
+    std::vector<std::pair<int, BYTE>> bytes;
+  };
+  const Case cases[] = {
+      // Wave at speed 0, the defaults of type-3 codes of families 1 and 2.
+      {0x103, 0, 0, 3, {{45, 1}, {46, 0x31}}},
+      {0x113, 0, 0, 3, {{45, 1}, {46, 0x31}}},
+      {0x213, 0, 0, 3, {{45, 1}, {46, 0x31}}},
+      // Speed 7 and brightness 0 on the bars of 3 and 4 levels.
+      {0x12, 2, 7, 0, {{45, 3}, {52, 0x11}}},
+      {0x313, 6, 7, 0, {{45, 7}, {102, 0x11}}},
+      // Effect 12 is past the type-3 list: Wave with Wave's entry.
+      {0x203, 12, 2, 4, {{45, 1}, {46, 0x42}}},
+      // The per-mode panel's mode 4 with speed 9 on its bar of 6.
+      {0x112, 4, 9, 3, {{45, 0x32}, {76, 1}}},
+  };
+  for (const Case& c : cases) {
+    msFw = c.msFw;
+    BYTE g[MS_DATA_PAYLOAD];
+    std::memset(g, 0xEE, sizeof g);
+    dev.FillLed(g, LedMode(c.effect, c.level1, c.level2, 0xFF), Ctx());
+    for (auto [at, value] : c.bytes)
+      EXPECT_EQ(g[at], value) << std::hex << "fw " << c.msFw << " effect " << c.effect << " byte " << std::dec << at;
+  }
+}
+
 TEST_F(Ms7163EncTest, TwoLightLayout) {
   msFw = 0x301;
   MS_MODE_BLOCK m = LedMode(0, 0, 0, 0);
   m.Led.dwEffect = 0x00040000 | 0;  // light 1 effect 0, light 2 effect 4
-  m.Led.Entry[0] = LedMode(0, 3, 9, 0x83).Led.Entry[0];
-  m.Led.Entry[1] = LedMode(0, 4, 6, 0x06).Led.Entry[1];
+  m.Led.Entry[0] = LedMode(0, 3, 2, 0x83).Led.Entry[0];
+  m.Led.Entry[1] = LedMode(0, 4, 3, 0x06).Led.Entry[1];
   BYTE g[MS_DATA_PAYLOAD];
   std::memset(g, 0xEE, sizeof g);
   dev.FillLed(g, m, Ctx());
   EXPECT_EQ(g[79], 0x1E);
   EXPECT_EQ(g[80], 1);
   EXPECT_EQ(Bytes(g + 82, g + 85), (Bytes{0x10, 0x01, 0xA0}));
-  EXPECT_EQ(g[81], 9);
+  EXPECT_EQ(g[81], 2);
   EXPECT_EQ(g[85], 3);
   EXPECT_EQ(g[108], 3);
   EXPECT_EQ(g[109], 3);
@@ -569,7 +601,7 @@ TEST_F(Ms7163EncTest, TwoLightLayout) {
   EXPECT_EQ(g[45], 0x0E);  // light 2 effect 4: 0
   EXPECT_EQ(g[46], 2);
   EXPECT_EQ(g[49], 0xEE);  // only light effect 0 writes its first colour
-  EXPECT_EQ(g[48], 6);
+  EXPECT_EQ(g[48], 3);
   EXPECT_EQ(g[52], 4);
   EXPECT_EQ(g[75], 4);
   EXPECT_EQ(g[76], 4);
