@@ -4,6 +4,8 @@
 // refusals; key sets.
 #include <QLineEdit>
 
+#include <filesystem>
+
 #include "base/strutil.h"
 #include "core/exchange/exchange.h"
 #include "core/keys/keynames.h"
@@ -428,6 +430,141 @@ TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {
   Pump();
   EXPECT_EQ(p->Ms.Mode[1].nKeySet, 0u);
   EXPECT_EQ(panel->KeyButton(3).GetText(), u"Ctrl + C");
+}
+
+
+// Profiles that hold functions on keys the demo mouse (eight keys) does not
+// have, as one made for a mouse with more keys does, brought in through the
+// program's doors: saved to pro.dct and loaded again, or exported to a .bkm
+// file and imported from it.
+class HiddenKeysTest : public KeyPanelTest {
+ protected:
+  enum class Door { Reload, Import };
+  struct Pass {
+    Door door;
+    int mode;
+  };
+  static constexpr Pass kPasses[] = {{Door::Reload, 0}, {Door::Reload, 1}, {Door::Import, 0}, {Door::Import, 1}};
+  static std::string Name(const Pass& p) {
+    return std::string(p.door == Door::Reload ? "reloaded" : "imported") + ", mode " + std::to_string(p.mode);
+  }
+
+  // `edit` changes the current key table of every mode (with the mode) of
+  // the current profile; the profile then comes back through `pass.door`
+  // and the panel shows mode `pass.mode` of it. The simulated mouse forgets
+  // what it was sent.
+  void ThroughDoor(const Pass& pass, const std::function<void(KeyInfo*, int)>& edit) {
+    ASSERT_EQ(GetMsKeyCount(), 8);
+    {
+      CProfileLock lock;
+      PROFILE* p = GetCurProfile();
+      for (int m = 0; m < MS_MODE_COUNT; ++m) edit(GetMouseKeyTable(p, m, -1), m);
+      p->Ms.nMode = static_cast<DWORD>(pass.mode);
+    }
+    if (pass.door == Door::Reload) {
+      const DWORD id = GetCurProfile()->dwId;
+      ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+      LoadProfileList();
+      dlg->SelectProfileById(id);
+    } else {
+      const std::string file = data.file("Hidden" + std::to_string(++m_files) + ".bkm");
+      QTimer fileDialog;
+      OnNextFileDialog(file, fileDialog);
+      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 3, 2);
+      ASSERT_TRUE(std::filesystem::exists(file));
+      const DWORD was = GetCurProfile()->dwId;
+      OnNextFileDialog(file, fileDialog);
+      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 4, 2);
+      ASSERT_NE(GetCurProfile()->dwId, was) << "the import made no profile";
+    }
+    Pump();
+    ShowMode(pass.mode);
+    sim.SimDeviceCommand("mouse", "clear");
+  }
+
+  testhex::Bytes Gun() {
+    char buffer[1024] = {};
+    sim.SimDeviceQuery("mouse", "gun", buffer, sizeof buffer);
+    return testhex::FromHex(buffer);
+  }
+  std::string Query(const char* what) {
+    char buffer[1024] = {};
+    sim.SimDeviceQuery("mouse", what, buffer, sizeof buffer);
+    return buffer;
+  }
+
+ private:
+  int m_files = 0;
+};
+
+// A sniper key stored on key 11 (colour 01 02 03) is not the mouse's: the
+// picker puts the sniper key on key 2 without telling it is taken, and Apply
+// sends key 2 as the sniper key (0x950) and its colour, the colour panel's
+// red (FF 00 00), in bytes 33 to 35 of the gun data, with the mode's gun
+// value in byte 36; no gun key of the mouse's own gives a colour.
+TEST_F(HiddenKeysTest, ASniperOnAKeyTheMouseDoesNotHaveIsNeitherTakenNorSent) {
+  Start();
+  for (const Pass& pass : kPasses) {
+    SCOPED_TRACE(Name(pass));
+    ThroughDoor(pass, [](KeyInfo* t, int m) {
+      t[1] = g_defMsKEY[m][1];
+      t[10] = PackKeySnipeMsKey(0x030201);
+      t[10].dwMatrixInx = 11;
+    });
+    ASSERT_EQ(Shown()[10].dwParameter, 0x030201u) << "the door keeps the stored record";
+    CMsgDlgWatch msgs;
+    msgs.Otherwise([](CMsgDlg* d) { Click(d->OkButton()); });
+    watch.Next<CColorPanelDlg>([](CColorPanelDlg* d) { Click(d->OkButton()); });
+    PickFromMenu(1, MS_MENU_KEY_SNIPE);
+    EXPECT_TRUE(msgs.m_texts.empty()) << ToUtf8(msgs.m_texts.front());
+    ASSERT_EQ(Shown()[1].dwFuncCode, MakeFuncCode(FUN_TYPE_SPECIAL, FUN_KEY_SNIPE));
+    ASSERT_EQ(Shown()[1].dwParameter, 0x0000FFu);
+
+    Apply();
+    ASSERT_TRUE(PumpUntil([&] { return !Gun().empty(); }, 10000)) << "no gun data sent";
+    testhex::Bytes expected(63, 0);
+    expected[33] = 0xFF;
+    expected[36] = static_cast<BYTE>(GetCurProfile()->Ms.Mode[pass.mode].dwGun);
+    EXPECT_EQ(Gun(), expected);
+    EXPECT_EQ(MatrixCode(pass.mode, g_defMsKEY[0][1].dwMatrixInx - 1), 0x950u);
+    EXPECT_EQ(MatrixCode(pass.mode, 10), 0x150u);
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  }
+}
+
+// Ten macros stored on keys 9 to 18 take none of the mouse's ten buffers, as
+// those keys are not the mouse's: a macro picked for key 2 is stored without
+// a refusal, and Apply gives it buffer 1 and sends no other macro.
+TEST_F(HiddenKeysTest, MacrosOnKeysTheMouseDoesNotHaveLeaveItsBuffersToItsOwnKeys) {
+  Start("", PutManyMacros);
+  for (const Pass& pass : kPasses) {
+    SCOPED_TRACE(Name(pass));
+    ThroughDoor(pass, [](KeyInfo* t, int m) {
+      t[1] = g_defMsKEY[m][1];
+      for (int i = 0; i < 10; ++i) {
+        t[8 + i] = PackMacroMsKey(kManyMacros + 1 + DWORD(i));
+        t[8 + i].dwMatrixInx = 9 + i;
+      }
+    });
+    ASSERT_EQ(FuncType(Shown()[17]), FUN_TYPE_MACRO) << "the door keeps the stored records";
+    CMsgDlgWatch msgs;
+    msgs.Otherwise([](CMsgDlg* d) { Click(d->OkButton()); });
+    watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
+      d->Tree().SelectByData(kManyMacros + 11);
+      Click(d->OkButton());
+    });
+    PickFromMenu(1, MS_MENU_MACRO);
+    EXPECT_TRUE(msgs.m_texts.empty()) << ToUtf8(msgs.m_texts.front());
+    ASSERT_EQ(Shown()[1].dwMacroId, kManyMacros + 11) << "the macro was refused";
+
+    Apply();
+    const int position = g_defMsKEY[0][1].dwMatrixInx - 1;
+    ASSERT_TRUE(PumpUntil([&] { return MatrixCode(pass.mode, position) == 0x01010170; }, 10000))
+        << std::hex << MatrixCode(pass.mode, position);
+    EXPECT_EQ(Query("macros"), "1");
+    for (int i = 8; i < 20; ++i) EXPECT_EQ(MatrixCode(pass.mode, i), 0x150u) << "position " << i;
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  }
 }
 
 }  // namespace
