@@ -220,25 +220,29 @@ void PutManyMacros() {
   PutMacros();
 }
 
+// A macro of 170 events in the user data folder: Shift held around 84 presses
+// of A; the mouse holds 167 of them.
+constexpr DWORD kLongId = 0x00A1C0;
+void PutLongMacro() {
+  ST_MACRO m{};
+  NewMacroRecord(u"Long", &m);
+  m.dwId = kLongId;
+  int n = 0;
+  m.Events[n++] = MakeMacroEvent(0x10, 1, 20);  // Shift down
+  for (int i = 0; i < 84; ++i) {
+    m.Events[n++] = MakeMacroEvent('A', 1, 20);
+    m.Events[n++] = MakeMacroEvent('A', 0, 20);
+  }
+  m.Events[n++] = MakeMacroEvent(0x10, 0, 20);  // Shift up: event 170
+  ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Long.mcf", 0), 1);
+}
+
 // A stored macro longer than a macro block of the mouse (made for a device
 // that holds more, or imported) put on a key: the user is told how much of it
 // the mouse plays, and the mouse gets just that, with Shift, held across the
 // cut, released at its end.
 TEST_F(KeyPanelTest, AMacroLongerThanTheMouseHoldsIsToldWhenPutOnAKeyAndSentCutWithItsKeysReleased) {
-  constexpr DWORD kLongId = 0x00A1C0;
-  Start("", [] {
-    ST_MACRO m{};
-    NewMacroRecord(u"Long", &m);
-    m.dwId = kLongId;
-    int n = 0;
-    m.Events[n++] = MakeMacroEvent(0x10, 1, 20);  // Shift down
-    for (int i = 0; i < 84; ++i) {
-      m.Events[n++] = MakeMacroEvent('A', 1, 20);
-      m.Events[n++] = MakeMacroEvent('A', 0, 20);
-    }
-    m.Events[n++] = MakeMacroEvent(0x10, 0, 20);  // Shift up: event 170
-    ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Long.mcf", 0), 1);
-  });
+  Start("", PutLongMacro);
   ASSERT_NE(FindMacro(kLongId), nullptr);
   CMsgDlgWatch msgs;
   watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
@@ -356,6 +360,31 @@ TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimit)
   PickFromMenu(1, 0x05000000);
   EXPECT_EQ(Shown()[1].dwMacroId, kManyMacros + 3);
   EXPECT_EQ(msgs.m_texts.size(), 2u);
+}
+
+// A macro longer than the mouse holds, picked for a key when the key set's
+// macros fill the buffers: it is refused, and the user is told only that,
+// not how much of it the mouse would play on the key it does not get.
+TEST_F(MacroBufferTest, ALongMacroRefusedPastTheBuffersIsToldOnlyTheRefusal) {
+  sensorLines = kTwelveKeys;
+  Start("", [] {
+    PutManyMacros();
+    PutLongMacro();
+  });
+  ShowMode(1);
+  StoreMacros(2, 10);
+  const KeyInfo before = Shown()[1];
+  CMsgDlgWatch msgs;
+  msgs.Otherwise([](CMsgDlg* d) { Click(d->OkButton()); });
+  watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
+    d->Tree().SelectByData(kLongId);
+    Click(d->OkButton());
+  });
+  PickFromMenu(1, MS_MENU_MACRO);
+  const std::u16string refusal = FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"}));
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty() && msgs.m_texts.back() == refusal; }));
+  EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{refusal});
+  EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode) << "nothing stored";
 }
 
 // A stored key set that plays more than the buffers hold, applied: the keys
