@@ -179,7 +179,8 @@ TEST_F(MouseKeyPlacesTest, GunAndSniperKeysTheMouseDoesNotHaveReachNoGunData) {
         const Bytes matrix = Matrix(mode < 0 ? 1 : mode + 1);
         ASSERT_EQ(matrix.size(), 80u);
         for (int i = 0; i < 20; ++i) {
-          const DWORD code = i == 0 ? 0x111 : i == 1 ? 0x211 : i == 2 ? 0x01010170 : i == 6 && shownSniper ? 0x950 : 0x150;
+          DWORD code = i == 0 ? 0x111 : i == 1 ? 0x211 : i == 2 ? 0x01010170 : 0x150;
+          if (i == 6 && shownSniper) code = 0x950;
           EXPECT_EQ(Code(matrix, i), code) << "position " << i;
         }
         EXPECT_TRUE(boxes.Texts().empty());

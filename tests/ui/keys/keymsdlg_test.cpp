@@ -4,9 +4,8 @@
 // refusals; key sets.
 #include <QLineEdit>
 
-#include <filesystem>
-
 #include "base/strutil.h"
+#include "core/exchange/bkm.h"
 #include "core/exchange/exchange.h"
 #include "core/keys/keynames.h"
 #include "core/keys/mousekeys.h"
@@ -462,6 +461,23 @@ TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {
 }
 
 
+// The file dialogs of an export and an import, answered with one file.
+class FileUi : public IExchangeUi {
+ public:
+  explicit FileUi(std::string path) : m_path(std::move(path)) {}
+  std::string ChooseSaveFile(const std::u16string&, const char*) override { return m_path; }
+  std::string ChooseOpenFile(const char*) override { return m_path; }
+  void MsgBox(const std::u16string& text) override { told.push_back(text); }
+  bool AskYesNo(const std::u16string& text) override {
+    told.push_back(text);
+    return true;
+  }
+  std::vector<std::u16string> told;
+
+ private:
+  std::string m_path;
+};
+
 // Profiles that hold functions on keys the demo mouse (eight keys) does not
 // have, as one made for a mouse with more keys does, brought in through the
 // program's doors: saved to pro.dct and loaded again, or exported to a .bkm
@@ -496,15 +512,14 @@ class HiddenKeysTest : public KeyPanelTest {
       LoadProfileList();
       dlg->SelectProfileById(id);
     } else {
-      const std::string file = data.file("Hidden" + std::to_string(++m_files) + ".bkm");
-      QTimer fileDialog;
-      OnNextFileDialog(file, fileDialog);
-      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 3, 2);
-      ASSERT_TRUE(std::filesystem::exists(file));
-      const DWORD was = GetCurProfile()->dwId;
-      OnNextFileDialog(file, fileDialog);
-      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 4, 2);
-      ASSERT_NE(GetCurProfile()->dwId, was) << "the import made no profile";
+      // The profile menu's export and import, the file named in place of the
+      // file dialogs.
+      FileUi ui(data.file("Hidden" + std::to_string(++m_files) + ".bkm"));
+      ASSERT_EQ(ExportProfileBkm(ui), 1);
+      const DWORD id = ImportProfileBkm(ui);
+      ASSERT_NE(id, 0u) << "the import made no profile";
+      dlg->SelectProfileById(id);
+      EXPECT_TRUE(ui.told.empty()) << ToUtf8(ui.told.front());
     }
     Pump();
     ShowMode(pass.mode);

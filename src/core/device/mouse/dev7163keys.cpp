@@ -465,8 +465,10 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& 
       // The key's own place: a stored matrix index never takes another key's.
       const int index = MsKeyPlace(ctx, j);
       if (index < 0) {
-        if (MsHasKey(ctx.MsKeyCount(), j)) SysMessageBox(ctx.wnd, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
-        else g_pfnLog("Key[%d][%d]: the mouse has %d keys, key not sent", 0, j, ctx.MsKeyCount());
+        if (MsHasKey(ctx.MsKeyCount(), j))
+          SysMessageBox(ctx.wnd, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+        else
+          g_pfnLog("Key[%d][%d]: the mouse has %d keys, key not sent", 0, j, ctx.MsKeyCount());
         continue;
       }
       if (m->BufferID == 0) {
