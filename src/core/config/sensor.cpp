@@ -159,6 +159,12 @@ ST_SENSOR_CFG* FindSensorCfg(DWORD sensor) {
   return nullptr;
 }
 
+int MsKeyCountOf(const ST_SENSOR_CFG* cfg) {
+  return cfg ? static_cast<int>(std::min<DWORD>(cfg->KM, MS_KEY_COUNT)) : 0;
+}
+
+bool MsHasKey(int keyCount, int key) { return key >= 0 && key < std::min(keyCount, MS_KEY_COUNT); }
+
 void set_cur_sensor(DWORD sensor) {
   std::atomic_ref<DWORD>(gVar.Ms.nCurSensor).store(sensor);
   ST_SENSOR_CFG* cfg = FindSensorCfg(sensor);

@@ -54,6 +54,14 @@ DWORD GetSenosr(int firmwareNumber);
 BOOL GetCurSensorDpiList(const DWORD** list, DWORD* count);
 
 ST_SENSOR_CFG* FindSensorCfg(DWORD sensor);
+
+// The keys a mouse has: keys 0 to its key count - 1 of every key table, the
+// key count being that of its sensor configuration (at most MS_KEY_COUNT;
+// none without a configuration). The key panel, the assignment rules (left
+// click, sniper key, gun keys, macro buffers) and the apply's encoders all
+// ask these two, so a key the mouse lacks is neither shown, counted nor sent.
+int MsKeyCountOf(const ST_SENSOR_CFG* cfg);
+bool MsHasKey(int keyCount, int key);
 void set_cur_sensor(DWORD sensor);
 DWORD get_cur_sensor();
 

@@ -49,7 +49,7 @@ const KeyInfo* APPLY_CONTEXT::DefGestKeys() const { return defGestKeys ? defGest
 int APPLY_CONTEXT::MsKeyCount() const {
   if (sensor == 0) return 0;  // 0 marks an empty slot
   for (const ST_SENSOR_CFG& c : Ms().SensorCfg)
-    if (c.Sensor == sensor) return static_cast<int>(std::min<DWORD>(c.KM, MS_KEY_COUNT));
+    if (c.Sensor == sensor) return MsKeyCountOf(&c);
   return 0;
 }
 const KeyInfo& APPLY_CONTEXT::DefMsKey(int mode, int key) const {

@@ -77,8 +77,8 @@ struct APPLY_CONTEXT {
   // The mouse's default record of a key in a mode; outside the table an
   // empty record.
   const KeyInfo& DefMsKey(int mode, int key) const;
-  // The keys the mouse has: the key count of the sensor's configuration in
-  // the [MS] block; 0 without one.
+  // The keys the mouse has: the key count (MsKeyCountOf) of the sensor's
+  // configuration in the [MS] block; 0 without one.
   int MsKeyCount() const;
 
   bool Cancelled() const { return cancel && cancel->load(); }

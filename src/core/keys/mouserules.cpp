@@ -35,10 +35,7 @@ bool Contains(const std::vector<DWORD>& list, DWORD id) { return std::find(list.
 
 KeyInfo* GetMouseKeyTable(PROFILE* profile, int mode, int set) { return GetKeyTable(profile, mode, set); }
 
-int GetMsKeyCount() {
-  const ST_SENSOR_CFG* cfg = pSensorCfg;
-  return cfg ? static_cast<int>(std::min<DWORD>(cfg->KM, MS_KEY_COUNT)) : 0;
-}
+int GetMsKeyCount() { return MsKeyCountOf(pSensorCfg); }
 
 DWORD GetMsKeyMask() {
   const ST_SENSOR_CFG* cfg = pSensorCfg;
@@ -57,46 +54,52 @@ bool IsInDefaultMouseKeys(DWORD type, DWORD value) {
   return false;
 }
 
-int CountGameKeys(PROFILE* profile) {
+int CountGameKeys(PROFILE* profile, int keyCount) {
   const KeyInfo* table = GetKeyTable(profile, 1, -1);
   if (!table) return 0;
-  return static_cast<int>(std::count_if(table, table + MS_KEY_COUNT, IsGameKey));
+  int n = 0;
+  for (int k = 0; k < MS_KEY_COUNT; ++k)
+    if (MsHasKey(keyCount, k) && IsGameKey(table[k])) ++n;
+  return n;
 }
 
 int GetGameKeyLimit() {
   const ST_SENSOR_CFG* cfg = pSensorCfg;
-  return cfg ? static_cast<int>(cfg->KM) - 1 : kFallbackGameKeyLimit;
+  return cfg ? MsKeyCountOf(cfg) - 1 : kFallbackGameKeyLimit;
 }
 
-bool TooManyGameKeys(PROFILE* profile, const KeyInfo& current) {
+bool TooManyGameKeys(PROFILE* profile, const KeyInfo& current, int keyCount) {
   if (IsGameKey(current)) return false;
-  return CountGameKeys(profile) > GetGameKeyLimit();
+  return CountGameKeys(profile, keyCount) > GetGameKeyLimit();
 }
 
-bool IsKeySnipeTakenElsewhere(const KeyInfo* table, int k) {
+bool IsKeySnipeTakenElsewhere(const KeyInfo* table, int keyCount, int k) {
   if (!table) return false;
   for (int i = 0; i < MS_KEY_COUNT; ++i)
-    if (i != k && FuncType(table[i]) == FUN_TYPE_SPECIAL && FuncValue(table[i]) == FUN_KEY_SNIPE) return true;
+    if (i != k && MsHasKey(keyCount, i) && FuncType(table[i]) == FUN_TYPE_SPECIAL &&
+        FuncValue(table[i]) == FUN_KEY_SNIPE)
+      return true;
   return false;
 }
 
 bool CheckPrimaryClickRule(const KeyInfo* table, int keyCount, int k, const KeyInfo& r) {
   if (r.dwFuncCode == MS_CODE_LEFT_CLICK) return true;
   if (!table) return false;
-  const int n = std::clamp(keyCount, 0, MS_KEY_COUNT);
-  for (int i = 0; i < n; ++i)
-    if (i != k && table[i].dwFuncCode == MS_CODE_LEFT_CLICK) return true;
+  for (int i = 0; i < MS_KEY_COUNT; ++i)
+    if (i != k && MsHasKey(keyCount, i) && table[i].dwFuncCode == MS_CODE_LEFT_CLICK) return true;
   return false;
 }
 
-bool CheckMacroLimits(const KeyInfo* table, int k, DWORD id, DWORD type, const MS_MACRO_CAPACITY& cap) {
+bool CheckMacroLimits(const KeyInfo* table, int keyCount, int k, DWORD id, DWORD type,
+                      const MS_MACRO_CAPACITY& cap) {
   if (type != FUN_TYPE_MACRO && type != FUN_TYPE_BULLET) return false;
   if (!table) return false;
   // The key's own function given again changes nothing on the mouse.
   if (k >= 0 && k < MS_KEY_COUNT && FuncType(table[k]) == type && table[k].dwMacroId == id) return false;
   std::vector<DWORD> macros, bullets;
+  // A key the mouse does not have is never sent and takes no buffer.
   for (int p = 0; p < kMacroScanKeys; ++p) {
-    if (p == k) continue;
+    if (p == k || !MsHasKey(keyCount, p)) continue;
     const DWORD t = FuncType(table[p]);
     if (t != FUN_TYPE_MACRO && t != FUN_TYPE_BULLET) continue;
     const ST_MACRO* rec = t == FUN_TYPE_MACRO ? FindMacro(table[p].dwMacroId) : FindBullet(table[p].dwMacroId);
@@ -156,7 +159,8 @@ MsRefusal StoreMouseKey(PROFILE* profile, int mode, int set, int k, KeyInfo r, i
     return MsRefusal::LastLeftClick;
   }
   const DWORD type = FuncType(r);
-  if ((type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) && CheckMacroLimits(shown, k, r.dwMacroId, type, MsMacroCapacity(gVar.Opt.MsFw)))
+  if ((type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) &&
+      CheckMacroLimits(shown, keyCount, k, r.dwMacroId, type, MsMacroCapacity(gVar.Opt.MsFw)))
     return MsRefusal::MacroCapacity;
   r.dwMatrixInx = g_defMsKEY[0][k].dwMatrixInx;
   if (modeSwitch) {
@@ -177,8 +181,7 @@ std::vector<std::u16string> GetMouseKeyCaptions(KeyInfo* table, int mode, int ke
   std::vector<std::u16string> captions;
   if (!table) return captions;
   if (mode < 0 || mode >= MS_MODE_COUNT) mode = 0;
-  const int n = std::clamp(keyCount, 0, MS_KEY_COUNT);
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; MsHasKey(keyCount, i); ++i) {
     std::u16string text = GetKeyFunctionText(table[i]);
     if (text.empty()) {
       table[i] = g_defMsKEY[mode][i];
@@ -215,7 +218,7 @@ bool SwitchMouseKeySet(PROFILE* profile, int set, DWORD msFw, const BYTE (&keySw
   if (msFw == 0x12 || msFw == 0x112 || msFw == 0x212) profile->Ms.Mode[s.view.mode].nKeySet = static_cast<DWORD>(set);
   if (s.view.mode != 0 && keySwVk[0] != 0)
     for (int j = 0; j < 3; ++j) s.view.visible[j] = keySwVk[j] != 0;
-  s.applyFlags = CountGameKeys(profile) >= 1 ? (MS_APPLY_KEYS | MS_APPLY_GENERAL) : MS_APPLY_KEYS;
+  s.applyFlags = CountGameKeys(profile, GetMsKeyCount()) >= 1 ? (MS_APPLY_KEYS | MS_APPLY_GENERAL) : MS_APPLY_KEYS;
   if (out) *out = s;
   return true;
 }

@@ -28,7 +28,9 @@ struct PROFILE;
 KeyInfo* GetMouseKeyTable(PROFILE* profile, int mode, int set);
 
 // Number of mouse keys the current sensor configuration shows (0..21); 0
-// without a sensor configuration.
+// without a sensor configuration (MsKeyCountOf of pSensorCfg). The rules
+// below that take a `keyCount` look only at the keys the mouse has
+// (MsHasKey): a key past the count is neither sent nor counted.
 int GetMsKeyCount();
 // The sensor's KeyMask (bit i: key i greyed and disabled); 0 without one.
 DWORD GetMsKeyMask();
@@ -38,27 +40,30 @@ bool IsGunModeActive(const PROFILE* profile);
 // Some record of the default key tables (3 modes x 21 keys) holds the code.
 bool IsInDefaultMouseKeys(DWORD type, DWORD value);
 
-// Keys 0..20 of mode 1's current key set that hold a recoil macro or a gun.
-int CountGameKeys(PROFILE* profile);
+// Keys the mouse has of mode 1's current key set that hold a recoil macro
+// or a gun.
+int CountGameKeys(PROFILE* profile, int keyCount);
 // The most gun keys a new one may join: the key count - 1, or 6 without a
 // sensor configuration.
 int GetGameKeyLimit();
 // The gun entry on key k is refused when k holds no gun or recoil key yet and
 // the game keys already exceed the limit.
-bool TooManyGameKeys(PROFILE* profile, const KeyInfo& current);
-// Another key (0..20, not k) of the table holds the sniper key.
-bool IsKeySnipeTakenElsewhere(const KeyInfo* table, int k);
+bool TooManyGameKeys(PROFILE* profile, const KeyInfo& current, int keyCount);
+// Another key of the table (not k) that the mouse has holds the sniper key.
+bool IsKeySnipeTakenElsewhere(const KeyInfo* table, int keyCount, int k);
 
 // The left-click rule: r is the left click, or another key (not k, below
 // keyCount) of the table holds it.
 bool CheckPrimaryClickRule(const KeyInfo* table, int keyCount, int k, const KeyInfo& r);
 // The macro capacity rule for a macro (type 5) or recoil macro (type 12)
 // with identifier `id` on key k of the table: true refuses. The distinct
-// macros and recoil macros of keys 0..19 (not k) that the stores hold are
-// counted; an identifier already among them, or the one key k holds now, is
-// allowed; otherwise no more than the mouse's buffers hold (`cap`,
-// MsMacroCapacity of the firmware code), so Apply never leaves a key out.
-bool CheckMacroLimits(const KeyInfo* table, int k, DWORD id, DWORD type, const MS_MACRO_CAPACITY& cap);
+// macros and recoil macros of keys 0..19 (not k) that the mouse has and the
+// stores hold are counted; an identifier already among them, or the one key
+// k holds now, is allowed; otherwise no more than the mouse's buffers hold
+// (`cap`, MsMacroCapacity of the firmware code), so Apply never leaves a key
+// out.
+bool CheckMacroLimits(const KeyInfo* table, int keyCount, int k, DWORD id, DWORD type,
+                      const MS_MACRO_CAPACITY& cap);
 // The refusal of a macro past the capacity, naming the limit.
 std::u16string MacroCapacityText(const MS_MACRO_CAPACITY& cap);
 // What the user is told when the macro `macroId` is put on a mouse key but

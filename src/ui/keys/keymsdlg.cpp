@@ -238,7 +238,7 @@ void SwitchKeyMode(CKeyMsDlg* panel, int set, int apply) {
   if (panel) panel->SwitchKeyMode(set, apply);
 }
 
-int CKeyMsDlg::CountGameKeys() { return ::CountGameKeys(GetCurProfile()); }
+int CKeyMsDlg::CountGameKeys() { return ::CountGameKeys(GetCurProfile(), GetMsKeyCount()); }
 
 int CKeyMsDlg::ShowKeyMenu(const POINT* pt, int key) {
   const MsMenuInputs in = GetMsMenuInputs(GetCurProfile());
@@ -313,10 +313,6 @@ bool CKeyMsDlg::BuildPick(DWORD value, int k, KeyInfo* out, bool* gunOption, BYT
       CPickMacroDlg dlg(nullptr);
       if (dlg.DoModal() != IDOK || dlg.m_dwResultId == 0) return false;
       *out = PackMacroMsKey(dlg.m_dwResultId);
-      // A macro longer than a macro block of the mouse is assigned, and the
-      // user told how much of it the mouse plays.
-      const std::u16string cut = MsMacroCutMessage(dlg.m_dwResultId);
-      if (!cut.empty()) MsgBox(GetSafeHwnd(), cut);
       return true;
     }
     case MsPickStep::KeyCombo: {
@@ -345,7 +341,7 @@ bool CKeyMsDlg::BuildPick(DWORD value, int k, KeyInfo* out, bool* gunOption, BYT
       bool taken = false;
       {
         CProfileLock lock;
-        taken = IsKeySnipeTakenElsewhere(GetMouseKeyTable(p, m_nShownMode, m_nShownSet), k);
+        taken = IsKeySnipeTakenElsewhere(GetMouseKeyTable(p, m_nShownMode, m_nShownSet), GetMsKeyCount(), k);
       }
       if (taken) {
         Refuse(MsRefusal::KeySnipeTaken);
@@ -360,7 +356,7 @@ bool CKeyMsDlg::BuildPick(DWORD value, int k, KeyInfo* out, bool* gunOption, BYT
       bool tooMany = false;
       {
         CProfileLock lock;
-        tooMany = TooManyGameKeys(p, cur);
+        tooMany = TooManyGameKeys(p, cur, GetMsKeyCount());
       }
       if (tooMany) {
         Refuse(MsRefusal::TooManyGunKeys);
@@ -397,7 +393,13 @@ LRESULT CKeyMsDlg::OnMenuPick(WPARAM wParam, LPARAM lParam) {
   bool gun = false;
   BYTE option = 0;
   if (!BuildPick(static_cast<DWORD>(wParam), k, &r, &gun, &option)) return 1;
-  StoreKey(&m_btnKey[key], r, gun ? &option : nullptr);
+  if (!StoreKey(&m_btnKey[key], r, gun ? &option : nullptr)) return 1;
+  // A macro longer than a macro block of the mouse is assigned, and the user
+  // told how much of it the mouse plays; a refused one is told only that.
+  if (FuncType(r) == FUN_TYPE_MACRO) {
+    const std::u16string cut = MsMacroCutMessage(r.dwMacroId);
+    if (!cut.empty()) MsgBox(GetSafeHwnd(), cut);
+  }
   return 1;
 }
 
@@ -407,9 +409,9 @@ LRESULT CKeyMsDlg::SetKeyFunction(WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-void CKeyMsDlg::StoreKey(CPngBtn* button, const KeyInfo& r, const BYTE* option) {
+bool CKeyMsDlg::StoreKey(CPngBtn* button, const KeyInfo& r, const BYTE* option) {
   PROFILE* p = GetCurProfile();
-  if (!p || p->dwId == 0 || !button) return;
+  if (!p || p->dwId == 0 || !button) return false;
   const int k = static_cast<int>(button->GetUserData());
   MsRefusal result = MsRefusal::NoProfile;
   std::u16string caption;
@@ -421,12 +423,13 @@ void CKeyMsDlg::StoreKey(CPngBtn* button, const KeyInfo& r, const BYTE* option) 
     caption = GetKeyFunctionText(GetMouseKeyTable(&profile, m_nShownMode, m_nShownSet)[k]);
     return true;
   });
-  if (result == MsRefusal::NoProfile) return;
+  if (result == MsRefusal::NoProfile) return false;
   if (result != MsRefusal::None) {
     Refuse(result);
-    return;
+    return false;
   }
   ShowKeyCaption(*button, caption);
+  return true;
 }
 
 void CKeyMsDlg::HighlightKey(int key) {

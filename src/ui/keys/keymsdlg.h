@@ -100,7 +100,8 @@ class CKeyMsDlg : public CDevPanel {
   bool BuildPick(DWORD value, int key, KeyInfo* out, bool* gunOption, BYTE* option);
   // SetKeyFunction: stores r on the button's key of the shown table (with the
   // game-mode option of a gun pick), updates the caption, queues the apply.
-  void StoreKey(CPngBtn* button, const KeyInfo& r, const BYTE* option);
+  // False when nothing was stored (a refusal has been told).
+  bool StoreKey(CPngBtn* button, const KeyInfo& r, const BYTE* option);
 
   QTimer m_hoverTimer;
   int m_nShownMode = 0;

@@ -13,6 +13,7 @@
 #include "core/config/sensor.h"
 #include "core/device/families.h"
 #include "core/keys/gun.h"
+#include "core/keys/mouserules.h"
 #include "core/store/linkhold.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
@@ -224,8 +225,12 @@ int CheckGameModeKeys() {
   if (GetGameModeOption() == 0) return 1;
   const KeyInfo* keys = GetKeyTable(p, 1, -1);
   if (!keys) return 1;
+  // Only the keys the mouse has: a gun or companion key past its key count is
+  // never sent.
+  const int keyCount = GetMsKeyCount();
   bool hasGame = false, hasC2 = false;
   for (int i = 0; i < MS_KEY_COUNT; ++i) {
+    if (!MsHasKey(keyCount, i)) continue;
     if (keys[i].dwFuncCode == 0x080000C0) hasGame = true;
     if (keys[i].dwFuncCode == 0x080000C2) hasC2 = true;
   }

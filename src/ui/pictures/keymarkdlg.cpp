@@ -14,7 +14,7 @@ CKeyMarkDlg::~CKeyMarkDlg() = default;
 
 void CKeyMarkDlg::ReadMarks() {
   const ST_SENSOR_CFG* s = pSensorCfg.get();
-  m_nKeyCount = s ? std::clamp(static_cast<int>(s->KM), 0, MS_KEY_COUNT) : 0;
+  m_nKeyCount = MsKeyCountOf(s);
   for (int i = 0; i < MS_KEY_COUNT; ++i) m_rcMark[i] = s && i < m_nKeyCount ? s->Mark[i] : RECT{};
 }
 

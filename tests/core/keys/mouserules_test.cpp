@@ -74,17 +74,48 @@ TEST_F(MouseKeysTest, AKeySetPlaysNoMoreMacrosThanTheMousesBuffersHold) {
       {"type 1: tenth together", 3, 6, kType1, 15, 0x104, FUN_TYPE_MACRO, false},
       {"type 1: a recoil macro already there", 0, 8, kType1, 15, 0x203, FUN_TYPE_BULLET, false},
   };
+  // A mouse with all 21 keys.
   for (const Case& c : cases) {
     const std::vector<KeyInfo> t = table(c.macros, c.bullets);
-    EXPECT_EQ(CheckMacroLimits(t.data(), c.key, c.id, c.type, MsMacroCapacity(c.fw)), c.refused) << c.name;
+    EXPECT_EQ(CheckMacroLimits(t.data(), MS_KEY_COUNT, c.key, c.id, c.type, MsMacroCapacity(c.fw)), c.refused)
+        << c.name;
   }
   // Keys at position 20 and keys whose record the store lacks are not counted.
   std::vector<KeyInfo> t = table(9, 0);
   t[20] = PackMacroMsKey(0x10C);
   t[12] = PackMacroMsKey(0xDEAD);
-  EXPECT_FALSE(CheckMacroLimits(t.data(), 15, 0x10B, FUN_TYPE_MACRO, MsMacroCapacity(kType3)));
+  EXPECT_FALSE(CheckMacroLimits(t.data(), MS_KEY_COUNT, 15, 0x10B, FUN_TYPE_MACRO, MsMacroCapacity(kType3)));
   // Other functions are never limited.
-  EXPECT_FALSE(CheckMacroLimits(table(10, 0).data(), 15, 0, FUN_TYPE_SPECIAL, MsMacroCapacity(kType3)));
+  EXPECT_FALSE(
+      CheckMacroLimits(table(10, 0).data(), MS_KEY_COUNT, 15, 0, FUN_TYPE_SPECIAL, MsMacroCapacity(kType3)));
+
+  // Keys the mouse does not have are never sent and take no buffer: with ten
+  // macros or recoil macros on keys 9 to 18 of an eight-key mouse, key 2
+  // takes a macro or recoil macro on every firmware. Seven macros on the
+  // mouse's keys and three on keys 9 to 11 leave room on an eight-key mouse;
+  // on an eleven-key mouse they are ten, its limit (type 2 keeps ten more
+  // buffers for recoil macros).
+  for (int fw : {0x11, 0x12, 0x113, 0x203}) {
+    for (DWORD type : {FUN_TYPE_MACRO, FUN_TYPE_BULLET}) {
+      SCOPED_TRACE(testing::Message() << "firmware 0x" << std::hex << fw << std::dec << ", type " << type);
+      const MS_MACRO_CAPACITY cap = MsMacroCapacity(fw);
+      const DWORD id = type == FUN_TYPE_MACRO ? 0x10B : 0x20B;
+      std::vector<KeyInfo> hidden(MS_KEY_COUNT);
+      for (int i = 0; i < 10; ++i)
+        hidden[8 + i] = type == FUN_TYPE_MACRO ? PackMacroMsKey(0x101 + i)
+                                               : PackGunMsKey(ST_GUN{0, 0, 1, 1, 0, DWORD(0x201 + i)}, true);
+      EXPECT_FALSE(CheckMacroLimits(hidden.data(), kKeys, 1, id, type, cap));
+      EXPECT_TRUE(CheckMacroLimits(hidden.data(), 18, 1, id, type, cap)) << "the same keys on an 18-key mouse";
+
+      std::vector<KeyInfo> mixed = table(8, 0);
+      mixed[1] = KeyInfo{};
+      mixed[8] = PackMacroMsKey(0x109);
+      mixed[9] = PackMacroMsKey(0x10A);
+      mixed[10] = PackMacroMsKey(0x10C);
+      EXPECT_FALSE(CheckMacroLimits(mixed.data(), kKeys, 1, id, type, cap));
+      EXPECT_EQ(CheckMacroLimits(mixed.data(), 11, 1, id, type, cap), cap.Shared() || type == FUN_TYPE_MACRO);
+    }
+  }
 }
 
 TEST_F(MouseKeysTest, AStoredKeyGetsItsMatrixIndexAndARefusalChangesNothing) {
@@ -152,20 +183,23 @@ TEST_F(MouseKeysTest, TheGameOptionIsStoredOnlyWithItsKey) {
 
 TEST_F(MouseKeysTest, GameKeysAreCountedInModeOnesCurrentKeySet) {
   profile->Ms.Mode[1].nKeySet = 1;
-  EXPECT_EQ(CountGameKeys(profile.get()), 0);
+  EXPECT_EQ(CountGameKeys(profile.get(), kKeys), 0);
   for (int k : {2, 3, 4, 20}) Table(1, 1)[k] = PackGunMsKey(ST_GUN{}, k == 4);
   Table(1, 0)[5] = PackGunMsKey(ST_GUN{}, false);  // another key set
   Table(1, 1)[6].dwFuncCode = MS_CODE_GAME_KEY;    // the companion key is no gun
-  EXPECT_EQ(CountGameKeys(profile.get()), 4);
-  EXPECT_EQ(CountGameKeys(nullptr), 0);
+  // Key 21 is not the eight-key mouse's: only a mouse with 21 keys counts it.
+  EXPECT_EQ(CountGameKeys(profile.get(), kKeys), 3);
+  EXPECT_EQ(CountGameKeys(profile.get(), MS_KEY_COUNT), 4);
+  EXPECT_EQ(CountGameKeys(nullptr, kKeys), 0);
 
   // The limit is the key count - 1 (7 here), 6 without a sensor configuration.
   EXPECT_EQ(GetGameKeyLimit(), kKeys - 1);
-  for (int k : {5, 6, 7}) Table(1, 1)[k] = PackGunMsKey(ST_GUN{}, false);
-  EXPECT_FALSE(TooManyGameKeys(profile.get(), Code(0x01000013)));  // 7 is not above 7
-  Table(1, 1)[8] = PackGunMsKey(ST_GUN{}, false);
-  EXPECT_TRUE(TooManyGameKeys(profile.get(), Code(0x01000013)));
-  EXPECT_FALSE(TooManyGameKeys(profile.get(), Table(1, 1)[2]));  // a gun key keeps being one
+  for (int k : {5, 6, 7, 8}) Table(1, 1)[k] = PackGunMsKey(ST_GUN{}, false);
+  // Six gun keys of the mouse's eight: keys 9 and 21 are not its own.
+  EXPECT_FALSE(TooManyGameKeys(profile.get(), Code(0x01000013), kKeys));
+  // Counted over all 21 positions, eight are above the limit of 7.
+  EXPECT_TRUE(TooManyGameKeys(profile.get(), Code(0x01000013), MS_KEY_COUNT));
+  EXPECT_FALSE(TooManyGameKeys(profile.get(), Table(1, 1)[2], MS_KEY_COUNT));  // a gun key keeps being one
   pSensorCfg = nullptr;
   EXPECT_EQ(GetGameKeyLimit(), 6);
   EXPECT_EQ(GetMsKeyCount(), 0);
@@ -173,10 +207,38 @@ TEST_F(MouseKeysTest, GameKeysAreCountedInModeOnesCurrentKeySet) {
 
 TEST_F(MouseKeysTest, TheSniperKeyIsOnOneKeyOfATable) {
   KeyInfo* t = Table(0, 0);
-  EXPECT_FALSE(IsKeySnipeTakenElsewhere(t, 3));
+  EXPECT_FALSE(IsKeySnipeTakenElsewhere(t, kKeys, 3));
   t[3] = PackKeySnipeMsKey(0xFF);
-  EXPECT_FALSE(IsKeySnipeTakenElsewhere(t, 3));
-  EXPECT_TRUE(IsKeySnipeTakenElsewhere(t, 4));
+  EXPECT_FALSE(IsKeySnipeTakenElsewhere(t, kKeys, 3));
+  EXPECT_TRUE(IsKeySnipeTakenElsewhere(t, kKeys, 4));
+  // A sniper on key 11, which the eight-key mouse does not have, takes no
+  // key's place; on a mouse with eleven keys it does.
+  t[3] = Code(0x01000014);
+  t[10] = PackKeySnipeMsKey(0x030201);
+  EXPECT_FALSE(IsKeySnipeTakenElsewhere(t, kKeys, 3));
+  EXPECT_TRUE(IsKeySnipeTakenElsewhere(t, 11, 3));
+  EXPECT_FALSE(IsKeySnipeTakenElsewhere(t, 11, 10));
+}
+
+// The keys a mouse has are those below the key count of its sensor
+// configuration, at most 21; none without a configuration.
+TEST_F(MouseKeysTest, TheKeysAMouseHasAreThoseBelowItsKeyCount) {
+  ST_SENSOR_CFG cfg{};
+  const struct {
+    DWORD km;
+    int count;
+  } counts[] = {{0, 0}, {1, 1}, {8, 8}, {21, 21}, {25, 21}};
+  for (const auto& c : counts) {
+    cfg.KM = c.km;
+    EXPECT_EQ(MsKeyCountOf(&cfg), c.count) << c.km;
+  }
+  EXPECT_EQ(MsKeyCountOf(nullptr), 0);
+  const struct {
+    int keyCount, key;
+    bool has;
+  } keys[] = {{8, 0, true}, {8, 7, true}, {8, 8, false}, {8, -1, false}, {0, 0, false},
+              {21, 20, true}, {25, 21, false}, {-3, 0, false}};
+  for (const auto& c : keys) EXPECT_EQ(MsHasKey(c.keyCount, c.key), c.has) << c.keyCount << " " << c.key;
 }
 
 TEST_F(MouseKeysTest, OutOfRangeModesAndKeySetsCountAsZero) {

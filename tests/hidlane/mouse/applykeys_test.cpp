@@ -122,3 +122,71 @@ TEST_F(MouseKeyPlacesTest, KeysWithMissingMacrosAreNamedInTheOneMessageWithTheKe
 }
 
 }  // namespace mousetest
+
+namespace mousetest {
+namespace {
+
+KeyInfo SniperKey(DWORD colour) {
+  KeyInfo k{};
+  k.dwFuncCode = MakeFuncCode(FUN_TYPE_SPECIAL, FUN_KEY_SNIPE);
+  k.dwParameter = colour;
+  return k;
+}
+
+}  // namespace
+
+// A stored profile made for a mouse with more keys (or imported) holds a key
+// sniper (colour 01 02 03) on key 11 and gun and recoil keys on keys 13 and
+// 14 of every mode; the mouse has eight keys. Those keys are not the mouse's:
+// on every firmware and in every mode, and in a Reset of every mode, the gun
+// data sends none of them. With no gun or sniper key among its eight keys the
+// mouse is sent no gun data at all; a sniper on key 7 puts its own colour
+// (0C 0B 0A) into bytes 33 to 35, and the mode's gun value into byte 36.
+TEST_F(MouseKeyPlacesTest, GunAndSniperKeysTheMouseDoesNotHaveReachNoGunData) {
+  gVar.Ms.SensorCfg[0].KM = 8;
+  Bytes withSniper(63, 0);
+  withSniper[33] = 0x0C, withSniper[34] = 0x0B, withSniper[35] = 0x0A, withSniper[36] = 0x5A;
+  for (int fw : {0x11, 0x113, 0x203}) {
+    for (int mode : {0, 1, 2, -1}) {  // -1: a Reset
+      for (bool shownSniper : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "firmware 0x" << std::hex << fw << std::dec << ", "
+                                        << (mode < 0 ? std::string("Reset") : "mode " + std::to_string(mode))
+                                        << (shownSniper ? ", sniper on key 7" : ""));
+        gVar.Opt.MsFw = fw;
+        sim.SimDeviceCommand("mouse", "clear");
+        MakeProfile();
+        for (int m = 0; m < MS_MODE_COUNT; ++m) {
+          KeyInfo* keys = profile->Ms.Mode[m].Keys[0];
+          for (int k : {3, 5, 6}) keys[k] = g_defMsKEY[m][k];
+          if (shownSniper) keys[6] = SniperKey(0x0A0B0C);
+          keys[10] = SniperKey(0x030201);
+          keys[12] = KeyInfo{};
+          keys[12].dwFuncCode = MakeFuncCode(FUN_TYPE_SPECIAL, FUN_GAME_GUN);
+          keys[12].dwParameter = 0x19280012;
+          keys[12].dwGunColor = RGB(7, 8, 9);
+          keys[12].dwMatrixInx = 13;
+          keys[13] = MacroKey(FUN_TYPE_BULLET, kBulletId, 14);
+          keys[13].dwGunColor = RGB(1, 2, 3);
+        }
+        profile->Ms.nMode = mode < 0 ? 0 : mode;
+        PROFILE* loaded = SavedAndLoaded();
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->Ms.Mode[1].Keys[0][10].dwParameter, 0x030201u) << "the load keeps the stored record";
+        const DWORD flags = mode < 0 ? (APPLY_RESET | MS_APPLY_KEYS) : MS_APPLY_KEYS;
+        ASSERT_EQ(dev.ApplySetting(loaded, nullptr, WM_PROGRESS_SETPOS, flags), 1);
+        EXPECT_EQ(QueryBytes("gun"), shownSniper ? withSniper : Bytes());
+        // Key 7 is sent as the sniper key it holds; keys 11, 13 and 14 nowhere.
+        const Bytes matrix = Matrix(mode < 0 ? 1 : mode + 1);
+        ASSERT_EQ(matrix.size(), 80u);
+        for (int i = 0; i < 20; ++i) {
+          DWORD code = i == 0 ? 0x111 : i == 1 ? 0x211 : i == 2 ? 0x01010170 : 0x150;
+          if (i == 6 && shownSniper) code = 0x950;
+          EXPECT_EQ(Code(matrix, i), code) << "position " << i;
+        }
+        EXPECT_TRUE(boxes.Texts().empty());
+      }
+    }
+  }
+}
+
+}  // namespace mousetest

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "base/strutil.h"
+#include "core/exchange/bkm.h"
 #include "core/exchange/exchange.h"
 #include "core/keys/keynames.h"
 #include "core/keys/mousekeys.h"
@@ -218,25 +219,29 @@ void PutManyMacros() {
   PutMacros();
 }
 
+// A macro of 170 events in the user data folder: Shift held around 84 presses
+// of A; the mouse holds 167 of them.
+constexpr DWORD kLongId = 0x00A1C0;
+void PutLongMacro() {
+  ST_MACRO m{};
+  NewMacroRecord(u"Long", &m);
+  m.dwId = kLongId;
+  int n = 0;
+  m.Events[n++] = MakeMacroEvent(0x10, 1, 20);  // Shift down
+  for (int i = 0; i < 84; ++i) {
+    m.Events[n++] = MakeMacroEvent('A', 1, 20);
+    m.Events[n++] = MakeMacroEvent('A', 0, 20);
+  }
+  m.Events[n++] = MakeMacroEvent(0x10, 0, 20);  // Shift up: event 170
+  ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Long.mcf", 0), 1);
+}
+
 // A stored macro longer than a macro block of the mouse (made for a device
 // that holds more, or imported) put on a key: the user is told how much of it
 // the mouse plays, and the mouse gets just that, with Shift, held across the
 // cut, released at its end.
 TEST_F(KeyPanelTest, AMacroLongerThanTheMouseHoldsIsToldWhenPutOnAKeyAndSentCutWithItsKeysReleased) {
-  constexpr DWORD kLongId = 0x00A1C0;
-  Start("", [] {
-    ST_MACRO m{};
-    NewMacroRecord(u"Long", &m);
-    m.dwId = kLongId;
-    int n = 0;
-    m.Events[n++] = MakeMacroEvent(0x10, 1, 20);  // Shift down
-    for (int i = 0; i < 84; ++i) {
-      m.Events[n++] = MakeMacroEvent('A', 1, 20);
-      m.Events[n++] = MakeMacroEvent('A', 0, 20);
-    }
-    m.Events[n++] = MakeMacroEvent(0x10, 0, 20);  // Shift up: event 170
-    ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Long.mcf", 0), 1);
-  });
+  Start("", PutLongMacro);
   ASSERT_NE(FindMacro(kLongId), nullptr);
   CMsgDlgWatch msgs;
   watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
@@ -356,6 +361,31 @@ TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimit)
   EXPECT_EQ(msgs.m_texts.size(), 2u);
 }
 
+// A macro longer than the mouse holds, picked for a key when the key set's
+// macros fill the buffers: it is refused, and the user is told only that,
+// not how much of it the mouse would play on the key it does not get.
+TEST_F(MacroBufferTest, ALongMacroRefusedPastTheBuffersIsToldOnlyTheRefusal) {
+  sensorLines = kTwelveKeys;
+  Start("", [] {
+    PutManyMacros();
+    PutLongMacro();
+  });
+  ShowMode(1);
+  StoreMacros(2, 10);
+  const KeyInfo before = Shown()[1];
+  CMsgDlgWatch msgs;
+  msgs.Otherwise([](CMsgDlg* d) { Click(d->OkButton()); });
+  watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
+    d->Tree().SelectByData(kLongId);
+    Click(d->OkButton());
+  });
+  PickFromMenu(1, MS_MENU_MACRO);
+  const std::u16string refusal = FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"}));
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty() && msgs.m_texts.back() == refusal; }));
+  EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{refusal});
+  EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode) << "nothing stored";
+}
+
 // A stored key set that plays more than the buffers hold, applied: the keys
 // without a buffer are sent without function (0x150) and the user is told
 // which they are. Macro keys carry count 1 and repeat 1 (0x0101....), the
@@ -428,6 +458,157 @@ TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {
   Pump();
   EXPECT_EQ(p->Ms.Mode[1].nKeySet, 0u);
   EXPECT_EQ(panel->KeyButton(3).GetText(), u"Ctrl + C");
+}
+
+
+// The file dialogs of an export and an import, answered with one file.
+class FileUi : public IExchangeUi {
+ public:
+  explicit FileUi(std::string path) : m_path(std::move(path)) {}
+  std::string ChooseSaveFile(const std::u16string&, const char*) override { return m_path; }
+  std::string ChooseOpenFile(const char*) override { return m_path; }
+  void MsgBox(const std::u16string& text) override { told.push_back(text); }
+  bool AskYesNo(const std::u16string& text) override {
+    told.push_back(text);
+    return true;
+  }
+  std::vector<std::u16string> told;
+
+ private:
+  std::string m_path;
+};
+
+// Profiles that hold functions on keys the demo mouse (eight keys) does not
+// have, as one made for a mouse with more keys does, brought in through the
+// program's doors: saved to pro.dct and loaded again, or exported to a .bkm
+// file and imported from it.
+class HiddenKeysTest : public KeyPanelTest {
+ protected:
+  enum class Door { Reload, Import };
+  struct Pass {
+    Door door;
+    int mode;
+  };
+  static constexpr Pass kPasses[] = {{Door::Reload, 0}, {Door::Reload, 1}, {Door::Import, 0}, {Door::Import, 1}};
+  static std::string Name(const Pass& p) {
+    return std::string(p.door == Door::Reload ? "reloaded" : "imported") + ", mode " + std::to_string(p.mode);
+  }
+
+  // `edit` changes the current key table of every mode (with the mode) of
+  // the current profile; the profile then comes back through `pass.door`
+  // and the panel shows mode `pass.mode` of it. The simulated mouse forgets
+  // what it was sent.
+  void ThroughDoor(const Pass& pass, const std::function<void(KeyInfo*, int)>& edit) {
+    ASSERT_EQ(GetMsKeyCount(), 8);
+    {
+      CProfileLock lock;
+      PROFILE* p = GetCurProfile();
+      for (int m = 0; m < MS_MODE_COUNT; ++m) edit(GetMouseKeyTable(p, m, -1), m);
+      p->Ms.nMode = static_cast<DWORD>(pass.mode);
+    }
+    if (pass.door == Door::Reload) {
+      const DWORD id = GetCurProfile()->dwId;
+      ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+      LoadProfileList();
+      dlg->SelectProfileById(id);
+    } else {
+      // The profile menu's export and import, the file named in place of the
+      // file dialogs.
+      FileUi ui(data.file("Hidden" + std::to_string(++m_files) + ".bkm"));
+      ASSERT_EQ(ExportProfileBkm(ui), 1);
+      const DWORD id = ImportProfileBkm(ui);
+      ASSERT_NE(id, 0u) << "the import made no profile";
+      dlg->SelectProfileById(id);
+      EXPECT_TRUE(ui.told.empty()) << ToUtf8(ui.told.front());
+    }
+    Pump();
+    ShowMode(pass.mode);
+    sim.SimDeviceCommand("mouse", "clear");
+  }
+
+  testhex::Bytes Gun() {
+    char buffer[1024] = {};
+    sim.SimDeviceQuery("mouse", "gun", buffer, sizeof buffer);
+    return testhex::FromHex(buffer);
+  }
+  std::string Query(const char* what) {
+    char buffer[1024] = {};
+    sim.SimDeviceQuery("mouse", what, buffer, sizeof buffer);
+    return buffer;
+  }
+
+ private:
+  int m_files = 0;
+};
+
+// A sniper key stored on key 11 (colour 01 02 03) is not the mouse's: the
+// picker puts the sniper key on key 2 without telling it is taken, and Apply
+// sends key 2 as the sniper key (0x950) and its colour, the colour panel's
+// red (FF 00 00), in bytes 33 to 35 of the gun data, with the mode's gun
+// value in byte 36; no gun key of the mouse's own gives a colour.
+TEST_F(HiddenKeysTest, ASniperOnAKeyTheMouseDoesNotHaveIsNeitherTakenNorSent) {
+  Start();
+  for (const Pass& pass : kPasses) {
+    SCOPED_TRACE(Name(pass));
+    ThroughDoor(pass, [](KeyInfo* t, int m) {
+      t[1] = g_defMsKEY[m][1];
+      t[10] = PackKeySnipeMsKey(0x030201);
+      t[10].dwMatrixInx = 11;
+    });
+    ASSERT_EQ(Shown()[10].dwParameter, 0x030201u) << "the door keeps the stored record";
+    CMsgDlgWatch msgs;
+    msgs.Otherwise([](CMsgDlg* d) { Click(d->OkButton()); });
+    watch.Next<CColorPanelDlg>([](CColorPanelDlg* d) { Click(d->OkButton()); });
+    PickFromMenu(1, MS_MENU_KEY_SNIPE);
+    EXPECT_TRUE(msgs.m_texts.empty()) << ToUtf8(msgs.m_texts.front());
+    ASSERT_EQ(Shown()[1].dwFuncCode, MakeFuncCode(FUN_TYPE_SPECIAL, FUN_KEY_SNIPE));
+    ASSERT_EQ(Shown()[1].dwParameter, 0x0000FFu);
+
+    Apply();
+    ASSERT_TRUE(PumpUntil([&] { return !Gun().empty(); }, 10000)) << "no gun data sent";
+    testhex::Bytes expected(63, 0);
+    expected[33] = 0xFF;
+    expected[36] = static_cast<BYTE>(GetCurProfile()->Ms.Mode[pass.mode].dwGun);
+    EXPECT_EQ(Gun(), expected);
+    EXPECT_EQ(MatrixCode(pass.mode, g_defMsKEY[0][1].dwMatrixInx - 1), 0x950u);
+    EXPECT_EQ(MatrixCode(pass.mode, 10), 0x150u);
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  }
+}
+
+// Ten macros stored on keys 9 to 18 take none of the mouse's ten buffers, as
+// those keys are not the mouse's: a macro picked for key 2 is stored without
+// a refusal, and Apply gives it buffer 1 and sends no other macro.
+TEST_F(HiddenKeysTest, MacrosOnKeysTheMouseDoesNotHaveLeaveItsBuffersToItsOwnKeys) {
+  Start("", PutManyMacros);
+  for (const Pass& pass : kPasses) {
+    SCOPED_TRACE(Name(pass));
+    ThroughDoor(pass, [](KeyInfo* t, int m) {
+      t[1] = g_defMsKEY[m][1];
+      for (int i = 0; i < 10; ++i) {
+        t[8 + i] = PackMacroMsKey(kManyMacros + 1 + DWORD(i));
+        t[8 + i].dwMatrixInx = 9 + i;
+      }
+    });
+    ASSERT_EQ(FuncType(Shown()[17]), FUN_TYPE_MACRO) << "the door keeps the stored records";
+    CMsgDlgWatch msgs;
+    msgs.Otherwise([](CMsgDlg* d) { Click(d->OkButton()); });
+    watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
+      d->Tree().SelectByData(kManyMacros + 11);
+      Click(d->OkButton());
+    });
+    PickFromMenu(1, MS_MENU_MACRO);
+    EXPECT_TRUE(msgs.m_texts.empty()) << ToUtf8(msgs.m_texts.front());
+    ASSERT_EQ(Shown()[1].dwMacroId, kManyMacros + 11) << "the macro was refused";
+
+    Apply();
+    const int position = g_defMsKEY[0][1].dwMatrixInx - 1;
+    ASSERT_TRUE(PumpUntil([&] { return MatrixCode(pass.mode, position) == 0x01010170; }, 10000))
+        << std::hex << MatrixCode(pass.mode, position);
+    EXPECT_EQ(Query("macros"), "1");
+    for (int i = 8; i < 20; ++i) EXPECT_EQ(MatrixCode(pass.mode, i), 0x150u) << "position " << i;
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  }
 }
 
 }  // namespace

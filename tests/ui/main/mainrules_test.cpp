@@ -295,11 +295,20 @@ TEST_F(MainRules, GameModeKeysAndMacroUse) {
   SetGameModeOption(1);
   KeyInfo* keys = GetKeyTable(p, 1, -1);
   ASSERT_NE(keys, nullptr);
+  Sensor(2, 8);
   EXPECT_EQ(CheckGameModeKeys(), 1) << "no game-mode key";
   keys[3].dwFuncCode = 0x080000C0;
   EXPECT_EQ(CheckGameModeKeys(), 0);
   keys[7].dwFuncCode = 0x080000C2;
   EXPECT_EQ(CheckGameModeKeys(), 1);
+  // Keys past the mouse's eight are never sent: a companion key there does
+  // not stand for one, and a gun key there asks for none.
+  keys[7].dwFuncCode = 0x01000011;
+  keys[12].dwFuncCode = 0x080000C2;
+  EXPECT_EQ(CheckGameModeKeys(), 0) << "the companion key is not the mouse's";
+  keys[3].dwFuncCode = 0x01000011;
+  keys[12].dwFuncCode = 0x080000C0;
+  EXPECT_EQ(CheckGameModeKeys(), 1) << "the gun key is not the mouse's";
 
   EXPECT_EQ(IsMacroFree(77, false), 1);
   KeyInfo* other = GetKeyTable(p, 2, 4);

@@ -132,8 +132,8 @@ class CDrv7163 : public CHidDrv {
 // The place (0 to MS_MATRIX_KEYS - 1) in the key matrix of key `key` of a
 // key set: the matrix index of the mouse's default record of the key (a
 // stored record's own index is never used), for the keys the mouse has
-// (APPLY_CONTEXT::MsKeyCount); -1 for a key the mouse does not have or one
-// without a place.
+// (MsHasKey of APPLY_CONTEXT::MsKeyCount); -1 for a key the mouse does not
+// have or one without a place.
 int MsKeyPlace(const APPLY_CONTEXT& ctx, int key);
 
 // What HdData produces for one key set: the key matrix, and the macro and

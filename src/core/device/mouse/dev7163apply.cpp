@@ -388,7 +388,9 @@ int SendKeyBlocks(MsApply& a, int m, const MS_HD_DATA& data) {
 }
 
 // The gun data: the gun keys' colours reach the mouse only in the game
-// mode; the key-sniper bytes go in every mode.
+// mode; the key-sniper bytes go in every mode. Only keys the key matrix
+// sends (MsKeyPlace) count: a gun or sniper key the mouse does not have
+// sends nothing.
 int SendGunData(MsApply& a, int m, const MS_MODE_BLOCK& mode, const KeyInfo* keys, const MS_HD_DATA& data) {
   BYTE gun[MS_GUN_LEN] = {};
   bool sendGun = false;
@@ -421,7 +423,7 @@ int SendGunData(MsApply& a, int m, const MS_MODE_BLOCK& mode, const KeyInfo* key
   }
   for (int j = 0; j < MS_KEY_COUNT; ++j) {
     const KeyInfo& k = keys[j];
-    if (FuncType(k) == FUN_TYPE_SPECIAL && FuncValue(k) == FUN_KEY_SNIPE) {
+    if (FuncType(k) == FUN_TYPE_SPECIAL && FuncValue(k) == FUN_KEY_SNIPE && MsKeyPlace(a.enc, j) >= 0) {
       gun[33] = static_cast<BYTE>(k.dwParameter);
       gun[34] = static_cast<BYTE>(k.dwParameter >> 8);
       gun[35] = static_cast<BYTE>(k.dwParameter >> 16);

@@ -355,7 +355,7 @@ int CDev7163::StMacro_To_HdMacro_Bullet(const ST_MACRO* macro, BYTE* dest) {
 }
 
 int MsKeyPlace(const APPLY_CONTEXT& ctx, int key) {
-  if (key < 0 || key >= std::min(ctx.MsKeyCount(), MS_MATRIX_KEYS)) return -1;
+  if (!MsHasKey(ctx.MsKeyCount(), key) || key >= MS_MATRIX_KEYS) return -1;
   const int index = ctx.DefMsKey(0, key).dwMatrixInx;
   return index >= 1 && index <= MS_MATRIX_KEYS ? index - 1 : -1;
 }
@@ -465,8 +465,10 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& 
       // The key's own place: a stored matrix index never takes another key's.
       const int index = MsKeyPlace(ctx, j);
       if (index < 0) {
-        if (j < ctx.MsKeyCount()) SysMessageBox(ctx.wnd, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
-        else g_pfnLog("Key[%d][%d]: the mouse has %d keys, key not sent", 0, j, ctx.MsKeyCount());
+        if (MsHasKey(ctx.MsKeyCount(), j))
+          SysMessageBox(ctx.wnd, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+        else
+          g_pfnLog("Key[%d][%d]: the mouse has %d keys, key not sent", 0, j, ctx.MsKeyCount());
         continue;
       }
       if (m->BufferID == 0) {
