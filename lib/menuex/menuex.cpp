@@ -10,7 +10,9 @@
 // parent, which the compositor places where the program asks relative to the
 // parent. The host says where each popup goes: where the program places
 // windows itself (X11) inside the work area of the screen holding the control
-// it opens from; on Wayland the compositor places it.
+// it opens from; on Wayland the compositor places it, on the terms the host
+// asks for as it is told where the popup goes (flipped or slid where it does
+// not fit on the output).
 //
 // A row the program says cannot be picked (the host's rowEnabled, asked as
 // the menu opens) is drawn with its text faded and takes no hover, press or

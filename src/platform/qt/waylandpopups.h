@@ -5,7 +5,9 @@
 // opens from (an anchor rectangle in its parent), on which side, and how the
 // compositor may move it when it does not fit there (flip it to the other
 // side, slide it along the edge). Qt's Wayland client (6.4, as Debian 12
-// ships it) asks for every popup at a point, with no anchor and no flip.
+// ships it) anchors every popup at a one-pixel point, its own top-left
+// corner: a compositor that flips a menu which does not fit below its key
+// flips it about that corner, over the key, and a submenu over its menu.
 // The program states its own terms for the popup it is about to show
 // (PlaceNextPopup, right before showing it); they replace Qt's on that
 // popup's positioner when the popup's size matches, and are forgotten once
