@@ -30,6 +30,7 @@
 #include "ui/support/desktop.h"
 #include "ui/support/screen.h"
 #include "ui/support/sessionbus.h"
+#include "ui/support/shot.h"
 #include "ui/support/stderrlog.h"
 
 namespace keytest {
@@ -368,11 +369,23 @@ TEST_F(OnTheDesktop, TheLastFunctionsOfAKeysMenuAreReachedWithTheKeysWhereverThe
     const int keyBottom = key.mapTo(dlg.get(), QPoint(0, key.height())).y();
     const QPoint from = main + grip, to = from + QPoint(0, screen.bottom() - 80 - (main.y() + keyBottom));
     ASSERT_TRUE(PressOn(dlg.get(), from));
-    GlideTo(from, to);
-    ASSERT_TRUE(ReleaseOn(dlg.get()));
-    ASSERT_TRUE(PumpUntil([&] { return PlaceOnScreen(dlg.get(), probe) == main + (to - from); }))
-        << "the main window was not dragged";
-    main += to - from;
+    // The window system moves the window from when the program asks it to,
+    // after the press: the pointer is nudged down until the window follows.
+    std::optional<QPoint> now;
+    auto moved = [&](int by) { return (now = PlaceOnScreen(dlg.get(), probe)) && now->y() >= main.y() + by; };
+    QPoint at = from;
+    for (int i = 0; i < 40 && !moved(1); ++i) {
+      at += QPoint(0, 2);
+      input.MoveTo(at);
+      PumpUntil([&] { return moved(1); }, 200);
+    }
+    ASSERT_TRUE(moved(1)) << "the main window does not follow the pointer";
+    const int dragged = (to - at).y() + (now->y() - main.y());
+    GlideTo(at, to);
+    input.Release();  // the window system's move takes it, not the window
+    ASSERT_TRUE(PumpUntil([&] { return moved(dragged - 4); }))
+        << "the main window was not dragged down from y " << main.y() << " (now " << (now ? now->y() : -1) << ")";
+    main = *now;
 
     ASSERT_NE(Shown()[kKey].dwFuncCode, last);
     ASSERT_TRUE(PressOn(dlg.get(), main + key.mapTo(dlg.get(), QPoint(key.width() / 2, key.height() / 2))));
@@ -387,7 +400,7 @@ TEST_F(OnTheDesktop, TheLastFunctionsOfAKeysMenuAreReachedWithTheKeysWhereverThe
     input.Key("Right");
     for (int i = 1; i < below; ++i) input.Key("Down");
     ASSERT_TRUE(PumpUntil([] { return OnlyPopup("MenuExSubmenu") != nullptr; })) << "Right opened no submenu";
-    KeepSettledShot(QString("keymenu-by-keys-%1-%2").arg(Platform(), lang.tag));
+    testsupport::KeepScreenShot(QString("keymenu-by-keys-%1-%2").arg(Platform(), lang.tag));
     input.Key("Return");
     EXPECT_TRUE(PumpUntil([&] { return Shown()[kKey].dwFuncCode == last; }))
         << "key 8 does not hold the DPI submenu's last row";
