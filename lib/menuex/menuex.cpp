@@ -10,7 +10,9 @@
 // parent, which the compositor places where the program asks relative to the
 // parent. The host says where each popup goes: where the program places
 // windows itself (X11) inside the work area of the screen holding the control
-// it opens from; on Wayland the compositor places it.
+// it opens from; on Wayland the compositor places it, on the terms the host
+// asks for as it is told where the popup goes (flipped or slid where it does
+// not fit on the output).
 //
 // A row the program says cannot be picked (the host's rowEnabled, asked as
 // the menu opens) is drawn with its text faded and takes no hover, press or
@@ -21,6 +23,16 @@
 // While a menu is open, Esc closes it (and goes no further), and a press on
 // any window of the program outside the menu closes it (and goes on to what
 // was pressed); a menu also closes when the program is left.
+//
+// The popups never take the focus, so the keys reach the program's focused
+// window; while a menu is open the library takes the menu's keys there, on
+// every platform: Down and Up move the highlight to the next or previous row
+// that can be picked (round the end), Right or Enter on a submenu head opens
+// its submenu with its first such row highlighted, Left closes the innermost
+// submenu, Enter picks the highlighted row. The keys act on the innermost
+// popup that has a highlighted row (the top-level menu when none has). So a
+// row is reached with the keys even where the popup runs past the screen's
+// edge, which on Wayland the compositor may leave it doing.
 //
 // The library cannot link the program's window registry; it reaches the
 // program only through the host the program registers (menuex.h): the owner's
@@ -147,6 +159,7 @@ OpenMenu& Menu() {
 
 void CloseFromLevel(size_t level);
 void CloseAll();
+void StopWatching();
 int WidthLimit(const RECT& control);
 void OpenSubmenu(size_t level, int headRow, const QRect& headGlobal);
 void Pick(int row);
@@ -176,6 +189,35 @@ class MenuPopup : public QWidget {
   void SetOpenHead(int row) {
     m_openHead = row;
     update();
+  }
+
+  // The highlighted row (index into the menu's rows); -1 for none.
+  int HighlightedRow() const { return m_hover >= 0 ? m_rows[m_hover] : -1; }
+  // Moves the highlight `step` (1 down, -1 up) to the next row that can be
+  // picked, round the end; from none, to the first (last) such row.
+  void MoveHighlight(int step) {
+    const int n = int(m_rows.size());
+    int i = m_hover;
+    for (int tried = 0; tried < n; ++tried) {
+      i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
+      if (m_data->enabled[m_rows[i]]) {
+        SetHover(i);
+        return;
+      }
+    }
+  }
+  // Highlights the row `row` (index into the menu's rows) when it is here.
+  void HighlightRow(int row) {
+    const auto it = std::find(m_rows.begin(), m_rows.end(), row);
+    if (it != m_rows.end()) SetHover(int(it - m_rows.begin()));
+  }
+  // Opens the submenu of the highlighted row when it is a head that can be
+  // picked; false when it is none.
+  bool OpenHighlightedSubmenu() {
+    const int row = HighlightedRow();
+    if (row < 0 || !m_data->head[row] || !m_data->enabled[row]) return false;
+    if (row != m_openHead) OpenSubmenu(m_level, row, GlobalRowRect(m_hover));
+    return true;
   }
 
  protected:
@@ -314,11 +356,20 @@ void CloseFromLevel(size_t level) {
   if (!m.chain.empty() && m.chain.back()) m.chain.back()->SetOpenHead(-1);
   if (m.chain.empty()) {
     m.data.reset();
-    qApp->removeEventFilter(Watch());
+    StopWatching();
   }
 }
 
 void CloseAll() { CloseFromLevel(0); }
+
+// The key whose press the open menu took and whose release it takes too, so
+// that the release does not reach a window the press did not (the Enter that
+// picked a row and opened a dialog); 0 for none.
+int g_takenKey = 0;
+
+void StopWatching() {
+  if (!g_takenKey && (!g_open || g_open->chain.empty())) qApp->removeEventFilter(Watch());
+}
 
 bool IsMenuWindow(const QWidget* w) {
   if (!g_open) return false;
@@ -327,18 +378,80 @@ bool IsMenuWindow(const QWidget* w) {
   return false;
 }
 
-// Watches the program's input while a menu is open: Esc closes the menu and is
-// used up; a press outside the menu closes it and goes on.
+bool IsMenuKey(int key) {
+  switch (key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return true;
+    default: return false;
+  }
+}
+
+// Acts on a key of the open menu (IsMenuKey) at the innermost popup that
+// has a highlighted row, the top-level menu when none has.
+void MenuKey(int key) {
+  OpenMenu& m = Menu();
+  size_t level = 0;
+  for (size_t i = m.chain.size(); i-- > 0;)
+    if (m.chain[i] && m.chain[i]->HighlightedRow() >= 0) {
+      level = i;
+      break;
+    }
+  MenuPopup* at = level < m.chain.size() ? m.chain[level].data() : nullptr;
+  if (!at) return;
+  switch (key) {
+    case Qt::Key_Escape: CloseAll(); break;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+      at->MoveHighlight(key == Qt::Key_Down ? 1 : -1);
+      CloseFromLevel(level + 1);
+      break;
+    case Qt::Key_Left:
+      if (level > 0) {
+        const int head = m.chain[level - 1] ? m.chain[level - 1]->OpenHead() : -1;
+        CloseFromLevel(level);
+        if (m.chain.size() == level && m.chain.back()) m.chain.back()->HighlightRow(head);
+      }
+      break;
+    default: {  // Right, Enter
+      const int row = at->HighlightedRow();
+      if (at->OpenHighlightedSubmenu()) {
+        if (m.chain.size() > level + 1 && m.chain[level + 1]) m.chain[level + 1]->MoveHighlight(1);
+      } else if (key != Qt::Key_Right && row >= 0 && m.data && m.data->enabled[size_t(row)] &&
+                 !m.data->head[size_t(row)]) {
+        Pick(row);
+      }
+    }
+  }
+}
+
+// Watches the program's input while a menu is open: the menu's keys act on
+// it and are used up (their releases too); a press outside the menu closes
+// it and goes on.
 class CloseWatch : public QObject {
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
     switch (e->type()) {
-      case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && g_open && !g_open->chain.empty()) {
-          CloseAll();
-          return true;
+      case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (!IsMenuKey(key) || !g_open || g_open->chain.empty()) break;
+        g_takenKey = key;
+        MenuKey(key);
+        return true;
+      }
+      case QEvent::KeyRelease: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!g_takenKey || k->key() != g_takenKey) break;
+        if (!k->isAutoRepeat()) {
+          g_takenKey = 0;
+          StopWatching();
         }
-        break;
+        return true;
+      }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
       case QEvent::NonClientAreaMouseButtonPress:

@@ -39,9 +39,10 @@ struct MENUEX_HOST {
   // called after the menu has closed.
   void (*pick)(HWND owner, int32_t id, int32_t kind);
   // The top-left corner (screen pixels) of a menu of w x h asked at
-  // `topLeft`, opening from `control`.
+  // `topLeft`, opening from `control`; the menu is shown right after.
   POINT (*placeMenu)(const RECT* control, POINT topLeft, int w, int h);
-  // The top-left corner of a submenu of w x h opening beside the row `head`.
+  // The top-left corner of a submenu of w x h opening beside the row `head`;
+  // the submenu is shown right after.
   POINT (*placeSubmenu)(const RECT* head, int w, int h);
   // The work area (screen pixels) of the screen that holds `control`, which
   // no menu opening from it may be wider than; empty when unknown.

@@ -10,6 +10,7 @@
 #include "platform/dynlib.h"
 #include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
+#include "platform/qt/waylandpopups.h"
 #include "ui/controls/popupscreens.h"
 
 PFN_CreateMenuEx g_pfnCreateMenuEx = nullptr;
@@ -46,13 +47,27 @@ RECT PlacementArea(const RECT& control) {
 
 bool IsEmptyArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// The control the menu being opened opens beside, when ShowMenuEx was given
+// one; the library asks while ShowMenuEx runs.
+const RECT* g_openFrom = nullptr;
+
 POINT HostPlaceMenu(const RECT* control, POINT topLeft, int w, int h) {
-  const RECT area = control ? PlacementArea(*control) : RECT{};
+  if (!control) return topLeft;
+  if (!popupplace::ProgramPlacesWindows()) {
+    waylandpopups::PlaceNextPopup(popupplace::MenuPositioner(g_openFrom ? *g_openFrom : *control, topLeft, w, h));
+    return topLeft;
+  }
+  const RECT area = PlacementArea(*control);
   return IsEmptyArea(area) ? topLeft : popupplace::ShiftIntoArea(topLeft, w, h, area);
 }
 
 POINT HostPlaceSubmenu(const RECT* head, int w, int h) {
   if (!head) return POINT{};
+  if (!popupplace::ProgramPlacesWindows()) {
+    const POINT beside{head->right, head->top};
+    waylandpopups::PlaceNextPopup(popupplace::SubmenuPositioner(*head, beside, w, h));
+    return beside;
+  }
   const RECT area = PlacementArea(*head);
   return IsEmptyArea(area) ? POINT{head->right, head->top} : popupplace::PlaceSubmenu(*head, w, h, area);
 }
@@ -115,14 +130,17 @@ void SetMenuItemEx(MENU_ITEM_EX* rows, int index, int parent, int id, std::u16st
 }
 
 void ShowMenuEx(HWND owner, int rowHeight, int width, const POINT& pt, COLORREF clrNr, COLORREF clrOv,
-                COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count, std::span<const int> disabled) {
+                COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count, std::span<const int> disabled,
+                const RECT* from) {
   if (!g_pfnCreateMenuEx) return;
   g_disabledRows = disabled;
+  g_openFrom = from;
   g_pfnCreateMenuEx(owner, rowHeight, width, &pt, clrNr, clrOv, clrDn, g_szMenuBmp[0].c_str(),
                     g_szMenuBmp[1].c_str(), g_szMenuBmp[2].c_str(), g_szMenuBmp[3].c_str(),
                     g_szMenuBmp[4].c_str(), g_szMenuBmp[5].c_str(), g_szMenuBmp[6].c_str(),
                     g_szMenuBmp[7].c_str(), kind, &kMenuBkgColor, rows, count);
   g_disabledRows = {};
+  g_openFrom = nullptr;
 }
 
 void DestroyMenuEx() {

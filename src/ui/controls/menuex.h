@@ -8,8 +8,10 @@
 // owner window as WM_MENU_PICK (wParam = the row's id, lParam = the kind given
 // to ShowMenuEx), posted after the popup has closed, and where the program
 // places windows itself (X11) a popup is kept inside the work area of the
-// screen holding the control it opens from (popupplace.h). On every platform
-// a popup is never wider than that work area.
+// screen holding the control it opens from (popupplace.h); where the
+// compositor places them (Wayland) it is asked to flip or slide a popup that
+// does not fit on the output (waylandpopups.h). On every platform a popup is
+// never wider than that work area.
 // The program closes an open popup itself (DestroyMenuEx) in its click,
 // command and pick handlers.
 #pragma once
@@ -48,10 +50,13 @@ void SetMenuItemEx(MENU_ITEM_EX* rows, int index, int parent, int id, std::u16st
 // Opens a popup with its top-left corner at `pt` (screen coordinates). Row
 // height 0 lets the library choose; `width` is the least width, the popup
 // widening to its widest row. The rows whose ids are in `disabled` are shown
-// greyed and cannot be picked. Does nothing without the library.
+// greyed and cannot be picked. `from`: the control (screen coordinates) the
+// popup opens beside when that is not the owner itself (a key of a panel),
+// which on Wayland the compositor flips it to the other side of when it does
+// not fit. Does nothing without the library.
 void ShowMenuEx(HWND owner, int rowHeight, int width, const POINT& pt, COLORREF clrNr, COLORREF clrOv,
                 COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count,
-                std::span<const int> disabled = {});
+                std::span<const int> disabled = {}, const RECT* from = nullptr);
 
 // Closes the open popup, if any; nothing without the library.
 void DestroyMenuEx();

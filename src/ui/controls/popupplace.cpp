@@ -97,4 +97,47 @@ POINT KeepTitleInArea(POINT topLeft, int width, int titleHeight, const RECT& wor
                ShiftInto(topLeft.y, titleHeight, work.top, work.bottom)};
 }
 
+namespace {
+
+using waylandpopups::Positioner;
+
+Positioner Terms(const RECT& anchor, POINT topLeft, int width, int height) {
+  Positioner p;
+  p.width = width;
+  p.height = height;
+  p.anchorRect = RECT{anchor.left - topLeft.x, anchor.top - topLeft.y, anchor.right - topLeft.x,
+                      anchor.bottom - topLeft.y};
+  return p;
+}
+
+}  // namespace
+
+Positioner MenuPositioner(const RECT& control, POINT topLeft, int width, int height) {
+  using namespace waylandpopups;
+  const bool below = topLeft.y >= control.bottom;
+  const bool above = topLeft.y + height <= control.top;
+  if (!below && !above) {
+    Positioner p = Terms(RECT{topLeft.x, topLeft.y, topLeft.x + 1, topLeft.y + 1}, topLeft, width, height);
+    p.adjustment = kFlipX | kFlipY | kSlideX | kSlideY;
+    return p;
+  }
+  Positioner p = Terms(control, topLeft, width, height);
+  p.anchor = below ? kBottomLeft : kTopLeft;
+  p.gravity = below ? kBottomRight : kTopRight;
+  p.offset = POINT{topLeft.x - control.left, below ? topLeft.y - control.bottom : topLeft.y + height - control.top};
+  p.adjustment = kFlipY | kSlideX | kSlideY;
+  return p;
+}
+
+Positioner SubmenuPositioner(const RECT& head, POINT topLeft, int width, int height) {
+  using namespace waylandpopups;
+  const bool left = topLeft.x + width <= head.left;
+  Positioner p = Terms(head, topLeft, width, height);
+  p.anchor = left ? kTopLeft : kTopRight;
+  p.gravity = left ? kBottomLeft : kBottomRight;
+  p.offset = POINT{left ? topLeft.x + width - head.left : topLeft.x - head.right, topLeft.y - head.top};
+  p.adjustment = kFlipX | kSlideX | kSlideY;
+  return p;
+}
+
 }  // namespace popupplace

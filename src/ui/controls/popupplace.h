@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "platform/qt/waylandpopups.h"
 
 namespace popupplace {
 
@@ -70,5 +71,19 @@ POINT PlaceSubmenu(const RECT& head, int width, int height, const RECT& work);
 // the top of the area when it is lower than that), and at least `keep`
 // pixels of its width (all of a narrower window) inside it left to right.
 POINT KeepTitleInArea(POINT topLeft, int width, int titleHeight, const RECT& work, int keep);
+
+// Where the compositor places windows (Wayland): the terms on which it is
+// asked to place a menu of `width` x `height` that the program asks at
+// `topLeft`, opening from `control`. Below or above the control (the corner
+// on its bottom or top edge): anchored to the control on that side, and
+// flipped to the other side or slid along the output's edge when it does not
+// fit there. Anywhere else (a context menu at a click): anchored at that
+// corner, flipped or slid either way.
+waylandpopups::Positioner MenuPositioner(const RECT& control, POINT topLeft, int width, int height);
+
+// The same for a submenu asked at `topLeft` beside its head row `head`:
+// anchored to the row on that side, flipped to its other side or slid along
+// the output's edge when it does not fit there.
+waylandpopups::Positioner SubmenuPositioner(const RECT& head, POINT topLeft, int width, int height);
 
 }  // namespace popupplace

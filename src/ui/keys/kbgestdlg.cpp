@@ -143,7 +143,7 @@ void CGestDlg::ShowFuncMenu(const RECT& anchor, int current) {
   GetPopupMenuPos(anchor, &pt, topRows);
   const ST_UI_CLR& c = gVar.UiClr;
   ShowMenuEx(GetSafeHwnd(), 0, RectWidth(anchor) - 1, pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn,
-             current, rows, n);
+             current, rows, n, {}, &anchor);
 }
 
 LRESULT CGestDlg::OnMenuPick(WPARAM wValue, LPARAM) {

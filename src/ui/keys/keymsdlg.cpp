@@ -248,8 +248,11 @@ int CKeyMsDlg::ShowKeyMenu(const POINT* pt, int key) {
   for (size_t i = 0; i < rows.size(); ++i)
     SetMenuItemEx(items, static_cast<int>(i), rows[i].parent, static_cast<int>(rows[i].value), rows[i].text);
   const auto& c = gVar.UiClr;
+  RECT from{};
+  const bool onKey = key >= 0 && key < MS_KEY_COUNT;
+  if (onKey) from = RECTFromQRect(QRect(m_btnKey[key].mapToGlobal(QPoint(0, 0)), m_btnKey[key].size()));
   ShowMenuEx(GetSafeHwnd(), 0, kMenuWidth, *pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn, key, items,
-             static_cast<int>(rows.size()));
+             static_cast<int>(rows.size()), {}, onKey ? &from : nullptr);
   return 0;
 }
 

@@ -30,6 +30,7 @@
 #include "ui/support/desktop.h"
 #include "ui/support/screen.h"
 #include "ui/support/sessionbus.h"
+#include "ui/support/shot.h"
 #include "ui/support/stderrlog.h"
 
 namespace keytest {
@@ -322,6 +323,89 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaises
     KeepSettledShot(QString("notify-restored-%1-%2").arg(Platform(), lang.tag));
     n->hide();
     service.Unregister();
+  });
+}
+
+// ---- The key menus ----
+
+// Key 8's menu, opened by a click on the key, worked with the arrow keys and
+// Enter alone as a hand types them: down to the DPI head, into its submenu,
+// down to its last row, which the key then holds. The main window is first
+// dragged by its background until the key is near the bottom of the screen:
+// on weston, which moves no popup, the menu then runs past the output's
+// bottom and the rows reached are off it; under X11 the program keeps the
+// menu on the screen.
+TEST_F(OnTheDesktop, TheLastFunctionsOfAKeysMenuAreReachedWithTheKeysWhereverTheMenuEnds) {
+  RunWindowManager();
+  InEachLanguage([&](const Language& lang) {
+    constexpr int kKey = 7;
+    constexpr int kRowHeight = 22;  // the library's default, which the key menus use
+    CPngBtn& key = panel->KeyButton(kKey);
+    ASSERT_TRUE(key.isVisible()) << "key 8 is not shown";
+    const std::vector<MsMenuRow> rows = BuildMsKeyMenu(GetMsMenuInputs(GetCurProfile()));
+    // The DPI head's place among the top rows; its submenu's rows, the
+    // last of which is the one picked.
+    int head = -1, place = 0, below = 0;
+    DWORD last = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (head < 0 && rows[i].parent == MS_MENU_TOP && rows[i].value == MS_MENU_DPI_HEAD) head = int(i);
+      if (head < 0 && rows[i].parent == MS_MENU_TOP) ++place;
+    }
+    ASSERT_GE(head, 0) << "the menu has no DPI head";
+    for (const MsMenuRow& r : rows)
+      if (r.parent == head) ++below, last = r.value;
+    ASSERT_EQ(last, 0x080000AAu) << "the DPI submenu does not end with the DPI cycle";
+
+    // The main window dragged by a free spot of its background until the
+    // key's bottom is 80 pixels above the screen's.
+    const QRect probe(0, 0, 300, 60);
+    QPoint grip;
+    for (int y = 4; y < 60 && grip.isNull(); ++y)
+      for (int x = dlg->width() / 3; x < dlg->width() * 2 / 3 && grip.isNull(); x += 4)
+        if (!dlg->childAt(x, y)) grip = QPoint(x, y);
+    ASSERT_FALSE(grip.isNull()) << "no free background";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QPoint main = ShownAt(dlg.get(), probe);
+    const int keyBottom = key.mapTo(dlg.get(), QPoint(0, key.height())).y();
+    const QPoint from = main + grip, to = from + QPoint(0, screen.bottom() - 80 - (main.y() + keyBottom));
+    ASSERT_TRUE(PressOn(dlg.get(), from));
+    // The window system moves the window from when the program asks it to,
+    // after the press: the pointer is nudged down until the window follows.
+    std::optional<QPoint> now;
+    auto moved = [&](int by) { return (now = PlaceOnScreen(dlg.get(), probe)) && now->y() >= main.y() + by; };
+    QPoint at = from;
+    for (int i = 0; i < 40 && !moved(1); ++i) {
+      at += QPoint(0, 2);
+      input.MoveTo(at);
+      PumpUntil([&] { return moved(1); }, 200);
+    }
+    ASSERT_TRUE(moved(1)) << "the main window does not follow the pointer";
+    const int dragged = (to - at).y() + (now->y() - main.y());
+    GlideTo(at, to);
+    input.Release();  // the window system's move takes it, not the window
+    ASSERT_TRUE(PumpUntil([&] { return moved(dragged - 4); }))
+        << "the main window was not dragged down from y " << main.y() << " (now " << (now ? now->y() : -1) << ")";
+    main = *now;
+
+    ASSERT_NE(Shown()[kKey].dwFuncCode, last);
+    ASSERT_TRUE(PressOn(dlg.get(), main + key.mapTo(dlg.get(), QPoint(key.width() / 2, key.height() / 2))));
+    ASSERT_TRUE(ReleaseOn(dlg.get()));
+    QWidget* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = OnlyPopup("MenuExPopup")) != nullptr; })) << "no menu opened";
+    if (OnWaylandPlatform())
+      ASSERT_GT(main.y() + keyBottom + place * kRowHeight, screen.bottom())
+          << "the DPI head is on the screen: the test would not show that keys reach past its edge";
+
+    for (int i = 0; i <= place; ++i) input.Key("Down");
+    input.Key("Right");
+    for (int i = 1; i < below; ++i) input.Key("Down");
+    ASSERT_TRUE(PumpUntil([] { return OnlyPopup("MenuExSubmenu") != nullptr; })) << "Right opened no submenu";
+    testsupport::KeepScreenShot(QString("keymenu-by-keys-%1-%2").arg(Platform(), lang.tag));
+    input.Key("Return");
+    EXPECT_TRUE(PumpUntil([&] { return Shown()[kKey].dwFuncCode == last; }))
+        << "key 8 does not hold the DPI submenu's last row";
+    EXPECT_EQ(OnlyPopup("MenuExPopup"), nullptr) << "the menu stayed open";
+    EXPECT_EQ(OnlyPopup("MenuExSubmenu"), nullptr);
   });
 }
 

@@ -426,6 +426,77 @@ TEST_F(MenuExPopup, EscAndAPressOutsideCloseTheMenu) {
   EXPECT_TRUE(m_receiver.picks.empty());
 }
 
+// The menu's keys, typed into the focused window of the program (the popups
+// never take the focus): Down and Up move the highlight over the rows that
+// can be picked, round the end; Right or Enter open a head's submenu on its
+// first row; Left goes back to the head; Enter picks; Esc closes it all.
+// None of these keys, nor their releases, reaches the focused window while
+// the menu is open.
+TEST_F(MenuExPopup, TheArrowKeysEnterAndEscWorkTheMenuFromTheFocusedWindow) {
+  constexpr int kDown = Qt::Key_Down, kUp = Qt::Key_Up, kRight = Qt::Key_Right, kLeft = Qt::Key_Left,
+                kReturn = Qt::Key_Return, kEnter = Qt::Key_Enter, kEsc = Qt::Key_Escape;
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    std::vector<int> disabled;
+    WPARAM picked;  // 0: none
+    size_t open;    // popups open afterwards
+  } cases[] = {
+      {"Down highlights the first row", {kDown, kReturn}, {}, 100, 0},
+      {"Up highlights the last row", {kUp, kReturn}, {}, 102, 0},
+      {"Down goes round past the last row", {kDown, kDown, kDown, kDown, kEnter}, {}, 100, 0},
+      {"Up goes round past the first row", {kDown, kUp, kReturn}, {}, 102, 0},
+      {"Right opens a head's submenu on its first row", {kDown, kDown, kRight, kReturn}, {}, 103, 0},
+      {"Enter opens a head's submenu, level by level", {kDown, kDown, kReturn, kDown, kReturn, kReturn}, {}, 105, 0},
+      {"Left closes the submenu, back on its head", {kDown, kDown, kRight, kLeft, kDown, kReturn}, {}, 102, 0},
+      {"Left leaves the menu open", {kDown, kDown, kRight, kLeft}, {}, 0, 1},
+      {"Esc closes the menu and its submenus", {kDown, kDown, kRight, kDown, kEsc}, {}, 0, 0},
+      {"with nothing highlighted Enter, Right and Left do nothing", {kReturn, kRight, kLeft}, {}, 0, 1},
+      {"rows that cannot be picked are passed over", {kUp, kDown, kReturn, kReturn}, {100, 102}, 103, 0},
+      {"a menu of rows that cannot be picked highlights none", {kDown, kUp, kReturn}, {100, 101, 102}, 0, 1},
+  };
+  MENU_ITEM_EX rows[6];
+  FillRows(rows);
+  QDialog dialog;
+  QLineEdit edit(&dialog);
+  dialog.resize(300, 200);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  edit.setFocus();
+  struct KeyCount : QObject {
+    int keys = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      keys += e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+      return false;
+    }
+  } reached;
+  edit.installEventFilter(&reached);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_receiver.picks.clear();
+    reached.keys = 0;
+    ShowMenuEx(m_owner, 25, 120, POINT{200, 150}, 0, 0, 0, 4, rows, 6, c.disabled);
+    ASSERT_NE(nullptr, OnlyPopup("MenuExPopup"));
+    for (int key : c.keys) QTest::keyClick(&edit, Qt::Key(key));
+    EXPECT_EQ(c.open, VisiblePopups("MenuExPopup").size() + VisiblePopups("MenuExSubmenu").size());
+    m_dispatcher.Drain();
+    if (c.picked) {
+      ASSERT_EQ(1u, m_receiver.picks.size());
+      EXPECT_EQ(c.picked, m_receiver.picks[0].wParam);
+      EXPECT_EQ(4, m_receiver.picks[0].lParam);
+      EXPECT_EQ(0u, m_receiver.picks[0].popupsOpen);
+    } else {
+      EXPECT_TRUE(m_receiver.picks.empty());
+    }
+    EXPECT_EQ(0, reached.keys) << "a key of the menu reached the focused window";
+    DestroyMenuEx();
+    FlushDeletes();
+  }
+  // With no menu open the keys are the window's again.
+  QTest::keyClick(&edit, Qt::Key_Down);
+  EXPECT_EQ(2, reached.keys);
+}
+
 TEST_F(MenuExPopup, DestroyClosesAndANewMenuReplacesTheOld) {
   MENU_ITEM_EX rows[6];
   FillRows(rows);

@@ -175,6 +175,59 @@ TEST(PopupPlace, ASubmenuOpensRightOfItsRowOrLeftAtTheEdgeAndStaysOnTheScreen) {
   }
 }
 
+// Where a compositor puts a popup on the terms of `p` asked at `at`, with the
+// anchor and gravity flipped on x and on y as the positioner's constraint
+// adjustment lets it when the popup does not fit.
+POINT CompositorsPlace(const waylandpopups::Positioner& p, POINT at, bool flipX, bool flipY) {
+  using namespace waylandpopups;
+  const RECT r{p.anchorRect.left + at.x, p.anchorRect.top + at.y, p.anchorRect.right + at.x,
+               p.anchorRect.bottom + at.y};
+  bool anchorLeft = p.anchor == kTopLeft || p.anchor == kBottomLeft;
+  bool anchorTop = p.anchor == kTopLeft || p.anchor == kTopRight;
+  bool growsRight = p.gravity == kTopRight || p.gravity == kBottomRight;
+  bool growsDown = p.gravity == kBottomLeft || p.gravity == kBottomRight;
+  POINT offset = p.offset;
+  if (flipX) anchorLeft = !anchorLeft, growsRight = !growsRight, offset.x = -offset.x;
+  if (flipY) anchorTop = !anchorTop, growsDown = !growsDown, offset.y = -offset.y;
+  const int x = anchorLeft ? r.left : r.right, y = anchorTop ? r.top : r.bottom;
+  return POINT{(growsRight ? x : x - p.width) + offset.x, (growsDown ? y : y - p.height) + offset.y};
+}
+
+// On Wayland the compositor is asked for each menu where the program asks
+// for it, and may flip it to the other side of what it opens from when it
+// does not fit there: a menu below or above its control to the control's
+// other side, a context menu to the other side of its corner, a submenu to
+// its row's other side. Each may be slid along the output's edge as well.
+TEST(PopupPlace, OnWaylandAMenuThatDoesNotFitIsFlippedToTheOtherSideOfWhatItOpensFrom) {
+  using namespace waylandpopups;
+  struct Case {
+    const char* what;
+    bool submenu;
+    RECT from;
+    POINT asked;
+    int width, height;
+    uint32_t flips;  // the flips the compositor may make
+    POINT flipped;   // where they put it
+  } cases[] = {
+      {"below a key, two pixels in", false, {100, 400, 160, 430}, {102, 430}, 200, 300, kFlipY, {102, 100}},
+      {"above a drop-down", false, {20, 900, 204, 925}, {22, 768}, 182, 132, kFlipY, {22, 925}},
+      {"at a click in its window", false, {0, 0, 400, 300}, {50, 60}, 150, 80, kFlipX | kFlipY, {-99, -19}},
+      {"a submenu right of its row", true, {300, 100, 420, 122}, {420, 100}, 150, 80, kFlipX, {150, 100}},
+      {"a submenu left of its row", true, {300, 100, 420, 122}, {150, 100}, 150, 80, kFlipX, {420, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Positioner p = c.submenu ? popupplace::SubmenuPositioner(c.from, c.asked, c.width, c.height)
+                                   : popupplace::MenuPositioner(c.from, c.asked, c.width, c.height);
+    EXPECT_EQ(c.width, p.width);
+    EXPECT_EQ(c.height, p.height);
+    EXPECT_EQ(c.asked, CompositorsPlace(p, c.asked, false, false)) << "where it fits it stays where asked";
+    EXPECT_EQ(c.flips, p.adjustment & (kFlipX | kFlipY));
+    EXPECT_EQ(kSlideX | kSlideY, p.adjustment & (kSlideX | kSlideY));
+    EXPECT_EQ(c.flipped, CompositorsPlace(p, c.asked, c.flips & kFlipX, c.flips & kFlipY));
+  }
+}
+
 TEST(PopupPlace, OnlyWaylandPlacesWindowsForTheProgram) {
   EXPECT_TRUE(popupplace::ProgramPlacesWindows("xcb"));
   EXPECT_TRUE(popupplace::ProgramPlacesWindows("offscreen"));

@@ -44,10 +44,34 @@ using ProtocolLog = testsupport::StderrLog;
 // What the protocol says of the program's surfaces (the last word on reused
 // object numbers wins).
 struct Surfaces {
+  // A positioner's terms, the last word on each.
+  struct Terms {
+    QRect anchorRect;
+    int anchor = 0, gravity = 0;  // none: the anchor rectangle's centre
+    QPoint offset;
+    int adjustment = 0;
+    int width = 0, height = 0;
+    // The popup's top-left corner in its parent where it fits: the anchor
+    // point of the anchor rectangle, the popup on the gravity's side of it,
+    // moved by the offset.
+    QPoint Asked() const {
+      auto left = [](int e) { return e == 3 || e == 5 || e == 6; };   // left, top_left, bottom_left
+      auto right = [](int e) { return e == 4 || e == 7 || e == 8; };  // right, top_right, bottom_right
+      auto top = [](int e) { return e == 1 || e == 5 || e == 7; };    // top, top_left, top_right
+      auto bottom = [](int e) { return e == 2 || e == 6 || e == 8; };
+      const QRect& r = anchorRect;
+      const int ax = left(anchor) ? r.x() : right(anchor) ? r.x() + r.width() : r.x() + r.width() / 2;
+      const int ay = top(anchor) ? r.y() : bottom(anchor) ? r.y() + r.height() : r.y() + r.height() / 2;
+      const int x = right(gravity) ? ax : left(gravity) ? ax - width : ax - width / 2;
+      const int y = bottom(gravity) ? ay : top(gravity) ? ay - height : ay - height / 2;
+      return QPoint(x, y) + offset;
+    }
+  };
   struct Popup {
     int surface = 0, parent = 0;  // xdg_surface numbers
     int width = 0, height = 0;    // asked size
     int anchorX = 0, anchorY = 0;  // asked place relative to the parent
+    Terms terms;
     bool configured = false;
     int x = 0, y = 0;  // the compositor's place relative to the parent
   };
@@ -63,13 +87,19 @@ struct Surfaces {
     static const std::regex kToplevel(R"(xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\))");
     static const std::regex kTitle(R"re(-> xdg_toplevel@(\d+)\.set_title\("(.*)"\))re");
     static const std::regex kParent(R"(-> xdg_toplevel@(\d+)\.set_parent\((?:xdg_toplevel@(\d+)|nil)\))");
-    static const std::regex kAnchor(R"(-> xdg_positioner@(\d+)\.set_anchor_rect\((-?\d+), (-?\d+), \d+, \d+\))");
+    static const std::regex kAnchorRect(
+        R"(-> xdg_positioner@(\d+)\.set_anchor_rect\((-?\d+), (-?\d+), (\d+), (\d+)\))");
     static const std::regex kSize(R"(-> xdg_positioner@(\d+)\.set_size\((\d+), (\d+)\))");
+    static const std::regex kAnchor(R"(-> xdg_positioner@(\d+)\.set_anchor\((\d+)\))");
+    static const std::regex kGravity(R"(-> xdg_positioner@(\d+)\.set_gravity\((\d+)\))");
+    static const std::regex kOffset(R"(-> xdg_positioner@(\d+)\.set_offset\((-?\d+), (-?\d+)\))");
+    static const std::regex kAdjust(R"(-> xdg_positioner@(\d+)\.set_constraint_adjustment\((\d+)\))");
+    static const std::regex kNewPositioner(R"(create_positioner\(new id xdg_positioner@(\d+)\))");
     static const std::regex kPopup(
         R"(-> xdg_surface@(\d+)\.get_popup\(new id xdg_popup@(\d+), xdg_surface@(\d+), xdg_positioner@(\d+)\))");
     static const std::regex kConfigure(R"(xdg_popup@(\d+)\.configure\((-?\d+), (-?\d+), (\d+), (\d+)\))");
     static const std::regex kGeometry(R"(-> xdg_surface@(\d+)\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\))");
-    std::map<int, std::pair<int, int>> anchor, size;
+    std::map<int, Terms> terms;        // xdg_positioner -> its terms
     std::map<int, size_t> popupIndex;  // xdg_popup -> popups
     std::istringstream in(log);
     std::smatch m;
@@ -82,16 +112,31 @@ struct Surfaces {
         s.titles.emplace_back(m[2].str(), n(1));
       } else if (std::regex_search(line, m, kParent)) {
         s.parentOfToplevel[n(1)] = m[2].matched ? n(2) : 0;
-      } else if (std::regex_search(line, m, kAnchor)) {
-        anchor[n(1)] = {n(2), n(3)};
+      } else if (std::regex_search(line, m, kNewPositioner)) {
+        terms[n(1)] = Terms{};
+      } else if (std::regex_search(line, m, kAnchorRect)) {
+        terms[n(1)].anchorRect = QRect(n(2), n(3), n(4), n(5));
       } else if (std::regex_search(line, m, kSize)) {
-        size[n(1)] = {n(2), n(3)};
+        terms[n(1)].width = n(2);
+        terms[n(1)].height = n(3);
+      } else if (std::regex_search(line, m, kAnchor)) {
+        terms[n(1)].anchor = n(2);
+      } else if (std::regex_search(line, m, kGravity)) {
+        terms[n(1)].gravity = n(2);
+      } else if (std::regex_search(line, m, kOffset)) {
+        terms[n(1)].offset = QPoint(n(2), n(3));
+      } else if (std::regex_search(line, m, kAdjust)) {
+        terms[n(1)].adjustment = n(2);
       } else if (std::regex_search(line, m, kPopup)) {
         Popup p;
         p.surface = n(1);
         p.parent = n(3);
-        std::tie(p.anchorX, p.anchorY) = anchor[n(4)];
-        std::tie(p.width, p.height) = size[n(4)];
+        p.terms = terms[n(4)];
+        const QPoint asked = p.terms.Asked();
+        p.anchorX = asked.x();
+        p.anchorY = asked.y();
+        p.width = p.terms.width;
+        p.height = p.terms.height;
         popupIndex[n(2)] = s.popups.size();
         s.popups.push_back(p);
       } else if (std::regex_search(line, m, kConfigure)) {
@@ -280,8 +325,12 @@ class OnWayland : public KeyPanelTest {
 };
 
 // Key 1's function menu is a popup of the main window under key 1, and its
-// submenu a popup of the menu beside its head row, as under X11.
+// submenu a popup of the menu beside its head row, as under X11. Where one
+// does not fit on the output, the compositor may flip it: the menu anchored
+// to its key, to the key's other side; the submenu anchored to its head row,
+// to the row's other side; and it may slide either along the output's edge.
 TEST_F(OnWayland, TheKeyMenuAndItsSubmenuArePopupsOfTheirWindowsWhereTheyOpenUnderX11) {
+  constexpr int kSlideX = 1, kSlideY = 2, kFlipX = 4, kFlipY = 8;
   StartShown();
   const int main = MainSurface();
   ASSERT_NE(main, 0) << "the main window's surface is not in the protocol";
@@ -294,6 +343,8 @@ TEST_F(OnWayland, TheKeyMenuAndItsSubmenuArePopupsOfTheirWindowsWhereTheyOpenUnd
   const QPoint below = key1.mapTo(dlg.get(), QPoint(0, key1.height()));
   EXPECT_EQ(QPoint(p.anchorX, p.anchorY), below);
   EXPECT_EQ(QPoint(p.x, p.y), below) << "the compositor moved the menu";
+  EXPECT_EQ(p.terms.anchorRect, QRect(key1.mapTo(dlg.get(), QPoint(0, 0)), key1.size()));
+  EXPECT_EQ(p.terms.adjustment, kFlipY | kSlideX | kSlideY);
 
   // The first head row's submenu, opened as the pointer reaches the row.
   const std::vector<MsMenuRow> rows = BuildMsKeyMenu(GetMsMenuInputs(GetCurProfile()));
@@ -311,6 +362,8 @@ TEST_F(OnWayland, TheKeyMenuAndItsSubmenuArePopupsOfTheirWindowsWhereTheyOpenUnd
   const Surfaces::Popup s = PlacedPopup(sub);
   EXPECT_EQ(s.parent, p.surface) << "the submenu is not a popup of the menu";
   EXPECT_EQ(QPoint(s.anchorX, s.anchorY), QPoint(menu->width(), place * 22));
+  EXPECT_EQ(s.terms.anchorRect, QRect(0, place * 22, menu->width(), 22));
+  EXPECT_EQ(s.terms.adjustment, kFlipX | kSlideX | kSlideY);
 }
 
 // Every key's function menu, in both modes and both languages, is a popup of
