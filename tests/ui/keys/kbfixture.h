@@ -116,19 +116,19 @@ class KbKeys : public MainWndTest {
   }
   KeyInfo Key(DWORD vk) { return GetKbProfileKey(GetCurProfile(), pic->FindKeyByVk(vk)); }
   // Gives the first keys, in key order, that play at a word of their own the
-  // macros `firstId`, `firstId` + 1, ... in the current profile; returns their slots.
+  // macros `firstId`, `firstId` + 1, ... in the current profile; returns their key slots.
   std::vector<int> GiveKeysMacros(int count, DWORD firstId) {
-    std::vector<int> slots;
+    std::vector<int> given;
     CProfileLock lock;
     PROFILE* p = GetCurProfile();
-    for (int i = 0; i < 132 && int(slots.size()) < count; ++i) {
+    for (int i = 0; i < 132 && int(given.size()) < count; ++i) {
       const KeyInfo& d = g_defKEY[i];
       if (d.dwFuncCode == 0 || d.nFnInx != -1 || d.dwMatrixInx < 0 || d.dwMatrixInx >= 132) continue;
       p->Kb.Keys[i].dwFuncCode = 0x05000000;
-      p->Kb.Keys[i].dwMacroId = firstId + DWORD(slots.size());
-      slots.push_back(i);
+      p->Kb.Keys[i].dwMacroId = firstId + DWORD(given.size());
+      given.push_back(i);
     }
-    return slots;
+    return given;
   }
   void Apply() {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));

@@ -318,8 +318,11 @@ TEST_F(KbKeys, TheKeyboardPlaysAMacroFromAFileUpToWhereTheEditorEndsItsList) {
        2,
        "00 01 14 04 94 04 00 00"},
   };
-  for (DWORD i = 0; i < std::size(cases); ++i)
-    macros.push_back(MakeMacro((u"file" + std::u16string(1, char16_t(u'a' + i))).c_str(), 0x600 + i, cases[i].events));
+  for (DWORD i = 0; i < std::size(cases); ++i) {
+    ST_MACRO m = MakeMacro((u"file" + std::u16string(1, char16_t(u'a' + i))).c_str(), 0x600 + i, {});
+    std::copy(cases[i].events.begin(), cases[i].events.end(), m.Events);
+    macros.push_back(m);
+  }
   Start();
   KeyMode();
   for (DWORD i = 0; i < std::size(cases); ++i) {
@@ -352,8 +355,8 @@ TEST_F(KbKeys, KeysWhoseMacroFindsNoBufferAreSentWithoutFunctionAndNamedAtApply)
   for (DWORD i = 0; i < 12; ++i) macros.push_back(Macro(0x400 + i, (u"m" + std::u16string(1, u'a' + i)).c_str()));
   Start();
   PROFILE* p = GetCurProfile();
-  const std::vector<int> slots = GiveKeysMacros(11, 0x400);
-  ASSERT_EQ(slots.size(), 11u);
+  const std::vector<int> keys = GiveKeysMacros(11, 0x400);
+  ASSERT_EQ(keys.size(), 11u);
   const int gesture = 0;
   {
     CProfileLock lock;
@@ -370,8 +373,8 @@ TEST_F(KbKeys, KeysWhoseMacroFindsNoBufferAreSentWithoutFunctionAndNamedAtApply)
     return std::string(buffer);
   };
   for (size_t n = 0; n < 10; ++n)
-    EXPECT_EQ(word(g_defKEY[slots[n]].dwMatrixInx), StrFormat("100001%02X", unsigned(n))) << n;
-  EXPECT_EQ(word(g_defKEY[slots[10]].dwMatrixInx), "00000000");
+    EXPECT_EQ(word(g_defKEY[keys[n]].dwMatrixInx), StrFormat("100001%02X", unsigned(n))) << n;
+  EXPECT_EQ(word(g_defKEY[keys[10]].dwMatrixInx), "00000000");
   EXPECT_EQ(word(gestureWord), "00000000");
   std::u16string text = GetXmlText(u"config", u"tc_kb_apply_left_out"), key = GetXmlText(u"config", u"tc_export_kb_key"),
                  named = GetXmlText(u"config", u"tc_gest_name");
@@ -379,7 +382,7 @@ TEST_F(KbKeys, KeysWhoseMacroFindsNoBufferAreSentWithoutFunctionAndNamedAtApply)
   auto filled = [](std::u16string t, const char16_t* at, const std::u16string& arg) {
     return t.replace(t.find(at), 2, arg);
   };
-  const std::u16string list = filled(key, u"%1", GetKeyFunctionText(g_defKEY[slots[10]])) + u"; " +
+  const std::u16string list = filled(key, u"%1", GetKeyFunctionText(g_defKEY[keys[10]])) + u"; " +
                               filled(named, u"%1", FromUtf8(std::to_string(gesture + 1)));
   const std::vector<std::string> told = boxes.Texts();
   EXPECT_EQ(std::count(told.begin(), told.end(), ToUtf8(filled(filled(text, u"%1", u"10"), u"%2", list))), 1)
