@@ -8,8 +8,8 @@
 #include "core/app/cfgread.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/device/kb475/dev475.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/kbmatrix.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -376,16 +376,14 @@ void LoadGestKeys() {
     }
     // Nor may it take a word that plays as the word of a gesture before it:
     // the two would play as one.
-    for (int j = 0; j < k - 1; ++j) {
-      const KeyInfo& other = g_defGestKEY[j];
-      if (other.dwFuncCode == 0 || other.dwMatrixInx < 0 || !Kb475WordsReachOneKey(rec.dwMatrixInx, other.dwMatrixInx))
-        continue;
+    int earlier[GEST_KEY_COUNT];
+    for (int j = 0; j < k - 1; ++j) earlier[j] = g_defGestKEY[j].dwFuncCode != 0 ? g_defGestKEY[j].dwMatrixInx : -1;
+    if (const int j = Kb475WordReachedFrom(rec.dwMatrixInx, earlier, k - 1); j >= 0) {
       const std::string text = StrFormat("Gesture K%d at matrix index %d would replace gesture K%d at matrix index %d",
-                                         k, rec.dwMatrixInx, j + 1, other.dwMatrixInx);
+                                         k, rec.dwMatrixInx, j + 1, earlier[j]);
       g_pfnLog("LoadGestKeys: %s; the gesture gets no place", text.c_str());
       SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
       rec.dwMatrixInx = -1;
-      break;
     }
   }
 }

@@ -7,8 +7,8 @@
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/device/kb475/dev475.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/kbmatrix.h"
 #include "core/store/kbblock.h"
 #include "core/store/profile.h"
 #include "core/text/texttable.h"
@@ -83,9 +83,8 @@ std::vector<KB_GESTURE_MOVE> MoveKbGesturesOffKeys(PROFILE* p) {
     if (words[size_t(i)] >= 0 || g.dwFuncCode == 0 || g.dwMatrixInx < 0 || g.dwMatrixInx >= KB_MATRIX_KEYS) continue;
     // The configuration's place, when no key and no other gesture has it.
     int to = g_defGestKEY[i].dwMatrixInx;
-    const auto taken = [to](int w) { return w >= 0 && Kb475WordsReachOneKey(to, w); };
     const bool free = to >= 0 && to < KB_MATRIX_KEYS && Kb475KeyReachedFrom(to, g_defKEY, KB_KEY_SLOTS) < 0 &&
-                      std::none_of(words.begin(), words.end(), taken);
+                      Kb475WordReachedFrom(to, words.data(), KB_GESTURE_KEYS) < 0;
     if (!free) to = -1;
     g_pfnLog("Profile %s: gesture %d at matrix index %d would replace a key or another gesture, now at %d",
              ToUtf8(U16Str(p->szName)).c_str(), i + 1, g.dwMatrixInx, to);

@@ -1,11 +1,13 @@
 #include "core/keys/kbkeyfun.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
-#include "core/device/kb475/dev475.h"
+#include "core/keys/kbmacrofit.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/kbmatrix.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
 #include "core/text/texttable.h"
@@ -16,24 +18,29 @@ bool IsKbKeyDefault(const KeyInfo& k, const KeyInfo& d) {
 
 int KbMacroLimit() {
   int limit = g_nMaxKbMacros;
-  if (gVar.Opt.KbFw == 20) limit = std::min(limit, KB_MAX_MACROS);
+  if (gVar.Opt.KbFw == 20) limit = std::min(limit, KbMacroBufferCount(g_nMacroMaxBytes));
   return limit;
 }
 
-int IsKbMacroLimitReached(const PROFILE* p, DWORD macroId) {
-  if (!p || p->dwId == 0) return 0;
-  DWORD used[KB_MACRO_LIMIT_LIST];
-  int n = 0;
-  for (int i = 0; i < KB_MACRO_LIMIT_KEYS && n < KB_MACRO_LIMIT_LIST; ++i) {
-    const KeyInfo& k = p->Kb.Keys[i];
-    const DWORD type = FuncType(k);
-    if (type != FUN_TYPE_MACRO && type != FUN_TYPE_BULLET) continue;
-    const ST_MACRO* m = FindMacro(k.dwMacroId);
-    if (!m || m->dwId == 0) continue;
-    if (std::find(used, used + n, m->dwId) == used + n) used[n++] = m->dwId;
-  }
-  if (std::find(used, used + n, macroId) != used + n) return 0;
-  return n >= KbMacroLimit() ? 1 : 0;
+int IsKbMacroLimitReached(const PROFILE* p, int record, const KeyInfo& pick) {
+  if (!p || p->dwId == 0 || FuncType(pick) != FUN_TYPE_MACRO) return 0;
+  if (record < 0 || record >= KB_MACRO_RECORDS) return 0;
+  const auto known = [](DWORD id) {
+    const ST_MACRO* m = FindMacro(id);
+    return m && m->dwId != 0;
+  };
+  const int before = KbMacrosWanted(p->Kb, g_defKEY, known);
+  // The block as the panel would leave it: a key takes its default record
+  // with the picked function, a gesture keeps its place.
+  auto after = std::make_unique<KB_PROFILE_BLOCK>(p->Kb);
+  KeyInfo& k = record < KB_MATRIX_KEYS ? after->Keys[record] : after->GestKeys[record - KB_MATRIX_KEYS];
+  const int32_t place = k.dwMatrixInx;
+  k = record < KB_MATRIX_KEYS ? g_defKEY[record] : k;
+  k.dwFuncCode = pick.dwFuncCode;
+  k.dwMacroId = pick.dwMacroId;
+  if (record >= KB_MATRIX_KEYS) k.dwMatrixInx = place;
+  const int wanted = KbMacrosWanted(*after, g_defKEY, known);
+  return wanted > KbMacroLimit() && wanted > before ? 1 : 0;
 }
 
 std::u16string KbMacroCutMessage(DWORD macroId) {
@@ -49,7 +56,7 @@ std::u16string KbMacroCutMessage(DWORD macroId) {
 
 KbKeyStore StoreKbKeyFunction(PROFILE* p, int slot, const KeyInfo& record, bool* isDefault) {
   if (!p || p->dwId == 0 || slot < 0 || slot >= KB_KEY_SLOTS) return KbKeyStore::Ignored;
-  if (FuncType(record) == FUN_TYPE_MACRO && IsKbMacroLimitReached(p, record.dwMacroId)) return KbKeyStore::MacroLimit;
+  if (IsKbMacroLimitReached(p, slot, record)) return KbKeyStore::MacroLimit;
   KeyInfo& stored = p->Kb.Keys[slot];
   if (FuncType(record) == FUN_TYPE_KEY && FuncType(stored) == FUN_TYPE_KEY &&
       stored.byModifiers == record.byModifiers && stored.byVk == record.byVk)

@@ -11,26 +11,22 @@
 
 struct PROFILE;
 
-// Keys 0 to 131 are the keys the device's key matrix holds, the ones that
-// count for the macro limit.
-constexpr int KB_MACRO_LIMIT_KEYS = 132;
-// Distinct macros the limit check collects at most.
-constexpr int KB_MACRO_LIMIT_LIST = 50;
-
 // A key is "default" when its function code, modifier byte, key and second
 // key equal those of its default record; the picture marks the others.
 bool IsKbKeyDefault(const KeyInfo& key, const KeyInfo& def);
 
 // The number of distinct macros the keyboard can hold: the configured limit
-// (g_nMaxKbMacros), and no more than the keyboard's device stores (ten for
-// the 475 family, [OPT] KbFw 20).
+// (g_nMaxKbMacros), and no more than the keyboard's macro buffers
+// (KbMacroBufferCount) for the 475 family, [OPT] KbFw 20.
 int KbMacroLimit();
 
-// 1 when giving a key the macro `macroId` would pass the limit: the distinct
-// macros (type 5 or 12, found in the macro store) on keys 0 to 131 of the
-// profile already fill it and `macroId` is not among them; 0 otherwise and
-// without a profile (or one with identifier 0).
-int IsKbMacroLimitReached(const PROFILE* profile, DWORD macroId);
+// 1 when giving record `record` of the profile's keyboard block (a key slot
+// 0-131, or KB_MATRIX_KEYS + a gesture) the macro of `pick` would pass the
+// limit: with it, more distinct macros would want a buffer (KbMacrosWanted)
+// than the limit, and more than before. A macro the keyboard plays already
+// may go on another key. 0 otherwise, for any other function, and without a
+// profile (or one with identifier 0).
+int IsKbMacroLimitReached(const PROFILE* profile, int record, const KeyInfo& pick);
 
 // The message that tells the keyboard plays macro `macroId` cut: how many
 // events it has and how many the keyboard's macro buffer keeps

@@ -91,12 +91,7 @@ void FillName(ST_MACRO* dest, const char16_t* name) {
 
 }  // namespace
 
-int MacroEventCount(const ST_MACRO* rec) {
-  if (!rec) return 0;
-  int n = 0;
-  while (n < MACRO_EVENT_SLOTS && rec->Events[n].wCode != MACRO_CODE_END) ++n;
-  return n;
-}
+int MacroEventCount(const ST_MACRO* rec) { return EventListLength(rec, MACRO_EVENT_SLOTS); }
 
 bool IsEventListEnd(const MACRO_EVENT& e) { return (e.wCode & 0xFF) == 0 && e.Delay() == 0; }
 

@@ -26,7 +26,6 @@ constexpr DWORD MACRO_FLAGS_CHANGED = MACRO_FLAG_EVENTS_CHANGED | MACRO_FLAG_SET
 constexpr BYTE MACRO_LOCK_MARK = 199;
 
 // Event codes beside the virtual-key codes.
-constexpr WORD MACRO_CODE_END = 0;
 constexpr WORD MACRO_CODE_MS_FIRST = 240;  // 240 left ... 246
 constexpr WORD MACRO_CODE_MS_LAST = 246;
 constexpr WORD MACRO_CODE_BUTTON_LAST = 244;  // 240 .. 244 are buttons, held until released
@@ -35,7 +34,7 @@ constexpr WORD MACRO_CODE_MOVE = 252;      // a mouse movement; state holds the 
 // One event. The list starts at offset 106, so the 32-bit delay is kept as two
 // 16-bit halves: the record needs no packing and no field is ever misaligned.
 struct MACRO_EVENT {
-  WORD wCode;      // key or mouse code; 0 ends the list
+  WORD wCode;      // key or mouse code; see IsEventListEnd for the end of the list
   WORD wState;     // 1 pressed, 0 released; a movement for code 252
   WORD wDelay[2];  // milliseconds, low half first (a little-endian u32)
 
@@ -84,17 +83,16 @@ static_assert(offsetof(ST_MACRO, LoopCount) == 104);
 static_assert(offsetof(ST_MACRO, Events) == 106);
 static_assert(offsetof(ST_MACRO, abyTail) == 1474);
 
-// Number of events before the first code 0, at most MACRO_EVENT_SLOTS. Every
-// walk over a record's events stops here.
-int MacroEventCount(const ST_MACRO* rec);
-
-// The end of an event list as the macro and recoil-macro editors read it: an
-// event whose low code byte and delay are both 0. A click of key 0 that has a
-// delay, or a key event of key 0 (code 0x100), does not end it.
+// Where a record's event list ends, for every reader (the editors, the
+// device encoders, the buffer and event counters, the loads and imports): at
+// the first event whose low code byte and delay are both 0. A click of key 0
+// that has a delay, or a key event of key 0 (code 0x100), does not end it.
 bool IsEventListEnd(const MACRO_EVENT& e);
-// The editors' length of a record's event list: the events before the first
+// The length of a record's event list: the events before the first
 // IsEventListEnd, at most `max` (itself at most MACRO_EVENT_SLOTS).
 int EventListLength(const ST_MACRO* rec, int max);
+// The same over the whole record: every walk over a record's events stops here.
+int MacroEventCount(const ST_MACRO* rec);
 
 // ---- Cutting a macro short ----
 // Every cut of a macro (a keyboard's macro buffer, the event maximum of the

@@ -8,6 +8,8 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/keys/kbgest.h"
+#include "core/keys/kbkeyfun.h"
+#include "core/keys/kbmatrix.h"
 #include "core/keys/keynames.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -166,6 +168,11 @@ LRESULT CGestDlg::OnMenuPick(WPARAM wValue, LPARAM) {
     macro = dlg.m_Result;
   }
   const KeyInfo k = KbGestureKeyFromPick(value, combo, macro);
+  // A macro past the keyboard's buffers is refused, as on a key.
+  if (IsKbMacroLimitReached(GetCurProfile(), KB_MATRIX_KEYS + g, k)) {
+    MsgBox(GetSafeHwnd(), g_Text.tc_msg(26));
+    return 1;
+  }
   SetGestureKey(g, k);
   m_btnFunc.SetText(GetKeyFunctionText(k), 10);
   return 1;

@@ -90,21 +90,51 @@ TEST_F(KbKeyFunTest, TheKeyboardHoldsTenMacrosAndAMacroAlreadyOnItMayBeGivenAgai
   EXPECT_EQ(10, KbMacroLimit());
   for (int i = 0; i < 10; ++i)
     ASSERT_EQ(KbKeyStore::Stored, StoreKbKeyFunction(m_profile.get(), i, Macro(0x100 + i))) << i;
-  EXPECT_EQ(1, IsKbMacroLimitReached(m_profile.get(), 0x10A));
+  EXPECT_EQ(1, IsKbMacroLimitReached(m_profile.get(), 20, Macro(0x10A)));
   EXPECT_EQ(KbKeyStore::MacroLimit, StoreKbKeyFunction(m_profile.get(), 20, Macro(0x10A)));
   EXPECT_EQ(g_defKEY[20].dwFuncCode, m_profile->Kb.Keys[20].dwFuncCode);
   // A macro the keyboard holds already goes on another key.
-  EXPECT_EQ(0, IsKbMacroLimitReached(m_profile.get(), 0x103));
+  EXPECT_EQ(0, IsKbMacroLimitReached(m_profile.get(), 20, Macro(0x103)));
   EXPECT_EQ(KbKeyStore::Stored, StoreKbKeyFunction(m_profile.get(), 20, Macro(0x103)));
   // Keys past 131 and macros missing from the store do not count.
   m_profile->Kb.Keys[9] = g_defKEY[9];
   m_profile->Kb.Keys[140] = Macro(0x10B);
   m_profile->Kb.Keys[30] = Macro(0x999);
-  EXPECT_EQ(0, IsKbMacroLimitReached(m_profile.get(), 0x10A));
+  EXPECT_EQ(0, IsKbMacroLimitReached(m_profile.get(), 20, Macro(0x10A)));
   // Without a device limit, the configured one holds.
   gVar.Opt.KbFw = 0;
   g_nMaxKbMacros = 9;
-  EXPECT_EQ(1, IsKbMacroLimitReached(m_profile.get(), 0x10A));
+  EXPECT_EQ(1, IsKbMacroLimitReached(m_profile.get(), 20, Macro(0x10A)));
+}
+
+// The limit counts what the keyboard would give buffers to: the keys and the
+// gestures that have a place of their own, with the record being given its
+// new macro instead of its old one.
+TEST_F(KbKeyFunTest, TheLimitCountsTheMacrosTheKeyboardWouldGiveBuffersTo) {
+  AddMacros(12);
+  g_defKEY[131].dwFuncCode = 0;  // word 131 plays no key: a gesture may sit there
+  const struct {
+    const char* what;
+    int keys;          // keys 0 .. keys - 1 play macros 0x100 ..
+    int gestureWord;   // gesture 0 plays macro 0x10B at this word; -1: no gesture
+    int record;        // the record given macro 0x10A
+    KbKeyStore result;
+  } cases[] = {
+      {"nine keys and a gesture fill the ten buffers", 9, 131, 20, KbKeyStore::MacroLimit},
+      {"a gesture on a key's word is not sent: no buffer", 9, 5, 20, KbKeyStore::Stored},
+      {"the only key of a macro takes another one", 10, -1, 9, KbKeyStore::Stored},
+      {"a key without a macro past ten", 10, -1, 20, KbKeyStore::MacroLimit},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < KB_KEY_SLOTS; ++i) m_profile->Kb.Keys[i] = g_defKEY[i];
+    std::memset(m_profile->Kb.GestKeys, 0, sizeof m_profile->Kb.GestKeys);
+    for (int i = 0; i < c.keys; ++i) m_profile->Kb.Keys[i] = Macro(0x100 + DWORD(i));
+    if (c.gestureWord >= 0) {
+      m_profile->Kb.GestKeys[0] = Macro(0x10B);
+      m_profile->Kb.GestKeys[0].dwMatrixInx = c.gestureWord;
+    }
+    EXPECT_EQ(StoreKbKeyFunction(m_profile.get(), c.record, Macro(0x10A)), c.result) << c.what;
+  }
 }
 
 class KeyFunPick : public testsupport::FreshGlobalsTest {};

@@ -277,26 +277,26 @@ TEST_F(StoreTest, FreeEmptiesBothStores) {
   EXPECT_EQ(GetBulletCount(), 0);
 }
 
-// The editors' end of a list: low code byte and delay both 0, while the
-// codecs' count stops at a whole code of 0.
-TEST(MacroRecord, EditorsEndTheListAtTheFirstEventWithLowCodeByteAndDelayZero) {
+// One end of a list for every reader: low code byte and delay both 0. The
+// record's whole length (MacroEventCount) ends there too.
+TEST(MacroRecord, EveryReaderEndsTheListAtTheFirstEventWithLowCodeByteAndDelayZero) {
   const struct {
     const char* what;
     MACRO_EVENT third;
-    int editors, codecs;
+    int events;
   } cases[] = {
-      {"code 0, no delay", MakeMacroEvent(0, 0, 0), 2, 2},
-      {"a click of key 0 with a hold and a delay", MakeMacroEvent(0, 20, 10), 4, 2},
-      {"a key event of key 0 without a delay", MakeMacroEvent(0x100, 1, 0), 2, 4},
-      {"a key event of key 0 with a delay", MakeMacroEvent(0x100, 1, 5), 4, 4},
-      {"a key with no delay", MakeMacroEvent(0x41, 0, 0), 4, 4},
+      {"code 0, no delay", MakeMacroEvent(0, 0, 0), 2},
+      {"a click of key 0 with a hold and a delay", MakeMacroEvent(0, 20, 10), 4},
+      {"a key event of key 0 without a delay", MakeMacroEvent(0x100, 1, 0), 2},
+      {"a key event of key 0 with a delay", MakeMacroEvent(0x100, 1, 5), 4},
+      {"a key with no delay", MakeMacroEvent(0x41, 0, 0), 4},
   };
   for (const auto& c : cases) {
     ST_MACRO m = MakeMacro(u"x", 5, {MakeMacroEvent(240, 20, 10), MakeMacroEvent(252, 0x0A00, 20), c.third,
                                      MakeMacroEvent(252, 0x0A00, 20)});
-    EXPECT_EQ(IsEventListEnd(c.third), c.editors == 2) << c.what;
-    EXPECT_EQ(EventListLength(&m, MACRO_MAX_EVENTS), c.editors) << c.what;
-    EXPECT_EQ(MacroEventCount(&m), c.codecs) << c.what;
+    EXPECT_EQ(IsEventListEnd(c.third), c.events == 2) << c.what;
+    EXPECT_EQ(EventListLength(&m, MACRO_MAX_EVENTS), c.events) << c.what;
+    EXPECT_EQ(MacroEventCount(&m), c.events) << c.what;
     EXPECT_EQ(EventListLength(&m, 1), 1) << c.what;
   }
   ST_MACRO full = MakeMacro(u"x", 5);

@@ -10,6 +10,7 @@
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "core/store/profilelock.h"
 #include "core/store/store_fixture.h"
 #include "support/cfgtext.h"
 #include "ui/controls/uidraw.h"
@@ -103,7 +104,32 @@ class KbKeys : public MainWndTest {
     ASSERT_TRUE(PumpUntil([&] { return done; }));
     Pump();
   }
+  // Gives the key with the code the macro of the macro folder with that identifier, through the picker.
+  void PickMacro(DWORD vk, DWORD id) {
+    Pick(vk, [id](CKeyFunPickDlg* d) {
+      Press(d, d->Tab(2));
+      CTreeCtrlEx& tree = d->MacroTree();
+      for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+        if (tree.GetItemInfo(h)->dwData == id) tree.SelectItem(h);
+      Press(d, d->OkButton());
+    });
+  }
   KeyInfo Key(DWORD vk) { return GetKbProfileKey(GetCurProfile(), pic->FindKeyByVk(vk)); }
+  // Gives the first keys, in key order, that play at a word of their own the
+  // macros `firstId`, `firstId` + 1, ... in the current profile; returns their key slots.
+  std::vector<int> GiveKeysMacros(int count, DWORD firstId) {
+    std::vector<int> given;
+    CProfileLock lock;
+    PROFILE* p = GetCurProfile();
+    for (int i = 0; i < 132 && int(given.size()) < count; ++i) {
+      const KeyInfo& d = g_defKEY[i];
+      if (d.dwFuncCode == 0 || d.nFnInx != -1 || d.dwMatrixInx < 0 || d.dwMatrixInx >= 132) continue;
+      p->Kb.Keys[i].dwFuncCode = 0x05000000;
+      p->Kb.Keys[i].dwMacroId = firstId + DWORD(given.size());
+      given.push_back(i);
+    }
+    return given;
+  }
   void Apply() {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("apply").GetSafeHwnd()));
   }

@@ -108,6 +108,35 @@ TEST_F(KbGesture, MenuPicksAreStoredAtOnceKeepingTheMatrixIndexAndReachTheKeyboa
   EXPECT_EQ(Word(matrix1), "0C000100");
 }
 
+// A gesture given a macro through the picker counts with the keys: one more
+// distinct macro than the keyboard's ten buffers is refused with the message
+// and changes nothing; a macro the keyboard plays already is taken.
+TEST_F(KbGesture, AMacroPastTheKeyboardsBuffersIsRefusedOnAGestureAsOnAKey) {
+  for (DWORD i = 0; i < 11; ++i) macros.push_back(Macro(0x400 + i, (u"m" + std::u16string(1, u'a' + i)).c_str()));
+  StartPanel();
+  ASSERT_EQ(GiveKeysMacros(10, 0x400).size(), 10u);
+  const auto pickMacro = [this](DWORD id) {
+    picker.Next([id](CKeyFunPickDlg* d) {
+      CTreeCtrlEx& tree = d->MacroTree();
+      for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+        if (tree.GetItemInfo(h)->dwData == id) tree.SelectItem(h);
+      Press(d, d->OkButton());
+    });
+    PickMenu(0x05000000);
+  };
+  const KeyInfo before = Gesture(2);
+  ClickGesture(2);
+  watch.Next([](CMsgDlg* m) { Click(m->OkButton()); });
+  pickMacro(0x40A);
+  ASSERT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_EQ(watch.m_texts[0], g_Text.tc_msg(26));
+  EXPECT_EQ(0, std::memcmp(&before, &GetCurProfile()->Kb.GestKeys[2], sizeof before));
+  pickMacro(0x403);
+  EXPECT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_EQ(Gesture(2).dwMacroId, 0x403u);
+  EXPECT_EQ(Gesture(2).dwMatrixInx, before.dwMatrixInx);
+}
+
 // The menu the popup library shows on the X server, as tall as it draws its
 // 17 top-level rows, with the window from the top of the screen to its bottom
 // and where the menu has just the room it needs below the function button.

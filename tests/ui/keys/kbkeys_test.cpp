@@ -4,6 +4,7 @@
 // the default each reach the profile and, after Apply, the keyboard's key
 // matrix; one macro past what the keyboard holds is refused with a message.
 #include "support/hexbytes.h"
+#include "core/store/macrorules.h"
 #include "ui/keys/kbfixture.h"
 #include "core/device/kb475/dev475.h"
 #include "ui/support/listghosts.h"
@@ -292,6 +293,100 @@ TEST_F(KbKeys, AMacroLongerThanTheKeyboardHoldsIsToldAtAssignmentAndLeavesNoKeyD
     EXPECT_EQ(testhex::Bytes(bank.begin() + long(part.at), bank.begin() + long(part.at + want.size())), want)
         << "at " << part.at;
   }
+}
+
+// Macros read from files whose lists hold an event of key 0 (the recorder
+// never writes one): the keyboard ends the list where the editor does, at
+// the first event whose key byte and delay are both 0, and leaves out a
+// step of key 0 inside it, which has no key to send; so it plays the events
+// the editor shows and no key is left down. Every delay is 20 ms: a press is
+// 14 and the key's usage, a release 94 and the usage; the list ends with 00.
+TEST_F(KbKeys, TheKeyboardPlaysAMacroFromAFileUpToWhereTheEditorEndsItsList) {
+  const struct {
+    const char* what;
+    std::vector<MACRO_EVENT> events;
+    int shown;  // events the editor shows
+    const char* bank;
+  } cases[] = {
+      {"a step of key 0 with a delay inside the list",
+       {MakeMacroEvent('A', 1, 20), MakeMacroEvent(0, 0, 50), MakeMacroEvent('A', 0, 20), MakeMacroEvent('B', 1, 20),
+        MakeMacroEvent('B', 0, 20)},
+       5,
+       "00 01 14 04 94 04 14 05 94 05 00 00"},
+      {"a key event of key 0 without a delay, then a press",
+       {MakeMacroEvent('A', 1, 20), MakeMacroEvent('A', 0, 20), MakeMacroEvent(0x100, 1, 0), MakeMacroEvent('X', 1, 20)},
+       2,
+       "00 01 14 04 94 04 00 00"},
+  };
+  for (DWORD i = 0; i < std::size(cases); ++i) {
+    ST_MACRO m = MakeMacro((u"file" + std::u16string(1, char16_t(u'a' + i))).c_str(), 0x600 + i, {});
+    std::copy(cases[i].events.begin(), cases[i].events.end(), m.Events);
+    macros.push_back(m);
+  }
+  Start();
+  KeyMode();
+  for (DWORD i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const ST_MACRO* loaded = FindMacro(0x600 + i);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(RowEventCount(MacroToRows(*loaded, CurrentMacroLimits())), c.shown);
+    PickMacro('Q', 0x600 + i);
+    ASSERT_EQ(Key('Q').dwMacroId, 0x600 + i);
+    Apply();
+    EXPECT_EQ(Word('Q'), "10000100");
+    char buffer[4096] = {};
+    sim.SimDeviceQuery("keyboard", "bank CC", buffer, sizeof buffer);
+    const testhex::Bytes bank = testhex::FromHex(buffer), want = testhex::FromHex(c.bank);
+    ASSERT_GE(bank.size(), 128u);
+    EXPECT_EQ(testhex::Bytes(bank.begin(), bank.begin() + long(want.size())), want);
+    EXPECT_EQ(testhex::Bytes(bank.begin() + long(want.size()), bank.begin() + 128),
+              testhex::Bytes(128 - want.size(), 0))
+        << "nothing after the end";
+  }
+}
+
+// A stored profile whose keys and gestures play more distinct macros than
+// the keyboard has buffers (ten): the first ten in key order get buffers 1
+// to 10; the eleventh key and a gesture with a twelfth are sent without
+// function (00000000), and the one message of the Apply names them, as it
+// names keys whose macro is missing.
+TEST_F(KbKeys, KeysWhoseMacroFindsNoBufferAreSentWithoutFunctionAndNamedAtApply) {
+  for (DWORD i = 0; i < 12; ++i) macros.push_back(Macro(0x400 + i, (u"m" + std::u16string(1, u'a' + i)).c_str()));
+  Start();
+  PROFILE* p = GetCurProfile();
+  const std::vector<int> keys = GiveKeysMacros(11, 0x400);
+  ASSERT_EQ(keys.size(), 11u);
+  const int gesture = 0;
+  {
+    CProfileLock lock;
+    p->Kb.GestKeys[gesture].dwFuncCode = 0x05000000;
+    p->Kb.GestKeys[gesture].dwMacroId = 0x40B;
+  }
+  const int gestureWord = Kb475GestureWords(p->Kb.GestKeys, g_defKEY, KB_KEY_SLOTS)[gesture];
+  ASSERT_GE(gestureWord, 0) << "the gesture has a place of its own";
+  boxes.Clear();
+  Apply();
+  const auto word = [this](int index) {
+    char buffer[64] = {};
+    sim.SimDeviceQuery("keyboard", ("word " + std::to_string(index)).c_str(), buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  for (size_t n = 0; n < 10; ++n)
+    EXPECT_EQ(word(g_defKEY[keys[n]].dwMatrixInx), StrFormat("100001%02X", unsigned(n))) << n;
+  EXPECT_EQ(word(g_defKEY[keys[10]].dwMatrixInx), "00000000");
+  EXPECT_EQ(word(gestureWord), "00000000");
+  std::u16string text = GetXmlText(u"config", u"tc_kb_apply_left_out"), key = GetXmlText(u"config", u"tc_export_kb_key"),
+                 named = GetXmlText(u"config", u"tc_gest_name");
+  ASSERT_FALSE(text.empty() || key.empty() || named.empty());
+  auto filled = [](std::u16string t, const char16_t* at, const std::u16string& arg) {
+    return t.replace(t.find(at), 2, arg);
+  };
+  const std::u16string list = filled(key, u"%1", GetKeyFunctionText(g_defKEY[keys[10]])) + u"; " +
+                              filled(named, u"%1", FromUtf8(std::to_string(gesture + 1)));
+  const std::vector<std::string> told = boxes.Texts();
+  EXPECT_EQ(std::count(told.begin(), told.end(), ToUtf8(filled(filled(text, u"%1", u"10"), u"%2", list))), 1)
+      << testing::PrintToString(told);
 }
 
 }  // namespace

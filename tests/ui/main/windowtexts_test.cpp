@@ -789,7 +789,7 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
   for (const std::string& language : Languages()) {
     Start(language);
     for (const char16_t* key : {u"tc_ms_macro_limit_shared", u"tc_ms_macro_limit_type1", u"tc_ms_macro_limit_apart",
-                                u"tc_ms_apply_left_out_shared", u"tc_ms_apply_left_out_apart", u"tc_kb_macro_cut",
+                                u"tc_ms_apply_left_out_shared", u"tc_ms_apply_left_out_apart", u"tc_kb_apply_left_out", u"tc_kb_macro_cut",
                                 u"tc_ms_macro_cut", u"tc_apply_missing_macros", u"tc_gest_moved", u"tc_gest_moved_item", u"tc_gest_name",
                                 u"tc_import_macro_cut"})
       EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
@@ -800,6 +800,10 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
         {"macro limit apart", MacroCapacityText(MsMacroCapacity(0x112))},
         {"apply left out shared", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_shared", nullptr)},
         {"apply left out apart", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_apart", nullptr)},
+        {"keyboard apply left out",
+         FromUtf8(MessageText(u"tc_kb_apply_left_out", nullptr,
+                              {"10", ToUtf8(LeftOutKeysList({{-1, 0, 10}, {-1, 0, 44}, {-1, 0, 87}}, false) + u"; " +
+                                            FromUtf8(MessageText(u"tc_gest_name", nullptr, {"7"})))}))},
         {"keyboard macro cut", FromUtf8(MessageText(u"tc_kb_macro_cut", nullptr, {"168", "21"}))},
         {"mouse macro cut", FromUtf8(MessageText(u"tc_ms_macro_cut", nullptr, {"170", "167"}))},
         {"imported macros cut",

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <vector>
 
 #include "base/messages.h"
@@ -74,19 +73,6 @@ void DumpWords(const DWORD* words, int count) {
       g_pfnLog("%s", line.c_str());
       line.clear();
     }
-  }
-}
-
-// HID usage a macro event sends: right-hand modifiers become the left ones,
-// the three mouse buttons keep their codes.
-BYTE MacroUsage(WORD code) {
-  switch (code) {
-    case 16: case 160: case 161: return 0xE1;
-    case 17: case 162: case 163: return 0xE0;
-    case 18: case 164: case 165: return 0xE2;
-    case 91: case 92: return 0xE3;
-    case 240: case 241: case 242: return BYTE(code);
-    default: return VkToHidUsage(code);
   }
 }
 
@@ -244,35 +230,6 @@ bool Kb475ConfigFromReport(const BYTE* payload, BYTE* block) {
   return true;
 }
 
-bool Kb475WordsReachOneKey(int a, int b) {
-  if (a == b) return true;
-  const auto tied = [](int w) {
-    return std::find(std::begin(KB_ONE_KEY_WORDS), std::end(KB_ONE_KEY_WORDS), w) != std::end(KB_ONE_KEY_WORDS);
-  };
-  return tied(a) && tied(b);
-}
-
-int Kb475KeyReachedFrom(int place, const KeyInfo* keys, int count) {
-  for (int i = 0; keys && i < count; ++i)
-    if (keys[i].dwFuncCode != 0 && Kb475WordsReachOneKey(place, keys[i].dwMatrixInx)) return i;
-  return -1;
-}
-
-std::array<int, KB_GESTURE_KEYS> Kb475GestureWords(const KeyInfo* gestures, const KeyInfo* keys, int keyCount) {
-  std::array<int, KB_GESTURE_KEYS> words;
-  words.fill(-1);
-  for (int i = 0; gestures && i < KB_GESTURE_KEYS; ++i) {
-    const KeyInfo& g = gestures[i];
-    const int place = g.dwMatrixInx;
-    if (g.dwFuncCode == 0 || place < 0 || place >= KB_MATRIX_KEYS) continue;
-    if (Kb475KeyReachedFrom(place, keys, keyCount) >= 0) continue;
-    const bool merges = std::any_of(words.begin(), words.begin() + i,
-                                    [place](int w) { return w >= 0 && Kb475WordsReachOneKey(place, w); });
-    if (!merges) words[size_t(i)] = place;
-  }
-  return words;
-}
-
 bool SetKb475SwitchKeys(BYTE* raw, int mode, const BYTE vk[3], const BYTE index[3]) {
   DWORD words[KB_MATRIX_WORDS];
   std::memcpy(words, raw, sizeof words);
@@ -410,33 +367,6 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
   return StMacro_To_HdMacro(macro, dest, CurrentApplyContext());
 }
 
-KB_MACRO_FIT KbMacroFit(const ST_MACRO& macro, int maxBytes) {
-  maxBytes = ClampInt(maxBytes, 0, int(KB_MACRO_BUILD));
-  const int events = MacroEventCount(&macro);
-  // The bytes written after the first i events.
-  std::vector<int> bytes{2};
-  int fit = 0;
-  for (; fit < events; ++fit) {
-    const MACRO_EVENT& ev = macro.Events[fit];
-    const bool longDelay = ev.Delay() > 127;
-    int p = bytes.back();
-    if (p >= maxBytes - (longDelay ? 7 : 3)) break;
-    if (MacroUsage(ev.wCode) != 0) p += longDelay ? 6 : 2;
-    bytes.push_back(p);
-  }
-  if (fit == events) return {events, {}};
-  // Cut by the macro cut rule: the held keys (by usage) are released after
-  // the shortest delay, two bytes each, before the end mark.
-  const MACRO_CUT cut = CutMacroEvents(
-      macro.Events, fit, [](const MACRO_EVENT& e) { return WORD(MacroUsage(e.wCode)); },
-      [&bytes, maxBytes](int kept, int releases) {
-        return releases == 0 || bytes[size_t(kept)] + 2 * (releases - 1) < maxBytes - 3;
-      });
-  return {cut.events, std::vector<BYTE>(cut.releases.begin(), cut.releases.end())};
-}
-
-int KbMacroEventsHeld(const ST_MACRO& macro, int maxBytes) { return KbMacroFit(macro, maxBytes).events; }
-
 int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_CONTEXT& ctx) {
   if (!macro || !dest) return 0;
   const int maxBytes = ClampInt(ctx.macroMaxBytes, 0, int(KB_MACRO_BUILD));
@@ -463,7 +393,7 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_C
     const int room = delay > 127 ? 7 : 3;
     if (p >= maxBytes - room) break;
     buf[p] = ev.wState != 0 ? 0x00 : 0x80;
-    const BYTE usage = MacroUsage(ev.wCode);
+    const BYTE usage = KbMacroUsage(ev.wCode);
     if (usage == 0) {
       g_pfnLog("StMacro_To_HdMacro: get wrong hid");
       buf[p] = 0;  // the next event takes this place
@@ -552,7 +482,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
 }
 
 int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count,
-                        const APPLY_CONTEXT& ctx, std::vector<int>* missing) {
+                        const APPLY_CONTEXT& ctx, std::vector<int>* missing, std::vector<int>* leftOut) {
   if (!kb || !matrix || !macroArea) return 0;
   g_pfnLog("FillMatrix 0x%08X---------------------------------------",
            unsigned(reinterpret_cast<uintptr_t>(kb) & 0xFFFFFFFFu));
@@ -577,55 +507,49 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
 
   std::memset(macroArea, 0, KB_MACRO_AREA);
   const int maxBytes = ClampInt(ctx.macroMaxBytes, 0, int(KB_MACRO_BUILD));
-  // Buffer numbers of this call: macro identifier -> number from 1.
-  std::map<DWORD, int> numbers;
+  const int buffers = KbMacroBufferCount(maxBytes);
+  const std::array<KB_MACRO_KEY, KB_MACRO_RECORDS> given = KbMacroBuffers(
+      *kb, ctx.DefKeys(), [&ctx](DWORD id) { return ctx.FindMacro(id) != nullptr; }, buffers);
+  std::vector<bool> encoded(size_t(buffers) + 1, false);
   int keys = 0;
-  const int total = KB_MATRIX_KEYS + KB_GESTURE_KEYS;
-  for (int k = 0; k < total; ++k) {
+  for (int k = 0; k < KB_MACRO_RECORDS; ++k) {
     const KeyInfo& rec = k < KB_MATRIX_KEYS ? kb->Keys[k] : kb->GestKeys[k - KB_MATRIX_KEYS];
     if (FuncType(rec) != FUN_TYPE_MACRO) continue;
     if (k >= KB_MATRIX_KEYS && gestureWords[size_t(k - KB_MATRIX_KEYS)] < 0) continue;
-    const ST_MACRO* macro = ctx.FindMacro(rec.dwMacroId);
-    if (!macro) {
+    const KB_MACRO_KEY& slot = given[size_t(k)];
+    if (slot.buffer == KB_BUFFER_MISSING) {
       g_pfnLog("Key[%d][%d] Set To Macro NULL", 0, k);
-      const int sentAt = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : gestureWords[size_t(k - KB_MATRIX_KEYS)];
-      if (missing && sentAt >= 0 && sentAt < KB_MATRIX_KEYS) missing->push_back(k);
+      if (missing && slot.word >= 0) missing->push_back(k);
       continue;
     }
-    auto found = numbers.find(macro->dwId);
-    int buffer = found == numbers.end() ? 0 : found->second;
+    const ST_MACRO* macro = ctx.FindMacro(rec.dwMacroId);
     g_pfnLog("Key[%d][%d] Set To Macro %s(0x%08x), Macro_Buffer_ID=%d", 0, k, U8Str(macro->szName).c_str(),
-             macro->dwId, buffer);
-    // The word the key's code went to: a stored record's own matrix index
-    // never takes another key's.
-    const int place = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : gestureWords[size_t(k - KB_MATRIX_KEYS)];
-    if (place < 0 || place >= KB_MATRIX_KEYS) {
-      SysMessageBox(nullptr, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+             macro->dwId, slot.buffer > 0 && encoded[size_t(slot.buffer)] ? slot.buffer : 0);
+    if (slot.word < 0) {
+      // The word the key's code went to: a stored record's own matrix index
+      // never takes another key's.
+      const int place = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : gestureWords[size_t(k - KB_MATRIX_KEYS)];
+      if (place < 0 || place >= KB_MATRIX_KEYS)
+        SysMessageBox(nullptr, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+      else
+        g_pfnLog("Key[%d][%d]: Fn index %d outside 0-%d, no macro", 0, k, rec.nFnInx, KB_FN_COUNT - 1);
       continue;
     }
-    int target = place;
-    if (k < KB_MATRIX_KEYS && rec.nFnInx != -1) {
-      if (rec.nFnInx < 0 || rec.nFnInx >= KB_FN_COUNT) {
-        g_pfnLog("Key[%d][%d]: Fn index %d outside 0-%d, no macro", 0, k, rec.nFnInx, KB_FN_COUNT - 1);
-        continue;
-      }
-      target = KB_FN_SINGLE + rec.nFnInx;
+    const int target = slot.word;
+    if (slot.buffer == KB_BUFFER_PAST) {
+      // No buffer left: the key must not play the macro of buffer 1, which a
+      // macro word with the low byte 0 would.
+      g_pfnLog("Key[%d][%d]: more than %d macros on the keyboard, macro %s refused", 0, k, buffers,
+               U8Str(macro->szName).c_str());
+      if ((matrix[target] & KB_WORD_TYPE_MASK) == KB_WORD_MACRO) matrix[target] = 0;
+      if (leftOut) leftOut->push_back(k);
+      continue;
     }
-    if (buffer == 0) {
-      const int next = int(numbers.size()) + 1;
-      const size_t position = size_t(next - 1) * size_t(maxBytes);
-      if (next > KB_MAX_MACROS || position + size_t(maxBytes) > KB_MACRO_AREA) {
-        // No buffer left: the key must not play the macro of buffer 1, which a
-        // macro word with the low byte 0 would.
-        g_pfnLog("Key[%d][%d]: more than %d macros on the keyboard, macro %s refused", 0, k, KB_MAX_MACROS,
-                 U8Str(macro->szName).c_str());
-        if ((matrix[target] & KB_WORD_TYPE_MASK) == KB_WORD_MACRO) matrix[target] = 0;
-        continue;
-      }
-      buffer = next;
-      numbers[macro->dwId] = buffer;
+    const int buffer = slot.buffer;
+    if (!encoded[size_t(buffer)]) {
+      encoded[size_t(buffer)] = true;
       g_pfnLog("New Assign Buffer_ID= %d", buffer);
-      StMacro_To_HdMacro(macro, macroArea + position, ctx);
+      StMacro_To_HdMacro(macro, macroArea + size_t(buffer - 1) * size_t(maxBytes), ctx);
     }
     matrix[target] = (matrix[target] & 0xFFFFFF00u) | DWORD(buffer - 1);
     g_pfnLog("Matrix[%d][%d] = 0x%08x", 0, target, matrix[target]);
@@ -853,8 +777,10 @@ struct KbApply {
   // False when the device is connected but its block could not be read: the
   // block is then left as it is rather than overwritten with zeros.
   bool cfgUsable = true;
-  // Keys and gestures sent without function: their macro is missing.
+  // Keys and gestures sent without function: their macro is missing, or
+  // found no buffer left.
   std::vector<int> missing = {};
+  std::vector<int> leftOut = {};
 
   void Progress(int percent) const {
     if (hasWnd) PostMessage(ctx.wnd, ctx.msg, WPARAM(percent), 0);
@@ -946,13 +872,12 @@ int SendLedGroups(KbApply& a, DWORD flags) {
   return 1;
 }
 
-// Tells the user, in one message, of the keys and gestures sent without
-// function because the macro they play is missing.
-void TellMissingMacros(const KbApply& a) {
-  if (a.missing.empty()) return;
+// Keys (slots 0-131) and gestures (KB_MATRIX_KEYS + gesture) named for a
+// message, "; " between them.
+std::u16string KbRecordsList(const std::vector<int>& records) {
   std::vector<LEFT_OUT_KEY> keys;
   std::u16string gestures;
-  for (int k : a.missing) {
+  for (int k : records) {
     if (k < KB_MATRIX_KEYS) {
       keys.push_back({-1, 0, k});
       continue;
@@ -962,8 +887,25 @@ void TellMissingMacros(const KbApply& a) {
   }
   std::u16string list = LeftOutKeysList(keys, false);
   if (!gestures.empty()) list += (list.empty() ? u"" : u"; ") + gestures;
-  SysMessageBox(a.hasWnd ? a.ctx.wnd : nullptr, ToUtf8(MissingMacrosMessage(list)), "Warning",
-                MB_OK | MB_ICONWARNING);
+  return list;
+}
+
+// Tells the user, in one message, of the keys and gestures sent without
+// function: those whose macro found no buffer left on the keyboard, and
+// those whose macro is missing.
+void TellLeftOut(const KbApply& a) {
+  if (a.leftOut.empty() && a.missing.empty()) return;
+  std::u16string text;
+  if (!a.leftOut.empty())
+    text = FromUtf8(MessageText(u"tc_kb_apply_left_out",
+                                "The keyboard holds at most %1 macros; these keys found no room and were sent without "
+                                "function: %2",
+                                {std::to_string(KbMacroBufferCount(ClampInt(a.ctx.macroMaxBytes, 0,
+                                                                            int(KB_MACRO_BUILD)))),
+                                 ToUtf8(KbRecordsList(a.leftOut))}));
+  if (!a.missing.empty())
+    text += (text.empty() ? u"" : u"\n") + MissingMacrosMessage(KbRecordsList(a.missing));
+  SysMessageBox(a.hasWnd ? a.ctx.wnd : nullptr, ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
 }
 
 // KB_APPLY_KEYS: the macro banks the keys need, then the key matrix with
@@ -972,7 +914,7 @@ int SendKeys(KbApply& a) {
   DWORD matrix[KB_MATRIX_WORDS];
   BYTE macros[KB_MACRO_AREA];
   int keys = 0;
-  a.dev.FillMatrix(a.kb, matrix, macros, &keys, a.ctx, &a.missing);
+  a.dev.FillMatrix(a.kb, matrix, macros, &keys, a.ctx, &a.missing, &a.leftOut);
   if (keys > 0) {
     const int banks = std::min((keys + 7) / 8, KB_MACRO_BANKS);
     for (int b = 0; b < banks; ++b) {
@@ -1057,7 +999,7 @@ int CDev475::Apply475(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   a.Progress(20);
 
   const int result = RunSteps(a);
-  TellMissingMacros(a);
+  TellLeftOut(a);
   if (!a.Cancelled()) {
     if (hasWnd) {
       a.Progress(100);

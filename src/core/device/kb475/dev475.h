@@ -9,6 +9,8 @@
 
 #include "base/types.h"
 #include "core/device/dev.h"
+#include "core/keys/kbmacrofit.h"
+#include "core/keys/kbmatrix.h"
 #include "core/store/kbblock.h"
 
 struct KB_PROFILE_BLOCK;
@@ -29,14 +31,9 @@ constexpr size_t KB_CFG_BLOCK_LEN = 136;     // the device's configuration block
 constexpr size_t KB_LED_CFG_OFFSET = 8;      // lighting configuration inside it
 constexpr size_t KB_LED_CFG_LEN = 64;
 constexpr int KB_MATRIX_WORDS = 256;         // key matrix: 256 words, 1,024 bytes
-constexpr int KB_MATRIX_KEYS = 132;          // words 0-131: keys by matrix index
-constexpr int KB_FN_SINGLE = 132;            // words 132-179: Fn single-key table
 constexpr int KB_FN_COMBO = 180;             // words 180-227: Fn combination table
-constexpr size_t KB_MACRO_AREA = 4096;       // four banks of 1,024 bytes
 constexpr size_t KB_MACRO_BANK = 1024;
 constexpr int KB_MACRO_BANKS = 4;
-constexpr int KB_MAX_MACROS = 10;            // device buffer numbers 1-10
-constexpr size_t KB_MACRO_BUILD = 512;       // a macro is built in this many bytes
 constexpr size_t KB_RGB_TAB_LEN = 273;       // colour table sent
 constexpr size_t KB_RGB_TAB_PAD = 21;        // zero bytes before it in the report
 constexpr size_t KB_LED_PLANE = 132;         // one colour component of a group
@@ -57,22 +54,8 @@ constexpr DWORD KB_WORD_TYPE_MASK = 0xFF000000;
 // A switch key's code in its KB_WORD_CONSUMER word: this plus its virtual-key code.
 constexpr DWORD KB_SWITCH_CODE_BASE = 0x3000;
 
-// Matrix words the keyboard takes as one key in several positions: the key
-// matrix copies either of words 75 and 80 to the other, and the apply copies
-// word 79 over both (or, when 79 is 0, either of them over 79 and the other).
-constexpr int KB_ONE_KEY_WORDS[3] = {79, 75, 80};
-// True when a code put at matrix word `a` reaches the key at matrix word `b`
-// on the keyboard: the same word, or two words of one key.
-bool Kb475WordsReachOneKey(int a, int b);
-// The first of `count` key records with a function whose matrix word a code
-// put at word `place` reaches on the keyboard; -1 when none.
-int Kb475KeyReachedFrom(int place, const KeyInfo* keys, int count);
-// The matrix word each of the KB_GESTURE_KEYS gestures' codes takes on the
-// keyboard, -1 for none: a gesture with a function takes its place among the
-// key words, unless the keyboard would take its code there as one of `keys`
-// (Kb475KeyReachedFrom) or as the code of a gesture before it, which would
-// then play as one.
-std::array<int, KB_GESTURE_KEYS> Kb475GestureWords(const KeyInfo* gestures, const KeyInfo* keys, int keyCount);
+// The matrix rules (which words play as one key, where a gesture sits) are
+// the key tables' (core/keys/kbmatrix.h).
 
 // Request bits of the apply.
 constexpr DWORD KB_APPLY_KEYS = 0x01;        // macro banks and key matrix
@@ -164,9 +147,11 @@ class CDev475 : public CHidDev {
   // are kept for this call only, so no macro record is ever written and no
   // other apply can see or take them. `missing`, when given, gets the keys
   // (slots 0-131) and gestures (KB_MATRIX_KEYS + gesture) sent without
-  // function because the macro they play is missing.
+  // function because the macro they play is missing; `leftOut` those sent
+  // without function because their macro found no buffer left
+  // (KbMacroBuffers).
   int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count, const APPLY_CONTEXT& ctx,
-                 std::vector<int>* missing = nullptr);
+                 std::vector<int>* missing = nullptr, std::vector<int>* leftOut = nullptr);
   int FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroArea, int* count);
   // Logs the key matrix when the context's debug level asks for it.
   void DumpKeyMatrix(const DWORD* matrix, const APPLY_CONTEXT& ctx);
@@ -188,22 +173,6 @@ class CDev475 : public CHidDev {
 
 // Reverses the byte order of each of `count` words in place.
 void SwapMatrixBytes(DWORD* words, size_t count);
-
-// What of a macro a keyboard macro buffer of `maxBytes` bytes keeps: all its
-// events when they fit. Otherwise it is cut by the macro cut rule
-// (CutMacroEvents): the longest beginning that fits together with a release
-// (after the shortest delay) of every key it still holds, those keys in
-// `releases` (HID usages, the last pressed first), so a cut macro never
-// leaves a key held.
-struct KB_MACRO_FIT {
-  int events;                  // the macro's events kept, from the first
-  std::vector<BYTE> releases;  // keys released after them
-};
-KB_MACRO_FIT KbMacroFit(const ST_MACRO& macro, int maxBytes);
-// The events KbMacroFit keeps. Fewer than the macro's events
-// (MacroEventCount) means the keyboard plays it cut, which the user is told
-// where the macro is assigned (or edited).
-int KbMacroEventsHeld(const ST_MACRO& macro, int maxBytes);
 
 // dwLedInx of a key slot of the current profile; -1 without a current
 // profile or for a slot outside 0-149.

@@ -159,8 +159,11 @@ TEST_F(Kb475EncodingTest, MacroBytes) {
        MakeMacro(1, u"a", {MakeMacroEvent(255, 0, 9), MakeMacroEvent('A', 1, 4)}), FromHex("00 01 04 04 00 00"), 6},
       {"a trailing event without usage", MakeMacro(1, u"a", {MakeMacroEvent('A', 1, 4), MakeMacroEvent(7, 0, 9)}),
        FromHex("00 01 04 04 00 00"), 6},
-      {"the list ends at code 0",
+      {"a step of key 0 with a delay does not end the list: it is left out",
        MakeMacro(1, u"a", {MakeMacroEvent('A', 1, 4), MakeMacroEvent(0, 0, 9), MakeMacroEvent('B', 1, 4)}),
+       FromHex("00 01 04 04 04 05 00 00"), 8},
+      {"the list ends where key byte and delay are both 0, a key event of key 0 too",
+       MakeMacro(1, u"a", {MakeMacroEvent('A', 1, 4), MakeMacroEvent(0x100, 1, 0), MakeMacroEvent('B', 1, 4)}),
        FromHex("00 01 04 04 00 00"), 6},
   };
   for (const Case& c : cases) {
