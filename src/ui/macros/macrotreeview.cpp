@@ -22,6 +22,10 @@ int Trampoline(HTREEITEM item, TREE_ITEM_INFO* info, const std::u16string& text,
 
 }  // namespace
 
+CMacroTreeView::CMacroTreeView(CTreeCtrlEx* tree) : m_pTree(tree) {
+  if (m_pTree) m_pTree->m_bNames = true;
+}
+
 HTREEITEM CMacroTreeView::GetParentItem(HTREEITEM item) { return m_pTree ? m_pTree->GetParentItem(item) : nullptr; }
 
 bool CMacroTreeView::GetItemText(HTREEITEM item, std::u16string& text) {

@@ -311,7 +311,8 @@ class MacroBufferTest : public KeyPanelTest {
     ASSERT_EQ(texts.size(), 1u);
     const std::u16string text = FromUtf8(texts[0]);
     EXPECT_NE(text.find(u"10"), std::u16string::npos) << texts[0];
-    EXPECT_NE(text.find(MouseModeButtonText(1) + u", key 2"), std::u16string::npos) << texts[0];
+    // Named as the exports name it: mode, key set, key.
+    EXPECT_NE(text.find(MouseModeButtonText(1) + u", key set 1, key 2"), std::u16string::npos) << texts[0];
   }
 };
 

@@ -960,7 +960,7 @@ void TellMissingMacros(const KbApply& a) {
     gestures += (gestures.empty() ? u"" : u"; ") +
                 FromUtf8(MessageText(u"tc_gest_name", "gesture %1", {std::to_string(k - KB_MATRIX_KEYS + 1)}));
   }
-  std::u16string list = LeftOutKeysList(keys, false);
+  std::u16string list = LeftOutKeysList(keys);
   if (!gestures.empty()) list += (list.empty() ? u"" : u"; ") + gestures;
   SysMessageBox(a.hasWnd ? a.ctx.wnd : nullptr, ToUtf8(MissingMacrosMessage(list)), "Warning",
                 MB_OK | MB_ICONWARNING);
