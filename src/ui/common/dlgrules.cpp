@@ -21,7 +21,7 @@ bool FilterEntryText(std::u16string& text) {
 }
 
 std::u16string EntryCutText(int most) {
-  return FromUtf8(MessageText(u"tc_entry_cut", "At most %1 characters: the rest was cut.", {std::to_string(most)}));
+  return FromUtf8(MessageText(u"tc_entry_cut", "Cut to %1 characters.", {std::to_string(most)}));
 }
 
 POINT MsgDlgPosition(const RECT& p, bool hasParent, int w, int h, int screenW, int screenH) {

@@ -157,7 +157,9 @@ BOOL CMsgDlg::OnInitDialog() {
       }
       ShowCombo();
     }
-    CreateImageButtonEx(this, &m_imgBack, &m_imgBack, &m_imgBack, &m_btnHint, RECT{x0, 149, x0 + 400, 164}, FALSE,
+    // The hint ends clear of the OK button below it.
+    const int hintRight = std::min(x0 + 400, int(okAt.left) - 8);
+    CreateImageButtonEx(this, &m_imgBack, &m_imgBack, &m_imgBack, &m_btnHint, RECT{x0, 149, hintRight, 164}, FALSE,
                         FALSE, FALSE, nullptr);
     m_btnHint.SetTextColors(0x0000FF, 0x0000FF, 0x0000FF);
     m_btnHint.setFocusPolicy(Qt::NoFocus);

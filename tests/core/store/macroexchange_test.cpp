@@ -863,7 +863,7 @@ TEST_F(MacroImportTest, AFolderImportNamesTheMacrosLongerThanTheirRecordAndTheSt
   ASSERT_EQ(ImportMacroFolderInto(m_dir.file("Pack"), m_dir.file("Mac2"), {}, &m_result), FolderImport::Ok);
   EXPECT_EQ(Message(FolderImport::Ok),
             "Not everything in the folder was imported:\n"
-            "1 file that did not read as a macro file of 1480 bytes\n"
+            "1 file that did not read as a macro file of 1480 bytes: Pack/short.mcf\n"
             "These macros hold more events than a macro keeps (170): each keeps its beginning and now ends by "
             "releasing every key and button it still held there; the rest was not imported: Sub/Long");
 }
@@ -888,7 +888,7 @@ TEST_F(MacroImportTest, FilesWhoseExtensionOnlyBeginsWithTheMacroExtensionAreLef
     EXPECT_EQ(copied, std::vector<std::string>{"x" + ext});
     const std::string text = Message(FolderImport::Ok, rules);
     EXPECT_NE(text.find("Files the tree does not use (only macro files and the picture of each folder are "
-                        "imported): 3"),
+                        "imported): " + pack + "/x" + ext + "old, " + pack + "/x" + ext + "x, " + pack + "/x" + ext + "~"),
               std::string::npos)
         << text;
   }
@@ -918,7 +918,8 @@ TEST_F(MacroImportTest, OnlyTheFoldersThatGetAMacroFileAreMade) {
   EXPECT_EQ(m_result.nUnused, 2) << "readme.txt, and the picture of a folder that is not made";
   EXPECT_EQ(Message(FolderImport::Ok),
             "Not everything in the folder was imported:\n"
-            "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+            "Files the tree does not use (only macro files and the picture of each folder are imported): "
+            "Pack/Notes/readme.txt, Pack/Pic/Pic.png");
 
   // Loaded as the editor loads an imported folder.
   CMemTree tree;

@@ -1135,8 +1135,8 @@ TEST_F(MacroEditorTest, ANameThatWouldTurnShowsItsDirectionMarkAsAnEscapeWhereve
     testsupport::KeepShot(ed, QStringLiteral("turning-name-macro-editor"));
   });
   watch.Next<CPickMacroDlg>([&](CPickMacroDlg* d) {
-    const HTREEITEM h = d->Tree().SelectByData(id);
-    ASSERT_NE(h, nullptr);
+    ASSERT_NE(d->Tree().SelectByData(id), nullptr);
+    const HTREEITEM h = d->Tree().GetSelectedItem();
     EXPECT_EQ(d->Tree().ShownItemText(h), shown);
     testsupport::KeepShot(d, QStringLiteral("turning-name-picker"));
     Click(d->OkButton());
@@ -1348,10 +1348,10 @@ TEST_F(MacroEditorTest, AFolderChosenThroughALinkIsImportedAndWhatIsLeftOutIsTol
     ASSERT_EQ(m_boxes->m_texts.size(), 1u);
     EXPECT_EQ(ToUtf8(m_boxes->m_texts[0]),
               "Not everything in the folder was imported:\n"
-              "1 file that did not read as a macro file of 1480 bytes\n"
+              "1 file that did not read as a macro file of 1480 bytes: Pack/Short.mcf\n"
               "1 file or folder with a name an item cannot have (beginning with '.', a folder with '$', holding "
-              "'\\' or a control character, or a folder name over 39 characters)\n"
-              "1 entry that is neither a file nor a folder");
+              "'\\' or a control character, or a folder name over 39 characters): Pack/.x.morvak-tmp.ab.mcf\n"
+              "1 entry that is neither a file nor a folder: Pack/Fifo.mcf");
   });
 }
 
@@ -1441,7 +1441,8 @@ TEST_F(MacroEditorTest, OnlyTheExactExtensionMakesAMacroAndItsItemTouchesOnlyIts
     ASSERT_FALSE(m_boxes->m_texts.empty());
     EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
               "Not everything in the folder was imported:\n"
-              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+              "Files the tree does not use (only macro files and the picture of each folder are imported): "
+              "Pack/x.mcfold, Pack/x.mcf~");
 
     // Deleted: its file goes, the others stay.
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"x")));
@@ -1484,7 +1485,8 @@ TEST_F(MacroEditorTest, AFolderImportMakesNoEmptyFolders) {
     ASSERT_FALSE(m_boxes->m_texts.empty());
     EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
               "Not everything in the folder was imported:\n"
-              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+              "Files the tree does not use (only macro files and the picture of each folder are imported): "
+              "Pack/Notes/readme.txt, Pack/Pic/Pic.png");
   });
   std::vector<std::string> made;
   for (const auto& e : std::filesystem::recursive_directory_iterator(GetMacroFolder()))

@@ -33,6 +33,7 @@
 #include "ui/support/desktop.h"
 #include "ui/support/screen.h"
 #include "ui/support/sessionbus.h"
+#include "ui/support/shot.h"
 #include "ui/support/stderrlog.h"
 
 namespace keytest {
@@ -376,8 +377,8 @@ TEST_F(OnTheDesktop, AFolderImportsMessageShowsWithNoProgressWindowLeftAndEnterC
 TEST_F(OnTheDesktop, AProfileNameTypedPastItsLengthIsCutWhereTheUserSeesItAndTold) {
   RunWindowManager();
   const std::map<std::string, std::string> cutText = {
-      {"en", "At most 19 characters: the rest was cut."},
-      {"de", "H\u00F6chstens 19 Zeichen: Der Rest wurde abgeschnitten."}};
+      {"en", "Cut to 19 characters."},
+      {"de", "Auf 19 Zeichen gek\u00FCrzt."}};
   InEachLanguage([&](const Language& lang) {
     bool asked = false;
     watch.Next<CMsgDlg>([&](CMsgDlg* m) {
@@ -402,7 +403,8 @@ TEST_F(OnTheDesktop, AProfileNameTypedPastItsLengthIsCutWhereTheUserSeesItAndTol
       EXPECT_TRUE(PumpUntil([&] { return m->HintLabel().GetText() == FromUtf8(cutText.at(lang.tag)); }))
           << "the hint says \"" << ToUtf8(m->HintLabel().GetText()) << "\"";
       EXPECT_EQ(m->Edit()->text(), QStringLiteral("resize sensitivity "));
-      KeepSettledShot(QString("profile-name-cut-%1-%2").arg(Platform(), lang.tag));
+      // The caret blinks: the screen as it is now, not once it is still.
+      testsupport::KeepScreenShot(QString("profile-name-cut-%1-%2").arg(Platform(), lang.tag));
       input.Key("Return");
       const bool closed = PumpUntil([&] { return !m->isVisible(); });
       EXPECT_TRUE(closed) << "Enter did not close the entry";
