@@ -224,6 +224,20 @@ void InfoIcon(QPainter& p, const QRect& r) {
   p.drawRoundedRect(QRectF(c.x() - 2, c.y() - 3, 4, 13), 1.5, 1.5);
 }
 
+// The message dialog's picture of a failure: a red disc with an exclamation
+// mark.
+void ErrorIcon(QPainter& p, const QRect& r) {
+  const QRectF f = QRectF(r).adjusted(2, 2, -2, -2);
+  p.setPen(QPen(QColor(230, 80, 70), 2.4));
+  p.setBrush(QColor(120, 28, 24));
+  p.drawEllipse(f);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(245, 238, 236));
+  const QPointF c = f.center();
+  p.drawRoundedRect(QRectF(c.x() - 2, c.y() - 10, 4, 13), 1.5, 1.5);
+  p.drawEllipse(QPointF(c.x(), c.y() + 7.5), 2.3, 2.3);
+}
+
 // Popup-menu rows (stretched by the menu to each row) and the menu ground.
 Paint MenuRow(bool hover) {
   return [hover](QPainter& p, const QRect& r) {
@@ -329,6 +343,7 @@ SkinGroup controls({
     // Dialog backgrounds and the message icon.
     Img("msg_nr.png", 525, 200, MessageBack),
     Img("msgico.png", 40, 40, InfoIcon),
+    Img("msgerr.png", 40, 40, ErrorIcon),
     Img("pickfundlg.png", 540, 345, OptionsBack),
     Img("progress_nr.png", 525, 140, ProgressBack(false)),
     Img("progress_ov.png", 525, 140, ProgressBack(true)),

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/blankname.h"
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
@@ -150,7 +151,7 @@ bool PrepareMacroFolders(const std::u16string& title, const std::vector<std::str
     name = ChooseBkmMacroFolder(title);
     if (name.empty()) {
       g_pfnLog("ImportProfileBkm: no free macro folder for %s", ToUtf8(title).c_str());
-      ui.MsgBox(BkmCreateFailedMessage(GetMacroFolder() + "/" + ToUtf8(BkmMacroFolderName(title)),
+      ui.ErrorBox(BkmCreateFailedMessage(GetMacroFolder() + "/" + ToUtf8(BkmMacroFolderName(title)),
                                        MessageText(u"tc_reason_no_folder", "no free folder name is left")));
       return false;
     }
@@ -246,6 +247,11 @@ std::u16string BkmCreateFailedMessage(const std::string& path, const std::string
                             reason);
 }
 
+std::u16string BkmExportFailedMessage(const std::string& path, const std::string& reason) {
+  return FileFailureMessage(u"tc_bkm_export_failed", "Export profile failed: %1 cannot be written (%2).", path,
+                            reason);
+}
+
 std::u16string BkmOpenFailedMessage(const std::string& path, const std::string& reason) {
   return FileFailureMessage(u"tc_bkm_open_failed", "Open profile failed: %1 cannot be read (%2).", path, reason);
 }
@@ -308,6 +314,9 @@ std::u16string BkmDefaultFileName(const PROFILE& profile) {
   const std::u16string ext = u".bkm";
   std::u16string name = SafeFileComponent(U16Str(profile.szName), u"profile");
   name.resize(std::min(name.size(), kMax - ext.size()));
+  // A cut that ends in blanks would offer a name ending in a space.
+  while (!name.empty() && IsBlankName(name.substr(name.size() - 1))) name.pop_back();
+  if (name.empty()) name = u"profile";
   return name + ext;
 }
 
@@ -329,15 +338,15 @@ int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchang
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
     const int err = errno;
     g_pfnLog("ExportProfileBkm: cannot write %s, errno %d", VisibleName(path).c_str(), err);
-    ui.MsgBox(BkmCreateFailedMessage(path, FileErrorReason(err)));
+    ui.ErrorBox(BkmExportFailedMessage(path, FileErrorReason(err)));
     return 0;
   }
   std::u16string told;
   if (!missing.empty())
-    told = MissingMacrosMessage(missing, true);
+    told = MissingMacrosMessage(missing);
   if (!leftOut.empty())
     told += (told.empty() ? u"" : u"\n\n") +
-            LeftOutKeysMessage(leftOut, true, BKM_SLOTS, u"tc_bkm_left_out",
+            LeftOutKeysMessage(leftOut, BKM_SLOTS, u"tc_bkm_left_out",
                                "The file holds at most %1 macros; the macros of these keys were left out, and "
                                "imported elsewhere the keys get their default functions: %2");
   if (!told.empty()) ui.MsgBox(told);
@@ -372,11 +381,11 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   const folders::ReadResult read = folders::ReadFileExact(path, img.get(), sizeof *img, folders::SizeRule::Exact,
                                                           false, &info);
   if (read != folders::ReadResult::Ok) {
-    ui.MsgBox(BkmOpenFailedMessage(path, ReadFailureReason(read, errno, info, sizeof *img)));
+    ui.ErrorBox(BkmOpenFailedMessage(path, ReadFailureReason(read, errno, info, sizeof *img)));
     return 0;
   }
   if (const std::string bad = CheckBkmImage(img.get(), sizeof *img, img.get()); !bad.empty()) {
-    ui.MsgBox(BkmInvalidMessage(path, bad));
+    ui.ErrorBox(BkmInvalidMessage(path, bad));
     return 0;
   }
   PROFILE& p = img->Profile;

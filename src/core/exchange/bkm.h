@@ -39,11 +39,12 @@ int BuildBkmImage(const PROFILE& profile, ST_BKM* out, std::vector<LEFT_OUT_KEY>
                   std::vector<LEFT_OUT_KEY>* missing = nullptr);
 
 // The default file name the save dialog offers: "<name>.bkm", at most 19
-// characters, the name made one safe file-name component.
+// characters, the name made one safe file-name component that ends in no
+// blank ("profile" when nothing else is left).
 std::u16string BkmDefaultFileName(const PROFILE& profile);
 
 // The current profile to a file the user chooses. 1 when written; a file that
-// cannot be written gives BkmCreateFailedMessage and keeps any old file. A
+// cannot be written gives BkmExportFailedMessage and keeps any old file. A
 // written file without some of the macros its keys name (BuildBkmImage: they
 // did not load, or found no slot) is followed by one message naming those
 // keys, each under its cause.
@@ -152,6 +153,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);
 // the language of the loaded text file: the file's path and the reason
 // (core/text/filereason.h).
 std::u16string BkmCreateFailedMessage(const std::string& path, const std::string& reason);
+std::u16string BkmExportFailedMessage(const std::string& path, const std::string& reason);
 std::u16string BkmOpenFailedMessage(const std::string& path, const std::string& reason);
 std::u16string BkmInvalidMessage(const std::string& path, const std::string& reason);
 std::u16string ProfilesFullMessage();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/shownname.h"
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/keys/defkeys.h"
@@ -58,19 +59,19 @@ std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
   std::u16string list;
   for (const std::u16string& n : names) {
     if (std::find(once.begin(), once.end(), n) != once.end()) continue;
-    list += (once.empty() ? u"" : u", ") + n;
+    list += (once.empty() ? u"" : u", ") + ShownName(n);
     once.push_back(n);
   }
   return FromUtf8(MessageText(u"tc_import_unsaved", "These macros could not be saved and were not imported: %1",
                               {ToUtf8(list)}));
 }
 
-std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
-                                  const char16_t* textKey, const char* english) {
-  return FromUtf8(MessageText(textKey, english, {std::to_string(limit), ToUtf8(LeftOutKeysList(keys, withSet))}));
+std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, int limit, const char16_t* textKey,
+                                  const char* english) {
+  return FromUtf8(MessageText(textKey, english, {std::to_string(limit), ToUtf8(LeftOutKeysList(keys))}));
 }
 
-std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
+std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys) {
   std::string list;
   for (const LEFT_OUT_KEY& k : keys) {
     std::string name;
@@ -81,9 +82,8 @@ std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys, bool withS
     } else {
       std::u16string mode = MouseModeButtonText(k.mode);
       if (mode.empty()) mode = g_Text.tc_ms(7) + FromUtf8(std::to_string(k.mode + 1));
-      name = withSet ? MessageText(u"tc_export_ms_key_set", "%1, key set %2, key %3",
-                                   {ToUtf8(mode), std::to_string(k.set + 1), std::to_string(k.key + 1)})
-                     : MessageText(u"tc_export_ms_key", "%1, key %2", {ToUtf8(mode), std::to_string(k.key + 1)});
+      name = MessageText(u"tc_export_ms_key_set", "%1, key set %2, key %3",
+                         {ToUtf8(mode), std::to_string(k.set + 1), std::to_string(k.key + 1)});
     }
     list += (list.empty() ? "" : "; ") + name;
   }
@@ -97,11 +97,11 @@ std::u16string MissingMacrosMessage(const std::u16string& keys) {
                               {ToUtf8(keys)}));
 }
 
-std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet) {
+std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys) {
   return FromUtf8(MessageText(u"tc_bkm_missing",
                               "The macros of these keys did not load when the program started and are not in the "
                               "file; imported elsewhere the keys get their default functions: %1",
-                              {ToUtf8(LeftOutKeysList(keys, withSet))}));
+                              {ToUtf8(LeftOutKeysList(keys))}));
 }
 
 std::string FileTitle(const std::string& path) {

@@ -29,6 +29,9 @@ class IExchangeUi {
   virtual std::string ChooseOpenFile(const char* ext) = 0;
   // The message dialog with an OK button.
   virtual void MsgBox(const std::u16string& text) = 0;
+  // A message of a failure; shown as any other message where the user
+  // interface has no picture for a failure.
+  virtual void ErrorBox(const std::u16string& text) { MsgBox(text); }
   // The confirmation dialog: true for OK.
   virtual bool AskYesNo(const std::u16string& text) = 0;
   // True once the program ends (a signal, the session's end) while a question
@@ -75,13 +78,13 @@ struct LEFT_OUT_KEY {
 // in the language of the loaded text file: `textKey` and `english` are the
 // message with "%1" for the most macros the file holds and "%2" for the keys
 // (LeftOutKeysList).
-std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet, int limit,
-                                  const char16_t* textKey, const char* english);
-// The keys of `keys` named for a message, "; " between them: a mouse key by
-// its mode as the mode buttons name it, its key set (with `withSet`, 1-5)
-// and its number (1-21), as the key panel numbers it; a keyboard key by the
-// caption of its default function.
-std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
+std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, int limit, const char16_t* textKey,
+                                  const char* english);
+// The keys of `keys` named for a message, "; " between them, as every
+// message of exports and applies names a key: a mouse key by its mode as the
+// mode buttons name it, its key set (1-5) and its number (1-21), as the key
+// panel numbers it; a keyboard key by the caption of its default function.
+std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys);
 
 // The message of an apply that sent `keys` (a list, LeftOutKeysList) without
 // function because the macro or recoil macro each plays is missing: its file
@@ -91,7 +94,7 @@ std::u16string MissingMacrosMessage(const std::u16string& keys);
 // The message of an export that wrote its file without the macros of `keys`
 // since their records did not load when the program started (the keys show
 // them as missing), in the language of the loaded text file.
-std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys, bool withSet);
+std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys);
 
 // The title of a path: its last component without the extension.
 std::string FileTitle(const std::string& path);

@@ -103,15 +103,14 @@ int ExportKeyCfgTo(const PROFILE& profile, const std::string& path, IExchangeUi&
   if (!folders::WriteFileAtomic(path, img.get(), sizeof *img)) {
     const int err = errno;
     g_pfnLog("ExportKeyCfg: cannot write %s, errno %d", VisibleName(path).c_str(), err);
-    ui.MsgBox(KygCreateFailedMessage(path, FileErrorReason(err)));
+    ui.ErrorBox(KygExportFailedMessage(path, FileErrorReason(err)));
     return 0;
   }
-  // The file holds key set 1 of each mode only: the key set is not named.
   std::u16string told;
-  if (!missing.empty()) told = MissingMacrosMessage(missing, false);
+  if (!missing.empty()) told = MissingMacrosMessage(missing);
   if (!leftOut.empty())
     told += (told.empty() ? u"" : u"\n\n") +
-            LeftOutKeysMessage(leftOut, false, KEYCFG_MACRO_SLOTS, u"tc_kyg_left_out",
+            LeftOutKeysMessage(leftOut, KEYCFG_MACRO_SLOTS, u"tc_kyg_left_out",
                                "The file holds the macros of at most %1 keys; the macros of these keys were left "
                                "out, and imported elsewhere the keys get their default functions: %2");
   if (!told.empty()) ui.MsgBox(told);
@@ -128,6 +127,11 @@ std::string CheckKeyCfgImage(const void* data, size_t size, ST_KEYCFG* out) {
   if (out->dwMagic != KEYCFG_MAGIC)
     return MessageText(u"tc_reason_not_keycfg", "it holds no exported key configuration");
   return {};
+}
+
+std::u16string KygExportFailedMessage(const std::string& path, const std::string& reason) {
+  return FileFailureMessage(u"tc_kyg_export_failed", "Export key configuration failed: %1 cannot be written (%2).",
+                            path, reason);
 }
 
 std::u16string KygCreateFailedMessage(const std::string& path, const std::string& reason) {
@@ -196,11 +200,11 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   const folders::ReadResult read = folders::ReadFileExact(path, img.get(), sizeof *img, folders::SizeRule::Exact,
                                                           false, &info);
   if (read != folders::ReadResult::Ok) {
-    ui.MsgBox(KygOpenFailedMessage(path, ReadFailureReason(read, errno, info, sizeof *img)));
+    ui.ErrorBox(KygOpenFailedMessage(path, ReadFailureReason(read, errno, info, sizeof *img)));
     return 0;
   }
   if (const std::string bad = CheckKeyCfgImage(img.get(), sizeof *img, img.get()); !bad.empty()) {
-    ui.MsgBox(KygInvalidMessage(path, bad));
+    ui.ErrorBox(KygInvalidMessage(path, bad));
     return 0;
   }
 
@@ -287,7 +291,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   errno = 0;
   if (!WriteKeyCfgFile(img.get(), sizeof *img)) {
     const int err = errno ? errno : EIO;
-    ui.MsgBox(KygCreateFailedMessage(KeyCfgPath(), FileErrorReason(err)));
+    ui.ErrorBox(KygCreateFailedMessage(KeyCfgPath(), FileErrorReason(err)));
     return 0;
   }
   // The functions come from the file; the rows and matrix indexes stay those

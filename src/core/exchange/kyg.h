@@ -23,7 +23,7 @@ int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OU
                      std::vector<LEFT_OUT_KEY>* missing = nullptr);
 
 // The current profile's mouse keys to a file the user chooses. 1 when
-// written; a file that cannot be written gives KygCreateFailedMessage. A
+// written; a file that cannot be written gives KygExportFailedMessage. A
 // written file that left keys' macros out (they did not load, or found no
 // slot) is followed by one message naming those keys.
 int ExportKeyCfg(IExchangeUi& ui);
@@ -74,5 +74,6 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
 // The messages of an export or import, in the language of the loaded text
 // file: the file's path and the reason (core/text/filereason.h).
 std::u16string KygCreateFailedMessage(const std::string& path, const std::string& reason);
+std::u16string KygExportFailedMessage(const std::string& path, const std::string& reason);
 std::u16string KygOpenFailedMessage(const std::string& path, const std::string& reason);
 std::u16string KygInvalidMessage(const std::string& path, const std::string& reason);

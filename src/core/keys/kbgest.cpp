@@ -100,7 +100,8 @@ std::u16string KbGesturesMovedMessage(const std::vector<KB_GESTURES_MOVED>& move
   for (const KB_GESTURES_MOVED& m : moved)
     for (const KB_GESTURE_MOVE& g : m.moves)
       list += (list.empty() ? "" : "; ") +
-              MessageText(u"tc_gest_moved_item", "%1, gesture %2", {ToUtf8(m.profile), std::to_string(g.gesture + 1)});
+              MessageText(u"tc_gest_moved_item", "%1, gesture %2",
+                          {VisibleName(ToUtf8(m.profile)), std::to_string(g.gesture + 1)});
   return FromUtf8(MessageText(u"tc_gest_moved",
                               "These gestures were stored at the place of a keyboard key, where the keyboard would "
                               "have played them instead of the key, or together with another gesture: %1. The keys "

@@ -80,12 +80,15 @@ void CopyTree(const std::string& source, const std::string& dest, bool lock, FOL
   const int dfd = open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dfd < 0) {
     ++r.nFailed;
+    r.failures.emplace_back(dest, errno ? errno : EIO);
     return;
   }
   DIR* d = fdopendir(dfd);
   if (!d) {
+    const int err = errno ? errno : EIO;
     close(dfd);
     ++r.nFailed;
+    r.failures.emplace_back(dest, err);
     return;
   }
   std::vector<std::pair<std::string, bool>> entries;
@@ -113,8 +116,10 @@ void CopyTree(const std::string& source, const std::string& dest, bool lock, FOL
     if (MyCopyFile(from, to, TRUE, reEncode ? TRUE : FALSE)) {
       ++r.nCopied;
     } else {
-      Log(StrFormat("CopyBulletFolder: %s not copied to %s, err=%d", from.c_str(), to.c_str(), errno));
+      const int err = errno ? errno : EIO;
+      Log(StrFormat("CopyBulletFolder: %s not copied to %s, err=%d", from.c_str(), to.c_str(), err));
       ++r.nFailed;
+      r.failures.emplace_back(to, err);
     }
   }
 }
@@ -228,7 +233,9 @@ FOLDER_COPY_RESULT CopyBulletFolder(const std::string& source, const std::string
     r.result = FolderCopy::Failed;
     return r;
   }
+  errno = 0;
   if (!PathTaken(r.dest) && !MakeSureFolderExist(r.dest + "/x")) {
+    r.err = errno ? errno : EIO;
     r.result = FolderCopy::Failed;
     return r;
   }

@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/types.h"
 #include "core/store/macro.h"
@@ -101,5 +103,7 @@ struct FOLDER_COPY_RESULT {
   int nCopied = 0;
   int nFailed = 0;
   std::string dest;  // destParent/<name>
+  int err = 0;       // Failed with nothing copied: the errno of the folder that could not be made
+  std::vector<std::pair<std::string, int>> failures;  // each file not copied, as its target, and the errno
 };
 FOLDER_COPY_RESULT CopyBulletFolder(const std::string& source, const std::string& destParent, bool lock);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/shownname.h"
 #include "base/strutil.h"
 #include "core/app/log.h"
 #include "core/store/bulletrules.h"
@@ -76,6 +77,7 @@ std::vector<std::string> Entries(const std::string& folder) {
 void CopyTree(const std::string& from, const std::string& to, int depth, FOLDER_COPY* result) {
   if (depth > kMaxCopyDepth) {
     ++result->nFailed;
+    result->failures.emplace_back(to, ELOOP);
     g_pfnLog("Copy macro folder: %s not copied, deeper than %d folders", from.c_str(), kMaxCopyDepth);
     return;
   }
@@ -90,8 +92,10 @@ void CopyTree(const std::string& from, const std::string& to, int depth, FOLDER_
       if (MyCopyFile(src, dst, TRUE, FALSE)) {
         ++result->nCopied;
       } else {
+        const int err = errno ? errno : EIO;
         ++result->nFailed;
-        g_pfnLog("Copy macro folder: %s not copied to %s, err=%d", src.c_str(), dst.c_str(), errno);
+        result->failures.emplace_back(dst, err);
+        g_pfnLog("Copy macro folder: %s not copied to %s, err=%d", src.c_str(), dst.c_str(), err);
       }
     } else {
       g_pfnLog("Copy macro folder: skipped %s (not a regular file)", src.c_str());
@@ -131,6 +135,23 @@ struct ImportPlan {
   std::vector<std::pair<std::string, uint64_t>> pictures;   // path, size
 };
 
+// Names for a message, ", " between them: the first ten, then how many more.
+std::string NameList(const std::vector<std::string>& names) {
+  constexpr size_t kNamed = 10;
+  std::string list;
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) list += (i ? ", " : "") + names[i];
+  if (names.size() > kNamed)
+    list += " " + MessageText(u"tc_names_more", "and %1 more", {std::to_string(names.size() - kNamed)});
+  return list;
+}
+
+// Counts an entry left out in `count` and keeps its path below the chosen
+// folder, for the message to name it.
+void Leave(FOLDER_IMPORT& r, int FOLDER_IMPORT::*count, const std::string& rel) {
+  ++(r.*count);
+  r.left.emplace_back(count, rel);
+}
+
 // Checks the entries of an open folder (`rel` its path below the chosen one,
 // "" or ending in '/', `level` its depth below it, `folderName` its own name,
 // which its picture takes) into the plan and counts.
@@ -140,25 +161,25 @@ void CheckImportFolder(int dirfd, const std::string& rel, const std::string& fol
   for (const std::string& name : Entries(dirfd)) {
     struct stat st{};
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      ++r.nUnreadable;
+      Leave(r, &FOLDER_IMPORT::nUnreadable, rel + name);
       continue;
     }
     const std::u16string text = FromUtf8(name);
     const std::string target = dest + "/" + rel + name;
     if (S_ISLNK(st.st_mode)) {
-      ++r.nLinks;
+      Leave(r, &FOLDER_IMPORT::nLinks, rel + name);
       g_pfnLog("Import folder: skipped the link %s", (rel + name).c_str());
     } else if (S_ISDIR(st.st_mode)) {
       if (!IsWellFormedUtf8(name) || !IsImportableFolderName(text)) {
-        ++r.nNames;
+        Leave(r, &FOLDER_IMPORT::nNames, rel + name);
         g_pfnLog("Import folder: skipped the folder %s, its name cannot be an item's", (rel + name).c_str());
       } else if (level + 1 > rules.nFolderLevels || U16Length(target + "/") > kMaxWalkPath) {
-        ++r.nDeep;
+        Leave(r, &FOLDER_IMPORT::nDeep, rel + name);
         g_pfnLog("Import folder: %s lies deeper than the tree holds", (rel + name).c_str());
       } else {
         const int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) {
-          ++r.nUnreadable;
+          Leave(r, &FOLDER_IMPORT::nUnreadable, rel + name);
           continue;
         }
         const size_t folders = plan.folders.size(), macros = plan.macros.size(), pictures = plan.pictures.size();
@@ -168,43 +189,44 @@ void CheckImportFolder(int dirfd, const std::string& rel, const std::string& fol
         if (plan.macros.size() == macros) {
           // No macro file to copy below it: the folder is not made, and its
           // pictures have no folder to show them.
-          r.nUnused += int(plan.pictures.size() - pictures);
+          for (size_t i = pictures; i < plan.pictures.size(); ++i)
+            Leave(r, &FOLDER_IMPORT::nUnused, plan.pictures[i].first);
           plan.folders.resize(folders);
           plan.pictures.resize(pictures);
         }
       }
     } else if (!S_ISREG(st.st_mode)) {
-      ++r.nSpecial;
+      Leave(r, &FOLDER_IMPORT::nSpecial, rel + name);
     } else if (name[0] == '.' || !IsWellFormedUtf8(name) || HasUnsafeCharacter(text)) {
       // A name of the program's temporary files, or one no path or item holds.
-      ++r.nNames;
+      Leave(r, &FOLDER_IMPORT::nNames, rel + name);
       g_pfnLog("Import folder: skipped the file %s, its name cannot be an item's", (rel + name).c_str());
     } else if (U16Length(target) > kMaxItemPath) {
-      ++r.nDeep;
+      Leave(r, &FOLDER_IMPORT::nDeep, rel + name);
     } else if (!IsMacroFileName(name, rules.nKind)) {
       // The tree shows a folder's picture and nothing else of the other
       // files; the sizes of the pictures are judged once it is known which
       // folders are made.
       if (name != folderName + ".png")
-        ++r.nUnused;
+        Leave(r, &FOLDER_IMPORT::nUnused, rel + name);
       else
         plan.pictures.emplace_back(rel + name, uint64_t(st.st_size));
     } else if (!IsSafeFileName(CutTitle(FileTitle(name)))) {
-      ++r.nNames;
+      Leave(r, &FOLDER_IMPORT::nNames, rel + name);
     } else if (++r.nMacros + rules.nStoreCount > rules.nStoreLimit) {
       // Too many already: only counted, nothing more is read.
     } else if (st.st_size != MACRO_RECORD_SIZE) {
-      ++r.nUnreadable;  // refused by its size before a byte is read
+      Leave(r, &FOLDER_IMPORT::nUnreadable, rel + name);  // refused by its size before a byte is read
     } else {
       std::string image(MACRO_RECORD_SIZE, '\0');
       ST_MACRO rec;
       int lost = 0;
       if (folders::ReadFileExactAt(dirfd, name, image.data(), image.size()) != folders::ReadResult::Ok ||
           !MacroFromImage(image.data(), image.size(), &rec, rules.nKind, &lost)) {
-        ++r.nUnreadable;
+        Leave(r, &FOLDER_IMPORT::nUnreadable, rel + name);
         g_pfnLog("Import folder: %s is not a macro file that reads", (rel + name).c_str());
       } else if (HasUnsupportedMouseKey(&rec, rules.dwMouseMask)) {
-        ++r.nUnsupported;
+        Leave(r, &FOLDER_IMPORT::nUnsupported, rel + name);
       } else {
         // Copied as it is; its load cuts it as this read did.
         if (lost > 0) r.cut.push_back(FromUtf8(rel) + CutTitle(FileTitle(name)));
@@ -222,9 +244,9 @@ void KeepPicturesWithinBound(ImportPlan& plan, FOLDER_IMPORT& r) {
   uint64_t bytes = 0;
   for (auto& [rel, size] : plan.pictures) {
     if (size > MACRO_COPY_MAX_BYTES) {
-      ++r.nTooLarge;
+      Leave(r, &FOLDER_IMPORT::nTooLarge, rel);
     } else if (bytes + size > MACRO_IMPORT_PICTURES_MAX_BYTES) {
-      ++r.nPicturesOver;
+      Leave(r, &FOLDER_IMPORT::nPicturesOver, rel);
       g_pfnLog("Import folder: %s left out, the pictures would pass %zu bytes", rel.c_str(),
                MACRO_IMPORT_PICTURES_MAX_BYTES);
     } else {
@@ -291,7 +313,7 @@ std::u16string MacrosCutOnImportMessage(const std::vector<std::u16string>& names
   std::u16string list;
   for (const std::u16string& n : names) {
     if (std::find(once.begin(), once.end(), n) != once.end()) continue;
-    list += (once.empty() ? u"" : u", ") + n;
+    list += (once.empty() ? u"" : u", ") + ShownName(n);
     once.push_back(n);
   }
   return FromUtf8(MessageText(u"tc_import_macro_cut",
@@ -299,6 +321,16 @@ std::u16string MacrosCutOnImportMessage(const std::vector<std::u16string>& names
                               "now ends by releasing every key and button it still held there; the rest was not "
                               "imported: %2",
                               {std::to_string(MACRO_MAX_EVENTS), ToUtf8(list)}));
+}
+
+std::u16string MacrosLongerThanEditorMessage(int most, const std::vector<std::u16string>& names) {
+  std::vector<std::string> shown;
+  for (const std::u16string& n : names) shown.push_back(VisibleName(ToUtf8(n)));
+  return FromUtf8(MessageText(u"tc_import_macro_long",
+                              "These macros hold more events than the macro editor keeps for this device (%1): they "
+                              "were imported whole, and the editor keeps the first %1 events of one once it is "
+                              "edited: %2",
+                              {std::to_string(most), NameList(shown)}));
 }
 
 std::u16string MacroImportMessage(MacroImport result, const std::string& path, const std::string& reason) {
@@ -373,8 +405,8 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
     if (folders::WriteFileAtomic(r.dest + "/" + rel, image.data(), image.size(), /*noReplace*/ true)) {
       ++r.nCopied;
     } else {
-      ++r.nNotWritten;
       g_pfnLog("Import folder: %s not written, err=%d", (r.dest + "/" + rel).c_str(), errno);
+      Leave(r, &FOLDER_IMPORT::nNotWritten, rel);
     }
   }
   // A picture is copied up to the size it was checked at, so that the
@@ -384,7 +416,7 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
       ++r.nCopied;
     } else {
       const int err = errno;
-      ++(err == EFBIG ? r.nTooLarge : r.nNotWritten);
+      Leave(r, err == EFBIG ? &FOLDER_IMPORT::nTooLarge : &FOLDER_IMPORT::nNotWritten, rel);
       g_pfnLog("Import folder: %s not copied, err=%d", (from + "/" + rel).c_str(), err);
     }
   }
@@ -410,18 +442,37 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
   const std::u16string cut = r.cut.empty() ? std::u16string() : MacrosCutOnImportMessage(r.cut);
   if (r.Left() == 0) return cut;
   std::string text = MessageText(u"tc_folder_left", "Not everything in the folder was imported:");
-  // One line of the list: `one` for a single entry, `many` with "%1" for the count.
-  auto line = [&](int n, const char16_t* oneKey, const char* one, const char16_t* manyKey, const char* many,
-                  const std::string& more = {}) {
-    if (n) text += "\n" + (n == 1 ? MessageText(oneKey, one) : MessageText(manyKey, many, {std::to_string(n)})) + more;
+  // The entries left out of one count, named below the chosen folder (none
+  // where only the count is known).
+  const std::string chosen = LastPathName(r.dest);
+  auto named = [&](int FOLDER_IMPORT::*count) {
+    std::vector<std::string> names;
+    for (const auto& [c, rel] : r.left)
+      if (c == count) names.push_back(VisibleName(chosen + "/" + rel));
+    return NameList(names);
+  };
+  // One line of the list: `one` for a single entry, `many` with "%1" for the
+  // count, then the entries.
+  auto line = [&](int FOLDER_IMPORT::*count, const char16_t* oneKey, const char* one, const char16_t* manyKey,
+                  const char* many, const std::string& more = {}) {
+    const int n = r.*count;
+    if (!n) return;
+    const std::string list = named(count);
+    text += "\n" + (n == 1 ? MessageText(oneKey, one) : MessageText(manyKey, many, {std::to_string(n)})) + more +
+            (list.empty() ? "" : ": " + list);
+  };
+  // The entries of a count as a line ending in them names them, else counts them.
+  auto namedOrCounted = [&](int FOLDER_IMPORT::*count) {
+    const std::string list = named(count);
+    return list.empty() ? std::to_string(r.*count) : list;
   };
   if (bullets)
-    line(r.nUnreadable, u"tc_folder_left_bad_b1", "1 file that did not read as a recoil-macro file of 1480 bytes",
+    line(&FOLDER_IMPORT::nUnreadable, u"tc_folder_left_bad_b1", "1 file that did not read as a recoil-macro file of 1480 bytes",
          u"tc_folder_left_bad_b", "%1 files that did not read as recoil-macro files of 1480 bytes");
   else
-    line(r.nUnreadable, u"tc_folder_left_bad_1", "1 file that did not read as a macro file of 1480 bytes",
+    line(&FOLDER_IMPORT::nUnreadable, u"tc_folder_left_bad_1", "1 file that did not read as a macro file of 1480 bytes",
          u"tc_folder_left_bad", "%1 files that did not read as macro files of 1480 bytes");
-  line(r.nUnsupported, u"tc_folder_left_keys_1", "1 macro with keys this mouse does not support",
+  line(&FOLDER_IMPORT::nUnsupported, u"tc_folder_left_keys_1", "1 macro with keys this mouse does not support",
        u"tc_folder_left_keys", "%1 macros with keys this mouse does not support");
   const std::string why =
       " (" +
@@ -429,28 +480,28 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
                   "beginning with '.', a folder with '$', holding '\\' or a control character, or a folder name over "
                   "39 characters") +
       ")";
-  line(r.nNames, u"tc_folder_left_names_1", "1 file or folder with a name an item cannot have",
+  line(&FOLDER_IMPORT::nNames, u"tc_folder_left_names_1", "1 file or folder with a name an item cannot have",
        u"tc_folder_left_names", "%1 files or folders with names an item cannot have", why);
-  line(r.nLinks, u"tc_folder_left_links_1", "1 symbolic link (links inside a folder are not followed)",
+  line(&FOLDER_IMPORT::nLinks, u"tc_folder_left_links_1", "1 symbolic link (links inside a folder are not followed)",
        u"tc_folder_left_links", "%1 symbolic links (links inside a folder are not followed)");
-  line(r.nDeep, u"tc_folder_left_deep_1", "1 folder or file deeper than the tree holds", u"tc_folder_left_deep",
+  line(&FOLDER_IMPORT::nDeep, u"tc_folder_left_deep_1", "1 folder or file deeper than the tree holds", u"tc_folder_left_deep",
        "%1 folders or files deeper than the tree holds");
-  line(r.nSpecial, u"tc_folder_left_special_1", "1 entry that is neither a file nor a folder",
+  line(&FOLDER_IMPORT::nSpecial, u"tc_folder_left_special_1", "1 entry that is neither a file nor a folder",
        u"tc_folder_left_special", "%1 entries that are neither files nor folders");
-  line(r.nTooLarge, u"tc_folder_left_large_1", "1 file larger than 8 MB", u"tc_folder_left_large",
+  line(&FOLDER_IMPORT::nTooLarge, u"tc_folder_left_large_1", "1 file larger than 8 MB", u"tc_folder_left_large",
        "%1 files larger than 8 MB");
-  line(r.nNotWritten, u"tc_folder_left_copy_1", "1 file that could not be copied", u"tc_folder_left_copy",
+  line(&FOLDER_IMPORT::nNotWritten, u"tc_folder_left_copy_1", "1 file that could not be copied", u"tc_folder_left_copy",
        "%1 files that could not be copied");
   if (r.nUnused)
     text += "\n" + MessageText(u"tc_import_unused_left",
                                "Files the tree does not use (only macro files and the picture of each folder are "
                                "imported): %1",
-                               {std::to_string(r.nUnused)});
+                               {namedOrCounted(&FOLDER_IMPORT::nUnused)});
   if (r.nPicturesOver)
     text += "\n" + MessageText(u"tc_import_pictures_left",
                                "Folder pictures past the %1 MB that the pictures of one import may take together: %2",
                                {std::to_string(MACRO_IMPORT_PICTURES_MAX_BYTES >> 20),
-                                std::to_string(r.nPicturesOver)});
+                                namedOrCounted(&FOLDER_IMPORT::nPicturesOver)});
   return cut.empty() ? FromUtf8(text) : FromUtf8(text) + u"\n" + cut;
 }
 
@@ -476,21 +527,38 @@ MacroFolderCopy CopyMacroFolderInto(const std::string& source, const std::string
   const std::string name = LastPathName(source);
   if (name.empty()) return MacroFolderCopy::NoName;
   if (IsSameOrInside(destParent, source)) return MacroFolderCopy::IntoItself;
-  CopyTree(NoTrailingSlash(source), NoTrailingSlash(destParent) + "/" + name, 0, out);
+  out->dest = NoTrailingSlash(destParent) + "/" + name;
+  CopyTree(NoTrailingSlash(source), out->dest, 0, out);
   return MacroFolderCopy::Ok;
 }
 
 std::u16string FolderCopyMessage(const FOLDER_COPY& result) {
   if (result.nFailed == 0) return {};
+  // By reason, in the order met: "reason: file, file; reason: file".
+  std::vector<std::pair<int, std::vector<std::string>>> byReason;
+  for (const auto& [file, err] : result.failures) {
+    auto it = std::find_if(byReason.begin(), byReason.end(), [e = err](const auto& g) { return g.first == e; });
+    if (it == byReason.end()) it = byReason.insert(byReason.end(), {err, {}});
+    it->second.push_back(file);
+  }
+  const std::string folder = result.dest.empty() ? std::string() : result.dest + "/";
+  std::string list;
+  for (auto& [err, files] : byReason) {
+    for (std::string& f : files) {
+      const bool inside = !folder.empty() && f.compare(0, folder.size(), folder) == 0;
+      f = VisibleName(inside ? f.substr(folder.size()) : f);
+    }
+    list += (list.empty() ? "" : "; ") + FileErrorReason(err) + ": " + NameList(files);
+  }
   return FromUtf8(MessageText(u"tc_folder_copy_left",
-                              "%1 of %2 files were not copied: a file of that name is already there, or it could not "
-                              "be read or written.",
-                              {std::to_string(result.nFailed), std::to_string(result.nFailed + result.nCopied)}));
+                              "Export folder: %1 of %2 files were not copied into %3 (%4).",
+                              {std::to_string(result.nFailed), std::to_string(result.nFailed + result.nCopied),
+                               VisibleName(result.dest), list}));
 }
 
-std::u16string FolderExportFailedMessage(const std::string& source, const std::string& destParent) {
-  return FromUtf8(MessageText(u"tc_folder_export_failed", "Export folder failed: %1 could not be copied into %2.",
-                              {VisibleName(source), VisibleName(destParent)}));
+std::u16string FolderExportFailedMessage(const std::string& source, const std::string& destParent, int err) {
+  return FromUtf8(MessageText(u"tc_folder_export_failed", "Export folder failed: %1 could not be copied into %2 (%3).",
+                              {VisibleName(source), VisibleName(destParent), FileErrorReason(err ? err : EIO)}));
 }
 
 std::u16string ImportInvalidNameMessage(const std::string& path) {

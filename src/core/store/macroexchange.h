@@ -14,6 +14,8 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/types.h"
 #include "core/store/bulletrules.h"  // PathTaken, MoveNoReplace
@@ -79,6 +81,10 @@ struct MACRO_IMPORT_RULES {
 // The message that names the imported macros cut to what their record holds
 // (FitMacroToRecord), each ending with every key it still held released.
 std::u16string MacrosCutOnImportMessage(const std::vector<std::u16string>& names);
+// The message that names the imported macros holding more events than the
+// macro editor keeps for the device (`most`, MacroEventMaximum): imported
+// whole, the editor keeps their first `most` events once one is edited.
+std::u16string MacrosLongerThanEditorMessage(int most, const std::vector<std::u16string>& names);
 
 struct FOLDER_IMPORT {
   std::string dest;      // the new folder: destParent/<name>
@@ -95,6 +101,8 @@ struct FOLDER_IMPORT {
   int nUnused = 0;       // files the tree does not use: neither macro files nor the picture of a folder made
   int nPicturesOver = 0; // folder pictures past MACRO_IMPORT_PICTURES_MAX_BYTES together
   std::vector<std::u16string> cut;  // macros cut to what their record holds, as folder/name
+  // Each entry left out: the count it is in, and its path below the chosen folder.
+  std::vector<std::pair<int FOLDER_IMPORT::*, std::string>> left;
   std::string failed;    // NoName, CannotOpen: the folder that has no name, or could not be opened or made
   int err = 0;           // CannotOpen: its errno
   int Left() const {
@@ -133,8 +141,10 @@ constexpr size_t MACRO_IMPORT_PICTURES_MAX_BYTES = size_t(8) << 20;
 // too many.
 FolderImport ImportMacroFolderInto(const std::string& source, const std::string& destParent,
                                    const MACRO_IMPORT_RULES& rules, FOLDER_IMPORT* result);
-// The one message that tells what a folder import did not import and why
-// (empty when it imported everything), or why it imported nothing: past the
+// The one message that tells what a folder import did not import and why,
+// naming the files and folders left out (each as <chosen folder>/<path>, the
+// first ten of a kind and how many more) (empty when it imported
+// everything), or why it imported nothing: past the
 // store's limit the limit message of the editors (MacroStoreFullText,
 // BulletStoreFullText); a folder that could not be opened or made with its
 // path and the reason. In the language of the loaded text file.
@@ -151,6 +161,8 @@ bool IsSameOrInside(const std::string& path, const std::string& folder);
 struct FOLDER_COPY {
   int nCopied = 0;
   int nFailed = 0;  // files not copied: the target existed or a read or write failed
+  std::string dest;  // the folder copied into: destParent/<source's last name>
+  std::vector<std::pair<std::string, int>> failures;  // each file not copied, as its target, and the errno
 };
 enum class MacroFolderCopy {
   Ok,          // see the counts
@@ -162,11 +174,13 @@ enum class MacroFolderCopy {
 // over an existing file, creating missing folders; files are copied as they
 // are. Symbolic links are skipped. Each failed file is logged and counted.
 MacroFolderCopy CopyMacroFolderInto(const std::string& source, const std::string& destParent, FOLDER_COPY* result);
-// The message for files a folder copy left out: empty when none. In the
-// language of the loaded text file.
+// The message of a folder export that left files out: empty when none. It
+// names the folder copied into and, by reason, the files (the first ten and
+// how many more). In the language of the loaded text file.
 std::u16string FolderCopyMessage(const FOLDER_COPY& result);
-// The message of a folder export that failed: the folder and where it went.
-std::u16string FolderExportFailedMessage(const std::string& source, const std::string& destParent);
+// The message of a folder export that failed: the folder, where it went and
+// why (errno `err`).
+std::u16string FolderExportFailedMessage(const std::string& source, const std::string& destParent, int err);
 
 // Copies one macro file unchanged to `dest` (replacing it through a temporary
 // file). 0 on success, else the errno.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "base/strutil.h"
+#include "core/text/texttable.h"
+
 size_t FindForbiddenChar(std::u16string_view text) {
   static constexpr std::u16string_view kForbidden =
       u"&%$#@*!()+=<>[]{}|.,?;:\"'/\\\uFF01\uFFE5";
@@ -15,6 +18,10 @@ bool FilterEntryText(std::u16string& text) {
   if (at == std::u16string_view::npos) return false;
   text.resize(at);
   return true;
+}
+
+std::u16string EntryCutText(int most) {
+  return FromUtf8(MessageText(u"tc_entry_cut", "Cut to %1 characters.", {std::to_string(most)}));
 }
 
 POINT MsgDlgPosition(const RECT& p, bool hasParent, int w, int h, int screenW, int screenH) {

@@ -13,6 +13,9 @@ size_t FindForbiddenChar(std::u16string_view text);
 // The text mode's rule: at most the first 49 characters are looked at; the
 // text is cut before the first forbidden one. Returns true when it was cut.
 bool FilterEntryText(std::u16string& text);
+// The hint of a text entry cut to the `most` characters its destination
+// holds, in the language of the loaded text file.
+std::u16string EntryCutText(int most);
 
 // Placement of a dialog of w x h over its parent's window rectangle, or on
 // the screen when it does not fit or leaves the screen.

@@ -43,6 +43,8 @@ std::string CQtExchangeUi::ChooseOpenFile(const char* ext) {
 
 void CQtExchangeUi::MsgBox(const std::u16string& text) { ::MsgBox(HwndOf(m_pOwner), std::u16string_view(text)); }
 
+void CQtExchangeUi::ErrorBox(const std::u16string& text) { ::ErrorBox(HwndOf(m_pOwner), std::u16string_view(text)); }
+
 bool CQtExchangeUi::AskYesNo(const std::u16string& text) { return ::AskYesNo(HwndOf(m_pOwner), text) == 1; }
 
 bool CQtExchangeUi::Ending() { return ProgramEnding(); }

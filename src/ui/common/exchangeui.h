@@ -16,6 +16,7 @@ class CQtExchangeUi : public IExchangeUi {
   std::string ChooseSaveFile(const std::u16string& defaultName, const char* ext) override;
   std::string ChooseOpenFile(const char* ext) override;
   void MsgBox(const std::u16string& text) override;
+  void ErrorBox(const std::u16string& text) override;
   bool AskYesNo(const std::u16string& text) override;
   bool Ending() override;
 

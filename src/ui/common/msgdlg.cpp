@@ -94,7 +94,8 @@ BOOL CMsgDlg::OnInitDialog() {
     PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
     return TRUE;
   }
-  m_imgIcon = LoadProgramSkinImage("msgico.png");
+  if (m_bError) m_imgIcon = LoadProgramSkinImage("msgerr.png");
+  if (!m_bError || m_imgIcon.width() == 0) m_imgIcon = LoadProgramSkinImage("msgico.png");
   if (m_imgIcon.width() == 0) m_imgIcon = QImage();
   SetWindowTitle(MSG_WINDOW_TITLE);
   if (IsMessageMode(m_nMode)) {
@@ -137,7 +138,9 @@ BOOL CMsgDlg::OnInitDialog() {
     m_pEdit->setFont(m_editFont);
     m_pEdit->setAlignment(Qt::AlignCenter);
     if (m_nMode == MSGDLG_NUMBER) SetBoxRange(m_pEdit, m_range);
-    if (m_nMode == MSGDLG_TEXT) m_pEdit->setMaxLength(std::clamp(m_nMaxChars, 1, kMaxEntryChars));
+    // One character past the most the destination holds reaches the entry,
+    // so that a cut is seen and told (OnEditChanged).
+    if (m_nMode == MSGDLG_TEXT) m_pEdit->setMaxLength(std::clamp(m_nMaxChars, 1, kMaxEntryChars) + 1);
     connect(m_pEdit, &QLineEdit::textEdited, this, [this] { OnEditChanged(); });
     m_pEdit->show();
     if (m_nMode == MSGDLG_KEYCOMBO) {
@@ -154,7 +157,9 @@ BOOL CMsgDlg::OnInitDialog() {
       }
       ShowCombo();
     }
-    CreateImageButtonEx(this, &m_imgBack, &m_imgBack, &m_imgBack, &m_btnHint, RECT{x0, 149, x0 + 120, 164}, FALSE,
+    // The hint ends clear of the OK button below it.
+    const int hintRight = std::min(x0 + 400, int(okAt.left) - 8);
+    CreateImageButtonEx(this, &m_imgBack, &m_imgBack, &m_imgBack, &m_btnHint, RECT{x0, 149, hintRight, 164}, FALSE,
                         FALSE, FALSE, nullptr);
     m_btnHint.SetTextColors(0x0000FF, 0x0000FF, 0x0000FF);
     m_btnHint.setFocusPolicy(Qt::NoFocus);
@@ -171,10 +176,14 @@ BOOL CMsgDlg::OnInitDialog() {
 void CMsgDlg::OnEditChanged() {
   if (!m_pEdit || (m_nMode != MSGDLG_TEXT && m_nMode != MSGDLG_NUMBER)) return;
   std::u16string text = U16FromQ(m_pEdit->text());
-  if (FilterEntryText(text)) {
+  const bool forbidden = FilterEntryText(text);
+  const int most = std::clamp(m_nMaxChars, 1, kMaxEntryChars);
+  const bool cut = m_nMode == MSGDLG_TEXT && text.size() > size_t(most);
+  if (cut) text.resize(size_t(most));
+  if (forbidden || cut) {
     m_pEdit->setText(QStr(text));
     m_pEdit->setCursorPosition(static_cast<int>(m_pEdit->text().size()));
-    m_btnHint.SetText(g_Text.tc_tips2(), 1);
+    m_btnHint.SetText(forbidden ? g_Text.tc_tips2() : EntryCutText(most), 1);
   } else {
     m_btnHint.SetText(u"", 1);
   }
@@ -286,7 +295,7 @@ void CMsgDlg::ShowCombo() {
 namespace {
 
 int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* input, int* number,
-              int maxChars = CMsgDlg::kMaxEntryChars, const VALUE_RANGE* range = nullptr) {
+              int maxChars = CMsgDlg::kMaxEntryChars, const VALUE_RANGE* range = nullptr, bool error = false) {
   int result = IDCANCEL;
   // Nobody is there to answer while the program ends so.
   if (BoxesSuppressed()) {
@@ -296,6 +305,7 @@ int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* i
   RunOnUiThreadAndWait([&] {
     CMsgDlg dlg(WidgetOf(parent));
     dlg.m_nMode = mode;
+    dlg.m_bError = error;
     dlg.m_nMaxChars = maxChars;
     if (range) dlg.m_range = *range;
     dlg.m_strText = std::u16string(text);
@@ -311,6 +321,10 @@ int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* i
 }  // namespace
 
 int MsgBox(HWND parent, std::u16string_view text) { return RunMsgDlg(parent, MSGDLG_MESSAGE, text, nullptr, nullptr); }
+
+int ErrorBox(HWND parent, std::u16string_view text) {
+  return RunMsgDlg(parent, MSGDLG_MESSAGE, text, nullptr, nullptr, CMsgDlg::kMaxEntryChars, nullptr, true);
+}
 
 int MsgBox(HWND parent, const char16_t* text) {
   return MsgBox(parent, text ? std::u16string_view(text) : std::u16string_view());
@@ -358,6 +372,8 @@ int ShowInOwnBox(HWND owner, const std::string& text, UINT type) {
   const bool question = buttons == MB_OKCANCEL || buttons == MB_YESNO;
   CMsgDlg dlg(WidgetOf(owner));
   dlg.m_nMode = question ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
+  const UINT icon = type & 0xF0;
+  dlg.m_bError = icon == MB_ICONERROR || icon == MB_ICONWARNING;
   dlg.m_strText = FromUtf8(text);
   const int r = dlg.DoModal();
   if (!question) return IDOK;

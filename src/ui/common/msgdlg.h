@@ -37,6 +37,9 @@ class CMsgDlg : public CPopupDlg {
   ~CMsgDlg() override;
 
   int m_nMode = -1;
+  // A message of a failure: it shows the error picture (msgerr.png) in place
+  // of the information picture (msgico.png), where the skin has it.
+  bool m_bError = false;
   std::u16string m_strText;
   int m_bSingleKey = 0;
   int m_bModifierChecks = 0;
@@ -90,6 +93,8 @@ class CMsgDlg : public CPopupDlg {
 
 int MsgBox(HWND parent, std::u16string_view text);
 int MsgBox(HWND parent, const char16_t* text);
+// A message of a failure (m_bError): what went wrong, with the error picture.
+int ErrorBox(HWND parent, std::u16string_view text);
 int ConfirmBox(HWND parent, std::u16string_view text);
 int AskYesNo(HWND parent, std::u16string_view text);
 // On OK the entry is copied into out (at most 259 characters and the
@@ -102,7 +107,8 @@ int InputNumberBox(HWND parent, std::u16string_view prompt, int* value);
 // Number entry within a range, which the prompt shows ("prompt  (min ~ max)").
 int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, int* value);
 // Shows the text of a system message box in the program's own box (a
-// confirmation for MB_OKCANCEL and MB_YESNO), on the UI thread; -1 when the
+// confirmation for MB_OKCANCEL and MB_YESNO, with the error picture for
+// MB_ICONERROR and MB_ICONWARNING), on the UI thread; -1 when the
 // skin lacks the box's picture. InstallOwnMessageBox makes every
 // SysMessageBox of the program show so (platform/qt/msgwindow.h).
 int ShowInOwnBox(HWND owner, const std::string& text, UINT type);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/messages.h"
+#include "base/shownname.h"
 #include "platform/msghub.h"
 #include "ui/controls/uidraw.h"
 
@@ -191,6 +192,10 @@ BOOL CTreeCtrlEx::SelectItem(HTREEITEM h) {
   return r;
 }
 
+std::u16string CTreeCtrlEx::ShownItemText(HTREEITEM h) const {
+  return m_bNames ? ShownName(GetItemText(h)) : GetItemText(h);
+}
+
 BOOL CTreeCtrlEx::SetItemText(HTREEITEM h, std::u16string_view text) {
   BOOL r = m_items.Model().SetItemText(h, text) ? TRUE : FALSE;
   viewport()->update();
@@ -257,7 +262,7 @@ BOOL CTreeCtrlEx::GetItemRect(HTREEITEM h, RECT* rect, BOOL textOnly) const {
   }
   int left = (m_items.Model().GetDepth(h) + 1) * m_nIndent;
   QFontMetrics fm(TextFont(GetSelectedItem() == h));
-  int w = fm.horizontalAdvance(QStr(GetItemText(h))) + 6;
+  int w = fm.horizontalAdvance(QStr(ShownItemText(h))) + 6;
   *rect = RECT{left, top, left + w, top + m_nItemHeight};
   return TRUE;
 }
@@ -338,7 +343,7 @@ void CTreeCtrlEx::mouseMoveEvent(QMouseEvent* e) {
   if (hit && hit != m_hHover) {
     m_bTipActive = false;
     if (m_bTips) {
-      std::u16string text = GetItemText(hit);
+      std::u16string text = ShownItemText(hit);
       if (static_cast<int>(text.size()) > m_nTipLength) {
         m_strTip = text;
         m_bTipActive = true;
@@ -489,7 +494,7 @@ void CTreeCtrlEx::DrawItems(QPainter& p) {
     const bool isSel = h == sel;
     p.setFont(TextFont(isSel));
     p.setPen(TextColor(isSel));
-    DrawTextDT(p, QStr(GetItemText(h)), textRect,
+    DrawTextDT(p, QStr(ShownItemText(h)), textRect,
                DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS);
   }
 }

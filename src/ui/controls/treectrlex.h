@@ -69,6 +69,9 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   HTREEITEM GetPrevSiblingItem(HTREEITEM h) const { return m_items.Model().GetPrevSiblingItem(h); }
   BOOL ItemHasChildren(HTREEITEM h) const { return m_items.Model().ItemHasChildren(h); }
   std::u16string GetItemText(HTREEITEM h) const { return m_items.Model().GetItemText(h); }
+  // The text a row shows: the item's text, or, in a tree of names
+  // (m_bNames), the name as every window shows it (ShownName).
+  std::u16string ShownItemText(HTREEITEM h) const;
   BOOL SetItemText(HTREEITEM h, std::u16string_view text);
   unsigned GetCount() const { return m_items.Model().GetCount(); }
   BOOL EnsureVisible(HTREEITEM h);
@@ -95,6 +98,8 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   int m_bHoverHighlight = 0;
   COLORREF m_clrBorder = RGB(100, 100, 100);  // 0: no frame
   int m_bNotifyEmptyClicks = 1;
+  // The items are names of macros, recoil macros and folders (ShownItemText).
+  bool m_bNames = false;
   int m_nDimAlpha = 0;
   const QFont* m_pSelFont;
   const QFont* m_pNormalFont;

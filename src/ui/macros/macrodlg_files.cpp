@@ -20,7 +20,7 @@ void CMacroDlg::ExportMacro() {
   if (dest.empty()) return;
   if (const int err = ExportMacroFileTo(source, dest)) {
     g_pfnLog("ExportMacro: copy file err=0x%x", unsigned(err));
-    MsgBox(GetSafeHwnd(), MacroExportMessage(source, dest, err));
+    ErrorBox(GetSafeHwnd(), MacroExportMessage(source, dest, err));
   }
 }
 

@@ -37,15 +37,20 @@ std::u16string NoPathMessage(const char16_t* key, const char* english, const std
 }
 
 // Keeps the window painted while a folder import gives each record its
-// identifier (about 20 ms each).
+// identifier (about 20 ms each). It lives only while the import works: it
+// is gone before anything is told, so that no message shows under it.
 class CImportProgress {
  public:
   explicit CImportProgress(QWidget* owner) : m_dlg(QString(), QString(), 0, 0, owner) {
     m_dlg.setWindowModality(Qt::WindowModal);
     m_dlg.setCancelButton(nullptr);
     m_dlg.setMinimumDuration(300);
-    // Framed by the window manager, under the command's name.
-    m_dlg.setWindowTitle(QString::fromStdU16String(g_Text.tc_macro_msg21()));
+    // Framed by the window manager, under the command's name, also shown in
+    // the window, which is wide enough for the frame to show the whole title.
+    const QString title = QString::fromStdU16String(g_Text.tc_macro_msg21());
+    m_dlg.setWindowTitle(title);
+    m_dlg.setLabelText(title);
+    m_dlg.setMinimumWidth(m_dlg.fontMetrics().horizontalAdvance(title) * 2 + 160);
   }
   // Between two files: the store is released while the window repaints, so
   // an apply worker waits for one file at most.
@@ -79,8 +84,8 @@ std::u16string ExportMacroFolder(const std::string& source, const std::string& d
 std::u16string ExportBulletFolder(const std::string& source, const std::string& destParent, bool locked) {
   const FOLDER_COPY_RESULT copied = CopyBulletFolder(source, destParent, locked);
   if (copied.result == FolderCopy::IntoItself) return FolderIntoItselfMessage();
-  if (copied.nFailed) return FolderCopyMessage({copied.nCopied, copied.nFailed});
-  if (copied.result != FolderCopy::Ok) return FolderExportFailedMessage(source, destParent);
+  if (copied.nFailed) return FolderCopyMessage({copied.nCopied, copied.nFailed, copied.dest, copied.failures});
+  if (copied.result != FolderCopy::Ok) return FolderExportFailedMessage(source, destParent, copied.err);
   return {};
 }
 
@@ -222,7 +227,7 @@ bool CMacroTreeEditor::AskName(const std::u16string& prompt, bool folder, std::u
 bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, bool folder) {
   std::string dir;
   if (!FolderPathOf(parent, dir)) {
-    MsgBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(parent)));
+    ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(parent)));
     return true;
   }
   CMacroTreeView view(&m_tree);
@@ -294,11 +299,16 @@ void CMacroTreeEditor::NewFolder() {
   }
 }
 
-bool CMacroTreeEditor::KeepsUnloadedNamedFile(HTREEITEM item) {
+bool CMacroTreeEditor::KeepsUnloadedNamedFile(HTREEITEM item, bool renaming) {
   std::string path;
   if (!ItemPath(item, path) || !HoldsNamedUnloadedMacro(path, m_kind.nKind)) return false;
   g_pfnLog("The macro tree keeps %s: it holds a file that did not load and that a key names", path.c_str());
-  MsgBox(OwnerHwnd(), g_Text.tc_macro_msg18());
+  MsgBox(OwnerHwnd(), renaming ? FromUtf8(MessageText(u"tc_macro_rename_kept",
+                                                      "Rename refused: %1 holds a macro file that did not load when "
+                                                      "the program started and that a key plays; it keeps its name, "
+                                                      "so that the key finds its macro once the file loads.",
+                                                      {VisibleName(path)}))
+                               : g_Text.tc_macro_msg18());
   return true;
 }
 
@@ -307,14 +317,14 @@ void CMacroTreeEditor::RenameItem() {
   TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
   if (!info) return;
   const bool folder = info->nKind == TREE_KIND_FOLDER;
-  if (KeepsUnloadedNamedFile(item)) return;
+  if (KeepsUnloadedNamedFile(item, true)) return;
   std::u16string name;
   if (!AskName(folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), folder, &name)) return;
   HTREEITEM parent = m_tree.GetParentItem(item);
   if (!parent) parent = TVI_ROOT;
   std::string path, parentPath;
   if (!ItemPath(item, path) || !FolderPathOf(parent, parentPath)) {
-    MsgBox(OwnerHwnd(), NoPathMessage(u"tc_rename_no_path", "Rename failed: %1 (%2).", ItemPlace(item)));
+    ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_rename_no_path", "Rename failed: %1 (%2).", ItemPlace(item)));
     return;
   }
   // The item itself counts: an unchanged name is a clash.
@@ -327,7 +337,7 @@ void CMacroTreeEditor::RenameItem() {
     if (PathTaken(path)) {
       FolderRenameStep failed;
       if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_tree.GetItemText(item)), newName, &failed)) {
-        MsgBox(OwnerHwnd(), FolderRenameMessage(failed, err, parentPath, ToUtf8(m_tree.GetItemText(item)), newName));
+        ErrorBox(OwnerHwnd(), FolderRenameMessage(failed, err, parentPath, ToUtf8(m_tree.GetItemText(item)), newName));
         return;
       }
     }
@@ -345,7 +355,7 @@ void CMacroTreeEditor::RenameItem() {
   if (PathTaken(path)) {
     const std::string to = MacroFilePath(parentPath, name, m_kind.ext);
     if (const int err = MoveNoReplace(path, to)) {
-      MsgBox(OwnerHwnd(), RenameFailedMessage(path, to, err));
+      ErrorBox(OwnerHwnd(), RenameFailedMessage(path, to, err));
       return;
     }
   }
@@ -375,7 +385,7 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   if (ConfirmBox(OwnerHwnd(), g_Text.tc_msg(6)) != IDOK) return;
   std::string path;
   if (!ItemPath(item, path)) {
-    MsgBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(item)));
+    ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(item)));
     return;
   }
   // The file or folder goes first; an item and its record leave only once
@@ -398,10 +408,10 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   if (gone && (err == 0 || err == ENOENT || err == ENOTDIR)) return;
   if (!err || err == ENOENT || err == ENOTDIR) err = EIO;
   g_pfnLog("Delete %s, err=%d", path.c_str(), err);
-  MsgBox(OwnerHwnd(), folder ? FileFailureMessage(u"tc_remove_dir_failed", "Remove Directory failed: %1 (%2).", path,
-                                                  FileErrorReason(err))
-                             : FileFailureMessage(u"tc_delete_file_failed", "Delete File failed: %1 (%2).", path,
-                                                  FileErrorReason(err)));
+  ErrorBox(OwnerHwnd(), folder ? FileFailureMessage(u"tc_remove_dir_failed", "Remove Directory failed: %1 (%2).", path,
+                                                    FileErrorReason(err))
+                               : FileFailureMessage(u"tc_delete_file_failed", "Delete File failed: %1 (%2).", path,
+                                                    FileErrorReason(err)));
 }
 
 HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
@@ -411,7 +421,7 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   const HTREEITEM parent = NewItemParent();
   const std::u16string name = ImportedItemName(file, false);
   if (name.empty()) {
-    MsgBox(OwnerHwnd(), ImportInvalidNameMessage(file));
+    ErrorBox(OwnerHwnd(), ImportInvalidNameMessage(file));
     return nullptr;
   }
   if (NameTaken(parent, name, false) || StoreFull()) return nullptr;
@@ -421,13 +431,17 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   int leftOut = 0;
   const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err, &reason, m_kind.nKind, &leftOut);
   if (result != MacroImport::Ok) {
-    MsgBox(OwnerHwnd(), MacroImportMessage(result, file, reason));
+    ErrorBox(OwnerHwnd(), MacroImportMessage(result, file, reason));
     return nullptr;
   }
   PrepareImportedMacro(&rec, name);
   const HTREEITEM item = AddRecordItem(parent, rec);
   if (item) FlushItem(item);
-  if (item && leftOut > 0) MsgBox(OwnerHwnd(), MacrosCutOnImportMessage({name}));
+  if (!item) return item;
+  std::u16string told = leftOut > 0 ? MacrosCutOnImportMessage({name}) : std::u16string();
+  const std::u16string longer = LongerThanEditorKeeps({item});
+  if (!longer.empty()) told += (told.empty() ? u"" : u"\n") + longer;
+  if (!told.empty()) MsgBox(OwnerHwnd(), told);
   return item;
 }
 
@@ -440,7 +454,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
   if (!FolderPathOf(parent, dest)) return;
   const std::u16string name = ImportedItemName(chosen, true);
   if (name.empty()) {
-    MsgBox(OwnerHwnd(), ImportInvalidNameMessage(chosen));
+    ErrorBox(OwnerHwnd(), ImportInvalidNameMessage(chosen));
     return;
   }
   if (NameTaken(parent, name, true)) return;
@@ -449,7 +463,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
   FOLDER_IMPORT copied;
   const FolderImport status = ImportMacroFolderInto(chosen, dest, rules, &copied);
   if (status != FolderImport::Ok) {
-    MsgBox(OwnerHwnd(), FolderImportMessage(status, copied, rules));
+    ErrorBox(OwnerHwnd(), FolderImportMessage(status, copied, rules));
     return;
   }
   const std::string newName = ToUtf8(name);
@@ -460,21 +474,30 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
   m_tree.EnsureVisible(item);
   m_hooks.clearView();
 
-  // The copies join the store with fresh identifiers and are written back.
-  CImportProgress progress(&m_owner);
+  // The copies join the store with fresh identifiers and are written back;
+  // then the progress closes, and only then is anything told.
   CMacroTreeView view(&m_tree);
   ST_MACRO_SCAN scan{&view, item, TRUE, m_bMacroDir ? TRUE : FALSE, TRUE, TRUE, m_kind.nKind};
-  scan.nStoreLimit = m_kind.nLimit;
-  scan.pfnEachFile = CImportProgress::Step;
-  scan.pEachFileUser = &progress;
+  std::vector<MACRO_UNWRITTEN> failed;
   {
-    CProfileLock lock;  // released by CImportProgress::Step between files
-    m_kind.enumFolder(copied.dest, TRUE, &scan);
+    CImportProgress progress(&m_owner);
+    scan.nStoreLimit = m_kind.nLimit;
+    scan.pfnEachFile = CImportProgress::Step;
+    scan.pEachFileUser = &progress;
+    {
+      CProfileLock lock;  // released by CImportProgress::Step between files
+      m_kind.enumFolder(copied.dest, TRUE, &scan);
+    }
+    scan.pfnEachFile = nullptr;
+    scan.pEachFileUser = nullptr;
+    WriteLeaves(LeavesOf(item), failed);
   }
-  FlushAll(item);
+  TellUnwritten(failed);
   if (scan.bLimitHit) MsgBox(OwnerHwnd(), m_kind.fullText());
   m_tree.update();
-  const std::u16string left = FolderImportMessage(status, copied, rules);
+  std::u16string left = FolderImportMessage(status, copied, rules);
+  const std::u16string longer = LongerThanEditorKeeps(LeavesOf(item));
+  if (!longer.empty()) left += (left.empty() ? u"" : u"\n") + longer;
   if (!left.empty()) MsgBox(OwnerHwnd(), left);
 }
 
@@ -486,7 +509,7 @@ void CMacroTreeEditor::ExportFolder(bool locked) {
   std::string source;
   if (!FolderPathOf(folder, source)) return;
   const std::u16string told = m_kind.exportFolder(source, chosen, locked);
-  if (!told.empty()) MsgBox(OwnerHwnd(), told);
+  if (!told.empty()) ErrorBox(OwnerHwnd(), told);
 }
 
 // ---------------------------------------------------------------------------
@@ -512,7 +535,7 @@ void CMacroTreeEditor::WriteLeaves(const std::vector<HTREEITEM>& leaves, std::ve
 }
 
 void CMacroTreeEditor::TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed) {
-  if (!failed.empty()) MsgBox(OwnerHwnd(), m_kind.unwrittenText(failed));
+  if (!failed.empty()) ErrorBox(OwnerHwnd(), m_kind.unwrittenText(failed));
 }
 
 bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
@@ -522,7 +545,7 @@ bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
   return failed.empty();
 }
 
-int CMacroTreeEditor::FlushAll(HTREEITEM item) {
+std::vector<HTREEITEM> CMacroTreeEditor::LeavesOf(HTREEITEM item) {
   std::vector<HTREEITEM> leaves;
   CMacroTreeView view(&m_tree);
   view.EnumChildren(item, [](HTREEITEM it, const TREE_ITEM_DATA* rec, const std::u16string&, void* user) {
@@ -530,8 +553,25 @@ int CMacroTreeEditor::FlushAll(HTREEITEM item) {
     return 0;
   }, &leaves, TRUE);
   if (item && item != TVI_ROOT && !IsFolder(item)) leaves.push_back(item);
+  return leaves;
+}
+
+std::u16string CMacroTreeEditor::LongerThanEditorKeeps(const std::vector<HTREEITEM>& leaves) {
+  if (m_kind.nKind != MACRO_KIND_MACRO) return {};
+  const int most = MacroEventMaximum(CurrentMacroLimits());
+  std::vector<std::u16string> names;
+  {
+    CProfileLock lock;
+    for (HTREEITEM leaf : leaves)
+      if (const ST_MACRO* rec = RecordOf(leaf); rec && EventListLength(rec, MACRO_MAX_EVENTS) > most)
+        names.push_back(FromUtf8(ItemPlace(leaf)));
+  }
+  return names.empty() ? std::u16string() : MacrosLongerThanEditorMessage(most, names);
+}
+
+int CMacroTreeEditor::FlushAll(HTREEITEM item) {
   std::vector<MACRO_UNWRITTEN> failed;
-  WriteLeaves(leaves, failed);
+  WriteLeaves(LeavesOf(item), failed);
   TellUnwritten(failed);
   return static_cast<int>(failed.size());
 }

@@ -189,11 +189,18 @@ class CMacroTreeEditor {
 
  private:
   HWND OwnerHwnd() const;
-  // True, after telling the user as a delete of a record a key uses is told,
-  // when the item's file or folder holds a macro file that did not load and
-  // that a key names (HoldsNamedUnloadedMacro): it is neither deleted nor
-  // moved, so that the key finds its macro once the file loads.
-  bool KeepsUnloadedNamedFile(HTREEITEM item);
+  // True, after telling the user (a delete as a delete of a record a key uses
+  // is told, a rename naming the item's file or folder), when the item's file
+  // or folder holds a macro file that did not load and that a key names
+  // (HoldsNamedUnloadedMacro): it is neither deleted nor moved, so that the
+  // key finds its macro once the file loads.
+  bool KeepsUnloadedNamedFile(HTREEITEM item, bool renaming = false);
+  // The leaves below `item` (TVI_ROOT: the whole tree) and the item itself
+  // when it is one.
+  std::vector<HTREEITEM> LeavesOf(HTREEITEM item);
+  // In the macro editor, the message naming the macros of the leaves that
+  // hold more events than the editor keeps for the device; empty when none.
+  std::u16string LongerThanEditorKeeps(const std::vector<HTREEITEM>& leaves);
   // Writes the records of the leaves, collecting the ones that failed.
   void WriteLeaves(const std::vector<HTREEITEM>& leaves, std::vector<MACRO_UNWRITTEN>& failed);
   void TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed);

@@ -28,6 +28,10 @@ DWORD LeafRecordId(const TREE_ITEM_INFO* info) {
   return LeafRecordId(&data);
 }
 
+CMacroTreeView::CMacroTreeView(CTreeCtrlEx* tree) : m_pTree(tree) {
+  if (m_pTree) m_pTree->m_bNames = true;
+}
+
 HTREEITEM CMacroTreeView::GetParentItem(HTREEITEM item) { return m_pTree ? m_pTree->GetParentItem(item) : nullptr; }
 
 bool CMacroTreeView::GetItemText(HTREEITEM item, std::u16string& text) {

@@ -18,7 +18,9 @@ int FolderLevelsBelow(CTreeCtrlEx& tree, HTREEITEM parent);
 
 class CMacroTreeView : public IMacroTree {
  public:
-  explicit CMacroTreeView(CTreeCtrlEx* tree) : m_pTree(tree) {}
+  // The tree holds names of macros, recoil macros and folders from now on,
+  // and shows them as every window shows a name (CTreeCtrlEx::m_bNames).
+  explicit CMacroTreeView(CTreeCtrlEx* tree);
 
   HTREEITEM GetParentItem(HTREEITEM item) override;
   bool GetItemText(HTREEITEM item, std::u16string& text) override;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/blankname.h"
+#include "base/shownname.h"
 #include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
@@ -282,7 +283,7 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind, int page) {
   std::vector<MENU_ROW> rows;
   if (kind == 1) {
     g_ProList.ForEach([&](PROFILE* p) {
-      if (rows.size() < 50) rows.push_back({static_cast<int>(p->dwId), U16Str(p->szName)});
+      if (rows.size() < 50) rows.push_back({static_cast<int>(p->dwId), ShownName(U16Str(p->szName))});
     });
   } else if (kind == 2) {
     rows.push_back({3, g_Text.tc_msg(4)});

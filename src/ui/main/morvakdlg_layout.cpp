@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "base/messages.h"
+#include "base/shownname.h"
 #include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
@@ -192,7 +193,8 @@ void CMorvakDlg::CreateProfileControls() {
     for (CPngBtn* b : {&m_btnProfile, &m_btnAdd, &m_btnDel, &m_btnProMenu}) b->hide();
 }
 
-void CMorvakDlg::ShowProfileName(const std::u16string& name) {
+void CMorvakDlg::ShowProfileName(const std::u16string& stored) {
+  const std::u16string name = ShownName(stored);
   // A name too wide for its place left of the arrow is drawn up to three
   // pixels smaller, as the home link is, before it is shortened.
   const int room = RectWidth(m_lay.rcProfileSel) - kProfileArrowColumn - kProfileTextX;

@@ -130,7 +130,13 @@ TEST_F(BkmTest, DefaultFileNameIsOneShortComponent) {
   } cases[] = {{u"Game", u"Game.bkm"},
                {u"A very long name 19", u"A very long nam.bkm"},
                {u"../up", u".._up.bkm"},
-               {u"", u"profile.bkm"}};
+               {u"", u"profile.bkm"},
+               // A cut that ends between two words, or a name of blanks and
+               // its own trailing blank: no name ends in a space.
+               {u"Gr\u00F6\u00DFen\u00E4nderung DPI", u"Gr\u00F6\u00DFen\u00E4nderung.bkm"},
+               {u"Slow aim  \u00A0    xyz", u"Slow aim.bkm"},
+               {u"Aim ", u"Aim.bkm"},
+               {u"   ", u"profile.bkm"}};
   for (const auto& c : cases) {
     U16Copy(p.szName, c.name);
     EXPECT_EQ(BkmDefaultFileName(p), c.offered);
@@ -153,7 +159,7 @@ TEST_F(BkmTest, ExportNeedsAProfileAndReportsAFailedWrite) {
     EXPECT_EQ(ExportProfileBkm(m_ui), 0);
   }
   EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(
-                               "Create profile failed: " + m_dir.file("old.bkm") +
+                               "Export profile failed: " + m_dir.file("old.bkm") +
                                " cannot be written (the file would pass the largest size allowed here).")});
   EXPECT_EQ(m_dir.read("old.bkm"), "previous");
 }
@@ -169,7 +175,7 @@ TEST_F(BkmTest, AFailedExportOrImportNamesTheFileAndTheReasonInTheUsersLanguage)
   EXPECT_EQ(Import("short.bkm"), 0u);
   EXPECT_EQ(m_ui.messages,
             (std::vector<std::u16string>{
-                FromUtf8("Profil erstellen fehlgeschlagen: " + m_dir.file("nowhere/Game.bkm") +
+                FromUtf8("Profil exportieren fehlgeschlagen: " + m_dir.file("nowhere/Game.bkm") +
                          " lässt sich nicht schreiben (Datei oder Ordner nicht vorhanden)."),
                 FromUtf8("Profil öffnen fehlgeschlagen: " + m_dir.file("short.bkm") +
                          " lässt sich nicht lesen (sie ist 3 Byte lang, nicht 85856).")}));
@@ -972,7 +978,8 @@ TEST_F(BkmTest, TheExportAndImportMessagesHaveATextInEveryLanguage) {
   for (const char* language : {"English", "German"}) {
     UseTexts(language);
     for (const char16_t* key :
-         {u"tc_bkm_left_out", u"tc_kyg_left_out", u"tc_export_ms_key_set", u"tc_export_ms_key", u"tc_export_kb_key",
+         {u"tc_bkm_left_out", u"tc_kyg_left_out", u"tc_export_ms_key_set", u"tc_export_kb_key", u"tc_bkm_export_failed",
+          u"tc_kyg_export_failed",
           u"tc_import_link", u"tc_import_too_long", u"tc_kyg_replaces", u"tc_bkm_missing", u"tc_bkm_create_failed",
           u"tc_bkm_open_failed", u"tc_bkm_invalid", u"tc_profiles_full", u"tc_kyg_create_failed",
           u"tc_kyg_open_failed", u"tc_kyg_invalid", u"tc_reason_not_profile", u"tc_reason_profile_id",

@@ -103,7 +103,7 @@ TEST_F(KygTest, ExportFailureKeepsTheOldFile) {
     DiskFull full(4096);
     EXPECT_EQ(ExportKeyCfg(m_ui), 0);
   }
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Create keycfg failed: " + m_dir.file("old.kyg") +
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Export key configuration failed: " + m_dir.file("old.kyg") +
                                                                 " cannot be written (the file would pass the largest size allowed here).")});
   EXPECT_EQ(m_dir.read("old.kyg"), "previous");
 }
@@ -119,7 +119,7 @@ TEST_F(KygTest, AFailedExportOrImportNamesTheFileAndTheReasonInTheUsersLanguage)
   EXPECT_EQ(Import("bad.kyg"), 0);
   EXPECT_EQ(m_ui.messages,
             (std::vector<std::u16string>{
-                FromUtf8("Tastenbelegung erstellen fehlgeschlagen: " + m_dir.file("nowhere/keycfg.kyg") +
+                FromUtf8("Tastenbelegung exportieren fehlgeschlagen: " + m_dir.file("nowhere/keycfg.kyg") +
                          " lässt sich nicht schreiben (Datei oder Ordner nicht vorhanden)."),
                 FromUtf8("Dies ist keine gültige Tastenbelegung: " + m_dir.file("bad.kyg") +
                          " (sie enthält keine exportierte Tastenbelegung).")}));
@@ -443,9 +443,16 @@ TEST_F(KygTest, AnExportPastFifteenMacroKeysNamesTheKeysItLeftOut) {
   Export("fifteen.kyg");
   const std::u16string missing =
       u"The macros of these keys did not load when the program started and are not in the file; imported "
-      u"elsewhere the keys get their default functions: Mode 2, key 3";
+      u"elsewhere the keys get their default functions: Mode 2, key set 1, key 3";
   EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{missing});
   m_ui.messages.clear();
+  // In German the key is named the same way: mode, key set, key.
+  UseTexts("German");
+  Export("fifteen.kyg");
+  ASSERT_EQ(m_ui.messages.size(), 1u);
+  EXPECT_TRUE(m_ui.messages[0].ends_with(u": Mode 2, Tastensatz 1, Taste 3")) << ToUtf8(m_ui.messages[0]);
+  m_ui.messages.clear();
+  UseTexts("English");
 
   SetMsKey(p, 1, 0, 3, FUN_TYPE_MACRO, macro);
   SetMsKey(p, 2, 0, 20, FUN_TYPE_BULLET, bullet);
@@ -464,7 +471,7 @@ TEST_F(KygTest, AnExportPastFifteenMacroKeysNamesTheKeysItLeftOut) {
             std::vector<std::u16string>{
                 missing + u"\n\n"
                 u"The file holds the macros of at most 15 keys; the macros of these keys were left out, and imported "
-                u"elsewhere the keys get their default functions: Mode 2, key 4; Mode 3, key 21"});
+                u"elsewhere the keys get their default functions: Mode 2, key set 1, key 4; Mode 3, key set 1, key 21"});
 }
 
 // Keys whose macros did not load (the keys show them as missing): the export
@@ -482,8 +489,8 @@ TEST_F(KygTest, AnExportNamesTheKeysWhoseMacrosDidNotLoad) {
     UseTexts(c.language);
     m_ui.messages.clear();
     const std::string file = Export();
-    const std::string keys = MessageText(u"tc_export_ms_key", "", {"Mode 1", "7"}) + "; " +
-                             MessageText(u"tc_export_ms_key", "", {"Mode 3", "1"});
+    const std::string keys = MessageText(u"tc_export_ms_key_set", "", {"Mode 1", "1", "7"}) + "; " +
+                             MessageText(u"tc_export_ms_key_set", "", {"Mode 3", "1", "1"});
     EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.text + FromUtf8(keys)});
     ASSERT_EQ(file.size(), sizeof(ST_KEYCFG));
     auto img = std::make_unique<ST_KEYCFG>();

@@ -16,6 +16,7 @@
 
 #include "core/app/gvar.h"
 #include "core/store/macrofile.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "memtree.h"
 #include "platform/folders.h"
@@ -167,7 +168,9 @@ TEST_F(MacroExchangeTest, AFolderCopyTakesItsFilesAndSubFoldersButNoLinksOrHidde
   EXPECT_EQ(r.nCopied, 0);
   EXPECT_EQ(r.nFailed, 3) << "a second copy replaces nothing";
   EXPECT_EQ(m_dir.read("out/Games/a.mcf"), "A");
-  EXPECT_EQ(ToUtf8(FolderCopyMessage(r)).rfind("3 of 3 files were not copied", 0), 0u);
+  EXPECT_EQ(ToUtf8(FolderCopyMessage(r)), "Export folder: 3 of 3 files were not copied into " +
+                                              m_dir.file("out/Games") + " (" + FileErrorReason(EEXIST) +
+                                              ": Games.png, Sub/b.mcf, a.mcf).");
 }
 
 TEST_F(MacroExchangeTest, AFolderIsNeverCopiedIntoItself) {
@@ -573,12 +576,14 @@ TEST_F(MacroImportTest, DeepUnnamedAndUnreadableFilesAreLeftOutAndTold) {
     EXPECT_FALSE(PathTaken(m_dir.file(std::string("Mac/Pack/") + gone))) << gone;
   EXPECT_EQ(Message(FolderImport::Ok, rules),
             "Not everything in the folder was imported:\n"
-            "3 files that did not read as macro files of 1480 bytes\n"
-            "1 macro with keys this mouse does not support\n"
+            "3 files that did not read as macro files of 1480 bytes: Pack/junk.mcf, Pack/long.mcf, Pack/short.mcf\n"
+            "1 macro with keys this mouse does not support: Pack/clicks.mcf\n"
             "3 files or folders with names an item cannot have (beginning with '.', a folder with '$', holding "
-            "'\\' or a control character, or a folder name over 39 characters)\n"
-            "1 folder or file deeper than the tree holds\n"
-            "Files the tree does not use (only macro files and the picture of each folder are imported): 1");
+            "'\\' or a control character, or a folder name over 39 characters): Pack/.hidden, "
+            "Pack/back\\\\slash.mcf, Pack/new\\nline.mcf\n"
+            "1 folder or file deeper than the tree holds: Pack/d/d/d/d/d/d\n"
+            "Files the tree does not use (only macro files and the picture of each folder are imported): "
+            "Pack/readme.txt");
 
   // The new folder itself too deep for the tree: nothing copied.
   rules.nFolderLevels = -1;
@@ -618,8 +623,8 @@ TEST_F(MacroImportTest, AFileChangedWhileTheFolderIsCopiedIsNotCopiedUnseen) {
   EXPECT_EQ(m_result.nTooLarge, 1);
   EXPECT_EQ(Message(FolderImport::Ok),
             "Not everything in the folder was imported:\n"
-            "1 file that did not read as a macro file of 1480 bytes\n"
-            "1 file larger than 8 MB");
+            "1 file that did not read as a macro file of 1480 bytes: Pack/z.mcf\n"
+            "1 file larger than 8 MB: Pack/Pack.png");
 }
 
 // Files already in the macro folder with a name no item can have, or below a
@@ -750,19 +755,23 @@ TEST_F(MacroImportTest, OnlyMacroFilesAndFolderPicturesAreCopiedWithinABound) {
   EXPECT_EQ(pictures, 2 + 8) << "the two small ones and the first eight of 1,000,000 bytes";
   EXPECT_EQ(m_result.nPicturesOver, 32);
   const std::string text = Message(FolderImport::Ok);
+  // Named, the first ten of each, the rest counted.
   EXPECT_NE(text.find("Files the tree does not use (only macro files and the picture of each folder are imported): "
-                      "43"),
+                      "Pack/"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("Folder pictures past the 8 MB that the pictures of one import may take together: 32"),
+  EXPECT_NE(text.find(" and 33 more\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Folder pictures past the 8 MB that the pictures of one import may take together: Pack/P"),
             std::string::npos)
       << text;
+  EXPECT_TRUE(text.ends_with(" and 22 more")) << text;
 
   // The same words in German.
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
   const std::string german = Message(FolderImport::Ok);
-  EXPECT_NE(german.find("importiert werden nur Makrodateien und das Bild jedes Ordners): 43"), std::string::npos)
+  EXPECT_NE(german.find("importiert werden nur Makrodateien und das Bild jedes Ordners): Pack/"), std::string::npos)
       << german;
+  EXPECT_NE(german.find(" und 33 weitere\n"), std::string::npos) << german;
   EXPECT_NE(german.find("Ordnerbilder \xC3\xBC" "ber die 8 MB hinaus"), std::string::npos) << german;
   EXPECT_EQ(german.rfind("Nicht alles im Ordner wurde importiert:", 0), 0u) << german;
 }
@@ -804,10 +813,68 @@ TEST_F(MacroImportTest, WhatAFolderImportLeftOutIsToldInTheUsersLanguage) {
   EXPECT_EQ(Import(m_dir.file("nowhere")), FolderImport::CannotOpen);
   EXPECT_EQ(Message(FolderImport::CannotOpen),
             "Ordner importieren fehlgeschlagen: " + m_dir.file("nowhere") + " (Datei oder Ordner nicht vorhanden).");
-  FOLDER_COPY copied{1, 2};
+  FOLDER_COPY copied{1, 2, "/out/Pack", {{"/out/Pack/a.mcf", EEXIST}, {"/out/Pack/Sub/b.mcf", EACCES}}};
   EXPECT_EQ(ToUtf8(FolderCopyMessage(copied)),
-            "2 von 3 Dateien wurden nicht kopiert: Eine Datei dieses Namens ist schon da, oder sie lie\xC3\x9F sich "
-            "nicht lesen oder schreiben.");
+            "Ordner exportieren: 2 von 3 Dateien wurden nicht nach /out/Pack kopiert (" + FileErrorReason(EEXIST) +
+                ": a.mcf; keine Berechtigung: Sub/b.mcf).");
+}
+
+// What a folder import left out is named, each below the chosen folder, in
+// the words of either language; past ten of one kind, the rest is counted.
+TEST_F(MacroImportTest, AFolderImportNamesTheFilesItLeftOutInEitherLanguage) {
+  m_dir.write("Pack/Fire.mcf", Enciphered(m_macro));
+  m_dir.write("Pack/Damaged.mcf", std::string(100, 'x'));
+  m_dir.write("Pack/Sub/readme.txt", "notes");
+  m_dir.write("Pack/Sub/b.mcf", Enciphered(m_macro));
+  ASSERT_EQ(symlink(m_dir.file("Pack/Fire.mcf").c_str(), m_dir.file("Pack/link.mcf").c_str()), 0);
+  ASSERT_EQ(Import(m_dir.file("Pack")), FolderImport::Ok);
+  EXPECT_EQ(Message(FolderImport::Ok),
+            "Not everything in the folder was imported:\n"
+            "1 file that did not read as a macro file of 1480 bytes: Pack/Damaged.mcf\n"
+            "1 symbolic link (links inside a folder are not followed): Pack/link.mcf\n"
+            "Files the tree does not use (only macro files and the picture of each folder are imported): "
+            "Pack/Sub/readme.txt");
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  EXPECT_EQ(Message(FolderImport::Ok),
+            "Nicht alles im Ordner wurde importiert:\n"
+            "1 Datei, die sich nicht als Makrodatei von 1480 Byte lesen lie\xC3\x9F: Pack/Damaged.mcf\n"
+            "1 symbolischer Link (Links in einem Ordner wird nicht gefolgt): Pack/link.mcf\n"
+            "Dateien, die der Baum nicht verwendet (importiert werden nur Makrodateien und das Bild jedes Ordners): "
+            "Pack/Sub/readme.txt");
+
+  // Twelve of one kind: ten named, two counted.
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  for (int i = 0; i < 12; ++i) m_dir.write(StrFormat("Many/d%02d.mcf", i), "short");
+  ASSERT_EQ(Import(m_dir.file("Many")), FolderImport::Ok);
+  EXPECT_EQ(Message(FolderImport::Ok),
+            "Not everything in the folder was imported:\n"
+            "12 files that did not read as macro files of 1480 bytes: Many/d00.mcf, Many/d01.mcf, Many/d02.mcf, "
+            "Many/d03.mcf, Many/d04.mcf, Many/d05.mcf, Many/d06.mcf, Many/d07.mcf, Many/d08.mcf, Many/d09.mcf and 2 "
+            "more");
+}
+
+// A folder export that cannot write its files names the folder it copies
+// into and, by reason, the files it left out, in either language.
+TEST_F(MacroExchangeTest, AFolderExportThatCannotWriteNamesTheFolderTheFilesAndTheReason) {
+  m_dir.write("src/Games/a.mcf", "A");
+  m_dir.write("src/Games/Sub/b.mcf", "B");
+  m_dir.write("blocked", "a file where the folder would be");
+  const std::string dest = m_dir.file("blocked") + "/Games";
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  FOLDER_COPY r;
+  ASSERT_EQ(CopyMacroFolderInto(m_dir.file("src/Games"), m_dir.file("blocked"), &r), MacroFolderCopy::Ok);
+  EXPECT_EQ(r.nFailed, 2);
+  EXPECT_EQ(ToUtf8(FolderCopyMessage(r)), "Export folder: 2 of 2 files were not copied into " + dest +
+                                              " (a part of the path is not a folder: Sub/b.mcf, a.mcf).");
+  // A file already there is named with its own reason.
+  m_dir.write("out/Games/a.mcf", "theirs");
+  ASSERT_EQ(CopyMacroFolderInto(m_dir.file("src/Games"), m_dir.file("out"), &r), MacroFolderCopy::Ok);
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  EXPECT_EQ(ToUtf8(FolderCopyMessage(r)), "Ordner exportieren: 1 von 2 Dateien wurden nicht nach " +
+                                              m_dir.file("out/Games") + " kopiert (" + FileErrorReason(EEXIST) +
+                                              ": a.mcf).");
+  EXPECT_EQ(m_dir.read("out/Games/a.mcf"), "theirs");
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 // A folder's macro file longer than a record holds is copied as it is, never
@@ -834,7 +901,7 @@ TEST_F(MacroImportTest, AFolderImportNamesTheMacrosLongerThanTheirRecordAndTheSt
   ASSERT_EQ(ImportMacroFolderInto(m_dir.file("Pack"), m_dir.file("Mac2"), {}, &m_result), FolderImport::Ok);
   EXPECT_EQ(Message(FolderImport::Ok),
             "Not everything in the folder was imported:\n"
-            "1 file that did not read as a macro file of 1480 bytes\n"
+            "1 file that did not read as a macro file of 1480 bytes: Pack/short.mcf\n"
             "These macros hold more events than a macro keeps (170): each keeps its beginning and now ends by "
             "releasing every key and button it still held there; the rest was not imported: Sub/Long");
 }
@@ -859,7 +926,7 @@ TEST_F(MacroImportTest, FilesWhoseExtensionOnlyBeginsWithTheMacroExtensionAreLef
     EXPECT_EQ(copied, std::vector<std::string>{"x" + ext});
     const std::string text = Message(FolderImport::Ok, rules);
     EXPECT_NE(text.find("Files the tree does not use (only macro files and the picture of each folder are "
-                        "imported): 3"),
+                        "imported): " + pack + "/x" + ext + "old, " + pack + "/x" + ext + "x, " + pack + "/x" + ext + "~"),
               std::string::npos)
         << text;
   }
@@ -889,7 +956,8 @@ TEST_F(MacroImportTest, OnlyTheFoldersThatGetAMacroFileAreMade) {
   EXPECT_EQ(m_result.nUnused, 2) << "readme.txt, and the picture of a folder that is not made";
   EXPECT_EQ(Message(FolderImport::Ok),
             "Not everything in the folder was imported:\n"
-            "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+            "Files the tree does not use (only macro files and the picture of each folder are imported): "
+            "Pack/Notes/readme.txt, Pack/Pic/Pic.png");
 
   // Loaded as the editor loads an imported folder.
   CMemTree tree;

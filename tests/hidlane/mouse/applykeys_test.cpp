@@ -110,8 +110,8 @@ TEST_F(MouseKeyPlacesTest, KeysWithMissingMacrosAreNamedInTheOneMessageWithTheKe
     for (int position : {1, 4, 16, 17}) EXPECT_EQ(Code(matrix, position), 0x150u) << "position " << position;
     EXPECT_EQ(Code(matrix, 15), 0x01010A70u);
 
-    const std::string noRoom = ToUtf8(LeftOutKeysList({{0, 0, 16}, {0, 0, 17}}, false));
-    const std::string missing = ToUtf8(LeftOutKeysList({{0, 0, 1}, {0, 0, 4}}, false));
+    const std::string noRoom = ToUtf8(LeftOutKeysList({{0, 0, 16}, {0, 0, 17}}));
+    const std::string missing = ToUtf8(LeftOutKeysList({{0, 0, 1}, {0, 0, 4}}));
     const std::string apart = ToUtf8(GetXmlText(u"config", u"tc_ms_apply_left_out_apart"));
     const std::string gone = ToUtf8(GetXmlText(u"config", u"tc_apply_missing_macros"));
     ASSERT_FALSE(apart.empty());

@@ -316,7 +316,8 @@ class MacroBufferTest : public KeyPanelTest {
     ASSERT_EQ(texts.size(), 1u);
     const std::u16string text = FromUtf8(texts[0]);
     EXPECT_NE(text.find(u"10"), std::u16string::npos) << texts[0];
-    EXPECT_NE(text.find(MouseModeButtonText(1) + u", key 2"), std::u16string::npos) << texts[0];
+    // Named as the exports name it: mode, key set, key.
+    EXPECT_NE(text.find(MouseModeButtonText(1) + u", key set 1, key 2"), std::u16string::npos) << texts[0];
   }
 };
 
@@ -421,8 +422,8 @@ TEST_F(MacroBufferTest, AKeyWithAMissingMacroIsSentWithoutFunctionAndNamedInOneM
   ASSERT_TRUE(PumpUntil([&] { return Sent(11) == 0x150 && !boxes.Texts().empty(); }, 10000)) << std::hex << Sent(11);
   for (int k = 2; k <= 10; ++k) EXPECT_EQ(Sent(k), 0x01010070u | DWORD(k - 1) << 8) << "key " << k;
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{ToUtf8(MissingMacrosMessage(
-                               FromUtf8(MessageText(u"tc_export_ms_key", nullptr,
-                                                    {ToUtf8(MouseModeButtonText(1)), "12"}))))});
+                               FromUtf8(MessageText(u"tc_export_ms_key_set", nullptr,
+                                                    {ToUtf8(MouseModeButtonText(1)), "1", "12"}))))});
 }
 
 TEST_F(KeyPanelTest, SwitchingTheKeySetShowsAndStoresTheOtherSet) {

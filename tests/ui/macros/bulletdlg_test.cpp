@@ -314,7 +314,11 @@ TEST_F(BulletEditorTest, AFolderHoldingAFileThatDidNotLoadAndThatAKeyNamesIsKept
     msgs.m_texts.clear();
     ClickItem(ed->MacroTree(), folder);
     Pick(ed, BMENU_RENAME);
-    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()}) << "the rename";
+    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{FromUtf8(
+                                "Rename refused: " + BMac("Guns") +
+                                " holds a macro file that did not load when the program started and that a key plays; "
+                                "it keeps its name, so that the key finds its macro once the file loads.")})
+        << "the rename";
     EXPECT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
   });
   std::ifstream f(BMac("Guns/Spray.mcb"), std::ios::binary);
@@ -849,8 +853,8 @@ TEST_F(BulletEditorTest, HostileFilesAreRefusedWithTheMacroEditorsChecksAndWords
     ASSERT_EQ(msgs.m_texts.size(), 5u);
     EXPECT_EQ(msgs.m_texts[4],
               u"Not everything in the folder was imported:\n"
-              u"1 file that did not read as a recoil-macro file of 1480 bytes\n"
-              u"1 symbolic link (links inside a folder are not followed)");
+              u"1 file that did not read as a recoil-macro file of 1480 bytes: Pack/Junk.mcb\n"
+              u"1 symbolic link (links inside a folder are not followed): Pack/passwd.mcb");
     EXPECT_EQ(GetBulletCount(), 2);
     EXPECT_TRUE(std::filesystem::exists(BMac("Pack/Good.mcb")));
     EXPECT_FALSE(std::filesystem::exists(BMac("Pack/Junk.mcb")));
@@ -950,7 +954,8 @@ TEST_F(BulletEditorTest, OnlyTheExactExtensionMakesARecoilMacroAndItsItemTouches
     ASSERT_FALSE(msgs.m_texts.empty());
     EXPECT_EQ(msgs.m_texts.back(),
               u"Not everything in the folder was imported:\n"
-              u"Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+              u"Files the tree does not use (only macro files and the picture of each folder are imported): "
+              u"Guns/Spray.mcbold, Guns/Spray.mcb~");
     EXPECT_EQ(GetBulletCount(), 2);
 
     HTREEITEM spray = nullptr;

@@ -1004,9 +1004,27 @@ TEST_F(MacroEditorTest, AFileThatDidNotLoadAndThatAKeyNamesIsNeitherDeletedNorRe
     Click(ed->DeleteButton());
     Settle(ed);
     EXPECT_EQ(m_boxes->m_texts, refused) << "the folder's delete";
-    m_boxes->m_texts.clear();
-    ItemMenu(ed->MacroTree(), games, 3);  // a folder's: new, new folder, import, rename
-    EXPECT_EQ(m_boxes->m_texts, refused) << "the folder's rename";
+    // The rename's refusal says what was refused and names the folder, in
+    // either language.
+    const std::string folder = GetMacroFolder() + "/Games";
+    const struct {
+      const char* texts;
+      std::string told;
+    } renames[] = {
+        {"English", "Rename refused: " + folder +
+                        " holds a macro file that did not load when the program started and that a key plays; it "
+                        "keeps its name, so that the key finds its macro once the file loads."},
+        {"German", "Umbenennen abgelehnt: " + folder +
+                       " enth\xC3\xA4lt eine Makrodatei, die beim Start des Programms nicht geladen wurde und die eine "
+                       "Taste abspielt; es beh\xC3\xA4lt seinen Namen, damit die Taste ihr Makro findet, sobald die "
+                       "Datei geladen wird."}};
+    for (const auto& r : renames) {
+      LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + r.texts + "/text.xml");
+      m_boxes->m_texts.clear();
+      ItemMenu(ed->MacroTree(), games, 3);  // a folder's: new, new folder, import, rename
+      EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{FromUtf8(r.told)}) << "the folder's rename";
+    }
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
     EXPECT_EQ(Dump(ed->MacroTree()), "Games/\n  Reload\n");
     unchanged();
   });
@@ -1107,6 +1125,36 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
   });
 }
 
+// A macro whose name holds a right-to-left override shows the override as
+// an escape in the editor's tree, in the picker and on the key it is given,
+// as the messages show it: nowhere does the name show turned.
+TEST_F(MacroEditorTest, ANameThatWouldTurnShowsItsDirectionMarkAsAnEscapeWhereverItIsShown) {
+  const std::string name = "abc\u202Efdp.exe";
+  StartEditorHost("", [&] { PutTapMacro(name); });
+  const std::u16string shown = u"abc\\u202Efdp.exe";
+  DWORD id = 0;
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM item = Find(ed->MacroTree(), FromUtf8(name));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(ed->MacroTree().ShownItemText(item), shown);
+    EXPECT_EQ(ed->MacroTree().GetItemText(item), FromUtf8(name)) << "the name itself stays";
+    id = ed->MacroTree().GetItemInfo(item)->dwData;
+    testsupport::KeepShot(ed, QStringLiteral("turning-name-macro-editor"));
+  });
+  watch.Next<CPickMacroDlg>([&](CPickMacroDlg* d) {
+    ASSERT_NE(d->Tree().SelectByData(id), nullptr);
+    const HTREEITEM h = d->Tree().GetSelectedItem();
+    EXPECT_EQ(d->Tree().ShownItemText(h), shown);
+    testsupport::KeepShot(d, QStringLiteral("turning-name-picker"));
+    Click(d->OkButton());
+  });
+  PickFromMenu(6, MakeFuncCode(FUN_TYPE_MACRO, 0));
+  ASSERT_EQ(Shown()[6].dwMacroId, id);
+  const std::u16string caption = panel->KeyButton(6).GetText();
+  EXPECT_NE(caption.find(shown), std::u16string::npos) << ToUtf8(caption);
+  EXPECT_EQ(caption.find(u'\u202E'), std::u16string::npos) << ToUtf8(caption);
+}
+
 // A foreign macro file that fills all 171 event slots, one more than a record
 // holds, imported alone or in a folder: the macro is stored ending with Shift
 // released, and the import names it.
@@ -1127,6 +1175,14 @@ TEST_F(MacroEditorTest, AMacroLongerThanItsRecordIsImportedEndingWithEveryKeyRel
                     names);
   };
 
+  // The device keeps fewer events than the record: that is told too.
+  const auto longer = [](const char* names) {
+    return FromUtf8(std::string("These macros hold more events than the macro editor keeps for this device (168): "
+                                "they were imported whole, and the editor keeps the first 168 events of one once it "
+                                "is edited: ") +
+                    names);
+  };
+
   InEditor([&](CMacroDlg* ed) {
     AnswerFileDialog(outside.file("Long.mcf"));
     EmptyMenu(ed, 2);  // new, new folder, import macro
@@ -1136,14 +1192,66 @@ TEST_F(MacroEditorTest, AMacroLongerThanItsRecordIsImportedEndingWithEveryKeyRel
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(SlotsOf(*rec), SlotsOf(ShiftHeldPastTheRecordCut()));
     EXPECT_EQ(SlotsOf(ReadFile("Long.mcf")), SlotsOf(ShiftHeldPastTheRecordCut()));
-    EXPECT_TRUE(m_boxes->Seen(told("Long")));
+    EXPECT_TRUE(m_boxes->Seen(told("Long") + u"\n" + longer("Long")));
 
     AnswerFileDialog(outside.file("Pack"));
     EmptyMenu(ed, 3);  // import folder
     EXPECT_EQ(SlotsOf(ReadFile("Pack/Longer.mcf")), SlotsOf(ShiftHeldPastTheRecordCut()));
-    EXPECT_TRUE(m_boxes->Seen(told("Longer")));
+    EXPECT_TRUE(m_boxes->Seen(told("Longer") + u"\n" + longer("Pack/Longer")));
   });
   EXPECT_EQ(outside.read("Pack/Longer.mcf"), image) << "the user's own file is never shortened";
+}
+
+// A macro file of more events than the macro editor keeps for the device
+// (here 32, a mouse with a keyboard), imported alone or in a folder, is
+// imported whole, and the import names it and says what the editor will
+// keep, in either language.
+TEST_F(MacroEditorTest, AMacroLongerThanTheEditorKeepsIsImportedWholeAndNamed) {
+  StartEditorHost();
+  g_nMacroMaxEvents = 32;
+  TempDir outside;
+  ST_MACRO m{};
+  NewMacroRecord(u"x", &m);
+  std::vector<MACRO_EVENT> events;
+  for (int i = 0; i < 19; ++i) {
+    events.push_back(MakeMacroEvent(WORD('A' + i % 26), 1, 10));
+    events.push_back(MakeMacroEvent(WORD('A' + i % 26), 0, 10));
+  }
+  events.push_back(MakeMacroEvent('Z', 1, 10));  // 39 events
+  PutEvents(&m, events);
+  std::string image(MACRO_RECORD_SIZE, '\0');
+  EncodeMacroFile(&m, image.data());
+  outside.write("Long39.mcf", image);
+  outside.write("Lang/Long39.mcf", image);
+  const struct {
+    const char* texts;
+    const char* file;
+    std::string told;
+  } cases[] = {
+      {"English", "Long39.mcf",
+       "These macros hold more events than the macro editor keeps for this device (32): they were imported whole, "
+       "and the editor keeps the first 32 events of one once it is edited: Long39"},
+      {"German", "Lang",
+       "Diese Makros enthalten mehr Ereignisse, als der Makro-Editor f\xC3\xBCr dieses Ger\xC3\xA4t beh\xC3\xA4lt (32): Sie "
+       "wurden vollst\xC3\xA4ndig importiert, und der Editor beh\xC3\xA4lt die ersten 32 Ereignisse eines Makros, sobald "
+       "es bearbeitet wird: Lang/Long39"}};
+  InEditor([&](CMacroDlg* ed) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.texts);
+      LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + c.texts + "/text.xml");
+      ed->MacroTree().SelectItem(nullptr);
+      m_boxes->m_texts.clear();
+      AnswerFileDialog(outside.file(c.file));
+      EmptyMenu(ed, std::string(c.file) == "Lang" ? 3 : 2);  // import folder, import macro
+      EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{FromUtf8(c.told)});
+    }
+    const HTREEITEM item = Find(ed->MacroTree(), u"Long39");
+    ASSERT_NE(item, nullptr);
+    const ST_MACRO* rec = FindMacro(ed->MacroTree().GetItemInfo(item)->dwData);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(EventListLength(rec, MACRO_MAX_EVENTS), 39) << "imported whole";
+  });
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 // An export of one macro that cannot be written tells so in the user's
@@ -1417,10 +1525,10 @@ TEST_F(MacroEditorTest, AFolderChosenThroughALinkIsImportedAndWhatIsLeftOutIsTol
     ASSERT_EQ(m_boxes->m_texts.size(), 1u);
     EXPECT_EQ(ToUtf8(m_boxes->m_texts[0]),
               "Not everything in the folder was imported:\n"
-              "1 file that did not read as a macro file of 1480 bytes\n"
+              "1 file that did not read as a macro file of 1480 bytes: Pack/Short.mcf\n"
               "1 file or folder with a name an item cannot have (beginning with '.', a folder with '$', holding "
-              "'\\' or a control character, or a folder name over 39 characters)\n"
-              "1 entry that is neither a file nor a folder");
+              "'\\' or a control character, or a folder name over 39 characters): Pack/.x.morvak-tmp.ab.mcf\n"
+              "1 entry that is neither a file nor a folder: Pack/Fifo.mcf");
   });
 }
 
@@ -1510,7 +1618,8 @@ TEST_F(MacroEditorTest, OnlyTheExactExtensionMakesAMacroAndItsItemTouchesOnlyIts
     ASSERT_FALSE(m_boxes->m_texts.empty());
     EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
               "Not everything in the folder was imported:\n"
-              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+              "Files the tree does not use (only macro files and the picture of each folder are imported): "
+              "Pack/x.mcfold, Pack/x.mcf~");
 
     // Deleted: its file goes, the others stay.
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"x")));
@@ -1553,7 +1662,8 @@ TEST_F(MacroEditorTest, AFolderImportMakesNoEmptyFolders) {
     ASSERT_FALSE(m_boxes->m_texts.empty());
     EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
               "Not everything in the folder was imported:\n"
-              "Files the tree does not use (only macro files and the picture of each folder are imported): 2");
+              "Files the tree does not use (only macro files and the picture of each folder are imported): "
+              "Pack/Notes/readme.txt, Pack/Pic/Pic.png");
   });
   std::vector<std::string> made;
   for (const auto& e : std::filesystem::recursive_directory_iterator(GetMacroFolder()))

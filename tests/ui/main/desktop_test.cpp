@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTest>
 #include <QWindow>
 
@@ -21,6 +22,8 @@
 #include "platform/qt/desknotesdbus.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/uidraw.h"
+#include "support/tempdir.h"
+#include "ui/common/msgdlg.h"
 #include "ui/controls/windrag.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
@@ -406,6 +409,93 @@ TEST_F(OnTheDesktop, TheLastFunctionsOfAKeysMenuAreReachedWithTheKeysWhereverThe
         << "key 8 does not hold the DPI submenu's last row";
     EXPECT_EQ(OnlyPopup("MenuExPopup"), nullptr) << "the menu stayed open";
     EXPECT_EQ(OnlyPopup("MenuExSubmenu"), nullptr);
+  });
+}
+
+// ---- What a long task tells ----
+
+// A folder import in the macro editor that leaves a damaged file out: its
+// progress window has gone when the message that tells so shows, and the
+// message is on top and takes the user's keys: Enter typed closes it, and
+// the editor takes the next key.
+TEST_F(OnTheDesktop, AFolderImportsMessageShowsWithNoProgressWindowLeftAndEnterClosesIt) {
+  RunWindowManager();
+  TempDir outside;
+  InEachLanguage([&](const Language& lang) {
+    const std::string pack = std::string("Pack-") + lang.tag;
+    outside.write(pack + "/Damaged.mcf", std::string(100, 'x'));
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+      QTimer files;
+      OnNextFileDialog(outside.file(pack), files);
+      bool told = false, closed = false;
+      QTimer message;  // the watch's own timer does not run inside its act
+      OnNextModal<CMsgDlg>([&](CMsgDlg* m) {
+        told = true;
+        for (QWidget* w : QApplication::allWidgets())
+          EXPECT_EQ(qobject_cast<QProgressDialog*>(w), nullptr) << "the progress window is still there";
+        ShownAt(m, QRect(m->width() / 2 - 40, m->height() - 40, 80, 30));
+        KeepSettledShot(QString("import-left-%1-%2").arg(Platform(), lang.tag));
+        EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == m; })) << "the message is not active";
+        input.Key("Return");
+        closed = PumpUntil([&] { return !m->isVisible(); });
+        EXPECT_TRUE(closed) << "Enter did not close the message";
+        if (!closed) Click(m->OkButton());
+      }, message);
+      ed->ImportFolder();
+      EXPECT_TRUE(told) << "the import told nothing";
+      EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == ed; })) << "the editor is not active again";
+      const int keys = seen.Keys(ed);
+      input.Key("Shift_L");
+      EXPECT_TRUE(PumpUntil([&] { return seen.Keys(ed) > keys; })) << "the key typed did not reach the editor";
+    });
+  });
+}
+
+// ---- A name cut to what its record holds ----
+
+// A profile renamed with a name of more characters than a profile name
+// holds, typed as the user types it: the entry keeps the first 19 and says at
+// once that the rest was cut, in the user's language; Enter renames the
+// profile to what the entry shows.
+TEST_F(OnTheDesktop, AProfileNameTypedPastItsLengthIsCutWhereTheUserSeesItAndTold) {
+  RunWindowManager();
+  const std::map<std::string, std::string> cutText = {
+      {"en", "Cut to 19 characters."},
+      {"de", "Auf 19 Zeichen gek\u00FCrzt."}};
+  InEachLanguage([&](const Language& lang) {
+    bool asked = false;
+    watch.Next<CMsgDlg>([&](CMsgDlg* m) {
+      asked = true;
+      ASSERT_NE(m->Edit(), nullptr);
+      ShownAt(m, QRect(m->width() / 2 - 40, m->height() - 40, 80, 30));
+      EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == m && m->Edit()->hasFocus(); }))
+          << "the entry does not have the keyboard";
+      // Letters and blanks as keys (the hand types no capitals).
+      auto type = [&](const QString& words) {
+        const QStringList list = words.split(QLatin1Char(' '));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+          if (i > 0) input.Key("space");
+          input.Type(list[i]);
+        }
+      };
+      type(QStringLiteral("resize sensitivity"));
+      EXPECT_TRUE(PumpUntil([&] { return m->Edit()->text() == QStringLiteral("resize sensitivity"); }));
+      EXPECT_EQ(m->HintLabel().GetText(), u"") << "told before anything was cut";
+      input.Key("space");
+      type(QStringLiteral("for aim"));
+      EXPECT_TRUE(PumpUntil([&] { return m->HintLabel().GetText() == FromUtf8(cutText.at(lang.tag)); }))
+          << "the hint says \"" << ToUtf8(m->HintLabel().GetText()) << "\"";
+      EXPECT_EQ(m->Edit()->text(), QStringLiteral("resize sensitivity "));
+      // The caret blinks: the screen as it is now, not once it is still.
+      testsupport::KeepScreenShot(QString("profile-name-cut-%1-%2").arg(Platform(), lang.tag));
+      input.Key("Return");
+      const bool closed = PumpUntil([&] { return !m->isVisible(); });
+      EXPECT_TRUE(closed) << "Enter did not close the entry";
+      if (!closed) Click(m->CancelButton());
+    });
+    dlg->RenameProfile();
+    EXPECT_TRUE(asked) << "no name was asked for";
+    EXPECT_EQ(U16Str(GetCurProfile()->szName), u"resize sensitivity ");
   });
 }
 

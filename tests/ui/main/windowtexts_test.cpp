@@ -679,13 +679,20 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
             everyLeft.nPicturesOver = 1998;
     MACRO_IMPORT_RULES bulletRules;
     bulletRules.nKind = MACRO_KIND_BULLET;
+    // Ten files named of each of two reasons, and more.
+    FOLDER_COPY copyLeft{1, 1998, path.substr(0, 200), {}};
+    for (int i = 0; i < 1998; ++i)
+      copyLeft.failures.emplace_back(copyLeft.dest + "/" + ToUtf8(macroName) + std::to_string(i),
+                                     i % 2 ? EACCES : EEXIST);
+    std::vector<std::u16string> longMacros;
+    for (int i = 0; i < 12; ++i) longMacros.push_back(macroName + FromUtf8(std::to_string(i)));
     FOLDER_IMPORT notOpened;
     notOpened.failed = path;
     notOpened.err = EIO;
     const std::pair<std::string, std::u16string> messages[] = {
         {"key configuration import question", KeyCfgImportQuestion(named)},
-        {"profile export left out", LeftOutKeysMessage(keys, true, 20, u"tc_bkm_left_out", nullptr)},
-        {"key configuration export left out", LeftOutKeysMessage(keys, false, 15, u"tc_kyg_left_out", nullptr)},
+        {"profile export left out", LeftOutKeysMessage(keys, 20, u"tc_bkm_left_out", nullptr)},
+        {"key configuration export left out", LeftOutKeysMessage(keys, 15, u"tc_kyg_left_out", nullptr)},
         {"import refused for a link", FromUtf8(MessageText(u"tc_import_link", nullptr, {folder}))},
         {"import refused for a long path", FromUtf8(MessageText(u"tc_import_too_long", nullptr, {folder, "256"}))},
         {"macros of an import not saved", UnsavedMacrosMessage(macros)},
@@ -720,7 +727,7 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"recoil macros not written",
          FileFailureMessage(u"tc_bullet_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
              FromUtf8(MessageText(u"tc_bullet_unwritten_again", nullptr))},
-        {"key configuration export without missing macros", MissingMacrosMessage(keys, false)},
+        {"key configuration export without missing macros", MissingMacrosMessage(keys)},
         {"macro store full", MacroStoreFullText()},
         {"recoil macro store full", BulletStoreFullText()},
         {"event list full", MacroListFullText()},
@@ -737,16 +744,18 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"value out of range", FromUtf8(MessageText(u"tc_value_range", nullptr, {"-2147483648", "2147483647"}))},
         {"device not opened", FromUtf8(DeniedDeviceMessage({path.substr(0, 200)}))},
         {"devices not opened", FromUtf8(DeniedDeviceMessage({"/dev/hidraw10", "/dev/hidraw11", "/dev/hidraw12"}))},
-        {"profile export not written", BkmCreateFailedMessage(path, FileErrorReason(EFBIG))},
+        {"profile export not written", BkmExportFailedMessage(path, FileErrorReason(EFBIG))},
+        {"profile import folder not made", BkmCreateFailedMessage(path, FileErrorReason(EFBIG))},
         {"profile import not read", BkmOpenFailedMessage(path, FileErrorReason(EIO))},
         {"profile import cut", BkmOpenFailedMessage(path, ReadFailureReason(folders::ReadResult::Short, 0,
                                                                              {BKM_FILE_SIZE, BKM_FILE_SIZE - 1},
                                                                              BKM_FILE_SIZE))},
         {"profile import no profile", BkmInvalidMessage(path, MessageText(u"tc_reason_not_profile", nullptr))},
         {"profile export without missing macros",
-         FromUtf8(MessageText(u"tc_bkm_missing", nullptr, {ToUtf8(LeftOutKeysList(keys, true))}))},
+         FromUtf8(MessageText(u"tc_bkm_missing", nullptr, {ToUtf8(LeftOutKeysList(keys))}))},
         {"profiles full", ProfilesFullMessage()},
-        {"key configuration export not written", KygCreateFailedMessage(path, FileErrorReason(ENOSPC))},
+        {"key configuration export not written", KygExportFailedMessage(path, FileErrorReason(ENOSPC))},
+        {"key configuration not written", KygCreateFailedMessage(path, FileErrorReason(ENOSPC))},
         {"key configuration import not read", KygOpenFailedMessage(path, FileErrorReason(EACCES))},
         {"key configuration import no key configuration", KygInvalidMessage(path, std::string(
              MessageText(u"tc_reason_not_keycfg", nullptr)))},
@@ -760,13 +769,16 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"folder import not opened", FolderImportMessage(FolderImport::CannotOpen, notOpened, {})},
         {"folder import too deep", FolderImportMessage(FolderImport::TooDeep, notOpened, {})},
         {"folder into itself", FolderIntoItselfMessage()},
-        {"folder export failed", FolderExportFailedMessage(path, path)},
-        {"folder copy left out", FolderCopyMessage({1998, 2000})},
+        {"folder export failed", FolderExportFailedMessage(path, path, EACCES)},
+        {"folder copy left out", FolderCopyMessage(copyLeft)},
+        {"macros longer than the editor keeps", MacrosLongerThanEditorMessage(168, longMacros)},
         {"import of an invalid name", ImportInvalidNameMessage(path)},
     };
     for (const auto& [what, text] : messages) {
       CMsgDlg d(dlg.get());
       d.m_nMode = what == "key configuration import question" ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
+      // Failures show with the error picture.
+      d.m_bError = what.find("failed") != std::string::npos || what.find("not ") != std::string::npos;
       d.m_strText = text;
       InModal([&] { d.DoModal(); }, [&](QWidget* w) {
         Look(w, what);
@@ -798,19 +810,19 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
         {"macro limit shared", MacroCapacityText(MsMacroCapacity(0x113))},
         {"macro limit type 1", MacroCapacityText(MsMacroCapacity(0x111))},
         {"macro limit apart", MacroCapacityText(MsMacroCapacity(0x112))},
-        {"apply left out shared", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_shared", nullptr)},
-        {"apply left out apart", LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_apart", nullptr)},
+        {"apply left out shared", LeftOutKeysMessage(keys, 10, u"tc_ms_apply_left_out_shared", nullptr)},
+        {"apply left out apart", LeftOutKeysMessage(keys, 10, u"tc_ms_apply_left_out_apart", nullptr)},
         {"keyboard apply left out",
          FromUtf8(MessageText(u"tc_kb_apply_left_out", nullptr,
-                              {"10", ToUtf8(LeftOutKeysList({{-1, 0, 10}, {-1, 0, 44}, {-1, 0, 87}}, false) + u"; " +
+                              {"10", ToUtf8(LeftOutKeysList({{-1, 0, 10}, {-1, 0, 44}, {-1, 0, 87}}) + u"; " +
                                             FromUtf8(MessageText(u"tc_gest_name", nullptr, {"7"})))}))},
         {"keyboard macro cut", FromUtf8(MessageText(u"tc_kb_macro_cut", nullptr, {"168", "21"}))},
         {"mouse macro cut", FromUtf8(MessageText(u"tc_ms_macro_cut", nullptr, {"170", "167"}))},
         {"imported macros cut",
          MacrosCutOnImportMessage({u"Combo", u"Sub/" + std::u16string(MACRO_NAME_CHARS - 1, u'W'), u"Sniper"})},
         {"apply left out and missing macros",
-         LeftOutKeysMessage(keys, true, 10, u"tc_ms_apply_left_out_apart", nullptr) + u"\n" +
-             MissingMacrosMessage(LeftOutKeysList({{0, 1, 1}, {1, 4, 4}, {2, 0, 19}}, true))},
+         LeftOutKeysMessage(keys, 10, u"tc_ms_apply_left_out_apart", nullptr) + u"\n" +
+             MissingMacrosMessage(LeftOutKeysList({{0, 1, 1}, {1, 4, 4}, {2, 0, 19}}))},
         {"gestures moved",
          KbGesturesMovedMessage({{std::u16string(PROFILE_NAME_CHARS - 1, u'W'), {{0, 75, 13}, {6, 79, 36}}},
                                  {u"Weekend", {{5, 80, -1}}}})},
@@ -859,8 +871,8 @@ TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
                                         {u"Office", {{6, 79, 36}}}})),
          MB_ICONWARNING},
         {"keys sent without function",
-         ToUtf8(LeftOutKeysMessage({{1, 2, 4}, {1, 2, 19}}, true, 10, u"tc_ms_apply_left_out_shared", nullptr) +
-                u"\n" + MissingMacrosMessage(LeftOutKeysList({{0, 0, 1}, {1, 2, 20}}, true))),
+         ToUtf8(LeftOutKeysMessage({{1, 2, 4}, {1, 2, 19}}, 10, u"tc_ms_apply_left_out_shared", nullptr) +
+                u"\n" + MissingMacrosMessage(LeftOutKeysList({{0, 0, 1}, {1, 2, 20}}))),
          MB_ICONWARNING},
     };
     // The program's own boxes, not the tests' recorder.

@@ -885,7 +885,7 @@ std::u16string KbRecordsList(const std::vector<int>& records) {
     gestures += (gestures.empty() ? u"" : u"; ") +
                 FromUtf8(MessageText(u"tc_gest_name", "gesture %1", {std::to_string(k - KB_MATRIX_KEYS + 1)}));
   }
-  std::u16string list = LeftOutKeysList(keys, false);
+  std::u16string list = LeftOutKeysList(keys);
   if (!gestures.empty()) list += (list.empty() ? u"" : u"; ") + gestures;
   return list;
 }

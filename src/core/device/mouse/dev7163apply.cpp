@@ -475,19 +475,16 @@ int SaveModeGeneral(MsApply& a, int m, BYTE* general, bool have) {
 void TellLeftOut(const MsApply& a) {
   if (a.leftOut.empty() && a.missing.empty()) return;
   const MS_MACRO_CAPACITY cap = MsMacroCapacity(a.ctx.msFw);
-  const auto inOtherSet = [](const LEFT_OUT_KEY& k) { return k.set != 0; };
-  const bool withSet = std::any_of(a.leftOut.begin(), a.leftOut.end(), inOtherSet) ||
-                       std::any_of(a.missing.begin(), a.missing.end(), inOtherSet);
   std::u16string text;
   if (!a.leftOut.empty())
-    text = cap.Shared() ? LeftOutKeysMessage(a.leftOut, withSet, cap.together, u"tc_ms_apply_left_out_shared",
+    text = cap.Shared() ? LeftOutKeysMessage(a.leftOut, cap.together, u"tc_ms_apply_left_out_shared",
                                              "The mouse holds at most %1 macros and recoil macros together; these "
                                              "keys found no room and were sent without function: %2")
-                        : LeftOutKeysMessage(a.leftOut, withSet, cap.macros, u"tc_ms_apply_left_out_apart",
+                        : LeftOutKeysMessage(a.leftOut, cap.macros, u"tc_ms_apply_left_out_apart",
                                              "The mouse holds at most %1 macros and %1 recoil macros; these keys "
                                              "found no room and were sent without function: %2");
   if (!a.missing.empty())
-    text += (text.empty() ? u"" : u"\n") + MissingMacrosMessage(LeftOutKeysList(a.missing, withSet));
+    text += (text.empty() ? u"" : u"\n") + MissingMacrosMessage(LeftOutKeysList(a.missing));
   SysMessageBox(a.wnd, ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
 }
 
