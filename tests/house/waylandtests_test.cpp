@@ -28,11 +28,12 @@ TEST(TheTestRegistry, EveryTestThatSkipsOffWaylandRunsOnWestonAndOnlyThere) {
   const std::string cmake = ReadText(top / "tests/CMakeLists.txt");
   ASSERT_FALSE(cmake.empty());
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(cmake, m, std::regex(R"(set\(MORVAK_WAYLAND_ONLY_TESTS "([^"]*)"\))")))
+  ASSERT_TRUE(std::regex_search(cmake, m, std::regex(R"re(set\(MORVAK_WAYLAND_ONLY_TESTS "([^"]*)"\))re")))
       << "the groups left to the compositor are named once";
   std::set<std::string> leftOut;
   const std::string filter = m[1];
-  for (std::sregex_iterator g(filter.begin(), filter.end(), std::regex(R"((\w+)\.\*)")), end; g != end; ++g)
+  const std::regex group(R"((\w+)\.\*)");
+  for (std::sregex_iterator g(filter.begin(), filter.end(), group), end; g != end; ++g)
     leftOut.insert((*g)[1]);
 
   // A test group, from its fixture class or test, to the cases of it.

@@ -128,8 +128,11 @@ class Link {
       Disconnect();
       return false;
     }
-    return Send(Step::Hello, dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
-                                                          "Hello"));
+    if (Send(Step::Hello,
+             dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello")))
+      return true;
+    Disconnect();
+    return false;
   }
 
   void Disconnect() {
