@@ -159,7 +159,7 @@ BOOL CMorvakApp::InitInstance() {
     g_pfnLog("InitInstance: wake-up socket %s not available", m_hMutex.SocketPath().c_str());
   // Notes the desktop shows for the program: the notification with no
   // window of the program in sight (Wayland). The bus is reached at the
-  // first note only.
+  // first note only, on the sender's own thread.
   m_pDeskNotes = std::make_unique<CDBusDeskNotes>();
   SetDeskNotes(m_pDeskNotes.get());
 

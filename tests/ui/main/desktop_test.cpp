@@ -7,6 +7,7 @@
 // from the screen (the X server's root window, the compositor's screenshot),
 // never from the geometry Qt reports. Elsewhere the tests are skipped.
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
@@ -215,25 +216,32 @@ class OtherProgram {
 // of it). With it minimised, on Wayland, where a window of its own would be
 // the compositor's to activate, the desktop's notification service (the
 // test's own, on a session bus of the test's own) gets the card's lines and
-// no card shows; with no service answering, nothing shows. On X11 the card
+// no card shows; with no service answering, nothing shows; with a bus that
+// never answers, the press is taken at once, every letter still reaches the
+// other program and the note is dropped. On X11 the card
 // shows minimised or not, and the window manager keeps the other program
 // active. Once the main window is back, the card shows over it again.
 TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaisesTheNotification) {
   RunWindowManager();
   testsupport::SessionBus bus;
   ASSERT_TRUE(bus.Start()) << "dbus-daemon did not start (scripts/deps test installs it)";
-  ASSERT_TRUE(bus.Connect(QStringLiteral("program")).isConnected());
   const QDBusConnection serviceBus = bus.Connect(QStringLiteral("service"));
   testsupport::NoteService service;
-  CDBusDeskNotes notes([] { return QDBusConnection(QStringLiteral("program")); });
-  SetDeskNotes(&notes);
+  CDBusDeskNotes notes(bus.Address().toStdString());
+  testsupport::SilentBus silent;
+  ASSERT_FALSE(silent.Address().isEmpty());
+  CDBusDeskNotes silentNotes(silent.Address().toStdString());
   struct Uninstall {
     ~Uninstall() { SetDeskNotes(nullptr); }
   } uninstall;
   const struct {
     const char* name;
     bool minimised, service;
-  } cases[] = {{"shown", false, true}, {"minimised", true, true}, {"minimised-without-service", true, false}};
+    CDBusDeskNotes* sender;
+  } cases[] = {{"shown", false, true, &notes},
+               {"minimised", true, true, &notes},
+               {"minimised-without-service", true, false, &notes},
+               {"minimised-on-a-bus-that-never-answers", true, false, &silentNotes}};
 
   InEachLanguage([&](const Language& lang) {
     CNotifyDlg* n = dlg->NotifyDlg();
@@ -269,7 +277,11 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaises
       else
         service.Unregister();
       const size_t notesBefore = service.Notes().size();
+      SetDeskNotes(c.sender);
+      QElapsedTimer took;
+      took.start();
       pressDpi();
+      EXPECT_LT(took.elapsed(), CDBusDeskNotes::kCallTimeoutMs) << "the press waited for the notification's bus";
       const bool card = !c.minimised || OnX11Platform();
       const bool note = c.minimised && c.service && OnWaylandPlatform();
       if (card) {
@@ -309,13 +321,14 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaises
         EXPECT_EQ(input.ActiveWindow(), other.Window()) << "the window manager made another window active";
         EXPECT_EQ(input.FocusWindow(), other.Window()) << "the keyboard went to another window";
       }
-      ASSERT_TRUE(PumpUntil([&] { return !notes.Busy(); })) << "the notification service's answer";
+      ASSERT_TRUE(PumpUntil([&] { return !c.sender->Busy(); })) << "the notification service's answer";
       EXPECT_EQ(service.Notes().size(), notesBefore + (note ? 1 : 0));
       EXPECT_EQ(n->isVisible(), card);
       KeepSettledShot(QString("notify-%1-%2-%3").arg(QLatin1String(c.name), Platform(), lang.tag));
       n->hide();
     }
     other.End();
+    SetDeskNotes(&notes);
 
     // Back, as a second start brings it; the card shows over it.
     PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <optional>
 
 #include "support/waituntil.h"
 #include "ui/support/sessionbus.h"
@@ -14,8 +15,6 @@
 namespace {
 
 using testsupport::WaitUntil;
-
-QDBusConnection Program() { return QDBusConnection(QStringLiteral("program")); }
 
 DeskNote Note(std::u16string summary, std::u16string body = u"1600\nMode 1") {
   return {u"Morvak", std::move(summary), std::move(body), 780};
@@ -25,20 +24,21 @@ class DeskNotesOnTheBus : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bus.Start()) << "dbus-daemon did not start (scripts/deps test installs it)";
-    ASSERT_TRUE(bus.Connect(QStringLiteral("program")).isConnected());
     serviceBus = bus.Connect(QStringLiteral("service"));
     ASSERT_TRUE(serviceBus.isConnected());
+    notes.emplace(Address());
   }
+  std::string Address() const { return bus.Address().toStdString(); }
 
   testsupport::SessionBus bus;
   QDBusConnection serviceBus{QString()};
   testsupport::NoteService service;
-  CDBusDeskNotes notes{Program};
+  std::optional<CDBusDeskNotes> notes;
 };
 
 TEST_F(DeskNotesOnTheBus, ANoteReachesTheServiceWithItsTextAndTakesThePlaceOfTheOneBefore) {
   ASSERT_TRUE(service.Register(serviceBus));
-  notes.Show(Note(u"DPI-2"));
+  notes->Show(Note(u"DPI-2"));
   ASSERT_TRUE(WaitUntil([&] { return service.Notes().size() == 1; }, "the note"));
   const testsupport::NoteCall& first = service.Notes()[0];
   EXPECT_EQ(first.app, "Morvak");
@@ -49,9 +49,9 @@ TEST_F(DeskNotesOnTheBus, ANoteReachesTheServiceWithItsTextAndTakesThePlaceOfThe
   EXPECT_TRUE(first.actions.isEmpty());
   EXPECT_EQ(first.hints.value(QStringLiteral("transient")), QVariant(true)) << "kept out of the desktop's history";
   EXPECT_EQ(first.timeoutMs, 780);
-  ASSERT_TRUE(WaitUntil([&] { return !notes.Busy(); }, "the service's answer"));
+  ASSERT_TRUE(WaitUntil([&] { return !notes->Busy(); }, "the service's answer"));
 
-  notes.Show(Note(u"DPI-3", u"3200"));
+  notes->Show(Note(u"DPI-3", u"3200"));
   ASSERT_TRUE(WaitUntil([&] { return service.Notes().size() == 2; }, "the second note"));
   EXPECT_EQ(service.Notes()[1].replacesId, 1u) << "the second note takes the first one's place";
   EXPECT_EQ(service.Notes()[1].summary, "DPI-3");
@@ -73,7 +73,7 @@ TEST_F(DeskNotesOnTheBus, TheBodyIsEscapedOnlyForAServiceThatReadsMarkup) {
     SCOPED_TRACE(c.capabilities.join(' ').toStdString());
     testsupport::NoteService markup(c.capabilities);
     ASSERT_TRUE(markup.Register(serviceBus));
-    CDBusDeskNotes sender(Program);
+    CDBusDeskNotes sender(Address());
     sender.Show(Note(u"<DPI> & 1", u"Modus <1> & \"2\""));
     ASSERT_TRUE(WaitUntil([&] { return markup.Notes().size() == 1; }, "the note"));
     EXPECT_EQ(markup.Notes()[0].body, c.body);
@@ -90,15 +90,15 @@ TEST_F(DeskNotesOnTheBus, ShowReturnsAtOnceAndOnlyTheNewestNoteWaitsForTheServic
   service.Hold(true);
   QElapsedTimer took;
   took.start();
-  notes.Show(Note(u"DPI-1"));
-  notes.Show(Note(u"DPI-2"));
-  notes.Show(Note(u"DPI-3"));
+  notes->Show(Note(u"DPI-1"));
+  notes->Show(Note(u"DPI-2"));
+  notes->Show(Note(u"DPI-3"));
   EXPECT_LT(took.elapsed(), CDBusDeskNotes::kCallTimeoutMs) << "the notes waited for the service";
   ASSERT_TRUE(WaitUntil([&] { return service.CapabilityQueries() == 1; }, "the question of capabilities"));
-  EXPECT_TRUE(notes.Busy());
+  EXPECT_TRUE(notes->Busy());
   EXPECT_TRUE(service.Notes().empty());
   service.Hold(false);
-  ASSERT_TRUE(WaitUntil([&] { return !notes.Busy(); }, "the notes to be taken"));
+  ASSERT_TRUE(WaitUntil([&] { return !notes->Busy(); }, "the notes to be taken"));
   ASSERT_EQ(service.Notes().size(), 1u);
   EXPECT_EQ(service.Notes()[0].summary, "DPI-3");
 }
@@ -107,22 +107,22 @@ TEST_F(DeskNotesOnTheBus, ShowReturnsAtOnceAndOnlyTheNewestNoteWaitsForTheServic
 // is asked again and gets the next note, and one that goes and comes back is
 // asked again and given a new note, not the place of one it never had.
 TEST_F(DeskNotesOnTheBus, WithNoServiceANoteIsDroppedAndTheNextServiceIsAskedAgain) {
-  notes.Show(Note(u"DPI-1"));
-  notes.Show(Note(u"DPI-2"));
-  ASSERT_TRUE(WaitUntil([&] { return !notes.Busy(); }, "the bus's answer"));
+  notes->Show(Note(u"DPI-1"));
+  notes->Show(Note(u"DPI-2"));
+  ASSERT_TRUE(WaitUntil([&] { return !notes->Busy(); }, "the bus's answer"));
   ASSERT_TRUE(service.Register(serviceBus));
-  notes.Show(Note(u"DPI-3"));
-  ASSERT_TRUE(WaitUntil([&] { return !notes.Busy(); }, "the note to be taken"));
+  notes->Show(Note(u"DPI-3"));
+  ASSERT_TRUE(WaitUntil([&] { return !notes->Busy(); }, "the note to be taken"));
   ASSERT_EQ(service.Notes().size(), 1u) << "a dropped note went later";
   EXPECT_EQ(service.Notes()[0].summary, "DPI-3");
   EXPECT_EQ(service.CapabilityQueries(), 1);
 
   service.Unregister();
-  notes.Show(Note(u"DPI-4"));
-  ASSERT_TRUE(WaitUntil([&] { return !notes.Busy(); }, "the bus's answer"));
+  notes->Show(Note(u"DPI-4"));
+  ASSERT_TRUE(WaitUntil([&] { return !notes->Busy(); }, "the bus's answer"));
   ASSERT_TRUE(service.Register(serviceBus));
-  notes.Show(Note(u"DPI-5"));
-  ASSERT_TRUE(WaitUntil([&] { return !notes.Busy(); }, "the note to be taken"));
+  notes->Show(Note(u"DPI-5"));
+  ASSERT_TRUE(WaitUntil([&] { return !notes->Busy(); }, "the note to be taken"));
   ASSERT_EQ(service.Notes().size(), 2u);
   EXPECT_EQ(service.Notes()[1].summary, "DPI-5");
   EXPECT_EQ(service.Notes()[1].replacesId, 0u);
@@ -132,27 +132,73 @@ TEST_F(DeskNotesOnTheBus, WithNoServiceANoteIsDroppedAndTheNextServiceIsAskedAga
 // Without a bus, or when the sender goes while its call is on its way,
 // nothing waits and nothing is left behind.
 TEST_F(DeskNotesOnTheBus, WithoutABusOrGoneWithACallOnItsWayNothingWaits) {
-  {
-    const QString dead = QStringLiteral("dead");
-    CDBusDeskNotes nowhere([&] { return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), dead); });
-    nowhere.Show(Note(u"DPI-1"));
-    EXPECT_FALSE(nowhere.Busy()) << "a note waits for a bus that is not there";
-    QDBusConnection::disconnectFromBus(dead);
+  for (const char* nowhere : {"unix:path=/nonexistent/bus", "no address"}) {
+    SCOPED_TRACE(nowhere);
+    CDBusDeskNotes sender(nowhere);
+    sender.Show(Note(u"DPI-1"));
+    EXPECT_TRUE(WaitUntil([&] { return !sender.Busy(); }, "the note to be dropped"))
+        << "a note waits for a bus that is not there";
   }
   ASSERT_TRUE(service.Register(serviceBus));
   service.Hold(true);
+  QElapsedTimer took;
   {
-    CDBusDeskNotes gone(Program);
+    CDBusDeskNotes gone(Address());
     gone.Show(Note(u"DPI-2"));
     ASSERT_TRUE(WaitUntil([&] { return service.CapabilityQueries() == 1; }, "the question of capabilities"));
+    took.start();
   }
+  EXPECT_LT(took.elapsed(), CDBusDeskNotes::kCallTimeoutMs) << "the sender waited for the service's answer";
   service.Hold(false);
-  // Answers come in order on the one connection: once the next sender's note
-  // is answered, the gone one's answer has come and found nobody.
-  notes.Show(Note(u"DPI-3"));
-  ASSERT_TRUE(WaitUntil([&] { return !notes.Busy(); }, "the note to be taken"));
+  notes->Show(Note(u"DPI-3"));
+  ASSERT_TRUE(WaitUntil([&] { return !notes->Busy(); }, "the note to be taken"));
   ASSERT_EQ(service.Notes().size(), 1u);
   EXPECT_EQ(service.Notes()[0].summary, "DPI-3");
+}
+
+// A bus that does not answer (a socket that takes the connection and says
+// nothing; a bus daemon that is frozen) never holds up the thread that hands
+// the notes over, nor Qt's own use of D-Bus on it: the note is dropped once
+// the bus has not answered in time, and the sender ends at once with a call
+// on its way. A frozen bus that goes on again takes the next note.
+TEST_F(DeskNotesOnTheBus, ABusThatDoesNotAnswerNeverHoldsUpTheCallerAndItsNoteIsDropped) {
+  ASSERT_TRUE(service.Register(serviceBus));
+  testsupport::SilentBus silent;
+  ASSERT_FALSE(silent.Address().isEmpty());
+  const struct {
+    const char* name;
+    QString address;
+    bool frozen;
+  } cases[] = {{"silent socket", silent.Address(), false}, {"frozen bus daemon", bus.Address(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QElapsedTimer took;
+    {
+      if (c.frozen) bus.Freeze(true);
+      CDBusDeskNotes sender(c.address.toStdString());
+      took.start();
+      sender.Show(Note(u"DPI-1"));
+      sender.Show(Note(u"DPI-2"));
+      EXPECT_LT(took.elapsed(), CDBusDeskNotes::kCallTimeoutMs) << "handing the notes over waited for the bus";
+      testsupport::SessionBus other;
+      ASSERT_TRUE(other.Start());
+      took.restart();
+      EXPECT_TRUE(other.Connect(QStringLiteral("other")).isConnected());
+      EXPECT_LT(took.elapsed(), CDBusDeskNotes::kCallTimeoutMs) << "Qt's connection waited for the sender's";
+      EXPECT_TRUE(WaitUntil([&] { return !sender.Busy(); }, "the note to be dropped"));
+      sender.Show(Note(u"DPI-3"));
+      took.restart();
+    }
+    EXPECT_LT(took.elapsed(), CDBusDeskNotes::kCallTimeoutMs) << "ending the sender waited for the bus";
+    if (c.frozen) {
+      bus.Freeze(false);
+      notes->Show(Note(u"DPI-4"));
+      ASSERT_TRUE(WaitUntil([&] {
+        return !service.Notes().empty() && service.Notes().back().summary == QLatin1String("DPI-4");
+      }, "the note on the bus that went on"));
+      EXPECT_EQ(service.Notes().size(), 1u) << "a note dropped on the frozen bus went later";
+    }
+  }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -28,6 +31,7 @@ SessionBus::~SessionBus() {
   for (const QString& name : m_names) QDBusConnection::disconnectFromBus(name);
   if (m_pid > 0) {
     kill(m_pid, SIGTERM);
+    kill(m_pid, SIGCONT);  // a frozen daemon takes its signal once it goes on
     WaitExit(m_pid, std::chrono::seconds(10));
   }
 }
@@ -75,6 +79,26 @@ bool SessionBus::Start() {
 QDBusConnection SessionBus::Connect(const QString& name) {
   m_names << name;
   return QDBusConnection::connectToBus(m_address, name);
+}
+
+void SessionBus::Freeze(bool frozen) {
+  if (m_pid > 0) kill(m_pid, frozen ? SIGSTOP : SIGCONT);
+}
+
+SilentBus::SilentBus() : m_dir(std::make_unique<TempDir>()) {
+  const std::string path = m_dir->file("bus");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return;
+  std::copy(path.begin(), path.end(), addr.sun_path);
+  m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_fd < 0 || bind(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(m_fd, 16) != 0)
+    return;
+  m_address = QStringLiteral("unix:path=") + QString::fromStdString(path);
+}
+
+SilentBus::~SilentBus() {
+  if (m_fd >= 0) close(m_fd);
 }
 
 NoteService::NoteService(QStringList capabilities) : m_capabilities(std::move(capabilities)) {}

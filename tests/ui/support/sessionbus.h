@@ -9,7 +9,7 @@
 // runs its events: it records every note it is given, answers Notify with ids
 // from 1, GetCapabilities with the capabilities it was made with,
 // GetServerInformation and CloseNotification; held, it keeps its answers back
-// until it is let go.
+// until it is let go. A silent bus takes connections and never says a word.
 #pragma once
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -38,12 +38,32 @@ class SessionBus {
   const QString& Address() const { return m_address; }
   // A connection of this program to the bus, under a name of its own.
   QDBusConnection Connect(const QString& name);
+  // Stops the daemon where it is (SIGSTOP), as a frozen bus; false lets it
+  // go on.
+  void Freeze(bool frozen);
 
  private:
   std::unique_ptr<TempDir> m_dir;
   pid_t m_pid = -1;
   QString m_address;
   QStringList m_names;
+};
+
+// A socket where a bus would be, which takes every connection and never
+// answers on it: the system queues the connections, nobody reads them.
+class SilentBus {
+ public:
+  SilentBus();
+  ~SilentBus();
+  SilentBus(const SilentBus&) = delete;
+  SilentBus& operator=(const SilentBus&) = delete;
+  // Empty when the socket could not be made.
+  const QString& Address() const { return m_address; }
+
+ private:
+  std::unique_ptr<TempDir> m_dir;
+  int m_fd = -1;
+  QString m_address;
 };
 
 // One Notify call as the service got it.
