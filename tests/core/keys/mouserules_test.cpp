@@ -103,7 +103,7 @@ TEST_F(MouseKeysTest, AKeySetPlaysNoMoreMacrosThanTheMousesBuffersHold) {
       std::vector<KeyInfo> hidden(MS_KEY_COUNT);
       for (int i = 0; i < 10; ++i)
         hidden[8 + i] = type == FUN_TYPE_MACRO ? PackMacroMsKey(0x101 + i)
-                                               : PackGunMsKey(ST_GUN{0, 0, 1, 1, 0, DWORD(0x201 + i)}, true);
+                                               : PackGunMsKey(ST_GUN{0, 0, 1, 1, 0, int32_t(0x201 + i)}, true);
       EXPECT_FALSE(CheckMacroLimits(hidden.data(), kKeys, 1, id, type, cap));
       EXPECT_TRUE(CheckMacroLimits(hidden.data(), 18, 1, id, type, cap)) << "the same keys on an 18-key mouse";
 

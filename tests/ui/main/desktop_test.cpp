@@ -408,9 +408,10 @@ TEST_F(OnTheDesktop, TheLastFunctionsOfAKeysMenuAreReachedWithTheKeysWhereverThe
     ASSERT_TRUE(ReleaseOn(dlg.get()));
     QWidget* menu = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (menu = OnlyPopup("MenuExPopup")) != nullptr; })) << "no menu opened";
-    if (OnWaylandPlatform())
+    if (OnWaylandPlatform()) {
       ASSERT_GT(main.y() + keyBottom + place * kRowHeight, screen.bottom())
           << "the DPI head is on the screen: the test would not show that keys reach past its edge";
+    }
 
     for (int i = 0; i <= place; ++i) input.Key("Down");
     input.Key("Right");
