@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/app/gvar.h"
-#include "core/config/devmatch.h"
+#include "core/device/devmatch.h"
 #include "core/device/families.h"
 #include "platform/devmonitor.h"
 

@@ -10,7 +10,7 @@
 #include "core/app/cfgread.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/device/mouse/dpirules.h"
+#include "core/config/dpirules.h"
 #include "platform/msgbox.h"
 
 ST_DPI stDPI[SENSOR_TABLE_COUNT];

@@ -7,9 +7,9 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/config/sensor.h"
-#include "core/device/mouse/dev7163.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
+#include "core/keys/msbuffers.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
 #include "core/text/texttable.h"
@@ -111,17 +111,6 @@ bool CheckMacroLimits(const KeyInfo* table, int keyCount, int k, DWORD id, DWORD
   const int m = static_cast<int>(macros.size()), b = static_cast<int>(bullets.size());
   if (m + b >= cap.together) return true;
   return type == FUN_TYPE_MACRO ? m >= cap.macros : b >= cap.bullets;
-}
-
-std::u16string MsMacroCutMessage(DWORD macroId) {
-  const ST_MACRO* m = FindMacro(macroId);
-  if (!m) return {};
-  const int events = EventListLength(m, MACRO_EVENT_SLOTS), held = MsMacroCut(*m).events;
-  if (held >= events) return {};
-  return FromUtf8(MessageText(u"tc_ms_macro_cut",
-                              "This macro has %1 events, more than the mouse holds: it plays the first %2, then "
-                              "releases every key still held. The rest is not sent.",
-                              {std::to_string(events), std::to_string(held)}));
 }
 
 std::u16string MacroCapacityText(const MS_MACRO_CAPACITY& cap) {

@@ -66,10 +66,6 @@ bool CheckMacroLimits(const KeyInfo* table, int keyCount, int k, DWORD id, DWORD
                       const MS_MACRO_CAPACITY& cap);
 // The refusal of a macro past the capacity, naming the limit.
 std::u16string MacroCapacityText(const MS_MACRO_CAPACITY& cap);
-// What the user is told when the macro `macroId` is put on a mouse key but
-// passes a macro block: how many of its events the mouse plays. Empty when
-// the mouse plays all of it, or the store does not hold it.
-std::u16string MsMacroCutMessage(DWORD macroId);
 
 // Stores r on key k of the shown table (mode, set) of the profile: the rules
 // above, the key's matrix index from the default table, and the mode switch

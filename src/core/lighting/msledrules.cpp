@@ -5,7 +5,7 @@
 
 #include "base/strutil.h"
 #include "core/config/msvar.h"
-#include "core/device/mouse/dpirules.h"
+#include "core/config/dpirules.h"
 #include "core/lighting/ledrules.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/types.h"
-#include "core/config/devmatch.h"
+#include "core/device/devmatch.h"
 #include "core/device/families.h"
 #include "core/store/macrofile.h"
 #include "platform/desknotes.h"
@@ -92,7 +92,7 @@ bool IsSectionHidden(int n);
 // ---- Device arrival and removal ----
 
 
-// Which device an event names: MatchDeviceKind (core/config/devmatch.h).
+// Which device an event names: MatchDeviceKind (core/device/devmatch.h).
 
 // Tries and the wait before each try, per kind.
 constexpr int ARRIVAL_TRIES = 6;

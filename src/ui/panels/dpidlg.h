@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/types.h"
-#include "core/device/mouse/dpirules.h"
+#include "core/config/dpirules.h"
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/pngbtn.h"
 #include "ui/controls/pngslider.h"

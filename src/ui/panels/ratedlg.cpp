@@ -8,7 +8,7 @@
 #include "core/config/sensor.h"
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/mouse/dpirules.h"
+#include "core/config/dpirules.h"
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"

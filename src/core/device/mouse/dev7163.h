@@ -10,6 +10,7 @@
 
 #include "base/types.h"
 #include "core/device/dev.h"
+#include "core/keys/msbuffers.h"
 #include "core/store/macro.h"
 
 struct MS_MODE_BLOCK;
@@ -40,29 +41,8 @@ constexpr size_t MS_MACRO_DATA = 506;        // bytes of a macro block that carr
 constexpr size_t MS_MACRO_SEND = 510;        // bytes of a macro block sent
 constexpr size_t MS_GUN_LEN = 63;
 constexpr int MS_MATRIX_KEYS = 20;
-constexpr int MS_MAX_BLOCKS = 10;            // macro blocks and recoil blocks per mode
 constexpr DWORD MS_KEY_NONE = 0x150;         // matrix code of a key without function
 constexpr DWORD HW_CODE_NONE = 0xFFFFFFFF;
-
-// Request bits of the mouse's apply.
-constexpr DWORD MS_APPLY_KEYS = 0x01;     // keys, macros, recoil macros, key matrix and gun data
-constexpr DWORD MS_APPLY_GENERAL = 0x02;  // general data: report rate, DPI levels, lighting
-constexpr DWORD MS_APPLY_SYSTEM = 0x08;   // the desktop mouse settings; alone, only those
-// Apply and Reset of the main window ask for every bit (0x04 has no meaning
-// of its own).
-constexpr DWORD MS_APPLY_FULL = 0x0F;
-
-// The distinct macros and recoil macros the keys of one key set may play,
-// as the mouse's buffers hold them: ten macro buffers, shared with the
-// recoil macros except on variant type 2, which has ten more of their own.
-// Variant type 1 takes at most eight recoil macros.
-struct MS_MACRO_CAPACITY {
-  int macros;    // macros at most
-  int bullets;   // recoil macros at most
-  int together;  // macros and recoil macros together at most
-  bool Shared() const { return together < macros + bullets; }
-};
-MS_MACRO_CAPACITY MsMacroCapacity(int msFw);
 
 class CDrv7163 : public CHidDrv {
  public:
@@ -159,6 +139,10 @@ struct MS_HD_DATA {
 // What the mouse plays of a macro: all of it, or, when it passes a macro
 // block, the cut that fits with a release of every key still held there.
 MACRO_CUT MsMacroCut(const ST_MACRO& macro);
+// What the user is told when the macro `macroId` is put on a mouse key but
+// passes a macro block: how many of its events the mouse plays. Empty when
+// the mouse plays all of it, or the store does not hold it.
+std::u16string MsMacroCutMessage(DWORD macroId);
 
 // The mouse's device logic. The encoders and the apply read the profile and
 // the apply context only (applyctx.h); the entries named by the Parts without

@@ -13,7 +13,7 @@
 #include "core/config/sensor.h"
 #include "core/device/macroset.h"
 #include "core/device/mouse/dev7163.h"
-#include "core/device/mouse/dpirules.h"
+#include "core/config/dpirules.h"
 #include "core/device/mouse/msreport.h"
 #include "core/exchange/exchange.h"
 #include "core/keys/gun.h"

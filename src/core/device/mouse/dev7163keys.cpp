@@ -14,6 +14,7 @@
 #include "core/keys/keynames.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
+#include "core/text/texttable.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -273,6 +274,17 @@ MACRO_CUT MsMacroCut(const ST_MACRO& macro) {
       [room](int kept, int releases) { return kept + releases <= room; });
 }
 
+std::u16string MsMacroCutMessage(DWORD macroId) {
+  const ST_MACRO* m = FindMacro(macroId);
+  if (!m) return {};
+  const int events = EventListLength(m, MACRO_EVENT_SLOTS), held = MsMacroCut(*m).events;
+  if (held >= events) return {};
+  return FromUtf8(MessageText(u"tc_ms_macro_cut",
+                              "This macro has %1 events, more than the mouse holds: it plays the first %2, then "
+                              "releases every key still held. The rest is not sent.",
+                              {std::to_string(events), std::to_string(held)}));
+}
+
 int CDev7163::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
   if (!macro || !dest) return 0;
   CBlockWriter w(dest);
@@ -434,14 +446,6 @@ int NextBulletNumber(const APPLY_CONTEXT& ctx) {
 }
 
 }  // namespace
-
-MS_MACRO_CAPACITY MsMacroCapacity(int msFw) {
-  switch (msFw & 0xF) {
-    case 1: return {MS_MAX_BLOCKS, 8, MS_MAX_BLOCKS};
-    case 2: return {MS_MAX_BLOCKS, MS_MAX_BLOCKS, 2 * MS_MAX_BLOCKS};
-    default: return {MS_MAX_BLOCKS, MS_MAX_BLOCKS, MS_MAX_BLOCKS};
-  }
-}
 
 int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& ctx) {
   std::memset(out, 0, sizeof *out);

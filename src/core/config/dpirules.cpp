@@ -1,4 +1,4 @@
-#include "core/device/mouse/dpirules.h"
+#include "core/config/dpirules.h"
 
 #include <algorithm>
 #include <cstdio>

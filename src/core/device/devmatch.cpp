@@ -1,4 +1,4 @@
-#include "core/config/devmatch.h"
+#include "core/device/devmatch.h"
 
 #include <algorithm>
 #include <cctype>

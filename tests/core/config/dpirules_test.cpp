@@ -1,5 +1,5 @@
 // The DPI level and report-rate rules of the mouse page.
-#include "core/device/mouse/dpirules.h"
+#include "core/config/dpirules.h"
 
 #include <gtest/gtest.h>
 
