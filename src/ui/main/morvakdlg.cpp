@@ -50,6 +50,7 @@
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windowsight.h"
 #include "ui/controls/windrag.h"
 #include "ui/main/devices.h"
 #include "ui/main/notifydlg.h"
@@ -523,16 +524,6 @@ void CMorvakDlg::mousePressEvent(QMouseEvent* e) {
   windrag::FollowPress(this, e);
 }
 
-void CMorvakDlg::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::ActivationChange && isActiveWindow()) m_bMinimisedByButton = false;
-  QWidget::changeEvent(e);
-}
-
-void CMorvakDlg::showEvent(QShowEvent* e) {
-  m_bMinimisedByButton = false;
-  QWidget::showEvent(e);
-}
-
 bool CMorvakDlg::eventFilter(QObject* watched, QEvent* e) {
   // A capture takes every key itself; otherwise the dialog keys are eaten.
   auto* w = qobject_cast<QWidget*>(watched);
@@ -619,7 +610,7 @@ void BringBack(QWidget* main) {
   QWidget* top = over.empty() ? main : over.back();
   const bool remap = !popupplace::ProgramPlacesWindows() && !top->isActiveWindow();
   if (remap) main->hide();
-  main->showNormal();
+  windowsight::RestoreForUser(main);
   main->raise();
   for (QWidget* w : over) {
     QWindow* handle = w->windowHandle();

@@ -172,11 +172,6 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   static void SetTrayAvailable(int available);  // -1: ask the desktop
   bool HasTrayIcon() const { return m_pTray != nullptr; }
   bool IsClosed() const { return m_bClosed; }
-  // Whether the user can see the window: shown and not minimised. A window
-  // minimised with its button stays out of sight until it is active or
-  // shown again, as the compositor may not tell (Wayland) and Qt then
-  // forgets the minimised state at the compositor's next configure.
-  bool IsInSight() const { return isVisible() && !isMinimized() && !m_bMinimisedByButton; }
   int OpenSectionIndex() const { return m_nOpenSection; }
   CHidDev* Device(int kind) const;
   CNotifyDlg* NotifyDlg() const { return m_pNotify; }
@@ -192,8 +187,6 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void changeEvent(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -214,7 +207,6 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
 
   QEventLoop* m_pLoop = nullptr;
   bool m_bClosed = false;
-  bool m_bMinimisedByButton = false;  // see IsInSight
   bool m_bDestroyed = false;
   bool m_bProfileLoadBegun = false;
   bool m_bProfilesLoaded = false;

@@ -24,6 +24,7 @@
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windowsight.h"
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/macrodlg.h"
 #include "ui/main/devices.h"
@@ -98,8 +99,7 @@ BOOL CMorvakDlg::OnCommand(WPARAM, LPARAM lParam) {
     return TRUE;
   }
   if (is(m_btnMin)) {
-    m_bMinimisedByButton = true;
-    showMinimized();
+    windowsight::MinimiseForUser(this);
     return TRUE;
   }
   if (is(m_btnMacro) || is(m_btnBullet)) {

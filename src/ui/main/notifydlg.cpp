@@ -16,6 +16,7 @@
 #include "ui/controls/imageprocess.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windowsight.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/main/mainrules.h"
 #include "ui/main/morvakdlg.h"
@@ -111,24 +112,14 @@ void CNotifyDlg::ShowOnDesktop() {
   notes->Show(note);
 }
 
-namespace {
-
-// Shown and not minimised: a minimised window counts as shown, but nobody
-// sees it, nor a popup of it. The main window knows best.
-bool InSight(const QWidget* w) {
-  if (!w) return false;
-  if (const CMorvakDlg* main = MainDlg(); main && w == main) return main->IsInSight();
-  return w->isVisible() && !w->isMinimized();
-}
-
-}  // namespace
-
 QWidget* CNotifyDlg::WindowInSight() const {
+  // A minimised window may still be the active one (Wayland); nobody sees
+  // it, nor a popup of it.
   QWidget* active = QApplication::activeWindow();
-  if (active && active != this && InSight(active)) return active;
+  if (active && active != this && !windowsight::IsOutOfSight(active)) return active;
   QWidget* main = WidgetOf(g_hMainWnd);
   main = main ? main->window() : nullptr;
-  return InSight(main) ? main : nullptr;
+  return windowsight::IsOutOfSight(main) ? nullptr : main;
 }
 
 void CNotifyDlg::OpenOver(QWidget* owner) {

@@ -52,7 +52,7 @@ class CNotifyDlg : public QWidget, public CMsgWindow {
  private:
   // The program's window the card belongs to where the platform places
   // windows (Wayland): the active one, else the main window, while it is in
-  // sight (shown and not minimised); null when none is.
+  // sight (windowsight::IsOutOfSight); null when none is.
   QWidget* WindowInSight() const;
   // Makes the hidden card a popup of `owner` (not null), centred over it.
   void OpenOver(QWidget* owner);

@@ -25,6 +25,7 @@
 #include "ui/controls/uidraw.h"
 #include "support/tempdir.h"
 #include "ui/common/msgdlg.h"
+#include "ui/controls/windowsight.h"
 #include "ui/controls/windrag.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
@@ -268,7 +269,7 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaises
     QString typed;
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
-      if (c.minimised && dlg->IsInSight()) {
+      if (c.minimised && !windowsight::IsOutOfSight(dlg.get())) {
         Click(dlg->Button("min"));
         ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); })) << "the main window stays in sight";
       }
@@ -340,6 +341,94 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaises
     n->hide();
     service.Unregister();
   });
+}
+
+// The user types into another program, then minimises the main window with
+// its own button, a real click, whose press makes the main window active on
+// its way. Every press of the mouse's DPI button after it reaches the user:
+// on Wayland each note reaches the desktop's notification service (the
+// test's own), as the window stays out of sight whatever activation the
+// click brings late; on X11 the card shows on the screen each time. Once a
+// second start brings the window back, the card shows over it again.
+TEST_F(OnTheDesktop, EveryDpiPressReachesTheUserAfterTheMainWindowIsMinimisedWithItsButtonFromAnotherProgram) {
+  RunWindowManager();
+  testsupport::SessionBus bus;
+  ASSERT_TRUE(bus.Start()) << "dbus-daemon did not start (scripts/deps test installs it)";
+  testsupport::NoteService service;
+  ASSERT_TRUE(service.Register(bus.Connect(QStringLiteral("service"))));
+  CDBusDeskNotes notes(bus.Address().toStdString());
+  SetDeskNotes(&notes);
+  struct Uninstall {
+    ~Uninstall() { SetDeskNotes(nullptr); }
+  } uninstall;
+
+  Start();
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  CNotifyDlg* n = dlg->NotifyDlg();
+  ASSERT_NE(n, nullptr);
+  n->m_nShowTime = 600000;  // no fading while the presses come
+  n->m_byStartAlpha = 255;  // opaque, to be found on the screen
+  gVar.Ms.Pop = 1;
+  dlg->PausePreview(1);  // a still mouse picture, so that the screen settles
+  const QRect mainProbe(0, 0, 300, 60);  // the header band's left end
+  const QRect cardProbe(0, n->height() / 2 - 20, 24, 40);
+  int level = 0;
+  auto pressDpi = [&] {
+    level = 1 - level;
+    const uint8_t report[8] = {7, 1, uint8_t(level + 1), 0, 0, 0, 0, 0};
+    ASSERT_EQ(sim.SimRaiseInputReport("mouse", 3, report, sizeof report), 1);
+    ASSERT_TRUE(PumpUntil([&] { return g_nCurDpiLevel[0] == level; })) << "the report was not taken";
+  };
+
+  OtherProgram other;
+  ASSERT_TRUE(PumpUntil([&] { return other.Active(); })) << "the other program's line did not get the keyboard";
+  input.Type(QStringLiteral("before"));
+  ASSERT_TRUE(PumpUntil([&] { return other.Text() == QLatin1String("before"); }));
+  ASSERT_TRUE(PumpUntil([&] { return !QApplication::activeWindow(); })) << "a window of the program is active";
+
+  // The real click on the minimise button, where it shows on the screen.
+  CPngBtn& min = dlg->Button("min");
+  const QPoint at = ShownAt(dlg.get(), mainProbe);
+  const QPoint onMin = at + min.mapTo(dlg.get(), QPoint(min.width() / 2, min.height() / 2));
+  ASSERT_TRUE(PressOn(dlg.get(), onMin));
+  ASSERT_TRUE(ReleaseOn(dlg.get()));
+  ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); })) << "the main window stays in sight";
+
+  constexpr int kPresses = 10;
+  int cards = 0;
+  for (int i = 0; i < kPresses; ++i) {
+    const size_t before = service.Notes().size();
+    pressDpi();
+    // Each press waits for its note (Wayland) or its card on the screen
+    // (X11); the first one missing ends the presses, the counts below tell.
+    const bool reached = OnWaylandPlatform() ? PumpUntil([&] { return service.Notes().size() > before; })
+                                             : PumpUntil([&] { return PlaceOnScreen(n, cardProbe).has_value(); });
+    if (!reached) break;
+    if (n->isVisible()) ++cards;
+    n->hide();
+    ASSERT_TRUE(PumpUntil([&] { return !notes.Busy(); })) << "the notification service's answer";
+  }
+  if (OnWaylandPlatform()) {
+    EXPECT_EQ(service.Notes().size(), size_t(kPresses)) << "notes that reached the service";
+    EXPECT_EQ(cards, 0) << "cards shown over the minimised window, where nobody sees them";
+  } else {
+    EXPECT_EQ(cards, kPresses) << "cards shown";
+    EXPECT_EQ(service.Notes().size(), 0u);
+  }
+  EXPECT_FALSE(PlaceOnScreen(dlg.get(), mainProbe)) << "the main window came back";
+  KeepSettledShot(QString("notify-minimised-by-click-%1").arg(Platform()));
+  other.End();
+
+  // Back, as a second start brings it; the card shows over it.
+  PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
+  ShownAt(dlg.get(), mainProbe);
+  const size_t before = service.Notes().size();
+  pressDpi();
+  ASSERT_TRUE(n->isVisible()) << "the program showed no card";
+  ShownAt(n, cardProbe);
+  EXPECT_EQ(service.Notes().size(), before);
+  n->hide();
 }
 
 // ---- The key menus ----
