@@ -600,15 +600,17 @@ std::vector<QWidget*> ModalWindowsOver(const QWidget* main) {
 // Brings the shown main window back to the user, with the modal windows open
 // over it above it and the top one active. On Wayland the program is told
 // neither that its window was minimised nor may it raise it: when the window
-// the user should reach is not the active one, the main window is unmapped
-// and mapped again, which the compositor shows as a new window, and then
+// the user should reach is not the active one, or the main window is out of
+// sight (a minimised window may stay the active one), the main window is
+// unmapped and mapped again, which the compositor shows as a new window, and then
 // each modal window is mapped again over the window it belongs to (a
 // window mapped anew is put above the others and given the focus), its
 // platform window alone so that its dialog runs on.
 void BringBack(QWidget* main) {
   const std::vector<QWidget*> over = ModalWindowsOver(main);
   QWidget* top = over.empty() ? main : over.back();
-  const bool remap = !popupplace::ProgramPlacesWindows() && !top->isActiveWindow();
+  const bool remap =
+      !popupplace::ProgramPlacesWindows() && (!top->isActiveWindow() || windowsight::IsOutOfSight(main));
   if (remap) main->hide();
   windowsight::RestoreForUser(main);
   main->raise();

@@ -344,7 +344,7 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaises
 }
 
 // The user types into another program, then minimises the main window with
-// its own button, a real click, whose press makes the main window active on
+// its own button, a real tap, whose press makes the main window active on
 // its way. Every press of the mouse's DPI button after it reaches the user:
 // on Wayland each note reaches the desktop's notification service (the
 // test's own), as the window stays out of sight whatever activation the
@@ -387,12 +387,15 @@ TEST_F(OnTheDesktop, EveryDpiPressReachesTheUserAfterTheMainWindowIsMinimisedWit
   ASSERT_TRUE(PumpUntil([&] { return other.Text() == QLatin1String("before"); }));
   ASSERT_TRUE(PumpUntil([&] { return !QApplication::activeWindow(); })) << "a window of the program is active";
 
-  // The real click on the minimise button, where it shows on the screen.
+  // A tap of the touchpad on the minimise button, where it shows on the
+  // screen: press and release come together, and the program takes the
+  // click before the activation the press brings.
   CPngBtn& min = dlg->Button("min");
   const QPoint at = ShownAt(dlg.get(), mainProbe);
-  const QPoint onMin = at + min.mapTo(dlg.get(), QPoint(min.width() / 2, min.height() / 2));
-  ASSERT_TRUE(PressOn(dlg.get(), onMin));
-  ASSERT_TRUE(ReleaseOn(dlg.get()));
+  const int releases = seen.Releases(dlg.get());
+  input.MoveTo(at + min.mapTo(dlg.get(), QPoint(min.width() / 2, min.height() / 2)));
+  input.Tap();
+  ASSERT_TRUE(PumpUntil([&] { return seen.Releases(dlg.get()) > releases; })) << "the tap did not reach the window";
   ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); })) << "the main window stays in sight";
 
   constexpr int kPresses = 10;
