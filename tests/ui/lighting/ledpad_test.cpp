@@ -19,6 +19,7 @@
 #include "ui/main/morvakdlg.h"
 #include "ui/main/mwfixture.h"
 #include "ui/pictures/padmarkdlg.h"
+#include "ui/support/shot.h"
 
 namespace mwtest {
 namespace {
@@ -82,6 +83,13 @@ class PadLighting : public MainWndTest {
     return FromHex(buffer);
   }
   PadLedBlock& Led() { return GetCurProfile()->Pad.Led; }
+  // With MORVAK_SHOT_DIR set: the screen with the main window, for checking
+  // by eye.
+  void Shot(const char* name) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    Pump();
+    testsupport::KeepScreenShot(name);
+  }
 
   std::unique_ptr<CMorvakDlg> dlg;
   CPadMarkDlg* pic = nullptr;
@@ -311,6 +319,7 @@ TEST_F(PadLighting, LevelsTheBarsCannotShowAreShownStoredAndSentAtTheirOwnLevelW
     EXPECT_EQ(general[2], 1);
     EXPECT_EQ(general[3], 0x41) << "full brightness, speed 1";
   }
+  Shot("pad brightness the bar cannot show English");
 
   // Read back from disk: the selected effect and one not selected.
   {
@@ -325,6 +334,8 @@ TEST_F(PadLighting, LevelsTheBarsCannotShowAreShownStoredAndSentAtTheirOwnLevelW
     CProfileLock lock;
     g_ProList.RemoveAll();
   }
+  // A new main window, in German, over the profile list read back from disk.
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
   dlg = std::make_unique<CMorvakDlg>();
   dlg->OnInitDialog();
   Pump();
@@ -338,10 +349,13 @@ TEST_F(PadLighting, LevelsTheBarsCannotShowAreShownStoredAndSentAtTheirOwnLevelW
   }
   EXPECT_EQ(led->BrightBar().GetPos(), 0x100);
   EXPECT_EQ(led->SpeedBar().GetPos(), 1);
+  Shot("pad brightness the bar cannot show German");
   Apply();
   const Bytes general = General();
   ASSERT_GE(general.size(), 4u);
   EXPECT_EQ(general[3], 0x41);
+  dlg.reset();
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 TEST_F(PadLighting, AStoredEffectOutOfRangeLoadsNothingAndNothingIsStoredUntilAPick) {
