@@ -76,18 +76,48 @@ KB_LED_CONTROLS KbLoadControls(const KbLedBlock& block, const ST_KB_VAR& cfg) {
   return KbControlsForEntry(block, a, cfg, true);
 }
 
+namespace {
+
+// The slot the controls stand on: 0 for one outside 0 .. 6.
+int ShownSlot(int slot) { return slot >= 0 && slot < KB_LED_ENTRY_COLORS ? slot : 0; }
+
+// The settings of an entry as the controls hold them: levels, direction,
+// colourful flag and colour slot (its colours are the store's business).
+void StoreSettings(const KB_LED_CONTROLS& c, KB_LED_ENTRY* e) {
+  e->nSpeed = static_cast<DWORD>(c.speed);
+  e->nBright = static_cast<DWORD>(c.bright);
+  e->bColorful = c.colourful ? 1 : 0;
+  e->nDirection = c.direction == 1 ? 1 : 2;
+  e->nColorIndex = static_cast<DWORD>(ShownSlot(c.slot));
+}
+
+}  // namespace
+
+KB_LED_ENTRY KbEntryAsShown(const KbLedBlock& block, int a, const ST_KB_VAR& cfg) {
+  if (!KbEntryHasFields(a)) return KB_LED_ENTRY{};
+  KB_LED_ENTRY e = block.Entry[a];
+  StoreSettings(KbControlsForEntry(block, a, cfg), &e);
+  return e;
+}
+
+int KbSentEntries(const ST_KB_VAR& cfg) { return std::min<int>(cfg.EffectNum, KB_LED_EFFECTS); }
+
+void KbLedAsShown(KbLedBlock* block, const ST_KB_VAR& cfg) {
+  if (!block) return;
+  const int entries = KbSentEntries(cfg);
+  for (int a = 0; a < entries; ++a) block->Entry[a] = KbEntryAsShown(*block, a, cfg);
+  block->nCurGameGroup = static_cast<WORD>(KbShownGroup(block->nCurGameGroup, cfg));
+}
+
 bool KbStoreControls(KbLedBlock& block, const KB_LED_CONTROLS& c, const ST_KB_VAR& cfg) {
   const bool perKey = c.entry >= 0 && c.entry == KbPerKeyEntry(cfg);
   const bool stored = KbEntryHasFields(c.entry) || perKey;
   if (stored) block.nSelected = static_cast<DWORD>(c.entry);
   if (KbEntryHasFields(c.entry)) {
     KB_LED_ENTRY& e = block.Entry[c.entry];
-    e.nSpeed = static_cast<DWORD>(c.speed);
-    e.nBright = static_cast<DWORD>(c.bright);
+    StoreSettings(c, &e);
     for (int i = 1; i < KB_LED_ENTRY_COLORS; ++i) e.clr[i] = KB_SWATCH_COLOURS[i];
-    if (!perKey) e.clr[c.slot >= 0 && c.slot < KB_LED_ENTRY_COLORS ? c.slot : 0] = c.colour;
-    e.bColorful = c.colourful ? 1 : 0;
-    e.nDirection = c.direction == 1 ? 1 : 2;
+    if (!perKey) e.clr[ShownSlot(c.slot)] = c.colour;
   }
   block.bKeyMode = c.lightMode ? 0 : 1;
   int g = c.group;

@@ -10,7 +10,10 @@
 // 0 .. GaoshouGroupNum - 1 (and 0 .. 14) is group 0. The panel stores the
 // entry its controls were loaded from or the one the user picked, never a
 // drop-down's leftover; with none it stores no entry fields and keeps the
-// stored selection.
+// stored selection. What the controls show of an entry is what is stored and
+// sent of it (KbLedAsShown): a level a bar cannot show is its lowest, a slot
+// outside 0 .. 6 is slot 0, and the keyboard gets "all colours" (slot code
+// 7) only from the colourful flag.
 #pragma once
 #include <vector>
 
@@ -88,11 +91,29 @@ KB_LED_CONTROLS KbControlsForEntry(const KbLedBlock& block, int a, const ST_KB_V
 // nothing (entry -1).
 KB_LED_CONTROLS KbLoadControls(const KbLedBlock& block, const ST_KB_VAR& cfg);
 
+// The one answer to "what does a stored entry hold, as the panel shows it
+// when the entry is picked": entry a with the levels, direction, colourful
+// flag and colour slot its controls load (KbControlsForEntry) written back
+// as the panel stores them; its colours as they are. An entry without
+// fields gives a zero entry.
+KB_LED_ENTRY KbEntryAsShown(const KbLedBlock& block, int a, const ST_KB_VAR& cfg);
+// The entries the keyboard gets: 0 .. EffectNum - 1 (at most the block's 18).
+int KbSentEntries(const ST_KB_VAR& cfg);
+// The block as the panel shows it, selected entry or not: every sent entry
+// through KbEntryAsShown and the game group as the panel shows it
+// (KbShownGroup). The selection, the per-key entry, entries past EffectNum,
+// the colours and the per-key colours stay. Reset, new profiles, the profile
+// and .bkm loads and the keyboard's encoder pass the block through it, so
+// what is stored and sent is what the panel shows. The same block gives the
+// same result every time.
+void KbLedAsShown(KbLedBlock* block, const ST_KB_VAR& cfg);
+
 // Stores the controls (SaveToProfile steps 1 to 7): the selected entry and
-// its fields when an entry was loaded or picked and has fields (colours 1 ..
-// 6 = the swatches' creation colours, colour[slot] = swatch 0 for an
-// effect entry), the key-mode flag and the game group. Returns false when
-// no entry was stored (only flag and group).
+// its fields when an entry was loaded or picked and has fields (levels,
+// direction, colourful flag and colour slot as the controls hold them;
+// colours 1 .. 6 = the swatches' creation colours, colour[slot] = swatch 0
+// for an effect entry), the key-mode flag and the game group. Returns false
+// when no entry was stored (only flag and group).
 bool KbStoreControls(KbLedBlock& block, const KB_LED_CONTROLS& c, const ST_KB_VAR& cfg);
 
 // Per-key colours of group g for the picture: key i takes the colour at its

@@ -35,13 +35,34 @@ void PadPickEffect(PAD_LED_CONTROLS& c, int e) {
   if (v.speed) c.speed = 2;
 }
 
+int PadShownSpeed(DWORD stored) {
+  return IsOneOf(stored, PAD_SPEED_VALUES) ? static_cast<int>(stored) : PAD_SPEED_VALUES[0];
+}
+
+int PadShownBright(DWORD stored) {
+  return IsOneOf(stored, PAD_BRIGHT_VALUES) ? static_cast<int>(stored) : PAD_BRIGHT_UNKNOWN;
+}
+
+PAD_LED_ENTRY PadEntryAsShown(const PAD_LED_ENTRY& e) {
+  PAD_LED_ENTRY shown = e;
+  shown.nSpeed = static_cast<DWORD>(PadShownSpeed(e.nSpeed));
+  shown.nBright = static_cast<DWORD>(PadShownBright(e.nBright));
+  shown.nDirection = e.nDirection == PAD_DIR_CLOCKWISE ? PAD_DIR_CLOCKWISE : PAD_DIR_ANTICLOCKWISE;
+  return shown;
+}
+
+void PadLedAsShown(PadLedBlock* block) {
+  if (!block) return;
+  for (PAD_LED_ENTRY& e : block->Entry) e = PadEntryAsShown(e);
+}
+
 bool PadLoadControls(const PadLedBlock& block, PAD_LED_CONTROLS& c) {
   const DWORD s = block.nSelected;
   if (s >= DWORD(PAD_LED_EFFECTS)) return false;
   PadPickEffect(c, static_cast<int>(s));
-  const PAD_LED_ENTRY& e = block.Entry[s];
-  if (IsOneOf(e.nSpeed, PAD_SPEED_VALUES)) c.speed = static_cast<int>(e.nSpeed);
-  if (IsOneOf(e.nBright, PAD_BRIGHT_VALUES)) c.bright = static_cast<int>(e.nBright);
+  const PAD_LED_ENTRY e = PadEntryAsShown(block.Entry[s]);
+  c.speed = static_cast<int>(e.nSpeed);
+  c.bright = static_cast<int>(e.nBright);
   c.clockwise = e.nDirection == PAD_DIR_CLOCKWISE;
   c.check = e.nOption != 0;
   for (int i = 0; i < PAD_LED_SWATCHES; ++i) {

@@ -5,7 +5,8 @@
 //
 // The panel stores the effect its controls were loaded from or the one the
 // user picked; a stored selected effect outside 0 .. 10 loads nothing, so
-// nothing is stored until the user picks an effect.
+// nothing is stored until the user picks an effect. What the controls show
+// of an entry is what is stored and sent of it (PadLedAsShown).
 #pragma once
 #include "base/types.h"
 #include "core/store/padblock.h"
@@ -44,13 +45,31 @@ struct PAD_LED_CONTROLS {
   bool enabled[PAD_LED_SWATCHES] = {};
 };
 
+// The level a stored brightness the bar cannot show is shown, stored and
+// sent at: the full level, which the pad and the preview already read any
+// other value as.
+constexpr int PAD_BRIGHT_UNKNOWN = PAD_BRIGHT_VALUES[3];
+// A bar's value for a stored speed or brightness: the stored one when it is
+// one of the bar's values, else the lowest speed (1) or PAD_BRIGHT_UNKNOWN.
+int PadShownSpeed(DWORD stored);
+int PadShownBright(DWORD stored);
+// The one answer to "what does a stored entry hold, as the panel shows it
+// when its effect is picked": its speed and brightness as the bars show them
+// and its direction as the buttons store it (6 clockwise, else 5); the check
+// flag, colours, mask and last 8 bytes as they are.
+PAD_LED_ENTRY PadEntryAsShown(const PAD_LED_ENTRY& e);
+// Every entry of the block, selected or not, through PadEntryAsShown; the
+// selection stays. Reset, new profiles, the profile and .bkm loads and the
+// pad's encoder pass the block through it, so what is stored and sent is
+// what the panel shows. The same block gives the same result every time.
+void PadLedAsShown(PadLedBlock* block);
+
 // The user picked effect e (SelectEffect): the pick colours, exactly the
 // shown swatches enabled, speed 2 where the speed bar is shown; brightness,
 // direction and check stay. Nothing for an e outside 0 .. 10.
 void PadPickEffect(PAD_LED_CONTROLS& c, int e);
-// LoadFromProfile: the selected effect's entry into `c`. A selected effect
-// outside 0 .. 10 changes nothing (false). A speed or brightness that is not
-// one of its bar's values leaves that control as it is.
+// LoadFromProfile: the selected effect's entry, as PadEntryAsShown reads
+// it, into `c`. A selected effect outside 0 .. 10 changes nothing (false).
 bool PadLoadControls(const PadLedBlock& block, PAD_LED_CONTROLS& c);
 // SaveToProfile: the selected effect and its entry (the last 8 bytes kept);
 // nothing (false) without a loaded or picked effect.

@@ -7,7 +7,9 @@
 #include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
+#include "core/lighting/kbledrules.h"
 #include "core/lighting/msledrules.h"
+#include "core/lighting/padledrules.h"
 
 namespace {
 
@@ -147,4 +149,14 @@ void RepairProfile(PROFILE* profile) {
   if (kb.nCurGameGroup >= KB_COLOR_GROUPS) kb.nCurGameGroup = 0;
   if (profile->Pad.Led.nSelected >= DWORD(PAD_LED_EFFECTS)) profile->Pad.Led.nSelected = 0;
   MsLightingAsShown(profile);
+  KbLightingAsShown(profile);
+  PadLightingAsShown(profile);
+}
+
+void KbLightingAsShown(PROFILE* profile) {
+  if (profile && gVar.Opt.KbFw == KB_FW_475) KbLedAsShown(&profile->Kb.Led, gVar.Kb);
+}
+
+void PadLightingAsShown(PROFILE* profile) {
+  if (profile && gVar.Opt.PadFw == PAD_FW_STD) PadLedAsShown(&profile->Pad.Led);
 }

@@ -146,11 +146,20 @@ void ResetMsProfile(PROFILE* profile);
 // MsFw 0).
 void MsLightingAsShown(PROFILE* profile);
 
+// The keyboard's lighting block as the keyboard lighting panel shows it,
+// and so stores and sends it (KbLedAsShown, core/lighting/kbledrules.h).
+// Nothing without a keyboard of the family that has lighting ([OPT] KbFw 20).
+void KbLightingAsShown(PROFILE* profile);
+// The pad's lighting block as the pad lighting panel shows it, and so stores
+// and sends it (PadLedAsShown, core/lighting/padledrules.h). Nothing without
+// a configured pad ([OPT] PadFw 40).
+void PadLightingAsShown(PROFILE* profile);
+
 // Makes a record read from a file safe to use: texts terminated, and the mouse
 // mode, the key-set indexes, the selected lighting effects of mouse, keyboard
 // and pad and the keyboard's colour group set to 0 (their default) when out
-// of range; then the mouse's lighting as its panels show it
-// (MsLightingAsShown).
+// of range; then the lighting of mouse, keyboard and pad as their panels
+// show it (MsLightingAsShown, KbLightingAsShown, PadLightingAsShown).
 void RepairProfile(PROFILE* profile);
 
 // True when a slot of pro.dct holds a profile.

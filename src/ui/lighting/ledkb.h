@@ -50,6 +50,7 @@ class CLedKbDlg_475Std : public CLedDlg {
   CComboBtn& GroupList() { return m_cbGroup; }
   CPngBtn& KeyModeCheck() { return m_btnKeyMode; }
   CPngBtn& LightModeCheck() { return m_btnLightMode; }
+  CPngBtn& ColourfulCheck() { return m_btnColourful; }
   CPngBtn& LeftButton() { return m_btnLeft; }
   CPngBtn& RightButton() { return m_btnRight; }
   CPngSliderBar& SpeedBar() { return m_barSpeed; }

@@ -267,6 +267,74 @@ TEST_F(BkmTest, AnImportedMouseLightingIsStoredAsItsPanelShowsItInEveryMode) {
   }
 }
 
+// Another program's export may hold keyboard and pad lighting their panels
+// cannot show; the import stores it as they show it, every entry of both,
+// selected or not. Colours stay as the file has them.
+TEST_F(BkmTest, AnImportedKeyboardAndPadLightingIsStoredAsTheirPanelsShowIt) {
+  gVar.Opt.KbFw = 20;
+  gVar.Opt.PadFw = 40;
+  gVar.Kb.SpeedNum = 4;
+  gVar.Kb.BriNum = 4;
+  gVar.Kb.EffectNum = 13;
+  gVar.Kb.GaoshouGroupNum = 5;
+  MakeGameProfile();
+  KbLedBlock& kb = m_game->Kb.Led;
+  kb.nSelected = 0;
+  kb.Entry[0] = {2, 3, 1, 0, {1, 2, 3, 4, 5, 6, 7}, 0, 9, 0};   // slot 9, colourful off
+  kb.Entry[2] = {7, 9, 0, 0, {}, 0, 7, 0};                     // levels past the bars, all-colours code
+  kb.Entry[5] = {0, 0, 2, 1, {}, 0, 12, 0};                    // colourful on
+  kb.Entry[12] = {5, 1, 2, 0, {}, 0, 6, 0};
+  kb.Entry[15] = {9, 9, 9, 9, {}, 0, 9, 0};                    // past EffectNum: not the panel's
+  kb.nCurGameGroup = 7;                                        // past the five groups
+  PadLedBlock& pad = m_game->Pad.Led;
+  pad.nSelected = 3;
+  pad.Entry[3] = {7, 0x30, 1, 1, {1, 2, 3, 4, 5, 6, 7}, 0xFFFF, {0x11, 0x22}};
+  pad.Entry[9] = {0, 0x100, 6, 0, {}, 0, {}};
+  pad.Entry[0] = {2, 0x50, 6, 0, {}, 0x7F, {}};  // as the panel shows it
+  const PROFILE original = *m_game;
+  Export("Lit.bkm");
+  FreshInstallation();
+  NewCurrent(u"Other");
+
+  const DWORD id = Import("Lit.bkm");
+  ASSERT_NE(id, 0u);
+  const PROFILE* p = g_ProList.FindById(id);
+  ASSERT_NE(p, nullptr);
+  const struct {
+    int entry;
+    DWORD speed, bright, direction, colourful, slot;
+  } kbCases[] = {{0, 2, 3, 1, 0, 0}, {2, 1, 1, 2, 0, 0}, {5, 1, 1, 2, 1, 0}, {12, 1, 1, 2, 0, 6}, {15, 9, 9, 9, 9, 9}};
+  for (const auto& c : kbCases) {
+    SCOPED_TRACE(testing::Message() << "keyboard entry " << c.entry);
+    const KB_LED_ENTRY& e = p->Kb.Led.Entry[c.entry];
+    EXPECT_EQ(e.nSpeed, c.speed);
+    EXPECT_EQ(e.nBright, c.bright);
+    EXPECT_EQ(e.nDirection, c.direction);
+    EXPECT_EQ(e.bColorful, c.colourful);
+    EXPECT_EQ(e.nColorIndex, c.slot);
+    EXPECT_EQ(std::memcmp(e.clr, original.Kb.Led.Entry[c.entry].clr, sizeof e.clr), 0);
+  }
+  EXPECT_EQ(p->Kb.Led.nSelected, 0u);
+  EXPECT_EQ(p->Kb.Led.nCurGameGroup, 0);
+  const struct {
+    int entry;
+    DWORD speed, bright, direction;
+  } padCases[] = {{3, 1, 0x100, 5}, {9, 1, 0x100, 6}, {0, 2, 0x50, 6}};
+  for (const auto& c : padCases) {
+    SCOPED_TRACE(testing::Message() << "pad entry " << c.entry);
+    const PAD_LED_ENTRY& e = p->Pad.Led.Entry[c.entry];
+    const PAD_LED_ENTRY& o = original.Pad.Led.Entry[c.entry];
+    EXPECT_EQ(e.nSpeed, c.speed);
+    EXPECT_EQ(e.nBright, c.bright);
+    EXPECT_EQ(e.nDirection, c.direction);
+    EXPECT_EQ(e.nOption, o.nOption);
+    EXPECT_EQ(e.dwColorMask, o.dwColorMask);
+    EXPECT_EQ(std::memcmp(e.clr, o.clr, sizeof e.clr), 0);
+    EXPECT_EQ(std::memcmp(e.dwReserved, o.dwReserved, sizeof e.dwReserved), 0);
+  }
+  EXPECT_EQ(p->Pad.Led.nSelected, 3u);
+}
+
 TEST_F(BkmTest, ProfileNameThatExistsIsRefused) {
   MakeGameProfile();
   Export("gAmE.bkm");

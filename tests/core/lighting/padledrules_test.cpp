@@ -83,19 +83,33 @@ TEST(PadLedRules, AStoredEffectOutsideTheElevenLoadsNothingAndNothingIsStored) {
   }
 }
 
-TEST(PadLedRules, SpeedAndBrightnessOutsideTheBarsValuesLeaveTheBarsWhereShowingTheEffectPutThem) {
+// Whatever the bars held before (another profile's levels), a level they
+// cannot show loads as a fixed level of its own: the lowest speed, the full
+// brightness; and so the entry reads as shown.
+TEST(PadLedRules, SpeedAndBrightnessOutsideTheBarsValuesLoadAsSpeedOneAndFullBrightnessWhateverTheBarsHeld) {
   PadLedBlock b = ZeroBlock();
   b.nSelected = 4;
   b.Entry[4].nSpeed = 9;
   b.Entry[4].nBright = 0x60;
   b.Entry[4].nDirection = 99;
-  PAD_LED_CONTROLS c;
-  c.speed = 3;
-  c.bright = 0x70;
-  ASSERT_TRUE(PadLoadControls(b, c));
-  EXPECT_EQ(2, c.speed) << "where showing the effect put it";
-  EXPECT_EQ(0x70, c.bright);
-  EXPECT_FALSE(c.clockwise) << "every direction but 6 is anticlockwise";
+  for (int held : {0x20, 0x70}) {
+    PAD_LED_CONTROLS c;
+    c.speed = 3;
+    c.bright = held;
+    ASSERT_TRUE(PadLoadControls(b, c));
+    EXPECT_EQ(1, c.speed);
+    EXPECT_EQ(0x100, c.bright);
+    EXPECT_FALSE(c.clockwise) << "every direction but 6 is anticlockwise";
+  }
+  const PAD_LED_ENTRY shown = PadEntryAsShown(b.Entry[4]);
+  EXPECT_EQ(1u, shown.nSpeed);
+  EXPECT_EQ(0x100u, shown.nBright);
+  EXPECT_EQ(PAD_DIR_ANTICLOCKWISE, shown.nDirection);
+  PadLedBlock again = b;
+  PadLedAsShown(&again);
+  PadLedAsShown(&again);
+  EXPECT_EQ(0, std::memcmp(&again.Entry[4], &shown, sizeof shown)) << "the same every time";
+  EXPECT_EQ(4u, again.nSelected);
 }
 
 TEST(PadLedRules, PickingAnEffectStartsWithItsSwatchesEnabledAndSpeedTwo) {

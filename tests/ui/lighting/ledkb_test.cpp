@@ -525,6 +525,69 @@ TEST_F(KbLighting, AGroupOfTwoEqualColoursKeepsItsLitKeysAfterARestartAndTakesAN
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
+// Levels and colour slots an old pro.dct or another program's export can
+// hold that the panel cannot show: entry 2 at a speed and brightness past or
+// below the bars of four levels, the selected entry 0 at a colour slot past
+// the seven colours or at the keyboard's "all colours" code with the
+// colourful check off. The panel shows the bars' lowest level and slot 0,
+// and that is what the keyboard gets on Apply (entry 2 not selected
+// included), what the panel stores, and what the profile holds once read
+// back from disk.
+TEST_F(KbLighting, LevelsAndColourSlotsThePanelCannotShowAreStoredAndSentAsItShowsThem) {
+  Begin();
+  const ST_KB_VAR& kb = gVar.Kb;
+  ASSERT_EQ(kb.SpeedNum, 4);
+  ASSERT_EQ(kb.BriNum, 4);
+  // Entry a's two bytes in the keyboard's configuration block: colour slot
+  // (7 for all colours, plus 0x80 for right), then speed - 1 and brightness - 1.
+  auto sent = [&](int a) {
+    const Bytes config = Query("config");
+    const size_t at = 8 + kb.EffectOffset + 2 * a;
+    return config.size() == 136u ? Bytes(config.begin() + at, config.begin() + at + 2) : Bytes{};
+  };
+  auto store = [&](DWORD speed, DWORD bright, DWORD slot) {
+    CProfileLock lock;
+    KB_LED_ENTRY& e0 = Led().Entry[0];
+    KB_LED_ENTRY& e2 = Led().Entry[2];
+    Led().nSelected = 0;
+    e0.nSpeed = 2, e0.nBright = 3, e0.nDirection = 1, e0.bColorful = 0, e0.nColorIndex = slot;
+    e2.nSpeed = speed, e2.nBright = bright, e2.nDirection = 1, e2.bColorful = 0, e2.nColorIndex = 3;
+  };
+  const struct {
+    DWORD speed, bright, slot;
+  } cases[] = {{7, 9, 9}, {0, 0, 12}, {5, 1, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "speed " << c.speed << ", brightness " << c.bright << ", slot " << c.slot);
+    // In the profile as the panel loads it.
+    store(c.speed, c.bright, c.slot);
+    led->LoadFromProfile(nullptr);
+    ASSERT_EQ(led->Entry(), 0);
+    EXPECT_EQ(led->Swatch(0)->GetColor(), Led().Entry[0].clr[0]) << "slot 0 is shown";
+    EXPECT_FALSE(led->ColourfulCheck().GetChecked());
+    Apply();
+    EXPECT_EQ(sent(0), FromHex("00 12")) << "entry 0 in slot 0";
+    EXPECT_EQ(sent(2), FromHex("03 00")) << "entry 2 at speed 1 and brightness 1";
+    EXPECT_EQ(Led().Entry[0].nColorIndex, 0u) << "the panel stores the slot it shows";
+
+    // Read back from disk.
+    store(c.speed, c.bright, c.slot);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    Restart();
+    EXPECT_EQ(Led().Entry[0].nColorIndex, 0u);
+    EXPECT_EQ(Led().Entry[0].bColorful, 0u);
+    EXPECT_EQ(Led().Entry[2].nSpeed, 1u);
+    EXPECT_EQ(Led().Entry[2].nBright, 1u);
+    PickEntry(2);
+    EXPECT_EQ(led->SpeedBar().GetPos(), 1);
+    EXPECT_EQ(led->BrightBar().GetPos(), 1);
+    EXPECT_EQ(led->SpeedCaption(), u"1");
+    EXPECT_EQ(led->BrightCaption(), u"1");
+    Apply();
+    EXPECT_EQ(sent(0), FromHex("00 12"));
+    EXPECT_EQ(sent(2), FromHex("03 00"));
+  }
+}
+
 TEST_F(KbLighting, ALanguageChangeRenamesTheListsAndANewSkinKeepsTheChoice) {
   Begin();
   PickEntry(gVar.Kb.EffectNum);

@@ -19,6 +19,7 @@
 #include "ui/main/morvakdlg.h"
 #include "ui/main/mwfixture.h"
 #include "ui/pictures/padmarkdlg.h"
+#include "ui/support/shot.h"
 
 namespace mwtest {
 namespace {
@@ -82,6 +83,13 @@ class PadLighting : public MainWndTest {
     return FromHex(buffer);
   }
   PadLedBlock& Led() { return GetCurProfile()->Pad.Led; }
+  // With MORVAK_SHOT_DIR set: the screen with the main window, for checking
+  // by eye.
+  void Shot(const char* name) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    Pump();
+    testsupport::KeepScreenShot(name);
+  }
 
   std::unique_ptr<CMorvakDlg> dlg;
   CPadMarkDlg* pic = nullptr;
@@ -275,6 +283,79 @@ TEST_F(PadLighting, AMaskedEffectIsMissingAndWithoutShowEffectNothingIsPreviewed
   Pick(2);
   EXPECT_EQ(Led().nSelected, 2u);
   EXPECT_EQ(pic->Effect(), nullptr);
+}
+
+// A speed and brightness the bars cannot show (7 and 0x30) in the selected
+// effect: whatever the profile shown before held, the panel shows speed 1
+// and full brightness (the level the pad and the preview read any other
+// brightness as), Apply stores and sends them, and entries selected or not
+// are read back from disk so.
+TEST_F(PadLighting, LevelsTheBarsCannotShowAreShownStoredAndSentAtTheirOwnLevelWhateverWasShownBefore) {
+  Start();
+  auto show = [&](DWORD speed, DWORD bright) {
+    {
+      CProfileLock lock;
+      Led().nSelected = 0;
+      Led().Entry[0].nSpeed = speed;
+      Led().Entry[0].nBright = bright;
+    }
+    led->LoadFromProfile(nullptr);
+  };
+  for (DWORD before : {0x100u, 0x50u, 0x20u}) {
+    SCOPED_TRACE(testing::Message() << "after brightness " << std::hex << before);
+    show(3, before);
+    ASSERT_EQ(led->BrightBar().GetPos(), int(before));
+    ASSERT_EQ(led->SpeedBar().GetPos(), 3);
+    show(7, 0x30);
+    EXPECT_EQ(led->BrightBar().GetPos(), 0x100);
+    EXPECT_EQ(led->BrightCaption(), u"100 %");
+    EXPECT_EQ(led->SpeedBar().GetPos(), 1);
+    EXPECT_EQ(led->SpeedCaption(), u"1");
+    Apply();
+    EXPECT_EQ(Led().Entry[0].nBright, 0x100u);
+    EXPECT_EQ(Led().Entry[0].nSpeed, 1u);
+    const Bytes general = General();
+    ASSERT_GE(general.size(), 4u);
+    EXPECT_EQ(general[2], 1);
+    EXPECT_EQ(general[3], 0x41) << "full brightness, speed 1";
+  }
+  Shot("pad brightness the bar cannot show English");
+
+  // Read back from disk: the selected effect and one not selected.
+  {
+    CProfileLock lock;
+    Led().nSelected = 0;
+    Led().Entry[0].nSpeed = 0, Led().Entry[0].nBright = 0x30;
+    Led().Entry[4].nSpeed = 9, Led().Entry[4].nBright = 0x10;
+  }
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  dlg.reset();
+  {
+    CProfileLock lock;
+    g_ProList.RemoveAll();
+  }
+  // A new main window, in German, over the profile list read back from disk.
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
+  dlg = std::make_unique<CMorvakDlg>();
+  dlg->OnInitDialog();
+  Pump();
+  led = nullptr;
+  for (CDevPanel* p : dlg->PagePanels(DEV_PAD))
+    if (auto* l = dynamic_cast<CLedPadDlg_Std*>(p)) led = l;
+  ASSERT_NE(led, nullptr);
+  for (int e : {0, 4}) {
+    EXPECT_EQ(Led().Entry[e].nSpeed, 1u) << e;
+    EXPECT_EQ(Led().Entry[e].nBright, 0x100u) << e;
+  }
+  EXPECT_EQ(led->BrightBar().GetPos(), 0x100);
+  EXPECT_EQ(led->SpeedBar().GetPos(), 1);
+  Shot("pad brightness the bar cannot show German");
+  Apply();
+  const Bytes general = General();
+  ASSERT_GE(general.size(), 4u);
+  EXPECT_EQ(general[3], 0x41);
+  dlg.reset();
+  LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 
 TEST_F(PadLighting, AStoredEffectOutOfRangeLoadsNothingAndNothingIsStoredUntilAPick) {

@@ -17,6 +17,7 @@
 #include "core/exchange/exchange.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
+#include "core/lighting/kbledrules.h"
 #include "core/store/macro.h"
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
@@ -107,7 +108,7 @@ void RgbPositions(const ST_KB_VAR& cfg, int pos[3]) {
 }
 
 // Number of effect entries the configuration steers, cut to the block's entries.
-int EffectCount(const ST_KB_VAR& cfg) { return std::min<int>(cfg.EffectNum, KB_LED_EFFECTS); }
+int EffectCount(const ST_KB_VAR& cfg) { return KbSentEntries(cfg); }
 
 }  // namespace
 
@@ -661,6 +662,9 @@ void CDev475::InitProfile(PROFILE* profile, const APPLY_CONTEXT& ctx) {
       kb.Led.clrKey[g][m] = cfg.clrGaoshou;
     }
   }
+  // Stored as the lighting panel shows it: a level or colour slot from
+  // LEDParam or DefLed that the panel cannot show is its lowest level or slot 0.
+  KbLedAsShown(&kb.Led, cfg);
 
   std::memcpy(kb.GestKeys, ctx.DefGestKeys(), sizeof kb.GestKeys);
 }
@@ -680,17 +684,18 @@ int CDev475::BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg, const APPL
       reported = true;
     }
   };
+  // The keyboard gets what the lighting panel shows of the block.
   const KbLedBlock& led = kb->Led;
   const int q = cfg.LedModeSelectOffset;
   put(q, led.nSelected == cfg.EffectNum ? 1 : 0);
   put(q + 1, int(led.nSelected + cfg.EffectBase));
-  put(q + 2, (led.nCurGameGroup & 0xFF) + cfg.StartGp);
+  put(q + 2, KbShownGroup(led.nCurGameGroup, cfg) + cfg.StartGp);
 
   const int effects = EffectCount(cfg);
   if (effects < cfg.EffectNum)
     g_pfnLog("BuildLedConfig: %d effects configured, the block holds %d", cfg.EffectNum, KB_LED_EFFECTS);
   for (int i = 0; i < effects; ++i) {
-    const KB_LED_ENTRY& e = led.Entry[i];
+    const KB_LED_ENTRY e = KbEntryAsShown(led, i, cfg);
     int first = e.bColorful ? 7 : int(e.nColorIndex & 0x0F);
     if (e.nDirection == 2) first += 0x80;
     const int second = int(((e.nSpeed - 1) & 0x0F) << 4 | ((e.nBright - 1) & 0x0F));
@@ -837,11 +842,11 @@ int SendLedGroups(KbApply& a, DWORD flags) {
   int pairs = (std::min<int>(cfgVar.GaoshouGroupNum, KB_GAOSHOU_GROUPS) + 1) / 2;
   int firstGroup = 0;
   if (flags & KB_APPLY_LED_GROUP) {
-    int g = a.kb->Led.nCurGameGroup;
-    if (g >= KB_COLOR_GROUPS) {
-      g_pfnLog("ApplySetting: colour group %d outside 0-%d, group 0 taken", g, KB_COLOR_GROUPS - 1);
-      g = 0;
-    }
+    const int stored = a.kb->Led.nCurGameGroup;
+    if (stored >= KB_COLOR_GROUPS)
+      g_pfnLog("ApplySetting: colour group %d outside 0-%d, group 0 taken", stored, KB_COLOR_GROUPS - 1);
+    // The group the lighting panel shows.
+    const int g = KbShownGroup(a.kb->Led.nCurGameGroup, cfgVar);
     pairs = 1;
     firstGroup = g - (g & 1);
     address += 4 * (g / 2);

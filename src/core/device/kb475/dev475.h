@@ -119,7 +119,9 @@ class CDev475 : public CHidDev {
 
   int GetKeyCount() override { return 130; }
   int GetKeypadEnterIndex() override { return 130; }
-  // InitProfile with the program's current configuration.
+  // InitProfile with the program's current configuration. The lighting
+  // block is stored as the lighting panel shows it (KbLedAsShown,
+  // core/lighting/kbledrules.h).
   void InitProfile(PROFILE* profile) override;
   void InitProfile(PROFILE* profile, const APPLY_CONTEXT& ctx);
   // KeyCode with the program's current context and the macro the key plays.
@@ -157,7 +159,11 @@ class CDev475 : public CHidDev {
   void DumpKeyMatrix(const DWORD* matrix, const APPLY_CONTEXT& ctx);
   // The lighting encoders read the context's [KB] block and default keys;
   // without a context they take the program's current one.
-  // The 64-byte lighting configuration of the configuration block.
+  // The 64-byte lighting configuration of the configuration block: the
+  // block as the lighting panel shows it (each entry through KbEntryAsShown,
+  // the game group through KbShownGroup), so a level or colour slot the
+  // panel cannot show is never sent, and slot code 7 ("all colours") only
+  // for an entry whose colourful flag is set.
   int BuildLedConfig(const KB_PROFILE_BLOCK* kb, BYTE* ledCfg, const APPLY_CONTEXT& ctx = CurrentApplyContext());
   // The colour table of the effects (KB_RGB_TAB_LEN bytes).
   void BuildRgbTab(const KB_PROFILE_BLOCK* kb, BYTE* table, const APPLY_CONTEXT& ctx = CurrentApplyContext());

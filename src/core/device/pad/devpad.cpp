@@ -9,6 +9,7 @@
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/lighting/padledrules.h"
 #include "core/store/profile.h"
 #include "platform/msghub.h"
 
@@ -102,15 +103,18 @@ void CDevPad::InitProfile(PROFILE* profile, const APPLY_CONTEXT& ctx) {
   if (p[0] || p[1] || p[2] || p[3]) {
     if (p[0] < 0 || p[0] >= PAD_LED_EFFECTS) {
       g_pfnLog("InitProfile: pad LedParam entry %d outside 0-%d, ignored", p[0], PAD_LED_EFFECTS - 1);
-      return;
+    } else {
+      led.nSelected = DWORD(p[0]);
+      PAD_LED_ENTRY& e = led.Entry[p[0]];
+      e.nSpeed = DWORD(p[1]);
+      e.nBright = DWORD(p[2]);
+      e.nDirection = DWORD(p[3]);
+      e.nOption = DWORD(p[4]);
     }
-    led.nSelected = DWORD(p[0]);
-    PAD_LED_ENTRY& e = led.Entry[p[0]];
-    e.nSpeed = DWORD(p[1]);
-    e.nBright = DWORD(p[2]);
-    e.nDirection = DWORD(p[3]);
-    e.nOption = DWORD(p[4]);
   }
+  // Stored as the lighting panel shows it: a level or direction from
+  // LedParam that the panel cannot show is stored as the panel shows it.
+  PadLedAsShown(&led);
 }
 
 void BuildPadGeneral(const PROFILE* profile, BYTE* general) {
@@ -121,7 +125,8 @@ void BuildPadGeneral(const PROFILE* profile, BYTE* general) {
     g_pfnLog("Apply_PAD_STD: selected entry %u outside 0-%d, entry 0 taken", selected, PAD_LED_EFFECTS - 1);
     selected = 0;
   }
-  const PAD_LED_ENTRY& e = led.Entry[selected];
+  // The pad gets what the lighting panel shows of the entry.
+  const PAD_LED_ENTRY e = PadEntryAsShown(led.Entry[selected]);
   const BYTE mode = selected == 10 ? 0 : BYTE(selected + 1);
   general[2] = mode;
   general[3] = BYTE(BrightnessCode(e.nBright) << 4 | (e.nSpeed & 0x0F));

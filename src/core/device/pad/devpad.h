@@ -42,8 +42,9 @@ class CDevPad : public CHidDev {
  public:
   CDevPad() = default;
 
-  // The pad block's defaults, with [PAD] LedParam's effect; the form without
-  // a context takes the program's current configuration.
+  // The pad block's defaults, with [PAD] LedParam's effect, stored as the
+  // lighting panel shows them (PadLedAsShown, core/lighting/padledrules.h);
+  // the form without a context takes the program's current configuration.
   void InitProfile(PROFILE* profile) override;
   void InitProfile(PROFILE* profile, const APPLY_CONTEXT& ctx);
   // Apply_PAD_STD when the context's PadFw is PAD_FW_STD, otherwise 0. The
@@ -55,6 +56,7 @@ class CDevPad : public CHidDev {
   CDrvPad* Drv() const;
 };
 
-// Patches the general data with the selected effect of the pad block: bytes
-// 2 to 25; bytes 0 and 1 are the pad's own and stay as they are.
+// Patches the general data with the selected effect of the pad block, as
+// the lighting panel shows it (PadEntryAsShown): bytes 2 to 25; bytes 0 and
+// 1 are the pad's own and stay as they are.
 void BuildPadGeneral(const PROFILE* profile, BYTE* general);

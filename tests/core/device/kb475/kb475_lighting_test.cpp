@@ -97,7 +97,11 @@ TEST_F(Kb475LightingTest, DefaultEffectsFromTheConfiguration) {
       {{3, 2, 4, 0, 1}, {}, 3, 3, {2, 4, 1, 1, {}, 0, 0, 0}},
       {{0, 1, 1, 2, 0}, {}, 0, 0, {1, 1, 2, 0, {}, 0, 0, 0}},
       {{}, {0x82, 0x13}, 0, 0, {2, 4, 2, 0, {}, 0, 2, 0}},
-      {{}, {0x87, 0xF0}, 0, 0, {16, 1, 2, 1, {}, 0, 0, 0}},
+      // Speed 16 past the bar of 4 is stored as the panel shows it: 1.
+      {{}, {0x87, 0xF0}, 0, 0, {1, 1, 2, 1, {}, 0, 0, 0}},
+      // Colour slot 9 past the seven colours: slot 0; levels 0 and 9: 1.
+      {{}, {0x89, 0x08}, 0, 0, {1, 1, 2, 0, {}, 0, 0, 0}},
+      {{0, 0, 9, 0, 0}, {0x05, 0x11}, 0, 0, {1, 1, 1, 0, {}, 0, 5, 0}},
       // An entry past the block is ignored, the rest of the defaults stand.
       {{25, 1, 1, 1, 1}, {}, 0, 0, {3, 4, 1, 1, {}, 0, 0, 0}},
       {{-4, 1, 1, 1, 1}, {}, 0, 0, {3, 4, 1, 1, {}, 0, 0, 0}},
@@ -140,13 +144,13 @@ TEST_F(Kb475LightingTest, LightingConfiguration) {
   led.Entry[1].nColorIndex = 3;
   led.Entry[1].nDirection = 2;
   led.Entry[2].nSpeed = 1;
-  led.Entry[2].nBright = 16;
-  led.Entry[3].nColorIndex = 0x1F;  // only the low four bits are sent
+  led.Entry[2].nBright = 16;        // past the bar: its lowest level
+  led.Entry[3].nColorIndex = 0x1F;  // past the seven colours: slot 0
   led.Entry[3].bColorful = 0;
   Bytes expect(KB_LED_CFG_LEN, 0);
   expect[4] = 0, expect[5] = 3, expect[6] = 32;
   const Bytes effects = FromHex(
-      "07 23 83 23 07 0F 0F 23 07 23 00 23 07 23 00 23 07 23 07 23 07 23 07 23 00 23");
+      "07 23 83 23 07 00 00 23 07 23 00 23 07 23 00 23 07 23 07 23 07 23 07 23 00 23");
   std::copy(effects.begin(), effects.end(), expect.begin() + 18);
   expect[62] = 0x5A, expect[63] = 0xA5;
   EXPECT_EQ(LedConfig(), expect);
@@ -164,6 +168,61 @@ TEST_F(Kb475LightingTest, LightingConfiguration) {
   EXPECT_EQ(held[0], 0x77);
   EXPECT_EQ(held[44], 0x77);
   EXPECT_EQ(held[61], 0x77);
+}
+
+// Every entry, selected or not, goes to the keyboard as the lighting panel
+// shows it once picked: a level past its bar at the bar's lowest level, a
+// colour slot past the seven colours as slot 0, "all colours" (7) only with
+// the colourful flag set, a direction other than left as right. The block
+// itself is not changed.
+TEST_F(Kb475LightingTest, EveryEntryIsSentAsTheLightingPanelShowsIt) {
+  struct Case {
+    const char* what;
+    int entry;
+    KB_LED_ENTRY stored;  // speed, brightness, direction, colourful, ..., colour slot
+    BYTE first, second;   // slot with 0x80 for right; speed - 1 and brightness - 1
+  };
+  const Case cases[] = {
+      {"levels past both bars", 2, {7, 9, 1, 0, {}, 0, 3, 0}, 0x03, 0x00},
+      {"levels below both bars", 2, {0, 0, 1, 0, {}, 0, 3, 0}, 0x03, 0x00},
+      {"a speed past its bar", 2, {5, 1, 1, 0, {}, 0, 3, 0}, 0x03, 0x00},
+      {"levels the bars show", 2, {4, 3, 1, 0, {}, 0, 3, 0}, 0x03, 0x32},
+      {"slot 9 without colourful", 0, {2, 2, 1, 0, {}, 0, 9, 0}, 0x00, 0x11},
+      {"slot 12 without colourful", 0, {2, 2, 1, 0, {}, 0, 12, 0}, 0x00, 0x11},
+      {"the all-colours code without colourful", 0, {2, 2, 1, 0, {}, 0, 7, 0}, 0x00, 0x11},
+      {"the all-colours code with colourful", 0, {2, 2, 1, 1, {}, 0, 7, 0}, 0x07, 0x11},
+      {"slot 9 with colourful", 5, {2, 2, 1, 1, {}, 0, 9, 0}, 0x07, 0x11},
+      {"slot 6 to the right", 5, {2, 2, 2, 0, {}, 0, 6, 0}, 0x86, 0x11},
+      {"direction 0 shows as right", 5, {2, 2, 0, 0, {}, 0, 6, 0}, 0x86, 0x11},
+      {"direction 9 shows as right", 12, {2, 2, 9, 1, {}, 0, 2, 0}, 0x87, 0x11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dev.InitProfile(profile.get(), Ctx());
+    KbLedBlock& led = profile->Kb.Led;
+    led.nSelected = 0;
+    led.Entry[c.entry] = c.stored;
+    const KbLedBlock before = led;
+    const Bytes block = LedConfig();
+    EXPECT_EQ(block[18 + 2 * c.entry], c.first);
+    EXPECT_EQ(block[18 + 2 * c.entry + 1], c.second);
+    EXPECT_EQ(std::memcmp(&before, &led, sizeof led), 0) << "the block is as it was";
+  }
+
+  // Brightness hidden with KbDrawType 1: the bar stands at BriNum.
+  dev.InitProfile(profile.get(), Ctx());
+  cfg.kb.KbDrawType = 1;
+  cfg.kb.LedOpt[1].brightness = 0;
+  profile->Kb.Led.Entry[1].nBright = 1;
+  EXPECT_EQ(LedConfig()[18 + 3], 0x23);
+  cfg.kb.LedOpt[1].brightness = 1;
+  EXPECT_EQ(LedConfig()[18 + 3], 0x20);
+
+  // A game group past the configured ones is sent as group 0, as shown.
+  profile->Kb.Led.nCurGameGroup = 7;
+  EXPECT_EQ(LedConfig()[6], 32);
+  profile->Kb.Led.nCurGameGroup = 4;
+  EXPECT_EQ(LedConfig()[6], 36);
 }
 
 TEST_F(Kb475LightingTest, LightingConfigurationOffsetsOutsideTheBlock) {

@@ -61,7 +61,18 @@ TEST_F(PadBlockTest, NewProfileDefaults) {
   EXPECT_EQ(led.Entry[3].nOption, 1u);
   EXPECT_EQ(led.Entry[2].nSpeed, 2u);
 
+  // Levels and a direction the panel cannot show are stored as it shows
+  // them: speed 1, full brightness, anticlockwise.
+  const int unshown[5] = {4, 7, 0x30, 0, 0};
+  std::memcpy(cfg.pad.LedParam, unshown, sizeof unshown);
+  dev.InitProfile(profile.get(), cfg.Context());
+  EXPECT_EQ(led.nSelected, 4u);
+  EXPECT_EQ(led.Entry[4].nSpeed, 1u);
+  EXPECT_EQ(led.Entry[4].nBright, 256u);
+  EXPECT_EQ(led.Entry[4].nDirection, 5u);
+
   // An entry past the pad's eleven is ignored.
+  std::memcpy(cfg.pad.LedParam, params, sizeof params);
   cfg.pad.LedParam[0] = 11;
   dev.InitProfile(profile.get(), cfg.Context());
   EXPECT_EQ(led.nSelected, 0u);
@@ -85,7 +96,11 @@ TEST_F(PadBlockTest, GeneralDataOfTheSelectedEffect) {
       {2, 2, 256, 6, 0xFFFF, FromHex("AB CD 03 42 80")},
       {0, 2, 256, 6, 0xFFFF, FromHex("AB CD 01 42 80")},
       {1, 2, 256, 6, 0xFFFF, FromHex("AB CD 02 42 00")},
-      {2, 0x13, 255, 5, 0xFFFF, FromHex("AB CD 03 43 00")},
+      // Levels the bars cannot show go as they show them: speed 1, full brightness.
+      {2, 0x13, 255, 5, 0xFFFF, FromHex("AB CD 03 41 00")},
+      {0, 0, 0x30, 6, 0xFFFF, FromHex("AB CD 01 41 80")},
+      {4, 7, 0x10, 5, 0xFFFF, FromHex("AB CD 05 41 00")},
+      {0, 3, 0x50, 0, 0xFFFF, FromHex("AB CD 01 23 00")},
       // A selected entry past the block counts as entry 0.
       {77, 2, 256, 5, 0xFFFF, FromHex("AB CD 01 42 00")},
   };
