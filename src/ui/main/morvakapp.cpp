@@ -148,6 +148,15 @@ BOOL CMorvakApp::InitInstance() {
                                                           "folder against a second start of the program.") +
                          "\n\n" + VisibleName(m_hMutex.Path()) + ": " + FileErrorReason(m_hMutex.Error()));
       return FALSE;
+    case instance::LockResult::NotOwned:
+      // Another account's lock file says nothing of this user's instance;
+      // the program neither runs beside an instance it cannot rule out nor
+      // ends without a word.
+      ReportStartFailure(MessageText(u"tc_instance_lock_owner",
+                                     "The program cannot start: its lock file belongs to another user account. "
+                                     "Remove that file, then start the program again.") +
+                         "\n\n" + VisibleName(m_hMutex.FailedPath()));
+      return FALSE;
   }
   // Only the instance that holds the lock may clear what an earlier run left
   // half-written; a second instance could take a running one's file. Without
