@@ -39,9 +39,13 @@ std::u16string g_strTitleText;  // storage behind gVar.Opt.pszTitle when the tit
 
 // Why start-up cannot go on (a file it cannot do without: which file, in
 // which folder), also on standard error for a start from a terminal.
+// The box is shown before the program's font is made: it writes in the
+// fallback font, as the program would without its own font file, never in
+// an unset one too small to read.
 void ReportStartFailure(const std::string& text) {
   std::fprintf(stderr, "morvak: %s\n", text.c_str());
   g_pfnLog("%s", text.c_str());
+  CreateFallbackFont();
   SysMessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
 }
 
@@ -78,6 +82,7 @@ BOOL CMorvakApp::InitInstance() {
     return FALSE;
   }
   if (!LoadConfiguration()) {
+    CreateFallbackFont();
     SysMessageBox(nullptr, "     Data Init failed.     ", "Error", MB_OK | MB_ICONERROR);
     return FALSE;
   }
