@@ -305,8 +305,10 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 // What the main window loads at start: OrgMac, then Mac and BMac with
 // [OPT] MacroDir, each store up to its limit; first the pictures' second
 // names that stopped folder renames left go (ClearFolderPictureLeftovers).
-// The files left on disk for the limits and those that did not load, with why, which start-up tells the user about; none is deleted. Once `stop` (when given) is true, no further file
-// is read: the load ends with bStopped (the program is ending).
+// The files left on disk for the limits and those that did not load, with
+// why, which start-up tells the user about; none is deleted. Once `stop`
+// (when given) is true, no further file is read: the load ends with
+// bStopped (the program is ending).
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros
