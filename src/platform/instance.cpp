@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/strutil.h"
 
@@ -31,25 +33,51 @@ std::string InFolder(const std::string& dataDir, const std::string& file) {
   return dataDir.empty() || dataDir.back() == '/' ? dataDir + file : dataDir + "/" + file;
 }
 
+// The end of every lock and socket name: this user's id, so that another
+// account's files in a shared folder never stand for this user's instance.
+std::string UserPart() { return "-" + std::to_string(geteuid()); }
+
 }  // namespace
 
 std::string LockPathFor(const std::string& dataDir, const std::string& name) {
-  return InFolder(dataDir, ".morvak-" + name + ".lock");
+  return InFolder(dataDir, ".morvak-" + name + UserPart() + ".lock");
 }
 
 std::string SocketPathFor(const std::string& dataDir, const std::string& name) {
-  return InFolder(dataDir, ".morvak-" + name + ".sock");
+  return InFolder(dataDir, ".morvak-" + name + UserPart() + ".sock");
 }
 
 CInstanceLock::~CInstanceLock() { Release(); }
 
 namespace {
 
-// Opens `path` and locks it: the descriptor, or -1 with errno (EWOULDBLOCK
-// when another process holds it).
-int OpenLocked(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+// Opens the lock file at `path` (made when it is not there) and locks it:
+// the descriptor, or -1 with errno (EWOULDBLOCK when another process holds
+// it). The file is outside input: a symbolic link is not followed (ELOOP),
+// the open never waits on a FIFO, anything but a regular file is refused
+// (EINVAL), and so is a file of another account (EPERM, *foreign set),
+// whose lock says nothing of this user's instance.
+int OpenLocked(const std::string& path, bool* foreign) {
+  *foreign = false;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != geteuid()) {
+      *foreign = true;
+      errno = EPERM;
+    } else {
+      errno = error;
+    }
+    return -1;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    *foreign = S_ISREG(st.st_mode) && st.st_uid != geteuid();
+    close(fd);
+    errno = *foreign ? EPERM : EINVAL;
+    return -1;
+  }
   int rc;
   do rc = flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
@@ -76,7 +104,8 @@ std::string BesideLockPathFor(const std::string& dataDir, const std::string& nam
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const size_t slash = folder.rfind('/');
   if (slash == std::string::npos || slash + 1 >= folder.size()) return {};
-  return InFolder(folder.substr(0, slash + 1), ".morvak-" + folder.substr(slash + 1) + "-" + name + ".lock");
+  return InFolder(folder.substr(0, slash + 1),
+                  ".morvak-" + folder.substr(slash + 1) + "-" + name + UserPart() + ".lock");
 }
 
 LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string& name) {
@@ -85,23 +114,33 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
   m_path = LockPathFor(dataDir, name);
   m_socket = SocketPathFor(dataDir, name);
   m_error = 0;
+  m_failedPath.clear();
+  bool foreign = false;
   // The folder's place is locked first: a disk mounted over the data folder
   // (or over the folder a link there names) while an instance runs hides
   // that instance's lock file, and a later start would find a lock file of
   // nobody's. The file beside the folder stays. Where none can be made
   // beside it (a folder this user may not write), the folder's own lock
-  // stands alone, as before.
+  // stands alone, as before. A lock file of another account in either place
+  // is refused: it is no sign of this user's instance, and taking the start
+  // for a second one would end it without a word.
   if (const std::string beside = BesideLockPathFor(dataDir, name); !beside.empty()) {
-    m_besideFd = OpenLocked(beside);
-    if (m_besideFd < 0 && errno == EWOULDBLOCK) return LockResult::HeldByOther;
+    m_besideFd = OpenLocked(beside, &foreign);
+    if (m_besideFd < 0 && (errno == EWOULDBLOCK || foreign)) {
+      if (!foreign) return LockResult::HeldByOther;
+      m_error = EPERM;
+      m_failedPath = beside;
+      return LockResult::NotOwned;
+    }
   }
-  const int fd = OpenLocked(m_path);
+  const int fd = OpenLocked(m_path, &foreign);
   if (fd < 0) {
     const int error = errno;
     Unlock(m_besideFd);
     if (error == EWOULDBLOCK) return LockResult::HeldByOther;
     m_error = error;
-    return LockResult::Failed;
+    m_failedPath = m_path;
+    return foreign ? LockResult::NotOwned : LockResult::Failed;
   }
   m_fd = fd;
   return LockResult::Taken;

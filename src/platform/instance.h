@@ -21,12 +21,15 @@ namespace instance {
 std::string SanitizeName(const std::u16string& name);
 
 // The lock file and the socket of an instance name in a data folder (with or
-// without its trailing '/'): ".morvak-<name>.lock" and ".morvak-<name>.sock".
+// without its trailing '/'): ".morvak-<name>-<uid>.lock" and
+// ".morvak-<name>-<uid>.sock", <uid> this user's id: every name is the
+// user's own, so another account's files in a shared folder are never taken
+// for this user's instance.
 std::string LockPathFor(const std::string& dataDir, const std::string& sanitizedName);
 std::string SocketPathFor(const std::string& dataDir, const std::string& sanitizedName);
 
 // The second lock file, beside the data folder in its parent and named after
-// it (".morvak-<folder>-<name>.lock"), which stays when another folder is
+// it (".morvak-<folder>-<name>-<uid>.lock"), which stays when another folder is
 // mounted at the data folder's place; empty for a folder without a parent.
 std::string BesideLockPathFor(const std::string& dataDir, const std::string& sanitizedName);
 
@@ -34,6 +37,7 @@ enum class LockResult {
   Taken,        // this process holds the lock
   HeldByOther,  // another process holds it (ALREADY_EXISTS)
   Failed,       // the lock file cannot be opened or locked: Error() says why
+  NotOwned,     // a lock file is another account's (FailedPath()): no sign of this user's instance
 };
 
 class CInstanceLock {
@@ -46,14 +50,16 @@ class CInstanceLock {
   // The lock file of the last Acquire, and its socket.
   const std::string& Path() const { return m_path; }
   const std::string& SocketPath() const { return m_socket; }
-  // errno of a Failed Acquire.
+  // errno of a Failed Acquire (EPERM for NotOwned).
   int Error() const { return m_error; }
+  // The lock file that a Failed or NotOwned Acquire could not take.
+  const std::string& FailedPath() const { return m_failedPath; }
 
  private:
   int m_fd = -1;
   int m_besideFd = -1;  // the lock beside the folder, when one could be made
   int m_error = 0;
-  std::string m_name, m_path, m_socket;
+  std::string m_name, m_path, m_socket, m_failedPath;
 };
 
 // The address of a local socket at `path`. A path longer than the address

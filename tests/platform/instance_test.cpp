@@ -1,12 +1,16 @@
 #include "platform/instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/tempdir.h"
@@ -50,8 +54,9 @@ TEST(Instance, SecondHolderIsRefusedUntilReleased) {
   DataFolder d;
   instance::CInstanceLock first;
   ASSERT_EQ(first.Acquire(d.dir(), "TestLock"), instance::LockResult::Taken);
-  EXPECT_EQ(first.Path(), d.file(".morvak-TestLock.lock"));
-  EXPECT_EQ(first.SocketPath(), d.file(".morvak-TestLock.sock"));
+  const std::string uid = std::to_string(geteuid());
+  EXPECT_EQ(first.Path(), d.file(".morvak-TestLock-" + uid + ".lock"));
+  EXPECT_EQ(first.SocketPath(), d.file(".morvak-TestLock-" + uid + ".sock"));
   EXPECT_EQ(AcquireInChild(d.dir(), "TestLock"), instance::LockResult::HeldByOther);
   EXPECT_EQ(AcquireInChild(d.path(), "TestLock"), instance::LockResult::HeldByOther) << "the folder without its '/'";
   instance::CInstanceLock other;
@@ -74,7 +79,8 @@ TEST(Instance, SecondHolderIsRefusedUntilReleased) {
 // else in the lock file's place.
 TEST(Instance, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
   DataFolder d;
-  std::filesystem::create_directories(d.file(".morvak-Dir.lock"));
+  const std::string uid = std::to_string(geteuid());
+  std::filesystem::create_directories(d.file(".morvak-Dir-" + uid + ".lock"));
   std::filesystem::create_directories(d.file("readonly"));
   chmod(d.file("readonly").c_str(), 0500);
   const struct {
@@ -91,7 +97,8 @@ TEST(Instance, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
     EXPECT_EQ(lock.Acquire(c.dataDir, c.name), instance::LockResult::Failed) << c.dataDir;
     EXPECT_EQ(lock.Error(), c.error) << c.dataDir;
     EXPECT_FALSE(lock.Held());
-    EXPECT_EQ(lock.Path(), c.dataDir + ".morvak-" + c.name + ".lock");
+    EXPECT_EQ(lock.Path(), c.dataDir + ".morvak-" + c.name + "-" + uid + ".lock");
+    EXPECT_EQ(lock.FailedPath(), lock.Path());
   }
 }
 
@@ -107,8 +114,9 @@ TEST(Instance, ALockStaysHeldWhenAnotherFolderTakesTheDataFoldersPlace) {
   ASSERT_EQ(symlink(d.file("before").c_str(), d.file("data").c_str()), 0);
   instance::CInstanceLock first;
   ASSERT_EQ(first.Acquire(d.file("data/"), "TestLock"), instance::LockResult::Taken);
-  EXPECT_EQ(instance::BesideLockPathFor(d.file("data/"), "TestLock"), d.file(".morvak-data-TestLock.lock"));
-  EXPECT_TRUE(std::filesystem::exists(d.file("before/.morvak-TestLock.lock")));
+  const std::string uid = std::to_string(geteuid());
+  EXPECT_EQ(instance::BesideLockPathFor(d.file("data/"), "TestLock"), d.file(".morvak-data-TestLock-" + uid + ".lock"));
+  EXPECT_TRUE(std::filesystem::exists(d.file("before/.morvak-TestLock-" + uid + ".lock")));
 
   ASSERT_EQ(unlink(d.file("data").c_str()), 0);
   ASSERT_EQ(symlink(d.file("mounted").c_str(), d.file("data").c_str()), 0);
@@ -116,4 +124,71 @@ TEST(Instance, ALockStaysHeldWhenAnotherFolderTakesTheDataFoldersPlace) {
   EXPECT_EQ(AcquireInChild(d.file("data"), "TestLock"), instance::LockResult::HeldByOther) << "without its '/'";
   first.Release();
   EXPECT_EQ(AcquireInChild(d.file("data/"), "TestLock"), instance::LockResult::Taken);
+}
+
+// A lock file is outside input. In a shared parent folder (mode 1777, as
+// /tmp) the file beside the data folder can be another account's, held by
+// that account's instance: it is never taken for this user's instance
+// (whose names carry the user's id), and a file of another account at this
+// user's name is refused as such, never as a held lock. A FIFO or a link at
+// a lock's name is a failure with its reason, and the open never waits.
+TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningInstance) {
+  TempDir top;
+  std::filesystem::create_directories(top.file("data"));
+  ASSERT_EQ(chmod(top.path().c_str(), 01777), 0);
+  const std::string dataDir = top.file("data/");
+  const std::string beside = instance::BesideLockPathFor(dataDir, "TestLock");
+  const std::string inside = instance::LockPathFor(dataDir, "TestLock");
+  // Holds a lock file for its owner's instance; the file keeps its bytes.
+  const auto hold = [](const std::string& path, uid_t owner) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(write(fd, "theirs", 6), 6);
+    EXPECT_EQ(fchown(fd, owner, owner), 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+  };
+  const auto bytes = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+  };
+  if (geteuid() == 0) {
+    constexpr uid_t kOther = 4321;
+    // The name another account's instance of a version without user ids holds.
+    const int old = hold(top.file(".morvak-data-TestLock.lock"), kOther);
+    EXPECT_EQ(AcquireInChild(dataDir, "TestLock"), instance::LockResult::Taken);
+    close(old);
+    for (const std::string& path : {beside, inside}) {
+      SCOPED_TRACE(path);
+      const int fd = hold(path, kOther);
+      instance::CInstanceLock lock;
+      EXPECT_EQ(lock.Acquire(dataDir, "TestLock"), instance::LockResult::NotOwned);
+      EXPECT_EQ(lock.FailedPath(), path);
+      EXPECT_EQ(lock.Error(), EPERM);
+      EXPECT_FALSE(lock.Held());
+      close(fd);
+      EXPECT_EQ(bytes(path), "theirs");
+      struct stat st{};
+      EXPECT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, kOther);
+      EXPECT_EQ(AcquireInChild(dataDir, "TestLock"), instance::LockResult::NotOwned) << "not held: still not taken";
+      std::filesystem::remove(path);
+    }
+  }
+  // Something else at the data folder's lock name.
+  ASSERT_EQ(mkfifo(inside.c_str(), 0600), 0);
+  {
+    instance::CInstanceLock lock;
+    EXPECT_EQ(lock.Acquire(dataDir, "TestLock"), instance::LockResult::Failed);
+    EXPECT_EQ(lock.Error(), EINVAL);
+  }
+  std::filesystem::remove(inside);
+  const std::string target = top.file("elsewhere.lock");
+  ASSERT_EQ(symlink(target.c_str(), inside.c_str()), 0);
+  {
+    instance::CInstanceLock lock;
+    EXPECT_EQ(lock.Acquire(dataDir, "TestLock"), instance::LockResult::Failed);
+    EXPECT_EQ(lock.Error(), ELOOP);
+  }
+  EXPECT_FALSE(std::filesystem::exists(target)) << "the link was not followed";
 }

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/shownname.h"
 #include "base/strutil.h"
+#include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
@@ -608,7 +610,207 @@ int AddNameNoReplace(const std::string& from, const std::string& to) {
   return errno ? errno : EIO;
 }
 
+// The notes of running folder renames: files of the program's own in its
+// data folder, one for each rename.
+constexpr char kRenameNotePrefix[] = ".morvak-rename-";
+// The most bytes a note may hold: a rename writes a folder path below the
+// data folder (as deep as the tree goes, names of at most 39 characters)
+// and two names, far less than this.
+constexpr size_t kRenameNoteMax = 4096;
+// The folders below the data folder that a renamed folder can lie in.
+constexpr std::string_view kMacroRoots[] = {"Mac", "BMac"};
+
+// Whether `name` is one name inside a folder: not empty, not "." or "..",
+// no '/' and no NUL, so that it never leads out of the folder.
+bool IsSingleName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    parts.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// Whether a note's folder path is one the program writes: names inside their
+// folders, the first a macro root.
+bool IsMacroPlace(const std::vector<std::string>& place) {
+  if (place.empty() || std::find(std::begin(kMacroRoots), std::end(kMacroRoots), place[0]) == std::end(kMacroRoots))
+    return false;
+  return std::all_of(place.begin(), place.end(), [](const std::string& n) { return IsSingleName(n); });
+}
+
+// The folder `parent` as a path below the data folder ("Mac/Games"), when it
+// lies in a macro root; else empty.
+std::string MacroPlaceOf(const std::string& parent) {
+  const std::string data = NoTrailingSlash(g_szAppDataDir) + "/";
+  const std::string folder = NoTrailingSlash(parent);
+  if (data.size() < 2 || folder.compare(0, data.size(), data) != 0) return {};
+  std::vector<std::string> place;
+  for (std::string& n : SplitPath(std::string_view(folder).substr(data.size())))
+    if (!n.empty()) place.push_back(std::move(n));
+  if (!IsMacroPlace(place)) return {};
+  std::string joined;
+  for (const std::string& n : place) joined += (joined.empty() ? "" : "/") + n;
+  return joined;
+}
+
+// What a note says, once it passed every check.
+struct RenameNote {
+  std::vector<std::string> place;  // the parent folder below the data folder, macro root first
+  std::string from, to;
+  bool toThere = false;  // the picture's new name was there before the rename began
+};
+
+// Reads the note at `path` in the data folder: false, and nothing to act on,
+// for anything but a regular file of this user within kRenameNoteMax bytes
+// (a link, a FIFO, a folder, another account's file) and for contents
+// other than what WriteFolderRenameNote writes.
+bool ReadRenameNote(const std::string& path, RenameNote* note) {
+  char buf[kRenameNoteMax + 1];
+  folders::ReadInfo info;
+  if (folders::ReadFileExact(path, buf, sizeof buf, folders::SizeRule::UpTo, true, &info) != folders::ReadResult::Ok)
+    return false;
+  if (info.fileSize > kRenameNoteMax || info.got > kRenameNoteMax || info.st.st_uid != geteuid()) return false;
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = 0; i < info.got; ++i) {
+    if (buf[i] != '\0') {
+      part += buf[i];
+      continue;
+    }
+    parts.push_back(part);
+    part.clear();
+  }
+  parts.push_back(part);
+  if (parts.size() != 4 || (parts[3] != "0" && parts[3] != "1")) return false;
+  note->place = SplitPath(parts[0]);
+  note->from = parts[1];
+  note->to = parts[2];
+  note->toThere = parts[3] == "1";
+  return IsMacroPlace(note->place) && IsSingleName(note->from) && IsSingleName(note->to) && note->from != note->to;
+}
+
+// Opens the folder a note names: the macro root as the walks open it, every
+// folder below it without following a link. -1 with errno when it cannot.
+int OpenNotePlace(int dataFd, const std::vector<std::string>& place) {
+  int fd = openat(dataFd, place[0].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 1; fd >= 0 && i < place.size(); ++i) {
+    const int next = openat(fd, place[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    close(fd);
+    errno = err;
+    fd = next;
+  }
+  return fd;
+}
+
+bool SameFileAt(int dirfd, const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  return fstatat(dirfd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstatat(dirfd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sa.st_mode) &&
+         S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Removes the second name of the picture that the noted rename can have
+// left in the open folder `parentFd`. Not moved (the folder has its old
+// name): the new name it added, unless that name was there before the
+// rename began. Moved: the name it started from.
+void ClearNotedPicture(int parentFd, const RenameNote& note) {
+  std::string folder, own, left;
+  int fd = openat(parentFd, note.from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    if (note.toThere) {
+      close(fd);
+      return;
+    }
+    folder = note.from;
+    own = note.from + ".png";
+    left = note.to + ".png";
+  } else {
+    fd = openat(parentFd, note.to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    folder = note.to;
+    own = note.to + ".png";
+    left = note.from + ".png";
+  }
+  if (SameFileAt(fd, own, left)) {
+    if (unlinkat(fd, left.c_str(), 0) == 0)
+      g_pfnLog("Removed %s/%s, the second name of the folder's picture a stopped rename left", folder.c_str(),
+               left.c_str());
+    else
+      g_pfnLog("The second name %s/%s of the folder's picture stays (err=%d)", folder.c_str(), left.c_str(), errno);
+  }
+  close(fd);
+}
+
 }  // namespace
+
+int WriteFolderRenameNote(const std::string& parent, const std::string& oldName, const std::string& newName,
+                          bool newPictureThere, std::string* notePath) {
+  const std::string place = MacroPlaceOf(parent);
+  if (place.empty() || !IsSingleName(oldName) || !IsSingleName(newName) || oldName == newName) return EINVAL;
+  std::string note = place;
+  note += '\0';
+  note += oldName;
+  note += '\0';
+  note += newName;
+  note += '\0';
+  note += newPictureThere ? '1' : '0';
+  if (note.size() > kRenameNoteMax) return ENAMETOOLONG;
+  const std::string base = NoTrailingSlash(g_szAppDataDir) + "/" + kRenameNotePrefix;
+  for (int n = 1; n <= 100; ++n) {
+    const std::string path = base + std::to_string(n);
+    errno = 0;
+    if (folders::WriteFileAtomic(path, note.data(), note.size(), true)) {
+      if (notePath) *notePath = path;
+      return 0;
+    }
+    if (errno != EEXIST) return errno ? errno : EIO;
+  }
+  return EEXIST;
+}
+
+void RemoveFolderRenameNote(const std::string& notePath) {
+  if (!notePath.empty() && unlink(notePath.c_str()) != 0 && errno != ENOENT)
+    g_pfnLog("The note of a folder rename stays (err=%d): %s", errno, notePath.c_str());
+}
+
+void ClearFolderPictureLeftovers() {
+  const std::string data = NoTrailingSlash(g_szAppDataDir);
+  if (data.empty()) return;
+  const int dataFd = open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dataFd < 0) return;
+  for (const std::string& name : Entries(dataFd)) {
+    if (name.compare(0, sizeof kRenameNotePrefix - 1, kRenameNotePrefix) != 0) continue;
+    const std::string path = data + "/" + name;
+    RenameNote note;
+    if (!ReadRenameNote(path, &note)) {
+      g_pfnLog("%s is no note of a folder rename of this program: it stays, and nothing is done on its word",
+               path.c_str());
+      continue;
+    }
+    const int parentFd = OpenNotePlace(dataFd, note.place);
+    if (parentFd < 0 && errno != ENOENT) {
+      // A link, a file or a folder this user may not open on the way: the
+      // folder it names is not reached, and the note stays.
+      g_pfnLog("The folder of the rename note %s cannot be reached (err=%d): the note stays", path.c_str(), errno);
+      continue;
+    }
+    if (parentFd >= 0) {
+      ClearNotedPicture(parentFd, note);
+      close(parentFd);
+    }
+    RemoveFolderRenameNote(path);
+  }
+  close(dataFd);
+}
 
 int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,
                       FolderRenameStep* failed) {
@@ -624,20 +826,18 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
   // tells the next start which second name a stop can have left.
   const bool hasIcon = PathTaken(oldIcon);
   bool iconAdded = false;
+  std::string note;
   if (hasIcon) {
     // What an earlier rename stopped before its end left goes first.
-    if (const int parentFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); parentFd >= 0) {
-      ClearFolderPictureLeftovers(parentFd, oldName);
-      close(parentFd);
-    }
+    ClearFolderPictureLeftovers();
     // The new name already there as the same file (the user's second name of
     // the picture) is taken, and never removed by the next start.
     const bool newThere = SameFile(oldIcon, newIcon);
-    int e = WriteFolderRenameNote(base + oldName, oldName, newName, newThere);
+    int e = WriteFolderRenameNote(parent, oldName, newName, newThere, &note);
     if (!e && !newThere) {
       e = AddNameNoReplace(oldIcon, newIcon);
       iconAdded = e == 0;
-      if (e) RemoveFolderRenameNote(base + oldName);
+      if (e) RemoveFolderRenameNote(note);
     }
     if (e) {
       step = FolderRenameStep::Icon;
@@ -648,14 +848,14 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
   if (e) {
     step = FolderRenameStep::Folder;
     if (iconAdded) unlink(newIcon.c_str());
-    if (hasIcon) RemoveFolderRenameNote(base + oldName);
+    if (hasIcon) RemoveFolderRenameNote(note);
     return e;
   }
   if (hasIcon) {
     const std::string leftOver = base + newName + "/" + oldName + ".png";
     if (unlink(leftOver.c_str()) != 0)
       g_pfnLog("RenameMacroFolder: the picture's old name %s stays (err=%d)", leftOver.c_str(), errno);
-    RemoveFolderRenameNote(base + newName);
+    RemoveFolderRenameNote(note);
   }
   return 0;
 }

@@ -203,9 +203,11 @@ enum class FolderRenameStep {
 // the icon of its own name at every moment, whenever the program stops: the
 // icon gets its new name beside the old one (a hard link, a copy where the
 // file system has none), the folder moves, then the old name is removed.
-// A note in the folder (WriteFolderRenameNote) tells the next start which
-// second name a stop left (ClearFolderPictureLeftovers); what an earlier
-// stopped rename of the folder left is ended first. An icon's new name
+// A note in the data folder (WriteFolderRenameNote) tells the next start
+// which second name a stop left (ClearFolderPictureLeftovers); what earlier
+// stopped renames left is ended first. `parent` lies in a macro root (Mac or
+// BMac of the data folder): a folder with an icon elsewhere is not renamed
+// (EINVAL, the icon's step). An icon's new name
 // already there as the same file is taken (and stays); another file of that
 // name stops the rename. A failed step leaves folder and icon as they were.
 // 0 or the errno; `failed` (when given) tells which step failed.

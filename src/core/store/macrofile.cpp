@@ -759,7 +759,6 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
                       IsWellFormedUtf8(name) ? MacroNotLoaded::NameNotHeld : MacroNotLoaded::NameNotUtf8);
         continue;
       }
-      if (scan->bClearPictureLeftovers) ClearFolderPictureLeftovers(dfd, name);
       if (scan->pTree) {
         scan->hParent = scan->pTree->InsertItemFromFile(parent, FALSE, TRUE, folder + name + "/" + name + ".png",
                                                         text, 0, 0, 5);
@@ -780,104 +779,6 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   scan->hParent = parent;
   close(dfd);
   return result;
-}
-
-namespace {
-
-// The note of a running folder rename, in the folder it renames.
-constexpr char kRenameNote[] = ".morvak-rename";
-// Its longest form: two names of at most 39 characters, 4 bytes each in
-// UTF-8, and the flag, with a NUL after each name.
-constexpr size_t kRenameNoteMax = 2 * 4 * (MACRO_NAME_CHARS - 1) + 3;
-
-bool SameFileAt(int dirfd, const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
-  return fstatat(dirfd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
-         fstatat(dirfd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sa.st_mode) &&
-         S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// The three parts of the note in the open folder: old name, new name, flag.
-bool ReadRenameNote(int dirfd, std::vector<std::string>* parts) {
-  const int fd = openat(dirfd, kRenameNote, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[kRenameNoteMax + 1];
-  size_t got = 0;
-  while (got < sizeof buf) {
-    const ssize_t n = read(fd, buf + got, sizeof buf - got);
-    if (n > 0) got += static_cast<size_t>(n);
-    else if (n == 0 || errno != EINTR) break;
-  }
-  close(fd);
-  parts->clear();
-  if (got > kRenameNoteMax) return true;  // not a note of this program: removed, nothing else
-  std::string part;
-  for (size_t i = 0; i < got; ++i) {
-    if (buf[i] != '\0') {
-      part += buf[i];
-      continue;
-    }
-    parts->push_back(part);
-    part.clear();
-  }
-  parts->push_back(part);
-  return true;
-}
-
-}  // namespace
-
-int WriteFolderRenameNote(const std::string& folder, const std::string& oldName, const std::string& newName,
-                          bool newPictureThere) {
-  std::string note = oldName;
-  note += '\0';
-  note += newName;
-  note += '\0';
-  note += newPictureThere ? '1' : '0';
-  if (note.size() > kRenameNoteMax) return ENAMETOOLONG;
-  errno = 0;
-  if (folders::WriteFileAtomic(WithSlash(folder) + kRenameNote, note.data(), note.size())) return 0;
-  return errno ? errno : EIO;
-}
-
-void RemoveFolderRenameNote(const std::string& folder) {
-  const std::string note = WithSlash(folder) + kRenameNote;
-  if (unlink(note.c_str()) != 0 && errno != ENOENT)
-    Log(StrFormat("The note of a folder rename stays (err=%d): %s", errno, note.c_str()));
-}
-
-void ClearFolderPictureLeftovers(int parentFd, const std::string& name) {
-  const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  std::vector<std::string> note;
-  if (!ReadRenameNote(fd, &note)) {
-    close(fd);
-    return;
-  }
-  if (note.size() == 3) {
-    const std::string& from = note[0];
-    const std::string& to = note[1];
-    // Moved: the name it started from is left. Not moved: the new name it
-    // added, unless that name was there before the rename began.
-    std::string own, left;
-    if (name == to) {
-      own = to + ".png";
-      left = from + ".png";
-    } else if (name == from && note[2] == "0") {
-      own = from + ".png";
-      left = to + ".png";
-    }
-    if (!left.empty() && left != own && SameFileAt(fd, own, left)) {
-      if (unlinkat(fd, left.c_str(), 0) == 0)
-        Log(StrFormat("Removed %s/%s, the second name of the folder's picture a stopped rename left", name.c_str(),
-                      left.c_str()));
-      else
-        Log(StrFormat("The second name %s/%s of the folder's picture stays (err=%d)", name.c_str(), left.c_str(),
-                      errno));
-    }
-  }
-  if (unlinkat(fd, kRenameNote, 0) != 0)
-    Log(StrFormat("The note of a folder rename in %s stays (err=%d)", name.c_str(), errno));
-  close(fd);
 }
 
 int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_LEFT* left, bool (*stop)()) {
@@ -929,7 +830,6 @@ int LoadKindTree(int kind, IMacroTree* tree, BOOL subFolders, BOOL registerFlag,
                  bool (*stop)() = nullptr) {
   ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE, kind};
   if (registerFlag) scan.nStoreLimit = StoreLimitOf(kind);
-  scan.bClearPictureLeftovers = registerFlag;
   if (left) scan.pNotLoaded = &left->notLoaded;
   scan.pfnStop = stop;
   const int result = EnumMacroFolder(kind == MACRO_KIND_BULLET ? GetBulletDir() : GetMacroFolder(), TRUE, &scan);
@@ -968,6 +868,7 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders) {
 
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   MACRO_LOAD_LEFT left;
+  ClearFolderPictureLeftovers();
   LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, stop);
   if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
   if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);

@@ -211,28 +211,35 @@ struct ST_MACRO_SCAN {
   // When given and true before an entry, the walk ends there (bStopped set).
   bool (*pfnStop)() = nullptr;
   BOOL bStopped = FALSE;
-  // Each sub-folder entered loses the second name of its picture that a
-  // folder rename stopped before its end left (ClearFolderPictureLeftovers).
-  BOOL bClearPictureLeftovers = FALSE;
 };
 
 // A folder rename (RenameMacroFolder) gives the folder's picture
 // (<folder>/<folder>.png) its new name beside the old one, moves the folder,
-// then removes the old name; before it begins it notes in the folder the two
-// names and whether the picture's new name was there already, and removes
-// the note once it has ended. A rename stopped before its end leaves the
-// note and, at most, one of those two names as a second name of the picture.
-// WriteFolderRenameNote: 0 or the errno.
-int WriteFolderRenameNote(const std::string& folder, const std::string& oldName, const std::string& newName,
-                          bool newPictureThere);
-void RemoveFolderRenameNote(const std::string& folder);
-// Ends what a stopped rename left in the folder `name` of the open folder
-// `parentFd`: removes the one name of the picture the note says the rename
-// could have left, when it is the same file as the picture of the folder's
-// name, then the note. Any other name, also a second name of the picture that
-// the user made, stays; without a note nothing is touched. Links are not
-// followed.
-void ClearFolderPictureLeftovers(int parentFd, const std::string& name);
+// then removes the old name; before it begins it writes a note of its own
+// into the data folder (".morvak-rename-<n>", never over another file): the
+// folder's parent as a path below the data folder in a macro root (Mac or
+// BMac), the two names and whether the picture's new name was there
+// already; it removes the note once it has ended. A rename stopped before its
+// end leaves the note and, at most, one of those two names as a second name
+// of the picture. WriteFolderRenameNote: 0 or the errno (EINVAL when the
+// parent lies in no macro root or a name is not one name inside a folder);
+// `notePath` gets the note's path.
+int WriteFolderRenameNote(const std::string& parent, const std::string& oldName, const std::string& newName,
+                          bool newPictureThere, std::string* notePath = nullptr);
+void RemoveFolderRenameNote(const std::string& notePath);
+// Ends what stopped renames left, by the notes in the data folder: removes
+// the one name of the picture a note says its rename could have left, when
+// it is the same file as the picture of the folder's present name, then the
+// note. A note is outside input: only a regular file of this user of at most
+// a few kilobytes is read, never a link, never waiting on a FIFO; its folder
+// must lie in a macro root, reached without following a link below it, and
+// its names must be single names inside that folder. A note that fails any
+// of that is left as it is and touches nothing, as does a note file that an
+// earlier version left in a macro folder itself (".morvak-rename"); a note
+// whose folder is gone goes without touching anything. Any other
+// name, also a second name of the picture that the user made, stays; without
+// a note nothing is touched.
+void ClearFolderPictureLeftovers();
 
 // Loads a folder into a tree and a store (Mac and BMac, by nKind): the macro
 // files of that kind (IsMacroFileName), sub-folders when both descend and the
@@ -296,11 +303,12 @@ int LoadStoredMacroTree(IMacroTree* tree, BOOL subFolders);
 int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 
 // What the main window loads at start: OrgMac, then Mac and BMac with
-// [OPT] MacroDir, each store up to its limit; each sub-folder it enters
-// loses the second name of its picture that a stopped folder rename left
-// (ClearFolderPictureLeftovers). The files left on disk for the limits and
-// those that did not load, with why, which start-up tells the user about; none is deleted. Once `stop` (when given) is true, no further file
-// is read: the load ends with bStopped (the program is ending).
+// [OPT] MacroDir, each store up to its limit; first the pictures' second
+// names that stopped folder renames left go (ClearFolderPictureLeftovers).
+// The files left on disk for the limits and those that did not load, with
+// why, which start-up tells the user about; none is deleted. Once `stop`
+// (when given) is true, no further file is read: the load ends with
+// bStopped (the program is ending).
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros

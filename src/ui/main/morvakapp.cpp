@@ -39,9 +39,13 @@ std::u16string g_strTitleText;  // storage behind gVar.Opt.pszTitle when the tit
 
 // Why start-up cannot go on (a file it cannot do without: which file, in
 // which folder), also on standard error for a start from a terminal.
+// The box is shown before the program's font is made: it writes in the
+// fallback font, as the program would without its own font file, never in
+// an unset one too small to read.
 void ReportStartFailure(const std::string& text) {
   std::fprintf(stderr, "morvak: %s\n", text.c_str());
   g_pfnLog("%s", text.c_str());
+  CreateFallbackFont();
   SysMessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
 }
 
@@ -78,6 +82,7 @@ BOOL CMorvakApp::InitInstance() {
     return FALSE;
   }
   if (!LoadConfiguration()) {
+    CreateFallbackFont();
     SysMessageBox(nullptr, "     Data Init failed.     ", "Error", MB_OK | MB_ICONERROR);
     return FALSE;
   }
@@ -147,6 +152,15 @@ BOOL CMorvakApp::InitInstance() {
       ReportStartFailure(MessageText(u"tc_instance_lock", "The program cannot start: it cannot lock its data "
                                                           "folder against a second start of the program.") +
                          "\n\n" + VisibleName(m_hMutex.Path()) + ": " + FileErrorReason(m_hMutex.Error()));
+      return FALSE;
+    case instance::LockResult::NotOwned:
+      // Another account's lock file says nothing of this user's instance;
+      // the program neither runs beside an instance it cannot rule out nor
+      // ends without a word.
+      ReportStartFailure(MessageText(u"tc_instance_lock_owner",
+                                     "The program cannot start: its lock file belongs to another user account. "
+                                     "Remove that file, then start the program again.") +
+                         "\n\n" + VisibleName(m_hMutex.FailedPath()));
       return FALSE;
   }
   // Only the instance that holds the lock may clear what an earlier run left

@@ -34,7 +34,23 @@ std::string Enciphered(const ST_MACRO& m) {
 class MacroExchangeTest : public StoreTest {
  protected:
   ST_MACRO m_macro = MakeMacro(u"Fire", 0x123, {MakeMacroEvent(0x41, 1, 10), MakeMacroEvent(0x41, 0, 0)});
+  // The notes of folder renames in the data folder, by name.
+  std::vector<std::string> RenameNotes() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.dir()))
+      if (e.path().filename().string().rfind(".morvak-rename", 0) == 0) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
+
+// A file of parts each ended by a NUL but the last, as the program writes
+// the note of a folder rename.
+std::string NoteBytes(std::initializer_list<std::string> parts) {
+  std::string bytes;
+  for (const std::string& p : parts) bytes += (bytes.empty() ? "" : std::string(1, '\0')) + p;
+  return bytes;
+}
 
 TEST_F(MacroExchangeTest, ImportReadsAGoodFileAndRefusesDamagedAndHostileOnes) {
   const std::string good = m_dir.write("in/Fire.mcf", Enciphered(m_macro));
@@ -259,8 +275,8 @@ TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
 // Whenever the program stops during a folder rename (a kill -9 at any moment
 // of renames back and forth), the folder, under its old or its new name,
 // holds its picture under its own name with its bytes; nothing else is left
-// but, at most, the picture's other name and the rename's note, which the
-// next start removes. A second name of the picture that the user made
+// but, at most, the picture's other name and the rename's note in the data
+// folder, which the next start removes. A second name of the picture that the user made
 // survives every stop and every start.
 TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
   gVar.Opt.MacroDir = 1;
@@ -285,7 +301,7 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
     for (const auto& e : std::filesystem::directory_iterator(mac + "/" + name)) {
       const std::string n = e.path().filename().string();
       EXPECT_TRUE(n == "m.mcf" || n == name + ".png" || n == other + ".png" || n == "Old (backup).png" ||
-                  n == ".morvak-rename" || folders::IsTempFileName(n))
+                  folders::IsTempFileName(n))
           << n << " after kill " << kill;
     }
     // The next start.
@@ -299,12 +315,13 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
     std::sort(want.begin(), want.end());
     EXPECT_EQ(left, want) << "after kill " << kill;
     EXPECT_EQ(m_dir.read("Mac/" + name + "/Old (backup).png"), "icon");
+    EXPECT_EQ(RenameNotes(), std::vector<std::string>{}) << "after kill " << kill;
   }
   const std::string now = PathTaken(mac + "/Old") ? "Old" : "New", next = now == "Old" ? "New" : "Old";
   ASSERT_EQ(RenameMacroFolder(mac, now, next), 0);
   EXPECT_EQ(m_dir.read("Mac/" + next + "/" + next + ".png"), "icon");
   EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));
-  EXPECT_FALSE(PathTaken(mac + "/" + next + "/.morvak-rename"));
+  EXPECT_EQ(RenameNotes(), std::vector<std::string>{});
 }
 
 // A folder rename stopped before its end leaves its note and, at most, the
@@ -320,33 +337,33 @@ TEST_F(MacroExchangeTest, TheStartRemovesOnlyThePicturesSecondNameThatAStoppedRe
   const auto secondName = [&](const std::string& picture, const std::string& name) {
     ASSERT_EQ(link(m_dir.file(picture).c_str(), m_dir.file(name).c_str()), 0) << name;
   };
-  const auto note = [&](const std::string& folder, const std::string& from, const std::string& to, bool toThere) {
-    ASSERT_EQ(WriteFolderRenameNote(m_dir.file(folder), from, to, toThere), 0) << folder;
+  const auto note = [&](const std::string& parent, const std::string& from, const std::string& to, bool toThere) {
+    ASSERT_EQ(WriteFolderRenameNote(m_dir.file(parent), from, to, toThere), 0) << parent << "/" << from;
   };
   // Stopped before the move, after it, in a sub-folder, in the recoil-macro tree.
   m_dir.write("Mac/Old/Old.png", "icon");
   m_dir.write("Mac/Old/m.mcf", "m");
   secondName("Mac/Old/Old.png", "Mac/Old/New.png");
-  note("Mac/Old", "Old", "New", false);
-  m_dir.write("Mac/New/New.png", "icon 2");
-  secondName("Mac/New/New.png", "Mac/New/Old.png");
-  note("Mac/New", "Old", "New", false);
+  note("Mac", "Old", "New", false);
+  m_dir.write("Mac/Moved/Moved.png", "icon 2");
+  secondName("Mac/Moved/Moved.png", "Mac/Moved/Before.png");
+  note("Mac", "Before", "Moved", false);
   m_dir.write("Mac/Games/Shooters/Shooters.png", "icon 3");
   secondName("Mac/Games/Shooters/Shooters.png", "Mac/Games/Shooters/Racers.png");
-  note("Mac/Games/Shooters", "Shooters", "Racers", false);
+  note("Mac/Games", "Shooters", "Racers", false);
   m_dir.write("BMac/Guns/Guns.png", "gun");
   secondName("BMac/Guns/Guns.png", "BMac/Guns/Rifles.png");
-  note("BMac/Guns", "Rifles", "Guns", false);
+  note("BMac", "Rifles", "Guns", false);
   // The user's.
   m_dir.write("Mac/Pack/Pack.png", "pack");
   secondName("Mac/Pack/Pack.png", "Mac/Pack/Pack (backup).png");
   m_dir.write("Mac/Kit/Kit.png", "kit");
   secondName("Mac/Kit/Kit.png", "Mac/Kit/Kit (backup).png");
   secondName("Mac/Kit/Kit.png", "Mac/Kit/Tools.png");
-  note("Mac/Kit", "Kit", "Tools", true);
+  note("Mac", "Kit", "Tools", true);
   m_dir.write("Mac/Mine/Mine.png", "mine");
   m_dir.write("Mac/Mine/Copy.png", "mine");
-  note("Mac/Mine", "Mine", "Copy", false);
+  note("Mac", "Mine", "Copy", false);
   secondName("Mac/Mine/Mine.png", "Mac/Mine/Mine.txt");
 
   LoadOrgMacros();
@@ -357,12 +374,84 @@ TEST_F(MacroExchangeTest, TheStartRemovesOnlyThePicturesSecondNameThatAStoppedRe
   EXPECT_EQ(left, (std::vector<std::string>{"BMac/Guns/Guns.png", "Mac/Games/Shooters/Shooters.png",
                                             "Mac/Kit/Kit (backup).png", "Mac/Kit/Kit.png", "Mac/Kit/Tools.png",
                                             "Mac/Mine/Copy.png", "Mac/Mine/Mine.png", "Mac/Mine/Mine.txt",
-                                            "Mac/New/New.png", "Mac/Old/Old.png", "Mac/Old/m.mcf",
+                                            "Mac/Moved/Moved.png", "Mac/Old/Old.png", "Mac/Old/m.mcf",
                                             "Mac/Pack/Pack (backup).png", "Mac/Pack/Pack.png"}));
   EXPECT_EQ(m_dir.read("Mac/Old/Old.png"), "icon");
-  EXPECT_EQ(m_dir.read("Mac/New/New.png"), "icon 2");
+  EXPECT_EQ(m_dir.read("Mac/Moved/Moved.png"), "icon 2");
   EXPECT_EQ(m_dir.read("Mac/Pack/Pack (backup).png"), "pack");
   EXPECT_EQ(m_dir.read("Mac/Mine/Copy.png"), "mine");
+}
+
+// A rename note is outside input: the start acts only on a note that names
+// its folder inside a macro root, reached without a link, and names that
+// stay inside that folder, in a regular file of this user of sane size. A
+// note that names anything else (a path up and out, an absolute path, a
+// folder that is no macro root or lies behind a link, a part missing), and
+// any other thing in a note's place (a link, a FIFO, a file too long, another
+// account's file, a note an earlier version left in the macro folder itself)
+// removes nothing, though the names it gives are second names of a folder's
+// picture; every file and every note stays byte for byte.
+TEST_F(MacroExchangeTest, ARenameNoteThatIsNotTheProgramsOwnRemovesNothing) {
+  gVar.Opt.MacroDir = 1;
+  m_dir.write("Mac/Games/Games.png", "icon");
+  m_dir.write("Mac/Games/m.mcf", "m");
+  const std::string picture = m_dir.file("Mac/Games/Games.png");
+  for (const char* second : {"keep/mine.png", "keep/keep.png", "keep/abs.png", "Mac/Games/Shots.png"}) {
+    std::filesystem::create_directories(std::filesystem::path(m_dir.file(second)).parent_path());
+    ASSERT_EQ(link(picture.c_str(), m_dir.file(second).c_str()), 0) << second;
+  }
+  ASSERT_EQ(symlink(m_dir.path().c_str(), m_dir.file("Mac/Out").c_str()), 0);
+  // Each would remove a second name of the picture if it were taken at its word.
+  const std::string notes[] = {
+      NoteBytes({"Mac", "../keep/mine", "Games", "0"}),
+      NoteBytes({"Mac", m_dir.file("keep/abs"), "Games", "0"}),
+      NoteBytes({"Mac/..", "keep", "mine", "0"}),
+      NoteBytes({"Mac/Games/../..", "keep", "mine", "0"}),
+      NoteBytes({m_dir.path(), "keep", "mine", "0"}),
+      NoteBytes({"keep", "..", "mine", "0"}),
+      NoteBytes({"", "keep", "mine", "0"}),
+      NoteBytes({"Mac//", "Games", "Shots", "0"}),
+      NoteBytes({"Mac/Out", "keep", "mine", "0"}),
+      NoteBytes({"Mac", "Games", "Games", "0"}),
+      NoteBytes({"Mac", "Games", "Shots"}),
+      NoteBytes({"Mac", "Games", "Shots", "0", "x"}),
+      NoteBytes({"Mac", "Games", "Shots", "2"}),
+      NoteBytes({"Mac", "Games", "Shots", "0"}) + std::string(5000, 'x'),
+  };
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (size_t i = 0; i < std::size(notes); ++i) {
+    const std::string name = ".morvak-rename-" + std::to_string(i + 1);
+    m_dir.write(name, notes[i]);
+    kept.emplace_back(name, notes[i]);
+  }
+  // A note as the program writes it, behind a link, and in a FIFO.
+  const std::string good = NoteBytes({"Mac", "Games", "Shots", "0"});
+  m_dir.write("elsewhere", good);
+  ASSERT_EQ(symlink(m_dir.file("elsewhere").c_str(), m_dir.file(".morvak-rename-link").c_str()), 0);
+  ASSERT_EQ(mkfifo(m_dir.file(".morvak-rename-fifo").c_str(), 0600), 0);
+  // Another account's note (root alone can make one).
+  if (geteuid() == 0) {
+    m_dir.write(".morvak-rename-theirs", good);
+    ASSERT_EQ(chown(m_dir.file(".morvak-rename-theirs").c_str(), 4321, 4321), 0);
+    kept.emplace_back(".morvak-rename-theirs", good);
+  }
+  // A note an earlier version left in the macro folder itself.
+  m_dir.write("Mac/Games/.morvak-rename", NoteBytes({"../../keep/mine", "Games", "0"}));
+  kept.emplace_back("Mac/Games/.morvak-rename", NoteBytes({"../../keep/mine", "Games", "0"}));
+  const std::vector<std::string> before = RenameNotes();
+
+  LoadOrgMacros();
+  for (const char* second : {"keep/mine.png", "keep/keep.png", "keep/abs.png", "Mac/Games/Shots.png"})
+    EXPECT_EQ(m_dir.read(second), "icon") << second;
+  EXPECT_EQ(m_dir.read("Mac/Games/Games.png"), "icon");
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(m_dir.read(name), bytes) << name;
+  EXPECT_EQ(RenameNotes(), before);
+  EXPECT_EQ(m_dir.read("elsewhere"), good);
+
+  // A rename goes on beside them, and its own note goes when it has ended.
+  ASSERT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Games", "Shooters"), 0);
+  EXPECT_EQ(m_dir.read("Mac/Shooters/Shooters.png"), "icon");
+  EXPECT_EQ(RenameNotes(), before);
 }
 
 // A picture's new name held by another file in the folder (even one of the

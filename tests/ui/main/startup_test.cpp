@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -749,7 +750,7 @@ TEST_F(Startup, ASignalWhoseSaveFailsIsLoggedWithoutABoxAndEndsWithAFailureStatu
     EXPECT_EQ(c.curidKept, std::filesystem::exists(data.file("MorvakTest/curid.dct")));
   }
   // The lock is free: a new start runs as the only instance.
-  ASSERT_TRUE(std::filesystem::exists(data.file("MorvakTest/.morvak-MUTEX_SELVANX7163.lock")));
+  ASSERT_TRUE(std::filesystem::exists(instance::LockPathFor(data.file("MorvakTest"), "MUTEX_SELVANX7163")));
   std::filesystem::remove_all(data.file("MorvakTest/pro.dct"));
   std::filesystem::remove(desk.file("Log.txt"));
   pid_t pid = Start(desk.file("err.txt"));
@@ -957,16 +958,81 @@ TEST_F(Startup, ALockThatCannotBeTakenStopsTheStartWithItsReason) {
     SCOPED_TRACE(c.what);
     WriteCfg(2);
     prog.write("cfg.ini", c.cfg);
-    const std::string lock = data.file("MorvakTest/.morvak-" + c.lock + ".lock");
+    const std::string lock = instance::LockPathFor(data.file("MorvakTest"), c.lock);
     std::filesystem::create_directories(lock);
     const std::string err = desk.file("err.txt");
     pid_t pid = Start(err);
     EXPECT_TRUE(WaitForText(err, "morvak: " + c.message + "\n\n" + lock + ": " + c.reason, kDeadline))
         << ReadFile(err);
-    EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/" + std::string(".morvak-") + c.lock + ".sock")));
+    EXPECT_FALSE(std::filesystem::exists(instance::SocketPathFor(data.file("MorvakTest"), c.lock)));
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, kDeadline), 1);
     std::filesystem::remove(lock);
+  }
+}
+
+// The data folder in a parent folder that every account may write (mode
+// 1777, as /tmp), where another account's instance holds its lock file
+// beside the data folder. A lock file of another account is never taken for
+// a running instance of this user's program: under the name without a user
+// id (a version before them) it is none of this user's, and the program
+// starts; another account's file at this user's own name stops the start
+// with a message that says why, in the chosen language, never an end
+// without a word. The other account's file keeps its bytes and its owner.
+TEST_F(Startup, AnotherAccountsLockFileBesideTheDataFolderIsNeverTakenForARunningInstance) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another account";
+  constexpr uid_t kOther = 4321;
+  ASSERT_EQ(chmod(data.path().c_str(), 01777), 0);
+  const struct {
+    const char* what;
+    std::string cfg, lockName, file, message;
+  } cases[] = {
+      {"the name without a user id",
+       "[OPT]\nDebug=2\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\n",
+       "MUTEX_SELVANX7163", data.file(".morvak-MorvakTest-MUTEX_SELVANX7163.lock"), ""},
+      {"this user's name",
+       "[OPT]\nDebug=2\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\n",
+       "MUTEX_SELVANX7163", instance::BesideLockPathFor(data.file("MorvakTest"), "MUTEX_SELVANX7163"),
+       "The program cannot start: its lock file belongs to another user account. Remove that file, then start the "
+       "program again."},
+      {"this user's name, German",
+       "[OPT]\nDebug=2\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\nHideDrvOpt=0\nLang1=Deutsch,German\n",
+       "MorvakGamingCenterInstance", instance::BesideLockPathFor(data.file("MorvakTest"), "MorvakGamingCenterInstance"),
+       "Das Programm kann nicht starten: Seine Sperrdatei gehört einem anderen Benutzerkonto. Entfernen Sie diese "
+       "Datei und starten Sie das Programm dann erneut."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteCfg(2);
+    prog.write("cfg.ini", c.cfg);
+    std::filesystem::create_directories(data.file("MorvakTest"));
+    // The other account's instance holds its lock.
+    const int held = open(c.file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0) << c.file;
+    ASSERT_EQ(write(held, "theirs", 6), 6);
+    ASSERT_EQ(fchown(held, kOther, kOther), 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    std::filesystem::remove(desk.file("Log.txt"));
+    const std::string err = desk.file("err.txt");
+    const pid_t pid = Start(err);
+    if (c.message.empty()) {
+      EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(err);
+      EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("ALREADY_EXISTS"), std::string::npos);
+      EXPECT_NE(PostToRunning(WM_CLOSE, 0, c.lockName.c_str()), 0u);
+      EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(err);
+    } else {
+      EXPECT_TRUE(WaitForText(err, "morvak: " + c.message + "\n\n" + c.file + "\n", kDeadline)) << ReadFile(err);
+      kill(pid, SIGTERM);
+      EXPECT_EQ(WaitExit(pid, kDeadline), 1) << "ended with a failure status, not as a second start";
+      EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("ALREADY_EXISTS"), std::string::npos);
+      EXPECT_FALSE(std::filesystem::exists(instance::SocketPathFor(data.file("MorvakTest"), c.lockName)));
+    }
+    close(held);
+    EXPECT_EQ(data.read(std::filesystem::path(c.file).filename().string()), "theirs");
+    struct stat st{};
+    EXPECT_EQ(stat(c.file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOther);
+    std::filesystem::remove(c.file);
   }
 }
 
@@ -1007,6 +1073,14 @@ TEST_F(Startup, ASecondStartHandsItsActivationTokenToTheRunningInstance) {
 // ---- Macro files at start-up, with the simulated mouse ----
 
 namespace {
+
+// A file of parts each ended by a NUL but the last, as the program writes
+// the note of a folder rename.
+std::string NoteBytes(std::initializer_list<std::string> parts) {
+  std::string bytes;
+  for (const std::string& p : parts) bytes += (bytes.empty() ? "" : std::string(1, '\0')) + p;
+  return bytes;
+}
 
 // A macro record as the program writes its file.
 std::string MacroImage(DWORD id, const char16_t* name) {
@@ -1343,7 +1417,10 @@ TEST_F(StartupWithMouse, TheStartRemovesThePicturesSecondNameThatAStoppedFolderR
     ASSERT_EQ(link(data.file("MorvakTest/Mac/Games/Games.png").c_str(),
                    data.file(std::string("MorvakTest/Mac/Games/") + second).c_str()),
               0);
-  ASSERT_EQ(WriteFolderRenameNote(data.file("MorvakTest/Mac/Games"), "Shooters", "Games", false), 0);
+  // The note as the program writes it in its data folder: the parent below
+  // the data folder, the old name, the new name, whether the picture's new
+  // name was there before.
+  data.write("MorvakTest/.morvak-rename-1", NoteBytes({"Mac", "Shooters", "Games", "0"}));
   data.write("MorvakTest/Mac/Games/Copy.png", "icon");
   data.write("MorvakTest/Mac/Games/tap.mcf", MacroImage(0x345678, u"tap"));
   EXPECT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
@@ -1354,4 +1431,73 @@ TEST_F(StartupWithMouse, TheStartRemovesThePicturesSecondNameThatAStoppedFolderR
   EXPECT_EQ(left, (std::vector<std::string>{"Copy.png", "Games (backup).png", "Games.png", "tap.mcf"}));
   EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games.png"), "icon");
   EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games (backup).png"), "icon");
+}
+
+// Notes of folder renames are outside input. A note that names a file
+// outside its folder (a path up and out of it, an absolute path) removes
+// nothing, though that file is a second name of the folder's picture: a
+// note left in a macro folder by an earlier version, and a note in the data
+// folder that names such a file or a folder outside the macro folders.
+// Every file, and every note, stays byte for byte.
+TEST_F(StartupWithMouse, ARenameNoteThatNamesAFileOutsideItsFolderRemovesNothing) {
+  WriteMouseCfg();
+  const std::string keep = data.file("keep");
+  data.write("MorvakTest/Mac/Games/Games.png", "icon");
+  data.write("MorvakTest/Mac/Races/Races.png", "race");
+  data.write("MorvakTest/Mac/Games/tap.mcf", MacroImage(0x345678, u"tap"));
+  std::filesystem::create_directories(keep);
+  for (const auto& [picture, second] : {std::pair<const char*, const char*>{"Games/Games.png", "mine.png"},
+                                        {"Races/Races.png", "abs.png"},
+                                        {"Games/Games.png", "up.png"},
+                                        {"Games/Games.png", "keep.png"},
+                                        {"Games/Games.png", "root.png"}})
+    ASSERT_EQ(link(data.file(std::string("MorvakTest/Mac/") + picture).c_str(), (keep + "/" + second).c_str()), 0);
+  const std::vector<std::pair<std::string, std::string>> notes = {
+      {"MorvakTest/Mac/Games/.morvak-rename", NoteBytes({"../../../keep/mine", "Games", "0"})},
+      {"MorvakTest/Mac/Races/.morvak-rename", NoteBytes({keep + "/abs", "Races", "0"})},
+      {"MorvakTest/.morvak-rename-1", NoteBytes({"Mac", "../../keep/up", "Games", "0"})},
+      {"MorvakTest/.morvak-rename-2", NoteBytes({"Mac/Games/../../..", "keep", "root", "0"})},
+      {"MorvakTest/.morvak-rename-3", NoteBytes({"Mac", keep + "/abs", "Races", "0"})},
+  };
+  for (const auto& [name, bytes] : notes) data.write(name, bytes);
+  EXPECT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
+  for (const char* second : {"mine.png", "up.png", "keep.png", "root.png"})
+    EXPECT_EQ(data.read(std::string("keep/") + second), "icon") << second;
+  EXPECT_EQ(data.read("keep/abs.png"), "race");
+  EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games.png"), "icon");
+  EXPECT_EQ(data.read("MorvakTest/Mac/Races/Races.png"), "race");
+  for (const auto& [name, bytes] : notes) EXPECT_EQ(data.read(name), bytes) << name;
+}
+
+// A FIFO, a socket, a folder or a link in a rename note's place stops
+// nothing: the start neither waits on it nor follows it, the window comes up
+// and the program ends on SIGTERM; each stays as it was, and so does the
+// file the link names and the pictures.
+TEST_F(StartupWithMouse, SomethingElseInARenameNotesPlaceDoesNotStopTheStart) {
+  WriteMouseCfg();
+  data.write("MorvakTest/Mac/Games/Games.png", "icon");
+  ASSERT_EQ(link(data.file("MorvakTest/Mac/Games/Games.png").c_str(),
+                 data.file("MorvakTest/Mac/Games/Shooters.png").c_str()),
+            0);
+  data.write("MorvakTest/Mac/Games/tap.mcf", MacroImage(0x345678, u"tap"));
+  const std::string linked = NoteBytes({"Mac", "Shooters", "Games", "0"});
+  data.write("elsewhere", linked);
+  const std::pair<std::string, std::string> places[] = {
+      {"MorvakTest/Mac/Games/.morvak-rename", "fifo"}, {"MorvakTest/.morvak-rename-1", "fifo"},
+      {"MorvakTest/.morvak-rename-2", "socket"},        {"MorvakTest/.morvak-rename-3", "folder"},
+      {"MorvakTest/.morvak-rename-4", "link"},
+  };
+  for (const auto& [place, kind] : places) {
+    if (kind == "folder")
+      std::filesystem::create_directories(data.file(place));
+    else if (kind == "link")
+      ASSERT_EQ(symlink(data.file("elsewhere").c_str(), data.file(place).c_str()), 0);
+    else
+      ASSERT_TRUE(testsupport::MakeNode(kind, data.file(place))) << place;
+  }
+  EXPECT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
+  for (const auto& [place, kind] : places) EXPECT_EQ(testsupport::KindAt(data.file(place)), kind) << place;
+  EXPECT_EQ(data.read("elsewhere"), linked);
+  EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games.png"), "icon");
+  EXPECT_EQ(data.read("MorvakTest/Mac/Games/Shooters.png"), "icon");
 }
