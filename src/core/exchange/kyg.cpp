@@ -264,12 +264,14 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
 
     const std::string target =
         UniqueMacroPath(folder, r.fileName, r.kind == EXPORT_KIND_BULLET ? ".mcb" : ".mcf", taken);
+    // A record written under a numbered name is named after its file.
+    if (!target.empty()) NameAfterFile(&rec, FromUtf8(FileTitle(target)));
     if (target.empty() || !save_macro_to_file_mcb(&rec, target, IsMacroLocked(&rec))) {
       g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
       unsaved.push_back(r.fileName);
       continue;
     }
-    if (r.leftOut > 0) cut.push_back(r.fileName);
+    if (r.leftOut > 0) cut.push_back(MacroName(&rec));
     CProfileLock lock;
     if (r.kind == EXPORT_KIND_BULLET)
       AddBullet(&rec);

@@ -152,6 +152,8 @@ TEST_F(KygTest, RoundTripToAnotherInstallation) {
     }
   EXPECT_EQ(FilesBelow("OrgMac"), (std::vector<std::string>{"Alpha.mcf", "Alpha_2.mcf", "Bravo.mcb"}));
   ASSERT_EQ(Records(g_MacroList).size(), 2u);
+  // Each record is named after the file it was written to.
+  EXPECT_EQ(MacroName(FindMacro(img.Keys[2][20].dwMacroId)), u"Alpha_2");
   ASSERT_EQ(Records(g_BulletList).size(), 1u);
   EXPECT_EQ(Records(g_BulletList)[0].dwId, img.Keys[1][4].dwMacroId);
   EXPECT_EQ(FileRecord(m_dir.file("OrgMac/Alpha_2.mcf")).dwId, img.Keys[2][20].dwMacroId);

@@ -511,6 +511,24 @@ TEST_F(MacroImportTest, AFolderWithMoreMacrosThanTheStoreTakesCopiesNothing) {
   EXPECT_EQ(m_result.nCopied, 3);
 }
 
+// A folder with no macro file that can be brought in makes no folder at all,
+// and the message says nothing was imported before what was left out.
+TEST_F(MacroImportTest, AFolderWithNothingToImportMakesNoFolder) {
+  m_dir.write("Empty/Empty.png", "icon");
+  m_dir.write("Empty/Sub/junk.mcf", std::string(MACRO_RECORD_SIZE, 'j'));
+  EXPECT_EQ(Import(m_dir.file("Empty")), FolderImport::Nothing);
+  EXPECT_EQ(m_result.nCopied, 0);
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Empty")));
+  EXPECT_EQ(Message(FolderImport::Nothing),
+            "Nothing was imported: Empty holds no macro file that can be imported.\nLeft out:\n"
+            "1 file that did not read as a macro file of 1480 bytes: Empty/Sub/junk.mcf");
+
+  std::filesystem::create_directories(m_dir.file("Bare/inner"));
+  EXPECT_EQ(Import(m_dir.file("Bare")), FolderImport::Nothing);
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Bare")));
+  EXPECT_EQ(Message(FolderImport::Nothing), "Nothing was imported: Bare holds no macro file that can be imported.");
+}
+
 // A folder chosen through a link is the folder it names; links, FIFOs and
 // devices inside are skipped and counted; no copy goes into itself.
 TEST_F(MacroImportTest, TheChosenLinkIsFollowedButNothingInsideIt) {
