@@ -41,6 +41,10 @@ bool SameRecord(const ST_MACRO& a, const ST_MACRO& b) {
   x.dwFlags &= ~MACRO_FLAGS_CHANGED;
   y.dwFlags &= ~MACRO_FLAGS_CHANGED;
   x.BufferID = y.BufferID = 0;
+  // A stored record is named after its file, which an import may have
+  // numbered: the name tells nothing of the macro.
+  std::fill(std::begin(x.szName), std::end(x.szName), u'\0');
+  std::fill(std::begin(y.szName), std::end(y.szName), u'\0');
   return std::memcmp(&x, &y, sizeof x) == 0;
 }
 

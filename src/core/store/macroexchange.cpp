@@ -423,9 +423,12 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
     }
   }
   if (r.nCopied == 0) {
-    // Not one macro file: the folders this import made, empty, go again.
-    for (auto f = plan.folders.rbegin(); f != plan.folders.rend(); ++f) rmdir((r.dest + "/" + *f).c_str());
-    if (!destThere) rmdir(r.dest.c_str());
+    // Not one macro file: the folders this import made, empty, go again
+    // (only empty folders can go, and only those of a folder it made).
+    if (!destThere) {
+      for (auto f = plan.folders.rbegin(); f != plan.folders.rend(); ++f) rmdir((r.dest + "/" + *f).c_str());
+      rmdir(r.dest.c_str());
+    }
     return FolderImport::Nothing;
   }
   // A picture is copied up to the size it was checked at, so that the

@@ -323,10 +323,10 @@ TEST_F(KeyPanelTest, AMacroFileRenamedOnDiskIsNamedAfterItsFileAtEveryDoor) {
 
   auto image = std::make_unique<ST_BKM>();
   BuildBkmImage(*GetCurProfile(), image.get());
-  const std::vector<BKM_RECORD> slots = DecodeBkmSlots(*image);
+  const std::vector<BKM_RECORD> records = DecodeBkmSlots(*image);
   const auto exported =
-      std::find_if(slots.begin(), slots.end(), [](const BKM_RECORD& r) { return r.rec.dwId == kRenamedId; });
-  ASSERT_NE(exported, slots.end());
+      std::find_if(records.begin(), records.end(), [](const BKM_RECORD& r) { return r.rec.dwId == kRenamedId; });
+  ASSERT_NE(exported, records.end());
   EXPECT_EQ(MacroName(&exported->rec), u"Renamed");
 
   // A reload names it the same way; the file was never written.

@@ -1084,31 +1084,6 @@ TEST_F(StartupWithMouse, KeysWhoseMacrosDidNotLoadKeepThemThroughTheShowingAndTh
   EXPECT_EQ(log.find("Macro file not loaded"), std::string::npos) << "a file that is not there is no news";
 }
 
-// A macro file the user renamed on disk (it still holds the name "Original"):
-// the program names the macro after its file, as the macro tree and the
-// user's file manager do, where it puts the macro on the mouse's key, at this
-// start and at the next; the file is left as it is.
-TEST_F(StartupWithMouse, AMacroFileRenamedOnDiskIsNamedAfterItsFile) {
-  WriteMouseCfg();
-  const KeyInfo keys[3] = {PackMacroMsKey(0x345678), PackMacroMsKey(0x345678), PackMacroMsKey(0x345678)};
-  WriteProfile(keys);
-  const std::string image = MacroImage(0x345678, u"Original");
-  data.write("MorvakTest/Mac/Renamed.mcf", image);
-  for (const char* start : {"first start", "next start"}) {
-    SCOPED_TRACE(start);
-    std::filesystem::remove(desk.file("Log.txt"));
-    const pid_t pid = Start(desk.file("err.txt"));
-    const bool sent = WaitForText(desk.file("Log.txt"), "Macro Name= ", kDeadline);
-    kill(pid, SIGTERM);
-    ASSERT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
-    const std::string log = ReadFile(desk.file("Log.txt"));
-    ASSERT_TRUE(sent) << log;
-    EXPECT_NE(log.find("Macro Name= Renamed"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Macro Name= Original"), std::string::npos) << log;
-  }
-  EXPECT_EQ(data.read("MorvakTest/Mac/Renamed.mcf"), image);
-}
-
 // The macro folder a link into a folder that is not mounted, and a recoil
 // macro file cut short: the start tells which were not loaded and why (the
 // log holds each line the message shows), the keys naming them keep them,
