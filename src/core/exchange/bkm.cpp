@@ -261,7 +261,9 @@ std::u16string BkmInvalidMessage(const std::string& path, const std::string& rea
 }
 
 std::u16string ProfilesFullMessage() {
-  return FromUtf8(MessageText(u"tc_profiles_full", "The number of profile has reached it's maximum"));
+  return FromUtf8(MessageText(u"tc_profiles_full",
+                              "The number of profile has reached it's maximum: at most %1 profiles.",
+                              {std::to_string(MAX_PROFILES)}));
 }
 
 std::u16string BkmMacroFolderName(std::u16string_view title) {
@@ -355,7 +357,7 @@ int ExportProfileBkmTo(const PROFILE& profile, const std::string& path, IExchang
 
 DWORD ImportProfileBkm(IExchangeUi& ui) {
   if (g_ProList.GetCount() >= MAX_PROFILES) {
-    ui.MsgBox(ProfilesFullMessage());
+    ui.ErrorBox(ProfilesFullMessage());
     return 0;
   }
   const std::string path = ui.ChooseOpenFile(".bkm");
@@ -365,7 +367,7 @@ DWORD ImportProfileBkm(IExchangeUi& ui) {
 
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   if (g_ProList.GetCount() >= MAX_PROFILES) {
-    ui.MsgBox(ProfilesFullMessage());
+    ui.ErrorBox(ProfilesFullMessage());
     return 0;
   }
   const std::u16string title = FromUtf8(FileTitle(path));
@@ -435,6 +437,8 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     if (!replace) id = NewId();
     const DWORD oldId = r.rec.dwId;
     r.rec.dwId = id;
+    // A record written under a numbered name is named after its file.
+    if (!target.empty()) NameAfterFile(&r.rec, FromUtf8(FileTitle(target)));
     if (target.empty() || !save_macro_to_file_mcb(&r.rec, target, IsMacroLocked(&r.rec))) {
       g_pfnLog("ImportProfileBkm: cannot write %s", target.c_str());
       unsaved.push_back(r.fileName);
@@ -442,7 +446,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
       continue;
     }
     keys.Remap(oldId, id, r.bullet);
-    if (r.leftOut > 0) cut.push_back(r.fileName);
+    if (r.leftOut > 0) cut.push_back(MacroName(&r.rec));
     CProfileLock lock;
     ST_MACRO* stored = replace ? (r.bullet ? FindBullet(id) : FindMacro(id)) : nullptr;
     if (stored) {
@@ -470,7 +474,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     if (added) g_ProList.SetCur(added);
   }
   if (!added) {
-    ui.MsgBox(ProfilesFullMessage());
+    ui.ErrorBox(ProfilesFullMessage());
     return 0;
   }
   g_ProList.SaveProfiles();

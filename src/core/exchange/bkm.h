@@ -156,4 +156,5 @@ std::u16string BkmCreateFailedMessage(const std::string& path, const std::string
 std::u16string BkmExportFailedMessage(const std::string& path, const std::string& reason);
 std::u16string BkmOpenFailedMessage(const std::string& path, const std::string& reason);
 std::u16string BkmInvalidMessage(const std::string& path, const std::string& reason);
+// The refusal of a profile past the list's limit (MAX_PROFILES), naming it.
 std::u16string ProfilesFullMessage();

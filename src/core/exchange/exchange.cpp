@@ -8,6 +8,7 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/keys/defkeys.h"
+#include "core/keys/kbmatrix.h"
 #include "core/keys/keynames.h"
 #include "core/keys/mouserules.h"
 #include "core/store/bulletrules.h"
@@ -88,6 +89,27 @@ std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys) {
     list += (list.empty() ? "" : "; ") + name;
   }
   return FromUtf8(list);
+}
+
+std::u16string KbRecordsList(const std::vector<int>& records) {
+  std::vector<LEFT_OUT_KEY> keys;
+  std::u16string gestures;
+  for (int k : records) {
+    if (k < KB_MATRIX_KEYS) {
+      keys.push_back({-1, 0, k});
+      continue;
+    }
+    gestures += (gestures.empty() ? u"" : u"; ") +
+                FromUtf8(MessageText(u"tc_gest_name", "gesture %1", {std::to_string(k - KB_MATRIX_KEYS + 1)}));
+  }
+  std::u16string list = LeftOutKeysList(keys);
+  if (!gestures.empty()) list += (list.empty() ? u"" : u"; ") + gestures;
+  return list;
+}
+
+std::u16string MacroLimitRefusal(const std::u16string& limit, const std::u16string& key) {
+  if (key.empty()) return limit;
+  return limit + u" " + FromUtf8(MessageText(u"tc_macro_limit_key", "Not changed: %1.", {ToUtf8(key)}));
 }
 
 std::u16string MissingMacrosMessage(const std::u16string& keys) {

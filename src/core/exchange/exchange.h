@@ -85,6 +85,15 @@ std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, int lim
 // mode buttons name it, its key set (1-5) and its number (1-21), as the key
 // panel numbers it; a keyboard key by the caption of its default function.
 std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys);
+// Keyboard keys (slots 0-131) and gestures (KB_MATRIX_KEYS + gesture) named
+// for a message, "; " between them: the keys as LeftOutKeysList names them,
+// then the gestures ("gesture 2").
+std::u16string KbRecordsList(const std::vector<int>& records);
+
+// The refusal to give a key a macro past the macros its device plays:
+// `limit`, the message that names the limit, then the key refused (a name of
+// LeftOutKeysList or KbRecordsList) as not changed.
+std::u16string MacroLimitRefusal(const std::u16string& limit, const std::u16string& key);
 
 // The message of an apply that sent `keys` (a list, LeftOutKeysList) without
 // function because the macro or recoil macro each plays is missing: its file

@@ -41,6 +41,10 @@ bool SameRecord(const ST_MACRO& a, const ST_MACRO& b) {
   x.dwFlags &= ~MACRO_FLAGS_CHANGED;
   y.dwFlags &= ~MACRO_FLAGS_CHANGED;
   x.BufferID = y.BufferID = 0;
+  // A stored record is named after its file, which an import may have
+  // numbered: the name tells nothing of the macro.
+  std::fill(std::begin(x.szName), std::end(x.szName), u'\0');
+  std::fill(std::begin(y.szName), std::end(y.szName), u'\0');
   return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
@@ -264,12 +268,14 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
 
     const std::string target =
         UniqueMacroPath(folder, r.fileName, r.kind == EXPORT_KIND_BULLET ? ".mcb" : ".mcf", taken);
+    // A record written under a numbered name is named after its file.
+    if (!target.empty()) NameAfterFile(&rec, FromUtf8(FileTitle(target)));
     if (target.empty() || !save_macro_to_file_mcb(&rec, target, IsMacroLocked(&rec))) {
       g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
       unsaved.push_back(r.fileName);
       continue;
     }
-    if (r.leftOut > 0) cut.push_back(r.fileName);
+    if (r.leftOut > 0) cut.push_back(MacroName(&rec));
     CProfileLock lock;
     if (r.kind == EXPORT_KIND_BULLET)
       AddBullet(&rec);

@@ -5,6 +5,7 @@
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/kbmacrofit.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/kbmatrix.h"
@@ -52,6 +53,15 @@ std::u16string KbMacroCutMessage(DWORD macroId) {
                               "This macro has %1 events, more than the keyboard holds: it plays the first %2, then "
                               "releases every key still held. The rest is not sent.",
                               {std::to_string(events), std::to_string(held)}));
+}
+
+std::u16string KbMacroLimitText(int record) {
+  const std::u16string limit =
+      FromUtf8(MessageText(u"tc_kb_macro_limit",
+                           "Not enough macro memory on the keyboard: its keys and gestures can play at most %1 "
+                           "different macros.",
+                           {std::to_string(KbMacroLimit())}));
+  return MacroLimitRefusal(limit, KbRecordsList({record}));
 }
 
 KbKeyStore StoreKbKeyFunction(PROFILE* p, int slot, const KeyInfo& record, bool* isDefault) {

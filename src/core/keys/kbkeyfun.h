@@ -34,6 +34,12 @@ int IsKbMacroLimitReached(const PROFILE* profile, int record, const KeyInfo& pic
 // or when the store has no such macro.
 std::u16string KbMacroCutMessage(DWORD macroId);
 
+// The refusal of a macro past the limit on record `record` of the keyboard
+// block (a key slot, or KB_MATRIX_KEYS + a gesture): it names the limit
+// (KbMacroLimit) and the key or gesture (KbRecordsList), which keeps its
+// function.
+std::u16string KbMacroLimitText(int record);
+
 enum class KbKeyStore {
   Ignored,     // no profile, a profile without identifier, or no key
   Unchanged,   // the same key combination is already there

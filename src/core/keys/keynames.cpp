@@ -219,7 +219,7 @@ std::u16string GetKeyFunctionText(const KeyInfo& key) {
     if (!rec)
       return JoinParts(Text(bullet ? "tc_bullet14" : "tc_mac_def"), " - ",
                        FromUtf8(MessageText(u"tc_macro_missing", "missing")));
-    return JoinParts(Text(bullet ? "tc_bullet14" : "tc_mac_def"), " - ", ShownName(U16Str(rec->szName)));
+    return JoinParts(Text(bullet ? "tc_bullet14" : "tc_mac_def"), " - ", ShownName(MacroName(rec)));
   }
   if (type == FUN_TYPE_KEY) {
     if (key.byModifiers == 0 && key.byVk == VK_FN) return u"Fn";

@@ -130,6 +130,17 @@ WORD MacroHeldKey(const MACRO_EVENT& e) {
   return low >= 1 && low <= MACRO_CODE_BUTTON_LAST ? low : 0;
 }
 
+std::u16string MacroName(const ST_MACRO* rec) {
+  return rec ? std::u16string(rec->szName, U16Len(rec->szName, MACRO_NAME_CHARS)) : std::u16string();
+}
+
+void NameAfterFile(ST_MACRO* rec, std::u16string_view title) {
+  if (!rec || title.empty()) return;
+  size_t n = std::min<size_t>(title.size(), MACRO_NAME_CHARS - 1);
+  if (n < title.size() && title[n - 1] >= 0xD800 && title[n - 1] <= 0xDBFF) --n;  // never half a pair
+  U16Copy(rec->szName, title.substr(0, n));
+}
+
 void TerminateMacroRecord(ST_MACRO* rec) {
   if (!rec) return;
   rec->szName[MACRO_NAME_CHARS - 1] = 0;

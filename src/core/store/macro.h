@@ -123,6 +123,20 @@ MACRO_CUT CutMacroEvents(const MACRO_EVENT* events, int longest, const MacroKeyO
 // wheel steps, movements and events without a key.
 WORD MacroHeldKey(const MACRO_EVENT& e);
 
+// A macro's name: the one name the macro tree, the pickers, the key captions,
+// the exports and every message give a macro or recoil macro (a window shows
+// it through ShownName). A record loaded from a file is named after the file
+// (NameAfterFile) and a rename in the editors moves file and record together,
+// so it is the title of the macro's file. Empty for null.
+std::u16string MacroName(const ST_MACRO* rec);
+// Gives a record that a load read from its file the file's title as its name
+// (at most 39 characters, as the loads cut titles): a file the user renamed
+// names its macro by its new name, whatever name the record inside it kept.
+// The file is not written: the next load names the record the same way, and
+// a record the editor writes takes the name with it. A title that is empty
+// leaves the record's name as it is.
+void NameAfterFile(ST_MACRO* rec, std::u16string_view title);
+
 // Makes a record read from outside safe to use: the name is terminated and the
 // last event slot is cleared, so the event list always ends inside the record.
 void TerminateMacroRecord(ST_MACRO* rec);

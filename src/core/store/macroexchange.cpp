@@ -310,6 +310,16 @@ MacroImport ReadImportedMacro(const std::string& path, DWORD mouseMask, ST_MACRO
   return MacroImport::Ok;
 }
 
+std::u16string NamesCutOnImportMessage(const std::vector<CUT_NAME>& names) {
+  if (names.empty()) return {};
+  std::vector<std::string> items;
+  for (const CUT_NAME& n : names)
+    items.push_back(MessageText(u"tc_import_name_cut_item", "%1 (now %2)",
+                                {ToUtf8(ShownName(n.from)), ToUtf8(ShownName(n.to))}));
+  return FromUtf8(MessageText(u"tc_import_name_cut", "These names were longer than %1 characters and were cut: %2",
+                              {std::to_string(MACRO_NAME_CHARS - 1), NameList(items)}));
+}
+
 std::u16string MacrosCutOnImportMessage(const std::vector<std::u16string>& names) {
   std::vector<std::u16string> once;  // a name several macros carry is told once
   std::u16string list;
@@ -396,6 +406,9 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
   if (r.nMacros + rules.nStoreCount > rules.nStoreLimit) return FolderImport::TooMany;
   KeepPicturesWithinBound(plan, r);
 
+  if (plan.macros.empty()) return FolderImport::Nothing;
+  struct stat before{};
+  const bool destThere = lstat(r.dest.c_str(), &before) == 0;
   errno = 0;
   if (!MakeSureFolderExist(r.dest + "/")) {
     r.err = errno ? errno : EIO;
@@ -410,6 +423,15 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
       g_pfnLog("Import folder: %s not written, err=%d", (r.dest + "/" + rel).c_str(), errno);
       Leave(r, &FOLDER_IMPORT::nNotWritten, rel);
     }
+  }
+  if (r.nCopied == 0) {
+    // Not one macro file: the folders this import made, empty, go again
+    // (only empty folders can go, and only those of a folder it made).
+    if (!destThere) {
+      for (auto f = plan.folders.rbegin(); f != plan.folders.rend(); ++f) rmdir((r.dest + "/" + *f).c_str());
+      rmdir(r.dest.c_str());
+    }
+    return FolderImport::Nothing;
   }
   // A picture is copied up to the size it was checked at, so that the
   // pictures together stay within their bound even when one grew since.
@@ -429,6 +451,7 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
   const bool bullets = rules.nKind == MACRO_KIND_BULLET;
   switch (status) {
     case FolderImport::Ok: break;
+    case FolderImport::Nothing: break;
     case FolderImport::IntoItself: return FolderIntoItselfMessage();
     case FolderImport::TooMany: return bullets ? BulletStoreFullText() : MacroStoreFullText();
     case FolderImport::TooDeep:
@@ -442,8 +465,16 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
                                 FileErrorReason(r.err));
   }
   const std::u16string cut = r.cut.empty() ? std::u16string() : MacrosCutOnImportMessage(r.cut);
-  if (r.Left() == 0) return cut;
-  std::string text = MessageText(u"tc_folder_left", "Not everything in the folder was imported:");
+  std::string text;
+  if (status == FolderImport::Nothing) {
+    text = MessageText(u"tc_folder_none", "Nothing was imported: %1 holds no macro file that can be imported.",
+                       {VisibleName(LastPathName(r.dest))});
+    if (r.Left() == 0) return FromUtf8(text);
+    text += "\n" + MessageText(u"tc_folder_none_left", "Left out:");
+  } else {
+    if (r.Left() == 0) return cut;
+    text = MessageText(u"tc_folder_left", "Not everything in the folder was imported:");
+  }
   // The entries left out of one count, named below the chosen folder (none
   // where only the count is known).
   const std::string chosen = LastPathName(r.dest);

@@ -86,6 +86,10 @@ std::u16string MacrosCutOnImportMessage(const std::vector<std::u16string>& names
 // whole, the editor keeps their first `most` events once one is edited.
 std::u16string MacrosLongerThanEditorMessage(int most, const std::vector<std::u16string>& names);
 
+// The message that tells the names an import cut, each with its new name
+// (empty when none), in the language of the loaded text file.
+std::u16string NamesCutOnImportMessage(const std::vector<CUT_NAME>& names);
+
 struct FOLDER_IMPORT {
   std::string dest;      // the new folder: destParent/<name>
   int nMacros = 0;       // macro files found
@@ -117,6 +121,7 @@ enum class FolderImport {
   IntoItself,  // the destination is the chosen folder or lies inside it
   TooMany,     // the store would hold more than its limit: nothing copied
   TooDeep,     // the new folder itself would lie deeper than the tree holds
+  Nothing,     // no macro file could be brought in: no folder made, see the counts
 };
 
 // The folder the user chose, as the folder it names when it is a symbolic
@@ -132,7 +137,9 @@ constexpr size_t MACRO_IMPORT_PICTURES_MAX_BYTES = size_t(8) << 20;
 // copies only what passed, a macro file as the bytes that were checked.
 // The new folder is made, and of the folders below it only those that a
 // macro file is copied into, itself or below it: an empty folder, or one of
-// other files only, is no macro data and never becomes a tree item.
+// other files only, is no macro data and never becomes a tree item. When no
+// macro file passes (or none could be written), nothing stays: the folders
+// the import made are removed again, and Nothing tells it.
 // Besides the macro files only what the tree shows is copied: the picture of
 // each folder made (<folder>/<folder>.png), at most MACRO_COPY_MAX_BYTES each
 // and MACRO_IMPORT_PICTURES_MAX_BYTES together. Links, hidden folders ('.' or
@@ -144,7 +151,8 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
 // The one message that tells what a folder import did not import and why,
 // naming the files and folders left out (each as <chosen folder>/<path>, the
 // first ten of a kind and how many more) (empty when it imported
-// everything), or why it imported nothing: past the
+// everything), or why it imported nothing: no macro file that could be
+// brought in (with what was left out), past the
 // store's limit the limit message of the editors (MacroStoreFullText,
 // BulletStoreFullText); a folder that could not be opened or made with its
 // path and the reason. In the language of the loaded text file.

@@ -735,9 +735,11 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
         continue;
       }
       const std::u16string title = Title(fileName);
+      if (fileName != name && scan->pCutNames) scan->pCutNames->push_back({FullTitle(name), title});
       if (!treeOnly) {  // `rec` holds the whole record here
         const bool renumbered = PrepareLoaded(&rec, scan->bNewId, scan->bStore);
-        if (scan->bRename && !IEquals(U16Str(rec.szName), title)) U16Copy(rec.szName, title);
+        // A record joining a store is named after its file, as is a renamed copy.
+        if (scan->bStore || scan->bRename) NameAfterFile(&rec, title);
         if (renumbered && !scan->bNewId) WriteBackRenumbered(&rec, folder + fileName);
         if (scan->bStore) {
           if (bullets)
@@ -746,9 +748,12 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
             AddMacro(&rec);
         }
       }
-      const bool offered = !scan->bStoredOnly || (bullets ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) != nullptr;
-      if (scan->pTree && offered)
-        scan->pTree->InsertItemFromFile(parent, FALSE, FALSE, std::string(), title, rec.dwId, 0, 5);
+      // A picker offers a stored record by its name, which the key's caption
+      // then shows.
+      const ST_MACRO* stored = scan->bStoredOnly ? (bullets ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) : nullptr;
+      if (scan->pTree && (!scan->bStoredOnly || stored))
+        scan->pTree->InsertItemFromFile(parent, FALSE, FALSE, std::string(), stored ? MacroName(stored) : title,
+                                        rec.dwId, 0, 5);
     } else if (S_ISDIR(st.st_mode)) {
       if (name[0] == '.' || name[0] == '$') continue;
       if (!(scan->bFolder && descend)) continue;
@@ -815,6 +820,7 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_L
     ST_MACRO rec;
     if (!ReadLoadedFile(dfd, folder, name, st, &rec, notLoaded)) continue;
     if (!registerFlag) continue;
+    if (IsWellFormedUtf8(name) && IsHeldFileName(Title(name))) NameAfterFile(&rec, Title(name));
     if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + name);
     if ((kind == MACRO_KIND_BULLET ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
   }
@@ -1154,6 +1160,7 @@ int EnumBulletEntry(const std::string& folderIn, const std::string& name, ST_MAC
       TerminateMacroRecord(&rec);
       const std::string fileName = ShortenLongTitle(dfd, folder, name);
       if (!fileName.empty()) {
+        NameAfterFile(&rec, Title(fileName));
         if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + fileName);
         if (AddBullet(&rec)) {
           added = 1;

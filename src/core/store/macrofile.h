@@ -188,13 +188,19 @@ struct MACRO_NOT_LOADED {
 // follows the file's name.
 std::string MacroNotLoadedText(MacroNotLoaded why);
 
+// A file title a walk or an import cut to the 39 characters a name holds:
+// the title it had and the name the macro has now.
+struct CUT_NAME {
+  std::u16string from, to;
+};
+
 struct ST_MACRO_SCAN {
   IMacroTree* pTree;      // null: no tree
   HTREEITEM hParent;      // item the entries are added under (TVI_ROOT for the top)
   BOOL bNewId;            // give every record a fresh identifier (and mark it changed)
   BOOL bFolder;           // descend into sub-folders
   BOOL bStore;            // add the records to the store
-  BOOL bRename;           // make each record's name its file title
+  BOOL bRename;           // name each record after its file (NameAfterFile), as bStore does
   int nKind = MACRO_KIND_MACRO;
   BOOL bStoredOnly = FALSE;  // tree only: leaves only for records its store holds
   // With bStore: no record joins the store once it holds this many (0: no
@@ -208,6 +214,8 @@ struct ST_MACRO_SCAN {
   void* pEachFileUser = nullptr;
   // When given: the files and folders the walk found and did not load.
   std::vector<MACRO_NOT_LOADED>* pNotLoaded = nullptr;
+  // When given: the files the walk moved to a shorter name, as title pairs.
+  std::vector<CUT_NAME>* pCutNames = nullptr;
   // When given and true before an entry, the walk ends there (bStopped set).
   bool (*pfnStop)() = nullptr;
   BOOL bStopped = FALSE;
@@ -252,7 +260,9 @@ void ClearFolderPictureLeftovers();
 // A file whose title is longer than 39 characters is renamed to its cut
 // title first, or to the first free of its numbered names when another file
 // has that, so that item, record and file name one file. Symbolic links are
-// not followed. With a store limit, the files past it are left out and
+// not followed. A record that joins a store is named after its file
+// (NameAfterFile); a tree of stored records (bStoredOnly) shows each leaf by
+// its record's name (MacroName). With a store limit, the files past it are left out and
 // counted (nLimitLeft). Every file and folder the walk would have loaded and
 // did not goes to pNotLoaded with the reason. A walk that only fills a tree
 // (no store, no new identifiers, no renaming) takes the identifier and mouse
@@ -270,7 +280,7 @@ int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* sca
 // joins the recoil-macro store, with the rules of the store's walk (a new
 // identifier written back when its own is 0 or taken, no buffer number, a
 // title longer than 39 characters moved to its cut name), and becomes a leaf
-// named after its title. Symbolic links are not followed; every entry is
+// that, like its record, is named after its title. Symbolic links are not followed; every entry is
 // logged ("Enum: <path>"). 1 when an item or a record was added, else 0.
 int EnumBulletEntry(const std::string& folder, const std::string& name, ST_MACRO_SCAN* scan);
 
@@ -286,7 +296,8 @@ struct MACRO_LOAD_LEFT {
 
 // The flat folder OrgMac: every recoil-macro and macro file (IsMacroFileName;
 // sub-folders not searched) into the recoil-macro or macro store, each store
-// up to its limit; the files past it are counted in `left`, and those that
+// up to its limit, each record named after its file (NameAfterFile); the
+// files past it are counted in `left`, and those that
 // did not load listed there. The walk ends before the next file once `stop`
 // (when given) is true. Returns the number of records added.
 int LoadMacroFolder(const std::string& folder, BOOL registerFlag, MACRO_LOAD_LEFT* left = nullptr,

@@ -170,7 +170,7 @@ LRESULT CGestDlg::OnMenuPick(WPARAM wValue, LPARAM) {
   const KeyInfo k = KbGestureKeyFromPick(value, combo, macro);
   // A macro past the keyboard's buffers is refused, as on a key.
   if (IsKbMacroLimitReached(GetCurProfile(), KB_MATRIX_KEYS + g, k)) {
-    MsgBox(GetSafeHwnd(), g_Text.tc_msg(26));
+    ErrorBox(GetSafeHwnd(), KbMacroLimitText(KB_MATRIX_KEYS + g));
     return 1;
   }
   SetGestureKey(g, k);

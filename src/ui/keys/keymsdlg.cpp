@@ -13,6 +13,7 @@
 #include "core/device/families.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/comboinfo.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
@@ -291,11 +292,15 @@ void CKeyMsDlg::PauseMainPreview(int pause) {
   if (g_hMainWnd) SendMessage(g_hMainWnd, WM_PAUSE_PREVIEW, static_cast<WPARAM>(pause), 0);
 }
 
-void CKeyMsDlg::Refuse(MsRefusal r) {
-  // A macro past the mouse's buffers is told with the limit it passed.
+void CKeyMsDlg::Refuse(MsRefusal r, int k) {
+  // A macro past the mouse's buffers is told with the limit it passed and
+  // the key that keeps its function.
   const std::u16string text =
-      r == MsRefusal::MacroCapacity ? MacroCapacityText(MsMacroCapacity(gVar.Opt.MsFw)) : MsRefusalText(r);
-  if (!text.empty()) MsgBox(GetSafeHwnd(), text);
+      r == MsRefusal::MacroCapacity
+          ? MacroLimitRefusal(MacroCapacityText(MsMacroCapacity(gVar.Opt.MsFw)),
+                              k < 0 ? std::u16string() : LeftOutKeysList({{m_nShownMode, m_nShownSet, k}}))
+          : MsRefusalText(r);
+  if (!text.empty()) ErrorBox(GetSafeHwnd(), text);
 }
 
 bool CKeyMsDlg::BuildPick(DWORD value, int k, KeyInfo* out, bool* gunOption, BYTE* option) {
@@ -428,7 +433,7 @@ bool CKeyMsDlg::StoreKey(CPngBtn* button, const KeyInfo& r, const BYTE* option) 
   });
   if (result == MsRefusal::NoProfile) return false;
   if (result != MsRefusal::None) {
-    Refuse(result);
+    Refuse(result, k);
     return false;
   }
   ShowKeyCaption(*button, caption);

@@ -94,7 +94,9 @@ class CKeyMsDlg : public CDevPanel {
   // Pauses the previews of the page around a modal dialog (the main window
   // pauses its picture, this panel included).
   void PauseMainPreview(int pause);
-  void Refuse(MsRefusal r);
+  // The message of a refusal, under the error picture; `k`, the key refused
+  // (-1: none), is named where the refusal is the macro limit.
+  void Refuse(MsRefusal r, int k = -1);
   // The record a pick becomes, after the dialog it needs; false when the
   // pick stores nothing.
   bool BuildPick(DWORD value, int key, KeyInfo* out, bool* gunOption, BYTE* option);

@@ -813,7 +813,7 @@ void CBulletDlg::ExportBulletFile(bool locked) {
   const ST_MACRO* m = CurrentBullet();
   if (!m) return;
   CQtExchangeUi ui(this);
-  const std::string file = ui.ChooseSaveFile(CutTitle(U16Str(m->szName)) + u".mcb", ".mcb");
+  const std::string file = ui.ChooseSaveFile(CutTitle(MacroName(m)) + u".mcb", ".mcb");
   if (file.empty()) return;
   // The copy gets an identifier of its own; the stored record is unchanged.
   ST_MACRO copy;

@@ -16,7 +16,7 @@ void CMacroDlg::ExportMacro() {
   std::string source;
   if (!item || !rec || !m_tree.ItemPath(item, source)) return;
   CQtExchangeUi ui(this);
-  const std::string dest = ui.ChooseSaveFile(U16Str(rec->szName) + u".mcf", ".mcf");
+  const std::string dest = ui.ChooseSaveFile(MacroName(rec) + u".mcf", ".mcf");
   if (dest.empty()) return;
   if (const int err = ExportMacroFileTo(source, dest)) {
     g_pfnLog("ExportMacro: copy file err=0x%x", unsigned(err));

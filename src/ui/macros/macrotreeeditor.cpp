@@ -11,6 +11,7 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/exchange/exchange.h"  // FileTitle
 #include "core/store/macroexchange.h"
 #include "core/store/macroids.h"
 #include "core/store/macrorules.h"
@@ -255,7 +256,7 @@ HTREEITEM CMacroTreeEditor::AddRecordItem(HTREEITEM parent, const ST_MACRO& rec,
     if (!m_kind.add(&rec)) return nullptr;
   }
   const HTREEITEM item =
-      m_tree.InsertItem(parent, select ? TRUE : FALSE, FALSE, nullptr, FALSE, U16Str(rec.szName), rec.dwId, 0, 5);
+      m_tree.InsertItem(parent, select ? TRUE : FALSE, FALSE, nullptr, FALSE, MacroName(&rec), rec.dwId, 0, 5);
   if (!item) {
     CProfileLock lock;
     m_kind.remove(rec.dwId);
@@ -276,7 +277,7 @@ BOOL CMacroTreeEditor::AddAtTop(const ST_MACRO* rec) {
   }
   // Selection and record view stay: nothing is clicked.
   CMacroTreeView view(&m_tree);
-  std::u16string name = U16Str(rec->szName);
+  std::u16string name = MacroName(rec);
   if (view.EnumChildren(TVI_ROOT, CompareItemName, &name, FALSE)) return FALSE;
   return AddRecordItem(TVI_ROOT, *rec, false) ? TRUE : FALSE;
 }
@@ -438,7 +439,10 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   const HTREEITEM item = AddRecordItem(parent, rec);
   if (item) FlushItem(item);
   if (!item) return item;
-  std::u16string told = leftOut > 0 ? MacrosCutOnImportMessage({name}) : std::u16string();
+  // A title longer than a name is told with the name the macro got.
+  const std::u16string title = FromUtf8(FileTitle(file));
+  std::u16string told = title != name ? NamesCutOnImportMessage({{title, name}}) : std::u16string();
+  if (leftOut > 0) told += (told.empty() ? u"" : u"\n") + MacrosCutOnImportMessage({name});
   const std::u16string longer = LongerThanEditorKeeps({item});
   if (!longer.empty()) told += (told.empty() ? u"" : u"\n") + longer;
   if (!told.empty()) MsgBox(OwnerHwnd(), told);
@@ -462,6 +466,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
                                  FolderLevelsBelow(m_tree, parent)};
   FOLDER_IMPORT copied;
   const FolderImport status = ImportMacroFolderInto(chosen, dest, rules, &copied);
+  // Nothing brought in leaves no folder, in the tree or on disk.
   if (status != FolderImport::Ok) {
     ErrorBox(OwnerHwnd(), FolderImportMessage(status, copied, rules));
     return;
@@ -478,6 +483,8 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
   // then the progress closes, and only then is anything told.
   CMacroTreeView view(&m_tree);
   ST_MACRO_SCAN scan{&view, item, TRUE, m_bMacroDir ? TRUE : FALSE, TRUE, TRUE, m_kind.nKind};
+  std::vector<CUT_NAME> cutNames;
+  scan.pCutNames = &cutNames;
   std::vector<MACRO_UNWRITTEN> failed;
   {
     CImportProgress progress(&m_owner);
@@ -493,12 +500,19 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
     WriteLeaves(LeavesOf(item), failed);
   }
   TellUnwritten(failed);
-  if (scan.bLimitHit) MsgBox(OwnerHwnd(), m_kind.fullText());
+  if (scan.bLimitHit) ErrorBox(OwnerHwnd(), m_kind.fullText());
   m_tree.update();
-  std::u16string left = FolderImportMessage(status, copied, rules);
+  // What was left out is a warning; names cut and macros longer than the
+  // editor keeps are told as news.
+  const std::u16string left = FolderImportMessage(status, copied, rules);
+  std::u16string told = NamesCutOnImportMessage(cutNames);
   const std::u16string longer = LongerThanEditorKeeps(LeavesOf(item));
-  if (!longer.empty()) left += (left.empty() ? u"" : u"\n") + longer;
-  if (!left.empty()) MsgBox(OwnerHwnd(), left);
+  if (!longer.empty()) told += (told.empty() ? u"" : u"\n") + longer;
+  if (!left.empty()) {
+    ErrorBox(OwnerHwnd(), told.empty() ? left : left + u"\n" + told);
+  } else if (!told.empty()) {
+    MsgBox(OwnerHwnd(), told);
+  }
 }
 
 void CMacroTreeEditor::ExportFolder(bool locked) {

@@ -299,6 +299,11 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind, int page) {
 
 bool IsEmptyProfileName(std::u16string_view entry) { return IsBlankName(entry); }
 
+std::u16string ProfileDeleteQuestion(const PROFILE& profile) {
+  return FromUtf8(MessageText(u"tc_profile_delete", "Delete the profile \"%1\"?",
+                              {ToUtf8(ShownName(U16View(profile.szName, PROFILE_NAME_CHARS)))}));
+}
+
 std::u16string MacroNotLoadedReason(MacroNotLoaded why) { return FromUtf8(MacroNotLoadedText(why)); }
 
 std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& list) {

@@ -164,6 +164,10 @@ std::vector<MENU_ROW> BuildProfileMenu(int kind, int page = DEV_MOUSE);
 // as typed, blanks around it included.
 bool IsEmptyProfileName(std::u16string_view entry);
 
+// The question before a profile is deleted: it names the profile as the
+// profile selector shows it.
+std::u16string ProfileDeleteQuestion(const PROFILE& profile);
+
 // The profile list from pro.dct and curid.dct, with [OPT] ProfileNum fresh
 // profiles (never past twelve) when no profile loaded; makes and returns the
 // current profile: the one curid.dct names, else the first. Saves nothing but

@@ -287,7 +287,7 @@ void CMorvakDlg::OnReset() {
 
 void CMorvakDlg::OnAddProfile() {
   if (g_ProList.GetCount() >= MAX_PROFILES) {
-    MsgBox(Self(), ProfilesFullMessage());
+    ErrorBox(Self(), ProfilesFullMessage());
     return;
   }
   CPreviewPause pause(this);
@@ -325,9 +325,10 @@ void CMorvakDlg::OnDeleteProfile() {
     MsgBox(Self(), g_Text.tc_msg(8));
     return;
   }
-  if (ConfirmBox(Self(), g_Text.tc_msg(6)) != IDOK) return;
   PROFILE* p = GetCurProfile();
   if (!p) return;
+  if (ConfirmBox(Self(), ProfileDeleteQuestion(*p)) != IDOK) return;
+  if (p != GetCurProfile()) return;
   {
     CProfileLock edit;
     g_ProList.RemoveById(p->dwId);

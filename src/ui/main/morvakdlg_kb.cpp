@@ -66,7 +66,7 @@ int CMorvakDlg::SetKbKeyFunction(const KeyInfo& record) {
   });
   switch (stored) {
     case KbKeyStore::MacroLimit:
-      MsgBox(GetSafeHwnd(), g_Text.tc_msg(26));
+      ErrorBox(GetSafeHwnd(), KbMacroLimitText(slot));
       return 1;
     case KbKeyStore::Unchanged:
       return 0;

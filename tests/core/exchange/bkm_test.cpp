@@ -521,7 +521,7 @@ TEST_F(BkmHostileTest, Table) {
            g_ProList.AddProfile(&p);
          }
        },
-       "The number of profile has reached it's maximum",
+       "The number of profile has reached it's maximum: at most 12 profiles.",
        [](const PROFILE*, BkmHostileTest*) { EXPECT_EQ(g_ProList.GetCount(), 12u); }},
       {"an undecodable slot",
        [](std::string& b, std::string&, BkmHostileTest* t) {
@@ -610,7 +610,9 @@ TEST_F(BkmTest, FullListAsksForNoFile) {
   m_ui.openPath = m_dir.file("x.bkm");
   EXPECT_EQ(ImportProfileBkm(m_ui), 0u);
   EXPECT_EQ(m_ui.opens, 0);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"The number of profile has reached it's maximum"});
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{u"The number of profile has reached it's maximum: at most 12 profiles."});
+  EXPECT_EQ(m_ui.errors, m_ui.messages) << "under the error picture";
 }
 
 // A file named like a folder the start-up walk passes over (".Game.bkm",
@@ -672,8 +674,17 @@ TEST_F(BkmTest, MacrosOfTheSameNameEachKeepAFileOfTheirOwn) {
   EXPECT_EQ(m_ui.questions, std::vector<std::u16string>{});
   EXPECT_EQ(FilesBelow("Mac"),
             (std::vector<std::string>{"Same/Alpha.mcf", "Same/Alpha_2.mcf", "Same/Charlie.mcf"}));
+  // Each record is named after its file, at once and after the restart.
+  const auto names = [id] {
+    const PROFILE* q = g_ProList.FindById(id);
+    if (!q) return std::vector<std::u16string>{};
+    return std::vector<std::u16string>{MacroName(FindMacro(q->Ms.Mode[0].Keys[0][2].dwMacroId)),
+                                       MacroName(FindMacro(q->Ms.Mode[1].Keys[0][7].dwMacroId))};
+  };
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"Alpha", u"Alpha_2"}));
 
   Restart();
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"Alpha", u"Alpha_2"}));
   const PROFILE* p = g_ProList.FindById(id);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});

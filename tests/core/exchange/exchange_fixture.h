@@ -29,6 +29,11 @@ class ScriptedUi : public IExchangeUi {
     return openPath;
   }
   void MsgBox(const std::u16string& text) override { messages.push_back(text); }
+  // A message of a failure is a message too; `errors` tells which were.
+  void ErrorBox(const std::u16string& text) override {
+    messages.push_back(text);
+    errors.push_back(text);
+  }
   bool AskYesNo(const std::u16string& text) override {
     questions.push_back(text);
     return answer;
@@ -39,7 +44,7 @@ class ScriptedUi : public IExchangeUi {
   int opens = 0;
   std::u16string offeredName;
   std::string offeredExt;
-  std::vector<std::u16string> messages, questions;
+  std::vector<std::u16string> messages, questions, errors;
 };
 
 class MouseDefaults : public IProfileDefaults {

@@ -152,6 +152,8 @@ TEST_F(KygTest, RoundTripToAnotherInstallation) {
     }
   EXPECT_EQ(FilesBelow("OrgMac"), (std::vector<std::string>{"Alpha.mcf", "Alpha_2.mcf", "Bravo.mcb"}));
   ASSERT_EQ(Records(g_MacroList).size(), 2u);
+  // Each record is named after the file it was written to.
+  EXPECT_EQ(MacroName(FindMacro(img.Keys[2][20].dwMacroId)), u"Alpha_2");
   ASSERT_EQ(Records(g_BulletList).size(), 1u);
   EXPECT_EQ(Records(g_BulletList)[0].dwId, img.Keys[1][4].dwMacroId);
   EXPECT_EQ(FileRecord(m_dir.file("OrgMac/Alpha_2.mcf")).dwId, img.Keys[2][20].dwMacroId);
@@ -159,7 +161,8 @@ TEST_F(KygTest, RoundTripToAnotherInstallation) {
 }
 
 // A file's macro longer than a record holds (all 171 slots) is stored cut,
-// ending with Shift released, and named; its recoil macro keeps its clicks.
+// ending with Shift released, and named by each file it went to; its recoil
+// macro keeps its clicks.
 TEST_F(KygTest, AMacroLongerThanItsRecordIsStoredEndingWithEveryKeyReleasedAndNamed) {
   UseTexts("English");
   MakeProfile();
@@ -173,7 +176,7 @@ TEST_F(KygTest, AMacroLongerThanItsRecordIsStoredEndingWithEveryKeyReleasedAndNa
   EXPECT_EQ(m_ui.messages,
             std::vector<std::u16string>{
                 u"These macros hold more events than a macro keeps (170): each keeps its beginning and now ends by "
-                u"releasing every key and button it still held there; the rest was not imported: Alpha"});
+                u"releasing every key and button it still held there; the rest was not imported: Alpha, Alpha_2"});
   const auto macros = Records(g_MacroList), bullets = Records(g_BulletList);
   ASSERT_EQ(macros.size(), 2u);
   ASSERT_EQ(bullets.size(), 1u);

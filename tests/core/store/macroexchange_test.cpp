@@ -535,8 +535,10 @@ TEST_F(MacroImportTest, AHugeSparseFileIsRefusedByItsSizeInEveryCopy) {
 
   MACRO_IMPORT_RULES bullets;
   bullets.nKind = MACRO_KIND_BULLET;
-  ASSERT_EQ(ImportMacroFolderInto(m_dir.file("Pack"), m_dir.file("BMac"), bullets, &m_result), FolderImport::Ok);
-  EXPECT_FALSE(PathTaken(m_dir.file("BMac/Pack/huge.mcb")));
+  // No recoil-macro file to bring in: no folder either.
+  ASSERT_EQ(ImportMacroFolderInto(m_dir.file("Pack"), m_dir.file("BMac"), bullets, &m_result),
+            FolderImport::Nothing);
+  EXPECT_FALSE(PathTaken(m_dir.file("BMac/Pack")));
 
   // Export copies and single copies: refused, nothing written.
   FOLDER_COPY copied;
@@ -598,6 +600,24 @@ TEST_F(MacroImportTest, AFolderWithMoreMacrosThanTheStoreTakesCopiesNothing) {
   rules.nStoreCount = 1997;
   EXPECT_EQ(Import(m_dir.file("Few"), rules), FolderImport::Ok);
   EXPECT_EQ(m_result.nCopied, 3);
+}
+
+// A folder with no macro file that can be brought in makes no folder at all,
+// and the message says nothing was imported before what was left out.
+TEST_F(MacroImportTest, AFolderWithNothingToImportMakesNoFolder) {
+  m_dir.write("Empty/Empty.png", "icon");
+  m_dir.write("Empty/Sub/junk.mcf", std::string(MACRO_RECORD_SIZE, 'j'));
+  EXPECT_EQ(Import(m_dir.file("Empty")), FolderImport::Nothing);
+  EXPECT_EQ(m_result.nCopied, 0);
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Empty")));
+  EXPECT_EQ(Message(FolderImport::Nothing),
+            "Nothing was imported: Empty holds no macro file that can be imported.\nLeft out:\n"
+            "1 file that did not read as a macro file of 1480 bytes: Empty/Sub/junk.mcf");
+
+  std::filesystem::create_directories(m_dir.file("Bare/inner"));
+  EXPECT_EQ(Import(m_dir.file("Bare")), FolderImport::Nothing);
+  EXPECT_FALSE(PathTaken(m_dir.file("Mac/Bare")));
+  EXPECT_EQ(Message(FolderImport::Nothing), "Nothing was imported: Bare holds no macro file that can be imported.");
 }
 
 // A folder chosen through a link is the folder it names; links, FIFOs and
@@ -934,9 +954,9 @@ TEST_F(MacroImportTest, AFolderImportNamesTheFilesItLeftOutInEitherLanguage) {
   // Twelve of one kind: ten named, two counted.
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
   for (int i = 0; i < 12; ++i) m_dir.write(StrFormat("Many/d%02d.mcf", i), "short");
-  ASSERT_EQ(Import(m_dir.file("Many")), FolderImport::Ok);
-  EXPECT_EQ(Message(FolderImport::Ok),
-            "Not everything in the folder was imported:\n"
+  ASSERT_EQ(Import(m_dir.file("Many")), FolderImport::Nothing);
+  EXPECT_EQ(Message(FolderImport::Nothing),
+            "Nothing was imported: Many holds no macro file that can be imported.\nLeft out:\n"
             "12 files that did not read as macro files of 1480 bytes: Many/d00.mcf, Many/d01.mcf, Many/d02.mcf, "
             "Many/d03.mcf, Many/d04.mcf, Many/d05.mcf, Many/d06.mcf, Many/d07.mcf, Many/d08.mcf, Many/d09.mcf and 2 "
             "more");

@@ -206,6 +206,7 @@ class MacroFolderTest : public MacroFileTest {
     MacroFileTest::SetUp();
     gVar.Opt.MacroHasMsKey = 0x7F;
     Put("Mac/a.mcf", MakeMacro(u"a", 0x11));
+    // Renamed on disk: its record joins the store named after the file.
     Put("Mac/b.b.mcf", MakeMacro(u"other name", 0x12), Form::Legacy);
     Put("Mac/x.MCF", MakeMacro(u"x", 0x13));                      // upper-case: not a macro file
     Put("Mac/Beta.mcf", MakeMacro(u"Beta", 0x1C));                // sorted without regard to case
@@ -232,7 +233,7 @@ class MacroFolderTest : public MacroFileTest {
 
 TEST_F(MacroFolderTest, WithoutSubFoldersOnlyTheTopLevelLoads) {
   EXPECT_EQ(LoadMacroTree(nullptr, FALSE, TRUE), 1);
-  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"other name", u"Beta"}));
+  EXPECT_EQ(Names(g_MacroList), (std::vector<std::u16string>{u"a", u"b.b", u"Beta"}));
   EXPECT_EQ(LoadBulletTree(nullptr, FALSE, TRUE), 1);
   EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"r1"}));
 }
@@ -387,11 +388,11 @@ TEST_F(MacroFolderTest, NewIdentifierAndRenameFlags) {
     EXPECT_NE(m->dwFlags & MACRO_FLAG_SETTINGS_CHANGED, 0u);
   });
   EXPECT_EQ(scan.hParent, TVI_ROOT);
-  // A name differing only in case is kept.
+  // A name differing only in case takes the file's too: the tree shows that.
   Put("Mac2/Case.mcf", MakeMacro(u"cASE", 0x41));
   ST_MACRO_SCAN s2{nullptr, TVI_ROOT, FALSE, FALSE, TRUE, TRUE, MACRO_KIND_MACRO};
   EnumMacroFolder(m_dir.file("Mac2"), TRUE, &s2);
-  EXPECT_EQ(U16Str(FindMacro(0x41)->szName), u"cASE");
+  EXPECT_EQ(U16Str(FindMacro(0x41)->szName), u"Case");
 }
 
 TEST_F(MacroFolderTest, OrgMacAndStartUpLoading) {
@@ -412,7 +413,7 @@ TEST_F(MacroFolderTest, OrgMacAndStartUpLoading) {
   gVar.Opt.MacroDir = 1;
   LoadOrgMacros();
   EXPECT_EQ(Names(g_MacroList),
-            (std::vector<std::u16string>{u"o1", u"a", u"other name", u"Beta", u"c", u"d"}));
+            (std::vector<std::u16string>{u"o1", u"a", u"b.b", u"Beta", u"c", u"d"}));
   EXPECT_EQ(Names(g_BulletList), (std::vector<std::u16string>{u"o2", u"r2", u"r1"}));
 }
 

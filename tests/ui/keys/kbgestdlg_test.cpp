@@ -109,8 +109,8 @@ TEST_F(KbGesture, MenuPicksAreStoredAtOnceKeepingTheMatrixIndexAndReachTheKeyboa
 }
 
 // A gesture given a macro through the picker counts with the keys: one more
-// distinct macro than the keyboard's ten buffers is refused with the message
-// and changes nothing; a macro the keyboard plays already is taken.
+// distinct macro than the keyboard's ten buffers is refused with a message
+// naming the limit and the gesture, and changes nothing; a macro the keyboard plays already is taken.
 TEST_F(KbGesture, AMacroPastTheKeyboardsBuffersIsRefusedOnAGestureAsOnAKey) {
   for (DWORD i = 0; i < 11; ++i) macros.push_back(Macro(0x400 + i, (u"m" + std::u16string(1, u'a' + i)).c_str()));
   StartPanel();
@@ -129,7 +129,10 @@ TEST_F(KbGesture, AMacroPastTheKeyboardsBuffersIsRefusedOnAGestureAsOnAKey) {
   watch.Next([](CMsgDlg* m) { Click(m->OkButton()); });
   pickMacro(0x40A);
   ASSERT_EQ(watch.m_texts.size(), 1u);
-  EXPECT_EQ(watch.m_texts[0], g_Text.tc_msg(26));
+  EXPECT_EQ(watch.m_texts[0],
+            u"Not enough macro memory on the keyboard: its keys and gestures can play at most 10 different macros. "
+            u"Not changed: gesture 3.");
+  EXPECT_TRUE(watch.m_errors[0]) << "under the error picture";
   EXPECT_EQ(0, std::memcmp(&before, &GetCurProfile()->Kb.GestKeys[2], sizeof before));
   pickMacro(0x403);
   EXPECT_EQ(watch.m_texts.size(), 1u);

@@ -212,7 +212,7 @@ TEST_F(KbKeys, OKWithoutAChoiceAsksForOneAndTheSameCombinationChangesNothing) {
   EXPECT_FALSE(Logged("set to"));
 }
 
-TEST_F(KbKeys, OneMacroMoreThanTheKeyboardHoldsIsRefusedWithTheMessage) {
+TEST_F(KbKeys, OneMacroMoreThanTheKeyboardHoldsIsRefusedNamingTheKeyAndTheLimit) {
   for (DWORD i = 0; i < 11; ++i) macros.push_back(Macro(0x400 + i, (u"m" + std::u16string(1, u'a' + i)).c_str()));
   Start();
   PROFILE* p = GetCurProfile();
@@ -231,7 +231,11 @@ TEST_F(KbKeys, OneMacroMoreThanTheKeyboardHoldsIsRefusedWithTheMessage) {
     Press(d, d->OkButton());
   });
   ASSERT_TRUE(PumpUntil([&] { return !watch.m_texts.empty(); }));
-  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(26));
+  // The refusal names the limit and the key, under the error picture.
+  EXPECT_EQ(watch.m_texts.back(),
+            u"Not enough macro memory on the keyboard: its keys and gestures can play at most 10 different macros. "
+            u"Not changed: keyboard key Z.");
+  EXPECT_TRUE(watch.m_errors.back());
   EXPECT_EQ(Key('Z').dwFuncCode, before);
   // A macro already on the keyboard goes on another key.
   Pick('Z', [](CKeyFunPickDlg* d) {

@@ -20,6 +20,7 @@
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/firekeydlg.h"
 #include "ui/keys/keyfixture.h"
+#include "ui/macros/macrodlg.h"
 #include "ui/macros/pickmacrodlg.h"
 
 namespace keytest {
@@ -165,7 +166,7 @@ TEST_F(KeyPanelTest, EachKindOfFunctionIsStoredAndReachesTheMouse) {
   EXPECT_TRUE(boxes.Texts().empty());
 }
 
-TEST_F(KeyPanelTest, RefusalsTellTheUserAndStoreNothing) {
+TEST_F(KeyPanelTest, RefusalsTellTheUserUnderTheErrorPictureAndStoreNothing) {
   Start();
   CMsgDlgWatch msgs;
   const KeyInfo before = Shown()[0];
@@ -189,6 +190,7 @@ TEST_F(KeyPanelTest, RefusalsTellTheUserAndStoreNothing) {
   PickFromMenu(3, 0x080000AF);
   EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_keysnipe2());
   EXPECT_NE(Shown()[3].dwFuncCode, 0x080000AFu);
+  EXPECT_EQ(msgs.m_errors, std::vector<bool>(msgs.m_texts.size(), true)) << "each under the error picture";
 
   // A dialog closed without OK stores nothing.
   const DWORD kept = Shown()[4].dwFuncCode;
@@ -273,6 +275,73 @@ TEST_F(KeyPanelTest, AMacroLongerThanTheMouseHoldsIsToldWhenPutOnAKeyAndSentCutW
   EXPECT_EQ(block[first] & 0x80, 0x00) << "the first presses it";
 }
 
+constexpr DWORD kRenamedId = 0x00A2D0;
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+// A macro saved as "Original" whose file the user renamed to Renamed.mcf.
+void PutRenamedMacro() {
+  ST_MACRO m{};
+  NewMacroRecord(u"Original", &m);
+  m.dwId = kRenamedId;
+  m.Events[0] = MakeMacroEvent('B', 1, 20);
+  m.Events[1] = MakeMacroEvent('B', 0, 20);
+  ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Renamed.mcf", 0), 1);
+}
+
+// A macro file renamed on disk keeps its old name inside: every door names
+// the macro by its file's name, which the macro editor's tree and the user's
+// file manager show: the picker's leaf, the key's caption after the pick, the
+// profile export's record, and again after a reload of the stores. The file
+// itself is not written.
+TEST_F(KeyPanelTest, AMacroFileRenamedOnDiskIsNamedAfterItsFileAtEveryDoor) {
+  Start("", PutRenamedMacro);
+  const std::string file = GetMacroFolder() + "/Renamed.mcf";
+  const std::string bytes = ReadFileBytes(file);
+  ASSERT_NE(FindMacro(kRenamedId), nullptr);
+  EXPECT_EQ(MacroName(FindMacro(kRenamedId)), u"Renamed");
+
+  std::u16string offered;
+  watch.Next<CPickMacroDlg>([&](CPickMacroDlg* d) {
+    d->Tree().SelectByData(kRenamedId);
+    offered = d->Tree().ShownItemText(d->Tree().GetSelectedItem());
+    Click(d->OkButton());
+  });
+  PickFromMenu(6, 0x05000000);
+  EXPECT_EQ(offered, u"Renamed");
+  ASSERT_EQ(Shown()[6].dwMacroId, kRenamedId);
+  EXPECT_EQ(panel->KeyButton(6).GetText(), g_Text.tc_mac_def() + u" - " + offered);
+
+  InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    std::vector<std::u16string> names;
+    for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h)) names.push_back(tree.GetItemText(h));
+    EXPECT_NE(std::find(names.begin(), names.end(), u"Renamed"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), u"Original"), names.end());
+  });
+
+  auto image = std::make_unique<ST_BKM>();
+  BuildBkmImage(*GetCurProfile(), image.get());
+  const std::vector<BKM_RECORD> records = DecodeBkmSlots(*image);
+  const auto exported =
+      std::find_if(records.begin(), records.end(), [](const BKM_RECORD& r) { return r.rec.dwId == kRenamedId; });
+  ASSERT_NE(exported, records.end());
+  EXPECT_EQ(MacroName(&exported->rec), u"Renamed");
+
+  // A reload names it the same way; the file was never written.
+  {
+    CProfileLock lock;
+    FreeMacroList();
+    FreeBulletList();
+    InitMacroList();
+    InitBulletList();
+  }
+  LoadOrgMacros();
+  EXPECT_EQ(GetKeyFunctionText(Shown()[6]), g_Text.tc_mac_def() + u" - Renamed");
+  EXPECT_EQ(ReadFileBytes(file), bytes);
+}
+
 class MacroBufferTest : public KeyPanelTest {
  protected:
   void StartTwelve(const std::string& extra = "") {
@@ -323,8 +392,9 @@ class MacroBufferTest : public KeyPanelTest {
 
 // On the demo's firmware (variant type 3) macros and recoil macros share the
 // mouse's ten buffers: with ten macros on a key set, neither a recoil macro
-// nor an eleventh macro is taken, and the message names the limit.
-TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimit) {
+// nor an eleventh macro is taken, and the message names the limit and the key
+// under the error picture.
+TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimitAndTheKey) {
   StartTwelve();
   StoreMacros(2, 10);
   CMsgDlgWatch msgs;
@@ -339,7 +409,9 @@ TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimit)
   PickFromMenu(1, MS_MENU_GUN);
   ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); }));
   const std::u16string told = msgs.m_texts.back();
-  EXPECT_EQ(told, FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"})));
+  EXPECT_EQ(told, FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"})) + u" Not changed: " +
+                      MouseModeButtonText(1) + u", key set 1, key 2.");
+  EXPECT_TRUE(msgs.m_errors.back()) << "under the error picture";
   EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode) << "nothing stored";
 
   watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
@@ -381,7 +453,8 @@ TEST_F(MacroBufferTest, ALongMacroRefusedPastTheBuffersIsToldOnlyTheRefusal) {
     Click(d->OkButton());
   });
   PickFromMenu(1, MS_MENU_MACRO);
-  const std::u16string refusal = FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"}));
+  const std::u16string refusal = FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"})) +
+                                 u" Not changed: " + MouseModeButtonText(1) + u", key set 1, key 2.";
   ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty() && msgs.m_texts.back() == refusal; }));
   EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{refusal});
   EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode) << "nothing stored";

@@ -147,6 +147,8 @@ class CBoxes {
     return std::find(m_texts.begin(), m_texts.end(), text) != m_texts.end();
   }
   std::vector<std::u16string> m_texts;
+  // For each box of m_texts: whether it showed the error picture.
+  std::vector<bool> m_errors;
 
  private:
   void Poll() {
@@ -155,6 +157,7 @@ class CBoxes {
     if (!d || !d->isVisible() || h == m_last) return;
     m_last = h;
     m_texts.push_back(d->m_strText);
+    m_errors.push_back(d->m_bError);
     if (!m_acts.empty()) {
       Act a = std::move(m_acts.front());
       m_acts.erase(m_acts.begin());
@@ -1529,6 +1532,60 @@ TEST_F(MacroEditorTest, AFolderChosenThroughALinkIsImportedAndWhatIsLeftOutIsTol
               "1 file or folder with a name an item cannot have (beginning with '.', a folder with '$', holding "
               "'\\' or a control character, or a folder name over 39 characters): Pack/.x.morvak-tmp.ab.mcf\n"
               "1 entry that is neither a file nor a folder: Pack/Fifo.mcf");
+    EXPECT_TRUE(m_boxes->m_errors[0]) << "what was left out is told under the warning (error) picture";
+  });
+}
+
+// A folder import that brings in nothing (no file in it reads as a macro)
+// leaves no folder in the tree or on disk, and says so under the warning
+// (error) picture with what was left out.
+TEST_F(MacroEditorTest, AFolderImportThatBringsInNothingLeavesNoFolder) {
+  StartEditorHost();
+  TempDir outside;
+  outside.write("Pack/Short.mcf", MacroFileImage().substr(0, 100));
+  outside.write("Pack/Sub/readme.txt", "notes");
+  InEditor([&](CMacroDlg* ed) {
+    const std::string before = Dump(ed->MacroTree());
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_EQ(Dump(ed->MacroTree()), before);
+    ASSERT_EQ(m_boxes->m_texts.size(), 1u);
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts[0]),
+              "Nothing was imported: Pack holds no macro file that can be imported.\n"
+              "Left out:\n"
+              "1 file that did not read as a macro file of 1480 bytes: Pack/Short.mcf\n"
+              "Files the tree does not use (only macro files and the picture of each folder are imported): "
+              "Pack/Sub/readme.txt");
+    EXPECT_TRUE(m_boxes->m_errors[0]);
+  });
+  EXPECT_FALSE(Exists("Pack"));
+}
+
+// A file title longer than a name (52 characters) imported alone or in a
+// folder: the macro is named by its first 39 characters, and the import says
+// so, naming both.
+TEST_F(MacroEditorTest, ANameCutAtAnImportIsTold) {
+  StartEditorHost();
+  TempDir outside;
+  const std::string longTitle = "A macro with a name of fifty-two characters in all!!";
+  ASSERT_EQ(longTitle.size(), 52u);
+  const std::string cut = longTitle.substr(0, 39);
+  outside.write("One/" + longTitle + ".mcf", MacroFileImage());
+  outside.write("Pack/" + longTitle + ".mcf", MacroFileImage());
+  const std::string told =
+      "These names were longer than 39 characters and were cut: " + longTitle + " (now " + cut + ")";
+  InEditor([&](CMacroDlg* ed) {
+    AnswerFileDialog(outside.file("One/" + longTitle + ".mcf"));
+    EmptyMenu(ed, 2);  // import macro
+    EXPECT_NE(Find(ed->MacroTree(), FromUtf8(cut)), nullptr);
+    ASSERT_EQ(m_boxes->m_texts.size(), 1u);
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts[0]), told);
+
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+    EXPECT_TRUE(Exists("Pack/" + cut + ".mcf"));
+    ASSERT_EQ(m_boxes->m_texts.size(), 2u);
+    EXPECT_EQ(ToUtf8(m_boxes->m_texts[1]), told);
   });
 }
 

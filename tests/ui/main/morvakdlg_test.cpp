@@ -296,14 +296,18 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   }
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Press("add");
-  EXPECT_EQ(watch.m_texts.back(), u"The number of profile has reached it's maximum");
+  EXPECT_EQ(watch.m_texts.back(), u"The number of profile has reached it's maximum: at most 12 profiles.");
+  EXPECT_TRUE(watch.m_errors.back()) << "under the error picture";
   EXPECT_EQ(g_ProList.GetCount(), MAX_PROFILES);
 
-  // Deleting asks, removes the current one, selects the first and saves.
+  // Deleting asks, naming the profile, removes the current one, selects the
+  // first and saves.
   const DWORD victim = GetCurProfile()->dwId;
+  const std::u16string name = U16Str(GetCurProfile()->szName);
+  ASSERT_FALSE(name.empty());
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Press("del");
-  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(6));
+  EXPECT_EQ(watch.m_texts.back(), u"Delete the profile \"" + name + u"\"?");
   EXPECT_EQ(g_ProList.FindById(victim), nullptr);
   EXPECT_EQ(GetCurProfile()->dwId, first);
   CProList reread;

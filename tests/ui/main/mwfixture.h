@@ -91,6 +91,8 @@ class CMsgDlgWatch {
     Watch();
   }
   std::vector<std::u16string> m_texts;
+  // For each box of m_texts: whether it showed the error picture.
+  std::vector<bool> m_errors;
   ~CMsgDlgWatch() { m_timer.stop(); }
 
  private:
@@ -100,6 +102,7 @@ class CMsgDlgWatch {
     if (!dlg || !dlg->isVisible() || h == m_last) return;
     m_last = h;
     m_texts.push_back(dlg->m_strText);
+    m_errors.push_back(dlg->m_bError);
     if (m_acts.empty()) {
       if (m_otherwise) m_otherwise(dlg);
       return;

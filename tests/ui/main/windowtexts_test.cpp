@@ -34,6 +34,8 @@
 #include "core/exchange/exchange.h"
 #include "core/exchange/kyg.h"
 #include "core/keys/gun.h"
+#include "core/keys/kbkeyfun.h"
+#include "core/keys/kbmatrix.h"
 #include "core/keys/kbgest.h"
 #include "core/keys/keyfunpick.h"
 #include "core/keys/keyinfo.h"
@@ -689,8 +691,20 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
     FOLDER_IMPORT notOpened;
     notOpened.failed = path;
     notOpened.err = EIO;
+    // A folder import that brought in nothing, its folder named at its longest.
+    FOLDER_IMPORT nothing = everyLeft;
+    nothing.dest = "/home/someone/Mac/" + ToUtf8(macroName);
+    // Names an import cut: twelve titles of 52 characters.
+    std::vector<CUT_NAME> cutNames;
+    for (int i = 0; i < 12; ++i) {
+      const std::u16string title = macroName + FromUtf8(StrFormat("%02d", i)) + std::u16string(11, u'W');
+      cutNames.push_back({title, title.substr(0, MACRO_NAME_CHARS - 1)});
+    }
     const std::pair<std::string, std::u16string> messages[] = {
         {"key configuration import question", KeyCfgImportQuestion(named)},
+        {"profile delete question", ProfileDeleteQuestion(named)},
+        {"folder import brought in nothing", FolderImportMessage(FolderImport::Nothing, nothing, bulletRules)},
+        {"names cut at an import", NamesCutOnImportMessage(cutNames)},
         {"profile export left out", LeftOutKeysMessage(keys, 20, u"tc_bkm_left_out", nullptr)},
         {"key configuration export left out", LeftOutKeysMessage(keys, 15, u"tc_kyg_left_out", nullptr)},
         {"import refused for a link", FromUtf8(MessageText(u"tc_import_link", nullptr, {folder}))},
@@ -776,14 +790,18 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
     };
     for (const auto& [what, text] : messages) {
       CMsgDlg d(dlg.get());
-      d.m_nMode = what == "key configuration import question" ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
-      // Failures show with the error picture.
-      d.m_bError = what.find("failed") != std::string::npos || what.find("not ") != std::string::npos;
+      const bool question = what.find("question") != std::string::npos;
+      d.m_nMode = question ? MSGDLG_CONFIRM : MSGDLG_MESSAGE;
+      // Failures, refusals and what an import left out show with the error
+      // picture.
+      d.m_bError = what.find("failed") != std::string::npos || what.find("not ") != std::string::npos ||
+                   what.find("left out") != std::string::npos || what == "profiles full" ||
+                   what == "folder import brought in nothing";
       d.m_strText = text;
       InModal([&] { d.DoModal(); }, [&](QWidget* w) {
         Look(w, what);
         testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
-        if (what == "key configuration import question" && QTest::qWaitForWindowExposed(w))
+        if (question && QTest::qWaitForWindowExposed(w))
           testsupport::KeepScreenShot(QString::fromStdString(
               "screen " + language + " " + what + (QGuiApplication::platformName() == "xcb" ? " x11" : " wayland")));
       });
@@ -810,6 +828,10 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
         {"macro limit shared", MacroCapacityText(MsMacroCapacity(0x113))},
         {"macro limit type 1", MacroCapacityText(MsMacroCapacity(0x111))},
         {"macro limit apart", MacroCapacityText(MsMacroCapacity(0x112))},
+        {"macro limit of a key",
+         MacroLimitRefusal(MacroCapacityText(MsMacroCapacity(0x111)), LeftOutKeysList({{1, 4, 20}}))},
+        {"keyboard macro limit of a key", KbMacroLimitText(87)},
+        {"keyboard macro limit of a gesture", KbMacroLimitText(KB_MATRIX_KEYS + 6)},
         {"apply left out shared", LeftOutKeysMessage(keys, 10, u"tc_ms_apply_left_out_shared", nullptr)},
         {"apply left out apart", LeftOutKeysMessage(keys, 10, u"tc_ms_apply_left_out_apart", nullptr)},
         {"keyboard apply left out",
@@ -830,6 +852,7 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
     for (const auto& [what, text] : messages) {
       CMsgDlg d(dlg.get());
       d.m_nMode = MSGDLG_MESSAGE;
+      d.m_bError = what.find("limit") != std::string::npos;  // refusals
       d.m_strText = text;
       InModal([&] { d.DoModal(); }, [&](QWidget* w) {
         Look(w, what);

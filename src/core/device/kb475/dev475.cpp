@@ -386,7 +386,7 @@ int CDev475::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest, const APPLY_C
   const KB_MACRO_FIT fit = KbMacroFit(*macro, maxBytes);
   const int events = fit.events;
   if (events < MacroEventCount(macro))
-    g_pfnLog("StMacro_To_HdMacro: %s cut to %d of %d events, %d keys released", U8Str(macro->szName).c_str(),
+    g_pfnLog("StMacro_To_HdMacro: %s cut to %d of %d events, %d keys released", ToUtf8(MacroName(macro)).c_str(),
              events, MacroEventCount(macro), int(fit.releases.size()));
   for (int i = 0; i < events; ++i) {
     const MACRO_EVENT& ev = macro->Events[i];
@@ -524,7 +524,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
       continue;
     }
     const ST_MACRO* macro = ctx.FindMacro(rec.dwMacroId);
-    g_pfnLog("Key[%d][%d] Set To Macro %s(0x%08x), Macro_Buffer_ID=%d", 0, k, U8Str(macro->szName).c_str(),
+    g_pfnLog("Key[%d][%d] Set To Macro %s(0x%08x), Macro_Buffer_ID=%d", 0, k, ToUtf8(MacroName(macro)).c_str(),
              macro->dwId, slot.buffer > 0 && encoded[size_t(slot.buffer)] ? slot.buffer : 0);
     if (slot.word < 0) {
       // The word the key's code went to: a stored record's own matrix index
@@ -541,7 +541,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
       // No buffer left: the key must not play the macro of buffer 1, which a
       // macro word with the low byte 0 would.
       g_pfnLog("Key[%d][%d]: more than %d macros on the keyboard, macro %s refused", 0, k, buffers,
-               U8Str(macro->szName).c_str());
+               ToUtf8(MacroName(macro)).c_str());
       if ((matrix[target] & KB_WORD_TYPE_MASK) == KB_WORD_MACRO) matrix[target] = 0;
       if (leftOut) leftOut->push_back(k);
       continue;
@@ -875,24 +875,6 @@ int SendLedGroups(KbApply& a, DWORD flags) {
     SleepMs(15);
   }
   return 1;
-}
-
-// Keys (slots 0-131) and gestures (KB_MATRIX_KEYS + gesture) named for a
-// message, "; " between them.
-std::u16string KbRecordsList(const std::vector<int>& records) {
-  std::vector<LEFT_OUT_KEY> keys;
-  std::u16string gestures;
-  for (int k : records) {
-    if (k < KB_MATRIX_KEYS) {
-      keys.push_back({-1, 0, k});
-      continue;
-    }
-    gestures += (gestures.empty() ? u"" : u"; ") +
-                FromUtf8(MessageText(u"tc_gest_name", "gesture %1", {std::to_string(k - KB_MATRIX_KEYS + 1)}));
-  }
-  std::u16string list = LeftOutKeysList(keys);
-  if (!gestures.empty()) list += (list.empty() ? u"" : u"; ") + gestures;
-  return list;
 }
 
 // Tells the user, in one message, of the keys and gestures sent without

@@ -291,7 +291,7 @@ int CDev7163::StMacro_To_HdMacro(const ST_MACRO* macro, BYTE* dest) {
   const int events = EventListLength(macro, MACRO_EVENT_SLOTS);
   const MACRO_CUT cut = MsMacroCut(*macro);
   if (cut.events < events)
-    g_pfnLog("StMacro_To_HdMacro: %s cut to %d of %d events, %d keys released", U8Str(macro->szName).c_str(),
+    g_pfnLog("StMacro_To_HdMacro: %s cut to %d of %d events, %d keys released", ToUtf8(MacroName(macro)).c_str(),
              cut.events, events, int(cut.releases.size()));
   for (int i = 0; i < cut.events; ++i) {
     const MACRO_EVENT& e = macro->Events[i];
@@ -465,7 +465,7 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& 
         continue;
       }
       g_pfnLog("Key[%d][%d] Set To Macro 0x%08x, Macro_Buffer_ID=%d", 0, j, m->dwId, m->BufferID);
-      g_pfnLog("Macro Name= %s", ToUtf8(U16Str(m->szName)).c_str());
+      g_pfnLog("Macro Name= %s", ToUtf8(MacroName(m)).c_str());
       // The key's own place: a stored matrix index never takes another key's.
       const int index = MsKeyPlace(ctx, j);
       if (index < 0) {
