@@ -152,7 +152,8 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
       std::filesystem::remove(door.path);
       std::filesystem::remove(target);
       std::filesystem::remove(target + ".other");
-      for (const std::string& k : Kept(door.path)) std::filesystem::remove(k);
+      for (const std::string& at : {door.path, target, target + ".other"})
+        for (const std::string& k : Kept(at)) std::filesystem::remove(k);
       if (c.link != Link::None) {
         ASSERT_EQ(symlink(target.c_str(), door.path.c_str()), 0);
       }
@@ -250,11 +251,14 @@ TEST_F(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgram
                        (atEnd ? ", at an end with nobody to tell" : ""));
           std::filesystem::remove(door.path);
           for (const std::string& k : Kept(door.path)) std::filesystem::remove(k);
+          // Written by the program, or read by it as a start reads it.
+          folders::ForgetKnownFiles();
           ASSERT_TRUE(door.save());
           const std::string ours = Read(door.path);
-          folders::ForgetKnownFiles();
-          if (read) reads[d]();
-          else ASSERT_TRUE(door.save());
+          if (read) {
+            folders::ForgetKnownFiles();
+            reads[d]();
+          }
           ASSERT_TRUE(Read(door.path) == ours);
           c.meanwhile(door.path);
           struct stat before{};
