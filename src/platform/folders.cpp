@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -151,8 +152,21 @@ KnownFile KnownOf(const struct stat& st) {
 
 std::mutex g_knownLock;
 std::set<KnownFile> g_known;
+struct KnownContent {
+  size_t size;
+  uint64_t digest;
+};
+std::map<std::string, KnownContent> g_knownContent;
 
 }  // namespace
+
+uint64_t ContentDigest(uint64_t seed, const void* data, size_t size) {
+  // FNV-1a over the bytes: the program compares a file only with what it
+  // read or wrote under the same name, of the same length.
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) seed = (seed ^ p[i]) * 1099511628211ull;
+  return seed;
+}
 
 void NoteKnownFile(const struct stat& st) {
   std::lock_guard<std::mutex> lock(g_knownLock);
@@ -164,13 +178,50 @@ bool IsKnownFile(const struct stat& st) {
   return g_known.count(KnownOf(st)) != 0;
 }
 
-void NoteKnownRead(const ReadInfo& info) {
-  if (info.complete) NoteKnownFile(info.st);
+void NoteKnownContent(const std::string& path, size_t size, uint64_t digest) {
+  std::lock_guard<std::mutex> lock(g_knownLock);
+  g_knownContent[path] = {size, digest};
+}
+
+void NoteKnownRead(const std::string& path, const ReadInfo& info) {
+  if (!info.whole) return;
+  NoteKnownFile(info.st);
+  NoteKnownContent(path, info.fileSize, info.digest);
+}
+
+bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st) {
+  KnownContent known{};
+  {
+    std::lock_guard<std::mutex> lock(g_knownLock);
+    const auto it = g_knownContent.find(path);
+    if (it == g_knownContent.end()) return false;
+    known = it->second;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size < 0 || size_t(st.st_size) != known.size) return false;
+  uint64_t digest = kDigestSeed;
+  size_t total = 0;
+  char buf[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    digest = ContentDigest(digest, buf, size_t(n));
+    total += size_t(n);
+    at += n;
+    if (total > known.size) return false;
+  }
+  return total == known.size && digest == known.digest;
+}
+
+bool IsKnownAt(const std::string& path, int fd, const struct stat& st) {
+  return IsKnownFile(st) || HoldsKnownContent(path, fd, st);
 }
 
 void ForgetKnownFiles() {
   std::lock_guard<std::mutex> lock(g_knownLock);
   g_known.clear();
+  g_knownContent.clear();
 }
 
 namespace {
@@ -248,6 +299,8 @@ ReadResult ReadExactFrom(int dirfd, const char* name, void* out, size_t size, Si
   info->got = got;
   CloseKeepErrno(fd);
   info->complete = got == want;
+  info->whole = got == fileSize && fileSize == size && !failed;
+  info->digest = ContentDigest(kDigestSeed, out, got);
   info->st = st;
   if (got == want && want > 0) return ReadResult::Ok;
   // A file that shrank while it was read is as wrong as a short one.
@@ -372,9 +425,9 @@ int RemoveStaleTempFiles(const std::string& folder) {
 }
 
 namespace {
-
 // The most links one write follows, as the system's own path walk does.
 constexpr int kMaxLinkHops = 40;
+}  // namespace
 
 // The file a write of `path` lands in: `path` itself when it is no symbolic
 // link, else the file its chain of links ends at, whether or not that file
@@ -403,7 +456,6 @@ bool ResolveWriteTarget(const std::string& path, std::string& target) {
   return false;
 }
 
-}  // namespace
 
 bool LinkOutOfReach(const std::string& path, std::string* target, int* err) {
   struct stat st{};
@@ -430,28 +482,17 @@ bool LinkOutOfReach(const std::string& path, std::string* target, int* err) {
   return true;
 }
 
-bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace) {
-  // A file the user made a symbolic link (into a synced or backed-up
-  // folder) stays a link: the file it names is replaced, beside itself.
-  // Without replacing, whatever stands at `path` is kept, a link included.
-  std::string target = path;
-  if (!noReplace && !ResolveWriteTarget(path, target)) return false;
-  // Only a regular file is replaced: a folder, device node, FIFO or socket
-  // (or a link to one) is refused, as the reader refuses it.
-  if (struct stat st{}; !noReplace && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+bool WriteTempFile(const std::string& target, const WriteSource& source, TempFile* out) {
+  *out = TempFile{};
   std::string tmp = TempFileTemplate(target);
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // mkostemp makes the file 0600: a file that is replaced keeps its
-  // permissions, a new one is an ordinary 0644.
+  // permissions, a new one is an ordinary 0644; the program's own file stays
+  // one it can read and write.
   struct stat old{};
-  const bool replaces = !noReplace && stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  fchmod(fd, replaces ? (old.st_mode & 0777) : 0644);
+  const bool replaces = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  fchmod(fd, replaces ? ((old.st_mode & 0777) | 0600) : 0644);
   bool ok = true;
   char buf[65536];
   for (;;) {
@@ -461,6 +502,8 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
       break;
     }
     if (got == 0) break;
+    out->digest = ContentDigest(out->digest, buf, size_t(got));
+    out->size += size_t(got);
     const char* p = buf;
     size_t left = size_t(got);
     while (ok && left > 0) {
@@ -476,26 +519,53 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
     }
     if (!ok) break;
   }
-  // The data is on the disk before the name points at it, and the rename is
-  // on the disk before the write counts as done.
+  // The data is on the disk before a name points at it.
   if (ok && fsync(fd) != 0) ok = false;
-  // What the file is once written; the rename leaves that as it is.
-  struct stat written{};
-  if (ok && fstat(fd, &written) != 0) ok = false;
+  // What the file is once written; a rename leaves that as it is.
+  if (ok && fstat(fd, &out->written) != 0) ok = false;
   if (close(fd) != 0) ok = false;
-  if (ok) {
-    const int r = noReplace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE)
-                            : rename(tmp.c_str(), target.c_str());
-    if (r != 0) ok = false;
-  }
   if (!ok) {
-    int saved = errno;
+    const int saved = errno;
     unlink(tmp.c_str());
     errno = saved;
     return false;
   }
-  NoteKnownFile(written);
-  SyncFolder(dir.empty() ? std::string("/") : dir);
+  out->tmp = tmp;
+  return true;
+}
+
+void NoteWritten(const std::string& path, const TempFile& file, const std::string& folder) {
+  NoteKnownFile(file.written);
+  NoteKnownContent(path, file.size, file.digest);
+  SyncFolder(folder.empty() ? std::string("/") : folder);
+}
+
+bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace) {
+  // A file the user made a symbolic link (into a synced or backed-up
+  // folder) stays a link: the file it names is replaced, beside itself.
+  // Without replacing, whatever stands at `path` is kept, a link included.
+  std::string target = path;
+  if (!noReplace && !ResolveWriteTarget(path, target)) return false;
+  // Only a regular file is replaced: a folder, device node, FIFO or socket
+  // (or a link to one) is refused, as the reader refuses it.
+  if (struct stat st{}; !noReplace && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  TempFile file;
+  if (!WriteTempFile(noReplace ? path : target, source, &file)) return false;
+  // The rename is on the disk before the write counts as done.
+  const int r = noReplace ? renameat2(AT_FDCWD, file.tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE)
+                          : rename(file.tmp.c_str(), target.c_str());
+  if (r != 0) {
+    int saved = errno;
+    unlink(file.tmp.c_str());
+    errno = saved;
+    return false;
+  }
+  NoteWritten(path, file, dir);
   return true;
 }
 

@@ -12,6 +12,11 @@
 
 namespace folders {
 
+// A digest of bytes, fed piece by piece from `seed` (kDigestSeed first;
+// ContentDigest below).
+constexpr uint64_t kDigestSeed = 14695981039346656037ull;
+
+
 // Folder of the running executable, from /proc/self/exe, with a trailing '/'.
 // Empty when it cannot be read.
 std::string ModuleDir();
@@ -46,7 +51,8 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name);
 // Writes `data` to a temporary file in the same folder as `path` and renames it
 // into place; the file is flushed to the disk before the rename and its folder
 // after it. On failure the old file stays and false is returned (errno set).
-// A file that is replaced keeps its permission bits; a new one is 0644. When
+// A file that is replaced keeps its permission bits, with read and write for
+// its owner; a new one is 0644. When
 // `path` is a symbolic link (or a chain of up to 40, as the system's own path
 // walk follows; ELOOP past them), the file it names is written, through a
 // temporary file in that file's folder, and the link stays; a link to nothing
@@ -75,6 +81,25 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
 // the target stays as it was.
 bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t maxBytes, bool noReplace,
                     bool followLink = false);
+
+// The parts of WriteFileAtomicFrom for a writer that puts the file in place
+// itself (the save rule, core/store/keepfile.h). The file a write of `path`
+// lands in: `path`, or the file its chain of links ends at (ELOOP past 40).
+bool ResolveWriteTarget(const std::string& path, std::string& target);
+// Writes `source` to a new temporary file beside `target`, on the disk,
+// with the permission bits of the file there (0644 for a new one); its name
+// in `tmp` and its status in `written`. The bytes are noted under `path`
+// (NoteKnownContent) once the caller has put the file in place.
+struct TempFile {
+  std::string tmp;
+  struct stat written {};
+  size_t size = 0;
+  uint64_t digest = kDigestSeed;
+};
+bool WriteTempFile(const std::string& target, const WriteSource& source, TempFile* out);
+// Notes a temporary file put in place under `path` as the program's own, and
+// flushes the rename in `folder` to the disk.
+void NoteWritten(const std::string& path, const TempFile& file, const std::string& folder);
 
 // Temporary files of WriteFileAtomic are named ".<name>.morvak-tmp.XXXXXX"
 // beside the file they replace, XXXXXX six letters or digits. No file the
@@ -112,7 +137,12 @@ struct ReadInfo {
   size_t fileSize = 0;
   size_t got = 0;
   bool complete = false;  // the read got all its size rule asks for
-  struct stat st {};      // the file read, as it was opened
+  // The file was read to its end and is exactly the size asked for: a file
+  // longer or shorter than its record is not read whole, whatever the size
+  // rule let through.
+  bool whole = false;
+  uint64_t digest = 0;  // of the bytes read (ContentDigest)
+  struct stat st {};    // the file read, as it was opened
 };
 ReadResult ReadFileExact(const std::string& path, void* out, size_t size, SizeRule rule = SizeRule::Exact,
                          bool noFollow = false, ReadInfo* info = nullptr);
@@ -123,15 +153,26 @@ ReadResult ReadFileExactAt(int dirfd, const std::string& name, void* out, size_t
 // The files this run of the program took in or wrote itself, each by
 // its device, inode, size and time of last change: a file changed since, or
 // put in its place by someone else (a folder mounted over the one read, a
-// link turned to another file, a synced file replaced), is none of them. The
-// atomic writer notes every file it wrote; the loads of the program's own
-// files note what they took in; a save asks before it takes the place of a
-// file. Safe on any thread.
+// link turned to another file, a synced file replaced), is none of them,
+// unless it holds the same bytes (below). The atomic writer notes every file
+// it wrote; the loads of the program's own files note what they took in; a
+// save asks before it takes the place of a file. Safe on any thread.
 void NoteKnownFile(const struct stat& st);
-// Notes the file of a read that got all its size rule asks for: the
-// program takes such a file in as it is (a longer one as its first part).
-void NoteKnownRead(const ReadInfo& info);
+// Notes the file of a read that took it in whole (ReadInfo::whole), under
+// `path`, the name it was read by: its status and its bytes.
+void NoteKnownRead(const std::string& path, const ReadInfo& info);
 bool IsKnownFile(const struct stat& st);
+// The bytes the program last read whole or wrote under `path` (by their
+// length and digest): a file holding the same bytes is the same file to a
+// save, whoever touched or rewrote it. The atomic writer notes every write.
+void NoteKnownContent(const std::string& path, size_t size, uint64_t digest);
+// Whether the open regular file `fd` (read from its start; `st` its status)
+// holds the bytes last noted under `path`.
+bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st);
+// Whether the file open as `fd` is one the program read whole or wrote
+// under `path`: IsKnownFile, or HoldsKnownContent.
+bool IsKnownAt(const std::string& path, int fd, const struct stat& st);
+uint64_t ContentDigest(uint64_t seed, const void* data, size_t size);
 // Forgets every file noted, as a fresh start knows none.
 void ForgetKnownFiles();
 

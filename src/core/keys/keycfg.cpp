@@ -37,7 +37,9 @@ void ReadKeyCfgFile() {
       folders::ReadFileExact(path, buf.get(), sizeof(ST_KEYCFG), folders::SizeRule::AtLeast, false, &info);
   switch (r) {
     case folders::ReadResult::Ok:
-      folders::NoteKnownRead(info);
+      // Only a file of exactly one record is read whole: a longer one is
+      // kept by the save before an import writes over it.
+      folders::NoteKnownRead(path, info);
       std::memcpy(&g_KeyCfg, buf.get(), sizeof g_KeyCfg);
       return;
     case folders::ReadResult::CannotOpen:
@@ -62,8 +64,7 @@ bool WriteKeyCfgFile(const void* buffer, size_t size) {
     SysMessageBox(nullptr, "Wrong ST_KEYCFG size", "Error", MB_OK | MB_ICONERROR);
     return false;
   }
-  if (linkhold::Refuses(KeyCfgPath()) || !MayReplaceFile(KeyCfgPath())) return false;
-  if (!folders::WriteFileAtomic(KeyCfgPath(), buffer, size)) {
+  if (SaveOwnFile(KeyCfgPath(), buffer, size) != SaveResult::Saved) {
     const int err = errno;
     g_pfnLog("WriteKeyCfgFile: cannot write %s", KeyCfgPath().c_str());
     errno = err;  // for the caller's message

@@ -4,6 +4,8 @@
 // same folder, the rename is logged, and the user is told in one message
 // which file was kept and where.
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 
 // Renames `path` to the kept name, logs it with `reason` and tells the user.
@@ -12,6 +14,9 @@
 // kept path, or empty (errno set) when nothing could be kept (also logged;
 // the caller then must not write over the file either).
 std::string KeepDamagedFile(const std::string& path, const std::string& reason);
+// Tells the user that `path`, which could not be read (`reason`), was kept as
+// it is as `kept`, and that the program goes on without it.
+void TellKeptAside(const std::string& path, const std::string& kept, const std::string& reason);
 // Renames `path` to the kept name without telling the user, for a caller
 // that says more in its own message; empty (errno set) when that failed.
 std::string KeepFileAside(const std::string& path, const std::string& reason);
@@ -23,22 +28,34 @@ std::string KeepFileAside(const std::string& path, const std::string& reason);
 // the file as it is.
 std::string KeepCopyAside(const std::string& path, const std::string& reason);
 
-// Before a save takes the place of the file at `path` (through a link, of the
-// file it names): true when it may. It may when nothing is there, or when
-// what is there is a file the program took in (loaded) or wrote itself,
-// unchanged since (folders::IsKnownFile). Anything else (a file that appeared there, a
-// folder mounted over the one read, a link turned to another file, a file
-// changed by someone else) is kept first as a copy under the kept name
-// beside `path` (KeepCopyAside; it stays in place until the save replaces
-// it), and the user is told which file and where it went. False (errno
-// set, the user told) when it could not be kept, or when the program is
-// ending with nobody there to be told: the file then stays as it is and the
-// caller writes nothing. What is there but no regular file is left to the
-// caller's own checks.
-bool MayReplaceFile(const std::string& path);
-// The user's message that `path` was not saved because the program is ending
-// and what is there was not read: no copy is kept with nobody to be told.
-std::string UnreadAtEndMessage(const std::string& path);
+// The one save of every file the program keeps of its own (pro.dct,
+// curid.dct, keycfg.kyg, macro and recoil files). The new file is written
+// beside the file at `path` (through a link, beside the file it names, the
+// link staying) and swapped into place in one step (a rename that exchanges
+// the two, or, where nothing is there, one that replaces nothing). What was
+// swapped out is removed when it is the file the program read whole or last
+// wrote there, or holds the same bytes (folders::IsKnownAt); anything else
+// (a file that appeared or was replaced, one read short or long, one that
+// could not be read) is kept as it is under the kept name beside it
+// (DamagedFileName) and the user is told which file went where, in one
+// warning; a caller that gives `tell` knows the file there is to be kept
+// (one it could not read): it is kept whatever it is, and `tell` tells. With nobody there to be told (the
+// program ending on a signal, the display gone) the save saves all the same,
+// the message goes to the log, and the next start tells (TellKeptAtLastEnd).
+enum class SaveResult {
+  Saved,
+  Held,      // a link that could not be reached when read (linkhold.h); nothing written
+  NotAFile,  // a folder, FIFO, device or socket stands there (errno); nothing written
+  NotKept,   // what is there could not be kept (the user told, errno); nothing written
+  Failed,    // the new file could not be written (errno); nothing changed
+};
+SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
+                       const std::function<void(const std::string& kept)>& tell = nullptr);
+// At start: tells the user once of the files an end with nobody to tell
+// kept (a note in the data folder lists them), then removes the note.
+void TellKeptAtLastEnd();
+// The note's name in the data folder.
+inline constexpr char kKeptNoteName[] = "kept-untold.txt";
 
 // The name a kept file gets at the given local time ("pro.dct" ->
 // "pro.dct.damaged-20240611-221530"); when that name is taken, "-2", "-3" ...

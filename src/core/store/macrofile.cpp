@@ -251,26 +251,26 @@ bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& nam
   return false;
 }
 
-// A macro file that is there but does not read (written with another key, cut
-// short) is the user's: it is kept before a new file takes its name. False
-// when it is there and could not be kept, so nothing may be written.
-bool KeepUnreadableMacroFile(const std::string& path) {
+// Writes an enciphered macro image over `path` by the save rule (keepfile.h):
+// a file there that does not read (written with another key, cut short) is
+// kept as it is and told as such.
+int WriteMacroImage(const std::string& path, const void* image) {
+  std::function<void(const std::string&)> tell;
   struct stat st{};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   ST_MACRO rec;
   MacroNotLoaded why{};
-  if (!ReadExactAt(AT_FDCWD, path, &rec, &why)) return true;
-  return !KeepDamagedFile(path, MacroNotLoadedText(why)).empty();
-}
-
-// Writes an enciphered macro image over `path`, keeping an unreadable file there first.
-int WriteMacroImage(const std::string& path, const void* image) {
-  if (!KeepUnreadableMacroFile(path)) {
-    errno = EEXIST;
-    return 0;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ReadExactAt(AT_FDCWD, path, &rec, &why)) {
+    const std::string reason = MacroNotLoadedText(why);
+    tell = [path, reason](const std::string& kept) { TellKeptAside(path, kept, reason); };
   }
-  if (!MayReplaceFile(path)) return 0;
-  return MyWriteFile(path, image, MACRO_RECORD_SIZE);
+  SaveResult saved = SaveOwnFile(path, image, MACRO_RECORD_SIZE, tell);
+  if (saved == SaveResult::Failed && errno == ENOENT && MakeSureFolderExist(path))
+    saved = SaveOwnFile(path, image, MACRO_RECORD_SIZE, tell);
+  if (saved == SaveResult::Saved) return 1;
+  const int err = errno;
+  Log(StrFormat("WriteMacroImage: %s, error=0x%x", path.c_str(), unsigned(err)));
+  errno = err;
+  return 0;
 }
 
 // Text after the name's last '.', empty when there is none.

@@ -148,13 +148,6 @@ bool AllZero(const unsigned char* p, size_t n) {
   return true;
 }
 
-// Something is at `path` that is not a regular file (a folder, a FIFO, a
-// device, or a link to one): the program neither reads nor replaces it.
-bool IsNotAFile(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 // The name of a record that did not load, when its field holds a terminated,
 // non-empty text of printable characters; else empty.
 std::u16string ReadableName(const PROFILE& p) {
@@ -172,6 +165,11 @@ std::u16string ReadableName(const PROFILE& p) {
   }
   return std::u16string(p.szName, len);
 }
+
+// The name and the folder (with its trailing '/') of a kept file, as the
+// messages give them: beside pro.dct, or beside the file a link names.
+std::string KeptName(const std::string& kept) { return kept.substr(kept.rfind('/') + 1); }
+std::string KeptFolder(const std::string& kept) { return kept.substr(0, kept.rfind('/') + 1); }
 
 // The records of pro.dct that did not load, by place and name, for the user.
 std::string PlacesText(const std::vector<CProList::LostRecord>& lost) {
@@ -192,7 +190,7 @@ std::string LostRecordsMessage(const std::vector<CProList::LostRecord>& lost, co
   return MessageText(u"tc_prodct_lost",
                      "These profiles in %1 could not be loaded: %2. The file was kept as it is under the name %3 in "
                      "the folder %4, and the program goes on with the other profiles.",
-                     {"pro.dct", PlacesText(lost), kept.substr(g_szAppDataDir.size()), g_szAppDataDir});
+                     {"pro.dct", PlacesText(lost), KeptName(kept), KeptFolder(kept)});
 }
 
 // The user's message for a pro.dct of another size than twelve records,
@@ -205,7 +203,7 @@ std::string WrongSizeMessage(size_t fileSize, const std::vector<CProList::LostRe
                                  "as it is under the name %4 in the folder %5, and the program goes on with the "
                                  "profiles that could be read from it.",
                                  {"pro.dct", std::to_string(fileSize), std::to_string(PRO_DCT_SIZE),
-                                  kept.substr(g_szAppDataDir.size()), g_szAppDataDir});
+                                  KeptName(kept), KeptFolder(kept)});
   if (!lost.empty())
     text += "\n" + MessageText(u"tc_prodct_size_lost", "These profiles in it could not be loaded: %1.",
                                {PlacesText(lost)});
@@ -238,62 +236,24 @@ std::string NoCopyMessage(bool someLoaded, const std::vector<CProList::LostRecor
 
 }  // namespace
 
-void CProList::HoldUntilKept(std::function<std::string()> keep) {
-  m_keepBeforeSave = std::move(keep);
-  g_pfnLog("Save pro: %s is not written over until a copy of it is kept", ProDctPath().c_str());
-}
-
-bool CProList::KeepHeldFile() {
-  if (!m_keepBeforeSave) return true;
-  const std::string path = ProDctPath();
-  // A copy kept now, with nobody there to be told (the program ending on a
-  // signal), would be news to no one: the file stays as it is.
-  if (struct stat there{}; BoxesSuppressed() && (stat(path.c_str(), &there) == 0 || !NothingThere(errno))) {
-    g_pfnLog("Save pro: %s is held and the program ends with nobody to tell of a copy", path.c_str());
-    SysMessageBox(nullptr,
-                  MessageText(u"tc_prodct_held_end",
-                              "The profiles were not saved: %1 in the folder %2 was not loaded whole, and as the "
-                              "program ended with nobody there to be told of a copy, it kept none and does not write "
-                              "over the file.",
-                              {"pro.dct", g_szAppDataDir}),
-                  "Error", MB_OK | MB_ICONERROR);
-    return false;
-  }
-  // Taken out while it runs: the box that tells where the copy went may see
-  // a save of its own (a signal ending the program), which finds the copy
-  // made and needs no second one.
-  std::function<std::string()> keep = std::move(m_keepBeforeSave);
-  m_keepBeforeSave = nullptr;
-  if (!keep().empty()) return true;
-  const int err = errno;
-  // Gone meanwhile (moved away by the user): nothing is left to keep.
-  struct stat st{};
-  if (stat(path.c_str(), &st) != 0 && NothingThere(errno)) return true;
-  m_keepBeforeSave = std::move(keep);
-  g_pfnLog("Save pro: %s was not loaded whole and no copy of it is kept, err=%d", path.c_str(), err);
-  SysMessageBox(nullptr,
-                MessageText(u"tc_prodct_held",
-                            "The profiles were not saved: %1 in the folder %2 was not loaded whole, and no copy of "
-                            "it could be kept (%3), so the program does not write over it. Make the file readable, "
-                            "make room on the disk or move the file away, and the next save writes the profiles.",
-                            {"pro.dct", g_szAppDataDir, FileErrorReason(err)}),
-                "Error", MB_OK | MB_ICONERROR);
-  return false;
+void CProList::HoldUntilKept(std::function<void(const std::string& kept)> tell) {
+  m_tellKept = std::move(tell);
+  g_pfnLog("Save pro: %s is kept aside by the next save", ProDctPath().c_str());
 }
 
 void CProList::KeepWhenUnread(const std::string& path, const std::string& reason) {
   if (!KeepDamagedFile(path, reason).empty()) return;
   // Neither renamed nor copied (a link to a file this user may not read, a
-  // full disk): the file stays, and no save writes over it until it is kept.
+  // full disk): the file stays, and the next save keeps it.
   const int err = errno;
-  HoldUntilKept([path, reason] { return KeepDamagedFile(path, reason); });
+  HoldUntilKept([path, reason](const std::string& kept) { TellKeptAside(path, kept, reason); });
   SysMessageBox(nullptr, NoCopyMessage(false, {}, err), "Warning", MB_OK | MB_ICONWARNING);
 }
 
 int CProList::LoadProfiles() {
   const std::string path = ProDctPath();
   // Each load finds out anew whether pro.dct must be kept before a save.
-  m_keepBeforeSave = nullptr;
+  m_tellKept = nullptr;
   std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[PRO_DCT_SIZE]);
   if (!image) return 0;
   // A link into a folder not there (not mounted yet) is not "no profiles
@@ -336,8 +296,6 @@ int CProList::LoadProfiles() {
       KeepWhenUnread(path, MessageText(u"tc_reason_not_whole", "it cannot be read whole"));
       return 0;
   }
-  // What was read whole is the program's: a save may take its place.
-  folders::NoteKnownRead(info);
   const bool wrongSize = info.fileSize != PRO_DCT_SIZE;
   if (wrongSize) g_pfnLog("Profile has wrong size");
   const std::string sizeReason = MessageText(u"tc_reason_size", "it is %1 bytes long, not %2",
@@ -345,16 +303,20 @@ int CProList::LoadProfiles() {
   std::vector<LostRecord> lost;
   const int loaded = LoadProfilesFromImage(image.get(), info.got, &lost);
   MoveGesturesOffKeys();
+  // What loaded whole is the program's: a save may take its place. A file of
+  // which something did not load is not: a save keeps it first.
+  const bool allLoaded = !wrongSize && lost.empty() && (loaded > 0 || AllZero(image.get(), PRO_DCT_SIZE));
+  if (allLoaded) folders::NoteKnownRead(path, info);
   if (loaded == 0) {
     // No profile at all, yet not the empty list the program writes: the file
     // is set aside whole, as nothing of it has to stay in pro.dct.
     if (wrongSize)
       KeepWhenUnread(path, sizeReason);
-    else if (!AllZero(image.get(), PRO_DCT_SIZE))
+    else if (!allLoaded)
       KeepWhenUnread(path, MessageText(u"tc_reason_no_profile", "it holds no profile"));
     return loaded;
   }
-  if (!wrongSize && lost.empty()) return loaded;
+  if (allLoaded) return loaded;
   // The user's file is kept as it is, and pro.dct holds the profiles that
   // loaded from this moment on, not only from the next save: an end without
   // that save (a crash, a kill) must not leave the next start without them.
@@ -369,11 +331,7 @@ int CProList::LoadProfiles() {
     // Without the copy the file stays as it is, the profiles that loaded in
     // it, and no save writes over it until a copy is kept.
     const int err = errno;
-    HoldUntilKept([path, reason, tell] {
-      const std::string later = KeepCopyAside(path, reason);
-      if (!later.empty()) tell(later);
-      return later;
-    });
+    HoldUntilKept(tell);
     SysMessageBox(nullptr, NoCopyMessage(true, lost, err), "Warning", MB_OK | MB_ICONWARNING);
     return loaded;
   }
@@ -446,23 +404,32 @@ int CProList::SaveProfiles() {
     if (p && p->dwId != 0) std::memcpy(&slots[used++], p, sizeof(PROFILE));
   }
   const std::string path = ProDctPath();
-  if (linkhold::Refuses(path)) {
-    SysMessageBox(nullptr, linkhold::RefusedMessage(path), "Error", MB_OK | MB_ICONERROR);
-    return 0;
-  }
-  if (IsNotAFile(path)) {
-    g_pfnLog("Save pro: %s is not a file", path.c_str());
-    SysMessageBox(nullptr,
-                  MessageText(u"tc_prodct_nosave",
-                              "The profiles were not saved: %1 in the folder %2 is not a file, and the program does "
-                              "not write over it. Move or rename it, and the next save writes the profiles.",
-                              {"pro.dct", g_szAppDataDir}),
-                  "Error", MB_OK | MB_ICONERROR);
-    return 0;
-  }
-  if (!KeepHeldFile() || !MayReplaceFile(path)) return 0;
-  if (folders::WriteFileAtomic(path, slots.get(), PRO_DCT_SIZE)) return 1;
+  // Taken out while the save runs: a save the box telling of the kept file
+  // lets in (a signal ending the program) finds the file written.
+  std::function<void(const std::string&)> tell = std::move(m_tellKept);
+  m_tellKept = nullptr;
+  const SaveResult saved = SaveOwnFile(path, slots.get(), PRO_DCT_SIZE, tell);
   const int err = errno;
+  if (saved != SaveResult::Saved && !m_tellKept) m_tellKept = std::move(tell);
+  switch (saved) {
+    case SaveResult::Saved:
+      return 1;
+    case SaveResult::Held:
+      SysMessageBox(nullptr, linkhold::RefusedMessage(path), "Error", MB_OK | MB_ICONERROR);
+      return 0;
+    case SaveResult::NotAFile:
+      SysMessageBox(nullptr,
+                    MessageText(u"tc_prodct_nosave",
+                                "The profiles were not saved: %1 in the folder %2 is not a file, and the program "
+                                "does not write over it. Move or rename it, and the next save writes the profiles.",
+                                {"pro.dct", g_szAppDataDir}),
+                    "Error", MB_OK | MB_ICONERROR);
+      return 0;
+    case SaveResult::NotKept:
+      return 0;
+    case SaveResult::Failed:
+      break;
+  }
   g_pfnLog("Save pro: WriteFile err=%d", err);
   ReportWriteFailure(path, err);
   return 0;
@@ -475,7 +442,9 @@ DWORD CProList::ReadCurId() {
   unsigned char b[4] = {0, 0, 0, 0};
   folders::ReadInfo info;
   const folders::ReadResult r = folders::ReadFileExact(path, b, sizeof b, folders::SizeRule::UpTo, false, &info);
-  folders::NoteKnownRead(info);
+  // Only a file of exactly 4 bytes is read whole: a longer one gives its
+  // first 4, and the next save keeps it before writing.
+  folders::NoteKnownRead(path, info);
   if (r == folders::ReadResult::CannotOpen) {
     const int err = errno;
     if (err != ENOENT && IsUsersFile(path))
@@ -495,19 +464,27 @@ int CProList::WriteCurId() {
   const unsigned char b[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
                               static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
   const std::string path = CurIdPath();
-  // The user was told at start; a box at every save would only repeat it.
-  if (linkhold::Refuses(path) || !MayReplaceFile(path)) return 0;
-  if (folders::WriteFileAtomic(path, b, sizeof b)) return 1;
+  // A held link: the user was told at start; a box at every save would only
+  // repeat it.
+  switch (SaveOwnFile(path, b, sizeof b)) {
+    case SaveResult::Saved:
+      return 1;
+    case SaveResult::Held:
+    case SaveResult::NotKept:
+      return 0;
+    case SaveResult::NotAFile:
+      SysMessageBox(nullptr,
+                    MessageText(u"tc_curid_nosave",
+                                "The current profile was not saved: %1 in the folder %2 is not a file, and the "
+                                "program does not write over it. Move or rename it, and the next save writes it.",
+                                {"curid.dct", g_szAppDataDir}),
+                    "Error", MB_OK | MB_ICONERROR);
+      return 0;
+    case SaveResult::Failed:
+      break;
+  }
   const int err = errno;
   g_pfnLog("Save curid: WriteFile err=%d", err);
-  if (IsNotAFile(path))
-    SysMessageBox(nullptr,
-                  MessageText(u"tc_curid_nosave",
-                              "The current profile was not saved: %1 in the folder %2 is not a file, and the "
-                              "program does not write over it. Move or rename it, and the next save writes it.",
-                              {"curid.dct", g_szAppDataDir}),
-                  "Error", MB_OK | MB_ICONERROR);
-  else
-    ReportWriteFailure(path, err);
+  ReportWriteFailure(path, err);
   return 0;
 }

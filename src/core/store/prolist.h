@@ -60,8 +60,8 @@ class CProList {
   // copy, pro.dct is written at once with the profiles that loaded, and the
   // user is told of the rest. When no copy can be kept (a link to a file
   // this user may not read, a full disk, a file of more than 64 MiB) the
-  // user is told, and pro.dct is not written over until a later save manages
-  // to keep the copy. A pro.dct that is not a file (a folder, a FIFO, a
+  // user is told, and the next save keeps the file as it is under the kept
+  // name before it writes (SaveOwnFile), telling where it went. A pro.dct that is not a file (a folder, a FIFO, a
   // socket) is told and left where it is. A link whose file cannot be
   // reached (its folder not mounted yet) loads nothing and is held
   // (linkhold.h): no save of this run writes through it. A gesture the
@@ -80,19 +80,21 @@ class CProList {
   // records among its first twelve load; the slots that did not load go to
   // `lost` when given.
   int LoadProfilesFromImage(const void* data, size_t size, std::vector<LostRecord>* lost = nullptr);
-  // Writes pro.dct through a temporary file; 1 on success, 0 (the old file
-  // kept, the failure logged and shown) otherwise. A pro.dct that is not a
-  // file is never replaced: the save is refused and the user told. One that
-  // the load could not keep is first kept now (the user told where); while
-  // that fails, the save is refused and the user told. A held link is not
-  // written through: the save is refused and the user told.
+  // Writes pro.dct by the save rule (SaveOwnFile, keepfile.h); 1 on success,
+  // 0 (the old file kept, the failure logged and shown) otherwise. A pro.dct
+  // that is not a file is never replaced: the save is refused and the user
+  // told. One that the load could not keep is kept now (the user told
+  // where). A held link is not written through: the save is refused and the
+  // user told.
   int SaveProfiles();
   // The identifier in curid.dct; 0 when the file is missing. Missing bytes
-  // count as 0, and a file shorter than 4 bytes is kept under another name.
+  // count as 0, and a file shorter than 4 bytes is kept under another name;
+  // a longer one gives its first 4 bytes but is not read whole: the next
+  // save keeps it (keepfile.h).
   // A link whose file cannot be reached reads as 0 and is held (linkhold.h).
   DWORD ReadCurId();
-  // Writes the current record's identifier to curid.dct; 1 on success or when
-  // there is no current record. A curid.dct that is not a file is never
+  // Writes the current record's identifier to curid.dct by the save rule
+  // (SaveOwnFile); 1 on success or when there is no current record. A curid.dct that is not a file is never
   // replaced: the user is told. A held link is not written through (0,
   // logged).
   int WriteCurId();
@@ -107,12 +109,10 @@ class CProList {
   IProfileDefaults* m_pPadDev = nullptr;
 
  private:
-  // pro.dct is not written over until `keep` keeps it aside (its kept path;
-  // empty, errno set, when it could not).
-  void HoldUntilKept(std::function<std::string()> keep);
-  // Before a save: keeps a held pro.dct; false (the user told) while it
-  // cannot be kept.
-  bool KeepHeldFile();
+  // pro.dct could not be kept at the load: the next save keeps it (it is
+  // not the file the program read, keepfile.h) and `tell` tells the user
+  // where it went.
+  void HoldUntilKept(std::function<void(const std::string& kept)> tell);
   // Keeps a pro.dct from which no profile loaded (KeepDamagedFile), or
   // holds it and tells the user when that fails.
   void KeepWhenUnread(const std::string& path, const std::string& reason);
@@ -123,7 +123,7 @@ class CProList {
 
   PROFILE* m_pCur = nullptr;
   CMyList m_List;
-  std::function<std::string()> m_keepBeforeSave;
+  std::function<void(const std::string& kept)> m_tellKept;
 };
 
 extern CProList g_ProList;

@@ -15,6 +15,7 @@
 #include "core/device/families.h"
 #include "core/keys/gun.h"
 #include "core/keys/mouserules.h"
+#include "core/store/keepfile.h"
 #include "core/store/linkhold.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
@@ -372,6 +373,8 @@ PROFILE* LoadProfileList() {
   // Files kept through links that could not be reached (keycfg.kyg read
   // earlier at start too): told in one box.
   linkhold::TellUntold();
+  // What the last end kept with nobody there to be told: told once now.
+  TellKeptAtLastEnd();
   // Fresh profiles only when none loaded: a missing or cut curid.dct beside
   // a good pro.dct only leaves the first profile current.
   if (n == 0) {

@@ -1,20 +1,26 @@
 // A save takes the place only of a file the program read whole or wrote
-// itself, unchanged since. Whatever else stands at the file's place (a file
-// that appeared there, one put there by a mount, a link turned to another
-// file, a file replaced or changed by someone else) is kept first, byte for
-// byte, and the user told; where it cannot be kept, or nobody is there to be
-// told, the save writes nothing.
+// itself, unchanged since or holding the same bytes. Whatever else stands at
+// the file's place (a file that appeared there, one put there by a mount, a
+// link turned to another file, a file replaced or changed by someone else,
+// one longer or shorter than its record) is kept beside it, byte for byte,
+// and the user told; with nobody there to be told the save saves all the
+// same and the next start tells.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/keys/keycfg.h"
+#include "core/store/keepfile.h"
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "exchange_fixture.h"
@@ -96,8 +102,8 @@ class UnreadFileTest : public ExchangeTest {
 
 // For each of the program's saves: what someone else put at the file's
 // place since the program last read or wrote it is kept beside it byte for
-// byte (a link's file as a copy beside the link, the link staying), the user
-// is told which file went where, and the save then writes. A file the
+// byte (a link's file beside that file, the link staying), the user is told
+// which file went where, and the save writes. A file the
 // program wrote itself, or a link to a file not there yet in a folder that
 // is there, is written without a word.
 TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteIsKeptAndToldBeforeTheSave) {
@@ -146,7 +152,8 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
       std::filesystem::remove(door.path);
       std::filesystem::remove(target);
       std::filesystem::remove(target + ".other");
-      for (const std::string& k : Kept(door.path)) std::filesystem::remove(k);
+      for (const std::string& at : {door.path, target, target + ".other"})
+        for (const std::string& k : Kept(at)) std::filesystem::remove(k);
       if (c.link != Link::None) {
         ASSERT_EQ(symlink(target.c_str(), door.path.c_str()), 0);
       }
@@ -169,7 +176,7 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
       if (c.savedBefore) {
         EXPECT_EQ(Read(target), ours) << "the save wrote what it writes";
       }
-      const std::vector<std::string> kept = Kept(door.path);
+      const std::vector<std::string> kept = Kept(target);
       if (!c.kept) {
         EXPECT_TRUE(kept.empty());
         EXPECT_TRUE(m_box.Texts().empty());
@@ -180,31 +187,150 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
       ASSERT_EQ(m_box.Entries().size(), 1u);
       EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
       const std::string folder = std::filesystem::path(door.path).parent_path().string() + "/";
+      const std::string keptFolder = std::filesystem::path(target).parent_path().string() + "/";
       for (const std::string& part :
            {std::string(door.name) + " in the folder " + folder +
                 " is not the file the program read or last wrote there",
             "kept as it is under the name " + std::filesystem::path(kept[0]).filename().string() + " in the folder " +
-                folder})
+                keptFolder})
         EXPECT_NE(m_box.Texts()[0].find(part), std::string::npos) << part << "\n" << m_box.Texts()[0];
       // Once written, the file is the program's own: the next save is quiet.
       m_box.Clear();
       ASSERT_TRUE(door.save());
-      EXPECT_EQ(Kept(door.path).size(), 1u);
+      EXPECT_EQ(Kept(target).size(), 1u);
       EXPECT_TRUE(m_box.Texts().empty());
     }
   }
 }
 
-// pro.dct a link to a file that appeared while the program ran: where no
-// copy of it can be kept (here a full disk), the save writes nothing and
-// says so; at the end on a signal, with nobody there to be told of a copy,
-// no copy is made and nothing written either, and the refusal goes to the
-// log. The user's file stays byte for byte. Told in German too.
-TEST_F(UnreadFileTest, AFileThatCannotBeKeptOrAtAnEndWithNobodyToTellIsNotWrittenOver) {
+// For each of the program's saves: a file the program read whole or wrote,
+// touched since or written again with the same bytes (in place or as a new
+// file, as a backup or sync program does), is that file: the save writes
+// over it without a copy and without a word, also at an end with nobody
+// there to be told.
+TEST_F(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgramReadOrWrote) {
+  const std::string later = "later";
+  const struct Case {
+    const char* what;
+    std::function<void(const std::string& at)> meanwhile;
+  } cases[] = {
+      {"touched",
+       [](const std::string& at) {
+         struct stat st{};
+         ASSERT_EQ(stat(at.c_str(), &st), 0);
+         const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
+         ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), times, 0), 0);
+       }},
+      {"written again in place",
+       [](const std::string& at) {
+         const std::string bytes = Read(at);
+         TempDirWrite(at, bytes);
+         struct stat st{};
+         ASSERT_EQ(stat(at.c_str(), &st), 0);
+         const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
+         ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), times, 0), 0);
+       }},
+      {"replaced by a new file of the same bytes", [](const std::string& at) { ReplaceWith(at, Read(at)); }},
+  };
+  // What the program read: its own files as a start loads them.
+  const std::function<void()> reads[] = {
+      [] {
+        g_ProList.LoadProfiles();
+        g_ProList.SetCur(g_ProList.GetAt(0));
+      },
+      [] { g_ProList.ReadCurId(); },
+      [] { ReadKeyCfgFile(); },
+  };
+  for (const bool atEnd : {false, true}) {
+    for (size_t d = 0; d < m_doors.size(); ++d) {
+      const Door& door = m_doors[d];
+      for (const bool read : {false, true}) {
+        if (read && d >= std::size(reads)) continue;
+        for (const Case& c : cases) {
+          SCOPED_TRACE(std::string(door.name) + (read ? " read" : " written") + ", " + c.what +
+                       (atEnd ? ", at an end with nobody to tell" : ""));
+          std::filesystem::remove(door.path);
+          for (const std::string& k : Kept(door.path)) std::filesystem::remove(k);
+          // Written by the program, or read by it as a start reads it.
+          folders::ForgetKnownFiles();
+          ASSERT_TRUE(door.save());
+          const std::string ours = Read(door.path);
+          if (read) {
+            folders::ForgetKnownFiles();
+            reads[d]();
+          }
+          ASSERT_TRUE(Read(door.path) == ours);
+          c.meanwhile(door.path);
+          struct stat before{};
+          ASSERT_EQ(stat(door.path.c_str(), &before), 0);
+          m_box.Clear();
+          static std::vector<std::string> notes;
+          notes.clear();
+          if (atEnd) SuppressBoxes([](const std::string& text) { notes.push_back(text); });
+          const bool saved = door.save();
+          SuppressBoxes(nullptr);
+          EXPECT_TRUE(saved);
+          struct stat after{};
+          ASSERT_EQ(stat(door.path.c_str(), &after), 0);
+          EXPECT_NE(before.st_ino, after.st_ino) << "written anew";
+          EXPECT_TRUE(Read(door.path) == ours);
+          EXPECT_TRUE(Kept(door.path).empty());
+          EXPECT_TRUE(m_box.Texts().empty());
+          EXPECT_TRUE(notes.empty()) << notes.front();
+          EXPECT_FALSE(std::filesystem::exists(m_dir.file(kKeptNoteName)));
+        }
+      }
+    }
+  }
+}
+
+// A file read as a record of fixed size that is longer than its record
+// (curid.dct a link to a longer file of the user's, keycfg.kyg with more
+// than its record) is taken in as its first part, but not as read whole: the
+// save keeps it beside itself byte for byte and tells before it writes.
+TEST_F(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) {
+  TempDir synced;
+  std::string longer(616, '\0');
+  for (size_t i = 0; i < longer.size(); ++i) longer[i] = char('a' + i % 26);
+  ASSERT_EQ(symlink(synced.file("curid.dct").c_str(), g_ProList.CurIdPath().c_str()), 0);
+  synced.write("curid.dct", longer);
+  ST_KEYCFG k{};
+  k.dwMagic = KEYCFG_MAGIC;
+  const std::string longKeyCfg = std::string(reinterpret_cast<const char*>(&k), sizeof k) + "and the user's notes";
+  TempDirWrite(KeyCfgPath(), longKeyCfg);
+  g_ProList.ReadCurId();
+  ReadKeyCfgFile();
+  m_box.Clear();
+
+  ASSERT_TRUE(m_doors[1].save());
+  ASSERT_TRUE(m_doors[2].save());
+  EXPECT_EQ(Read(synced.file("curid.dct")).size(), 4u);
+  EXPECT_TRUE(std::filesystem::is_symlink(g_ProList.CurIdPath()));
+  EXPECT_EQ(Read(KeyCfgPath()).size(), sizeof(ST_KEYCFG));
+  const std::vector<std::string> keptCurId = Kept(synced.file("curid.dct")), keptKeyCfg = Kept(KeyCfgPath());
+  ASSERT_EQ(keptCurId.size(), 1u);
+  ASSERT_EQ(keptKeyCfg.size(), 1u);
+  EXPECT_TRUE(Read(keptCurId[0]) == longer) << "byte for byte";
+  EXPECT_TRUE(Read(keptKeyCfg[0]) == longKeyCfg) << "byte for byte";
+  ASSERT_EQ(m_box.Texts().size(), 2u);
+  EXPECT_NE(m_box.Texts()[0].find("under the name " + std::filesystem::path(keptCurId[0]).filename().string() +
+                                  " in the folder " + synced.dir()),
+            std::string::npos)
+      << m_box.Texts()[0];
+}
+
+// pro.dct a link to a file that appeared while the program ran, at the end
+// on a signal with nobody there to be told: the save writes the profiles all
+// the same, keeps the file beside itself byte for byte, says so in the log,
+// and the next start tells once which file was kept and where (in the
+// language of the texts); a start after that tells nothing. A full disk
+// leaves the file as it is.
+TEST_F(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTheNextStartTells) {
   TempDir synced;
   const std::string path = g_ProList.ProDctPath();
   ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), path.c_str()), 0);
   EXPECT_EQ(g_ProList.LoadProfiles(), 0) << "nothing saved yet";
+  NewCurrent(u"Mine");
   const std::string theirs(PRO_DCT_SIZE, '\x5A');
   synced.write("pro.dct", theirs);
 
@@ -214,37 +340,76 @@ TEST_F(UnreadFileTest, AFileThatCannotBeKeptOrAtAnEndWithNobodyToTellIsNotWritte
   }
   ASSERT_EQ(m_box.Entries().size(), 1u);
   EXPECT_EQ(m_box.Entries()[0].caption, "Error");
-  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() +
-                                  " was not saved: the file there now is not the one the program read"),
-            std::string::npos)
-      << m_box.Texts()[0];
-  EXPECT_NE(m_box.Texts()[0].find("no copy of it could be kept"), std::string::npos) << m_box.Texts()[0];
+  EXPECT_TRUE(synced.read("pro.dct") == theirs) << "byte for byte";
+  EXPECT_TRUE(Kept(synced.file("pro.dct")).empty());
 
   static std::vector<std::string> notes;
   notes.clear();
   SuppressBoxes([](const std::string& text) { notes.push_back(text); });
   m_box.Clear();
-  EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+  EXPECT_EQ(g_ProList.SaveProfiles(), 1);
   EXPECT_EQ(g_ProList.WriteCurId(), 1) << "nothing stands at curid.dct";
   SuppressBoxes(nullptr);
   EXPECT_TRUE(m_box.Texts().empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  const std::string written = synced.read("pro.dct");
+  ASSERT_EQ(written.size(), PRO_DCT_SIZE);
+  EXPECT_EQ(U16Str(reinterpret_cast<const PROFILE*>(written.data())->szName), u"Mine");
+  const std::vector<std::string> kept = Kept(synced.file("pro.dct"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(Read(kept[0]) == theirs) << "byte for byte";
+  const std::string keptName = std::filesystem::path(kept[0]).filename().string();
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find("pro.dct in the folder " + m_dir.dir() +
-                          " was not saved: the program has not read the file that is there now"),
+  EXPECT_NE(notes[0].find("kept as it is under the name " + keptName + " in the folder " + synced.dir()),
             std::string::npos)
       << notes[0];
-  EXPECT_TRUE(synced.read("pro.dct") == theirs) << "byte for byte";
-  EXPECT_TRUE(std::filesystem::is_symlink(path));
-  EXPECT_TRUE(Kept(path).empty());
 
+  // The next start, in German.
   LoadUiTexts(kTextDir + "German/text.xml");
-  m_box.Clear();
-  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  TellKeptAtLastEnd();
   ASSERT_EQ(m_box.Texts().size(), 1u);
-  EXPECT_NE(m_box.Texts()[0].find("pro.dct im Ordner " + m_dir.dir() +
-                                  " ist nicht die Datei, die das Programm dort gelesen oder zuletzt geschrieben hat"),
+  EXPECT_EQ(m_box.Entries()[0].caption, "Warning");
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct im Ordner " + synced.dir() + ", aufbewahrt als " + keptName),
             std::string::npos)
       << m_box.Texts()[0];
-  ASSERT_EQ(Kept(path).size(), 1u);
-  EXPECT_TRUE(Read(Kept(path)[0]) == theirs);
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  EXPECT_TRUE(m_box.Texts().empty()) << "told once";
+  EXPECT_TRUE(Read(kept[0]) == theirs);
+}
+
+// A file that arrives at pro.dct's place while a save runs (put there by a
+// rename, as a synchronising program does) is never lost: over many trials,
+// each arrival is afterwards pro.dct itself or kept beside it, byte for byte.
+TEST_F(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy) {
+  constexpr int kTrials = 60;
+  std::mt19937 random(7);
+  int lost = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    std::filesystem::remove(g_ProList.ProDctPath());
+    for (const std::string& k : Kept(g_ProList.ProDctPath())) std::filesystem::remove(k);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    // A save's length, measured, sets where the arrival lands.
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    const long long saveUs = std::max<long long>(
+        1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count());
+    const std::string theirs = "the user's file of trial " + std::to_string(trial);
+    const std::string incoming = m_dir.file("incoming");
+    TempDirWrite(incoming, theirs);
+    std::atomic<bool> arrived{false};
+    const long long delayUs = std::uniform_int_distribution<long long>(0, saveUs)(random);
+    std::thread arrival([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+      EXPECT_EQ(std::rename(incoming.c_str(), g_ProList.ProDctPath().c_str()), 0);
+      arrived = true;
+    });
+    while (!arrived) g_ProList.SaveProfiles();
+    arrival.join();
+    g_ProList.SaveProfiles();
+    bool found = Read(g_ProList.ProDctPath()) == theirs;
+    for (const std::string& k : Kept(g_ProList.ProDctPath())) found = found || Read(k) == theirs;
+    lost += !found;
+  }
+  EXPECT_EQ(lost, 0) << "of " << kTrials << " trials";
 }

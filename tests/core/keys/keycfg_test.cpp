@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/config/cfg_fixture.h"
 #include "core/store/linkhold.h"
@@ -39,9 +41,12 @@ TEST_F(KeyCfgTest, LayoutOfTheFile) {
   EXPECT_EQ(b[27744], 0xCD);  // the last four bytes
 }
 
+// A file longer than its record is read as its first record, but not as
+// read whole: the write keeps it beside itself, byte for byte, and says so.
 TEST_F(KeyCfgTest, WriteReplacesTheFileAndReadsBack) {
-  WriteFile(KeyCfgPath(), std::string(40000, 'x'));
-  ReadKeyCfgFile();  // as the start reads it: a file read may be replaced
+  const std::string longer(40000, 'x');
+  WriteFile(KeyCfgPath(), longer);
+  ReadKeyCfgFile();  // as the start reads it
   auto cfg = std::make_unique<ST_KEYCFG>();
   std::memset(cfg.get(), 0, sizeof *cfg);
   cfg->dwMagic = KEYCFG_MAGIC;
@@ -53,7 +58,13 @@ TEST_F(KeyCfgTest, WriteReplacesTheFileAndReadsBack) {
   std::memset(&g_KeyCfg, 0, sizeof g_KeyCfg);
   ReadKeyCfgFile();
   EXPECT_EQ(g_KeyCfg.Keys[1][3].dwFuncCode, 0x0500000u);
-  EXPECT_TRUE(Boxes().empty());
+  std::vector<std::string> kept;
+  const std::filesystem::path folder = std::filesystem::path(KeyCfgPath()).parent_path();
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind("keycfg.kyg.damaged-", 0) == 0) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(ReadAll(kept[0]) == longer) << "byte for byte";
+  EXPECT_EQ(Boxes().size(), 1u);
 }
 
 TEST_F(KeyCfgTest, WrongSizeWritesNothing) {

@@ -778,12 +778,12 @@ std::vector<std::string> KeptNames(const std::string& folder) {
 }  // namespace
 
 // When no copy of a pro.dct with records that do not load can be kept (a
-// full disk, a file of more than 64 MiB), the user is told and pro.dct is not
-// written over: each save first tries again to keep the copy and, while it
-// cannot, is refused with a message. Once there is room the save keeps the
-// copy, says where, and writes the profiles; a file the user moved away needs
-// no copy.
-TEST_F(ProListTest, AFileOfWhichNoCopyCanBeKeptIsToldAndNotWrittenOverUntilACopyIsKept) {
+// full disk, a file of more than 64 MiB), the user is told and pro.dct stays
+// as it is until a save: the save keeps the file itself under the kept name
+// (a rename, which needs no room), says where, and writes the profiles. A
+// save that cannot write (the disk still full) leaves the file as it is; a
+// file the user moved away needs no keeping.
+TEST_F(ProListTest, AFileOfWhichNoCopyCanBeKeptIsKeptAsItIsByTheNextSave) {
   std::vector<PROFILE> records = TwelveProfiles();
   records[4] = FlippedMagic(records[4]);
   const std::string bytes = Dct(records);
@@ -807,7 +807,7 @@ TEST_F(ProListTest, AFileOfWhichNoCopyCanBeKeptIsToldAndNotWrittenOverUntilACopy
       EXPECT_EQ(g_ProList.SaveProfiles(), 0);
       ASSERT_EQ(m_box.Entries().size(), 2u + save);
       EXPECT_EQ(m_box.Entries().back().caption, "Error");
-      EXPECT_NE(m_box.Texts().back().find("The profiles were not saved: pro.dct"), std::string::npos)
+      EXPECT_NE(m_box.Texts().back().find("Cannot write " + m_dir.file("pro.dct")), std::string::npos)
           << m_box.Texts().back();
     }
   }
@@ -824,27 +824,35 @@ TEST_F(ProListTest, AFileOfWhichNoCopyCanBeKeptIsToldAndNotWrittenOverUntilACopy
   EXPECT_EQ(KeptFiles("pro.dct").size(), 1u) << "one copy is enough";
   EXPECT_EQ(m_box.Entries().size(), 4u);
 
-  // A file of more than 64 MiB (here sparse), told in German.
-  for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+  // A file of more than 64 MiB (here sparse), told in German; moved away by
+  // the user first, then left in place.
   LoadUiTexts(kTextDir + "German/text.xml");
-  m_box.Clear();
   const off_t bigSize = (off_t(64) << 20) + 1;
-  ASSERT_EQ(truncate(m_dir.write("pro.dct", bytes).c_str(), bigSize), 0);
-  EXPECT_EQ(g_ProList.LoadProfiles(), 11);
-  ASSERT_EQ(m_box.Texts().size(), 1u);
-  EXPECT_NE(m_box.Texts()[0].find("konnte nicht vollst\u00E4ndig geladen werden"), std::string::npos)
-      << m_box.Texts()[0];
-  EXPECT_NE(m_box.Texts()[0].find("Platz 5 von 12"), std::string::npos) << m_box.Texts()[0];
-  EXPECT_EQ(g_ProList.SaveProfiles(), 0);
-  ASSERT_EQ(m_box.Texts().size(), 2u);
-  EXPECT_NE(m_box.Texts()[1].find("Die Profile wurden nicht gespeichert"), std::string::npos) << m_box.Texts()[1];
-  EXPECT_EQ(std::filesystem::file_size(m_dir.file("pro.dct")), uintmax_t(bigSize));
-  EXPECT_TRUE(m_dir.read("pro.dct").substr(0, PRO_DCT_SIZE) == bytes);
-  // Moved away by the user: nothing is left to keep, and the save writes.
-  std::filesystem::rename(m_dir.file("pro.dct"), m_dir.file("moved"));
-  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
-  EXPECT_TRUE(m_dir.read("pro.dct") == Dct(records));
-  EXPECT_TRUE(KeptFiles("pro.dct").empty());
+  for (const bool movedAway : {true, false}) {
+    SCOPED_TRACE(movedAway ? "moved away" : "left in place");
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());
+    m_box.Clear();
+    ASSERT_EQ(truncate(m_dir.write("pro.dct", bytes).c_str(), bigSize), 0);
+    EXPECT_EQ(g_ProList.LoadProfiles(), 11);
+    ASSERT_EQ(m_box.Texts().size(), 1u);
+    EXPECT_NE(m_box.Texts()[0].find("konnte nicht vollst\u00E4ndig geladen werden"), std::string::npos)
+        << m_box.Texts()[0];
+    EXPECT_NE(m_box.Texts()[0].find("Platz 5 von 12"), std::string::npos) << m_box.Texts()[0];
+    if (movedAway) std::filesystem::rename(m_dir.file("pro.dct"), m_dir.file("moved"));
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    EXPECT_TRUE(m_dir.read("pro.dct") == Dct(records));
+    const std::vector<std::string> kept = KeptNames(m_dir.path());
+    if (movedAway) {
+      EXPECT_TRUE(kept.empty());
+      EXPECT_EQ(m_box.Texts().size(), 1u);
+      continue;
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(m_dir.file(kept[0])), uintmax_t(bigSize));
+    EXPECT_TRUE(m_dir.read(kept[0]).substr(0, PRO_DCT_SIZE) == bytes);
+    ASSERT_EQ(m_box.Texts().size(), 2u);
+    EXPECT_NE(m_box.Texts()[1].find(kept[0]), std::string::npos) << m_box.Texts()[1];
+  }
 }
 
 // A pro.dct that is a link (into a synced folder) with a record that does
@@ -909,11 +917,11 @@ TEST_F(ProListTest, ALinkedProfileFileFromWhichNothingLoadsStaysALinkAndACopyOfI
 }
 
 // A pro.dct that is there but cannot be read (mode 000) is never written
-// over. Through a link no copy can be kept, so the user is told, the saves
-// are refused and tell it, and the file it names stays as it is; once it can
-// be read again the next save keeps a copy, then writes through the link.
-// Without a link the file is kept aside under another name at once.
-TEST_F(ProListTest, AProfileFileThatCannotBeReadIsNeverWrittenOverLinkOrNot) {
+// over. Through a link no copy can be kept at the load, so the user is told;
+// the next save keeps the file it names as it is under the kept name beside
+// it, says where, and writes through the link. Without a link the file is
+// kept aside under another name at once.
+TEST_F(ProListTest, AProfileFileThatCannotBeReadIsKeptAsItIsBeforeASaveLinkOrNot) {
   TempDir synced;
   const std::string mine = Dct({Rec(1, u"one"), Rec(2, u"two"), Rec(3, u"three"), Rec(4, u"four")});
   AsOrdinaryUser({m_dir.path(), synced.path()}, [&] {
@@ -926,36 +934,24 @@ TEST_F(ProListTest, AProfileFileThatCannotBeReadIsNeverWrittenOverLinkOrNot) {
     for (const std::string& part : {"No profile could be loaded from pro.dct in the folder " + m_dir.dir(),
                                     std::string("(permission denied)"), std::string("make the file readable")})
       EXPECT_NE(m_box.Texts()[0].find(part), std::string::npos) << part << "\n" << m_box.Texts()[0];
-    Add(0);
-    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
-    ASSERT_EQ(m_box.Entries().size(), 2u);
-    EXPECT_EQ(m_box.Entries()[1].caption, "Error");
-    EXPECT_NE(m_box.Texts()[1].find("The profiles were not saved"), std::string::npos) << m_box.Texts()[1];
-    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("pro.dct")));
     EXPECT_TRUE(KeptNames(m_dir.path()).empty());
+    EXPECT_TRUE(KeptNames(synced.path()).empty());
 
-    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-    EXPECT_TRUE(synced.read("pro.dct") == mine) << "not written over";
-    // Readable again when the program ends on a signal: with nobody there to
-    // be told of a copy, none is made and nothing is written.
-    static std::vector<std::string> notes;
-    notes.clear();
-    SuppressBoxes([](const std::string& text) { notes.push_back(text); });
-    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
-    SuppressBoxes(nullptr);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("The profiles were not saved: pro.dct in the folder " + m_dir.dir() +
-                            " was not loaded whole, and as the program ended with nobody there to be told of a copy"),
-              std::string::npos)
-        << notes[0];
-    EXPECT_TRUE(KeptNames(m_dir.path()).empty());
-    EXPECT_TRUE(synced.read("pro.dct") == mine) << "not written over";
+    Add(0);
     ASSERT_EQ(g_ProList.SaveProfiles(), 1);
     EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file("pro.dct")));
     EXPECT_EQ(ProfileNamesIn(synced.read("pro.dct")), std::vector<std::u16string>{u"Profile 0"});
-    EXPECT_EQ(KeptFiles("pro.dct"), std::vector<std::string>{mine});
-    ASSERT_EQ(m_box.Texts().size(), 3u);
-    EXPECT_NE(m_box.Texts()[2].find("pro.dct.damaged-"), std::string::npos) << m_box.Texts()[2];
+    const std::vector<std::string> keptBeside = KeptNames(synced.path());
+    ASSERT_EQ(keptBeside.size(), 1u);
+    ASSERT_EQ(chmod(synced.file(keptBeside[0]).c_str(), 0600), 0);
+    EXPECT_TRUE(synced.read(keptBeside[0]) == mine) << "byte for byte";
+    ASSERT_EQ(m_box.Texts().size(), 2u);
+    for (const std::string& part : {std::string("pro.dct could not be read (permission denied)"),
+                                    "under the name " + keptBeside[0] + " in the folder " + synced.dir()})
+      EXPECT_NE(m_box.Texts()[1].find(part), std::string::npos) << part << "\n" << m_box.Texts()[1];
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    EXPECT_EQ(KeptNames(synced.path()).size(), 1u);
+    EXPECT_EQ(m_box.Texts().size(), 2u);
 
     // Without a link.
     for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) std::filesystem::remove(e.path());

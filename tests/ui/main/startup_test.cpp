@@ -453,11 +453,11 @@ TEST_F(Startup, AHardKillAfterADamagedRecordWasFoundLeavesTheOtherProfilesToTheN
 
 // A pro.dct with a record that does not load, of which no copy can be kept
 // (here a file of more than 64 MiB): the user is told while the profiles
-// load, and the end (SIGTERM while that box is open) does not write over it:
-// the refused save goes to the log and the status is 1. A pro.dct that is a
-// link keeps its target's copy beside it, and the end writes through the
-// link the profiles that loaded.
-TEST_F(Startup, AProfileFileOfWhichNoCopyCanBeKeptIsNotWrittenOverAtTheEnd) {
+// load, and the end (SIGTERM while that box is open) keeps the file itself
+// under the kept name, writes the profiles that loaded and ends with status
+// 0. A pro.dct that is a link keeps its target's copy beside it, and the end
+// writes through the link the profiles that loaded.
+TEST_F(Startup, AProfileFileOfWhichNoCopyCanBeKeptIsKeptWholeByTheEndsSave) {
   WriteCfg(2);
   std::vector<std::u16string> names = NumberedNames(u"Mine ", 12);
   std::string bytes = ProDct(names);
@@ -465,19 +465,30 @@ TEST_F(Startup, AProfileFileOfWhichNoCopyCanBeKeptIsNotWrittenOverAtTheEnd) {
   names.erase(names.begin() + 5);
 
   const off_t bigSize = (off_t(64) << 20) + 1;
-  ASSERT_EQ(truncate(data.write("MorvakTest/pro.dct", bytes).c_str(), bigSize), 0);
+  const std::string big = data.write("MorvakTest/pro.dct", bytes);
+  ASSERT_EQ(truncate(big.c_str(), bigSize), 0);
+  struct stat was{};
+  ASSERT_EQ(stat(big.c_str(), &was), 0);
   pid_t pid = Start(desk.file("err1.txt"));
-  if (!WaitForText(desk.file("Log.txt"), "is not written over until a copy of it is kept", kDeadline)) {
+  if (!WaitForText(desk.file("Log.txt"), "is kept aside by the next save", kDeadline)) {
     EndAfterFailure(pid);
     FAIL() << ReadFile(desk.file("err1.txt"));
   }
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err1.txt"));
   std::string log = ReadFile(desk.file("Log.txt"));
-  EXPECT_NE(log.find("Not shown: [Error] The profiles were not saved: pro.dct"), std::string::npos) << log;
-  EXPECT_EQ(std::filesystem::file_size(data.file("MorvakTest/pro.dct")), uintmax_t(bigSize));
-  EXPECT_TRUE(data.read("MorvakTest/pro.dct").substr(0, PRO_DCT_SIZE) == bytes);
-  EXPECT_TRUE(KeptProDct().empty());
+  EXPECT_NE(log.find("Not shown: [Warning] The file pro.dct holds " + std::to_string(bigSize) + " bytes"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(ProfileNames(data.read("MorvakTest/pro.dct")), names);
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(data.file("MorvakTest")))
+    if (e.path().filename().string().rfind("pro.dct.damaged-", 0) == 0) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  struct stat st{};
+  ASSERT_EQ(stat(kept[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, was.st_ino) << "the file itself, kept as it is";
+  EXPECT_EQ(st.st_size, bigSize);
 
   std::filesystem::remove_all(data.file("MorvakTest"));
   TempDir synced;
@@ -499,10 +510,10 @@ TEST_F(Startup, AProfileFileOfWhichNoCopyCanBeKeptIsNotWrittenOverAtTheEnd) {
 
 // pro.dct a link to a file of four profiles that this user may not read:
 // the program starts, tells of it while the profiles load, and its end
-// (SIGTERM while that box is open) does not replace the file with the fresh
-// profiles it went on with: the refused save goes to the log and the status
-// is 1. Made readable again, the four profiles load at the next start.
-TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsNotWrittenOverAtTheEnd) {
+// (SIGTERM while that box is open) keeps that file as it is under the kept
+// name beside it before it saves the fresh profiles it went on with, and
+// ends with status 0. The next start tells where the file went.
+TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsKeptAsItIsAtTheEnd) {
   WriteCfg(2);
   const std::vector<std::u16string> names = NumberedNames(u"Mine ", 4);
   const std::string bytes = ProDct(names);
@@ -514,22 +525,32 @@ TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsNotWrittenOverAtTheEn
   ASSERT_EQ(chmod(target.c_str(), 0), 0);
 
   pid_t pid = Start(desk.file("err1.txt"));
-  if (!WaitForText(desk.file("Log.txt"), "is not written over until a copy of it is kept", kDeadline)) {
+  if (!WaitForText(desk.file("Log.txt"), "is kept aside by the next save", kDeadline)) {
     EndAfterFailure(pid);
     FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err1.txt"));
   }
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
-  const std::string log = ReadFile(desk.file("Log.txt"));
-  EXPECT_NE(log.find("Not shown: [Error] The profiles were not saved: pro.dct"), std::string::npos) << log;
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err1.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/pro.dct")));
-  EXPECT_TRUE(KeptProDct().empty());
-  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
-  EXPECT_TRUE(synced.read("pro.dct") == bytes) << "not written over";
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(synced.path()))
+    if (e.path().filename().string().rfind("pro.dct.damaged-", 0) == 0) kept.push_back(e.path().filename());
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(chmod(synced.file(kept[0]).c_str(), 0644), 0);
+  EXPECT_TRUE(synced.read(kept[0]) == bytes) << "byte for byte";
+  EXPECT_FALSE(ProfileNames(synced.read("pro.dct")).empty());
+  EXPECT_NE(ProfileNames(synced.read("pro.dct")), names) << "the fresh profiles saved";
 
-  EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0) << ReadFile(desk.file("err2.txt"));
-  EXPECT_EQ(ProfileNames(synced.read("pro.dct")), names);
-  EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/pro.dct")));
+  std::filesystem::remove(desk.file("Log.txt"));
+  pid = Start(desk.file("err2.txt"));
+  if (!WaitForText(desk.file("Log.txt"), "Kept at the last end, told: ", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err2.txt"));
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err2.txt"));
+  EXPECT_NE(ReadFile(desk.file("Log.txt")).find("pro.dct in the folder " + synced.dir() + ", kept as " + kept[0]),
+            std::string::npos);
 }
 
 // pro.dct and curid.dct where nothing is saved yet when the program starts,
@@ -537,13 +558,13 @@ TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsNotWrittenOverAtTheEn
 // synchronised folder before it has synchronised): the program goes on with
 // fresh profiles. The user's files arrive there while it runs (a disk mounted
 // there brings files the program never read; so does a synchronising
-// program, which renames each into place); the end on a
-// signal, with nobody there to be told of a copy, writes nothing over them,
-// logs why and ends with status 1. The files are byte for byte as they came,
-// nothing is kept beside them, and the next start loads the user's profiles.
-// So both when the two files are links into that folder and when the whole
-// data folder is.
-TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreNotWrittenOverAtTheEnd) {
+// program, which renames each into place); the end on a signal, with nobody
+// there to be told, saves the program's profiles all the same, keeps each
+// file that came beside itself byte for byte, logs where, and ends with
+// status 0. The next start tells once which files were kept and where; the
+// start after it tells nothing. So both when the two files are links into
+// that folder and when the whole data folder is.
+TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreKeptAtTheEndAndTheNextStartTells) {
   WriteCfg(2);
   const std::vector<std::u16string> names = NumberedNames(u"Mine ", 4);
   const std::string pro = ProDct(names), current("\3\0\0\0", 4);
@@ -572,28 +593,150 @@ TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreNotWrittenOverAtTheE
       ASSERT_EQ(std::rename(synced.file(std::string(name) + ".part").c_str(), synced.file(name).c_str()), 0);
     }
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid, kDeadline), 1) << ReadFile(desk.file("err1.txt"));
+    EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err1.txt"));
     const std::string log = ReadFile(desk.file("Log.txt"));
-    for (const std::string name : {"pro.dct", "curid.dct"})
-      EXPECT_NE(log.find("Not shown: [Error] " + name + " in the folder " + folder +
-                         " was not saved: the program has not read the file that is there now"),
+    std::vector<std::string> keptNames;
+    for (const auto& [name, bytes] : {std::pair{"pro.dct", pro}, std::pair{"curid.dct", current}}) {
+      std::vector<std::string> kept;
+      for (const auto& e : std::filesystem::directory_iterator(synced.path()))
+        if (e.path().filename().string().rfind(std::string(name) + ".damaged-", 0) == 0)
+          kept.push_back(e.path().filename());
+      ASSERT_EQ(kept.size(), 1u) << name;
+      EXPECT_TRUE(synced.read(kept[0]) == bytes) << name << " byte for byte";
+      EXPECT_NE(log.find("Not shown: [Warning] " + std::string(name) + " in the folder " + folder +
+                         " is not the file the program read or last wrote there"),
                 std::string::npos)
           << name << "\n" << log;
-    EXPECT_TRUE(synced.read("pro.dct") == pro) << "byte for byte";
-    EXPECT_EQ(synced.read("curid.dct"), current);
-    EXPECT_TRUE(KeptProDct().empty());
+      keptNames.push_back(kept[0]);
+    }
+    const std::vector<std::u16string> fresh = ProfileNames(synced.read("pro.dct"));
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_NE(fresh, names) << "the program's own profiles saved";
+    EXPECT_EQ(synced.read("curid.dct").size(), 4u);
     if (!wholeFolder) {
       for (const std::string name : {"pro.dct", "curid.dct"})
         EXPECT_TRUE(std::filesystem::is_symlink(folder + name)) << name;
     }
 
-    // The next start loads them, the third current, and its end writes them
-    // back.
-    EXPECT_EQ(StartAndEnd(desk.file("err2.txt")), 0) << ReadFile(desk.file("err2.txt"));
-    EXPECT_EQ(ProfileNames(synced.read("pro.dct")), names);
-    EXPECT_EQ(synced.read("curid.dct"), current);
+    // The next start tells once where they went; the start after it does not.
+    std::filesystem::remove(desk.file("Log.txt"));
+    pid_t next = Start(desk.file("err2.txt"));
+    if (!WaitForText(desk.file("Log.txt"), "Kept at the last end, told: ", kDeadline)) {
+      EndAfterFailure(next);
+      FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err2.txt"));
+    }
+    ASSERT_EQ(kill(next, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(next, kDeadline), 0) << ReadFile(desk.file("err2.txt"));
+    const std::string told = ReadFile(desk.file("Log.txt"));
+    // A link's file is kept beside that file; in a data folder that is a
+    // link, the folder is named as the program reaches it.
+    const std::string keptFolder = wholeFolder ? folder : synced.dir();
+    for (size_t i = 0; i < keptNames.size(); ++i) {
+      const std::string name = i == 0 ? "pro.dct" : "curid.dct";
+      EXPECT_NE(told.find(name + " in the folder " + keptFolder + ", kept as " + keptNames[i]), std::string::npos)
+          << told;
+    }
+    EXPECT_EQ(StartAndEnd(desk.file("err3.txt")), 0) << ReadFile(desk.file("err3.txt"));
+    EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("Kept at the last end"), std::string::npos) << "told once";
+    EXPECT_EQ(ProfileNames(synced.read("pro.dct")), fresh);
     std::filesystem::remove_all(data.file("MorvakTest"));
   }
+}
+
+// The session's work (another current profile, a mouse mode switched, both
+// only in memory) is saved at the end on a signal when pro.dct was only
+// touched, or written again with the same bytes as a new file (a backup or
+// sync program), while the program ran: that is the file the program read,
+// so nothing is kept beside it, nothing is told, and the status is 0.
+TEST_F(Startup, TheSessionsWorkIsSavedAtTheEndWhenTheProfileFileWasOnlyTouchedOrWrittenAgainAlike) {
+  WriteCfg(2);
+  ASSERT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
+  const std::string made = data.read("MorvakTest/pro.dct");
+  ASSERT_EQ(made.size(), 675072u);
+  PROFILE first{};
+  std::memcpy(&first, made.data(), sizeof first);
+  PROFILE second = first;
+  second.dwId = first.dwId ^ 0x5A5A0000u;
+  std::memcpy(second.szName, u"Second", sizeof u"Second");
+  std::string two = made;
+  std::memcpy(two.data() + sizeof(PROFILE), &second, sizeof second);
+  const std::string pro = data.file("MorvakTest/pro.dct");
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"touched",
+       [&] {
+         struct stat st{};
+         ASSERT_EQ(stat(pro.c_str(), &st), 0);
+         const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
+         ASSERT_EQ(utimensat(AT_FDCWD, pro.c_str(), times, 0), 0);
+       }},
+      {"written again as a new file",
+       [&] {
+         data.write("MorvakTest/pro.dct.part", two);
+         ASSERT_EQ(std::rename((pro + ".part").c_str(), pro.c_str()), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data.write("MorvakTest/pro.dct", two);
+    data.write("MorvakTest/curid.dct", std::string(reinterpret_cast<const char*>(&first.dwId), 4));
+    std::filesystem::remove(desk.file("Log.txt"));
+    const pid_t pid = Start(desk.file("err.txt"));
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
+    EXPECT_NE(PostToRunning(WM_MENU_PICK, 1, "MUTEX_SELVANX7163", u"Startup Test", second.dwId), 0u);
+    EXPECT_NE(PostToRunning(WM_KB_HOTKEY, 0, "MUTEX_SELVANX7163", u"Startup Test", 3), 0u);
+    ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "SwitchMode to 1", kDeadline));
+    c.meanwhile();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+    const std::string saved = data.read("MorvakTest/pro.dct");
+    ASSERT_EQ(saved.size(), 675072u);
+    PROFILE slot{};
+    std::memcpy(&slot, saved.data() + sizeof(PROFILE), sizeof slot);
+    EXPECT_EQ(slot.dwId, second.dwId);
+    EXPECT_EQ(slot.Ms.nMode, 1u) << ReadFile(desk.file("Log.txt"));
+    EXPECT_EQ(data.read("MorvakTest/curid.dct"), std::string(reinterpret_cast<const char*>(&second.dwId), 4));
+    EXPECT_TRUE(KeptProDct().empty());
+    EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("Not shown:"), std::string::npos) << ReadFile(desk.file("Log.txt"));
+  }
+}
+
+// curid.dct a link to a longer file of the user's (616 bytes): the program
+// takes its first 4 bytes as the current profile, but not as read whole. The
+// end on a signal keeps the file beside itself byte for byte before it
+// writes the 4 bytes, the link staying, and the next start tells where.
+TEST_F(Startup, ACurrentProfileFileLongerThanItsRecordIsKeptWholeBeforeTheEndWritesIt) {
+  WriteCfg(2);
+  const std::vector<std::u16string> names = NumberedNames(u"Mine ", 4);
+  data.write("MorvakTest/pro.dct", ProDct(names));
+  TempDir synced;
+  std::string longer(616, '\0');
+  longer[0] = 2;
+  for (size_t i = 4; i < longer.size(); ++i) longer[i] = char('a' + i % 26);
+  synced.write("curid.dct", longer);
+  ASSERT_EQ(symlink(synced.file("curid.dct").c_str(), data.file("MorvakTest/curid.dct").c_str()), 0);
+  ASSERT_EQ(StartAndEnd(desk.file("err1.txt")), 0) << ReadFile(desk.file("err1.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(data.file("MorvakTest/curid.dct")));
+  EXPECT_EQ(synced.read("curid.dct"), std::string("\2\0\0\0", 4)) << "the second profile stays current";
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(synced.path()))
+    if (e.path().filename().string().rfind("curid.dct.damaged-", 0) == 0) kept.push_back(e.path().filename());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(synced.read(kept[0]) == longer) << "byte for byte";
+
+  std::filesystem::remove(desk.file("Log.txt"));
+  const pid_t pid = Start(desk.file("err2.txt"));
+  if (!WaitForText(desk.file("Log.txt"), "Kept at the last end, told: ", kDeadline)) {
+    EndAfterFailure(pid);
+    FAIL() << ReadFile(desk.file("Log.txt")) << ReadFile(desk.file("err2.txt"));
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err2.txt"));
+  EXPECT_NE(ReadFile(desk.file("Log.txt")).find("curid.dct in the folder " + synced.dir() + ", kept as " + kept[0]),
+            std::string::npos);
+  EXPECT_TRUE(synced.read(kept[0]) == longer);
 }
 
 // A curid.dct that is missing, empty or cut short beside a good pro.dct (a

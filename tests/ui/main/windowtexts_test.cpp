@@ -864,7 +864,8 @@ TEST_F(WindowTexts, TheMacroBufferMessagesFitInEveryLanguage) {
 }
 
 // The boxes that tell of a pro.dct that is kept as it is, since no copy of
-// it could be kept, and of profile files that are not written over, as the
+// it could be kept, of profile files that are not written over, of the files
+// an end with nobody to tell kept, as the
 // program shows them (its own message box) with a long data folder and two
 // profiles left out; also those of gestures of loaded profiles moved off a
 // key's place and of the keys an Apply sent without function.
@@ -886,8 +887,13 @@ TEST_F(WindowTexts, TheProfileFileMessagesFitTheirBoxInEveryLanguage) {
          MB_ICONWARNING},
         {"pro.dct not read, no copy",
          MessageText(u"tc_prodct_unread", nullptr, {"pro.dct", folder, FileErrorReason(EACCES)}), MB_ICONWARNING},
-        {"pro.dct held at a save", MessageText(u"tc_prodct_held", nullptr, {"pro.dct", folder, FileErrorReason(EFBIG)}),
-         MB_ICONERROR},
+        {"files kept at the last end",
+         MessageText(u"tc_kept_at_end", nullptr,
+                     {MessageText(u"tc_kept_at_end_item", nullptr,
+                                  {"pro.dct", "/home/someone-with-a-long-name/Sync/", "pro.dct.damaged-20240611-221530"}) +
+                      "; " + MessageText(u"tc_kept_at_end_item", nullptr, {"curid.dct", folder,
+                                                                           "curid.dct.damaged-20240611-221530"})}),
+         MB_ICONWARNING},
         {"curid.dct not a file", MessageText(u"tc_curid_nosave", nullptr, {"curid.dct", folder}), MB_ICONERROR},
         {"gestures of loaded profiles moved",
          ToUtf8(KbGesturesMovedMessage({{u"Weekend tournament", {{0, 75, 13}, {6, 79, 36}}},
