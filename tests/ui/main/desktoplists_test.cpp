@@ -211,7 +211,8 @@ TEST_F(ListsOnTheDesktop, TheRecoilMacroEditorsListTakesTheKeysAndShowsTheStepsO
 }
 
 // The pickers open with their list taking the keys; Enter on a macro picks
-// it, as OK does.
+// it, as OK does. (Their screenshots are taken as the screen is: on weston
+// it does not settle while a picker is open.)
 TEST_F(ListsOnTheDesktop, EachPickersListTakesTheKeysAndEnterPicksTheMacroReached) {
   auto none = [](HTREEITEM) { return true; };
   InEachLanguage([&](const Language& lang) {
@@ -222,7 +223,7 @@ TEST_F(ListsOnTheDesktop, EachPickersListTakesTheKeysAndEnterPicksTheMacroReache
       const int result = RunPicker<CPickMacroDlg>(d, [&](CPickMacroDlg* p) {
         WalkList(p->Tree(), none);
         reached = IdOf(p->Tree(), p->Tree().GetSelectedItem());
-        KeepSettledShot(QString("list-keys-macro-picker-%1-%2").arg(Platform(), lang.tag));
+        testsupport::KeepScreenShot(QString("list-keys-macro-picker-%1-%2").arg(Platform(), lang.tag));
         input.Key("Return");
         EXPECT_TRUE(PumpUntil([&] { return !p->isVisible(); })) << "Enter did not pick";
         if (p->isVisible()) Click(p->CloseButton());
@@ -238,7 +239,7 @@ TEST_F(ListsOnTheDesktop, EachPickersListTakesTheKeysAndEnterPicksTheMacroReache
       const int result = RunPicker<CPickBulletDlg>(d, [&](CPickBulletDlg* p) {
         WalkList(p->Tree(), none);
         reached = IdOf(p->Tree(), p->Tree().GetSelectedItem());
-        KeepSettledShot(QString("list-keys-recoil-picker-%1-%2").arg(Platform(), lang.tag));
+        testsupport::KeepScreenShot(QString("list-keys-recoil-picker-%1-%2").arg(Platform(), lang.tag));
         input.Key("Return");
         EXPECT_TRUE(PumpUntil([&] { return !p->isVisible(); })) << "Enter did not pick";
         if (p->isVisible()) Click(p->CloseButton());
@@ -259,7 +260,7 @@ TEST_F(ListsOnTheDesktop, EachPickersListTakesTheKeysAndEnterPicksTheMacroReache
         ASSERT_TRUE(ReleaseOn(p));
         WalkList(p->MacroTree(), none);
         reached = IdOf(p->MacroTree(), p->MacroTree().GetSelectedItem());
-        KeepSettledShot(QString("list-keys-key-function-picker-%1-%2").arg(Platform(), lang.tag));
+        testsupport::KeepScreenShot(QString("list-keys-key-function-picker-%1-%2").arg(Platform(), lang.tag));
         input.Key("Return");
         EXPECT_TRUE(PumpUntil([&] { return !p->isVisible(); })) << "Enter did not pick";
         if (p->isVisible()) Click(p->CancelButton());
@@ -293,7 +294,7 @@ TEST_F(ListsOnTheDesktop, ADropDownsListOpensOnItsChoiceAndTheFirstDownGoesToThe
         SCOPED_TRACE(want);
         clickOn(&presets);
         ASSERT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") != nullptr; })) << "the list did not open";
-        if (want == 2) KeepSettledShot(QString("dropdown-opens-on-choice-%1-%2").arg(Platform(), lang.tag));
+        if (want == 2) testsupport::KeepScreenShot(QString("dropdown-opens-on-choice-%1-%2").arg(Platform(), lang.tag));
         input.Key("Down");
         input.Key("Return");
         EXPECT_TRUE(PumpUntil([&] { return OnlyPopup("MenuExPopup") == nullptr && presets.GetCurSel() == want; }))
