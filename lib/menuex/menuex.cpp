@@ -18,6 +18,10 @@
 // the menu opens) is drawn with its text faded and takes no hover, press or
 // pick; the menu stays open when it is clicked.
 //
+// A menu opens with the row the program names as the present choice (the
+// host's chosenRow) highlighted, so the keys go on from it; without one no
+// row is highlighted and the first Down goes to the first row.
+//
 // The program closes a menu itself (DestroyMenuEx); opening a menu closes the
 // previous one, and a pick closes the menu before the owner hears of it.
 // While a menu is open, Esc closes it (and goes no further), and a press on
@@ -591,6 +595,10 @@ MENUEX_EXPORT BOOL CreateMenuEx(HWND hOwner, int nRowHeight, int nWidth, const P
   if (top->IsEmpty()) {
     delete top;
     return FALSE;
+  }
+  if (g_host.chosenRow) {
+    const int32_t chosen = g_host.chosenRow(hOwner, nKind);
+    if (chosen >= 0 && size_t(chosen) < data->rows.size() && data->enabled[size_t(chosen)]) top->HighlightRow(chosen);
   }
   const POINT at = g_host.placeMenu ? g_host.placeMenu(&fromRect, *pTopLeft, top->width(), top->height()) : *pTopLeft;
   top->move(at.x, at.y);

@@ -51,6 +51,11 @@ struct MENUEX_HOST {
   // picked; asked once per row as the menu opens. A row that cannot is drawn
   // greyed and takes no hover, press or pick. Null: every row can.
   BOOL (*rowEnabled)(HWND owner, int32_t id, int32_t kind);
+  // The row (index into the rows given) that stands for the owner's present
+  // choice, highlighted as a menu of `owner` opened with `kind` opens, so the
+  // first Down moves on from it; asked once as the menu opens. Outside the
+  // top-level rows, or a row that cannot be picked: none. Null: none.
+  int32_t (*chosenRow)(HWND owner, int32_t kind);
 };
 
 // The library's exports. CreateMenuEx's nWidth is the least width of the

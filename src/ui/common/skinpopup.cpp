@@ -19,6 +19,7 @@
 #include "ui/controls/menuex.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
+#include "ui/controls/treectrlex.h"
 #include "ui/controls/uidraw.h"
 
 CSkinPopupDlg::CSkinPopupDlg(QWidget* parent) : CPopupDlg(parent, MSG_WINDOW_TITLE) { m_bDragOnPress = true; }
@@ -92,8 +93,9 @@ bool CSkinPopupDlg::IsFrom(LPARAM lParam, const CPngBtn& button) {
 }
 
 bool CSkinPopupDlg::eventFilter(QObject* watched, QEvent* e) {
-  // A name may hold a space: Space typed into an edit box stays text there.
-  if (IsSpaceForEdit(watched, e)) return CPopupDlg::eventFilter(watched, e);
+  // A name may hold a space: Space typed into an edit box stays text there;
+  // a list with the focus takes its keys.
+  if (IsSpaceForEdit(watched, e) || CTreeCtrlEx::IsListKey(watched, e)) return CPopupDlg::eventFilter(watched, e);
   const unsigned key = DialogKeyOf(e);
   if (!key) return CPopupDlg::eventFilter(watched, e);
   if (key == DLGKEY_ENTER && m_bEnterIsOk && e->type() == QEvent::KeyPress && m_btnOk.GetSafeHwnd())

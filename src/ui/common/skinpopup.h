@@ -4,7 +4,8 @@
 // "MorvakMsgTopWindow", the placement over the parent, the close, OK and
 // Cancel buttons, black edit boxes with light text, and the key filter that
 // swallows Esc, Space and F1 (and Enter, which some dialogs take as OK); Space
-// typed into an edit box stays text there. A press on the free surface closes
+// typed into an edit box stays text there, and a list with the focus takes
+// its own keys (CTreeCtrlEx::IsListKey). A press on the free surface closes
 // an open skinned popup menu and drags.
 #pragma once
 #include <QFont>

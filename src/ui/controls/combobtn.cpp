@@ -98,7 +98,14 @@ void CComboBtn::ShowDropDown() {
   int w = m_nPopupWidth > 0 ? m_nPopupWidth : width() - 4;
   const ST_UI_CLR& c = gVar.UiClr;
   ShowMenuEx(GetSafeHwnd(), COMBO_ROW_HEIGHT, w, pt, c.Menu_txt_clr_nr, c.Menu_txt_clr_ov, c.Menu_txt_clr_dn,
-             m_nList, rows, count);
+             m_nList, rows, count, {}, nullptr, ChosenRow(count));
+}
+
+int CComboBtn::ChosenRow(int rows) const {
+  // A selection kept from another list (SetList) is not this list's row.
+  const auto& items = m_lists[m_nList];
+  if (m_nSel < 0 || m_nSel >= rows || static_cast<size_t>(m_nSel) >= items.size()) return -1;
+  return items[static_cast<size_t>(m_nSel)].nValue == GetUserData() ? m_nSel : -1;
 }
 
 LRESULT CComboBtn::OnMenuPick(WPARAM wParam, LPARAM) {

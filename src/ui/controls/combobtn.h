@@ -1,6 +1,6 @@
 // The drop-down list: a skinned button that shows the selected item's name
 // and, when clicked, opens a popup menu with the items of its current list
-// (one of four). A pick selects the item and sends WM_COMMAND (BN_CLICKED)
+// (one of four), the selected item's row highlighted. A pick selects the item and sends WM_COMMAND (BN_CLICKED)
 // with the button's handle to the owner, which reads the value with
 // GetUserData and the index with GetCurSel.
 #pragma once
@@ -51,7 +51,12 @@ class CComboBtn : public CPngBtn {
   std::u16string GetItemName(int index) const;
   BOOL SetItemValue(int index, int value);
 
+  // Opens the list with the selected item's row highlighted, so that the
+  // first Down moves to the row after it.
   void ShowDropDown();
+  // The row of the list shown that stands for the selection, among its
+  // first `rows`; -1 for none.
+  int ChosenRow(int rows) const;
   // The popup's top-left corner for `rows` rows of COMBO_ROW_HEIGHT, two
   // pixels in from the left of a button at `screenRect`: under the button, or
   // above it when the rows would pass `fullScreenBottom`, the full-screen

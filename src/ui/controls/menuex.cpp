@@ -83,8 +83,14 @@ BOOL HostRowEnabled(HWND, int32_t id, int32_t) {
   return std::find(g_disabledRows.begin(), g_disabledRows.end(), id) == g_disabledRows.end() ? TRUE : FALSE;
 }
 
+// The row of the present choice in the menu being opened; the library asks
+// while ShowMenuEx runs.
+int g_chosenRow = -1;
+
+int32_t HostChosenRow(HWND, int32_t) { return g_chosenRow; }
+
 constexpr MENUEX_HOST kHost = {HostWidgetOf,     HostPick,    HostPlaceMenu, HostPlaceSubmenu,
-                               HostWorkArea,     HostRowEnabled};
+                               HostWorkArea,     HostRowEnabled, HostChosenRow};
 
 }  // namespace
 
@@ -131,16 +137,18 @@ void SetMenuItemEx(MENU_ITEM_EX* rows, int index, int parent, int id, std::u16st
 
 void ShowMenuEx(HWND owner, int rowHeight, int width, const POINT& pt, COLORREF clrNr, COLORREF clrOv,
                 COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count, std::span<const int> disabled,
-                const RECT* from) {
+                const RECT* from, int chosen) {
   if (!g_pfnCreateMenuEx) return;
   g_disabledRows = disabled;
   g_openFrom = from;
+  g_chosenRow = chosen;
   g_pfnCreateMenuEx(owner, rowHeight, width, &pt, clrNr, clrOv, clrDn, g_szMenuBmp[0].c_str(),
                     g_szMenuBmp[1].c_str(), g_szMenuBmp[2].c_str(), g_szMenuBmp[3].c_str(),
                     g_szMenuBmp[4].c_str(), g_szMenuBmp[5].c_str(), g_szMenuBmp[6].c_str(),
                     g_szMenuBmp[7].c_str(), kind, &kMenuBkgColor, rows, count);
   g_disabledRows = {};
   g_openFrom = nullptr;
+  g_chosenRow = -1;
 }
 
 void DestroyMenuEx() {

@@ -53,10 +53,12 @@ void SetMenuItemEx(MENU_ITEM_EX* rows, int index, int parent, int id, std::u16st
 // greyed and cannot be picked. `from`: the control (screen coordinates) the
 // popup opens beside when that is not the owner itself (a key of a panel),
 // which on Wayland the compositor flips it to the other side of when it does
-// not fit. Does nothing without the library.
+// not fit. `chosen`: the row (index into `rows`) of the owner's present
+// choice, which the popup opens with highlighted; -1 for none. Does nothing
+// without the library.
 void ShowMenuEx(HWND owner, int rowHeight, int width, const POINT& pt, COLORREF clrNr, COLORREF clrOv,
                 COLORREF clrDn, int kind, const MENU_ITEM_EX* rows, int count,
-                std::span<const int> disabled = {}, const RECT* from = nullptr);
+                std::span<const int> disabled = {}, const RECT* from = nullptr, int chosen = -1);
 
 // Closes the open popup, if any; nothing without the library.
 void DestroyMenuEx();

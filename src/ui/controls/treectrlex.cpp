@@ -9,6 +9,8 @@
 #include <QToolTip>
 #include <unistd.h>
 
+#include <vector>
+
 #include "base/messages.h"
 #include "base/shownname.h"
 #include "platform/msghub.h"
@@ -302,15 +304,11 @@ void CTreeCtrlEx::mousePressEvent(QMouseEvent* e) {
   if (!m_bMouseEnabled || e->button() != Qt::LeftButton) return;
   UINT flags = 0;
   HTREEITEM hit = HitTest(e->position().toPoint(), &flags);
-  HTREEITEM before = GetSelectedItem();
   if (!hit && !m_bNotifyEmptyClicks) return;
-  m_items.Model().SelectItem(hit);
-  if (hit) {
-    setFocus(Qt::MouseFocusReason);
-    if (flags & (TVHT_ONITEMBUTTON | TVHT_ONITEMINDENT)) Expand(hit, TVE_TOGGLE);
-  }
-  Changed();
-  if (hit != before) PostToOwner(WM_LIST_ITEM_CLICK, m_nCtrlId, reinterpret_cast<LPARAM>(hit));
+  SelectAsUser(hit);
+  // The keys go to the list clicked, on an item or on its free space.
+  setFocus(Qt::MouseFocusReason);
+  if (hit && (flags & (TVHT_ONITEMBUTTON | TVHT_ONITEMINDENT))) Expand(hit, TVE_TOGGLE);
 }
 
 void CTreeCtrlEx::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -319,11 +317,20 @@ void CTreeCtrlEx::mouseDoubleClickEvent(QMouseEvent* e) {
   HTREEITEM hit = HitTest(e->position().toPoint(), nullptr);
   if (!hit && !m_bNotifyEmptyClicks) return;
   m_items.Model().SelectItem(hit);
-  if (hit) {
-    Expand(hit, TVE_TOGGLE);
-    PostToOwner(WM_LIST_ITEM_DBLCLK, m_nCtrlId, reinterpret_cast<LPARAM>(hit));
-  }
+  if (hit) ActivateItem(hit);
   Changed();
+}
+
+void CTreeCtrlEx::SelectAsUser(HTREEITEM item) {
+  const HTREEITEM before = GetSelectedItem();
+  m_items.Model().SelectItem(item);
+  Changed();
+  if (item != before) PostToOwner(WM_LIST_ITEM_CLICK, m_nCtrlId, reinterpret_cast<LPARAM>(item));
+}
+
+void CTreeCtrlEx::ActivateItem(HTREEITEM item) {
+  Expand(item, TVE_TOGGLE);
+  PostToOwner(WM_LIST_ITEM_DBLCLK, m_nCtrlId, reinterpret_cast<LPARAM>(item));
 }
 
 void CTreeCtrlEx::mouseReleaseEvent(QMouseEvent* e) {
@@ -392,7 +399,91 @@ void CTreeCtrlEx::wheelEvent(QWheelEvent* e) {
 
 void CTreeCtrlEx::scrollContentsBy(int, int) { viewport()->update(); }
 
-void CTreeCtrlEx::keyPressEvent(QKeyEvent* e) { e->accept(); }
+namespace {
+
+bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+bool CTreeCtrlEx::IsListKey(const QObject* target, const QEvent* e) {
+  const QEvent::Type t = e->type();
+  if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride) return false;
+  if (!qobject_cast<const CTreeCtrlEx*>(target)) return false;
+  switch (static_cast<const QKeyEvent*>(e)->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Delete: return true;
+    default: return false;
+  }
+}
+
+bool CTreeCtrlEx::IsEnterOnLeaf(const QObject* target, const QEvent* e) const {
+  if (target != this || e->type() != QEvent::KeyPress) return false;
+  const auto* k = static_cast<const QKeyEvent*>(e);
+  if (!IsEnterKey(k->key()) || k->isAutoRepeat()) return false;
+  const HTREEITEM sel = GetSelectedItem();
+  const TREE_ITEM_INFO* info = sel ? GetItemInfo(sel) : nullptr;
+  return info && info->nKind == TREE_KIND_LEAF;
+}
+
+bool CTreeCtrlEx::event(QEvent* e) {
+  // The list's keys come to it as presses, never as a shortcut of its window.
+  if (e->type() == QEvent::ShortcutOverride && IsListKey(this, e)) {
+    e->accept();
+    return true;
+  }
+  return QAbstractScrollArea::event(e);
+}
+
+HTREEITEM CTreeCtrlEx::KeyTarget(int key, HTREEITEM from) const {
+  const std::vector<HTREEITEM> rows = m_items.Model().VisibleItems();
+  if (rows.empty()) return nullptr;
+  const auto at = std::find(rows.begin(), rows.end(), from);
+  switch (key) {
+    case Qt::Key_Home: return rows.front();
+    case Qt::Key_End: return rows.back();
+    case Qt::Key_Up:
+      if (at == rows.end()) return rows.front();  // nothing selected: the first row
+      return at == rows.begin() ? nullptr : *(at - 1);
+    case Qt::Key_Down:
+      if (at == rows.end()) return rows.front();
+      return at + 1 == rows.end() ? nullptr : *(at + 1);
+    case Qt::Key_Left: return from ? GetParentItem(from) : nullptr;
+    case Qt::Key_Right:
+      return from && ItemHasChildren(from) && m_items.Model().IsExpanded(from) ? GetChildItem(from) : nullptr;
+    default: return nullptr;
+  }
+}
+
+void CTreeCtrlEx::keyPressEvent(QKeyEvent* e) {
+  e->accept();
+  const int key = e->key();
+  const HTREEITEM sel = GetSelectedItem();
+  if (IsEnterKey(key)) {
+    if (sel && !e->isAutoRepeat()) ActivateItem(sel);
+    return;
+  }
+  // Right opens a collapsed folder, Left closes an open one; otherwise they
+  // move into it or out of it.
+  if (sel && ItemHasChildren(sel) && (key == Qt::Key_Right || key == Qt::Key_Left)) {
+    const bool open = m_items.Model().IsExpanded(sel);
+    if (key == Qt::Key_Right ? !open : open) {
+      Expand(sel, key == Qt::Key_Right ? TVE_EXPAND : TVE_COLLAPSE);
+      EnsureVisible(sel);
+      return;
+    }
+  }
+  if (const HTREEITEM to = KeyTarget(key, sel)) {
+    SelectAsUser(to);
+    EnsureVisible(to);
+  }
+}
 
 void CTreeCtrlEx::keyReleaseEvent(QKeyEvent* e) {
   e->accept();

@@ -2,10 +2,20 @@
 // the program (a background crop, fill colours, folder images, item images)
 // and whose mouse and key input reaches the owner as four posted messages,
 // each with the control's id in wParam:
-//   WM_LIST_ITEM_CLICK  (item or 0)  left press on another item than the selected one
-//   WM_LIST_ITEM_DBLCLK (item)       left double click on an item
+//   WM_LIST_ITEM_CLICK  (item or 0)  the selection changed: a left press on
+//                                    another item than the selected one, or a
+//                                    key that moved it
+//   WM_LIST_ITEM_DBLCLK (item)       left double click on an item, or Enter on
+//                                    the selected one
 //   WM_LIST_ITEM_RCLICK (item or 0)  right button release
 //   WM_LIST_ITEM_DELETE (0)          Delete released while the list has the focus
+// With the focus, which a left press on it gives it, the list takes the keys
+// of a tree: Up and Down move the selection to the row above or below, Home
+// and End to the first or last row; Right expands a collapsed folder, or
+// moves into an expanded one to its first child; Left collapses an expanded
+// folder, or moves to the parent; Enter does what a double click on the
+// selected item does. A key moves the selection as a click on that item does
+// (SelectAsUser), and scrolls so that it shows.
 // Each item has a TREE_ITEM_INFO record (kind, image, data words).
 #pragma once
 #include <QAbstractScrollArea>
@@ -91,6 +101,15 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   // where the platform does not tell the program where its windows are.
   QPoint RClickPoint() const { return viewport()->mapToGlobal(m_ptRClick); }
 
+  // Whether `e` is a key press, release or shortcut override of a key the
+  // list takes (the moves, Enter, Delete) addressed to a list: the dialogs
+  // that keep Enter and the arrows from their controls let these through.
+  static bool IsListKey(const QObject* target, const QEvent* e);
+  // Whether `e` is Enter pressed on this list while a leaf is selected:
+  // where choosing an item is the window's default action (the pickers), the
+  // window takes it as its OK.
+  bool IsEnterOnLeaf(const QObject* target, const QEvent* e) const;
+
   CTreeItemList& Items() { return m_items; }
   const QColor& FillColor() const { return m_clrBack; }
 
@@ -116,6 +135,7 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   bool viewportEvent(QEvent* e) override;
 
@@ -128,6 +148,15 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   void UpdateOpacity();
   static QRect CenterIn(const QRect& cell, int w, int h);
   void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Selects `item` (none deselects) as the user does, with a click or a
+  // key: the owner hears of it (WM_LIST_ITEM_CLICK) when the selection
+  // changed.
+  void SelectAsUser(HTREEITEM item);
+  // What a double click on `item` does: its folder toggled, the owner told.
+  void ActivateItem(HTREEITEM item);
+  // The item a key moves the selection to from `from` (Up, Down, Home, End,
+  // Left to the parent, Right to the first child); null for none.
+  HTREEITEM KeyTarget(int key, HTREEITEM from) const;
   QColor TextColor(bool selected) const;
   const QFont& TextFont(bool selected) const;
 

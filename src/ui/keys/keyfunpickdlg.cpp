@@ -144,12 +144,25 @@ void CKeyFunPickDlg::SelectPage(int n) {
       if (m_nModifierChecks)
         for (CPngBtn& b : m_btnCheck) b.show();
       break;
-    case KFP_MACRO: m_tree.show(); break;
+    case KFP_MACRO:
+      m_tree.show();
+      m_tree.setFocus(Qt::OtherFocusReason);  // the keys go to the list
+      break;
     case KFP_PRESET: m_cbPreset.show(); break;
     default: break;
   }
   m_nPage = n;
   update();
+}
+
+bool CKeyFunPickDlg::eventFilter(QObject* watched, QEvent* e) {
+  // Enter on a macro of the list picks it, as OK does. (Key presses alone:
+  // the list still sends events while it is taken down.)
+  if (e->type() == QEvent::KeyPress && m_tree.IsEnterOnLeaf(watched, e)) {
+    OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
+    return true;
+  }
+  return CSkinPopupDlg::eventFilter(watched, e);
 }
 
 void CKeyFunPickDlg::OnCaptureKey(DWORD vk, bool up) {

@@ -10,7 +10,8 @@
 // Key capture on page 1 goes through the one key translator (a capture
 // filter on the dialog) and the combination rules of keycombo.h with the
 // second key; input methods are off so every key arrives as a key event.
-// The rules of each page's OK are core/keys/keyfunpick.h.
+// The rules of each page's OK are core/keys/keyfunpick.h. On the macro page
+// the list has the keys: Enter on a macro picks it, as OK does.
 #pragma once
 #include <QFont>
 
@@ -63,6 +64,7 @@ class CKeyFunPickDlg : public CSkinPopupDlg {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void OnCaptureKey(DWORD vk, bool up);

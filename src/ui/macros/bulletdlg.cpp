@@ -112,6 +112,8 @@ BOOL CBulletDlg::OnInitDialog() {
   m_tree.Load();
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  // The keys go to the recoil-macro list from the start.
+  m_treeMacro.setFocus(Qt::OtherFocusReason);
   return TRUE;
 }
 
@@ -257,6 +259,9 @@ void CBulletDlg::paintEvent(QPaintEvent*) {
 }
 
 bool CBulletDlg::eventFilter(QObject* watched, QEvent* e) {
+  // A list with the focus takes its keys; elsewhere Enter and the arrows
+  // are kept from the controls.
+  if (CTreeCtrlEx::IsListKey(watched, e)) return CPopupDlg::eventFilter(watched, e);
   if (DialogKeyOf(e)) return true;  // Enter, Esc, Space and F1 end nothing
   if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(e)->key();

@@ -173,6 +173,8 @@ BOOL CMacroDlg::OnInitDialog() {
   // Every key reaches the filter first, whichever control has the focus.
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  // The keys go to the macro list from the start.
+  m_treeMacro.setFocus(Qt::OtherFocusReason);
   return TRUE;
 }
 
@@ -226,7 +228,9 @@ void CMacroDlg::paintEvent(QPaintEvent*) {
 
 bool CMacroDlg::eventFilter(QObject* watched, QEvent* e) {
   // While recording the capture filter has taken every key already; here
-  // Enter, Esc, Space and F1 are kept from the controls.
+  // Enter, Esc, Space and F1 are kept from the controls, but for the keys a
+  // list with the focus takes.
+  if (CTreeCtrlEx::IsListKey(watched, e)) return CPopupDlg::eventFilter(watched, e);
   if (DialogKeyOf(e)) return true;
   if (!m_bRecording && FilterArrowKey(watched, e)) return true;
   return CPopupDlg::eventFilter(watched, e);

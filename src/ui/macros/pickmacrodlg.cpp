@@ -33,8 +33,21 @@ CPickMacroDlg::~CPickMacroDlg() = default;
 
 BOOL CPickMacroDlg::OnInitDialog() {
   CreateControls();
-  if (!m_pImgBack.isNull()) LoadTree();
+  if (m_pImgBack.isNull()) return TRUE;
+  LoadTree();
+  // The keys go to the list from the start; Enter on a macro is the OK.
+  m_treeMacro.installEventFilter(this);
+  m_treeMacro.setFocus(Qt::OtherFocusReason);
   return TRUE;
+}
+
+bool CPickMacroDlg::eventFilter(QObject* watched, QEvent* e) {
+  // Key presses alone: the list still sends events while it is taken down.
+  if (e->type() == QEvent::KeyPress && m_treeMacro.IsEnterOnLeaf(watched, e)) {
+    OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOK.GetSafeHwnd()));
+    return true;
+  }
+  return CPopupDlg::eventFilter(watched, e);
 }
 
 void CPickMacroDlg::CreateControls() {
@@ -83,7 +96,8 @@ BOOL CPickMacroDlg::OnCommand(WPARAM, LPARAM lParam) {
 }
 
 void CPickMacroDlg::keyPressEvent(QKeyEvent* e) {
-  // Enter ends the dialog without a choice, as Esc cancels it.
+  // Enter anywhere but on a macro of the list ends the dialog without a
+  // choice, as Esc cancels it.
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     OnOK();
     return;

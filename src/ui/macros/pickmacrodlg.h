@@ -2,7 +2,8 @@
 // which the user chooses one for a mouse key. Only macros the macro store
 // holds are offered (read as the start-up walk reads them), so a pick always
 // names a stored record. After IDOK, m_dwResultId holds the chosen
-// identifier; 0 means nothing was chosen. It never writes a file.
+// identifier; 0 means nothing was chosen. It never writes a file. The list
+// has the keys from the start: Enter on a macro picks it, as OK does.
 #pragma once
 #include <QFont>
 #include <QImage>
@@ -37,6 +38,7 @@ class CPickMacroDlg : public CPopupDlg {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void CreateControls();
   // Fills the tree from the macro folder.
   virtual void LoadTree();

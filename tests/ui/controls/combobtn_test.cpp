@@ -95,6 +95,41 @@ TEST_F(Combo, ReleaseOpensTheCurrentList) {
   EXPECT_EQ(7, g_calls[1].rows[0].id);
 }
 
+// On the popup library itself: the list opens with the selected item's row
+// highlighted, so the first Down goes to the item after it and Up to the one
+// before; with nothing selected Down goes to the first. A selection kept from
+// another list is not a row of this one.
+TEST_F(Combo, TheListOpensOnTheSelectedRowAndTheKeysGoOnFromIt) {
+  g_szModuleDir = MORVAK_BINARY_DIR "/bin/";
+  ASSERT_NE(nullptr, LoadMenuExDll());
+  combo.AddItem(u"Second", 8, 1);
+  combo.AddItem(u"Other end", 9, 1);
+  const struct {
+    const char* what;
+    int list, selected;
+    Qt::Key key;
+    int picked;
+  } cases[] = {
+      {"Down from the middle row", 0, 1, Qt::Key_Down, 1000},
+      {"Up from the middle row", 0, 1, Qt::Key_Up, 125},
+      {"Down from the last row goes round", 0, 2, Qt::Key_Down, 125},
+      {"Down with nothing selected", 0, -1, Qt::Key_Down, 125},
+      {"Down with another list's selection", 1, 2, Qt::Key_Down, 7},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    combo.SetList(0);
+    combo.SetCurSel(t.selected);
+    combo.SetList(t.list);
+    QTest::mouseClick(&combo, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(&owner, t.key);
+    QTest::keyClick(&owner, Qt::Key_Return);
+    Pump();
+    EXPECT_EQ(t.picked, combo.GetUserData());
+    DestroyMenuEx();
+  }
+}
+
 TEST_F(Combo, PickSelectsAndSendsCommand) {
   Pick(1000, 0);
   auto cmds = owner.Of(WM_COMMAND);

@@ -97,26 +97,130 @@ TEST_F(Tree, RightButtonReleasedOffTheListDoesNothing) {
   EXPECT_EQ(b, tree.GetSelectedItem());
 }
 
-TEST_F(Tree, DeleteIsReportedWithNothingSelectedAndOtherKeysDoNothing) {
+TEST_F(Tree, DeleteIsReportedWithNothingSelected) {
   ASSERT_EQ(nullptr, tree.GetSelectedItem());
   QTest::keyClick(&tree, Qt::Key_Delete);
   EXPECT_EQ(1u, Posted(WM_LIST_ITEM_DELETE).size());
-  tree.SelectItem(a);
-  owner.m_msgs.clear();
-  QTest::keyClick(&tree, Qt::Key_Down);
-  QTest::keyClick(&tree, Qt::Key_End);
+}
+
+// The keys of a tree, each from a selection: where the selection goes, and
+// the click the owner hears of a move, as a click on that item posts it.
+// Rows: Mouse, Keyboard, Folder (collapsed, holding Inside).
+TEST_F(Tree, TheKeysMoveTheSelectionOverTheRowsShownAsAClickDoes) {
+  enum Start { kNone, kA, kB, kF, kC };
+  const struct {
+    const char* what;
+    Start from;
+    bool open;  // the folder expanded first
+    Qt::Key key;
+    Start to;
+  } cases[] = {
+      {"Down with nothing selected takes the first row", kNone, false, Qt::Key_Down, kA},
+      {"Up with nothing selected takes the first row", kNone, false, Qt::Key_Up, kA},
+      {"Down takes the next row", kA, false, Qt::Key_Down, kB},
+      {"Up takes the row before", kB, false, Qt::Key_Up, kA},
+      {"Up on the first row stays", kA, false, Qt::Key_Up, kA},
+      {"Down on the last row stays", kF, false, Qt::Key_Down, kF},
+      {"Down goes into an open folder", kF, true, Qt::Key_Down, kC},
+      {"Up from inside goes to the folder", kC, true, Qt::Key_Up, kF},
+      {"End takes the last row shown", kA, false, Qt::Key_End, kF},
+      {"End takes the last row of an open folder", kA, true, Qt::Key_End, kC},
+      {"Home takes the first row", kC, true, Qt::Key_Home, kA},
+      {"Right on an open folder goes to its first child", kF, true, Qt::Key_Right, kC},
+      {"Left on an item inside goes to its folder", kC, true, Qt::Key_Left, kF},
+      {"Left on a top-level item stays", kB, false, Qt::Key_Left, kB},
+      {"Right on a leaf stays", kB, false, Qt::Key_Right, kB},
+  };
+  const HTREEITEM items[] = {nullptr, a, b, f, c};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    tree.Expand(f, t.open ? TVE_EXPAND : TVE_COLLAPSE);
+    tree.SelectItem(items[t.from]);
+    Pump();
+    owner.m_msgs.clear();
+    QTest::keyClick(&tree, t.key);
+    EXPECT_EQ(items[t.to], tree.GetSelectedItem());
+    const auto clicks = Posted(WM_LIST_ITEM_CLICK);
+    if (t.to == t.from) {
+      EXPECT_TRUE(clicks.empty()) << "the selection did not change";
+    } else {
+      ASSERT_EQ(1u, clicks.size());
+      EXPECT_EQ(kId, clicks[0].wParam);
+      EXPECT_EQ(L(items[t.to]), clicks[0].lParam);
+    }
+    EXPECT_TRUE(Posted(WM_LIST_ITEM_DBLCLK).empty());
+  }
+}
+
+// Right opens a closed folder and Left closes an open one, keeping it
+// selected; Enter does what a double click does: the folder toggles and the
+// owner hears of a double click on the selected item.
+TEST_F(Tree, RightAndLeftOpenAndCloseAFolderAndEnterActsAsADoubleClick) {
+  tree.SelectItem(f);
   Pump();
-  EXPECT_EQ(a, tree.GetSelectedItem());
-  EXPECT_TRUE(owner.m_msgs.empty());
+  owner.m_msgs.clear();
+  QTest::keyClick(&tree, Qt::Key_Right);
+  EXPECT_EQ(4u, tree.Items().Model().VisibleItems().size());
+  EXPECT_EQ(1, tree.GetItemInfo(f)->bExpanded);
+  EXPECT_EQ(f, tree.GetSelectedItem());
+  QTest::keyClick(&tree, Qt::Key_Left);
+  EXPECT_EQ(3u, tree.Items().Model().VisibleItems().size());
+  EXPECT_EQ(0, tree.GetItemInfo(f)->bExpanded);
+  EXPECT_EQ(f, tree.GetSelectedItem());
+  EXPECT_TRUE(Posted(WM_LIST_ITEM_CLICK).empty());
+
+  QTest::keyClick(&tree, Qt::Key_Return);
+  EXPECT_EQ(4u, tree.Items().Model().VisibleItems().size());
+  auto dbl = Posted(WM_LIST_ITEM_DBLCLK);
+  ASSERT_EQ(1u, dbl.size());
+  EXPECT_EQ(kId, dbl[0].wParam);
+  EXPECT_EQ(L(f), dbl[0].lParam);
+  QTest::keyClick(&tree, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(3u, tree.Items().Model().VisibleItems().size());
+  EXPECT_EQ(2u, Posted(WM_LIST_ITEM_DBLCLK).size());
+  tree.SelectItem(b);
+  owner.m_msgs.clear();
+  QTest::keyClick(&tree, Qt::Key_Return);
+  dbl = Posted(WM_LIST_ITEM_DBLCLK);
+  ASSERT_EQ(1u, dbl.size());
+  EXPECT_EQ(L(b), dbl[0].lParam);
+  // Nothing selected: Enter tells nothing.
+  tree.Items().Model().SelectItem(nullptr);
+  owner.m_msgs.clear();
+  QTest::keyClick(&tree, Qt::Key_Return);
+  EXPECT_TRUE(Posted(WM_LIST_ITEM_DBLCLK).empty());
+}
+
+// A key that moves the selection past the rows in sight scrolls the list so
+// that the selected row shows whole.
+TEST_F(Tree, AKeyScrollsTheSelectedRowIntoSight) {
+  for (int i = 0; i < 20; ++i) tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"More", 10 + i, 0, 0);
+  QScrollBar* bar = tree.verticalScrollBar();
+  const int rows = View()->height() / 20;
+  auto inSight = [&](HTREEITEM h) {
+    RECT rc{};
+    return tree.GetItemRect(h, &rc, FALSE) && rc.top >= 0 && rc.bottom <= View()->height();
+  };
+  tree.SelectItem(a);
+  QTest::keyClick(&tree, Qt::Key_End);
+  EXPECT_EQ(bar->maximum(), bar->value());
+  EXPECT_TRUE(inSight(tree.GetSelectedItem()));
+  QTest::keyClick(&tree, Qt::Key_Home);
+  EXPECT_EQ(0, bar->value());
+  for (int i = 0; i < rows; ++i) QTest::keyClick(&tree, Qt::Key_Down);
+  EXPECT_EQ(1, bar->value()) << "one row down past the last in sight";
+  EXPECT_TRUE(inSight(tree.GetSelectedItem()));
 }
 
 TEST_F(Tree, EmptySpaceClicks) {
   tree.SelectItem(b);
+  ASSERT_NE(owner.focusWidget(), &tree);
   QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(60, 130));
   auto clicks = Posted(WM_LIST_ITEM_CLICK);
   ASSERT_EQ(1u, clicks.size());
   EXPECT_EQ(0, clicks[0].lParam);
   EXPECT_EQ(nullptr, tree.GetSelectedItem());
+  EXPECT_EQ(owner.focusWidget(), &tree) << "the keys go to the list clicked";
   // Nothing selected any more: a second empty click posts nothing.
   QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(60, 130));
   EXPECT_EQ(1u, Posted(WM_LIST_ITEM_CLICK).size());

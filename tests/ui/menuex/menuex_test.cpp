@@ -429,7 +429,9 @@ TEST_F(MenuExPopup, EscAndAPressOutsideCloseTheMenu) {
 // The menu's keys, typed into the focused window of the program (the popups
 // never take the focus): Down and Up move the highlight over the rows that
 // can be picked, round the end; Right or Enter open a head's submenu on its
-// first row; Left goes back to the head; Enter picks; Esc closes it all.
+// first row; Left goes back to the head; Enter picks; Esc closes it all. A
+// menu opened with a chosen row (a drop-down's present choice) opens with it
+// highlighted, and the keys go on from it.
 // None of these keys, nor their releases, reaches the focused window while
 // the menu is open.
 TEST_F(MenuExPopup, TheArrowKeysEnterAndEscWorkTheMenuFromTheFocusedWindow) {
@@ -439,8 +441,9 @@ TEST_F(MenuExPopup, TheArrowKeysEnterAndEscWorkTheMenuFromTheFocusedWindow) {
     const char* what;
     std::vector<int> keys;
     std::vector<int> disabled;
-    WPARAM picked;  // 0: none
-    size_t open;    // popups open afterwards
+    WPARAM picked;    // 0: none
+    size_t open;      // popups open afterwards
+    int chosen = -1;  // the row the menu opens with highlighted
   } cases[] = {
       {"Down highlights the first row", {kDown, kReturn}, {}, 100, 0},
       {"Up highlights the last row", {kUp, kReturn}, {}, 102, 0},
@@ -454,6 +457,12 @@ TEST_F(MenuExPopup, TheArrowKeysEnterAndEscWorkTheMenuFromTheFocusedWindow) {
       {"with nothing highlighted Enter, Right and Left do nothing", {kReturn, kRight, kLeft}, {}, 0, 1},
       {"rows that cannot be picked are passed over", {kUp, kDown, kReturn, kReturn}, {100, 102}, 103, 0},
       {"a menu of rows that cannot be picked highlights none", {kDown, kUp, kReturn}, {100, 101, 102}, 0, 1},
+      {"the chosen row opens highlighted", {kReturn}, {}, 102, 0, 2},
+      {"Down moves on from the chosen row", {kDown, kReturn}, {}, 102, 0, 1},
+      {"Up moves back from the chosen row", {kUp, kUp, kReturn}, {}, 100, 0, 2},
+      {"a chosen row that cannot be picked is not highlighted", {kReturn}, {100}, 0, 1, 0},
+      {"a chosen row of a submenu is not highlighted", {kReturn}, {}, 0, 1, 3},
+      {"a chosen row past the rows is none", {kDown, kReturn}, {}, 100, 0, 6},
   };
   MENU_ITEM_EX rows[6];
   FillRows(rows);
@@ -475,7 +484,7 @@ TEST_F(MenuExPopup, TheArrowKeysEnterAndEscWorkTheMenuFromTheFocusedWindow) {
     SCOPED_TRACE(c.what);
     m_receiver.picks.clear();
     reached.keys = 0;
-    ShowMenuEx(m_owner, 25, 120, POINT{200, 150}, 0, 0, 0, 4, rows, 6, c.disabled);
+    ShowMenuEx(m_owner, 25, 120, POINT{200, 150}, 0, 0, 0, 4, rows, 6, c.disabled, nullptr, c.chosen);
     ASSERT_NE(nullptr, OnlyPopup("MenuExPopup"));
     for (int key : c.keys) QTest::keyClick(&edit, Qt::Key(key));
     EXPECT_EQ(c.open, VisiblePopups("MenuExPopup").size() + VisiblePopups("MenuExSubmenu").size());

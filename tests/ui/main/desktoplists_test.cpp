@@ -1,0 +1,309 @@
+// The lists of the macro windows worked with the keyboard alone, as a user
+// types on a desktop: real key events that the X server makes (XTest) reach
+// the program through the window system, on X11 (scripts/with-xvfb, with a
+// window manager) and on Wayland (scripts/with-weston --seat). Every list
+// takes the keys any tree takes, a key's move shows in its window as a click
+// on that row does, and Enter in a picker picks; a drop-down's list opens on
+// its choice. Each window in each language. Elsewhere the tests are skipped.
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/strutil.h"
+
+#include "core/keys/keyinfo.h"
+#include "core/store/bulletsteps.h"
+#include "core/store/macro.h"
+#include "core/store/macrofile.h"
+#include "core/store/macrorules.h"
+#include "core/store/store_fixture.h"
+#include "ui/keys/keyfixture.h"
+#include "ui/keys/keyfunpickdlg.h"
+#include "ui/macros/bulletdlg.h"
+#include "ui/macros/macrodlg.h"
+#include "ui/macros/macrotreeview.h"
+#include "ui/macros/pickbulletdlg.h"
+#include "ui/macros/pickmacrodlg.h"
+#include "ui/support/desktop.h"
+#include "ui/support/shot.h"
+
+namespace keytest {
+namespace {
+
+using testsupport::kLanguages;
+using testsupport::Language;
+
+// A macro of `keys` letters typed from A, 20 ms between its events.
+void PutMacro(const std::string& relative, DWORD id, int keys) {
+  const std::string name = relative.substr(relative.rfind('/') + 1);
+  ST_MACRO m = MakeMacro(FromUtf8(name).c_str(), id);
+  for (int k = 0; k < keys; ++k) {
+    m.Events[2 * k] = MakeMacroEvent(WORD('A' + k), 1, 20);
+    m.Events[2 * k + 1] = MakeMacroEvent(WORD('A' + k), 0, k + 1 < keys ? 20 : 0);
+  }
+  BYTE image[MACRO_RECORD_SIZE];
+  EncodeMacroFile(&m, image);
+  std::filesystem::create_directories(std::filesystem::path(GetMacroFolder() + "/" + relative).parent_path());
+  ASSERT_EQ(MyWriteFile(GetMacroFolder() + "/" + relative + ".mcf", image, sizeof image), 1);
+}
+
+// A recoil macro of `shots` shots.
+void PutBullet(const std::string& relative, DWORD id, int shots) {
+  const std::string name = relative.substr(relative.rfind('/') + 1);
+  ST_MACRO b{};
+  NewBulletRecord(FromUtf8(name).c_str(), &b, shots, 20, 30, 240, 0x0300, 0);
+  b.dwId = id;
+  std::filesystem::create_directories(std::filesystem::path(GetBulletDir() + "/" + relative).parent_path());
+  ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/" + relative + ".mcb", 0), 1);
+}
+
+// Two macros at the top and a folder holding two more; recoil macros alike.
+void PutStores() {
+  PutMacro("Alpha", 0x00A101, 1);
+  PutMacro("Beta", 0x00A102, 2);
+  PutMacro("Pack/Gamma", 0x00A103, 3);
+  PutMacro("Pack/Delta", 0x00A104, 4);
+  PutBullet("Spray", 0x00B101, 2);
+  PutBullet("Burst", 0x00B102, 3);
+  PutBullet("Guns/Tap", 0x00B103, 4);
+  PutBullet("Guns/Hold", 0x00B104, 5);
+}
+
+class ListsOnTheDesktop : public KeyPanelTest, protected testsupport::DesktopHand {
+ protected:
+  void SetUp() override {
+    if (auto why = WhyNoDesktop()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(input.Ready()) << "no X server with XTest to give the input";
+    KeyPanelTest::SetUp();
+    ASSERT_TRUE(RunWindowManager());
+  }
+
+  // Runs `body` on the shown main window, its stores holding the macros of
+  // PutStores with their folders, in each language in turn.
+  void InEachLanguage(const std::function<void(const Language&)>& body) {
+    for (const Language& lang : kLanguages) {
+      SCOPED_TRACE(lang.folder);
+      Start("MacroDir=1", [&] {
+        PutStores();
+        LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml");
+      });
+      if (!dlg->isVisible()) dlg->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+      body(lang);
+      dlg.reset();
+      panel = nullptr;
+    }
+    LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+  }
+
+  // Types `keysym` and waits until the selection of `list` is `to` and its
+  // window shows it as after a click on that row (`shows`).
+  void KeyTo(CTreeCtrlEx& list, const char* keysym, HTREEITEM to, const std::function<bool(HTREEITEM)>& shows) {
+    SCOPED_TRACE(std::string(keysym) + " to " + ToUtf8(list.GetItemText(to)));
+    input.Key(keysym);
+    EXPECT_TRUE(PumpUntil([&] { return list.GetSelectedItem() == to; })) << "the selection did not go there";
+    EXPECT_TRUE(PumpUntil([&] { return shows(to); })) << "the window does not show the row the key reached";
+  }
+  // Types `keysym` and waits until `folder` is open (`open`) or closed,
+  // still selected.
+  void KeyOpens(CTreeCtrlEx& list, const char* keysym, HTREEITEM folder, bool open) {
+    SCOPED_TRACE(std::string(keysym) + (open ? " opens " : " closes ") + ToUtf8(list.GetItemText(folder)));
+    input.Key(keysym);
+    EXPECT_TRUE(PumpUntil([&] { return list.Items().Model().IsExpanded(folder) == open; }));
+    EXPECT_EQ(list.GetSelectedItem(), folder);
+  }
+
+  // Works `list`, which must have the keyboard, with the keys alone: Home,
+  // Down over every row, End, Up; then to the first folder, which Right
+  // opens and enters and Left leaves and closes, and Enter opens and closes.
+  // Ends on the folder's first item, reached with Right twice.
+  void WalkList(CTreeCtrlEx& list, const std::function<bool(HTREEITEM)>& shows) {
+    ASSERT_TRUE(PumpUntil([&] { return list.window()->isActiveWindow() && list.hasFocus(); }))
+        << "the list does not have the keyboard: active " << list.window()->isActiveWindow() << ", focus "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+        << ", shown " << list.isVisible();
+    const std::vector<HTREEITEM> rows = list.Items().Model().VisibleItems();
+    ASSERT_EQ(rows.size(), 3u) << "two items and a closed folder";
+    KeyTo(list, "Home", rows[0], shows);
+    KeyTo(list, "Down", rows[1], shows);
+    KeyTo(list, "Down", rows[2], shows);
+    KeyTo(list, "Home", rows[0], shows);
+    KeyTo(list, "End", rows[2], shows);
+    KeyTo(list, "Up", rows[1], shows);
+    HTREEITEM folder = nullptr;
+    for (HTREEITEM h : rows)
+      if (!folder && list.ItemHasChildren(h)) folder = h;
+    ASSERT_NE(folder, nullptr);
+    KeyTo(list, "Home", rows[0], shows);
+    for (size_t i = 1; i < rows.size() && rows[i - 1] != folder; ++i) KeyTo(list, "Down", rows[i], shows);
+    KeyOpens(list, "Right", folder, true);
+    const HTREEITEM inside = list.GetChildItem(folder);
+    KeyTo(list, "Right", inside, shows);
+    KeyTo(list, "Left", folder, shows);
+    KeyOpens(list, "Left", folder, false);
+    KeyOpens(list, "Return", folder, true);
+    KeyOpens(list, "Return", folder, false);
+    KeyOpens(list, "Right", folder, true);
+    KeyTo(list, "Right", inside, shows);
+  }
+
+  // The record a leaf names; null for a folder.
+  static DWORD IdOf(CTreeCtrlEx& list, HTREEITEM h) {
+    const TREE_ITEM_INFO* info = list.GetItemInfo(h);
+    return info && info->nKind == TREE_KIND_LEAF ? LeafRecordId(info) : 0;
+  }
+
+  // Runs the picker `d` modally, acting on it with `act` once it shows;
+  // returns its result.
+  template <class Dlg>
+  int RunPicker(Dlg& d, const std::function<void(Dlg*)>& act) {
+    QTimer timer;
+    bool ran = false;
+    OnNextModal<Dlg>([&](Dlg* shown) {
+      ran = true;
+      ShownAt(shown, QRect(shown->width() / 2 - 30, shown->height() / 2 - 30, 60, 60));
+      act(shown);
+    }, timer);
+    const int result = d.DoModal();
+    EXPECT_TRUE(ran) << "the picker did not show";
+    return result;
+  }
+};
+
+// The macro editor opens with its macro list taking the keys: each key
+// moves the selection where a tree takes it, and the editor shows the events
+// of the macro reached, as a click on it shows them (none for a folder).
+TEST_F(ListsOnTheDesktop, TheMacroEditorsListTakesTheKeysAndShowsTheMacroEachReaches) {
+  InEachLanguage([&](const Language& lang) {
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+      CTreeCtrlEx& list = ed->MacroTree();
+      ShownAt(ed, QRect(8, 4, 60, 26));
+      WalkList(list, [&](HTREEITEM h) {
+        const DWORD id = IdOf(list, h);
+        if (!id) return ed->Rows().empty();
+        const ST_MACRO* m = FindMacro(id);
+        return m && ed->Rows() == MacroToRows(*m, CurrentMacroLimits());
+      });
+      KeepSettledShot(QString("list-keys-macro-editor-%1-%2").arg(Platform(), lang.tag));
+    });
+  });
+}
+
+// The recoil-macro editor alike: the steps of the recoil macro each key
+// reaches show, as after a click on it.
+TEST_F(ListsOnTheDesktop, TheRecoilMacroEditorsListTakesTheKeysAndShowsTheStepsOfEachItReaches) {
+  InEachLanguage([&](const Language& lang) {
+    InDialog<CBulletDlg>("bullet", [&](CBulletDlg* ed) {
+      CTreeCtrlEx& list = ed->MacroTree();
+      ShownAt(ed, QRect(8, 4, 60, 26));
+      WalkList(list, [&](HTREEITEM h) {
+        const DWORD id = IdOf(list, h);
+        if (!id) return ed->StepList().GetCount() == 0;
+        const ST_MACRO* b = FindBullet(id);
+        return b && !ed->ShownSteps().empty() && ed->ShownSteps() == BulletToSteps(b);
+      });
+      KeepSettledShot(QString("list-keys-recoil-editor-%1-%2").arg(Platform(), lang.tag));
+    });
+  });
+}
+
+// The pickers open with their list taking the keys; Enter on a macro picks
+// it, as OK does. (Their screenshots are taken as the screen is: on weston
+// it does not settle while a picker is open.)
+TEST_F(ListsOnTheDesktop, EachPickersListTakesTheKeysAndEnterPicksTheMacroReached) {
+  auto none = [](HTREEITEM) { return true; };
+  InEachLanguage([&](const Language& lang) {
+    {
+      SCOPED_TRACE("macro picker");
+      CPickMacroDlg d(nullptr);
+      DWORD reached = 0;
+      const int result = RunPicker<CPickMacroDlg>(d, [&](CPickMacroDlg* p) {
+        WalkList(p->Tree(), none);
+        reached = IdOf(p->Tree(), p->Tree().GetSelectedItem());
+        testsupport::KeepScreenShot(QString("list-keys-macro-picker-%1-%2").arg(Platform(), lang.tag));
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return !p->isVisible(); })) << "Enter did not pick";
+        if (p->isVisible()) Click(p->CloseButton());
+      });
+      EXPECT_EQ(result, 1);
+      EXPECT_NE(reached, 0u);
+      EXPECT_EQ(d.m_dwResultId, reached);
+    }
+    {
+      SCOPED_TRACE("recoil-macro picker");
+      CPickBulletDlg d(nullptr);
+      DWORD reached = 0;
+      const int result = RunPicker<CPickBulletDlg>(d, [&](CPickBulletDlg* p) {
+        WalkList(p->Tree(), none);
+        reached = IdOf(p->Tree(), p->Tree().GetSelectedItem());
+        testsupport::KeepScreenShot(QString("list-keys-recoil-picker-%1-%2").arg(Platform(), lang.tag));
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return !p->isVisible(); })) << "Enter did not pick";
+        if (p->isVisible()) Click(p->CloseButton());
+      });
+      EXPECT_EQ(result, 1);
+      EXPECT_NE(reached, 0u);
+      EXPECT_EQ(d.m_dwResultId, reached);
+    }
+    {
+      SCOPED_TRACE("key-function picker");
+      CKeyFunPickDlg d(dlg.get());
+      DWORD reached = 0;
+      const int result = RunPicker<CKeyFunPickDlg>(d, [&](CKeyFunPickDlg* p) {
+        // The macro page, opened with a click on its tab.
+        const QPoint at = ShownAt(p, QRect(30, 75, 100, 24));  // the first tab
+        CPngBtn& tab = p->Tab(2);
+        ASSERT_TRUE(PressOn(p, at + tab.mapTo(p, QPoint(tab.width() / 2, tab.height() / 2))));
+        ASSERT_TRUE(ReleaseOn(p));
+        WalkList(p->MacroTree(), none);
+        reached = IdOf(p->MacroTree(), p->MacroTree().GetSelectedItem());
+        testsupport::KeepScreenShot(QString("list-keys-key-function-picker-%1-%2").arg(Platform(), lang.tag));
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return !p->isVisible(); })) << "Enter did not pick";
+        if (p->isVisible()) Click(p->CancelButton());
+      });
+      EXPECT_EQ(result, 1);
+      EXPECT_NE(reached, 0u);
+      EXPECT_EQ(FuncType(d.m_Result), FUN_TYPE_MACRO);
+      EXPECT_EQ(d.m_Result.dwMacroId, reached);
+    }
+  });
+}
+
+// A drop-down's list opens with the row of its choice highlighted: the
+// first Down goes to the row after it, and Enter picks that. (The key-function
+// picker's list of media functions.)
+TEST_F(ListsOnTheDesktop, ADropDownsListOpensOnItsChoiceAndTheFirstDownGoesToTheRowAfterIt) {
+  InEachLanguage([&](const Language& lang) {
+    CKeyFunPickDlg d(dlg.get());
+    RunPicker<CKeyFunPickDlg>(d, [&](CKeyFunPickDlg* p) {
+      const QPoint at = ShownAt(p, QRect(30, 75, 100, 24));  // the first tab
+      auto clickOn = [&](QWidget* w) {
+        ASSERT_TRUE(PressOn(p, at + w->mapTo(p, QPoint(w->width() / 2, w->height() / 2))));
+        ASSERT_TRUE(ReleaseOn(p));
+      };
+      clickOn(&p->Tab(3));
+      CComboBtn& presets = p->PresetList();
+      ASSERT_TRUE(PumpUntil([&] { return presets.isVisible(); }));
+      const int count = presets.GetCount();
+      ASSERT_GE(count, 3);
+      for (int want : {0, 1, 2}) {
+        SCOPED_TRACE(want);
+        clickOn(&presets);
+        ASSERT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") != nullptr; })) << "the list did not open";
+        if (want == 2) testsupport::KeepScreenShot(QString("dropdown-opens-on-choice-%1-%2").arg(Platform(), lang.tag));
+        input.Key("Down");
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return OnlyPopup("MenuExPopup") == nullptr && presets.GetCurSel() == want; }))
+            << "picked row " << presets.GetCurSel();
+      }
+      Click(p->CancelButton());
+    });
+  });
+}
+
+}  // namespace
+}  // namespace keytest
