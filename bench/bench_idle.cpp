@@ -61,9 +61,13 @@ constexpr auto kLookApart = 200ms;
 
 int g_seconds = 30;
 int g_rounds = 1;
+// The X server and window manager of the run, ended on a failure too.
+pid_t g_server = -1, g_manager = -1;
 
 void Fail(const std::string& why) {
   std::fprintf(stderr, "bench_idle: %s\n", why.c_str());
+  for (pid_t pid : {g_manager, g_server})
+    if (pid > 0) kill(pid, SIGTERM);
   std::exit(1);
 }
 
@@ -134,8 +138,8 @@ struct Display_ {
     if (pipe2(fds, O_CLOEXEC) != 0) Fail("pipe");
     // -displayfd: the server picks a free display and writes its number
     // once it takes connections.
-    xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
-                 dir + "/xvfb.txt", fds[1]);
+    xvfb = g_server = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                            {}, dir + "/xvfb.txt", fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -149,7 +153,7 @@ struct Display_ {
     name = ":" + number;
     dpy = XOpenDisplay(name.c_str());
     if (!dpy) Fail("cannot open the display " + name);
-    wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name, "HOME=" + dir}, dir + "/openbox.txt");
+    wm = g_manager = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name, "HOME=" + dir}, dir + "/openbox.txt");
     // The window manager names its check window on the root window.
     const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
     const auto end = std::chrono::steady_clock::now() + 60s;
@@ -189,6 +193,7 @@ struct Display_ {
         WaitExit(*pid, 10s);
         *pid = -1;
       }
+    g_server = g_manager = -1;
   }
 };
 
