@@ -185,7 +185,7 @@ TEST_F(MousePictureTest, AStepRepaintsOnlyTheLitAreasWhosePixelsChangedAndTheWin
     PaintLog log(&p);
     p.OnPreviewTimer();
     Pump();
-    EXPECT_EQ(lit, log.painted) << "tick " << tick << ": the moving gradient changes every lit row";
+    EXPECT_TRUE((lit ^ log.painted).isEmpty()) << "tick " << tick << ": the moving gradient changes every lit row";
     for (QPoint at : {QPoint(0, 0), QPoint(15, 20), QPoint(30, 25)})
       EXPECT_WAIT_UNTIL(FrameAt(p, at.x(), at.y()) == ShownAt(owner.get(), p, at.x(), at.y()),
                         "the window shows the frame at a point");
