@@ -22,9 +22,10 @@ std::vector<LitPixel> CollectLitPixels(const uint8_t* mask, const uint32_t* pict
   return lit;
 }
 
-void TintLitPixels(uint32_t* frame, const std::vector<LitPixel>& lit, const COLORREF* colours) {
+void TintLitPixels(uint32_t* frame, const std::vector<LitPixel>& lit, const COLORREF* colours, const COLORREF* shown) {
   for (const LitPixel& p : lit)
-    frame[p.offset] = ColorrefToRgb32(MixColorAlpha(ArgbToColorref(p.picture), colours[p.group], p.alpha));
+    if (!shown || shown[p.group] != colours[p.group])
+      frame[p.offset] = ColorrefToRgb32(MixColorAlpha(ArgbToColorref(p.picture), colours[p.group], p.alpha));
 }
 
 void RestoreLitPixels(uint32_t* frame, const uint32_t* base, const std::vector<LitPixel>& lit) {

@@ -32,7 +32,10 @@ std::vector<LitPixel> CollectLitPixels(const uint8_t* mask, const uint32_t* pict
 
 // Lays colours[group] over each listed pixel's picture pixel with the
 // pixel's weight (MixColorAlpha) and writes the opaque result to the frame.
-void TintLitPixels(uint32_t* frame, const std::vector<LitPixel>& lit, const COLORREF* colours);
+// With `shown`, the colour each group has in the frame now, the pixels of a
+// group whose colour is the same are left as they are.
+void TintLitPixels(uint32_t* frame, const std::vector<LitPixel>& lit, const COLORREF* colours,
+                   const COLORREF* shown = nullptr);
 
 // Writes `base` (a frame-sized image, same stride) back at every listed
 // pixel: the frame without a tint.

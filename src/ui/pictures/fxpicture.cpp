@@ -2,10 +2,13 @@
 
 #include <QEvent>
 #include <QHideEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimerEvent>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/app/log.h"
 #include "ui/common/msgdlg.h"
@@ -95,7 +98,46 @@ void CFxPicture::RebuildFrame() {
     m_frame = base.copy();
   }
   CollectLit();
+  FindLitAreas();
+  m_bRebuilt = true;
   RenderFrame();
+}
+
+void CFxPicture::FindLitAreas() {
+  m_areas.clear();
+  m_areaPixels.clear();
+  if (m_frame.isNull() || m_mask.empty()) return;
+  const int w = std::min(m_nPicW, m_frame.width()), h = std::min(m_nPicH, m_frame.height());
+  std::vector<uint8_t> lit(static_cast<size_t>(w));  // columns of the strip with a lit pixel
+  size_t pixels = 0;
+  for (int top = 0; top < h; top += FX_AREA_ROWS) {
+    const int end = std::min(h, top + FX_AREA_ROWS);
+    std::fill(lit.begin(), lit.end(), 0);
+    int first = end, last = -1;  // rows of the strip with a lit pixel
+    for (int y = top; y < end; ++y) {
+      const uint8_t* row = &m_mask[static_cast<size_t>(y) * m_nPicW];
+      bool any = false;
+      for (int x = 0; x < w; ++x)
+        if (row[x] != 0) lit[x] = 1, any = true;
+      if (any) first = std::min(first, y), last = y;
+    }
+    for (int x = 0; x < w;) {
+      if (!lit[x]) {
+        ++x;
+        continue;
+      }
+      // A run, with the gaps narrower than FX_AREA_GAP inside it.
+      int right = x, gap = 0;
+      for (int c = x + 1; c < w && gap < FX_AREA_GAP; ++c) {
+        if (lit[c]) right = c, gap = 0;
+        else ++gap;
+      }
+      m_areas.emplace_back(QPoint(x, first), QPoint(right, last));
+      pixels += static_cast<size_t>(right - x + 1) * (last - first + 1);
+      x = right + 1;
+    }
+  }
+  m_areaPixels.assign(pixels, 0);
 }
 
 void CFxPicture::RestoreLit(const std::vector<LitPixel>& lit, uint32_t* frame) const {
@@ -111,13 +153,43 @@ void CFxPicture::RenderFrame() {
   } else {
     std::memcpy(frame, m_base.constBits(), static_cast<size_t>(m_base.sizeInBytes()));
   }
-  update();
+  RepaintChanges(std::exchange(m_bRebuilt, false));
 }
 
-void CFxPicture::paintEvent(QPaintEvent*) {
+void CFxPicture::RepaintChanges(bool whole) {
+  const auto* frame = reinterpret_cast<const uint32_t*>(m_frame.constBits());
+  const size_t stride = static_cast<size_t>(m_frame.bytesPerLine() / 4);
+  uint32_t* kept = m_areaPixels.data();
+  m_changed.clear();
+  for (const QRect& a : m_areas) {
+    const size_t n = static_cast<size_t>(a.width());
+    bool differs = false;
+    for (int y = a.top(); y <= a.bottom(); ++y, kept += n) {
+      const uint32_t* row = frame + static_cast<size_t>(y) * stride + a.left();
+      // Past the first row that differs, the rest are kept without a look.
+      if (differs || std::memcmp(row, kept, n * 4) != 0) {
+        std::memcpy(kept, row, n * 4);
+        differs = true;
+      }
+    }
+    if (differs) m_changed.push_back(a);
+  }
+  if (whole) {
+    update();
+  } else if (!m_changed.empty()) {
+    // The areas are banded as a region keeps its rectangles: strip after
+    // strip, left to right, apart within a strip.
+    QRegion changed;
+    changed.setRects(m_changed.data(), static_cast<int>(m_changed.size()));
+    repaint(changed);
+  }
+}
+
+void CFxPicture::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   if (!m_frame.isNull()) {
-    p.drawImage(0, 0, m_frame);
+    // Only the parts asked for: a step repaints the lit areas it changed.
+    for (const QRect& r : e->region()) p.drawImage(r.topLeft(), m_frame, r);
   } else if (!m_imgBack.isNull()) {
     p.drawImage(0, 0, m_imgBack);
   }

@@ -10,6 +10,12 @@
 // picture and the mask are decoded once into plain 32-bit rows and a list of
 // lit pixels; a paint copies the off-screen image in one call.
 //
+// Only what moves is repainted: the lit pixels are covered by a few
+// rectangles (each strip of FX_AREA_ROWS rows split into runs of columns
+// with lit pixels), and a step asks for a repaint of those rectangles whose
+// pixels differ from the frame before it; a step that changes no pixel asks
+// for none. A rebuilt frame repaints the whole picture.
+//
 // The timer runs only while it has something to do: a record with a period
 // (at least 10 ms), the picture visible (its page shown, the window neither
 // hidden nor minimised) and the pause flag clear. Otherwise it is stopped,
@@ -39,6 +45,11 @@
 constexpr UINT IDT_FX_PREVIEW = 800;
 // No preview steps faster than this.
 constexpr int FX_MIN_PERIOD_MS = 10;
+// The rectangles repainted for the lit pixels: strips of this many rows,
+// within a strip runs of columns with lit pixels, joined where fewer than
+// FX_AREA_GAP columns without part them.
+constexpr int FX_AREA_ROWS = 16;
+constexpr int FX_AREA_GAP = 16;
 
 // A device picture of the panel contract (devpanel.h): the main window
 // places it with SetBackground, Create (which loads the pictures) and
@@ -68,6 +79,8 @@ class CFxPicture : public CDevPanel {
   FxRandom& Random() { return m_rng; }
   // The image the next paint copies.
   const QImage& Frame() const { return m_frame; }
+  // The rectangles that cover the lit pixels of the frame (see above).
+  const std::vector<QRect>& LitAreas() const { return m_areas; }
   // The record being shown; null before the first SetEffect.
   const MsEffectRecord* Effect() const { return m_fx ? &*m_fx : nullptr; }
   bool HasMask() const { return !m_mask.empty(); }
@@ -123,10 +136,18 @@ class CFxPicture : public CDevPanel {
   void UpdateTimer();
   void StepAndRender();
   void RenderFrame();
+  void FindLitAreas();
+  void RepaintChanges(bool whole);
   void WatchWindow();
 
   QImage m_base;   // the normal picture at the panel's size, untinted
   QImage m_frame;  // what the paint copies
+  std::vector<QRect> m_areas;  // cover the lit pixels of the frame
+  // The pixels of the areas as last asked to be painted, area after area,
+  // row by row.
+  std::vector<uint32_t> m_areaPixels;
+  std::vector<QRect> m_changed;  // the areas a step changed
+  bool m_bRebuilt = false;  // the next frame repaints the whole picture
   std::optional<MsEffectRecord> m_fx;       // the running record
   std::optional<MsEffectRecord> m_pending;  // handed over while it could not run
   FxRandom m_rng;

@@ -103,14 +103,18 @@ void CKeyMarkDlg::StepEffect(MsEffectRecord& rec) { StepMsEffect(rec, m_clrBand.
 void CKeyMarkDlg::CollectLit() {
   m_lit = LitPixels([](int, int y) { return y; });
   m_clrRow.assign(static_cast<size_t>(m_nPicH), 0);
+  m_clrRowShown.clear();  // the frame was made again, untinted
 }
 
 void CKeyMarkDlg::TintFrame(const MsEffectRecord& rec, uint32_t* frame) {
   if (m_clrRow.empty() || !MsRowColours(rec, m_clrBand.data(), m_nPicH, m_clrRow.data())) {
     RestoreLit(m_lit, frame);
+    m_clrRowShown.clear();
     return;
   }
-  TintLitPixels(frame, m_lit, m_clrRow.data());
+  // Rows whose colour did not change since the last frame keep their pixels.
+  TintLitPixels(frame, m_lit, m_clrRow.data(), m_clrRowShown.empty() ? nullptr : m_clrRowShown.data());
+  m_clrRowShown = m_clrRow;
 }
 
 void CKeyMarkDlg::paintEvent(QPaintEvent* e) {

@@ -69,4 +69,7 @@ class CKeyMarkDlg : public CFxPicture {
   std::array<COLORREF, MS_FX_BAND_COLOURS> m_clrBand{};
   std::vector<LitPixel> m_lit;     // group: the pixel's row
   std::vector<COLORREF> m_clrRow;  // tint of every row, per frame
+  // The tint of every row as the frame holds it; empty when the frame holds
+  // no tint or one not known.
+  std::vector<COLORREF> m_clrRowShown;
 };

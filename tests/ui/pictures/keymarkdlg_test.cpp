@@ -2,6 +2,8 @@
 // and when it runs, the key marks, and loading from the program folder.
 #include "ui/pictures/keymarkdlg.h"
 
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <filesystem>
 
@@ -135,6 +137,72 @@ TEST_F(MousePictureTest, PauseStopsTheTimerAndResumesFromTheSameState) {
   p.PausePreview(0);
   EXPECT_TRUE(p.IsPreviewRunning());
   EXPECT_EQ(position, p.Effect()->fx2.position);
+}
+
+// The regions of the paint events a widget gets.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QWidget* w) : m_w(w) { w->installEventFilter(this); }
+  ~PaintLog() override { m_w->removeEventFilter(this); }
+  QRegion painted;
+  int events = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      painted += static_cast<QPaintEvent*>(e)->region();
+      ++events;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* m_w;
+};
+
+// What the window system shows at a point of the picture.
+COLORREF ShownAt(QWidget* owner, const CFxPicture& p, int x, int y) {
+  const QPoint at = p.mapTo(owner, QPoint(x, y));
+  const QImage shown = owner->screen()->grabWindow(owner->winId(), at.x(), at.y(), 1, 1).toImage();
+  return shown.isNull() ? 0xFFFFFFFFu : Ref(shown.pixel(0, 0));
+}
+
+TEST_F(MousePictureTest, AStepRepaintsOnlyTheLitAreasWhosePixelsChangedAndTheWindowShowsTheFrame) {
+  CKeyMarkDlg& p = Make();
+  // Columns 0-19 of 40 are lit: one area in each strip of rows.
+  const std::vector<QRect> areas = {QRect(0, 0, 20, FX_AREA_ROWS), QRect(0, FX_AREA_ROWS, 20, kH - FX_AREA_ROWS)};
+  EXPECT_EQ(areas, p.LitAreas());
+  QRegion lit;
+  for (const QRect& a : areas) lit += a;
+
+  const COLORREF c[] = {kRed, kBlue};
+  MsFx5Record r;
+  BuildMsFx5(&r, c, 2, 10, 50, 1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+  p.SetEffect(&r.h);
+  Pump();
+  for (int tick = 0; tick < 3; ++tick) {
+    PaintLog log(&p);
+    p.OnPreviewTimer();
+    Pump();
+    EXPECT_TRUE((lit ^ log.painted).isEmpty()) << "tick " << tick << ": the moving gradient changes every lit row";
+    for (QPoint at : {QPoint(0, 0), QPoint(15, 20), QPoint(30, 25)})
+      EXPECT_WAIT_UNTIL(FrameAt(p, at.x(), at.y()) == ShownAt(owner.get(), p, at.x(), at.y()),
+                        "the window shows the frame at a point");
+  }
+
+  // Colours one after another, all the same: a step changes no pixel.
+  const COLORREF same[] = {kBlue, kBlue};
+  MsFx4Record still;
+  BuildMsFx4(&still, same, 2, 10, 3, 1);
+  p.SetEffect(&still.h);
+  Pump();
+  ASSERT_TRUE(p.IsPreviewRunning());
+  PaintLog log(&p);
+  for (int tick = 0; tick < 3; ++tick) p.OnPreviewTimer();
+  Pump();
+  EXPECT_EQ(0, log.events) << "steps that change nothing repaint nothing";
+  EXPECT_WAIT_UNTIL(kBlue == ShownAt(owner.get(), p, 0, 0), "the window shows the colour");
 }
 
 TEST_F(MousePictureTest, RecordHandedOverDuringAPauseIsShownWhenThePauseEnds) {
