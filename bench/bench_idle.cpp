@@ -46,6 +46,8 @@
 #include <thread>
 #include <vector>
 
+#include "waitexit.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -101,18 +103,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   return pid;
 }
 
-// Exit status; -1 when the process did not end in time (it is then killed).
-int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
+using benchproc::WaitExit;
 
 // CPU time of process `pid`, all its threads, user and system, in seconds.
 double CpuSeconds(pid_t pid) {

@@ -54,6 +54,7 @@
 #include "core/app/gvar.h"
 #include "core/config/appcfg.h"
 #include "pauses.h"
+#include "waitexit.h"
 #include "core/app/log.h"
 #include "base/messages.h"
 #include "base/strutil.h"
@@ -300,18 +301,7 @@ const Setup& Prepare() {
   return s;
 }
 
-// Exit status; -1 when the program did not end in time (it is then killed).
-int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
+using benchproc::WaitExit;
 
 // The waits start-up made before its first paint at `paintNs` (monotonic):
 // the pauses after the device reports of the simulator's transcript; the
