@@ -816,7 +816,12 @@ TEST_F(Startup, AProfileFileThatIsAFifoOrASocketNeitherBlocksTheStartNorIsWritte
     EXPECT_TRUE(KeptProDct().empty());
     const std::string log = ReadFile(desk.file("Log.txt"));
     EXPECT_NE(log.find("Profile has wrong size"), std::string::npos) << log;
-    EXPECT_NE(log.find("pro.dct is not a file"), std::string::npos) << "the end's save was refused:\n" << log;
+    EXPECT_NE(log.find("pro.dct: it is not a file and stays as it is"), std::string::npos)
+        << "the end's save was refused:\n" << log;
+    EXPECT_NE(log.find("The profiles were not saved: pro.dct in the folder " + data.file("MorvakTest/") +
+                       " is not a file"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << log;
   }
 }
