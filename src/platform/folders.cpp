@@ -160,12 +160,12 @@ std::map<std::string, KnownContent> g_knownContent;
 
 }  // namespace
 
-uint64_t ContentDigest(uint64_t seed, const void* data, size_t size) {
+uint64_t ContentDigest(uint64_t basis, const void* data, size_t size) {
   // FNV-1a over the bytes: the program compares a file only with what it
   // read or wrote under the same name, of the same length.
   const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < size; ++i) seed = (seed ^ p[i]) * 1099511628211ull;
-  return seed;
+  for (size_t i = 0; i < size; ++i) basis = (basis ^ p[i]) * 1099511628211ull;
+  return basis;
 }
 
 void NoteKnownFile(const struct stat& st) {
@@ -198,7 +198,7 @@ bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st) {
     known = it->second;
   }
   if (!S_ISREG(st.st_mode) || st.st_size < 0 || size_t(st.st_size) != known.size) return false;
-  uint64_t digest = kDigestSeed;
+  uint64_t digest = kDigestBasis;
   size_t total = 0;
   char buf[65536];
   for (off_t at = 0;;) {
@@ -300,7 +300,7 @@ ReadResult ReadExactFrom(int dirfd, const char* name, void* out, size_t size, Si
   CloseKeepErrno(fd);
   info->complete = got == want;
   info->whole = got == fileSize && fileSize == size && !failed;
-  info->digest = ContentDigest(kDigestSeed, out, got);
+  info->digest = ContentDigest(kDigestBasis, out, got);
   info->st = st;
   if (got == want && want > 0) return ReadResult::Ok;
   // A file that shrank while it was read is as wrong as a short one.

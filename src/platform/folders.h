@@ -12,9 +12,9 @@
 
 namespace folders {
 
-// A digest of bytes, fed piece by piece from `seed` (kDigestSeed first;
+// A digest of bytes, fed piece by piece from `basis` (kDigestBasis first;
 // ContentDigest below).
-constexpr uint64_t kDigestSeed = 14695981039346656037ull;
+constexpr uint64_t kDigestBasis = 14695981039346656037ull;
 
 
 // Folder of the running executable, from /proc/self/exe, with a trailing '/'.
@@ -94,7 +94,7 @@ struct TempFile {
   std::string tmp;
   struct stat written {};
   size_t size = 0;
-  uint64_t digest = kDigestSeed;
+  uint64_t digest = kDigestBasis;
 };
 bool WriteTempFile(const std::string& target, const WriteSource& source, TempFile* out);
 // Notes a temporary file put in place under `path` as the program's own, and
@@ -172,7 +172,7 @@ bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st);
 // Whether the file open as `fd` is one the program read whole or wrote
 // under `path`: IsKnownFile, or HoldsKnownContent.
 bool IsKnownAt(const std::string& path, int fd, const struct stat& st);
-uint64_t ContentDigest(uint64_t seed, const void* data, size_t size);
+uint64_t ContentDigest(uint64_t basis, const void* data, size_t size);
 // Forgets every file noted, as a fresh start knows none.
 void ForgetKnownFiles();
 
