@@ -24,7 +24,7 @@ std::string DamagedFileName(const std::string& path, long long unixTime) {
   const time_t t = static_cast<time_t>(unixTime);
   tm lt{};
   localtime_r(&t, &lt);
-  char stamp[32];
+  char stamp[64];
   std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", lt.tm_year + 1900, lt.tm_mon + 1,
                 lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
   const std::string base = path + stamp;
