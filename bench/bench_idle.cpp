@@ -327,11 +327,7 @@ Measure RunOnce(Setup& s, Kind kind, int serial) {
   return m;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
+using benchproc::Median;
 
 std::vector<Measure> g_runs[3];
 

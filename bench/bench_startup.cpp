@@ -475,11 +475,7 @@ Start StartOnce(const Setup& s, Kind kind, int serial, bool memory = false) {
   return result;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
+using benchproc::Median;
 
 double g_windowMs = 0, g_waitMs = 0, g_emptyMs = 0, g_heavyMs = 0;
 double g_rssMb[3] = {}, g_peakMb[3] = {};

@@ -1,10 +1,13 @@
-// Waiting for a child process a benchmark started, bounded in time.
+// Small helpers the benchmarks that start programs share: a bounded wait for
+// a child's end, and the median of a figure's rounds.
 #pragma once
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace benchproc {
 
@@ -20,6 +23,12 @@ inline int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -1;
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
 }  // namespace benchproc

@@ -569,19 +569,18 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
   return true;
 }
 
+WriteSource BytesSource(const void* data, size_t size) {
+  return [p = static_cast<const char*>(data), left = size](void* buffer, size_t room) mutable -> ssize_t {
+    const size_t n = std::min(left, room);
+    if (n) std::memcpy(buffer, p, n);
+    p += n;
+    left -= n;
+    return ssize_t(n);
+  };
+}
+
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool noReplace) {
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  return WriteFileAtomicFrom(
-      path,
-      [&](void* buffer, size_t room) -> ssize_t {
-        const size_t n = std::min(left, room);
-        if (n) std::memcpy(buffer, p, n);
-        p += n;
-        left -= n;
-        return ssize_t(n);
-      },
-      noReplace);
+  return WriteFileAtomicFrom(path, BytesSource(data, size), noReplace);
 }
 
 bool CopyFileAtomic(const std::string& source, const std::string& dest, size_t maxBytes, bool noReplace,

@@ -74,6 +74,8 @@ bool LinkOutOfReach(const std::string& path, std::string* target = nullptr, int*
 // `buffer` and returns how many, 0 at the end, -1 on an error (errno set).
 using WriteSource = std::function<ssize_t(void* buffer, size_t size)>;
 bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace = false);
+// A source that gives the `size` bytes at `data` (which must outlive it).
+WriteSource BytesSource(const void* data, size_t size);
 // Copies a regular file (never a FIFO or a device; through a symbolic link
 // only with `followLink`, else ELOOP) through WriteFileAtomicFrom, a piece at
 // a time: a file longer than `maxBytes` (also one that grows past it while

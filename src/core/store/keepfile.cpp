@@ -207,20 +207,8 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return SaveResult::NotAFile;
   }
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
   folders::TempFile file;
-  if (!folders::WriteTempFile(
-          target,
-          [&](void* buffer, size_t room) -> ssize_t {
-            const size_t n = std::min(left, room);
-            if (n) std::memcpy(buffer, p, n);
-            p += n;
-            left -= n;
-            return ssize_t(n);
-          },
-          &file))
-    return SaveResult::Failed;
+  if (!folders::WriteTempFile(target, folders::BytesSource(data, size), &file)) return SaveResult::Failed;
   const std::string& tmp = file.tmp;
   std::vector<std::string> kept;
   bool placed = false;

@@ -400,6 +400,8 @@ TEST_F(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy
     std::atomic<bool> arrived{false};
     const long long delayUs = std::uniform_int_distribution<long long>(0, saveUs)(random);
     std::thread arrival([&] {
+      // Time is what is tried here: the arrival is placed at a random moment
+      // of the save; whatever the moment, no file may be lost.
       std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
       EXPECT_EQ(std::rename(incoming.c_str(), g_ProList.ProDctPath().c_str()), 0);
       arrived = true;
