@@ -1,12 +1,24 @@
 #include "ui/controls/windowsight.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 namespace windowsight {
 namespace {
+
+// Sent to a window whose mark the program changed (MinimiseForUser,
+// RestoreForUser), for the watches of its sight.
+const QEvent::Type kMarkChanged = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+void TellMarkChanged(QWidget* window) {
+  QEvent e(kMarkChanged);
+  QCoreApplication::sendEvent(window, &e);
+}
 
 // The mark of a window minimised for the user, a child of its widget that
 // reads what the window system tells the widget and its platform window.
@@ -51,12 +63,66 @@ class MarkKeeper : public QObject {
   MinimisedMark m_mark;
 };
 
+// Reads the events IsOutOfSight depends on and hands one call to its
+// receiver after them (queued, so that every filter, the mark's among them,
+// has seen the event first).
+class SightWatcher : public QObject {
+ public:
+  SightWatcher(QWidget* window, QObject* context, std::function<void()> changed)
+      : QObject(context), m_widget(window), m_changed(std::move(changed)) {
+    window->installEventFilter(this);
+    FollowHandle();
+  }
+  ~SightWatcher() override {
+    if (m_widget) m_widget->removeEventFilter(this);
+    if (m_handle) m_handle->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    bool matters = false;
+    if (watched == m_widget) {
+      const QEvent::Type t = e->type();
+      matters = t == QEvent::Show || t == QEvent::Hide || t == QEvent::WindowStateChange || t == kMarkChanged;
+      if (t == QEvent::Show || t == QEvent::WinIdChange) FollowHandle();
+    } else if (watched == m_handle) {
+      matters = e->type() == QEvent::Expose || (e->type() == QEvent::MouseButtonPress && e->spontaneous());
+    }
+    if (matters && !m_queued) {
+      m_queued = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            m_queued = false;
+            m_changed();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void FollowHandle() {
+    QWindow* handle = m_widget ? m_widget->windowHandle() : nullptr;
+    if (handle == m_handle) return;
+    if (m_handle) m_handle->removeEventFilter(this);
+    m_handle = handle;
+    if (handle) handle->installEventFilter(this);
+  }
+
+  QPointer<QWidget> m_widget;
+  QPointer<QWindow> m_handle;
+  std::function<void()> m_changed;
+  bool m_queued = false;
+};
+
 }  // namespace
 
 void MinimiseForUser(QWidget* window) {
   MarkKeeper* keeper = MarkKeeper::Of(window);
   if (!keeper) keeper = new MarkKeeper(window);
   keeper->Minimised();
+  TellMarkChanged(window);
   window->showMinimized();
   // A frame asked for now, which a compositor answers only while it shows
   // the window: without an answer the window is reported not exposed, and
@@ -65,7 +131,10 @@ void MinimiseForUser(QWidget* window) {
 }
 
 void RestoreForUser(QWidget* window) {
-  if (MarkKeeper* keeper = MarkKeeper::Of(window)) keeper->Back();
+  if (MarkKeeper* keeper = MarkKeeper::Of(window)) {
+    keeper->Back();
+    TellMarkChanged(window);
+  }
   window->showNormal();
 }
 
@@ -74,6 +143,10 @@ bool IsOutOfSight(const QWidget* window) {
   if (const QWindow* handle = window->windowHandle(); handle && !handle->isExposed()) return true;
   const MarkKeeper* keeper = MarkKeeper::Of(window);
   return keeper && keeper->Marked();
+}
+
+void WatchSight(QWidget* window, QObject* context, std::function<void()> changed) {
+  if (window && context && changed) new SightWatcher(window, context, std::move(changed));
 }
 
 }  // namespace windowsight

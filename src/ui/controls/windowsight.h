@@ -12,7 +12,9 @@
 // until the program shows it anew (RestoreForUser, or shown after it was
 // hidden), or until a press of the pointer reaches it. UI thread only.
 #pragma once
+#include <functional>
 
+class QObject;
 class QWidget;
 
 namespace windowsight {
@@ -50,5 +52,13 @@ void RestoreForUser(QWidget* window);
 // minimised as the window system says, not exposed, or minimised for the
 // user and not back since.
 bool IsOutOfSight(const QWidget* window);
+
+// Calls `changed` once the events that may change IsOutOfSight(window) have
+// been handled: the top-level `window` shown, hidden, minimised or restored,
+// its platform window exposed or not, a press of the pointer on it. Several
+// such events in a row give one call. The watch lives as long as `context`
+// (a child of it is made) and follows the window's platform window when
+// that is made anew.
+void WatchSight(QWidget* window, QObject* context, std::function<void()> changed);
 
 }  // namespace windowsight

@@ -14,16 +14,14 @@
 #include "ui/common/msgdlg.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windowsight.h"
 
 CFxPicture::CFxPicture() {
   // The paint covers the whole panel: no background erase.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-CFxPicture::~CFxPicture() {
-  m_timer.stop();
-  if (m_watched) m_watched->removeEventFilter(this);
-}
+CFxPicture::~CFxPicture() { m_timer.stop(); }
 
 void CFxPicture::SetBackground(const QImage* background, const RECT& rc) {
   CDevPanel::SetBackground(background, rc);
@@ -227,7 +225,7 @@ void CFxPicture::StepAndRender() {
 
 bool CFxPicture::CanRun() const {
   const QWidget* top = window();
-  return !m_bPausePreview && isVisible() && !m_bUnmapped && !(top && top->isMinimized());
+  return !m_bPausePreview && isVisible() && !m_bUnmapped && !windowsight::IsOutOfSight(top);
 }
 
 void CFxPicture::UpdateTimer() {
@@ -260,10 +258,11 @@ void CFxPicture::timerEvent(QTimerEvent* e) {
 
 void CFxPicture::WatchWindow() {
   QWidget* top = window();
-  if (top == m_watched || top == this) return;
-  if (m_watched) m_watched->removeEventFilter(this);
+  if (top == m_watched) return;
   m_watched = top;
-  top->installEventFilter(this);
+  delete m_sightWatch;
+  m_sightWatch = new QObject(this);
+  windowsight::WatchSight(top, m_sightWatch, [this] { UpdateTimer(); });
 }
 
 void CFxPicture::showEvent(QShowEvent*) {
@@ -277,9 +276,4 @@ void CFxPicture::hideEvent(QHideEvent* e) {
   // leaves the widget "visible" to Qt.
   if (e->spontaneous()) m_bUnmapped = true;
   UpdateTimer();
-}
-
-bool CFxPicture::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == m_watched && e->type() == QEvent::WindowStateChange) UpdateTimer();
-  return QWidget::eventFilter(watched, e);
 }

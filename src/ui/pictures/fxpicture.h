@@ -17,11 +17,11 @@
 // for none. A rebuilt frame repaints the whole picture.
 //
 // The timer runs only while it has something to do: a record with a period
-// (at least 10 ms), the picture visible (its page shown, the window neither
-// hidden nor minimised) and the pause flag clear. Otherwise it is stopped,
-// and the preview resumes from the same state when it may run again; a
-// record handed over meanwhile is taken then, and its first frame drawn at
-// once.
+// (at least 10 ms), the picture visible (its page shown, its window in sight
+// as windowsight tells it) and the pause flag clear. Otherwise it is
+// stopped, and the preview resumes from the same state when it may run
+// again; a record handed over meanwhile is taken then, and its first frame
+// drawn at once.
 //
 // UI thread only. The random colours of the previews come from the
 // picture's own generator (Random()), which tests start at a fixed value.
@@ -123,7 +123,6 @@ class CFxPicture : public CDevPanel {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
   QImage m_imgNormal;  // the picture over the background
   // The start-up picture and its mask, m_nPicW x m_nPicH, row by row.
@@ -154,5 +153,6 @@ class CFxPicture : public CDevPanel {
   QBasicTimer m_timer;
   int m_nInterval = 0;
   bool m_bUnmapped = false;  // hidden by the window system
-  QPointer<QWidget> m_watched;  // the top-level window whose state is watched
+  QPointer<QWidget> m_watched;  // the top-level window whose sight is watched
+  QObject* m_sightWatch = nullptr;  // owns that watch
 };

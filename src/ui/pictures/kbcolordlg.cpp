@@ -13,6 +13,7 @@
 #include "platform/qt/keytranslate.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
+#include "ui/controls/windowsight.h"
 #include "ui/pictures/solidfill.h"
 
 namespace {
@@ -37,9 +38,7 @@ CKBColorDlg::CKBColorDlg() {
   QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(IDT_KB_PREVIEW); });
 }
 
-CKBColorDlg::~CKBColorDlg() {
-  if (m_pWatchedWindow) m_pWatchedWindow->removeEventFilter(this);
-}
+CKBColorDlg::~CKBColorDlg() = default;
 
 BOOL CKBColorDlg::Create(int templateId, QWidget* parent) {
   CDevPanel::Create(templateId, parent);
@@ -47,8 +46,10 @@ BOOL CKBColorDlg::Create(int templateId, QWidget* parent) {
   if (m_imgKey.width() == 0) m_imgKey = QImage();
   m_timer.stop();
   if (parent) {
-    m_pWatchedWindow = parent->window();
-    m_pWatchedWindow->installEventFilter(this);
+    windowsight::WatchSight(parent->window(), this, [this] {
+      if (CanBeSeen() && m_fx.ShowPendingFrame()) update();
+      UpdateTimer();
+    });
   }
   // Not yet sized: the resize event builds the layers at the final size.
   if (!ResizePending()) RebuildLayers();
@@ -162,10 +163,7 @@ void CKBColorDlg::OnTimer(int id) {
   if (id == IDT_KB_PREVIEW && m_nMode == 2) StepEffect(m_fx.Effect());
 }
 
-bool CKBColorDlg::CanBeSeen() const {
-  const QWidget* w = window();
-  return isVisible() && (!w || !w->isMinimized());
-}
+bool CKBColorDlg::CanBeSeen() const { return isVisible() && !windowsight::IsOutOfSight(window()); }
 
 void CKBColorDlg::UpdateTimer() {
   const int period = m_fx.TimerPeriod();
@@ -185,15 +183,6 @@ void CKBColorDlg::showEvent(QShowEvent*) {
 }
 
 void CKBColorDlg::hideEvent(QHideEvent*) { UpdateTimer(); }
-
-bool CKBColorDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == m_pWatchedWindow &&
-      (e->type() == QEvent::WindowStateChange || e->type() == QEvent::Show || e->type() == QEvent::Hide)) {
-    if (CanBeSeen() && m_fx.ShowPendingFrame()) update();
-    UpdateTimer();
-  }
-  return QWidget::eventFilter(watched, e);
-}
 
 // ---- Painting ----
 

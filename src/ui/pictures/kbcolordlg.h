@@ -11,9 +11,9 @@
 // key slots and the effect engine are core/lighting/kbpreview.h and the
 // input rules core/lighting/kbpicture.h. The preview timer (IDT_KB_PREVIEW)
 // runs at the record's interval, never below 10 ms, and only while the
-// picture can be seen (shown, window not minimised), the preview is not
-// paused and the picture is in lighting mode; otherwise it is stopped and
-// the animation resumes from where it stood. User-interface thread only.
+// picture can be seen (shown, its window in sight as windowsight tells it),
+// the preview is not paused and the picture is in lighting mode; otherwise
+// it is stopped and the animation resumes from where it stood. User-interface thread only.
 #pragma once
 #include <QImage>
 #include <QPainterPath>
@@ -108,7 +108,6 @@ class CKBColorDlg : public CDevPanel {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void OnTimer(int id);
@@ -135,5 +134,4 @@ class CKBColorDlg : public CDevPanel {
   bool m_bSelecting = false;
   POINT m_ptAnchor{}, m_ptCurrent{};
   RECT m_rcBand{};
-  QWidget* m_pWatchedWindow = nullptr;
 };

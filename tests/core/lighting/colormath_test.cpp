@@ -1,10 +1,15 @@
 // Colour arithmetic of the previews: blends, gradients, brightness scaling,
-// the alpha mix of a lit pixel, and the previews' random source.
+// the alpha mix of one lit pixel and of a picture's lit pixels, and the
+// previews' random source.
 #include "core/lighting/colormath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/lighting/fxrandom.h"
+#include "core/lighting/fxtint.h"
 
 namespace {
 
@@ -126,6 +131,31 @@ TEST(MixColor, TheFractionIsTheWeightOfTheEffectColour) {
   // A quarter: 40 * 0.75 + 255 * 0.25 = 93.75, 80 * 0.75 = 60, 120 * 0.75 + 2.5 = 92.5, truncated.
   EXPECT_EQ(RGB(93, 60, 92), MixColor(picture, effect, 0.25f));
   EXPECT_EQ(MixColorAlpha(picture, effect, 51), MixColor(picture, effect, 0.2f)) << "alpha is the fraction of 255";
+}
+
+TEST(TintLitPixels, EachPixelIsItsPicturePixelMixedWithItsGroupsColourAtItsWeight) {
+  // Every weight, over pictures and colours that reach each channel's ends,
+  // against the mix of one pixel; the frame's other pixels stay untouched.
+  const uint32_t pictures[] = {0xFF000000, 0xFFFFFFFF, 0xFF28507A, 0xFF0180FE, 0x00FF7F01};
+  const COLORREF colours[] = {RGB(255, 0, 10), RGB(0, 0, 0), RGB(255, 255, 255), RGB(1, 128, 254)};
+  std::vector<LitPixel> lit;
+  for (int a = 1; a <= 255; ++a)
+    for (uint16_t g = 0; g < 4; ++g)
+      lit.push_back(LitPixel{static_cast<uint32_t>(lit.size() * 2 + 1), pictures[a % 5], g, static_cast<uint8_t>(a)});
+  std::vector<uint32_t> frame(lit.size() * 2 + 2, 0x12345678);
+  TintLitPixels(frame.data(), lit, colours);
+  for (const LitPixel& p : lit) {
+    const COLORREF mixed = MixColorAlpha(ArgbToColorref(p.picture), colours[p.group], p.alpha);
+    ASSERT_EQ(ColorrefToRgb32(mixed), frame[p.offset]) << "alpha " << int(p.alpha) << ", group " << p.group;
+    ASSERT_EQ(0x12345678u, frame[p.offset - 1]);
+  }
+
+  // With the colours the frame shows, a group whose colour is unchanged is left as it is.
+  const COLORREF shown[] = {RGB(255, 0, 10), RGB(9, 9, 9), RGB(255, 255, 255), RGB(9, 9, 9)};
+  std::fill(frame.begin(), frame.end(), 0x12345678);
+  TintLitPixels(frame.data(), lit, colours, shown);
+  for (const LitPixel& p : lit)
+    EXPECT_EQ(p.group % 2 == 0, frame[p.offset] == 0x12345678u) << "group " << p.group;
 }
 
 TEST(FxRandom, SameStartGivesTheSameDrawsInRange) {

@@ -10,6 +10,8 @@
 #include "core/config/sensor.h"
 #include "picfixture.h"
 #include "support/waituntil.h"
+#include "ui/controls/windowsight.h"
+#include "ui/support/xwindow.h"
 
 namespace {
 
@@ -219,7 +221,7 @@ TEST_F(MousePictureTest, RecordHandedOverDuringAPauseIsShownWhenThePauseEnds) {
   EXPECT_FALSE(p.IsPreviewRunning());
 }
 
-TEST_F(MousePictureTest, HiddenPictureOrMinimisedWindowRunsNoTimer) {
+TEST_F(MousePictureTest, AHiddenPictureOrAWindowOutOfSightRunsNoTimer) {
   CKeyMarkDlg& p = Make();
   const COLORREF c[] = {kRed, kBlue};
   MsFx5Record r;
@@ -238,13 +240,25 @@ TEST_F(MousePictureTest, HiddenPictureOrMinimisedWindowRunsNoTimer) {
   Pump();
   EXPECT_FALSE(p.IsPreviewRunning());
   owner->showNormal();
-  Pump();
-  EXPECT_TRUE(p.IsPreviewRunning());
+  EXPECT_WAIT_UNTIL(p.IsPreviewRunning(), "the window restored runs the preview again");
 
   owner->hide();  // in the tray
   EXPECT_FALSE(p.IsPreviewRunning());
   owner->show();
-  EXPECT_TRUE(p.IsPreviewRunning());
+  EXPECT_WAIT_UNTIL(p.IsPreviewRunning(), "the window shown again runs the preview");
+
+  // Out of sight as the window system tells it: a window manager that takes
+  // the window off the screen without minimising it (another desktop).
+  ASSERT_TRUE(testsupport::UnmapOnServer(owner->winId()));
+  EXPECT_WAIT_UNTIL(!p.IsPreviewRunning(), "a window off the screen stops the preview");
+  EXPECT_FALSE(owner->isMinimized());
+  ASSERT_TRUE(testsupport::MapOnServer(owner->winId()));
+  EXPECT_WAIT_UNTIL(p.IsPreviewRunning(), "the window on the screen again runs the preview");
+  // Minimised with its own button, then shown again by the program.
+  windowsight::MinimiseForUser(owner.get());
+  EXPECT_WAIT_UNTIL(!p.IsPreviewRunning(), "a window minimised for the user stops the preview");
+  windowsight::RestoreForUser(owner.get());
+  EXPECT_WAIT_UNTIL(p.IsPreviewRunning(), "the restored window runs the preview again");
 }
 
 TEST_F(MousePictureTest, RecordHandedOverWhileHiddenIsShownOnShow) {

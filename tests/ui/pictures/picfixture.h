@@ -4,6 +4,7 @@
 // read the picture's off-screen frame.
 #pragma once
 #include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,13 +51,15 @@ class PictureTest : public dlgtest::DialogTest {
     DialogTest::TearDown();
   }
   // Places the picture as the main window does: background, creation,
-  // place; then shows the owner.
+  // place; then shows the owner and waits until the window system shows it
+  // (a preview runs only in sight).
   void Place(CFxPicture& pic, RECT rc = RECT{10, 10, 10 + kW, 10 + kH}) {
     pic.SetBackground(&m_back, rc);
     pic.Create(104, owner.get());
     pic.MoveTo(rc);
     pic.show();
     owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
     Pump();
   }
 
