@@ -24,6 +24,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/keepfile.h"
 #include "core/store/macrorules.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/fileprefetch.h"
 #include "platform/folders.h"
@@ -665,6 +666,22 @@ int HasUnsupportedMouseKey(const ST_MACRO* rec, DWORD allowed) {
   return rec && (MouseCodesOf(rec) & ~allowed) ? 1 : 0;
 }
 
+namespace {
+
+// Names the stored record of `id` after the file of title `title` that a
+// tree walk met, once a walk: of files that share an identifier the first
+// walked names it, as a start keeps the identifier for the first and gives
+// the others new ones.
+void NameStoredAfterFile(ST_MACRO_SCAN* scan, DWORD id, std::u16string_view title) {
+  if (std::find(scan->named.begin(), scan->named.end(), id) != scan->named.end()) return;
+  scan->named.push_back(id);
+  CProfileLock lock;  // an apply worker may be copying the store
+  if (ST_MACRO* stored = scan->nKind == MACRO_KIND_BULLET ? FindBullet(id) : FindMacro(id))
+    NameAfterFile(stored, title);
+}
+
+}  // namespace
+
 int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* scan) {
   if (!scan) return 1;
   if (U16Length(folderIn) > kMaxWalkPath) {
@@ -748,6 +765,11 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
             AddMacro(&rec);
         }
       }
+      // A tree of the folder (an editor's, a picker's) names the stored
+      // record after the file it meets now, as a start does: a file renamed
+      // while the program runs names its macro by its new name in the tree,
+      // the pickers, the key captions and the exports alike.
+      if (treeOnly && scan->pTree) NameStoredAfterFile(scan, rec.dwId, title);
       // A picker offers a stored record by its name, which the key's caption
       // then shows.
       const ST_MACRO* stored = scan->bStoredOnly ? (bullets ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) : nullptr;

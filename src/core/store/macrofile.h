@@ -219,6 +219,9 @@ struct ST_MACRO_SCAN {
   // When given and true before an entry, the walk ends there (bStopped set).
   bool (*pfnStop)() = nullptr;
   BOOL bStopped = FALSE;
+  // The walk's own: the identifiers whose stored record a file of a tree
+  // walk has named (NameStoredAfterFile).
+  std::vector<DWORD> named = {};
 };
 
 // A folder rename (RenameMacroFolder) gives the folder's picture
@@ -261,7 +264,10 @@ void ClearFolderPictureLeftovers();
 // title first, or to the first free of its numbered names when another file
 // has that, so that item, record and file name one file. Symbolic links are
 // not followed. A record that joins a store is named after its file
-// (NameAfterFile); a tree of stored records (bStoredOnly) shows each leaf by
+// (NameAfterFile), and so is the stored record of a file that a walk filling
+// a tree alone meets (the first file of each identifier), so that a file
+// renamed while the program runs names its macro by its new name from the
+// next tree on; a tree of stored records (bStoredOnly) shows each leaf by
 // its record's name (MacroName). With a store limit, the files past it are left out and
 // counted (nLimitLeft). Every file and folder the walk would have loaded and
 // did not goes to pNotLoaded with the reason. A walk that only fills a tree

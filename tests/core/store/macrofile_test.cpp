@@ -644,6 +644,48 @@ TEST_F(MacroFolderTest, PickerTreesOfferOnlyStoredRecords) {
   EXPECT_EQ(GetBulletCount(), 2);  // nothing added
 }
 
+// Files renamed after the start's load, while the program runs: the next
+// tree of their folder, a picker's or the editor's, names each stored record
+// by its file's new name, macros and recoil macros alike, and the picker
+// offers it so. A copy made while the program runs (a second file of the
+// same identifier) walked before its original names the record, as the next
+// start keeps the identifier for the first file it walks and gives the
+// other a new one. No file is written.
+TEST_F(MacroFolderTest, FilesRenamedWhileTheProgramRunsNameTheirRecordsFromTheNextTreeOn) {
+  LoadMacroTree(nullptr, TRUE, TRUE);
+  LoadBulletTree(nullptr, TRUE, TRUE);
+  ASSERT_EQ(MacroName(FindMacro(0x11)), u"a");
+  std::filesystem::rename(m_dir.file("Mac/a.mcf"), m_dir.file("Mac/later.mcf"));
+  std::filesystem::rename(m_dir.file("Mac/sub/c.mcf"), m_dir.file("Mac/sub/c2.mcf"));
+  std::filesystem::rename(m_dir.file("BMac/r1.mcb"), m_dir.file("BMac/spray.mcb"));
+  std::filesystem::copy_file(m_dir.file("Mac/Beta.mcf"), m_dir.file("Mac/Alpha.mcf"));
+  const std::string later = m_dir.read("Mac/later.mcf"), spray = m_dir.read("BMac/spray.mcb");
+
+  CMemTree picker;
+  LoadStoredMacroTree(&picker, TRUE);
+  EXPECT_NE(picker.Find(u"later"), nullptr);
+  EXPECT_EQ(picker.Find(u"a"), nullptr);
+  EXPECT_EQ(MacroName(FindMacro(0x11)), u"later");
+  EXPECT_EQ(MacroName(FindMacro(0x16)), u"c2");
+  EXPECT_EQ(MacroName(FindMacro(0x1C)), u"Alpha");
+  EXPECT_EQ(picker.Find(u"Beta"), nullptr) << picker.Dump();
+  EXPECT_EQ(MacroName(FindMacro(0x12)), u"b.b") << "a file not renamed keeps its name";
+
+  CMemTree bullets;
+  LoadStoredBulletTree(&bullets, FALSE);
+  EXPECT_EQ(bullets.Dump(), "spray\n");
+  EXPECT_EQ(MacroName(FindBullet(0x21)), u"spray");
+
+  // The editor's tree, which shows every file: renamed again.
+  std::filesystem::rename(m_dir.file("Mac/later.mcf"), m_dir.file("Mac/last.mcf"));
+  CMemTree editor;
+  LoadMacroTree(&editor, TRUE, FALSE);
+  EXPECT_NE(editor.Find(u"last"), nullptr);
+  EXPECT_EQ(MacroName(FindMacro(0x11)), u"last");
+  EXPECT_EQ(m_dir.read("Mac/last.mcf"), later);
+  EXPECT_EQ(m_dir.read("BMac/spray.mcb"), spray);
+}
+
 TEST_F(MacroFileTest, RecoilMacroTreeHelpers) {
   CMemTree tree;
   HTREEITEM folder = tree.AddFolder(TVI_ROOT, u"Guns");

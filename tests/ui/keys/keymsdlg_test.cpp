@@ -4,6 +4,8 @@
 // refusals; key sets.
 #include <QLineEdit>
 
+#include <filesystem>
+
 #include "base/strutil.h"
 #include "core/exchange/bkm.h"
 #include "core/exchange/exchange.h"
@@ -340,6 +342,31 @@ TEST_F(KeyPanelTest, AMacroFileRenamedOnDiskIsNamedAfterItsFileAtEveryDoor) {
   LoadOrgMacros();
   EXPECT_EQ(GetKeyFunctionText(Shown()[6]), g_Text.tc_mac_def() + u" - Renamed");
   EXPECT_EQ(ReadFileBytes(file), bytes);
+}
+
+// The macro file renamed again while the program runs: the next picker
+// offers it by its new name and the key's caption after the pick names it
+// so, as does the caption of a key that held it before the rename once the
+// panel shows it again.
+TEST_F(KeyPanelTest, AMacroFileRenamedWhileTheProgramRunsIsOfferedAndCaptionedByItsNewName) {
+  Start("", PutRenamedMacro);
+  auto pick = [&](int key) {
+    std::u16string offered;
+    watch.Next<CPickMacroDlg>([&](CPickMacroDlg* d) {
+      d->Tree().SelectByData(kRenamedId);
+      offered = d->Tree().ShownItemText(d->Tree().GetSelectedItem());
+      Click(d->OkButton());
+    });
+    PickFromMenu(key, 0x05000000);
+    return offered;
+  };
+  EXPECT_EQ(pick(6), u"Renamed");
+  std::filesystem::rename(GetMacroFolder() + "/Renamed.mcf", GetMacroFolder() + "/Later.mcf");
+  EXPECT_EQ(pick(5), u"Later");
+  ASSERT_EQ(Shown()[5].dwMacroId, kRenamedId);
+  EXPECT_EQ(panel->KeyButton(5).GetText(), g_Text.tc_mac_def() + u" - Later");
+  panel->LoadFromProfile(nullptr);
+  EXPECT_EQ(panel->KeyButton(6).GetText(), g_Text.tc_mac_def() + u" - Later");
 }
 
 class MacroBufferTest : public KeyPanelTest {

@@ -117,6 +117,29 @@ std::vector<std::pair<unsigned long, QRect>> XScreen::Clients() {
   return shown;
 }
 
+std::vector<QRect> XScreen::Popups() {
+  std::vector<QRect> shown;
+  if (!m_dpy) return shown;
+  Display* d = Dpy(m_dpy);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return shown;
+  // A popup may go between the listing and the question about it: the
+  // error that then comes is no failure.
+  XSync(d, False);
+  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+      shown.emplace_back(a.x, a.y, a.width, a.height);
+  }
+  XSync(d, False);
+  XSetErrorHandler(before);
+  if (children) XFree(children);
+  return shown;
+}
+
 std::optional<QRect> XScreen::ClientOfSize(QSize size) {
   for (const auto& [window, place] : Clients())
     if (place.size() == size) return place;

@@ -32,6 +32,9 @@ class XScreen {
   // The top-level windows of clients the window manager manages that are
   // shown, each with its place on the screen, in the order they were mapped.
   std::vector<std::pair<unsigned long, QRect>> Clients();
+  // The shown windows no window manager manages (a client's menus and
+  // tooltips), each with its place on the screen.
+  std::vector<QRect> Popups();
   // Where a shown window of this size lies on the screen.
   std::optional<QRect> ClientOfSize(QSize size);
   // The window that has the keyboard (a client's top-level window, as the
