@@ -205,6 +205,16 @@ int CMorvakApp::ExitInstance() {
 }
 
 namespace {
+// On X11, Qt hands the window's pictures to the X server through shared
+// memory, and before each paint over a part it handed over last waits for
+// the server to have read it: a round trip, with the thread switches it
+// brings, for every frame of a lighting preview, which repaints the same
+// part up to 100 times a second. Sent over the connection instead, a frame
+// costs the program about a fifth less. A value the user set is kept.
+void SendWindowPicturesOverTheConnection() {
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 // The program from its start to the application object's end; its exit
 // status.
 int RunApplication(int argc, char** argv) {
@@ -213,6 +223,7 @@ int RunApplication(int argc, char** argv) {
   // The launcher's activation token, read before Qt, which may take it for
   // a window of its own.
   const std::string launchToken = instance::ActivationTokenFromEnvironment();
+  SendWindowPicturesOverTheConnection();
   QApplication app(argc, argv);
   qtthreads::NamePool();
   startmarks::Mark("qt");
