@@ -1,15 +1,24 @@
 #include "ui/support/xinput.h"
 
+// Before the X headers, whose macros (Bool, Status) Qt's and gtest's headers
+// do not survive.
+#include "support/waituntil.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace testsupport {
 
 namespace {
 Display* Dpy(void* d) { return static_cast<Display*>(d); }
+
+// A guard against a hang, not a measure: a window manager on a loaded
+// machine may take seconds to hand a press on.
+constexpr std::chrono::seconds kButtonUpDeadline{60};
 }  // namespace
 
 XInput::XInput() {
@@ -77,6 +86,7 @@ void XInput::Release(int button) {
   m_held &= ~(1u << button);
   XTestFakeButtonEvent(Dpy(m_display), unsigned(button), False, CurrentTime);
   Send();
+  WaitButtonsUp();
 }
 
 void XInput::Tap(int button) {
@@ -85,6 +95,24 @@ void XInput::Tap(int button) {
   XTestFakeButtonEvent(Dpy(m_display), unsigned(button), True, CurrentTime);
   XTestFakeButtonEvent(Dpy(m_display), unsigned(button), False, CurrentTime);
   Send();
+  WaitButtonsUp();
+}
+
+void XInput::WaitButtonsUp() {
+  Display* d = Dpy(m_display);
+  // The X server's mask has a bit per button from Button1Mask on; m_held,
+  // from bit 1 for button 1.
+  const unsigned buttons = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+  const unsigned held = (m_held >> 1) * Button1Mask;
+  unsigned mask = 0;
+  const bool up = WaitUntil([&] {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, inX = 0, inY = 0;
+    return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &inX, &inY, &mask) &&
+           (mask & buttons & ~held) == 0;
+  }, "the X server counts the released button up", kButtonUpDeadline);
+  if (!up) ADD_FAILURE() << "the X server still counts a released button held (its button mask is " << std::hex
+                         << (mask & buttons) << ")";
 }
 
 void XInput::Click(int button) { Clicks(button, 1); }
@@ -106,6 +134,7 @@ void XInput::Clicks(int button, int count) {
   XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
   XTestFakeMotionEvent(d, -1, x, y, 30);
   Send();
+  WaitButtonsUp();
 }
 
 void XInput::KeyCode(unsigned code) {

@@ -14,6 +14,18 @@
 // therefore first lines the two up: the pointer goes to the screen's
 // top-left corner, its bottom-right one and the top-left one again, where
 // both pointers are held by the screen's edges alike, and back.
+//
+// A window manager may take a press on a window first: openbox's click to
+// focus grabs the left button on each window it manages, so that a press
+// there freezes the pointer until openbox has focused and raised the window
+// and handed the press on. What comes meanwhile waits in the X server; and
+// when a click's release waits there with a press after it that is still
+// held once the freeze ends, the window gets neither that release nor that
+// press: to it the button stays held from the click on. On a loaded machine openbox
+// comes to its events late enough for a test's next step to be sent in that
+// time. So a release (of a click, a tap, Release) returns only once the X
+// server counts the button up, the freeze over and the release passed on;
+// one that stays down fails the test.
 #pragma once
 #include <QPoint>
 #include <QString>
@@ -46,9 +58,7 @@ class XInput {
   void Tap(int button = 1);
   // A click as a hand gives it: the X server takes the press 30 ms after
   // whatever came before, the release 30 ms after the press, and whatever
-  // comes next 30 ms after the release. Sent back to back, a click's release
-  // and the next press were at times lost on their way through Qt's X11
-  // input, which then counted the button as held.
+  // comes next 30 ms after the release, once the button is up (see above).
   void Click(int button = 1);
   // Two such clicks, all four times kept by the X server, so that the second
   // press follows the first within the double-click time however late the
@@ -78,6 +88,9 @@ class XInput {
   // `count` clicks of `button` sent at once, 30 ms apart as the server keeps
   // them (Click).
   void Clicks(int button, int count);
+  // Waits until the X server counts no button held but those the test holds
+  // (m_held), as above.
+  void WaitButtonsUp();
   void* m_display = nullptr;
   bool m_throughCompositor = false;
   unsigned m_held = 0;  // a bit per button held
