@@ -2,6 +2,8 @@
 // mouse and pad with the demo configuration and the default skin: the mouse
 // picture with its key marks, the lighting previews, and the preview timers
 // following the page shown, the pause and the window's state.
+#include <QTest>
+
 #include "base/messages.h"
 #include "core/lighting/fxtint.h"
 #include "mwfixture.h"
@@ -20,6 +22,8 @@ class DevicePictures : public MainWndTest {
     Configure("PadFw=40");  // the first key wins over the demo's PadFw=0
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
+    // A preview runs only while the window system shows the window.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     Pump();
     mouse = dynamic_cast<CKeyMarkDlg*>(dlg->PagePicture(DEV_MOUSE));
     pad = dynamic_cast<CPadMarkDlg*>(dlg->PagePicture(DEV_PAD));

@@ -67,6 +67,8 @@ class KbPicture : public ::testing::Test {
     pic->MoveTo(RECT{0, 0, 200, 100});
     parent.show();
     pic->show();
+    // A preview runs only while the window system shows the window.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     Pump();
   }
   void TearDown() override {
