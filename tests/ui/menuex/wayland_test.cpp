@@ -184,6 +184,8 @@ struct Surfaces {
 
 class OnWayland : public KeyPanelTest {
  protected:
+  // Every key's menu in both modes with the texts of `language` (below).
+  void CheckEveryKeysMenu(const char* language);
   void SetUp() override {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
       GTEST_SKIP() << "runs on a Wayland compositor (scripts/with-weston)";
@@ -368,9 +370,10 @@ TEST_F(OnWayland, TheKeyMenuAndItsSubmenuArePopupsOfTheirWindowsWhereTheyOpenUnd
 
 // Every key's function menu, in both modes and both languages, is a popup of
 // the main window that the program asks for beside its key, clear of it, and
-// that the compositor shows there.
-TEST_F(OnWayland, EveryKeysMenuIsAPopupOfTheMainWindowClearOfItsKey) {
-  for (const char* language : {"English", "German"}) {
+// that the compositor shows there. One test per language: each reads the
+// protocol's log of its own run, which a second language would double.
+void OnWayland::CheckEveryKeysMenu(const char* language) {
+  {
     SCOPED_TRACE(language);
     StartShown("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml"); });
     const int main = MainSurface();
@@ -404,6 +407,10 @@ TEST_F(OnWayland, EveryKeysMenuIsAPopupOfTheMainWindowClearOfItsKey) {
   }
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
+
+TEST_F(OnWayland, EveryKeysMenuIsAPopupOfTheMainWindowClearOfItsKeyInEnglish) { CheckEveryKeysMenu("English"); }
+
+TEST_F(OnWayland, EveryKeysMenuIsAPopupOfTheMainWindowClearOfItsKeyInGerman) { CheckEveryKeysMenu("German"); }
 
 // The report-rate drop-down opens its list as a popup of the main window
 // under the drop-down, two pixels in, as under X11.
