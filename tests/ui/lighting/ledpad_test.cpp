@@ -37,6 +37,8 @@ class PadLighting : public MainWndTest {
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", gVar.Pad.VID, gVar.Pad.PID, ""), 1);
     dlg = std::make_unique<CMorvakDlg>();
     dlg->OnInitDialog();
+    // A preview runs only while the window system shows the window.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     Pump();
     pic = dynamic_cast<CPadMarkDlg*>(dlg->PagePicture(DEV_PAD));
     ASSERT_NE(pic, nullptr);
