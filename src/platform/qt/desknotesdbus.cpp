@@ -196,9 +196,12 @@ class Link {
     return true;
   }
 
+  // Drops the waiting note; with no call on its way the thread is idle then,
+  // whatever wakes it next.
   void DropWaiting() {
     std::lock_guard<std::mutex> hold(m_shared.lock);
     m_shared.waiting.reset();
+    m_shared.working = m_call.has_value();
   }
 
   // Waits for the bus's socket, a wake-up or the call's deadline.

@@ -130,14 +130,17 @@ TEST_F(DeskNotesOnTheBus, WithNoServiceANoteIsDroppedAndTheNextServiceIsAskedAga
 }
 
 // Without a bus, or when the sender goes while its call is on its way,
-// nothing waits and nothing is left behind.
+// nothing waits and nothing is left behind. Each note without a bus is
+// dropped, the second too, which finds the sender's thread waiting for work.
 TEST_F(DeskNotesOnTheBus, WithoutABusOrGoneWithACallOnItsWayNothingWaits) {
   for (const char* nowhere : {"unix:path=/nonexistent/bus", "no address"}) {
     SCOPED_TRACE(nowhere);
     CDBusDeskNotes sender(nowhere);
-    sender.Show(Note(u"DPI-1"));
-    EXPECT_TRUE(WaitUntil([&] { return !sender.Busy(); }, "the note to be dropped"))
-        << "a note waits for a bus that is not there";
+    for (const char16_t* dpi : {u"DPI-1", u"DPI-2"}) {
+      sender.Show(Note(dpi));
+      EXPECT_TRUE(WaitUntil([&] { return !sender.Busy(); }, "the note to be dropped"))
+          << "a note waits for a bus that is not there";
+    }
   }
   ASSERT_TRUE(service.Register(serviceBus));
   service.Hold(true);
