@@ -7,38 +7,28 @@
 // where the key lies in the main window and what its menu holds, from the
 // same window built in the test program on the same configuration.
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/exchange/bkm.h"
-#include "core/store/macrofile.h"
-#include "core/store/store_fixture.h"
 #include "platform/instance.h"
-#include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
-#include "ui/controls/appfont.h"
-#include "ui/keys/keyfixture.h"
+#include "ui/keys/realprogram.h"
 #include "ui/support/xinput.h"
-#include "ui/support/xscreen.h"
 
 namespace keytest {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A guard against a hang, not a measure: a sanitizer build on a loaded
-// machine takes many times what it takes alone.
-constexpr std::chrono::seconds kDeadline = 90s;
+constexpr std::chrono::seconds kDeadline = kRealProgramDeadline;
 
 // The bundled texts name the instance's lock and its window.
 constexpr const char* kLock = "MorvakGamingCenterInstance";
@@ -56,35 +46,16 @@ struct Places {
   std::vector<const char*> pick;   // the menu keys that pick "Macro" in it
 };
 
-class MacroNameOnTheRealProgram : public KeyPanelTest {
+class MacroNameOnTheRealProgram : public RealProgramTest {
  protected:
-  void SetUp() override {
-    KeyPanelTest::SetUp();
-    if (!QGuiApplication::platformName().startsWith("xcb")) GTEST_SKIP() << "runs on an X server";
-  }
-
-  void TearDown() override {
-    UnloadAppFont();
-    KeyPanelTest::TearDown();
-  }
-
   // Renamed.mcf, whose record keeps the name it was saved with, Original.
   static void PutRenamed(const std::string& macroFolder) {
-    const ST_MACRO m = MakeMacro(u"Original", kMacroId);
-    BYTE image[MACRO_RECORD_SIZE];
-    EncodeMacroFile(&m, image);
-    std::filesystem::create_directories(macroFolder);
-    ASSERT_EQ(MyWriteFile(MacroFilePath(macroFolder, u"Renamed", ".mcf"), image, sizeof image), 1);
+    PutMacroFile(macroFolder, u"Renamed", u"Original", kMacroId);
   }
 
-  // The demo mouse, keys applied as they are picked, built here to measure
-  // it in the program's own font as the program draws.
+  // The demo mouse, keys applied as they are picked, built here to measure.
   Places Measure() {
-    Start("ApplyNow=1", [this] {
-      PutRenamed(GetMacroFolder());
-      std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/appfont.ttf", prog.file("appfont.ttf"));
-      ASSERT_TRUE(LoadAppFont());
-    });
+    StartToMeasure("ApplyNow=1", [] { PutRenamed(GetMacroFolder()); });
     Places at;
     at.main = dlg->size();
     CPngBtn& button = panel->KeyButton(kKey);
@@ -119,24 +90,7 @@ class MacroNameOnTheRealProgram : public KeyPanelTest {
     }
     return at;
   }
-
-  // A program folder for the real program: the test program's, whose
-  // cfg.ini the measuring start wrote, with the simulator's devices.
-  void MakeProgramFolder(const TempDir& folder) {
-    std::filesystem::copy(MORVAK_BINARY_DIR "/bin", folder.path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(folder.file("libhidlane.so"));
-    std::filesystem::copy_file(MORVAK_BINARY_DIR "/sim/libhidlane_sim.so", folder.file("libhidlane.so"));
-    std::filesystem::copy_file(MORVAK_SOURCE_DIR "/lib/hidlane/sim/simdevices.ini", folder.file("simdevices.ini"),
-                               std::filesystem::copy_options::overwrite_existing);
-    folder.write("cfg.ini", testsupport::WithIniValue(prog.read("cfg.ini"), "Debug", "2"));
-  }
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path);
-  return std::string((std::istreambuf_iterator<char>(f)), {});
-}
 
 // Renamed.mcf holds the macro Original. Picked on a mouse key through its
 // menu and the picker, the macro is the file's: the apply of the pick names
@@ -151,38 +105,20 @@ TEST_F(MacroNameOnTheRealProgram, AMacroFileRenamedOnDiskIsPickedAndExportedByIt
   const std::string appdir = U8Str(gVar.Opt.appdir);
   dlg.reset();
 
-  TempDir folder, desk, home, run;
+  TempDir folder;
   MakeProgramFolder(folder);
-  const std::string macros = home.file(appdir + "/Mac");
+  RealProgramRun program;
+  testsupport::XScreen& x = program.x;
+  const std::string macros = program.home.file(appdir + "/Mac");
   PutRenamed(macros);
   ASSERT_FALSE(HasFatalFailure());
   const std::string kept = ReadAll(macros + "/Renamed.mcf");
-  testsupport::XScreen x;
-  ASSERT_TRUE(x.Start(desk.path())) << "no X server with a window manager";
-  testsupport::ChildProgram program;
-  program.args = {folder.file("morvak")};
-  program.env = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Name(), "MORVAK_DESKTOP_DIR=" + desk.path(),
-                 "MORVAK_DATA_HOME=" + home.path(), "HOME=" + home.path(), "XDG_RUNTIME_DIR=" + run.path()};
-  program.stderrFile = desk.file("err.txt");
-  const pid_t pid = testsupport::StartChild(program);
-  ASSERT_GT(pid, 0);
-  // A step that fails leaves no program running.
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      if (pid <= 0) return;
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reap{pid};
-  auto log = [&] { return ReadAll(desk.file("Log.txt")); };
-  auto tail = [&] {
-    const std::string all = log();
-    return all.substr(all.size() - std::min<size_t>(all.size(), 3000));
-  };
+  ASSERT_TRUE(program.Start(folder));
+  auto log = [&] { return program.Log(); };
+  auto tail = [&] { return program.LogTail(); };
   ASSERT_TRUE(testsupport::WaitUntil([&] { return log().find("OnConfig") != std::string::npos; },
                                      "the program shows its window", kDeadline))
-      << ReadAll(desk.file("err.txt"));
+      << program.Errors();
   std::optional<QRect> main;
   ASSERT_TRUE(testsupport::WaitUntil([&] { return (main = x.ClientOfSize(at.main)).has_value(); },
                                      "the main window shows", kDeadline));
@@ -238,7 +174,7 @@ TEST_F(MacroNameOnTheRealProgram, AMacroFileRenamedOnDiskIsPickedAndExportedByIt
 
   // The profile exported (the profile menu's "Export"): the file dialog
   // offers the profile's name in the home folder, Enter writes it there.
-  const std::string socket = instance::SocketPathFor(home.file(appdir), kLock);
+  const std::string socket = instance::SocketPathFor(program.home.file(appdir), kLock);
   instance::WakeRequest exportPick;
   exportPick.msg = WM_MENU_PICK;
   exportPick.wParam = 3;
@@ -249,7 +185,7 @@ TEST_F(MacroNameOnTheRealProgram, AMacroFileRenamedOnDiskIsPickedAndExportedByIt
   input.Key("Return");
   std::string exported;
   ASSERT_TRUE(testsupport::WaitUntil([&] {
-    for (const auto& e : std::filesystem::directory_iterator(home.path()))
+    for (const auto& e : std::filesystem::directory_iterator(program.home.path()))
       if (e.path().extension() == ".bkm" && std::filesystem::file_size(e.path()) == BKM_FILE_SIZE)
         exported = e.path();
     return !exported.empty();
@@ -262,9 +198,8 @@ TEST_F(MacroNameOnTheRealProgram, AMacroFileRenamedOnDiskIsPickedAndExportedByIt
   EXPECT_EQ(U16Str(slot.szName), u"Renamed");
 
   in.reset();
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(testsupport::WaitExit(pid, kDeadline), 0) << tail();
-  reap.pid = -1;
+  ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+  EXPECT_EQ(program.WaitEnd(), 0) << tail();
   EXPECT_TRUE(ReadAll(macros + "/Renamed.mcf") == kept) << "the file is not written";
 }
 

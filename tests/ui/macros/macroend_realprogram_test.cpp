@@ -11,35 +11,27 @@
 // drag has been handled.
 #include <QLineEdit>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/store/macrofile.h"
-#include "core/store/store_fixture.h"
-#include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
-#include "ui/controls/appfont.h"
-#include "ui/keys/keyfixture.h"
+#include "ui/keys/realprogram.h"
 #include "ui/macros/macrodlg.h"
 #include "ui/support/xinput.h"
-#include "ui/support/xscreen.h"
 
 namespace keytest {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A guard against a hang, not a measure: a sanitizer build on a loaded
-// machine takes many times what it takes alone.
-constexpr std::chrono::seconds kDeadline = 90s;
+constexpr std::chrono::seconds kDeadline = kRealProgramDeadline;
 
 // Where the controls lie, measured on the test program's own windows.
 struct Places {
@@ -49,34 +41,13 @@ struct Places {
   QPoint loopEdit, title;       // in the editor; `title` is on no control
 };
 
-class MacroEditorEndOnTheRealProgram : public KeyPanelTest {
+class MacroEditorEndOnTheRealProgram : public RealProgramTest {
  protected:
-  void SetUp() override {
-    KeyPanelTest::SetUp();
-    if (!QGuiApplication::platformName().startsWith("xcb")) GTEST_SKIP() << "runs on an X server";
-  }
+  static void PutWork(const std::string& macroFolder) { PutMacroFile(macroFolder, u"Work", u"Work", 0x00E2F1); }
 
-  void TearDown() override {
-    UnloadAppFont();
-    KeyPanelTest::TearDown();
-  }
-
-  static void PutWork(const std::string& macroFolder) {
-    const ST_MACRO m = MakeMacro(u"Work", 0x00E2F1);
-    BYTE image[MACRO_RECORD_SIZE];
-    EncodeMacroFile(&m, image);
-    std::filesystem::create_directories(macroFolder);
-    ASSERT_EQ(MyWriteFile(MacroFilePath(macroFolder, u"Work", ".mcf"), image, sizeof image), 1);
-  }
-
-  // The demo mouse with `options`, built here to measure it, in the
-  // program's own font as the program draws.
+  // The demo mouse with `options`, built here to measure.
   Places Measure(const std::string& options) {
-    Start(options, [this] {
-      PutWork(GetMacroFolder());
-      std::filesystem::copy_file(MORVAK_BINARY_DIR "/bin/appfont.ttf", prog.file("appfont.ttf"));
-      ASSERT_TRUE(LoadAppFont());
-    });
+    StartToMeasure(options, [] { PutWork(GetMacroFolder()); });
     Places at;
     at.main = dlg->size();
     CPngBtn& button = dlg->Button("macro");
@@ -102,18 +73,6 @@ class MacroEditorEndOnTheRealProgram : public KeyPanelTest {
   }
 
   void WorkSurvivesEveryEnd(const std::string& options, bool endRecording);
-
-  // A program folder for the real program: the test program's, whose
-  // cfg.ini the measuring start wrote, with the simulator's devices.
-  void MakeProgramFolder(const TempDir& folder) {
-    std::filesystem::copy(MORVAK_BINARY_DIR "/bin", folder.path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(folder.file("libhidlane.so"));
-    std::filesystem::copy_file(MORVAK_BINARY_DIR "/sim/libhidlane_sim.so", folder.file("libhidlane.so"));
-    std::filesystem::copy_file(MORVAK_SOURCE_DIR "/lib/hidlane/sim/simdevices.ini", folder.file("simdevices.ini"),
-                               std::filesystem::copy_options::overwrite_existing);
-    folder.write("cfg.ini", testsupport::WithIniValue(prog.read("cfg.ini"), "Debug", "2"));
-  }
 };
 
 // The macro Work selected, "xy" recorded; with `endRecording` the recording
@@ -136,39 +95,21 @@ void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& opt
   } ends[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGINT", SIGINT, 0}, {"display gone", 0, 1}};
   for (const End& end : ends) {
     SCOPED_TRACE(end.what);
-    TempDir folder, desk, home, run;
+    TempDir folder;
     MakeProgramFolder(folder);
-    const std::string macros = home.file(appdir + "/Mac");
+    RealProgramRun program;
+    testsupport::XScreen& x = program.x;
+    const std::string macros = program.home.file(appdir + "/Mac");
     PutWork(macros);
     ASSERT_FALSE(HasFatalFailure());
-    testsupport::XScreen x;
-    ASSERT_TRUE(x.Start(desk.path())) << "no X server with a window manager";
-    testsupport::ChildProgram program;
-    program.args = {folder.file("morvak")};
-    program.env = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Name(), "MORVAK_DESKTOP_DIR=" + desk.path(),
-                   "MORVAK_DATA_HOME=" + home.path(), "HOME=" + home.path(), "XDG_RUNTIME_DIR=" + run.path()};
+    std::vector<std::string> env;
     // Qt ends the program with exit(1) when the display goes, while its
     // event-reader thread may still hold an event it allocated: no leak check
     // at that exit (the test is about the save).
     if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && !end.signal)
-      program.env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
-    program.stderrFile = desk.file("err.txt");
-    const pid_t pid = testsupport::StartChild(program);
-    ASSERT_GT(pid, 0);
-    // A step that fails leaves no program running.
-    struct Reap {
-      pid_t pid;
-      ~Reap() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-    } reap{pid};
-    auto logText = [&] {
-      std::ifstream f(desk.file("Log.txt"));
-      std::string all((std::istreambuf_iterator<char>(f)), {});
-      return all.substr(all.size() - std::min<size_t>(all.size(), 3000));
-    };
+      env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    ASSERT_TRUE(program.Start(folder, env));
+    auto logText = [&] { return program.LogTail(); };
     ASSERT_TRUE(testsupport::WaitUntil([&] { return logText().find("OnConfig") != std::string::npos; },
                                        "the program shows its window", kDeadline));
     std::optional<QRect> main, editor;
@@ -258,11 +199,10 @@ void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& opt
 
     in.reset();
     if (end.signal)
-      ASSERT_EQ(kill(pid, end.signal), 0);
+      ASSERT_EQ(kill(program.pid, end.signal), 0);
     else
       x.Kill();
-    EXPECT_EQ(testsupport::WaitExit(pid, kDeadline), end.status) << logText();
-    reap.pid = -1;
+    EXPECT_EQ(program.WaitEnd(), end.status) << logText();
     ST_MACRO m{};
     ASSERT_TRUE(ReadMacroFile(macros + "/Work.mcf", &m));
     EXPECT_EQ(m.dwId, 0x00E2F1u);
