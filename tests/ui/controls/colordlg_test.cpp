@@ -22,17 +22,17 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog that opens within a second. The
-// returned timer stops the watch when the test's scope ends.
+// Runs `act` on the first modal dialog that opens while the returned timer
+// lives: the watch ends with the test's scope, never after a time, since a
+// loaded machine may open the dialog late.
 std::unique_ptr<QTimer> OnModal(std::function<void(QWidget*)> act) {
   auto timer = std::make_unique<QTimer>();
   QTimer* t = timer.get();
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(t, &QTimer::timeout, [t, tries, act] {
+  QObject::connect(t, &QTimer::timeout, [t, act] {
     QWidget* w = QApplication::activeModalWidget();
-    if (w || ++*tries >= 100) {
+    if (w) {
       t->stop();
-      if (w) act(w);
+      act(w);
     }
   });
   t->start(10);

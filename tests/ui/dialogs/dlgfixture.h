@@ -25,16 +25,16 @@
 namespace dlgtest {
 
 // Runs `act` on the first modal dialog other than `except` that is shown
-// within two seconds. The returned timer ends the watch with its scope.
+// while the returned timer lives: the watch ends with its scope, never after
+// a time, since a loaded machine may show the dialog late.
 inline std::unique_ptr<QTimer> OnModal(std::function<void(QWidget*)> act, QWidget* except = nullptr) {
   auto timer = std::make_unique<QTimer>();
   QTimer* t = timer.get();
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(t, &QTimer::timeout, [t, tries, act, except] {
+  QObject::connect(t, &QTimer::timeout, [t, act, except] {
     QWidget* w = QApplication::activeModalWidget();
-    if ((w && w != except && w->isVisible()) || ++*tries >= 200) {
+    if (w && w != except && w->isVisible()) {
       t->stop();
-      if (w && w != except) act(w);
+      act(w);
     }
   });
   t->start(10);

@@ -26,9 +26,7 @@ class MainWndDialogs : public MainWndTest {
  protected:
   void Start(const std::string& extra = "") {
     Configure(extra);
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     ASSERT_FALSE(dlg->IsClosed());
   }
   void TearDown() override {

@@ -63,9 +63,7 @@ class KbKeys : public MainWndTest {
     LoadConfig(testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("KbFw"), "KB", kbLines));
     ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
     for (const ST_MACRO& m : macros) WriteMacro(m);
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
     ASSERT_NE(pic, nullptr);
     ASSERT_NE(GetCurProfile(), nullptr);

@@ -88,9 +88,7 @@ class KeyPanelTest : public MainWndTest {
     LoadConfig(testsupport::WithSectionLines(cfg, "SENSOR_1", sensorLines));
     if (before) before();
     ASSERT_NE(LoadMenuExDll(), nullptr);
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     for (CDevPanel* p : dlg->PagePanels(DEV_MOUSE))
       if (auto* k = dynamic_cast<CKeyMsDlg*>(p)) panel = k;
     ASSERT_NE(panel, nullptr);

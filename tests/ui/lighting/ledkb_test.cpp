@@ -56,9 +56,7 @@ class KbLighting : public KbKeys {
       CProfileLock lock;
       g_ProList.RemoveAll();
     }
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     Rebind();
   }
   // The picture and the panel of the main window made last.

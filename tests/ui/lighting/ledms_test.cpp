@@ -59,9 +59,7 @@ class MouseLighting : public MainWndTest {
   void Start(int msFw, const std::string& extra = "", const std::function<void()>& tweak = {}) {
     Configure("MsFw=" + std::to_string(msFw) + "\n" + extra);
     if (tweak) tweak();
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     p = GetCurProfile();
     ASSERT_NE(p, nullptr);
   }
@@ -109,9 +107,7 @@ class MouseLighting : public MainWndTest {
       CProfileLock lock;
       g_ProList.RemoveAll();
     }
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     p = GetCurProfile();
   }
   // The simulated mouse's general data of mode m (1-3).
@@ -619,9 +615,7 @@ class Type3MouseLighting : public MouseLighting, public testing::WithParamInterf
                                                 std::to_string(GetParam().fw));
     cfg = testsupport::WithIniValue(cfg, "ShowReaction", std::to_string(GetParam().showReaction));
     LoadConfig(cfg);
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     p = GetCurProfile();
     ASSERT_NE(p, nullptr);
   }
@@ -874,14 +868,18 @@ TEST_F(MouseLighting, ResetStoresAndSendsWhatEachLightingPanelShows) {
 // mode. A profile stored with that 0 in every mode (as Reset once stored the
 // modes not on screen) is read back as speed 1 in every mode, shown, held
 // and, on Apply, sent alike.
-TEST_F(MouseLighting, ResetGivesEveryModeOfATypeThreeMouseTheLightingItsTabShows) {
-  const struct {
-    int fw;
-    int speed, bright;  // Wave after Reset
-  } cases[] = {
-      {0x03, 2, 4},  {0x13, 2, 4},  {0x103, 1, 3}, {0x113, 1, 3}, {0x123, 1, 3},
-      {0x203, 1, 3}, {0x213, 1, 3}, {0x303, 2, 4}, {0x313, 2, 4},
-  };
+// One firmware code of type 3 and the Wave its modes get from Reset. Each
+// code is a test of its own: every one opens the main window three times.
+struct Type3Reset {
+  int fw;
+  int speed, bright;  // Wave after Reset
+};
+void PrintTo(const Type3Reset& c, std::ostream* os) { *os << "MsFw 0x" << std::hex << c.fw; }
+
+class Type3MouseReset : public MouseLighting, public testing::WithParamInterface<Type3Reset> {};
+
+TEST_P(Type3MouseReset, ResetGivesEveryModeTheLightingItsTabShows) {
+  const Type3Reset& c = GetParam();
   auto tab = [&](int m) {
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0,
                 reinterpret_cast<LPARAM>(dlg->Button(("mode" + std::to_string(m + 1)).c_str()).GetSafeHwnd()));
@@ -907,48 +905,48 @@ TEST_F(MouseLighting, ResetGivesEveryModeOfATypeThreeMouseTheLightingItsTabShows
     EXPECT_EQ(g[45], 1) << "mode " << m + 1 << ": Wave";
     EXPECT_EQ(g[46], bright << 4 | speed) << "mode " << m + 1 << ": brightness and speed";
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "MsFw 0x" << std::hex << c.fw);
-    {
-      CProfileLock lock;
-      g_ProList.RemoveAll();
-      std::filesystem::remove(AppData("pro.dct"));
-      std::filesystem::remove(AppData("curid.dct"));
-    }
-    Start(c.fw);
-    const int modes = GetModeCount();
-    ASSERT_GE(modes, 2) << "the demo mouse has more than one mode";
-    ClickReset();
-    for (int m = 0; m < modes; ++m) expectSent(m, c.speed, c.bright);
-    for (int m = 0; m < modes; ++m) expectWave(m, c.speed, c.bright);
-    for (int m = 0; m < MS_MODE_COUNT; ++m)
-      EXPECT_EQ(p->Ms.Mode[m].Led.Entry[0].nLevel1, DWORD(c.speed)) << "mode " << m + 1 << " stored";
+  Start(c.fw);
+  const int modes = GetModeCount();
+  ASSERT_GE(modes, 2) << "the demo mouse has more than one mode";
+  ClickReset();
+  for (int m = 0; m < modes; ++m) expectSent(m, c.speed, c.bright);
+  for (int m = 0; m < modes; ++m) expectWave(m, c.speed, c.bright);
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    EXPECT_EQ(p->Ms.Mode[m].Led.Entry[0].nLevel1, DWORD(c.speed)) << "mode " << m + 1 << " stored";
 
-    // Read back from disk: the same in every mode.
-    tab(0);
-    Reopen();
-    ASSERT_NE(p, nullptr);
-    for (int m = 0; m < modes; ++m) expectWave(m, c.speed, c.bright);
+  // Read back from disk: the same in every mode.
+  tab(0);
+  Reopen();
+  ASSERT_NE(p, nullptr);
+  for (int m = 0; m < modes; ++m) expectWave(m, c.speed, c.bright);
 
-    // A stored Wave at speed 0 in every mode reads as speed 1 in every mode.
-    {
-      CProfileLock lock;
-      for (MS_MODE_BLOCK& mode : p->Ms.Mode) mode.Led.Entry[0].nLevel1 = 0;
-      p->Ms.nMode = 0;
-    }
-    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
-    Reopen();
-    ASSERT_NE(p, nullptr);
-    for (int m = 0; m < MS_MODE_COUNT; ++m)
-      EXPECT_EQ(p->Ms.Mode[m].Led.Entry[0].nLevel1, 1u) << "mode " << m + 1 << " read back";
-    for (int m = 0; m < modes; ++m) {
-      expectWave(m, 1, c.bright);
-      Apply();
-      expectSent(m, 1, c.bright);
-    }
-    dlg.reset();
+  // A stored Wave at speed 0 in every mode reads as speed 1 in every mode.
+  {
+    CProfileLock lock;
+    for (MS_MODE_BLOCK& mode : p->Ms.Mode) mode.Led.Entry[0].nLevel1 = 0;
+    p->Ms.nMode = 0;
+  }
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  Reopen();
+  ASSERT_NE(p, nullptr);
+  for (int m = 0; m < MS_MODE_COUNT; ++m)
+    EXPECT_EQ(p->Ms.Mode[m].Led.Entry[0].nLevel1, 1u) << "mode " << m + 1 << " read back";
+  for (int m = 0; m < modes; ++m) {
+    expectWave(m, 1, c.bright);
+    Apply();
+    expectSent(m, 1, c.bright);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCode, Type3MouseReset,
+                         testing::Values(Type3Reset{0x03, 2, 4}, Type3Reset{0x13, 2, 4}, Type3Reset{0x103, 1, 3},
+                                         Type3Reset{0x113, 1, 3}, Type3Reset{0x123, 1, 3}, Type3Reset{0x203, 1, 3},
+                                         Type3Reset{0x213, 1, 3}, Type3Reset{0x303, 2, 4}, Type3Reset{0x313, 2, 4}),
+                         [](const testing::TestParamInfo<Type3Reset>& i) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "MsFw%03X", i.param.fw);
+                           return std::string(name);
+                         });
 
 // ---- A colour swatch under the user's hand ----
 

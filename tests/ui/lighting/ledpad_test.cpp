@@ -35,11 +35,7 @@ class PadLighting : public MainWndTest {
     if (applyNow) cfg = testsupport::WithIniValue(cfg, "ApplyNow", "1");
     LoadConfig(cfg);
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", gVar.Pad.VID, gVar.Pad.PID, ""), 1);
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    // A preview runs only while the window system shows the window.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    Pump();
+    OpenMainWindow(dlg);
     pic = dynamic_cast<CPadMarkDlg*>(dlg->PagePicture(DEV_PAD));
     ASSERT_NE(pic, nullptr);
     for (CDevPanel* p : dlg->PagePanels(DEV_PAD))
@@ -338,9 +334,7 @@ TEST_F(PadLighting, LevelsTheBarsCannotShowAreShownStoredAndSentAtTheirOwnLevelW
   }
   // A new main window, in German, over the profile list read back from disk.
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
-  dlg = std::make_unique<CMorvakDlg>();
-  dlg->OnInitDialog();
-  Pump();
+  OpenMainWindow(dlg);
   led = nullptr;
   for (CDevPanel* p : dlg->PagePanels(DEV_PAD))
     if (auto* l = dynamic_cast<CLedPadDlg_Std*>(p)) led = l;

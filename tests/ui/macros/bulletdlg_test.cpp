@@ -30,6 +30,7 @@
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/newbulletdlg.h"
+#include "ui/support/focus.h"
 #include "ui/support/shot.h"
 #include "ui/support/treeink.h"
 
@@ -1021,6 +1022,7 @@ TEST_F(BulletEditorTest, EachValueBoxTakesOnlyWhatItsFieldHoldsAndShowsWhatTheSt
     }
     // Left empty, the box shows the 0 the step holds.
     ClickItem(ed->StepList(), StepItem(ed, 1));
+    ASSERT_TRUE(testsupport::FocusForTyping(ed->ValueEdit(0)));
     TypeInto(ed->ValueEdit(0), "");
     ed->MacroTree().setFocus();
     ASSERT_TRUE(PumpUntil([ed] { return !ed->ValueEdit(0)->hasFocus(); }));
@@ -1046,7 +1048,7 @@ TEST_F(BulletEditorTest, TheRepeatCountBoxAndTheStoredCountAlwaysAgree) {
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), "1");
     const ST_MACRO* rec = FindBullet(kSprayId);
-    box->setFocus();
+    ASSERT_TRUE(testsupport::FocusForTyping(box));
     box->selectAll();
     const int max = g_nMacroMaxLoop;
     const struct {

@@ -30,6 +30,7 @@
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
 #include "ui/macros/pickmacrodlg.h"
+#include "ui/support/focus.h"
 #include "ui/support/listghosts.h"
 #include "ui/support/shot.h"
 #include "ui/support/treeink.h"
@@ -280,19 +281,6 @@ class MacroEditorTest : public KeyPanelTest {
     QTest::keyRelease(w, key);
   }
 
-  // Gives `box` the keyboard focus to type into, as the user's click does:
-  // its window made the active one by the window system, then the box
-  // focused. The tests' X server has no window manager, so nobody gives the
-  // focus back to the editor when a box over it closes; Qt keeps the editor
-  // active only a moment after its focus went, so without this a test
-  // passed or failed by how long its steps before the typing took.
-  static ::testing::AssertionResult FocusForTyping(QWidget* box) {
-    box->window()->activateWindow();
-    box->setFocus(Qt::OtherFocusReason);
-    return testsupport::WaitUntil([box] { return box->window()->isActiveWindow() && box->hasFocus(); },
-                                  "the box has the keyboard focus for typing");
-  }
-
   // Makes a macro with the new button and returns its identifier.
   DWORD NewMacroNamed(CMacroDlg* ed, const char* name) {
     m_boxes->Text(name);
@@ -535,7 +523,7 @@ TEST_F(MacroEditorTest, ALoopModeWithoutCountSendsTheMouseACountOfOne) {
   DWORD id = 0;
   InEditor([&](CMacroDlg* ed) {
     id = NewMacroNamed(ed, "Loop");
-    ASSERT_TRUE(FocusForTyping(ed->LoopEdit()));
+    ASSERT_TRUE(testsupport::FocusForTyping(ed->LoopEdit()));
     ed->LoopEdit()->selectAll();
     QTest::keyClicks(ed->LoopEdit(), "5");
     ASSERT_EQ(FindMacro(id)->LoopCount, 5);
@@ -726,9 +714,7 @@ TEST_F(MacroEditorTest, FoldersKeepTheirMacrosOnDiskAndTheTreeComesBackAfterARes
 
   // Restart the program.
   dlg.reset();
-  dlg = std::make_unique<CMorvakDlg>();
-  dlg->OnInitDialog();
-  Pump();
+  OpenMainWindow(dlg);
   EXPECT_EQ(GetMacroCount(), 2);
   InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), before); });
 }
@@ -822,7 +808,7 @@ TEST_F(MacroEditorTest, OptionsStandingForNoMacroAreEmptyAndDisabled) {
       Settle(ed);
       ASSERT_TRUE(box->isEnabled());
       ASSERT_TRUE(box->isVisible());
-      ASSERT_TRUE(FocusForTyping(box));
+      ASSERT_TRUE(testsupport::FocusForTyping(box));
       box->selectAll();
       QTest::keyClicks(box, "7");
       ASSERT_EQ(FindMacro(id)->LoopCount, 7);
@@ -1608,7 +1594,7 @@ TEST_F(MacroEditorTest, WithoutAutoSaveTheSaveButtonWritesTheChanges) {
     EXPECT_EQ(ed->Rows()[0].dwValue, 1u);
     EXPECT_TRUE(ed->SaveButton().isVisible());
     // The loop count: 300 typed with a mouse configured becomes 255.
-    ed->LoopEdit()->setFocus();
+    ASSERT_TRUE(testsupport::FocusForTyping(ed->LoopEdit()));
     ed->LoopEdit()->selectAll();
     QTest::keyClicks(ed->LoopEdit(), "300");
     EXPECT_EQ(ed->LoopEdit()->text(), "255");
@@ -1691,9 +1677,7 @@ TEST_F(MacroEditorTest, OnlyTheExactExtensionMakesAMacroAndItsItemTouchesOnlyIts
 
   // Restart the program: nothing of them is loaded.
   dlg.reset();
-  dlg = std::make_unique<CMorvakDlg>();
-  dlg->OnInitDialog();
-  Pump();
+  OpenMainWindow(dlg);
   EXPECT_EQ(GetMacroCount(), 1);
   InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), "Pack/\n  x\n"); });
   othersKept();
@@ -1827,7 +1811,7 @@ TEST_F(MacroEditorTest, TheLoopCountBoxAndTheStoredCountAlwaysAgree) {
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), "1");
     ASSERT_EQ(g_nMacroMaxLoop, 255) << "a mouse is configured";
-    ASSERT_TRUE(FocusForTyping(box));
+    ASSERT_TRUE(testsupport::FocusForTyping(box));
     box->selectAll();
     const struct {
       Qt::Key key;
@@ -2131,7 +2115,7 @@ class MacroEditorEndTest : public MacroEditorTest {
       Stroke(ed, Qt::Key_X, 20);
       Stroke(ed, Qt::Key_Y, 20);
       Click(ed->RecordButton());
-      ASSERT_TRUE(FocusForTyping(ed->LoopEdit()));
+      ASSERT_TRUE(testsupport::FocusForTyping(ed->LoopEdit()));
       ed->LoopEdit()->selectAll();
       QTest::keyClicks(ed->LoopEdit(), "9");
       auto saved = [&](char key) {

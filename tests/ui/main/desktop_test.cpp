@@ -45,6 +45,7 @@ using testsupport::OnWaylandPlatform;
 using testsupport::OnX11Platform;
 using testsupport::kLanguages;
 using testsupport::Language;
+using testsupport::kScreenWaitDeadline;
 using testsupport::PlaceOnScreen;
 
 class OnTheDesktop : public KeyPanelTest, protected testsupport::DesktopHand {
@@ -97,7 +98,8 @@ TEST_F(OnTheDesktop, ASecondStartBringsBackTheMainWindowWithItsOpenDialogAboveIt
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
       other.activateWindow();
       ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &other; })) << "the other window is not active";
-      ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(d, probe); })) << "the other window does not cover the dialog";
+      ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(d, probe); }, kScreenWaitDeadline.count()))
+          << "the other window does not cover the dialog";
 
       PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
       EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == d; })) << "the dialog is not active";
@@ -271,7 +273,8 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherProgramAllReachItWhileTheMouseRaises
       SCOPED_TRACE(c.name);
       if (c.minimised && !windowsight::IsOutOfSight(dlg.get())) {
         Click(dlg->Button("min"));
-        ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); })) << "the main window stays in sight";
+        ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); }, kScreenWaitDeadline.count()))
+            << "the main window stays in sight";
       }
       if (c.service)
         ASSERT_TRUE(service.Register(serviceBus));
@@ -396,7 +399,8 @@ TEST_F(OnTheDesktop, EveryDpiPressReachesTheUserAfterTheMainWindowIsMinimisedWit
   input.MoveTo(at + min.mapTo(dlg.get(), QPoint(min.width() / 2, min.height() / 2)));
   input.Tap();
   ASSERT_TRUE(PumpUntil([&] { return seen.Releases(dlg.get()) > releases; })) << "the tap did not reach the window";
-  ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); })) << "the main window stays in sight";
+  ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(dlg.get(), mainProbe); }, kScreenWaitDeadline.count()))
+      << "the main window stays in sight";
 
   constexpr int kPresses = 10;
   int cards = 0;
@@ -405,8 +409,10 @@ TEST_F(OnTheDesktop, EveryDpiPressReachesTheUserAfterTheMainWindowIsMinimisedWit
     pressDpi();
     // Each press waits for its note (Wayland) or its card on the screen
     // (X11); the first one missing ends the presses, the counts below tell.
-    const bool reached = OnWaylandPlatform() ? PumpUntil([&] { return service.Notes().size() > before; })
-                                             : PumpUntil([&] { return PlaceOnScreen(n, cardProbe).has_value(); });
+    const bool reached =
+        OnWaylandPlatform()
+            ? PumpUntil([&] { return service.Notes().size() > before; })
+            : PumpUntil([&] { return PlaceOnScreen(n, cardProbe).has_value(); }, kScreenWaitDeadline.count());
     if (!reached) break;
     if (n->isVisible()) ++cards;
     n->hide();

@@ -74,9 +74,7 @@ class DesktopPages : public MainWndTest, protected testsupport::DesktopHand {
       LoadConfig(cfg);
       LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml");
       ASSERT_NE(LoadMenuExDll(), nullptr);
-      dlg = std::make_unique<CMorvakDlg>();
-      dlg->OnInitDialog();
-      Pump();
+      OpenMainWindow(dlg);
       if (!dlg->isVisible()) dlg->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
       body(lang);

@@ -20,11 +20,7 @@ class DevicePictures : public MainWndTest {
   void Start() {
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", 0x258A, 0x0061, ""), 1);
     Configure("PadFw=40");  // the first key wins over the demo's PadFw=0
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    // A preview runs only while the window system shows the window.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    Pump();
+    OpenMainWindow(dlg);
     mouse = dynamic_cast<CKeyMarkDlg*>(dlg->PagePicture(DEV_MOUSE));
     pad = dynamic_cast<CPadMarkDlg*>(dlg->PagePicture(DEV_PAD));
   }

@@ -29,9 +29,7 @@ class DpiPage : public MainWndTest {
   void Start(const std::string& msLines = "", const std::string& sensorLines = "") {
     std::string cfg = testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("MsFw"), "MS", msLines);
     LoadConfig(testsupport::WithSectionLines(cfg, "SENSOR_1", sensorLines));
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
     rate = dynamic_cast<CRateDlg*>(dlg->SectionPanel(3));
   }
@@ -347,9 +345,7 @@ TEST_F(DpiPage, EverySectionStaysClearOfResetAndApplyForEverySensor) {
     ASSERT_EQ(sim.SimDeviceCommand("mouse", ("sensor " + std::to_string(number)).c_str()), 1);
     CMsgDlgWatch messages;
     messages.Otherwise([](CMsgDlg* d) { d->OkButton().click(); });
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
     ASSERT_NE(dpi, nullptr);
     ASSERT_EQ(dpi->LevelCount(), std::min(c.levels, 8));

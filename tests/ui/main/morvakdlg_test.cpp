@@ -43,9 +43,7 @@ class MainWnd : public MainWndTest {
  protected:
   void Start(const std::string& extra = "") {
     Configure(extra);
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
   }
   void TearDown() override {
     dlg.reset();
@@ -703,9 +701,7 @@ TEST_F(MainWnd, TheListOfFilesNotLoadedShowsNamesEscapedInTheProgramsBoxOverTheW
   });
   Configure("Debug=2\nTrayIcon=0");
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
-  dlg = std::make_unique<CMorvakDlg>();
-  dlg->OnInitDialog();
-  Pump();
+  OpenMainWindow(dlg);
   EXPECT_TRUE(boxes.Texts().empty()) << "told in the program's own box";
   ASSERT_EQ(watch.m_texts.size(), 1u);
   EXPECT_TRUE(ownedByTheShownWindow) << "the box belongs to the main window, shown";

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,6 +55,20 @@ using testlog::Logged;
 // without waiting for anything more. What comes later (a worker's result, a
 // timer's tick, the window system's answer) is waited for with PumpUntil.
 inline void Pump() { testsupport::RunPendingEvents(); }
+
+// Makes the main window in `dlg` (there while it starts, for watchers of the
+// boxes the start-up shows) and starts it as the program does. A window the
+// start-up showed is waited for until the window system shows it: a preview
+// picture takes its record and runs only then, and a loaded machine answers
+// late.
+inline void OpenMainWindow(std::unique_ptr<CMorvakDlg>& dlg) {
+  dlg = std::make_unique<CMorvakDlg>();
+  dlg->OnInitDialog();
+  if (dlg->isVisible()) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.get())) << "the main window on the screen";
+  }
+  Pump();
+}
 
 // Picks the page's device in the main window's device list, as a click does,
 // and runs the events that follow.

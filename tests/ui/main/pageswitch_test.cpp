@@ -34,9 +34,7 @@ class DevicePageSwitch : public MainWndTest {
     ASSERT_EQ(sim.SimAddDevice("pad", "pad", 0x258A, 0x0061, ""), 1);
     Configure("KbFw=20\nPadFw=40\n" + extra);  // the first key wins over the demo's zeros
     LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml");
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     for (int kind : {DEV_MOUSE, DEV_KEYBOARD, DEV_PAD}) ASSERT_FALSE(dlg->PagePanels(kind).empty()) << kind;
     // The section buttons the configuration shows on the first page, the mouse's.
     for (const char* b : {"section0", "section1", "section2", "section3"})

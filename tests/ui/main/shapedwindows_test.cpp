@@ -37,7 +37,7 @@ using testsupport::ShapeMap;
 // check are gone.
 ::testing::AssertionResult ScreenReturnsTo(const QImage& shown) {
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < testsupport::kWaitDeadline) {
+  while (std::chrono::steady_clock::now() - start < testsupport::kScreenWaitDeadline) {
     if (ScreenNow() == shown) return ::testing::AssertionSuccess();
     testsupport::PumpOnce();
   }
@@ -60,7 +60,7 @@ bool Near(QRgb c, QRgb key, int tolerance) {
   QImage screen;
   std::optional<QPoint> at;
   const auto start = std::chrono::steady_clock::now();
-  while (!at && std::chrono::steady_clock::now() - start < testsupport::kWaitDeadline) {
+  while (!at && std::chrono::steady_clock::now() - start < testsupport::kScreenWaitDeadline) {
     testsupport::PumpOnce();
     screen = ScreenNow();
     if (!screen.isNull()) at = FindDrawn(screen, drawn, shape, probe);

@@ -145,9 +145,7 @@ class WindowTexts : public MainWndTest {
     b.dwId = kBulletId;
     ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/A.mcb", 0), 1);
     ASSERT_NE(LoadMenuExDll(), nullptr);
-    dlg = std::make_unique<CMorvakDlg>();
-    dlg->OnInitDialog();
-    Pump();
+    OpenMainWindow(dlg);
     where = language;
   }
 

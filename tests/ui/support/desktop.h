@@ -109,7 +109,8 @@ class DesktopHand {
   // top-left corner there.
   QPoint ShownAt(QWidget* w, const QRect& probe) {
     std::optional<QPoint> at;
-    EXPECT_TRUE(WaitUntil([&] { return (at = PlaceOnScreen(w, probe)).has_value(); }, "the window to show"))
+    EXPECT_TRUE(WaitUntil([&] { return (at = PlaceOnScreen(w, probe)).has_value(); }, "the window to show",
+                          kScreenWaitDeadline))
         << "the window does not show on the screen";
     return at.value_or(QPoint(-100000, -100000));
   }

@@ -23,6 +23,12 @@
 
 namespace testsupport {
 
+// How long a wait that reads the screen may take before it fails. Under
+// Wayland each look is a screenshot the compositor writes and a program of
+// its own saves, many times slower than a look at a window's state, and a
+// loaded machine slows every step of it; only a fault reaches this.
+inline constexpr std::chrono::milliseconds kScreenWaitDeadline{60000};
+
 inline bool OnWaylandPlatform() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 inline bool OnX11Platform() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
@@ -39,7 +45,7 @@ inline QImage ScreenNow() {
   QProcess shooter;
   shooter.setWorkingDirectory(folder);
   shooter.start(QStringLiteral("weston-screenshooter"), {});
-  if (!WaitUntil([&] { return shooter.state() == QProcess::NotRunning; }, "the screenshot")) {
+  if (!WaitUntil([&] { return shooter.state() == QProcess::NotRunning; }, "the screenshot", kScreenWaitDeadline)) {
     shooter.kill();
     shooter.waitForFinished();
     return {};
@@ -54,7 +60,7 @@ inline QImage ScreenNow() {
 inline QImage SettledScreen() {
   QImage last, now;
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < kWaitDeadline) {
+  while (std::chrono::steady_clock::now() - start < kScreenWaitDeadline) {
     now = ScreenNow();
     const bool drawn = !now.isNull() && !(OnWaylandPlatform() && now.pixel(0, 0) == qRgb(0, 0, 0));
     if (drawn && now == last) return now;
