@@ -20,6 +20,16 @@ void TellMarkChanged(QWidget* window) {
   QCoreApplication::sendEvent(window, &e);
 }
 
+// Moves the event filter `filter` from the platform window it watched to
+// the one `widget` has now (Qt makes a new one when it recreates the window).
+void FollowHandle(QObject* filter, const QWidget* widget, QPointer<QWindow>& watched) {
+  QWindow* handle = widget ? widget->windowHandle() : nullptr;
+  if (handle == watched) return;
+  if (watched) watched->removeEventFilter(filter);
+  watched = handle;
+  if (handle) handle->installEventFilter(filter);
+}
+
 // The mark of a window minimised for the user, a child of its widget that
 // reads what the window system tells the widget and its platform window.
 class MarkKeeper : public QObject {
@@ -34,12 +44,7 @@ class MarkKeeper : public QObject {
   }
 
   void Minimised() {
-    QWindow* handle = m_widget->windowHandle();
-    if (handle != m_handle) {
-      if (m_handle) m_handle->removeEventFilter(this);
-      m_handle = handle;
-      if (handle) handle->installEventFilter(this);
-    }
+    FollowHandle(this, m_widget, m_handle);
     m_mark.Minimised();
   }
   void Back() { m_mark.Back(); }
@@ -71,7 +76,7 @@ class SightWatcher : public QObject {
   SightWatcher(QWidget* window, QObject* context, std::function<void()> changed)
       : QObject(context), m_widget(window), m_changed(std::move(changed)) {
     window->installEventFilter(this);
-    FollowHandle();
+    FollowHandle(this, m_widget, m_handle);
   }
   ~SightWatcher() override {
     if (m_widget) m_widget->removeEventFilter(this);
@@ -84,7 +89,7 @@ class SightWatcher : public QObject {
     if (watched == m_widget) {
       const QEvent::Type t = e->type();
       matters = t == QEvent::Show || t == QEvent::Hide || t == QEvent::WindowStateChange || t == kMarkChanged;
-      if (t == QEvent::Show || t == QEvent::WinIdChange) FollowHandle();
+      if (t == QEvent::Show || t == QEvent::WinIdChange) FollowHandle(this, m_widget, m_handle);
     } else if (watched == m_handle) {
       matters = e->type() == QEvent::Expose || (e->type() == QEvent::MouseButtonPress && e->spontaneous());
     }
@@ -102,14 +107,6 @@ class SightWatcher : public QObject {
   }
 
  private:
-  void FollowHandle() {
-    QWindow* handle = m_widget ? m_widget->windowHandle() : nullptr;
-    if (handle == m_handle) return;
-    if (m_handle) m_handle->removeEventFilter(this);
-    m_handle = handle;
-    if (handle) handle->installEventFilter(this);
-  }
-
   QPointer<QWidget> m_widget;
   QPointer<QWindow> m_handle;
   std::function<void()> m_changed;
@@ -143,6 +140,10 @@ bool IsOutOfSight(const QWidget* window) {
   if (const QWindow* handle = window->windowHandle(); handle && !handle->isExposed()) return true;
   const MarkKeeper* keeper = MarkKeeper::Of(window);
   return keeper && keeper->Marked();
+}
+
+bool IsShownInSight(const QWidget* widget) {
+  return widget && widget->isVisible() && !IsOutOfSight(widget->window());
 }
 
 void WatchSight(QWidget* window, QObject* context, std::function<void()> changed) {

@@ -53,6 +53,9 @@ void RestoreForUser(QWidget* window);
 // user and not back since.
 bool IsOutOfSight(const QWidget* window);
 
+// Whether `widget` can be seen: shown, and its window in sight.
+bool IsShownInSight(const QWidget* widget);
+
 // Calls `changed` once the events that may change IsOutOfSight(window) have
 // been handled: the top-level `window` shown, hidden, minimised or restored,
 // its platform window exposed or not, a press of the pointer on it. Several

@@ -224,8 +224,7 @@ void CFxPicture::StepAndRender() {
 }
 
 bool CFxPicture::CanRun() const {
-  const QWidget* top = window();
-  return !m_bPausePreview && isVisible() && !m_bUnmapped && !windowsight::IsOutOfSight(top);
+  return !m_bPausePreview && !m_bUnmapped && windowsight::IsShownInSight(this);
 }
 
 void CFxPicture::UpdateTimer() {

@@ -163,7 +163,7 @@ void CKBColorDlg::OnTimer(int id) {
   if (id == IDT_KB_PREVIEW && m_nMode == 2) StepEffect(m_fx.Effect());
 }
 
-bool CKBColorDlg::CanBeSeen() const { return isVisible() && !windowsight::IsOutOfSight(window()); }
+bool CKBColorDlg::CanBeSeen() const { return windowsight::IsShownInSight(this); }
 
 void CKBColorDlg::UpdateTimer() {
   const int period = m_fx.TimerPeriod();

@@ -116,12 +116,8 @@ TEST_F(MacroNameOnTheRealProgram, AMacroFileRenamedOnDiskIsPickedAndExportedByIt
   ASSERT_TRUE(program.Start(folder));
   auto log = [&] { return program.Log(); };
   auto tail = [&] { return program.LogTail(); };
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return log().find("OnConfig") != std::string::npos; },
-                                     "the program shows its window", kDeadline))
-      << program.Errors();
-  std::optional<QRect> main;
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return (main = x.ClientOfSize(at.main)).has_value(); },
-                                     "the main window shows", kDeadline));
+  std::optional<QRect> main = program.WaitMainWindow(at.main);
+  ASSERT_TRUE(main);
   // Closed before the X server goes, which would end the test program at
   // the closing of a broken connection.
   auto in = std::make_unique<testsupport::XInput>(x.Name());

@@ -5,6 +5,8 @@
 // configuration, in the program's own font, to measure where things lie.
 #pragma once
 #include <QGuiApplication>
+#include <QRect>
+#include <QSize>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "support/cfgtext.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
+#include "support/waituntil.h"
 #include "ui/controls/appfont.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/support/xscreen.h"
@@ -121,6 +125,21 @@ struct RealProgramRun {
     const int status = testsupport::WaitExit(pid, kRealProgramDeadline);
     pid = -1;
     return status;
+  }
+
+  // Waits until the program says in its log that it shows its main window
+  // and the X server shows a window of `size`; where it shows it.
+  std::optional<QRect> WaitMainWindow(QSize size) {
+    std::optional<QRect> main;
+    if (!testsupport::WaitUntil([&] { return Log().find("OnConfig") != std::string::npos; },
+                                "the program shows its window", kRealProgramDeadline)) {
+      ADD_FAILURE() << "the program did not show its window\n" << Errors();
+      return std::nullopt;
+    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return (main = x.ClientOfSize(size)).has_value(); },
+                                       "the main window shows", kRealProgramDeadline))
+        << LogTail();
+    return main;
   }
 
   std::string Log() const { return ReadAll(desk.file("Log.txt")); }

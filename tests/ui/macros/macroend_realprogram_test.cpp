@@ -110,11 +110,8 @@ void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& opt
       env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
     ASSERT_TRUE(program.Start(folder, env));
     auto logText = [&] { return program.LogTail(); };
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return logText().find("OnConfig") != std::string::npos; },
-                                       "the program shows its window", kDeadline));
-    std::optional<QRect> main, editor;
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return (main = x.ClientOfSize(at.main)).has_value(); },
-                                       "the main window shows", kDeadline));
+    std::optional<QRect> main = program.WaitMainWindow(at.main), editor;
+    ASSERT_TRUE(main);
     // Closed before the X server goes, which would end the test program at
     // the closing of a broken connection.
     auto in = std::make_unique<testsupport::XInput>(x.Name());

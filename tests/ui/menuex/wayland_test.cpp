@@ -373,38 +373,36 @@ TEST_F(OnWayland, TheKeyMenuAndItsSubmenuArePopupsOfTheirWindowsWhereTheyOpenUnd
 // that the compositor shows there. One test per language: each reads the
 // protocol's log of its own run, which a second language would double.
 void OnWayland::CheckEveryKeysMenu(const char* language) {
-  {
-    SCOPED_TRACE(language);
-    StartShown("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml"); });
-    const int main = MainSurface();
-    ASSERT_NE(main, 0) << "the main window's surface is not in the protocol";
-    for (int mode : {0, 1}) {
-      SCOPED_TRACE(mode == 0 ? "normal mode" : "game mode");
-      ShowMode(mode);
-      for (int i = 0; i < GetMsKeyCount(); ++i) {
-        CPngBtn& button = panel->KeyButton(i);
-        if (!button.isVisible()) continue;
-        SCOPED_TRACE(testing::Message() << "key " << i + 1);
-        const size_t before = PopupCount();
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QWidget* menu = Shown("MenuExPopup");
-        ASSERT_NE(menu, nullptr);
-        const Surfaces::Popup p = PlacedPopup(menu, before);
-        EXPECT_EQ(p.parent, main) << "the menu is not a popup of the main window";
-        const QRect key(button.mapTo(dlg.get(), QPoint(0, 0)), button.size());
-        const QRect asked(p.anchorX, p.anchorY, p.width, p.height), shown(p.x, p.y, p.width, p.height);
-        EXPECT_FALSE(asked.intersects(key)) << "asked at y " << asked.y() << " over the key at y " << key.y();
-        EXPECT_FALSE(shown.intersects(key)) << "shown at y " << shown.y() << " over the key at y " << key.y();
-        if ((mode == 1 && i == 7) || (mode == 0 && i == 3))
-          testsupport::KeepScreenShot(
-              QString("wayland-%1-key%2-%3").arg(language).arg(i + 1).arg(mode == 1 ? "game" : "normal"));
-        DestroyMenuEx();
-        EXPECT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") == nullptr; }));
-      }
+  SCOPED_TRACE(language);
+  StartShown("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + language + "/text.xml"); });
+  const int main = MainSurface();
+  ASSERT_NE(main, 0) << "the main window's surface is not in the protocol";
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode == 0 ? "normal mode" : "game mode");
+    ShowMode(mode);
+    for (int i = 0; i < GetMsKeyCount(); ++i) {
+      CPngBtn& button = panel->KeyButton(i);
+      if (!button.isVisible()) continue;
+      SCOPED_TRACE(testing::Message() << "key " << i + 1);
+      const size_t before = PopupCount();
+      QTest::mouseClick(&button, Qt::LeftButton);
+      QWidget* menu = Shown("MenuExPopup");
+      ASSERT_NE(menu, nullptr);
+      const Surfaces::Popup p = PlacedPopup(menu, before);
+      EXPECT_EQ(p.parent, main) << "the menu is not a popup of the main window";
+      const QRect key(button.mapTo(dlg.get(), QPoint(0, 0)), button.size());
+      const QRect asked(p.anchorX, p.anchorY, p.width, p.height), shown(p.x, p.y, p.width, p.height);
+      EXPECT_FALSE(asked.intersects(key)) << "asked at y " << asked.y() << " over the key at y " << key.y();
+      EXPECT_FALSE(shown.intersects(key)) << "shown at y " << shown.y() << " over the key at y " << key.y();
+      if ((mode == 1 && i == 7) || (mode == 0 && i == 3))
+        testsupport::KeepScreenShot(
+            QString("wayland-%1-key%2-%3").arg(language).arg(i + 1).arg(mode == 1 ? "game" : "normal"));
+      DestroyMenuEx();
+      EXPECT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") == nullptr; }));
     }
-    dlg.reset();
-    panel = nullptr;
   }
+  dlg.reset();
+  panel = nullptr;
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
 }
 

@@ -20,8 +20,7 @@
 #include "support/globals.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
-#include "ui/controls/windowsight.h"
-#include "ui/support/xwindow.h"
+#include "ui/support/sightsteps.h"
 
 namespace {
 
@@ -208,18 +207,8 @@ TEST_F(KbPicture, ThePreviewTimerRunsOnlyWhileItsFramesCanBeSeen) {
   EXPECT_WAIT_UNTIL(!pic->IsTimerRunning(), "a minimised window stops the preview, as it shows nothing");
   parent.showNormal();
   EXPECT_WAIT_UNTIL(pic->IsTimerRunning(), "the window shown again runs the preview again");
-  // Out of sight as the window system tells it: a window manager that takes
-  // the window off the screen without minimising it (another desktop).
-  ASSERT_TRUE(testsupport::UnmapOnServer(parent.winId()));
-  EXPECT_WAIT_UNTIL(!pic->IsTimerRunning(), "a window off the screen stops the preview");
-  EXPECT_FALSE(parent.isMinimized());
-  ASSERT_TRUE(testsupport::MapOnServer(parent.winId()));
-  EXPECT_WAIT_UNTIL(pic->IsTimerRunning(), "the window on the screen again runs the preview");
-  // Minimised with its own button, then shown again by the program.
-  windowsight::MinimiseForUser(&parent);
-  EXPECT_WAIT_UNTIL(!pic->IsTimerRunning(), "a window minimised for the user stops the preview");
-  windowsight::RestoreForUser(&parent);
-  EXPECT_WAIT_UNTIL(pic->IsTimerRunning(), "the restored window runs the preview again");
+  // Out of sight as the window system tells it.
+  testsupport::ExpectRunningOnlyInSight(&parent, [&] { return pic->IsTimerRunning(); });
 
   pic->SetMode(1);
   EXPECT_FALSE(pic->IsTimerRunning()) << "key mode shows no frames";

@@ -10,8 +10,7 @@
 #include "core/config/sensor.h"
 #include "picfixture.h"
 #include "support/waituntil.h"
-#include "ui/controls/windowsight.h"
-#include "ui/support/xwindow.h"
+#include "ui/support/sightsteps.h"
 
 namespace {
 
@@ -247,18 +246,8 @@ TEST_F(MousePictureTest, AHiddenPictureOrAWindowOutOfSightRunsNoTimer) {
   owner->show();
   EXPECT_WAIT_UNTIL(p.IsPreviewRunning(), "the window shown again runs the preview");
 
-  // Out of sight as the window system tells it: a window manager that takes
-  // the window off the screen without minimising it (another desktop).
-  ASSERT_TRUE(testsupport::UnmapOnServer(owner->winId()));
-  EXPECT_WAIT_UNTIL(!p.IsPreviewRunning(), "a window off the screen stops the preview");
-  EXPECT_FALSE(owner->isMinimized());
-  ASSERT_TRUE(testsupport::MapOnServer(owner->winId()));
-  EXPECT_WAIT_UNTIL(p.IsPreviewRunning(), "the window on the screen again runs the preview");
-  // Minimised with its own button, then shown again by the program.
-  windowsight::MinimiseForUser(owner.get());
-  EXPECT_WAIT_UNTIL(!p.IsPreviewRunning(), "a window minimised for the user stops the preview");
-  windowsight::RestoreForUser(owner.get());
-  EXPECT_WAIT_UNTIL(p.IsPreviewRunning(), "the restored window runs the preview again");
+  // Out of sight as the window system tells it.
+  testsupport::ExpectRunningOnlyInSight(owner.get(), [&] { return p.IsPreviewRunning(); });
 }
 
 TEST_F(MousePictureTest, RecordHandedOverWhileHiddenIsShownOnShow) {
