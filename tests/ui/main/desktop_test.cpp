@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -126,7 +127,9 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
   InEachLanguage([&](const Language& lang) {
     QWidget writer;
     writer.setWindowTitle(QStringLiteral("Writer"));
-    writer.resize(640, 480);  // room for the notification over it
+    // Room for the notification over it; the whole screen, so that the main
+    // window's running preview is covered and the screenshot settles.
+    writer.resize(QGuiApplication::primaryScreen()->size());
     QLineEdit edit(&writer);
     edit.setGeometry(10, 40, 400, 30);
     writer.show();
