@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -127,9 +126,7 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
   InEachLanguage([&](const Language& lang) {
     QWidget writer;
     writer.setWindowTitle(QStringLiteral("Writer"));
-    // Room for the notification over it; the whole screen, so that the main
-    // window's running preview is covered and the screenshot settles.
-    writer.resize(QGuiApplication::primaryScreen()->size());
+    writer.resize(640, 480);  // room for the notification over it
     QLineEdit edit(&writer);
     edit.setGeometry(10, 40, 400, 30);
     writer.show();
@@ -154,7 +151,11 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
     EXPECT_TRUE(PumpUntil([&] { return edit.text() == letters; }))
         << "the writer got \"" << edit.text().toStdString() << "\"";
     EXPECT_TRUE(n.isVisible());
+    // The main window's preview held still, which would keep the screen from
+    // settling for the shot.
+    dlg->PausePreview(1);
     KeepSettledShot(QString("notify-typing-%1-%2").arg(Platform(), lang.tag));
+    dlg->PausePreview(0);
 
     // The fade, step by step: the window's opacity where the platform sets
     // one, else the alpha it paints.
