@@ -16,6 +16,8 @@
 #include "platform/folders.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macrowatch.h"
 #include "core/store/mousesys.h"
 #include "core/store/prolist.h"
 #include "core/text/markup.h"
@@ -59,6 +61,9 @@ void ResetGlobalState() {
   g_ProList.m_pMsDev = g_ProList.m_pKbDev = g_ProList.m_pPadDev = nullptr;
   linkhold::Reset();
   folders::ForgetKnownFiles();
+  StopMacroFolderWatch();
+  SetMacroFoldersChangedHook(nullptr);
+  ForgetMacroHomes();
   FreeMacroList();
   FreeBulletList();
   InitMacroList();

@@ -133,10 +133,9 @@ std::u16string MacroName(const ST_MACRO* rec);
 // (at most 39 characters, as the loads cut titles): a file the user renamed
 // names its macro by its new name, whatever name the record inside it kept.
 // The file is not written: the next load names the record the same way, and
-// a record the editor writes takes the name with it. Each tree of the folder
-// (an editor's, a picker's) names the stored record again after the file it
-// meets, so that a file renamed while the program runs is named by its new
-// name from then on. A title that is empty leaves the record's name as it is.
+// a record the editor writes takes the name with it. A file renamed while
+// the program runs names its stored record as the folders are taken in
+// (macrowatch.h). A title that is empty leaves the record's name as it is.
 void NameAfterFile(ST_MACRO* rec, std::u16string_view title);
 
 // Makes a record read from outside safe to use: the name is terminated and the

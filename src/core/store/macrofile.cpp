@@ -23,6 +23,8 @@
 #include "core/app/log.h"
 #include "core/store/bulletrules.h"
 #include "core/store/keepfile.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macrowatch.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
@@ -107,8 +109,12 @@ int OpenFolder(const std::string& path) {
 }
 
 // Why a macro file did not read (for the log, and as `why` when given); null
-// when it did.
-const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec, MacroNotLoaded* why = nullptr) {
+// when it did. A load gives `notePath`, the path a save would write the file
+// by: the bytes it took in are noted there as the program's own, as those of
+// its other files are (folders::NoteKnownContent), so a file touched or
+// written again with the same bytes is no stranger to the next save.
+const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec, MacroNotLoaded* why = nullptr,
+                        const std::string* notePath = nullptr) {
   unsigned char image[MACRO_RECORD_SIZE];
   auto fail = [&](MacroNotLoaded w, const char* text) {
     if (why) *why = w;
@@ -124,6 +130,8 @@ const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec, Macro
   const int kind = IsMacroFileName(name, MACRO_KIND_BULLET) ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
   if (!MacroFromImage(image, sizeof image, rec, kind))
     return fail(MacroNotLoaded::OtherKey, "it does not decode with the macro key ([OPT] MacroKey)");
+  if (notePath)
+    folders::NoteKnownContent(*notePath, sizeof image, folders::ContentDigest(folders::kDigestBasis, image, sizeof image));
   return nullptr;
 }
 
@@ -241,7 +249,8 @@ bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& nam
     }
   }
   MacroNotLoaded reason = MacroNotLoaded::CannotOpen;
-  const char* why = ReadExactAt(dirfd, name, rec, &reason);
+  const std::string path = folder + name;
+  const char* why = ReadExactAt(dirfd, name, rec, &reason, &path);
   if (!why) {
     NoteReadFile(folder + name, st, *rec);
     return true;
@@ -322,6 +331,188 @@ void WriteBackRenumbered(ST_MACRO* rec, const std::string& path) {
     Log(StrFormat("Renumbered macro 0x%x not written back: %s", rec->dwId, path.c_str()));
 }
 
+// The most records a store of that kind takes.
+int StoreLimitOf(int kind) { return kind == MACRO_KIND_BULLET ? BULLET_STORE_LIMIT : MACRO_STORE_LIMIT; }
+int StoreCountOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletCount() : GetMacroCount(); }
+
+// ---- One identity of a macro file ----
+
+// The walk under way: its number (a home met or joined by it carries it),
+// whether it takes in the folders of a running program (TakeInMacroFolders),
+// and the files it left for after its end.
+struct DeferredFile {
+  std::string path;
+  ST_MACRO rec;
+  int kind;
+  bool titleMatched;
+};
+struct MacroWalk {
+  unsigned number = 0;
+  bool takingIn = false;
+  bool changed = false;
+  std::vector<DeferredFile> deferred;
+};
+MacroWalk g_walk;
+
+ST_MACRO* FindOfKind(int kind, DWORD id) { return kind == MACRO_KIND_BULLET ? FindBullet(id) : FindMacro(id); }
+ST_MACRO* AddOfKind(int kind, const ST_MACRO* rec) { return kind == MACRO_KIND_BULLET ? AddBullet(rec) : AddMacro(rec); }
+bool InOtherStore(int kind, DWORD id) {
+  return (kind == MACRO_KIND_BULLET ? FindMacro(id) : FindBullet(id)) != nullptr;
+}
+
+// Whether two records hold the same macro: all but the change bits, the
+// device buffer and the name.
+bool SameMacro(const ST_MACRO& a, const ST_MACRO& b) {
+  ST_MACRO x = a, y = b;
+  for (ST_MACRO* r : {&x, &y}) {
+    r->dwFlags &= ~MACRO_FLAGS_CHANGED;
+    r->BufferID = 0;
+    std::memset(r->szName, 0, sizeof r->szName);
+  }
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+void PutHome(int kind, DWORD id, const std::string& path, const struct stat& st, bool titleMatched, bool joined) {
+  MACRO_HOME home;
+  FindMacroHome(kind, id, &home);
+  home.path = path;
+  home.dev = st.st_dev;
+  home.ino = st.st_ino;
+  home.met = g_walk.number;
+  if (joined) {
+    home.joined = g_walk.number;
+    home.titleMatched = titleMatched;
+  }
+  PutMacroHome(kind, id, home);
+}
+
+// The stored record takes what its file holds now: its name from the file's
+// title, its events and settings from the file unless the editor holds a
+// change of its own not yet written.
+void TakeFromFile(ST_MACRO* stored, const ST_MACRO& rec) {
+  if (!(stored->dwFlags & MACRO_FLAGS_CHANGED) && !SameMacro(*stored, rec)) {
+    const BYTE buffer = stored->BufferID;
+    std::memcpy(stored, &rec, sizeof rec);
+    stored->BufferID = buffer;
+    stored->dwFlags &= ~MACRO_FLAGS_CHANGED;
+    g_walk.changed = true;
+  }
+  if (MacroName(stored) != MacroName(&rec)) {
+    NameAfterFile(stored, MacroName(&rec));
+    g_walk.changed = true;
+  }
+}
+
+// Taking the folders in: a file that is the home of a stored macro and
+// has not changed since a walk read it (FindReadFileNote) is met as it is,
+// without reading it again.
+bool MetUnchanged(int kind, const std::string& path, const struct stat& st) {
+  MacroFileNote note;
+  MACRO_HOME home;
+  if (!FindReadFileNote(path, st, &note) || !FindOfKind(kind, note.dwId) || !FindMacroHome(kind, note.dwId, &home) ||
+      home.path != path)
+    return false;
+  home.met = g_walk.number;
+  PutMacroHome(kind, note.dwId, home);
+  return true;
+}
+
+enum class Join {
+  Joined,   // joined its store under the identifier it carries
+  Fresh,    // joined under an identifier of its own, written back to it
+  Met,      // the file of a stored macro, which took what it holds
+  Full,     // not joined: the store holds its most
+  Later,    // decided once the walk has ended (DeferredFile)
+};
+
+// A record that joins its store under a fresh identifier, written back to
+// its file at once so that the next start finds the same identifier (keys
+// that use it keep it).
+Join JoinFresh(int kind, ST_MACRO* rec, const std::string& path, const struct stat& st) {
+  rec->dwId = NewId();
+  rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;  // written back by the next flush when this write fails
+  WriteBackRenumbered(rec, path);
+  if (!AddOfKind(kind, rec)) return Join::Full;
+  struct stat now {};
+  PutHome(kind, rec->dwId, path, lstat(path.c_str(), &now) == 0 ? now : st, true, true);
+  g_walk.changed = true;
+  return Join::Fresh;
+}
+
+// The one rule by which a macro file that a load read (`rec`, named by its
+// file's `title` and safe to use) joins its store. The file the program
+// loaded or last wrote under an identifier keeps it (its home, macrohomes.h):
+// another file carrying it is a copy and gets an identifier of its own, never
+// the name, identifier or keys of the macro it copies; the home moved (the
+// same file under another name or folder, or, the home being gone, the one
+// file left with its identifier) is the macro, which takes its new name.
+// Of files that share an identifier at a start, where no home is known yet,
+// the original is the file whose title is the name stored in it (the program
+// writes a macro under its name; a file manager's copy keeps the name of its
+// original under a title of its own); when none is, or more are, the first
+// the walk meets.
+Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
+               const struct stat& st, int limit) {
+  const bool titleMatched = MacroName(rec) == title;
+  NameAfterFile(rec, title);
+  rec->BufferID = 0;
+  const auto full = [&] { return limit > 0 && StoreCountOf(kind) >= limit; };
+  const DWORD id = rec->dwId;
+  if (id == 0 || InOtherStore(kind, id)) return full() ? Join::Full : JoinFresh(kind, rec, path, st);
+  ST_MACRO* holder = FindOfKind(kind, id);
+  MACRO_HOME home;
+  const bool homed = holder && FindMacroHome(kind, id, &home);
+  if (!holder) {
+    if (full()) return Join::Full;
+    if (!AddOfKind(kind, rec)) return Join::Full;
+    PutHome(kind, id, path, st, titleMatched, true);
+    g_walk.changed = true;
+    return Join::Joined;
+  }
+  if (homed && home.path == path) {
+    PutHome(kind, id, path, st, titleMatched, false);
+    TakeFromFile(holder, *rec);
+    return Join::Met;
+  }
+  if (full()) return Join::Full;
+  if (homed && home.met == g_walk.number) {
+    // A second file of the identifier in one walk. At a start the file whose
+    // title is its stored name is the original, also when it comes second.
+    if (!g_walk.takingIn && home.joined == g_walk.number && !home.titleMatched && titleMatched) {
+      ST_MACRO first = *holder;
+      {
+        CProfileLock lock;
+        if (kind == MACRO_KIND_BULLET) RemoveBullet(id);
+        else RemoveMacro(id);
+      }
+      struct stat firstSt {};
+      firstSt.st_dev = home.dev;
+      firstSt.st_ino = home.ino;
+      ForgetMacroHome(kind, id);
+      if (!AddOfKind(kind, rec)) return Join::Full;
+      PutHome(kind, id, path, st, titleMatched, true);
+      Log(StrFormat("Macro files share the identifier 0x%x: %s keeps it, %s gets one of its own", id, path.c_str(),
+                    home.path.c_str()));
+      JoinFresh(kind, &first, home.path, firstSt);
+      return Join::Joined;
+    }
+    return JoinFresh(kind, rec, path, st);
+  }
+  if (homed && g_walk.takingIn) {
+    if (home.dev == st.st_dev && home.ino == st.st_ino) {  // the home itself, moved
+      PutHome(kind, id, path, st, titleMatched, false);
+      TakeFromFile(holder, *rec);
+      return Join::Met;
+    }
+    DWORD there = 0;
+    if (ReadMacroFileHeaderId(home.path, &there) && there == id) return JoinFresh(kind, rec, path, st);
+    g_walk.deferred.push_back({path, *rec, kind, titleMatched});
+    return Join::Later;
+  }
+  // A stored macro not written yet, or a start's second file: a copy.
+  return JoinFresh(kind, rec, path, st);
+}
+
 // Moves a file whose title is longer than a record name to its cut title in
 // the same folder, never over an existing file: when another file has that
 // name (two long titles sharing their first 39 characters), to the first of
@@ -348,9 +539,6 @@ std::string ShortenLongTitle(int dirfd, const std::string& folder, const std::st
 
 bool IsWriteError(int err) { return err == ENOSPC || err == EFBIG || err == EIO || err == EDQUOT; }
 
-// The most records a store of that kind takes.
-int StoreLimitOf(int kind) { return kind == MACRO_KIND_BULLET ? BULLET_STORE_LIMIT : MACRO_STORE_LIMIT; }
-int StoreCountOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletCount() : GetMacroCount(); }
 
 }  // namespace
 
@@ -666,22 +854,6 @@ int HasUnsupportedMouseKey(const ST_MACRO* rec, DWORD allowed) {
   return rec && (MouseCodesOf(rec) & ~allowed) ? 1 : 0;
 }
 
-namespace {
-
-// Names the stored record of `id` after the file of title `title` that a
-// tree walk met, once a walk: of files that share an identifier the first
-// walked names it, as a start keeps the identifier for the first and gives
-// the others new ones.
-void NameStoredAfterFile(ST_MACRO_SCAN* scan, DWORD id, std::u16string_view title) {
-  if (std::find(scan->named.begin(), scan->named.end(), id) != scan->named.end()) return;
-  scan->named.push_back(id);
-  CProfileLock lock;  // an apply worker may be copying the store
-  if (ST_MACRO* stored = scan->nKind == MACRO_KIND_BULLET ? FindBullet(id) : FindMacro(id))
-    NameAfterFile(stored, title);
-}
-
-}  // namespace
-
 int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* scan) {
   if (!scan) return 1;
   if (U16Length(folderIn) > kMaxWalkPath) {
@@ -728,7 +900,10 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
         continue;
       }
       if (scan->pfnEachFile) scan->pfnEachFile(scan->pEachFileUser);
-      if (scan->bStore && scan->nStoreLimit > 0 && StoreCountOf(scan->nKind) >= scan->nStoreLimit) {
+      // Taking the folders in, a file already stored is met whatever the
+      // store holds; JoinStore leaves a new one out when the store is full.
+      if (scan->bStore && !g_walk.takingIn && scan->nStoreLimit > 0 &&
+          StoreCountOf(scan->nKind) >= scan->nStoreLimit) {
         scan->bLimitHit = TRUE;
         ++scan->nLimitLeft;
         continue;
@@ -737,6 +912,8 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       MacroFileNote note;
       if (treeOnly && FindReadFileNote(folder + name, st, &note)) {
         rec.dwId = note.dwId;
+      } else if (g_walk.takingIn && scan->bStore && MetUnchanged(scan->nKind, folder + name, st)) {
+        continue;  // the home of a stored macro, as it was
       } else if (ReadLoadedFile(dfd, folder, name, st, &rec, scan->pNotLoaded)) {
         note.mouseCodes = MouseCodesOf(&rec);
       } else {
@@ -753,24 +930,23 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       }
       const std::u16string title = Title(fileName);
       if (fileName != name && scan->pCutNames) scan->pCutNames->push_back({FullTitle(name), title});
-      if (!treeOnly) {  // `rec` holds the whole record here
-        const bool renumbered = PrepareLoaded(&rec, scan->bNewId, scan->bStore);
+      if (scan->bStore && !scan->bNewId) {  // `rec` holds the whole record here
+        const Join joined = JoinStore(scan->nKind, &rec, folder + fileName, title, st, scan->nStoreLimit);
+        if (joined == Join::Full) {
+          scan->bLimitHit = TRUE;
+          ++scan->nLimitLeft;
+          continue;
+        }
+        if (joined == Join::Later) continue;
+      } else if (!treeOnly) {
+        PrepareLoaded(&rec, scan->bNewId, scan->bStore);
         // A record joining a store is named after its file, as is a renamed copy.
         if (scan->bStore || scan->bRename) NameAfterFile(&rec, title);
-        if (renumbered && !scan->bNewId) WriteBackRenumbered(&rec, folder + fileName);
-        if (scan->bStore) {
-          if (bullets)
-            AddBullet(&rec);
-          else
-            AddMacro(&rec);
-        }
+        if (scan->bStore && AddOfKind(scan->nKind, &rec)) SetMacroHome(scan->nKind, rec.dwId, folder + fileName);
       }
-      // A tree of the folder (an editor's, a picker's) names the stored
-      // record after the file it meets now, as a start does: a file renamed
-      // while the program runs names its macro by its new name in the tree,
-      // the pickers, the key captions and the exports alike.
-      if (treeOnly && scan->pTree) NameStoredAfterFile(scan, rec.dwId, title);
-      // A picker offers a stored record by its name, which the key's caption
+      // The names of the stored records follow their files as the walks
+      // meet them (JoinStore), so a tree takes a stored record's name as it
+      // is. A picker offers a stored record by its name, which the key's caption
       // then shows.
       const ST_MACRO* stored = scan->bStoredOnly ? (bullets ? FindBullet(rec.dwId) : FindMacro(rec.dwId)) : nullptr;
       if (scan->pTree && (!scan->bStoredOnly || stored))
@@ -835,16 +1011,24 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_L
       continue;
     if (S_ISLNK(st.st_mode)) NoteNotLoaded(notLoaded, folder + name, MacroNotLoaded::Link);
     if (!S_ISREG(st.st_mode)) continue;
-    if (registerFlag && StoreCountOf(kind) >= StoreLimitOf(kind)) {
+    auto leftOut = [&] {
       if (left) ++(kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
+    };
+    if (registerFlag && !g_walk.takingIn && StoreCountOf(kind) >= StoreLimitOf(kind)) {
+      leftOut();
       continue;
     }
+    if (registerFlag && g_walk.takingIn && MetUnchanged(kind, folder + name, st)) continue;
     ST_MACRO rec;
     if (!ReadLoadedFile(dfd, folder, name, st, &rec, notLoaded)) continue;
     if (!registerFlag) continue;
-    if (IsWellFormedUtf8(name) && IsHeldFileName(Title(name))) NameAfterFile(&rec, Title(name));
-    if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + name);
-    if ((kind == MACRO_KIND_BULLET ? AddBullet(&rec) : AddMacro(&rec)) != nullptr) ++added;
+    const std::u16string title = IsWellFormedUtf8(name) && IsHeldFileName(Title(name)) ? Title(name) : u"";
+    switch (JoinStore(kind, &rec, folder + name, title, st, StoreLimitOf(kind))) {
+      case Join::Joined:
+      case Join::Fresh: ++added; break;
+      case Join::Full: leftOut(); break;
+      default: break;
+    }
   }
   close(dfd);
   return added;
@@ -894,12 +1078,77 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders) {
   return EnumBulletFolder(GetBulletDir(), TRUE, &scan);
 }
 
-MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
-  MACRO_LOAD_LEFT left;
-  ClearFolderPictureLeftovers();
+namespace {
+
+// The walk of every macro folder into the stores: OrgMac, then Mac and
+// BMac with [OPT] MacroDir.
+void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
   LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, stop);
   if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
   if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
+}
+
+// After a walk that took the folders in: a file that carries the identifier
+// of a stored macro whose home is gone is that macro, moved (a file of its
+// title's name first, then the first met); the others are copies. A stored
+// macro whose home is gone and that no file carries leaves its store: keys
+// keep its identifier and show it missing until a file brings it back. A
+// home still there that did not read now (a file being written) keeps its
+// macro.
+void SettleTakenIn() {
+  std::stable_partition(g_walk.deferred.begin(), g_walk.deferred.end(),
+                        [](const DeferredFile& d) { return d.titleMatched; });
+  for (DeferredFile& d : g_walk.deferred) {
+    struct stat st {};
+    if (lstat(d.path.c_str(), &st) != 0) continue;
+    ST_MACRO* holder = FindOfKind(d.kind, d.rec.dwId);
+    MACRO_HOME home;
+    if (holder && FindMacroHome(d.kind, d.rec.dwId, &home) && home.met != g_walk.number) {
+      PutHome(d.kind, d.rec.dwId, d.path, st, d.titleMatched, false);
+      TakeFromFile(holder, d.rec);
+      g_walk.changed = true;
+    } else if (StoreCountOf(d.kind) < StoreLimitOf(d.kind)) {
+      JoinFresh(d.kind, &d.rec, d.path, st);
+    }
+  }
+  g_walk.deferred.clear();
+  for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
+    ForEachMacroHome(kind, [&](DWORD id, const MACRO_HOME& home) {
+      if (home.met == g_walk.number) return;
+      struct stat st {};
+      if (FindOfKind(kind, id) && lstat(home.path.c_str(), &st) == 0) return;
+      if (FindOfKind(kind, id)) {
+        Log(StrFormat("Macro 0x%x left its store: its file is gone: %s", id, home.path.c_str()));
+        if (kind == MACRO_KIND_BULLET) RemoveBullet(id);
+        else RemoveMacro(id);
+        g_walk.changed = true;
+      }
+      ForgetMacroHome(kind, id);
+    });
+  }
+}
+
+}  // namespace
+
+bool TakeInMacroFolders() {
+  CProfileLock lock;  // an apply worker may be copying the stores
+  g_walk.number++;
+  g_walk.takingIn = true;
+  g_walk.changed = false;
+  g_walk.deferred.clear();
+  MACRO_LOAD_LEFT left;
+  WalkMacroFolders(left, nullptr);
+  SettleTakenIn();
+  g_walk.takingIn = false;
+  return g_walk.changed;
+}
+
+MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
+  MACRO_LOAD_LEFT left;
+  ClearFolderPictureLeftovers();
+  g_walk.number++;
+  g_walk.takingIn = false;
+  WalkMacroFolders(left, stop);
   if (left.bStopped) Log("LoadOrgMacros: stopped, the program is ending");
   if (left.nMacros)
     Log(StrFormat("LoadOrgMacros: %d macro files not loaded, the store holds its most (%d)", left.nMacros,
@@ -946,7 +1195,9 @@ CMacroFilePrefetch::CMacroFilePrefetch() {
     ListMacroFiles(bmac, descend, {MACRO_KIND_BULLET}, files);
     return files;
   };
-  auto load = [](const std::string& path, ST_MACRO* rec) { return ReadExactAt(AT_FDCWD, path, rec) == nullptr; };
+  auto load = [](const std::string& path, ST_MACRO* rec) {
+    return ReadExactAt(AT_FDCWD, path, rec, nullptr, &path) == nullptr;
+  };
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   auto p = std::make_unique<MacroPrefetch>(list, load, workers, false);
   std::lock_guard<std::mutex> lock(g_prefetchLock);
@@ -999,14 +1250,15 @@ namespace {
 // What tells the macro tree's helpers from the recoil-macro tree's: the
 // store, the path rule and the names in the log lines.
 struct TreeKind {
+  int nKind;
   ST_MACRO* (*find)(DWORD id);
   void (*remove)(DWORD id);
   int (*path)(IMacroTree* tree, HTREEITEM item, std::string& path);
   const char* flushName;
   const char* pathName;
 };
-const TreeKind kMacroTree{FindMacro, RemoveMacro, TreeItem_To_FilePath, "Flush_Dirty_Macro", "TreeItem_To_FilePath"};
-const TreeKind kBulletTree{FindBullet, RemoveBullet, TreeItem_To_FilePath_MCB_MCB, "Flush_Dirty_Macro_MCB",
+const TreeKind kMacroTree{MACRO_KIND_MACRO, FindMacro, RemoveMacro, TreeItem_To_FilePath, "Flush_Dirty_Macro", "TreeItem_To_FilePath"};
+const TreeKind kBulletTree{MACRO_KIND_BULLET, FindBullet, RemoveBullet, TreeItem_To_FilePath_MCB_MCB, "Flush_Dirty_Macro_MCB",
                            "TreeItem_To_FilePath_MCB_MCB"};
 
 MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record,
@@ -1018,7 +1270,15 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
     return result;
   }
   if (record->nKind != TREE_KIND_LEAF) return result;
-  if (!kind.path(tree, item, result.path)) {
+  // A change the file system told and the folders' walk has not taken in
+  // yet comes first: the record is written where its file is now.
+  TakeInPendingMacroChanges();
+  // A record is written to its home, where the user may have moved its
+  // file; one that has none yet to the item's place.
+  const std::string home = MacroHomeOf(kind.nKind, LeafRecordId(record));
+  if (!home.empty()) {
+    result.path = home;
+  } else if (!kind.path(tree, item, result.path)) {
     Log(StrFormat("%s: %s failed", kind.flushName, kind.pathName));
     const ST_MACRO* m = kind.find(LeafRecordId(record));
     if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) result.status = MacroWrite::NoPath;
@@ -1035,6 +1295,7 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   errno = 0;
   if (WriteMacroImage(result.path, image)) {
     m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds the change
+    SetMacroHome(kind.nKind, m->dwId, result.path);
     result.status = MacroWrite::Written;
   } else {
     result.status = MacroWrite::Failed;
@@ -1048,7 +1309,10 @@ int DeleteOne(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record
               void* treePtr) {
   auto* tree = static_cast<IMacroTree*>(treePtr);
   if (!item || !record || !tree) return 0;
-  if (record->nKind == TREE_KIND_LEAF) kind.remove(LeafRecordId(record));
+  if (record->nKind == TREE_KIND_LEAF) {
+    kind.remove(LeafRecordId(record));
+    ForgetMacroHome(kind.nKind, LeafRecordId(record));
+  }
   Trace(StrFormat("DeleteItem: %s", ToUtf8(text).c_str()));
   tree->DeleteItem(item);
   return 0;
@@ -1182,9 +1446,8 @@ int EnumBulletEntry(const std::string& folderIn, const std::string& name, ST_MAC
       TerminateMacroRecord(&rec);
       const std::string fileName = ShortenLongTitle(dfd, folder, name);
       if (!fileName.empty()) {
-        NameAfterFile(&rec, Title(fileName));
-        if (PrepareLoaded(&rec, false, true)) WriteBackRenumbered(&rec, folder + fileName);
-        if (AddBullet(&rec)) {
+        const Join joined = JoinStore(MACRO_KIND_BULLET, &rec, folder + fileName, Title(fileName), st, 0);
+        if (joined == Join::Joined || joined == Join::Fresh) {
           added = 1;
           if (scan->pTree)
             scan->pTree->InsertItemFromFile(scan->hParent, FALSE, FALSE, std::string(), Title(fileName), rec.dwId, 0,

@@ -219,9 +219,6 @@ struct ST_MACRO_SCAN {
   // When given and true before an entry, the walk ends there (bStopped set).
   bool (*pfnStop)() = nullptr;
   BOOL bStopped = FALSE;
-  // The walk's own: the identifiers whose stored record a file of a tree
-  // walk has named (NameStoredAfterFile).
-  std::vector<DWORD> named = {};
 };
 
 // A folder rename (RenameMacroFolder) gives the folder's picture
@@ -254,21 +251,22 @@ void ClearFolderPictureLeftovers();
 
 // Loads a folder into a tree and a store (Mac and BMac, by nKind): the macro
 // files of that kind (IsMacroFileName), sub-folders when both descend and the
-// scan's folder flag are set. A record joining a store whose identifier is 0
-// or already in a store gets a fresh one, written back to its file at once so
-// that file and store agree (it stays marked changed when that write fails).
+// scan's folder flag are set. A record joining a store whose identifier is 0,
+// in the other store, or another file's (a copy, by the rule of identity
+// below) gets a fresh one, written back to its file at once so that file and
+// store agree (it stays marked changed when that write fails).
 // A file or folder whose name is not well-formed UTF-8 is skipped with a log
 // line and left as it is, as is one whose title (a folder: its name) is not
 // held (IsHeldFileName): its item could only name another file, beside it.
 // A file whose title is longer than 39 characters is renamed to its cut
 // title first, or to the first free of its numbered names when another file
 // has that, so that item, record and file name one file. Symbolic links are
-// not followed. A record that joins a store is named after its file
-// (NameAfterFile), and so is the stored record of a file that a walk filling
-// a tree alone meets (the first file of each identifier), so that a file
-// renamed while the program runs names its macro by its new name from the
-// next tree on; a tree of stored records (bStoredOnly) shows each leaf by
-// its record's name (MacroName). With a store limit, the files past it are left out and
+// not followed. A record joins a store by the one rule of identity
+// (macrohomes.h, TakeInMacroFolders) and is named after its file
+// (NameAfterFile); a walk that fills a tree alone changes no record: the
+// stores follow the folders while the program runs (macrowatch.h), so a tree
+// of stored records (bStoredOnly) shows each leaf by its record's name
+// (MacroName). With a store limit, the files past it are left out and
 // counted (nLimitLeft). Every file and folder the walk would have loaded and
 // did not goes to pNotLoaded with the reason. A walk that only fills a tree
 // (no store, no new identifiers, no renaming) takes the identifier and mouse
@@ -327,6 +325,19 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 // (when given) is true, no further file is read: the load ends with
 // bStopped (the program is ending).
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
+
+// Takes the macro folders as they are now into the stores while the program
+// runs, through the walk of LoadOrgMacros and its one rule of identity
+// (macrohomes.h): a file that is the home of a stored macro gives it its
+// name (its title) and, unless the record holds a change not yet written,
+// what it holds; the home moved (the same file elsewhere, or, its home gone,
+// the one file left with the identifier, a file of its title's name first)
+// is the macro under its new name; a copy gets an identifier of its own,
+// written back to it; a new file joins its store up to its limit; a stored
+// macro whose file is gone and that no file carries leaves its store (keys
+// keep its identifier and show it missing). Holds the profile lock. True
+// when a store changed.
+bool TakeInMacroFolders();
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros
 // reads are read and decoded on worker threads in the order it reads them,

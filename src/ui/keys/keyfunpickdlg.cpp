@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
 #include "ui/common/dlgrules.h"
+#include "ui/common/macrofollow.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
@@ -114,6 +115,13 @@ BOOL CKeyFunPickDlg::OnInitDialog() {
     SelectPage(KFP_MACRO);
   }
   m_strTitle = g_Text.tc_kb(3) + GetKeyFunctionText(m_Result);
+  // The folders changed on disk while the picker is open: its title and its
+  // macro list name the macros as they now are.
+  connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this, [this] {
+    m_strTitle = g_Text.tc_kb(3) + GetKeyFunctionText(m_Result);
+    if (m_tree.GetCount() != 0) RefillPickerTree(m_tree, [this] { ScanMacroFolder(&m_tree); });
+    update();
+  });
   FilterAllKeys();
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -13,13 +14,16 @@
 #include "core/app/log.h"
 #include "core/exchange/exchange.h"  // FileTitle
 #include "core/store/macroexchange.h"
+#include "core/store/macrohomes.h"
 #include "core/store/macroids.h"
+#include "core/store/macrowatch.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "ui/common/browsefolder.h"
+#include "ui/common/macrofollow.h"
 #include "ui/common/exchangeui.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/popupdlg.h"
@@ -156,6 +160,53 @@ HWND CMacroTreeEditor::OwnerHwnd() const { return m_owner.GetSafeHwnd(); }
 void CMacroTreeEditor::Load() {
   CMacroTreeView view(&m_tree);
   m_kind.loadTree(&view, m_bMacroDir, FALSE);
+  // The folders changed on disk while the editor is open: it shows them
+  // as they now are.
+  if (!m_following) {
+    m_following = true;
+    QObject::connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, &m_owner, [this] { Reload(); });
+  }
+}
+
+void CMacroTreeEditor::Reload() {
+  const HTREEITEM sel = m_tree.GetSelectedItem();
+  const DWORD selId = sel ? LeafRecordId(m_tree.GetItemInfo(sel)) : 0;
+  const std::string selPlace = sel ? ItemPlace(sel) : std::string();
+  // Folders open before stay open, by their place.
+  std::vector<std::string> open;
+  std::vector<HTREEITEM> all;
+  m_tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO*, const std::u16string&, void* user) {
+    static_cast<std::vector<HTREEITEM>*>(user)->push_back(h);
+    return 0;
+  }, &all, TRUE);
+  for (HTREEITEM h : all)
+    if (const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h); info && info->nKind == TREE_KIND_FOLDER && info->bExpanded)
+      open.push_back(ItemPlace(h));
+  m_tree.DeleteAllItems();
+  Load();
+  all.clear();
+  m_tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO*, const std::u16string&, void* user) {
+    static_cast<std::vector<HTREEITEM>*>(user)->push_back(h);
+    return 0;
+  }, &all, TRUE);
+  HTREEITEM again = nullptr;
+  for (HTREEITEM h : all) {
+    const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h);
+    if (!info) continue;
+    const std::string place = ItemPlace(h);
+    if (info->nKind == TREE_KIND_FOLDER && std::find(open.begin(), open.end(), place) != open.end())
+      m_tree.Expand(h, TVE_EXPAND);
+    if (!again && (selId ? LeafRecordId(info) == selId : !selPlace.empty() && place == selPlace)) again = h;
+  }
+  // The macro shown stays shown, under its name now; one gone leaves the
+  // view empty.
+  if (again) {
+    m_tree.SelectItem(again);
+    m_tree.EnsureVisible(again);
+  } else if (sel) {
+    m_hooks.clearView();
+  }
+  m_tree.update();
 }
 
 // ---------------------------------------------------------------------------
@@ -204,6 +255,12 @@ std::string CMacroTreeEditor::ItemPlace(HTREEITEM item) const {
 }
 
 bool CMacroTreeEditor::ItemPath(HTREEITEM item, std::string& path) {
+  // A macro lives in its home, wherever the user moved its file.
+  const DWORD id = item ? LeafRecordId(m_tree.GetItemInfo(item)) : 0;
+  if (std::string home = id ? MacroHomeOf(m_kind.nKind, id) : std::string(); !home.empty()) {
+    path = home;
+    return true;
+  }
   CMacroTreeView view(&m_tree);
   return m_kind.itemPath(&view, item, path) != 0;
 }
@@ -314,6 +371,9 @@ bool CMacroTreeEditor::KeepsUnloadedNamedFile(HTREEITEM item, bool renaming) {
 }
 
 void CMacroTreeEditor::RenameItem() {
+  // What the file system told comes first: the rename moves the file where
+  // it is now.
+  TakeInPendingMacroChanges();
   const HTREEITEM item = m_tree.GetSelectedItem();
   TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
   if (!info) return;
@@ -324,7 +384,9 @@ void CMacroTreeEditor::RenameItem() {
   HTREEITEM parent = m_tree.GetParentItem(item);
   if (!parent) parent = TVI_ROOT;
   std::string path, parentPath;
-  if (!ItemPath(item, path) || !FolderPathOf(parent, parentPath)) {
+  const bool homed = !folder && !MacroHomeOf(m_kind.nKind, LeafRecordId(info)).empty();
+  if (!ItemPath(item, path) || !(homed ? (parentPath = path.substr(0, path.rfind('/')), true)
+                                       : FolderPathOf(parent, parentPath))) {
     ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_rename_no_path", "Rename failed: %1 (%2).", ItemPlace(item)));
     return;
   }
@@ -359,6 +421,7 @@ void CMacroTreeEditor::RenameItem() {
       ErrorBox(OwnerHwnd(), RenameFailedMessage(path, to, err));
       return;
     }
+    SetMacroHome(m_kind.nKind, rec->dwId, to);
   }
   m_tree.SetItemText(item, name);
   {

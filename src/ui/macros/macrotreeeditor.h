@@ -108,8 +108,13 @@ class CMacroTreeEditor {
 
   const MACRO_TREE_KIND& Kind() const { return m_kind; }
   // Fills the tree from the folder (sub-folders with [OPT] MacroDir); the
-  // store is left as it is.
+  // store is left as it is. From then on the tree follows the folder
+  // (Reload) whenever the stores take in a change of it.
   void Load();
+  // Fills the tree again from the folder as it now is: the folders open
+  // stay open, the selected item stays selected (a leaf by its record,
+  // under its name now); when it is gone the record view is emptied.
+  void Reload();
 
   // ---- The tree ----
   bool IsFolder(HTREEITEM item) const;
@@ -210,4 +215,5 @@ class CMacroTreeEditor {
   CPopupDlg& m_owner;
   HOOKS m_hooks;
   int m_bMacroDir;
+  bool m_following = false;
 };

@@ -66,3 +66,12 @@ int FolderLevelsBelow(CTreeCtrlEx& tree, HTREEITEM parent) {
   const int depth = parent && parent != TVI_ROOT ? tree.GetItemDepth(parent) + 1 : 0;
   return tree.Items().m_nMaxFolderDepth - depth;
 }
+
+void RefillPickerTree(CTreeCtrlEx& tree, const std::function<void()>& load) {
+  const HTREEITEM sel = tree.GetSelectedItem();
+  const DWORD id = sel ? LeafRecordId(tree.GetItemInfo(sel)) : 0;
+  tree.DeleteAllItems();
+  load();
+  if (id) tree.SelectByData(id);
+  tree.update();
+}

@@ -2,6 +2,8 @@
 // that the macro-folder walks and tree helpers of src/core/store fill and
 // read the trees of the pickers and editors. Holds no state of its own.
 #pragma once
+#include <functional>
+
 #include "core/store/macrotree.h"
 
 class CTreeCtrlEx;
@@ -15,6 +17,10 @@ DWORD LeafRecordId(const TREE_ITEM_INFO* info);
 // under `parent` (null or TVI_ROOT: the top); negative when the new folder
 // item itself would be too deep.
 int FolderLevelsBelow(CTreeCtrlEx& tree, HTREEITEM parent);
+
+// A picker's tree filled again by `load` once the macro folders changed
+// (macrofollow.h): the leaf selected before stays selected, by its record.
+void RefillPickerTree(CTreeCtrlEx& tree, const std::function<void()>& load);
 
 class CMacroTreeView : public IMacroTree {
  public:

@@ -11,6 +11,7 @@
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
+#include "ui/common/macrofollow.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/macros/macrotreeview.h"
@@ -35,6 +36,10 @@ BOOL CPickMacroDlg::OnInitDialog() {
   CreateControls();
   if (m_pImgBack.isNull()) return TRUE;
   LoadTree();
+  // The folders changed on disk while the picker is open: it offers them as
+  // they now are.
+  connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this,
+          [this] { RefillPickerTree(m_treeMacro, [this] { LoadTree(); }); });
   // The keys go to the list from the start; Enter on a macro is the OK.
   m_treeMacro.installEventFilter(this);
   m_treeMacro.setFocus(Qt::OtherFocusReason);

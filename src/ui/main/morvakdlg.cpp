@@ -41,6 +41,8 @@
 #include "platform/qt/keytranslate.h"
 #include "platform/qt/termsignal.h"
 #include "ui/common/endsave.h"
+#include "ui/common/macrofollow.h"
+#include "ui/keys/keymsdlg.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
@@ -249,6 +251,12 @@ BOOL CMorvakDlg::OnInitDialog() {
 
   mwdev::StartApplyWorkers(m_pDevMs, m_pDevKb, m_pDevPad);
 
+  // The macro folders are followed from before their load on: a change the
+  // user's file manager makes while they load is taken in after it.
+  MacroFolderFollow().Start();
+  connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this, [this] {
+    if (m_pKeyMsDlg) m_pKeyMsDlg->RefreshKeys();
+  });
   const MACRO_LOAD_LEFT left = mwdev::LoadStartMacros(EndSignalArrived);
   startmarks::Mark("macros");
   if (left.bStopped) {
@@ -424,6 +432,8 @@ void CMorvakDlg::DestroyWindow() {
   // monitor, the plug notifications, the apply workers, then the mouse's
   // notification thread with each transport's library.
   mwdev::StopKbMonitor();
+  MacroFolderFollow().Stop();
+  MacroFolderFollow().disconnect(this);
   if (m_pDevMon) {
     m_pDevMon->Stop();
     delete m_pDevMon;

@@ -644,16 +644,16 @@ TEST_F(MacroFolderTest, PickerTreesOfferOnlyStoredRecords) {
   EXPECT_EQ(GetBulletCount(), 2);  // nothing added
 }
 
-// Files renamed after the start's load, while the program runs: the next
-// tree of their folder, a picker's or the editor's, names each stored record
-// by its file's new name, macros and recoil macros alike, and the picker
-// offers it so. A copy made while the program runs (a second file of the
-// same identifier) walked before its original names the record, as the next
-// start keeps the identifier for the first file it walks and gives the
-// other a new one. No file is written.
-TEST_F(MacroFolderTest, FilesRenamedWhileTheProgramRunsNameTheirRecordsFromTheNextTreeOn) {
-  LoadMacroTree(nullptr, TRUE, TRUE);
-  LoadBulletTree(nullptr, TRUE, TRUE);
+// Files renamed after the start's load, while the program runs: once the
+// folders are taken in, each stored record is named by its file's new name,
+// macros and recoil macros alike, and every tree (a picker's, the editor's)
+// offers it so; a tree's walk itself names nothing. A copy made while the
+// program runs (a second file of the same identifier), walked before its
+// original, gets an identifier of its own, written back to it, and never
+// the original's name. The renamed files are not written.
+TEST_F(MacroFolderTest, FilesRenamedWhileTheProgramRunsNameTheirRecordsOnceTheFoldersAreTakenIn) {
+  gVar.Opt.MacroDir = 1;
+  LoadOrgMacros();
   ASSERT_EQ(MacroName(FindMacro(0x11)), u"a");
   std::filesystem::rename(m_dir.file("Mac/a.mcf"), m_dir.file("Mac/later.mcf"));
   std::filesystem::rename(m_dir.file("Mac/sub/c.mcf"), m_dir.file("Mac/sub/c2.mcf"));
@@ -661,14 +661,22 @@ TEST_F(MacroFolderTest, FilesRenamedWhileTheProgramRunsNameTheirRecordsFromTheNe
   std::filesystem::copy_file(m_dir.file("Mac/Beta.mcf"), m_dir.file("Mac/Alpha.mcf"));
   const std::string later = m_dir.read("Mac/later.mcf"), spray = m_dir.read("BMac/spray.mcb");
 
+  CMemTree before;
+  LoadStoredMacroTree(&before, TRUE);
+  EXPECT_EQ(MacroName(FindMacro(0x11)), u"a") << "a tree's walk names no record";
+  EXPECT_TRUE(TakeInMacroFolders());
   CMemTree picker;
   LoadStoredMacroTree(&picker, TRUE);
   EXPECT_NE(picker.Find(u"later"), nullptr);
   EXPECT_EQ(picker.Find(u"a"), nullptr);
   EXPECT_EQ(MacroName(FindMacro(0x11)), u"later");
   EXPECT_EQ(MacroName(FindMacro(0x16)), u"c2");
-  EXPECT_EQ(MacroName(FindMacro(0x1C)), u"Alpha");
-  EXPECT_EQ(picker.Find(u"Beta"), nullptr) << picker.Dump();
+  EXPECT_EQ(MacroName(FindMacro(0x1C)), u"Beta");
+  ASSERT_NE(picker.Find(u"Alpha"), nullptr) << picker.Dump();
+  ST_MACRO copy;
+  ASSERT_TRUE(ReadMacroFile(m_dir.file("Mac/Alpha.mcf"), &copy));
+  EXPECT_NE(copy.dwId, 0x1Cu);
+  EXPECT_EQ(MacroName(FindMacro(copy.dwId)), u"Alpha");
   EXPECT_EQ(MacroName(FindMacro(0x12)), u"b.b") << "a file not renamed keeps its name";
 
   CMemTree bullets;
@@ -676,8 +684,10 @@ TEST_F(MacroFolderTest, FilesRenamedWhileTheProgramRunsNameTheirRecordsFromTheNe
   EXPECT_EQ(bullets.Dump(), "spray\n");
   EXPECT_EQ(MacroName(FindBullet(0x21)), u"spray");
 
-  // The editor's tree, which shows every file: renamed again.
+  // Renamed again, and taken in.
   std::filesystem::rename(m_dir.file("Mac/later.mcf"), m_dir.file("Mac/last.mcf"));
+  EXPECT_TRUE(TakeInMacroFolders());
+  EXPECT_FALSE(TakeInMacroFolders()) << "nothing changed since";
   CMemTree editor;
   LoadMacroTree(&editor, TRUE, FALSE);
   EXPECT_NE(editor.Find(u"last"), nullptr);

@@ -1,0 +1,69 @@
+#include "core/store/macrohomes.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "core/store/macrofile.h"
+
+namespace {
+
+std::mutex g_lock;
+std::unordered_map<DWORD, MACRO_HOME> g_homes[2];
+
+std::unordered_map<DWORD, MACRO_HOME>& Homes(int kind) { return g_homes[kind == MACRO_KIND_BULLET ? 1 : 0]; }
+
+}  // namespace
+
+std::string MacroHomeOf(int kind, DWORD id) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  const auto& homes = Homes(kind);
+  const auto it = homes.find(id);
+  return it == homes.end() ? std::string() : it->second.path;
+}
+
+void SetMacroHome(int kind, DWORD id, const std::string& path) {
+  struct stat st {};
+  const bool there = lstat(path.c_str(), &st) == 0;
+  std::lock_guard<std::mutex> hold(g_lock);
+  MACRO_HOME& home = Homes(kind)[id];
+  home.path = path;
+  home.dev = there ? st.st_dev : 0;
+  home.ino = there ? st.st_ino : 0;
+  home.titleMatched = true;  // the program writes a macro under its name
+}
+
+void ForgetMacroHome(int kind, DWORD id) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  Homes(kind).erase(id);
+}
+
+void ForgetMacroHomes() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  for (auto& homes : g_homes) homes.clear();
+}
+
+bool FindMacroHome(int kind, DWORD id, MACRO_HOME* home) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  const auto& homes = Homes(kind);
+  const auto it = homes.find(id);
+  if (it == homes.end()) return false;
+  if (home) *home = it->second;
+  return true;
+}
+
+void PutMacroHome(int kind, DWORD id, const MACRO_HOME& home) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  Homes(kind)[id] = home;
+}
+
+void ForEachMacroHome(int kind, const std::function<void(DWORD id, const MACRO_HOME& home)>& fn) {
+  std::vector<std::pair<DWORD, MACRO_HOME>> all;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    all.assign(Homes(kind).begin(), Homes(kind).end());
+  }
+  for (const auto& [id, home] : all) fn(id, home);
+}

@@ -1,0 +1,135 @@
+#include "platform/folderwatch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/folders.h"
+
+namespace folders {
+
+namespace {
+
+// What a followed folder tells: entries made, removed, moved in or out,
+// files written whole or touched, the folder itself removed or moved.
+constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// What a root's parent tells: a root made, removed or renamed.
+constexpr uint32_t kParentEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+// Deeper than any tree the editors hold.
+constexpr int kMaxDepth = 24;
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Followed(const char* name) { return name[0] != '.' && name[0] != '$'; }
+
+}  // namespace
+
+FolderWatch::~FolderWatch() { Stop(); }
+
+bool FolderWatch::Start(const std::vector<std::string>& roots) {
+  Stop();
+  m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (m_fd < 0) return false;
+  m_roots = roots;
+  WatchRootsAndParents();
+  return true;
+}
+
+void FolderWatch::Stop() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+  m_folders.clear();
+  m_parents.clear();
+  m_roots.clear();
+}
+
+void FolderWatch::WatchTree(const std::string& folder, int depth) {
+  if (depth > kMaxDepth) return;
+  const int wd = inotify_add_watch(m_fd, folder.c_str(), kFolderEvents);
+  if (wd < 0) return;
+  m_folders[wd] = folder;
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> subs;
+  while (dirent* e = readdir(d)) {
+    if (!Followed(e->d_name)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      subs.emplace_back(folder + "/" + e->d_name);
+  }
+  closedir(d);
+  for (const std::string& sub : subs) WatchTree(sub, depth + 1);
+}
+
+void FolderWatch::WatchRootsAndParents() {
+  for (const std::string& root : m_roots) {
+    const int pwd = inotify_add_watch(m_fd, ParentOf(root).c_str(), kParentEvents);
+    if (pwd >= 0) m_parents[pwd] = ParentOf(root);
+    if (IsDirectory(root)) WatchTree(root, 0);
+  }
+}
+
+bool FolderWatch::Drain() {
+  if (m_fd < 0) return false;
+  bool changed = false;
+  bool rootsMoved = false;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(m_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += ssize_t(sizeof(inotify_event) + e->len);
+      const char* name = e->len ? e->name : "";
+      if (e->mask & IN_Q_OVERFLOW) {
+        changed = rootsMoved = true;
+        continue;
+      }
+      if (auto p = m_parents.find(e->wd); p != m_parents.end()) {
+        // Only a root's own name counts here: the data folder holds other
+        // files the program writes.
+        const bool aRoot = std::any_of(m_roots.begin(), m_roots.end(), [&](const std::string& r) {
+          return ParentOf(r) == p->second && NameOf(r) == name;
+        });
+        if (aRoot) changed = rootsMoved = true;
+        continue;
+      }
+      const auto f = m_folders.find(e->wd);
+      if (f == m_folders.end()) continue;
+      if (e->mask & IN_IGNORED) {
+        m_folders.erase(f);
+        continue;
+      }
+      // The writer's own temporary files come and go before each save.
+      if (e->len && IsTempFileName(name)) continue;
+      changed = true;
+      if ((e->mask & (IN_CREATE | IN_MOVED_TO)) && (e->mask & IN_ISDIR) && Followed(name))
+        WatchTree(f->second + "/" + name, 1);
+    }
+  }
+  if (rootsMoved) WatchRootsAndParents();
+  return changed;
+}
+
+}  // namespace folders
