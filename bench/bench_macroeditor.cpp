@@ -4,8 +4,8 @@
 // into a temporary user data folder and loaded into the store as the program
 // does at start-up, once the files are a few seconds old as a user's files
 // are; the editor walks the folder again each time it opens.
-// Target: the large folder at most 3 times the small one (medians of
-// wall-clock time).
+// Target: the large folder at most twice the small one (medians of
+// wall-clock time); the program exits non-zero when it is missed.
 //
 // Reads the skin from the build's program folder (build/bin/skins).
 #include <QApplication>
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRatioTarget = 3.0;
+constexpr double kRatioTarget = 2.0;
 
 // The editor with its start-up step reachable, as DoModal runs it.
 class CBenchMacroDlg : public CMacroDlg {
@@ -126,10 +126,9 @@ int main(int argc, char** argv) {
   fs::remove_all(root);
 
   const double a = g_median["open_10_macros"], b = g_median["open_2000_macros_in_50_folders"];
-  if (a > 0 && b > 0) {
-    const double ratio = b / a;
-    std::printf("macro editor opening, 2,000 macros in 50 folders against 10 macros: %.2f (target %.1f): %s\n", ratio,
-                kRatioTarget, ratio <= kRatioTarget ? "met" : "missed");
-  }
-  return 0;
+  if (!(a > 0 && b > 0)) return 1;
+  const double ratio = b / a;
+  std::printf("macro editor opening, 2,000 macros in 50 folders against 10 macros: %.2f (target %.1f): %s\n", ratio,
+              kRatioTarget, ratio <= kRatioTarget ? "met" : "missed");
+  return ratio <= kRatioTarget ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "base/strutil.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -124,7 +125,11 @@ std::string VisibleName(std::string_view s) {
   return out;
 }
 
-bool IsWellFormedUtf8(std::string_view s) { return ToUtf8(FromUtf8(s)) == s; }
+bool IsWellFormedUtf8(std::string_view s) {
+  // Plain ASCII, as most file names are, without a conversion.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+  return ToUtf8(FromUtf8(s)) == s;
+}
 
 std::string StrFormatV(const char* fmt, va_list ap) {
   va_list ap2;

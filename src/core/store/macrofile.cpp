@@ -90,16 +90,21 @@ std::vector<std::string> ListNames(int dirfd) {
     names.emplace_back(e->d_name);
   }
   closedir(d);
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    const bool less = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y)); });
-    const bool greater = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(),
-        [&](char x, char y) { return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y)); });
-    return less || (!greater && a < b);
+  // Each name is lowered once, not at every comparison: an editor's opening
+  // walks folders of hundreds of files.
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& n : names) {
+    std::string low = n;
+    for (char& c : low)
+      if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+    keyed.emplace_back(std::move(low), std::move(n));
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    const int byCase = a.first.compare(b.first);
+    return byCase != 0 ? byCase < 0 : a.second < b.second;
   });
+  for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
   return names;
 }
 
@@ -519,6 +524,9 @@ Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16s
 // its numbered names ("<cut>_2", ...) that is free. The name to read it by,
 // or empty when it could not be moved.
 std::string ShortenLongTitle(int dirfd, const std::string& folder, const std::string& name) {
+  // No more bytes than a name holds characters: short enough, unconverted.
+  const size_t dot = name.rfind('.');
+  if ((dot == std::string::npos ? name.size() : dot) <= MACRO_NAME_CHARS - 1) return name;
   if (FullTitle(name).size() <= MACRO_NAME_CHARS - 1) return name;
   const std::u16string title = Title(name);
   const std::string ext = "." + Extension(name);
@@ -893,10 +901,12 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       if (!IsMacroFileName(name, scan->nKind)) continue;
       // Bytes that are not UTF-8 cannot be an item's text that names this
       // file again; nor can an empty title, "." or "..".
-      if (!IsWellFormedUtf8(name) || !IsHeldFileName(Title(name))) {
+      const bool utf8 = IsWellFormedUtf8(name);
+      const std::u16string nameTitle = utf8 ? Title(name) : std::u16string();
+      if (!utf8 || !IsHeldFileName(nameTitle)) {
         Log(StrFormat("EnumMacroFolder: skipped file %s, its name cannot be a macro name", (folder + name).c_str()));
         NoteNotLoaded(scan->pNotLoaded, folder + name,
-                      IsWellFormedUtf8(name) ? MacroNotLoaded::NameNotHeld : MacroNotLoaded::NameNotUtf8);
+                      utf8 ? MacroNotLoaded::NameNotHeld : MacroNotLoaded::NameNotUtf8);
         continue;
       }
       if (scan->pfnEachFile) scan->pfnEachFile(scan->pEachFileUser);
@@ -928,7 +938,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
         NoteNotLoaded(scan->pNotLoaded, folder + name, MacroNotLoaded::TitleNotMoved);
         continue;
       }
-      const std::u16string title = Title(fileName);
+      const std::u16string title = fileName == name ? nameTitle : Title(fileName);
       if (fileName != name && scan->pCutNames) scan->pCutNames->push_back({FullTitle(name), title});
       if (scan->bStore && !scan->bNewId) {  // `rec` holds the whole record here
         const Join joined = JoinStore(scan->nKind, &rec, folder + fileName, title, st, scan->nStoreLimit);
