@@ -24,6 +24,7 @@
 #include "core/store/macrowatch.h"
 #include "core/text/texttable.h"
 #include "memtree.h"
+#include "platform/folders.h"
 #include "store_fixture.h"
 #include "support/waituntil.h"
 
@@ -62,6 +63,7 @@ class MacroFollowTest : public StoreTest {
     FreeMacroList();
     FreeBulletList();
     ForgetMacroHomes();
+    folders::ForgetKnownFiles();  // a start knows no file
     LoadOrgMacros();
     ASSERT_TRUE(StartMacroFolderWatch());
   }
@@ -228,32 +230,37 @@ TEST_F(MacroFollowTest, TheKeysCaptionFollowsTheFileAsTheUserMovesIt) {
 
 // Item 4: a macro file touched, or written again with the same bytes by a
 // backup or sync tool, is the file the program read: the next save writes
-// over it without keeping it aside or telling anything.
+// over it without keeping it aside or telling anything, whether the system
+// told the change (the folders taken in read the file again) or not (a tool
+// on another machine writing to a network folder).
 TEST_F(MacroFollowTest, AMacroFileTouchedOrRewrittenWithTheSameBytesIsNotKeptAsideAtTheNextSave) {
   for (const bool rewrite : {false, true}) {
-    SCOPED_TRACE(rewrite ? "written again" : "touched");
-    fs::remove_all(Mac());
-    Put("Zeta.mcf", u"Zeta", kId, kOriginal);
-    StartProgram();
-    m_box.Clear();
-    if (rewrite) {
-      RewriteSameBytes(Mac("Zeta.mcf"));
-    } else {
-      const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
-      ASSERT_EQ(utimensat(AT_FDCWD, Mac("Zeta.mcf").c_str(), times, 0), 0);
-      ASSERT_EQ(chmod(Mac("Zeta.mcf").c_str(), 0600), 0);
+    for (const bool told : {false, true}) {
+      SCOPED_TRACE(std::string(rewrite ? "written again" : "touched") + (told ? ", told" : ", not told"));
+      fs::remove_all(Mac());
+      Put("Zeta.mcf", u"Zeta", kId, kOriginal);
+      StartProgram();
+      if (!told) StopMacroFolderWatch();
+      // The editor is open on the macro when the tool comes by.
+      CMemTree tree;
+      ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
+      m_box.Clear();
+      if (rewrite) {
+        RewriteSameBytes(Mac("Zeta.mcf"));
+      } else {
+        const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Mac("Zeta.mcf").c_str(), times, 0), 0);
+        ASSERT_EQ(chmod(Mac("Zeta.mcf").c_str(), 0600), 0);
+      }
+      PutEvents(FindMacro(kId), kVariant);
+      FindMacro(kId)->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+      EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, tree.Find(u"Zeta")).status, MacroWrite::Written);
+      EXPECT_EQ(FilesIn(Mac()), std::vector<std::string>{"Zeta.mcf"});
+      EXPECT_TRUE(m_box.Texts().empty()) << (m_box.Texts().empty() ? "" : m_box.Texts().front());
+      ST_MACRO back;
+      ASSERT_TRUE(ReadMacroFile(Mac("Zeta.mcf"), &back));
+      EXPECT_EQ(SlotsOf(back), SlotsOf(kVariant));
     }
-    TakeInPendingMacroChanges();
-    CMemTree tree;
-    ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
-    PutEvents(FindMacro(kId), kVariant);
-    FindMacro(kId)->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
-    EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, tree.Find(u"Zeta")).status, MacroWrite::Written);
-    EXPECT_EQ(FilesIn(Mac()), std::vector<std::string>{"Zeta.mcf"});
-    EXPECT_TRUE(m_box.Texts().empty()) << (m_box.Texts().empty() ? "" : m_box.Texts().front());
-    ST_MACRO back;
-    ASSERT_TRUE(ReadMacroFile(Mac("Zeta.mcf"), &back));
-    EXPECT_EQ(SlotsOf(back), SlotsOf(kVariant));
   }
 }
 
