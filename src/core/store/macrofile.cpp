@@ -1079,11 +1079,13 @@ int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* sca
 }
 
 int LoadStoredMacroTree(IMacroTree* tree, BOOL subFolders) {
+  TakeInPendingMacroChanges();  // a picker offers the folder as it is now
   ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, FALSE, FALSE, MACRO_KIND_MACRO, TRUE};
   return EnumMacroFolder(GetMacroFolder(), TRUE, &scan);
 }
 
 int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders) {
+  TakeInPendingMacroChanges();
   ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, FALSE, FALSE, MACRO_KIND_BULLET, TRUE};
   return EnumBulletFolder(GetBulletDir(), TRUE, &scan);
 }

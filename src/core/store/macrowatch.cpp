@@ -10,6 +10,8 @@ namespace {
 std::unique_ptr<folders::FolderWatch> g_watch;
 std::function<void()> g_hook;
 bool g_takingIn = false;
+int g_holds = 0;
+bool g_heldChange = false;  // a change told while held
 
 }  // namespace
 
@@ -27,7 +29,14 @@ int MacroFolderWatchFd() { return g_watch ? g_watch->Fd() : -1; }
 bool TakeInPendingMacroChanges() {
   // A walk's own writes (a copy given its identifier) tell changes of their
   // own, which the next call reads.
-  if (!g_watch || g_takingIn || !g_watch->Drain()) return false;
+  if (!g_watch || g_takingIn) return false;
+  const bool told = g_watch->Drain() || (g_heldChange && g_holds == 0);
+  if (!told) return false;
+  if (g_holds > 0) {
+    g_heldChange = true;
+    return false;
+  }
+  g_heldChange = false;
   g_takingIn = true;
   const bool changed = TakeInMacroFolders();
   g_takingIn = false;
@@ -36,3 +45,9 @@ bool TakeInPendingMacroChanges() {
 }
 
 void SetMacroFoldersChangedHook(std::function<void()> hook) { g_hook = std::move(hook); }
+
+CMacroFolderHold::CMacroFolderHold() { ++g_holds; }
+
+CMacroFolderHold::~CMacroFolderHold() {
+  if (--g_holds == 0 && g_heldChange) TakeInPendingMacroChanges();
+}

@@ -25,3 +25,15 @@ int MacroFolderWatchFd();
 bool TakeInPendingMacroChanges();
 // Called after the stores took in a change (null: none).
 void SetMacroFoldersChangedHook(std::function<void()> hook);
+
+// While one lives, the program changes the folders itself (an import, a
+// rename, a delete of the editors), and what it told is not taken in
+// half-done: the notices are read and kept, and taken in once the last
+// hold ends.
+class CMacroFolderHold {
+ public:
+  CMacroFolderHold();
+  ~CMacroFolderHold();
+  CMacroFolderHold(const CMacroFolderHold&) = delete;
+  CMacroFolderHold& operator=(const CMacroFolderHold&) = delete;
+};

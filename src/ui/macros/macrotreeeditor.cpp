@@ -158,6 +158,7 @@ CMacroTreeEditor::CMacroTreeEditor(int nKind, CTreeCtrlEx& tree, CPopupDlg& owne
 HWND CMacroTreeEditor::OwnerHwnd() const { return m_owner.GetSafeHwnd(); }
 
 void CMacroTreeEditor::Load() {
+  TakeInPendingMacroChanges();  // what the system told comes first
   CMacroTreeView view(&m_tree);
   m_kind.loadTree(&view, m_bMacroDir, FALSE);
   // The folders changed on disk while the editor is open: it shows them
@@ -374,6 +375,7 @@ void CMacroTreeEditor::RenameItem() {
   // What the file system told comes first: the rename moves the file where
   // it is now.
   TakeInPendingMacroChanges();
+  CMacroFolderHold hold;  // its own move is no user's
   const HTREEITEM item = m_tree.GetSelectedItem();
   TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
   if (!info) return;
@@ -434,6 +436,7 @@ void CMacroTreeEditor::RenameItem() {
 }
 
 void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
+  CMacroFolderHold hold;  // its own changes of the folder are no user's
   const HTREEITEM item = m_tree.GetSelectedItem();
   const TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
   if (!info) return;
@@ -479,6 +482,7 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
 }
 
 HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
+  CMacroFolderHold hold;  // its own changes of the folder are no user's
   CQtExchangeUi ui(&m_owner);
   const std::string file = ui.ChooseOpenFile(m_kind.ext);
   if (file.empty()) return nullptr;
@@ -513,6 +517,7 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
 }
 
 void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
+  CMacroFolderHold hold;  // its own changes of the folder are no user's
   std::string chosen;
   if (!BrowseForFolder(&m_owner, chosen)) return;
   chosen = ResolveImportFolder(chosen);

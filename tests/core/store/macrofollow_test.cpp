@@ -210,12 +210,12 @@ TEST_F(MacroFollowTest, TheKeysCaptionFollowsTheFileAsTheUserMovesIt) {
     std::string home;  // where the macro then lives, when not `to`
   };
   const Step steps[] = {
-      {"a rename", Mac("Sub/Zeta.mcf"), Mac("Sub/Able.mcf"), u"Able"},
-      {"a move to the top", Mac("Sub/Able.mcf"), Mac("Able.mcf"), u"Able"},
-      {"a move into a new folder under another name", Mac("Able.mcf"), Mac("New/Baker.mcf"), u"Baker"},
+      {"a rename", Mac("Sub/Zeta.mcf"), Mac("Sub/Able.mcf"), u"Able", ""},
+      {"a move to the top", Mac("Sub/Able.mcf"), Mac("Able.mcf"), u"Able", ""},
+      {"a move into a new folder under another name", Mac("Able.mcf"), Mac("New/Baker.mcf"), u"Baker", ""},
       {"the folder renamed", Mac("New"), Mac("Newer"), u"Baker", Mac("Newer/Baker.mcf")},
-      {"the file moved out of the folders", Mac("Newer/Baker.mcf"), m_dir.dir() + "Baker.mcf", u"missing"},
-      {"the file moved back", m_dir.dir() + "Baker.mcf", Mac("Charlie.mcf"), u"Charlie"},
+      {"the file moved out of the folders", Mac("Newer/Baker.mcf"), m_dir.dir() + "Baker.mcf", u"missing", ""},
+      {"the file moved back", m_dir.dir() + "Baker.mcf", Mac("Charlie.mcf"), u"Charlie", ""},
   };
   for (const Step& s : steps) {
     fs::create_directories(fs::path(s.to).parent_path());
