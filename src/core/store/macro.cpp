@@ -9,6 +9,8 @@
 
 #include "base/strutil.h"
 #include "core/app/log.h"
+#include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
 #include "core/store/macroids.h"
 
 CMyList g_MacroList;
@@ -253,11 +255,20 @@ int InitBulletList() {
   return 1;
 }
 
-void FreeMacroList() { g_MacroList.RemoveAll(); }
-void FreeBulletList() { g_BulletList.RemoveAll(); }
+void FreeMacroList() {
+  g_MacroList.RemoveAll();
+  ForgetMacroHomes(MACRO_KIND_MACRO);
+}
+void FreeBulletList() {
+  g_BulletList.RemoveAll();
+  ForgetMacroHomes(MACRO_KIND_BULLET);
+}
 
 ST_MACRO* AddMacro(const ST_MACRO* rec) { return AddTo(g_MacroList, rec); }
-void RemoveMacro(DWORD id) { RemoveFrom(g_MacroList, id); }
+void RemoveMacro(DWORD id) {
+  RemoveFrom(g_MacroList, id);
+  ForgetMacroHome(MACRO_KIND_MACRO, id);
+}
 
 ST_MACRO* FindMacro(DWORD id) {
   ST_MACRO* m = FindIn(g_MacroList, id);
@@ -271,7 +282,10 @@ void ClearMacroBufferIds() { ClearBuffers(g_MacroList); }
 int GetMacroCount() { return static_cast<int>(g_MacroList.GetCount()); }
 
 ST_MACRO* AddBullet(const ST_MACRO* rec) { return AddTo(g_BulletList, rec); }
-void RemoveBullet(DWORD id) { RemoveFrom(g_BulletList, id); }
+void RemoveBullet(DWORD id) {
+  RemoveFrom(g_BulletList, id);
+  ForgetMacroHome(MACRO_KIND_BULLET, id);
+}
 
 ST_MACRO* FindBullet(DWORD id) {
   ST_MACRO* m = FindIn(g_BulletList, id);

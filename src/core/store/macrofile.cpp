@@ -75,9 +75,12 @@ std::string WithSlash(std::string path) {
 }
 
 // The directory entries of an open folder, sorted by name without regard to
-// case (ties by bytes), so that a walk gives the same order on every machine.
-std::vector<std::string> ListNames(int dirfd) {
+// case (ties by bytes), so that a walk gives the same order on every machine;
+// `types`, when given, gets the type each entry had in the folder (d_type,
+// DT_UNKNOWN where the file system does not tell).
+std::vector<std::string> ListNames(int dirfd, std::vector<unsigned char>* types = nullptr) {
   std::vector<std::string> names;
+  std::vector<unsigned char> typeOf;
   int fd = dup(dirfd);
   if (fd < 0) return names;
   DIR* d = fdopendir(fd);
@@ -88,23 +91,32 @@ std::vector<std::string> ListNames(int dirfd) {
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     names.emplace_back(e->d_name);
+    typeOf.push_back(e->d_type);
   }
   closedir(d);
   // Each name is lowered once, not at every comparison: an editor's opening
   // walks folders of hundreds of files.
-  std::vector<std::pair<std::string, std::string>> keyed;
+  struct Keyed {
+    std::string low, name;
+    unsigned char type;
+  };
+  std::vector<Keyed> keyed;
   keyed.reserve(names.size());
-  for (std::string& n : names) {
-    std::string low = n;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string low = names[i];
     for (char& c : low)
       if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
-    keyed.emplace_back(std::move(low), std::move(n));
+    keyed.push_back({std::move(low), std::move(names[i]), typeOf[i]});
   }
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    const int byCase = a.first.compare(b.first);
-    return byCase != 0 ? byCase < 0 : a.second < b.second;
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const int byCase = a.low.compare(b.low);
+    return byCase != 0 ? byCase < 0 : a.name < b.name;
   });
-  for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
+  if (types) types->clear();
+  for (size_t i = 0; i < keyed.size(); ++i) {
+    names[i] = std::move(keyed[i].name);
+    if (types) types->push_back(keyed[i].type);
+  }
   return names;
 }
 
@@ -880,14 +892,26 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
   // file's identifier and mouse codes, which an earlier read may have noted.
   const bool treeOnly = !scan->bStore && !scan->bNewId && !scan->bRename;
   int result = 1;
-  for (const std::string& name : ListNames(dfd)) {
+  std::vector<unsigned char> types;
+  const std::vector<std::string> names = ListNames(dfd, &types);
+  for (size_t at = 0; at < names.size(); ++at) {
+    const std::string& name = names[at];
     if (scan->pfnStop && scan->pfnStop()) {
       scan->bStopped = TRUE;
       break;
     }
+    scan->hParent = parent;
+    // An editor's tree takes the file of a stored macro from its home, as
+    // the stores last took the folders in (macrowatch.h), without a look at
+    // the file itself: its opening costs little more for many macros.
+    DWORD homed = 0;
+    if (treeOnly && scan->pTree && !scan->bStoredOnly && types[at] == DT_REG &&
+        IsMacroFileName(name, scan->nKind) && MacroAtHome(scan->nKind, folder + name, &homed)) {
+      scan->pTree->InsertItemFromFile(parent, FALSE, FALSE, std::string(), Title(name), homed, 0, 5);
+      continue;
+    }
     struct stat st{};
     if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    scan->hParent = parent;
     if (S_ISLNK(st.st_mode)) {
       // Never followed; a macro file or a sub-folder the walk would have
       // read is told.
@@ -1127,8 +1151,13 @@ void SettleTakenIn() {
   for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
     ForEachMacroHome(kind, [&](DWORD id, const MACRO_HOME& home) {
       if (home.met == g_walk.number) return;
+      // Still there but not read now (a file being written): kept. A file
+      // there that now carries another macro is another file.
       struct stat st {};
-      if (FindOfKind(kind, id) && lstat(home.path.c_str(), &st) == 0) return;
+      DWORD there = 0;
+      if (FindOfKind(kind, id) && lstat(home.path.c_str(), &st) == 0 &&
+          (!MacroAtHome(kind, home.path, &there) || there == id))
+        return;
       if (FindOfKind(kind, id)) {
         Log(StrFormat("Macro 0x%x left its store: its file is gone: %s", id, home.path.c_str()));
         if (kind == MACRO_KIND_BULLET) RemoveBullet(id);
@@ -1321,10 +1350,7 @@ int DeleteOne(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record
               void* treePtr) {
   auto* tree = static_cast<IMacroTree*>(treePtr);
   if (!item || !record || !tree) return 0;
-  if (record->nKind == TREE_KIND_LEAF) {
-    kind.remove(LeafRecordId(record));
-    ForgetMacroHome(kind.nKind, LeafRecordId(record));
-  }
+  if (record->nKind == TREE_KIND_LEAF) kind.remove(LeafRecordId(record));
   Trace(StrFormat("DeleteItem: %s", ToUtf8(text).c_str()));
   tree->DeleteItem(item);
   return 0;

@@ -12,8 +12,24 @@ namespace {
 
 std::mutex g_lock;
 std::unordered_map<DWORD, MACRO_HOME> g_homes[2];
+std::unordered_map<std::string, DWORD> g_byPath[2];  // home -> identifier
 
 std::unordered_map<DWORD, MACRO_HOME>& Homes(int kind) { return g_homes[kind == MACRO_KIND_BULLET ? 1 : 0]; }
+std::unordered_map<std::string, DWORD>& ByPath(int kind) { return g_byPath[kind == MACRO_KIND_BULLET ? 1 : 0]; }
+
+// Sets or drops the home of `id`, under the lock, both ways.
+void Place(int kind, DWORD id, const MACRO_HOME* home) {
+  auto& homes = Homes(kind);
+  auto& byPath = ByPath(kind);
+  if (const auto it = homes.find(id); it != homes.end()) {
+    const auto at = byPath.find(it->second.path);
+    if (at != byPath.end() && at->second == id) byPath.erase(at);
+    homes.erase(it);
+  }
+  if (!home) return;
+  homes[id] = *home;
+  byPath[home->path] = id;
+}
 
 }  // namespace
 
@@ -28,21 +44,37 @@ void SetMacroHome(int kind, DWORD id, const std::string& path) {
   struct stat st {};
   const bool there = lstat(path.c_str(), &st) == 0;
   std::lock_guard<std::mutex> hold(g_lock);
-  MACRO_HOME& home = Homes(kind)[id];
+  MACRO_HOME home;
+  if (const auto it = Homes(kind).find(id); it != Homes(kind).end()) home = it->second;
   home.path = path;
   home.dev = there ? st.st_dev : 0;
   home.ino = there ? st.st_ino : 0;
   home.titleMatched = true;  // the program writes a macro under its name
+  Place(kind, id, &home);
 }
 
 void ForgetMacroHome(int kind, DWORD id) {
   std::lock_guard<std::mutex> hold(g_lock);
-  Homes(kind).erase(id);
+  Place(kind, id, nullptr);
+}
+
+void ForgetMacroHomes(int kind) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  Homes(kind).clear();
+  ByPath(kind).clear();
 }
 
 void ForgetMacroHomes() {
+  ForgetMacroHomes(MACRO_KIND_MACRO);
+  ForgetMacroHomes(MACRO_KIND_BULLET);
+}
+
+bool MacroAtHome(int kind, const std::string& path, DWORD* id) {
   std::lock_guard<std::mutex> hold(g_lock);
-  for (auto& homes : g_homes) homes.clear();
+  const auto it = ByPath(kind).find(path);
+  if (it == ByPath(kind).end()) return false;
+  if (id) *id = it->second;
+  return true;
 }
 
 bool FindMacroHome(int kind, DWORD id, MACRO_HOME* home) {
@@ -56,7 +88,7 @@ bool FindMacroHome(int kind, DWORD id, MACRO_HOME* home) {
 
 void PutMacroHome(int kind, DWORD id, const MACRO_HOME& home) {
   std::lock_guard<std::mutex> hold(g_lock);
-  Homes(kind)[id] = home;
+  Place(kind, id, &home);
 }
 
 void ForEachMacroHome(int kind, const std::function<void(DWORD id, const MACRO_HOME& home)>& fn) {

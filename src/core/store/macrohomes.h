@@ -32,9 +32,14 @@ std::string MacroHomeOf(int kind, DWORD id);
 // Sets the home after a write or a move made by the program: `path` and the
 // file there now.
 void SetMacroHome(int kind, DWORD id, const std::string& path);
+// A record that leaves its store leaves its home (macro.h's removals).
 void ForgetMacroHome(int kind, DWORD id);
-// Forgets every home, as a start knows none.
+// Forgets every home of a kind, or of both, as a start knows none.
+void ForgetMacroHomes(int kind);
 void ForgetMacroHomes();
+// The stored macro whose home is `path`, as the stores last took the
+// folders in: false when it is no home.
+bool MacroAtHome(int kind, const std::string& path, DWORD* id);
 
 // For the walks: a copy of the home (false when none), a home to put, and
 // every home of a kind.

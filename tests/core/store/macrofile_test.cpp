@@ -270,10 +270,13 @@ TEST_F(MacroFolderTest, TreeWithoutStoreKeepsIdentifiers) {
   EXPECT_EQ(tree.Get(tree.Find(u"d"))->data.dwData, 0x17u);
 }
 
-// The editor's tree is the macro folder as it is when the editor opens, the
-// same as a tree read afresh, whatever changed on disk since the files were
-// last read; the mouse events allowed are those configured at that opening.
+// The editor's tree is the macro folder as it is when the editor opens, once
+// the stores took in what changed (as the program does when the system
+// tells a change), the same as a tree read afresh, whatever changed on disk
+// since the files were last read; the mouse events allowed are those
+// configured at that opening.
 TEST_F(MacroFolderTest, AnEditorTreeShowsTheFolderAsItIsWhenItOpens) {
+  gVar.Opt.MacroDir = 1;
   gVar.Opt.MacroHasMsKey = 0x01;
   Put("Mac/sub/left.mcf", MakeMacro(u"left", 0x31, {MakeMacroEvent(240, 1, 1)}));
   Put("Mac/sub/right.mcf", MakeMacro(u"right", 0x32, {MakeMacroEvent(241, 1, 1)}));
@@ -282,6 +285,7 @@ TEST_F(MacroFolderTest, AnEditorTreeShowsTheFolderAsItIsWhenItOpens) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   LoadMacroTree(nullptr, TRUE, TRUE);
   auto editorTree = [] {
+    TakeInMacroFolders();
     CMemTree tree;
     LoadMacroTree(&tree, TRUE, FALSE);
     std::string ids;
