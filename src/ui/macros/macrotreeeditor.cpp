@@ -180,11 +180,46 @@ void CMacroTreeEditor::Reload() {
     static_cast<std::vector<HTREEITEM>*>(user)->push_back(h);
     return 0;
   }, &all, TRUE);
-  for (HTREEITEM h : all)
-    if (const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h); info && info->nKind == TREE_KIND_FOLDER && info->bExpanded)
-      open.push_back(ItemPlace(h));
+  // What lives in the tree alone stays: a macro made and not saved yet
+  // (no home; AutoSaveMacro off) and a folder nothing was written into.
+  struct Kept {
+    std::string parent;  // the place of its folder, empty for the top
+    std::u16string text;
+    DWORD id;
+    bool folder;
+  };
+  std::vector<Kept> kept;
+  for (HTREEITEM h : all) {
+    const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h);
+    if (!info) continue;
+    if (info->nKind == TREE_KIND_FOLDER && info->bExpanded) open.push_back(ItemPlace(h));
+    const HTREEITEM up = m_tree.GetParentItem(h);
+    const std::string parent = up && up != TVI_ROOT ? ItemPlace(up) : std::string();
+    std::string path;
+    if (info->nKind == TREE_KIND_LEAF && RecordOf(h) && MacroHomeOf(m_kind.nKind, LeafRecordId(info)).empty())
+      kept.push_back({parent, m_tree.GetItemText(h), LeafRecordId(info), false});
+    else if (info->nKind == TREE_KIND_FOLDER && ItemPath(h, path) && !PathTaken(path))
+      kept.push_back({parent, m_tree.GetItemText(h), 0, true});
+  }
+  // A folder before what is inside it.
+  std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    const auto depth = [](const Kept& k) { return k.parent.empty() ? 0 : 1 + std::count(k.parent.begin(), k.parent.end(), '/'); };
+    return depth(a) < depth(b);
+  });
   m_tree.DeleteAllItems();
   Load();
+  for (const Kept& k : kept) {
+    HTREEITEM parent = TVI_ROOT;
+    std::vector<HTREEITEM> folders;
+    m_tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO* info, const std::u16string&, void* user) {
+      if (info && info->nKind == TREE_KIND_FOLDER) static_cast<std::vector<HTREEITEM>*>(user)->push_back(h);
+      return 0;
+    }, &folders, TRUE);
+    for (HTREEITEM f : folders)
+      if (!k.parent.empty() && ItemPlace(f) == k.parent) parent = f;
+    if (k.parent.empty() || parent != TVI_ROOT)
+      m_tree.InsertItem(parent, FALSE, k.folder ? TRUE : FALSE, nullptr, FALSE, k.text, k.id, 0, 5);
+  }
   all.clear();
   m_tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO*, const std::u16string&, void* user) {
     static_cast<std::vector<HTREEITEM>*>(user)->push_back(h);

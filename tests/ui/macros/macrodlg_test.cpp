@@ -1604,6 +1604,43 @@ TEST_F(MacroEditorTest, WithoutAutoSaveTheSaveButtonWritesTheChanges) {
   EXPECT_EQ(ReadFile("Later.mcf").LoopCount, 1);
 }
 
+// The folder changed on disk while the editor is open (a file dropped in by
+// the user's file manager): the tree shows the new file, and what lives in
+// the tree alone stays, a macro not saved yet (AutoSaveMacro off) selected
+// as it was and a folder nothing was written into; the save writes the
+// macro afterwards.
+TEST_F(MacroEditorTest, AFileDroppedInWhileTheEditorIsOpenShowsAndWhatIsNotSavedYetStays) {
+  StartEditorHost("AutoSaveMacro=0");
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    m_boxes->Text("Box");
+    EmptyMenu(ed, 1);  // new folder
+    ASSERT_NE(Find(tree, u"Box"), nullptr);
+    tree.SelectItem(nullptr);
+    m_boxes->Text("Later");
+    Click(ed->NewButton());
+    Settle(ed);
+    ASSERT_NE(Find(tree, u"Later"), nullptr);
+    ASSERT_FALSE(Exists("Later.mcf"));
+    const DWORD later = tree.GetItemInfo(Find(tree, u"Later"))->dwData;
+
+    ST_MACRO dropped{};
+    NewMacroRecord(u"Dropped", &dropped);
+    BYTE image[MACRO_RECORD_SIZE];
+    EncodeMacroFile(&dropped, image);
+    std::filesystem::create_directories(GetMacroFolder());
+    std::ofstream(GetMacroFolder() + "/Dropped.mcf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image), sizeof image);
+    ASSERT_TRUE(PumpUntil([&] { return Find(tree, u"Dropped") != nullptr; }, 0, "the tree shows the dropped file"));
+    EXPECT_NE(Find(tree, u"Box"), nullptr);
+    ASSERT_NE(Find(tree, u"Later"), nullptr);
+    EXPECT_EQ(tree.GetItemInfo(Find(tree, u"Later"))->dwData, later);
+    EXPECT_EQ(tree.GetSelectedItem(), Find(tree, u"Later"));
+    Click(ed->SaveButton());
+    EXPECT_TRUE(Exists("Later.mcf"));
+  });
+}
+
 // A file whose extension only begins with the macro extension, an editor's
 // backup "x.mcf~" or an older copy "x.mcfold" beside x.mcf, is no macro file:
 // the start loads x.mcf alone, editing and deleting its item touch x.mcf only,
