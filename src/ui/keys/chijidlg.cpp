@@ -14,6 +14,7 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
+#include "ui/common/macrofollow.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/colorbtndlg.h"
@@ -192,10 +193,15 @@ BOOL ChijiDlg::OnInitDialog() {
     m_pSpeedEdit->hide();
     for (CPngBtn* b : {&m_btnPage[0], &m_btnPage[1], &m_btnScope0, &m_btnScope1, &m_btnScope2}) b->hide();
   }
-  {
+  auto loadBullets = [this] {
     CMacroTreeView view(&m_treeBullet);
     LoadStoredBulletTree(&view, gVar.Opt.MacroDir);
-  }
+  };
+  loadBullets();
+  // The recoil folder changed on disk while the dialog is open: its list
+  // offers the recoil macros as they now are.
+  connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this,
+          [this, loadBullets] { RefillPickerTree(m_treeBullet, loadBullets); });
   InitGunRecords(m_Guns);
   FilterAllKeys();
   if (!GetCurProfile()) return TRUE;

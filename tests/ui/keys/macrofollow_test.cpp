@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/exchange/bkm.h"
+#include "core/keys/mousegun.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
+#include "ui/keys/chijidlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
 #include "ui/macros/macrotreeview.h"
@@ -155,6 +157,32 @@ TEST_F(MacroFollowTest, ACopyMadeWhileTheProgramRunsNeverTakesTheKeysMacro) {
   EXPECT_EQ(Caption(), CaptionOf(u"M11"));
   ASSERT_NE(FindMacro(kId), nullptr);
   EXPECT_EQ(FindMacro(kId)->Events[0].wCode, 'A');
+}
+
+// A recoil macro copied into the recoil folder while the gun dialog is open
+// on its recoil-macro page: the dialog's list offers it at once, next to
+// its original, which keeps the selection.
+TEST_F(MacroFollowTest, TheGunDialogsRecoilListOffersAFileCopiedInWhileItIsOpen) {
+  Start("", [] {
+    ST_MACRO b{};
+    NewBulletRecord(u"Spray", &b, 2, 20, 30, 240, 0x0300, 0);
+    b.dwId = 0x0202;
+    ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/Spray.mcb", 0), 1);
+  });
+  ChijiDlg d(panel);
+  d.m_KeyInfo = PackGunMsKey(ST_GUN{2, 1, 40, 30, 0x0202, 0x777777}, true);
+  std::vector<std::u16string> offered;
+  QTimer::singleShot(50, &d, [&] {
+    d.m_treeBullet.SelectByData(0x0202);
+    fs::copy_file(GetBulletDir() + "/Spray.mcb", GetBulletDir() + "/Spray again.mcb");
+    EXPECT_TRUE(PumpUntil([&] { return d.m_treeBullet.GetCount() == 2; }, 0, "the list offers the copy"));
+    offered = TopNames(d.m_treeBullet);
+    const HTREEITEM sel = d.m_treeBullet.GetSelectedItem();
+    EXPECT_EQ(sel ? LeafRecordId(d.m_treeBullet.GetItemInfo(sel)) : 0, 0x0202u);
+    Click(d.CloseButton());
+  });
+  d.DoModal();
+  EXPECT_EQ(offered, (std::vector<std::u16string>{u"Spray again", u"Spray"}));  // in the folder's order
 }
 
 }  // namespace
