@@ -16,6 +16,7 @@
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
 #include "platform/qt/keytranslate.h"
+#include "ui/common/macrofollow.h"
 #include "ui/common/msgdlg.h"
 #include "ui/controls/appfont.h"
 #include "ui/controls/menuex.h"
@@ -45,6 +46,9 @@ BOOL CGestDlg::Create(int templateId, QWidget* parent) {
   CDevPanel::Create(templateId, parent);
   installEventFilter(this);
   LoadSkin();
+  // The folders changed on disk while the panel is shown: the function button
+  // names the selected gesture's macro as it now is.
+  connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this, [this] { LoadFromProfile(nullptr); });
   return TRUE;
 }
 

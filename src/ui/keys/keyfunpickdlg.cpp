@@ -115,10 +115,12 @@ BOOL CKeyFunPickDlg::OnInitDialog() {
     SelectPage(KFP_MACRO);
   }
   m_strTitle = g_Text.tc_kb(3) + GetKeyFunctionText(m_Result);
-  // The folders changed on disk while the picker is open: its title and its
-  // macro list name the macros as they now are.
+  // The folders changed on disk while the picker is open: its title (also the
+  // name the desktop lists it under) and its macro list name the macros as
+  // they now are.
   connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this, [this] {
     m_strTitle = g_Text.tc_kb(3) + GetKeyFunctionText(m_Result);
+    RetitleWindow();
     if (m_tree.GetCount() != 0) RefillPickerTree(m_tree, [this] { ScanMacroFolder(&m_tree); });
     update();
   });

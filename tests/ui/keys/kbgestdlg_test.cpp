@@ -9,6 +9,7 @@
 
 #include <QScreen>
 #include <QTest>
+#include <filesystem>
 #include <unistd.h>
 
 #include "core/keys/kbgest.h"
@@ -138,6 +139,40 @@ TEST_F(KbGesture, AMacroPastTheKeyboardsBuffersIsRefusedOnAGestureAsOnAKey) {
   EXPECT_EQ(watch.m_texts.size(), 1u);
   EXPECT_EQ(Gesture(2).dwMacroId, 0x403u);
   EXPECT_EQ(Gesture(2).dwMatrixInx, before.dwMatrixInx);
+}
+
+// The macro of the selected gesture renamed, moved out of the folders and
+// moved back under another name with the file manager while the panel is
+// shown: the function button names it as the folder now holds it, without a
+// click, and shows it missing while it is out.
+TEST_F(KbGesture, TheFunctionButtonFollowsTheGesturesMacroFileWhileThePanelIsShown) {
+  macros = {Macro(0x321, u"burst")};
+  StartPanel();
+  ClickGesture(2);
+  picker.Next([](CKeyFunPickDlg* d) {
+    d->MacroTree().SelectItem(d->MacroTree().GetRootItem());
+    Press(d, d->OkButton());
+  });
+  PickMenu(0x05000000);
+  ASSERT_EQ(Gesture(2).dwMacroId, 0x321u);
+  const std::string in = GetMacroFolder() + "/", out = GetMacroFolder() + "-aside.mcf";
+  const std::u16string named = g_Text.tc_mac_def() + u" - ";
+  ASSERT_EQ(gest->FunctionButton().GetText(), named + u"burst");
+  const struct {
+    const char* what;
+    std::string from, to;
+    std::u16string shown;
+  } steps[] = {
+      {"renamed", in + "burst.mcf", in + "volley.mcf", named + u"volley"},
+      {"moved out of the folders", in + "volley.mcf", out, named + u"missing"},
+      {"moved back under another name", out, in + "salvo.mcf", named + u"salvo"},
+  };
+  for (const auto& s : steps) {
+    std::filesystem::rename(s.from, s.to);
+    EXPECT_TRUE(PumpUntil([&] { return gest->FunctionButton().GetText() == s.shown; }, 0, s.what))
+        << ToUtf8(gest->FunctionButton().GetText());
+  }
+  EXPECT_EQ(gest->GetSelectedGesture(), 2);
 }
 
 // The menu the popup library shows on the X server, as tall as it draws its

@@ -3,6 +3,8 @@
 // key-function picker; a captured combination, a macro, a media function and
 // the default each reach the profile and, after Apply, the keyboard's key
 // matrix; one macro past what the keyboard holds is refused with a message.
+#include <filesystem>
+
 #include "support/hexbytes.h"
 #include "core/store/macrorules.h"
 #include "ui/keys/kbfixture.h"
@@ -391,6 +393,31 @@ TEST_F(KbKeys, KeysWhoseMacroFindsNoBufferAreSentWithoutFunctionAndNamedAtApply)
   const std::vector<std::string> told = boxes.Texts();
   EXPECT_EQ(std::count(told.begin(), told.end(), ToUtf8(filled(filled(text, u"%1", u"10"), u"%2", list))), 1)
       << testing::PrintToString(told);
+}
+
+// The picker open on a key that plays a macro while the user renames the
+// macro's file with the file manager: its caption, the name the desktop lists
+// the window under and its macro page name the file as it is now.
+TEST_F(KbKeys, ThePickerOpenOnAKeyNamesItsMacroAsTheFileIsRenamed) {
+  macros = {Macro(0x321, u"burst")};
+  Start();
+  KeyMode();
+  PickMacro('W', 0x321);
+  ASSERT_EQ(Key('W').dwMacroId, 0x321u);
+  const std::u16string caption = g_Text.tc_kb(3) + g_Text.tc_mac_def() + u" - volley";
+  Pick('W', [&](CKeyFunPickDlg* d) {
+    Press(d, d->Tab(2));
+    const auto listed = [d] { return ToUtf8(d->windowTitle().toStdU16String()); };
+    EXPECT_EQ(listed(), ToUtf8(g_Text.tc_kb(3) + g_Text.tc_mac_def() + u" - burst"));
+    std::filesystem::rename(GetMacroFolder() + "/burst.mcf", GetMacroFolder() + "/volley.mcf");
+    EXPECT_TRUE(PumpUntil([&] { return d->Title() == caption; }, 0, "the caption names the file"))
+        << ToUtf8(d->Title());
+    EXPECT_EQ(listed(), ToUtf8(caption)) << "the window's name";
+    CTreeCtrlEx& tree = d->MacroTree();
+    EXPECT_EQ(tree.GetCount(), 1u);
+    EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), u"volley");
+    Press(d, d->CancelButton());
+  });
 }
 
 }  // namespace
