@@ -121,7 +121,8 @@ BOOL CKeyFunPickDlg::OnInitDialog() {
   connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this, [this] {
     m_strTitle = g_Text.tc_kb(3) + GetKeyFunctionText(m_Result);
     RetitleWindow();
-    if (m_tree.GetCount() != 0) RefillPickerTree(m_tree, [this] { ScanMacroFolder(&m_tree); });
+    // The list once filled or shown; an empty one is filled when its page opens.
+    if (m_tree.GetCount() != 0 || m_nPage == KFP_MACRO) RefillPickerTree(m_tree, [this] { ScanMacroFolder(&m_tree); });
     update();
   });
   FilterAllKeys();

@@ -420,5 +420,27 @@ TEST_F(KbKeys, ThePickerOpenOnAKeyNamesItsMacroAsTheFileIsRenamed) {
   });
 }
 
+// The picker's macro page shown empty, no macro folder made yet, while the
+// user moves a macro file into a new macro folder: the page offers it.
+TEST_F(KbKeys, ThePickersEmptyMacroPageOffersAFileMovedIntoTheFolder) {
+  Start();
+  KeyMode();
+  const std::string aside = GetMacroFolder() + "-drop.mcf";
+  Pick('W', [&](CKeyFunPickDlg* d) {
+    Press(d, d->Tab(2));
+    CTreeCtrlEx& tree = d->MacroTree();
+    EXPECT_EQ(tree.GetCount(), 0u);
+    BYTE image[MACRO_RECORD_SIZE];
+    const ST_MACRO m = Macro(0x321, u"burst");
+    EncodeMacroFile(&m, image);
+    EXPECT_EQ(MyWriteFile(aside, image, sizeof image), 1);
+    std::filesystem::create_directories(GetMacroFolder());
+    std::filesystem::rename(aside, GetMacroFolder() + "/drop.mcf");
+    EXPECT_TRUE(PumpUntil([&] { return tree.GetCount() == 1; }, 0, "the page offers the file"));
+    if (tree.GetRootItem()) EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), u"drop");
+    Press(d, d->CancelButton());
+  });
+}
+
 }  // namespace
 }  // namespace mwtest
