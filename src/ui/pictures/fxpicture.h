@@ -16,8 +16,12 @@
 // pixels differ from the frame before it; a step that changes no pixel asks
 // for none. A rebuilt frame repaints the whole picture.
 //
-// The timer runs only while it has something to do: a record with a period
-// (at least 10 ms), the picture visible (its page shown, its window in sight
+// The record steps at its period (at least 10 ms), but a frame is painted at
+// most every FX_FRAME_MIN_MS (fxpace.h): each tick of the timer takes the
+// record through the steps that fell due since the last and paints the one
+// frame of where the effect then stands, so the animation keeps its speed.
+// The timer runs only while it has something to do: a record with a period,
+// the picture visible (its page shown, its window in sight
 // as windowsight tells it) and the pause flag clear. Otherwise it is
 // stopped, and the preview resumes from the same state when it may run
 // again; a record handed over meanwhile is taken then, and its first frame
@@ -31,11 +35,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/types.h"
+#include "core/lighting/fxpace.h"
 #include "core/lighting/fxrandom.h"
 #include "core/lighting/fxtint.h"
 #include "core/lighting/mseffect.h"
@@ -71,11 +77,24 @@ class CFxPicture : public CDevPanel {
   void SetEffect(const MsFxHeader* record);
 
   // ---- For tests and benchmarks ----
-  // One tick of the timer: a step of the record and its frame.
+  // One step of the record and its frame.
   void OnPreviewTimer();
+  // One tick of the timer: the steps due by the clock, then one frame when
+  // there was any.
+  void OnFrameTimer();
+  // The clock of the steps, in ms (a monotonic clock unless a test gives
+  // another); takes effect when the timer next starts.
+  using Clock = std::function<int64_t()>;
+  void SetClock(Clock clock) { m_clock = std::move(clock); }
   bool IsPreviewRunning() const { return m_timer.isActive(); }
-  // The running timer's interval in ms; 0 when it is stopped.
+  // The period the running preview steps at, in ms; 0 when it is stopped.
   int PreviewInterval() const { return m_timer.isActive() ? m_nInterval : 0; }
+  // The running timer's interval, between two frames, in ms; 0 when it is
+  // stopped.
+  int FrameInterval() const { return m_timer.isActive() ? m_nFrameInterval : 0; }
+  // Frames painted by the timer and the steps they took, since creation.
+  int64_t TimerFrames() const { return m_nTimerFrames; }
+  int64_t TimerSteps() const { return m_nTimerSteps; }
   FxRandom& Random() { return m_rng; }
   // The image the next paint copies.
   const QImage& Frame() const { return m_frame; }
@@ -151,7 +170,11 @@ class CFxPicture : public CDevPanel {
   std::optional<MsEffectRecord> m_pending;  // handed over while it could not run
   FxRandom m_rng;
   QBasicTimer m_timer;
-  int m_nInterval = 0;
+  int m_nInterval = 0;       // the step period
+  int m_nFrameInterval = 0;  // the timer's
+  FxPace m_pace;
+  Clock m_clock;
+  int64_t m_nTimerFrames = 0, m_nTimerSteps = 0;
   bool m_bUnmapped = false;  // hidden by the window system
   QPointer<QWidget> m_watched;  // the top-level window whose sight is watched
   QObject* m_sightWatch = nullptr;  // owns that watch
