@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-int FxFrameInterval(int period, int minPeriod) { return std::max({period, minPeriod, FX_FRAME_MIN_MS}); }
+int FxFrameInterval(int period, int minPeriod, int leastFrame) { return std::max({period, minPeriod, leastFrame}); }
 
 void FxPace::Start(int64_t nowMs, int period) {
   m_period = std::max(period, 1);

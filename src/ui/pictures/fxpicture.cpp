@@ -1,6 +1,7 @@
 #include "ui/pictures/fxpicture.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,11 @@
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
 #include "ui/controls/windowsight.h"
+
+int PreviewLeastFrameMs() {
+  static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  return wayland ? FX_FRAME_MIN_MS_WHOLE_COPY : FX_FRAME_MIN_MS;
+}
 
 CFxPicture::CFxPicture() {
   // The paint covers the whole panel: no background erase.
@@ -255,7 +261,7 @@ void CFxPicture::UpdateTimer() {
     const int interval = std::max(period, FX_MIN_PERIOD_MS);
     if (!m_timer.isActive() || interval != m_nInterval) {
       m_nInterval = interval;
-      m_nFrameInterval = FxFrameInterval(period, FX_MIN_PERIOD_MS);
+      m_nFrameInterval = FxFrameInterval(period, FX_MIN_PERIOD_MS, PreviewLeastFrameMs());
       m_pace.Start(m_clock(), interval);
       m_timer.start(m_nFrameInterval, this);
     }

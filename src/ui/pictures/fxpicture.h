@@ -17,9 +17,10 @@
 // for none. A rebuilt frame repaints the whole picture.
 //
 // The record steps at its period (at least 10 ms), but a frame is painted at
-// most every FX_FRAME_MIN_MS (fxpace.h): each tick of the timer takes the
-// record through the steps that fell due since the last and paints the one
-// frame of where the effect then stands, so the animation keeps its speed.
+// most every PreviewLeastFrameMs() (fxpace.h): each tick of the timer takes
+// the record through the steps that fell due since the last and paints the
+// one frame of where the effect then stands, so the animation keeps its
+// speed.
 // The timer runs only while it has something to do: a record with a period,
 // the picture visible (its page shown, its window in sight
 // as windowsight tells it) and the pause flag clear. Otherwise it is
@@ -46,6 +47,14 @@
 #include "core/lighting/fxtint.h"
 #include "core/lighting/mseffect.h"
 #include "ui/common/devpanel.h"
+
+// The least time between two frames of a lighting preview on the window
+// system the program runs on. Under Wayland each frame of a window costs the
+// program a copy of the whole window into a new buffer (Qt's shared-memory
+// buffers: the compositor keeps the one it shows until the next arrives) and
+// several more wake-ups than under X11, so frames come half as often there:
+// FX_FRAME_MIN_MS_WHOLE_COPY, elsewhere FX_FRAME_MIN_MS.
+int PreviewLeastFrameMs();
 
 // The preview timer of the mouse and pad pictures.
 constexpr UINT IDT_FX_PREVIEW = 800;
