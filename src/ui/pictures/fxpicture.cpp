@@ -1,14 +1,12 @@
 #include "ui/pictures/fxpicture.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QTimerEvent>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -18,18 +16,9 @@
 #include "ui/controls/uidraw.h"
 #include "ui/controls/windowsight.h"
 
-int PreviewLeastFrameMs() {
-  static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-  return wayland ? FX_FRAME_MIN_MS_WHOLE_COPY : FX_FRAME_MIN_MS;
-}
-
 CFxPicture::CFxPicture() {
   // The paint covers the whole panel: no background erase.
   setAttribute(Qt::WA_OpaquePaintEvent);
-  m_clock = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  };
 }
 
 CFxPicture::~CFxPicture() { m_timer.stop(); }

@@ -17,7 +17,7 @@
 // for none. A rebuilt frame repaints the whole picture.
 //
 // The record steps at its period (at least 10 ms), but a frame is painted at
-// most every PreviewLeastFrameMs() (fxpace.h): each tick of the timer takes
+// most every PreviewLeastFrameMs() (previewpace.h): each tick of the timer takes
 // the record through the steps that fell due since the last and paints the
 // one frame of where the effect then stands, so the animation keeps its
 // speed.
@@ -36,7 +36,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,14 +46,7 @@
 #include "core/lighting/fxtint.h"
 #include "core/lighting/mseffect.h"
 #include "ui/common/devpanel.h"
-
-// The least time between two frames of a lighting preview on the window
-// system the program runs on. Under Wayland each frame of a window costs the
-// program a copy of the whole window into a new buffer (Qt's shared-memory
-// buffers: the compositor keeps the one it shows until the next arrives) and
-// several more wake-ups than under X11, so frames come half as often there:
-// FX_FRAME_MIN_MS_WHOLE_COPY, elsewhere FX_FRAME_MIN_MS.
-int PreviewLeastFrameMs();
+#include "ui/pictures/previewpace.h"
 
 // The preview timer of the mouse and pad pictures.
 constexpr UINT IDT_FX_PREVIEW = 800;
@@ -91,10 +83,9 @@ class CFxPicture : public CDevPanel {
   // One tick of the timer: the steps due by the clock, then one frame when
   // there was any.
   void OnFrameTimer();
-  // The clock of the steps, in ms (a monotonic clock unless a test gives
-  // another); takes effect when the timer next starts.
-  using Clock = std::function<int64_t()>;
-  void SetClock(Clock clock) { m_clock = std::move(clock); }
+  // The clock the steps are counted by (a monotonic clock unless a test
+  // gives another before it hands over a record).
+  void SetClock(PreviewClock clock) { m_clock = std::move(clock); }
   bool IsPreviewRunning() const { return m_timer.isActive(); }
   // The period the running preview steps at, in ms; 0 when it is stopped.
   int PreviewInterval() const { return m_timer.isActive() ? m_nInterval : 0; }
@@ -182,7 +173,7 @@ class CFxPicture : public CDevPanel {
   int m_nInterval = 0;       // the step period
   int m_nFrameInterval = 0;  // the timer's
   FxPace m_pace;
-  Clock m_clock;
+  PreviewClock m_clock = PreviewNowMs;
   int64_t m_nTimerFrames = 0, m_nTimerSteps = 0;
   bool m_bUnmapped = false;  // hidden by the window system
   QPointer<QWidget> m_watched;  // the top-level window whose sight is watched
