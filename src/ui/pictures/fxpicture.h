@@ -16,14 +16,13 @@
 // pixels differ from the frame before it; a step that changes no pixel asks
 // for none. A rebuilt frame repaints the whole picture.
 //
-// The record steps at its period (at least 10 ms), but a frame is painted at
-// most every PreviewLeastFrameMs() (previewpace.h): each tick of the timer takes
-// the record through the steps that fell due since the last and paints the
-// one frame of where the effect then stands, so the animation keeps its
-// speed.
-// The timer runs only while it has something to do: a record with a period,
-// the picture visible (its page shown, its window in sight
-// as windowsight tells it) and the pause flag clear. Otherwise it is
+// The record steps at its period (at least 10 ms), but a frame is painted
+// at most every PreviewLeastFrameMs() (previewpace.h): each tick of the
+// timer takes the record through the steps that fell due since the last and
+// paints the one frame of where the effect then stands, so the animation
+// keeps its speed. The timer runs only while it has something to do: a
+// record with a period, the picture visible (its page shown, its window in
+// sight as windowsight tells it) and the pause flag clear. Otherwise it is
 // stopped, and the preview resumes from the same state when it may run
 // again; a record handed over meanwhile is taken then, and its first frame
 // drawn at once.

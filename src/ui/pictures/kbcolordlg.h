@@ -87,9 +87,9 @@ class CKBColorDlg : public CDevPanel {
   void SetKeyCount(int n);
   BOOL IsReactive() const { return m_fx.m_bReactive; }
   bool IsTimerRunning() const { return m_timer.isActive(); }
-  // The period the preview steps at, in ms; the time between two of its
-  // frames (previewpace.h).
+  // The period the preview steps at, in ms.
   int TimerInterval() const { return m_nPeriod; }
+  // The time between two of its frames, in ms (previewpace.h).
   int FrameInterval() const { return m_timer.interval(); }
   // One tick of the timer: the steps due by the clock, then one repaint
   // when any of them changed the picture.
