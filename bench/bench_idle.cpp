@@ -90,9 +90,10 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Starts `args` with `env` added to none, standard output to /dev/null and
-// standard error to `err`; `fd3`, when not -1, becomes its descriptor 3.
+// standard error to `err`; `fd3`, when not -1, becomes its descriptor 3; in
+// the folder `dir` when one is given.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& err,
-            int fd3 = -1) {
+            int fd3 = -1, const std::string& dir = {}) {
   std::vector<std::string> all = env;
   if (const char* p = getenv("PATH")) all.push_back(std::string("PATH=") + p);
   std::vector<char*> envp, argv;
@@ -107,6 +108,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd3 >= 0) posix_spawn_file_actions_adddup2(&fa, fd3, 3);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, a[0].c_str(), &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
@@ -261,7 +263,10 @@ class WaylandDesktop : public Desktop {
     int waiter = -1;
     if (std::sscanf(line.c_str(), "%d %4095s %255s", &waiter, runtime, socket) != 3)
       Fail("weston did not start; see " + dir + "/weston.txt");
+    // Ended first on a failure: the script stops the compositor once its
+    // command has ended.
     m_waiter = waiter;
+    g_keepers.push_back(m_waiter);
     m_runtime = runtime;
     m_socket = m_runtime + "/" + socket;
     // The compositor: the script's child that is not the waiting shell.
@@ -288,11 +293,9 @@ class WaylandDesktop : public Desktop {
     const std::string shots = m_dir + "/shots";
     fs::remove_all(shots);
     fs::create_directories(shots);
-    const std::string here = fs::current_path().string();
-    fs::current_path(shots);
+    // It writes the shot into the folder it runs in.
     const pid_t pid = Spawn({"weston-screenshooter"}, {"XDG_RUNTIME_DIR=" + m_runtime, "WAYLAND_DISPLAY=" + m_socket},
-                            m_dir + "/screenshooter.txt");
-    fs::current_path(here);
+                            m_dir + "/screenshooter.txt", -1, shots);
     if (WaitExit(pid, 60s) != 0) Fail("no screenshot; see " + m_dir + "/screenshooter.txt");
     for (const auto& e : fs::directory_iterator(shots)) {
       const QImage img = QImage(QString::fromStdString(e.path().string())).convertToFormat(QImage::Format_RGB32);
@@ -309,6 +312,7 @@ class WaylandDesktop : public Desktop {
 
   void Stop() override {
     if (m_waiter > 0) kill(m_waiter, SIGTERM);
+    Forget(m_waiter);
     if (m_script > 0 && WaitExit(m_script, 30s) < 0) Fail("scripts/with-weston did not end");
     Forget(m_script);
     m_script = m_waiter = m_weston = -1;
