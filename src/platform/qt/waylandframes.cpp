@@ -34,11 +34,19 @@ void* Wayland(const char* name) {
   return lib ? dlsym(lib, name) : nullptr;
 }
 
-// True when the call comes from Qt's Wayland client library.
+// True when the call comes from Qt's Wayland client library. Qt asks from
+// one place for every frame of every window: the answer for the last caller
+// is kept (per thread), so a frame costs no search of the loaded libraries.
 bool FromQtWayland(const void* caller) {
+  thread_local const void* lastCaller = nullptr;
+  thread_local bool lastAnswer = false;
+  if (caller == lastCaller) return lastAnswer;
   Dl_info info{};
-  return dladdr(caller, &info) != 0 && info.dli_fname != nullptr &&
-         std::strstr(info.dli_fname, "libQt6WaylandClient") != nullptr;
+  const bool fromQt = dladdr(caller, &info) != 0 && info.dli_fname != nullptr &&
+                      std::strstr(info.dli_fname, "libQt6WaylandClient") != nullptr;
+  lastCaller = caller;
+  lastAnswer = fromQt;
+  return fromQt;
 }
 
 }  // namespace

@@ -217,6 +217,16 @@ void CFxPicture::OnPreviewTimer() {
   StepAndRender();
 }
 
+void CFxPicture::OnFrameTimer() {
+  if (m_bPausePreview || !m_fx) return;
+  const int steps = m_pace.StepsDue(m_clock());
+  if (steps == 0) return;
+  for (int i = 0; i < steps; ++i) StepEffect(*m_fx);
+  RenderFrame();
+  ++m_nTimerFrames;
+  m_nTimerSteps += steps;
+}
+
 void CFxPicture::StepAndRender() {
   if (!m_fx) return;
   StepEffect(*m_fx);
@@ -240,7 +250,9 @@ void CFxPicture::UpdateTimer() {
     const int interval = std::max(period, FX_MIN_PERIOD_MS);
     if (!m_timer.isActive() || interval != m_nInterval) {
       m_nInterval = interval;
-      m_timer.start(interval, this);
+      m_nFrameInterval = FxFrameInterval(period, FX_MIN_PERIOD_MS, PreviewLeastFrameMs());
+      m_pace.Start(m_clock(), interval);
+      m_timer.start(m_nFrameInterval, this);
     }
   } else {
     m_timer.stop();
@@ -249,7 +261,7 @@ void CFxPicture::UpdateTimer() {
 
 void CFxPicture::timerEvent(QTimerEvent* e) {
   if (e->timerId() == m_timer.timerId()) {
-    OnPreviewTimer();
+    OnFrameTimer();
     return;
   }
   QWidget::timerEvent(e);

@@ -16,9 +16,13 @@
 // pixels differ from the frame before it; a step that changes no pixel asks
 // for none. A rebuilt frame repaints the whole picture.
 //
-// The timer runs only while it has something to do: a record with a period
-// (at least 10 ms), the picture visible (its page shown, its window in sight
-// as windowsight tells it) and the pause flag clear. Otherwise it is
+// The record steps at its period (at least 10 ms), but a frame is painted
+// at most every PreviewLeastFrameMs() (previewpace.h): each tick of the
+// timer takes the record through the steps that fell due since the last and
+// paints the one frame of where the effect then stands, so the animation
+// keeps its speed. The timer runs only while it has something to do: a
+// record with a period, the picture visible (its page shown, its window in
+// sight as windowsight tells it) and the pause flag clear. Otherwise it is
 // stopped, and the preview resumes from the same state when it may run
 // again; a record handed over meanwhile is taken then, and its first frame
 // drawn at once.
@@ -36,10 +40,12 @@
 #include <vector>
 
 #include "base/types.h"
+#include "core/lighting/fxpace.h"
 #include "core/lighting/fxrandom.h"
 #include "core/lighting/fxtint.h"
 #include "core/lighting/mseffect.h"
 #include "ui/common/devpanel.h"
+#include "ui/pictures/previewpace.h"
 
 // The preview timer of the mouse and pad pictures.
 constexpr UINT IDT_FX_PREVIEW = 800;
@@ -71,11 +77,23 @@ class CFxPicture : public CDevPanel {
   void SetEffect(const MsFxHeader* record);
 
   // ---- For tests and benchmarks ----
-  // One tick of the timer: a step of the record and its frame.
+  // One step of the record and its frame.
   void OnPreviewTimer();
+  // One tick of the timer: the steps due by the clock, then one frame when
+  // there was any.
+  void OnFrameTimer();
+  // The clock the steps are counted by (a monotonic clock unless a test
+  // gives another before it hands over a record).
+  void SetClock(PreviewClock clock) { m_clock = std::move(clock); }
   bool IsPreviewRunning() const { return m_timer.isActive(); }
-  // The running timer's interval in ms; 0 when it is stopped.
+  // The period the running preview steps at, in ms; 0 when it is stopped.
   int PreviewInterval() const { return m_timer.isActive() ? m_nInterval : 0; }
+  // The running timer's interval, between two frames, in ms; 0 when it is
+  // stopped.
+  int FrameInterval() const { return m_timer.isActive() ? m_nFrameInterval : 0; }
+  // Frames painted by the timer and the steps they took, since creation.
+  int64_t TimerFrames() const { return m_nTimerFrames; }
+  int64_t TimerSteps() const { return m_nTimerSteps; }
   FxRandom& Random() { return m_rng; }
   // The image the next paint copies.
   const QImage& Frame() const { return m_frame; }
@@ -151,7 +169,11 @@ class CFxPicture : public CDevPanel {
   std::optional<MsEffectRecord> m_pending;  // handed over while it could not run
   FxRandom m_rng;
   QBasicTimer m_timer;
-  int m_nInterval = 0;
+  int m_nInterval = 0;       // the step period
+  int m_nFrameInterval = 0;  // the timer's
+  FxPace m_pace;
+  PreviewClock m_clock = PreviewNowMs;
+  int64_t m_nTimerFrames = 0, m_nTimerSteps = 0;
   bool m_bUnmapped = false;  // hidden by the window system
   QPointer<QWidget> m_watched;  // the top-level window whose sight is watched
   QObject* m_sightWatch = nullptr;  // owns that watch

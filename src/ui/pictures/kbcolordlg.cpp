@@ -35,7 +35,7 @@ CKBColorDlg::CKBColorDlg() {
   m_nKeyCount = std::clamp(gVar.Kb.KeyNum, 0, KB_SLOTS);
   m_nFrameKey = gVar.Kb.FrameKey;
   m_timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(IDT_KB_PREVIEW); });
+  QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnFrameTimer(); });
 }
 
 CKBColorDlg::~CKBColorDlg() = default;
@@ -159,8 +159,12 @@ void CKBColorDlg::PausePreview(int pause) {
   UpdateTimer();
 }
 
-void CKBColorDlg::OnTimer(int id) {
-  if (id == IDT_KB_PREVIEW && m_nMode == 2) StepEffect(m_fx.Effect());
+void CKBColorDlg::OnFrameTimer() {
+  if (m_nMode != 2) return;
+  m_fx.m_rcClient = RECT{0, 0, width(), height()};
+  bool repaint = false;
+  for (int steps = m_pace.StepsDue(m_clock()); steps > 0; --steps) repaint = m_fx.StepEffect(m_fx.Effect()) || repaint;
+  if (repaint) update();
 }
 
 bool CKBColorDlg::CanBeSeen() const { return windowsight::IsShownInSight(this); }
@@ -172,8 +176,10 @@ void CKBColorDlg::UpdateTimer() {
     m_timer.stop();
     return;
   }
-  if (m_timer.isActive() && m_timer.interval() == period) return;
-  m_timer.start(period);
+  if (m_timer.isActive() && m_nPeriod == period) return;
+  m_nPeriod = period;
+  m_pace.Start(m_clock(), period);
+  m_timer.start(FxFrameInterval(period, KB_MIN_TIMER_MS, PreviewLeastFrameMs()));
 }
 
 void CKBColorDlg::showEvent(QShowEvent*) {

@@ -9,11 +9,14 @@
 //
 // The picture owns only the timer, the off-screen image and the paint; the
 // key slots and the effect engine are core/lighting/kbpreview.h and the
-// input rules core/lighting/kbpicture.h. The preview timer (IDT_KB_PREVIEW)
-// runs at the record's interval, never below 10 ms, and only while the
-// picture can be seen (shown, its window in sight as windowsight tells it),
-// the preview is not paused and the picture is in lighting mode; otherwise
-// it is stopped and the animation resumes from where it stood. User-interface thread only.
+// input rules core/lighting/kbpicture.h. The preview steps at the record's
+// interval, never below 10 ms, but its timer (IDT_KB_PREVIEW) ticks at most
+// every PreviewLeastFrameMs(): each tick takes the steps that fell due since
+// the last and repaints once (core/lighting/fxpace.h), so the animation
+// keeps its speed. The timer runs only while the picture can be seen (shown,
+// its window in sight as windowsight tells it), the preview is not paused
+// and the picture is in lighting mode; otherwise it is stopped and the
+// animation resumes from where it stood. User-interface thread only.
 #pragma once
 #include <QImage>
 #include <QPainterPath>
@@ -21,9 +24,11 @@
 #include <QWidget>
 
 #include "base/types.h"
+#include "core/lighting/fxpace.h"
 #include "core/lighting/kbpicture.h"
 #include "core/lighting/kbpreview.h"
 #include "ui/common/devpanel.h"
+#include "ui/pictures/previewpace.h"
 #include "ui/pictures/solidfill.h"
 
 constexpr int IDT_KB_PREVIEW = 122;
@@ -82,7 +87,16 @@ class CKBColorDlg : public CDevPanel {
   void SetKeyCount(int n);
   BOOL IsReactive() const { return m_fx.m_bReactive; }
   bool IsTimerRunning() const { return m_timer.isActive(); }
-  int TimerInterval() const { return m_timer.interval(); }
+  // The period the preview steps at, in ms.
+  int TimerInterval() const { return m_nPeriod; }
+  // The time between two of its frames, in ms (previewpace.h).
+  int FrameInterval() const { return m_timer.interval(); }
+  // One tick of the timer: the steps due by the clock, then one repaint
+  // when any of them changed the picture.
+  void OnFrameTimer();
+  // The clock the steps are counted by (a monotonic clock unless a test
+  // gives another before it hands over a record).
+  void SetClock(PreviewClock clock) { m_clock = std::move(clock); }
   const KB_KEY_SLOT& Slot(int i) const { return m_fx.m_KeySlots[i]; }
   KbPreview& Engine() { return m_fx; }
 
@@ -110,7 +124,6 @@ class CKBColorDlg : public CDevPanel {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  void OnTimer(int id);
   void UpdateTimer();
   bool CanBeSeen() const;
   void DropBand();
@@ -127,6 +140,9 @@ class CKBColorDlg : public CDevPanel {
   QImage m_imgUnder, m_imgOver;        // cached layers at the client size
   QImage m_imgOffscreen;
   QTimer m_timer;
+  int m_nPeriod = 0;  // the step period the timer runs for
+  FxPace m_pace;
+  PreviewClock m_clock = PreviewNowMs;
   int m_nKeyCount = 0;
   int m_nCurKey = -1;
   int m_nSpareIndex = 0;

@@ -1,7 +1,8 @@
 // The keyboard picture as a widget: clicks and bands reach its parent as
 // messages, keys with a function other than the default are outlined in key
-// mode, and the preview timer runs at the record's period (never below
-// 10 ms) only while the picture can be seen, is not paused and shows colours.
+// mode, and the preview steps at the record's period (never below 10 ms),
+// painting fewer frames than steps, only while the picture can be seen, is
+// not paused and shows colours.
 #include "ui/pictures/kbcolordlg.h"
 
 #include <QApplication>
@@ -221,6 +222,38 @@ TEST_F(KbPicture, ThePreviewTimerRunsOnlyWhileItsFramesCanBeSeen) {
   BuildKbFxRainbowColumns(buf.rec(), RGB(1, 2, 3), 1, FALSE);
   pic->SetEffect(buf.rec());
   EXPECT_FALSE(pic->IsTimerRunning()) << "one frame, no timer";
+}
+
+TEST_F(KbPicture, FramesFewerThanTheStepsShowTheEffectWhereItsPeriodPutsIt) {
+  // The picture's clock is the test's; a twin engine steps once per period
+  // as the effect does.
+  int64_t now = 1000;
+  pic->SetClock([&] { return now; });
+  pic->SetMode(2);
+  KbPreview twin;
+  std::copy(std::begin(pic->Engine().m_KeySlots), std::end(pic->Engine().m_KeySlots), std::begin(twin.m_KeySlots));
+  twin.m_nEffectKeys = pic->Engine().m_nEffectKeys;
+  twin.m_rcClient = RECT{0, 0, pic->width(), pic->height()};
+  const COLORREF c[] = {RGB(255, 0, 0), RGB(0, 0, 255)};
+  BuildKbFxRespire(buf.rec(), c, 2, 4, FALSE);  // asks for 3 ms
+  KbEffectBuffer twinBuf;
+  BuildKbFxRespire(twinBuf.rec(), c, 2, 4, FALSE);
+  pic->SetEffect(buf.rec());
+  ASSERT_TRUE(twin.SetEffect(twinBuf.rec()));
+  EXPECT_EQ(10, pic->TimerInterval()) << "the effect steps every 10 ms";
+  EXPECT_EQ(PreviewLeastFrameMs(), pic->FrameInterval()) << "fewer frames than steps";
+
+  // Ticks 40 ms apart for 400 ms, one of them 100 ms late.
+  for (int tick = 1; tick <= 10; ++tick) {
+    now += tick == 5 ? 100 : 40;
+    pic->OnFrameTimer();
+  }
+  ASSERT_EQ(1000 + 460, now);
+  for (int step = 0; step < 46; ++step) twin.StepEffect(twin.Effect());
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(twin.m_KeySlots[k].level, pic->Slot(k).level) << "key " << k;
+    EXPECT_EQ(twin.m_KeySlots[k].clr, pic->Slot(k).clr) << "key " << k;
+  }
 }
 
 TEST_F(KbPicture, AnEffectSetWhileHiddenShowsItsFirstFrameOnShow) {

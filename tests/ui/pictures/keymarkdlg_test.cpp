@@ -10,6 +10,7 @@
 #include "core/config/sensor.h"
 #include "picfixture.h"
 #include "support/waituntil.h"
+#include "ui/support/screen.h"
 #include "ui/support/sightsteps.h"
 
 namespace {
@@ -119,6 +120,39 @@ TEST_F(MousePictureTest, TimerNeverRunsFasterThanTenMilliseconds) {
   // And it does tick on its own.
   const int before = p.Effect()->fx2.position;
   EXPECT_WAIT_UNTIL(p.Effect()->fx2.position != before, "the timer has stepped the effect");
+}
+
+TEST_F(MousePictureTest, FramesFewerThanTheStepsShowTheEffectWhereItsPeriodPutsIt) {
+  // The picture's clock is the test's; a twin picture steps once per period
+  // as the effect does.
+  int64_t now = 5000;
+  const COLORREF c[] = {kRed, kBlue};
+  MsFx2Record r;
+  BuildMsFx2(&r, c, 2, 3);
+  r.h.period = 18;
+  CKeyMarkDlg& p = Make();
+  p.SetClock([&] { return now; });
+  p.Random().SetStart(7);
+  p.SetEffect(&r.h);
+  EXPECT_EQ(18, p.PreviewInterval()) << "the effect steps at its period";
+  EXPECT_EQ(PreviewLeastFrameMs(), p.FrameInterval()) << "fewer frames than steps";
+  EXPECT_EQ(testsupport::OnWaylandPlatform() ? FX_FRAME_MIN_MS_WHOLE_COPY : FX_FRAME_MIN_MS, PreviewLeastFrameMs());
+  CKeyMarkDlg twin;
+  Place(twin, RECT{60, 10, 60 + kW, 10 + kH});
+  twin.Random().SetStart(7);
+  twin.SetEffect(&r.h);
+
+  // A second of ticks 40 ms apart, one of them late.
+  for (int frame = 1; frame <= 25; ++frame) {
+    now += frame == 10 ? 100 : frame == 11 ? 0 : 40;
+    p.OnFrameTimer();
+  }
+  ASSERT_EQ(5000 + 1000 + 20, now);
+  EXPECT_EQ(24, p.TimerFrames()) << "the frame after the late one had no step to show";
+  EXPECT_EQ(57, p.TimerSteps()) << "1020 ms / 18 ms, to the nearest step";
+  for (int step = 0; step < 57; ++step) twin.OnPreviewTimer();
+  EXPECT_EQ(twin.Effect()->fx2.position, p.Effect()->fx2.position);
+  EXPECT_TRUE(twin.Frame() == p.Frame()) << "the last frame shows the effect where it stands";
 }
 
 TEST_F(MousePictureTest, PauseStopsTheTimerAndResumesFromTheSameState) {

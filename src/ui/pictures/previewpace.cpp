@@ -1,0 +1,16 @@
+#include "ui/pictures/previewpace.h"
+
+#include <QGuiApplication>
+#include <chrono>
+
+#include "core/lighting/fxpace.h"
+
+int PreviewLeastFrameMs() {
+  static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  return wayland ? FX_FRAME_MIN_MS_WHOLE_COPY : FX_FRAME_MIN_MS;
+}
+
+int64_t PreviewNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
