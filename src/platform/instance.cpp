@@ -54,16 +54,20 @@ namespace {
 // Opens the lock file at `path` (made when it is not there) and locks it:
 // the descriptor, or -1 with errno (EWOULDBLOCK when another process holds
 // it). The file is outside input: a symbolic link is not followed (ELOOP),
-// the open never waits on a FIFO, anything but a regular file is refused
-// (EINVAL), and so is a file of another account (EPERM, *foreign set),
-// whose lock says nothing of this user's instance.
+// the open never waits on a FIFO, and anything but a regular file is
+// refused (EINVAL). A file this user can open for writing and lock is the
+// user's own, whatever owner the file system shows (a network share or a
+// FAT disk mounted with a fixed owner shows another); one of another account
+// that this user may not open (EPERM, *foreign set) says nothing of this
+// user's instance.
 int OpenLocked(const std::string& path, bool* foreign) {
   *foreign = false;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int error = errno;
     struct stat st{};
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != geteuid()) {
+    if ((error == EACCES || error == EPERM) && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid != geteuid()) {
       *foreign = true;
       errno = EPERM;
     } else {
@@ -72,10 +76,9 @@ int OpenLocked(const std::string& path, bool* foreign) {
     return -1;
   }
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-    *foreign = S_ISREG(st.st_mode) && st.st_uid != geteuid();
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    errno = *foreign ? EPERM : EINVAL;
+    errno = EINVAL;
     return -1;
   }
   int rc;

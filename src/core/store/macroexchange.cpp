@@ -421,6 +421,7 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
       ++r.nCopied;
     } else {
       g_pfnLog("Import folder: %s not written, err=%d", (r.dest + "/" + rel).c_str(), errno);
+      r.notWrittenErr.push_back(errno ? errno : EIO);
       Leave(r, &FOLDER_IMPORT::nNotWritten, rel);
     }
   }
@@ -440,6 +441,7 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
       ++r.nCopied;
     } else {
       const int err = errno;
+      if (err != EFBIG) r.notWrittenErr.push_back(err ? err : EIO);
       Leave(r, err == EFBIG ? &FOLDER_IMPORT::nTooLarge : &FOLDER_IMPORT::nNotWritten, rel);
       g_pfnLog("Import folder: %s not copied, err=%d", (from + "/" + rel).c_str(), err);
     }
@@ -466,7 +468,12 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
   }
   const std::u16string cut = r.cut.empty() ? std::u16string() : MacrosCutOnImportMessage(r.cut);
   std::string text;
-  if (status == FolderImport::Nothing) {
+  if (status == FolderImport::Nothing && r.nNotWritten > 0) {
+    // Macro files were there: they could not be written.
+    text = MessageText(u"tc_folder_none_written", "Nothing was imported: no macro file of %1 could be written into %2.",
+                       {VisibleName(LastPathName(r.dest)), VisibleName(r.dest)});
+    text += "\n" + MessageText(u"tc_folder_none_left", "Left out:");
+  } else if (status == FolderImport::Nothing) {
     text = MessageText(u"tc_folder_none", "Nothing was imported: %1 holds no macro file that can be imported.",
                        {VisibleName(LastPathName(r.dest))});
     if (r.Left() == 0) return FromUtf8(text);
@@ -523,8 +530,14 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
        u"tc_folder_left_special", "%1 entries that are neither files nor folders");
   line(&FOLDER_IMPORT::nTooLarge, u"tc_folder_left_large_1", "1 file larger than 8 MB", u"tc_folder_left_large",
        "%1 files larger than 8 MB");
+  // Why they could not be copied, each reason once.
+  std::vector<int> errs;
+  for (int e : r.notWrittenErr)
+    if (std::find(errs.begin(), errs.end(), e) == errs.end()) errs.push_back(e);
+  std::string reasons;
+  for (int e : errs) reasons += (reasons.empty() ? "" : "; ") + FileErrorReason(e);
   line(&FOLDER_IMPORT::nNotWritten, u"tc_folder_left_copy_1", "1 file that could not be copied", u"tc_folder_left_copy",
-       "%1 files that could not be copied");
+       "%1 files that could not be copied", reasons.empty() ? std::string() : " (" + reasons + ")");
   if (r.nUnused)
     text += "\n" + MessageText(u"tc_import_unused_left",
                                "Files the tree does not use (only macro files and the picture of each folder are "
@@ -561,7 +574,10 @@ MacroFolderCopy CopyMacroFolderInto(const std::string& source, const std::string
   if (name.empty()) return MacroFolderCopy::NoName;
   if (IsSameOrInside(destParent, source)) return MacroFolderCopy::IntoItself;
   out->dest = NoTrailingSlash(destParent) + "/" + name;
+  const bool destThere = PathTaken(out->dest);
   CopyTree(NoTrailingSlash(source), out->dest, 0, out);
+  // A copy that wrote nothing (a full disk) leaves no empty folders behind.
+  if (!destThere && out->nCopied == 0 && out->nFailed > 0) RemoveEmptyFolders(out->dest);
   return MacroFolderCopy::Ok;
 }
 
@@ -634,9 +650,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 // A second name for a file in the same folder, never over another: a hard
 // link, or a copy where the file system has none. 0 or the errno.
 int AddNameNoReplace(const std::string& from, const std::string& to) {
-  if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return 0;
+  if (folders::AddHardLink(AT_FDCWD, from, AT_FDCWD, to)) return 0;
   const int e = errno;
-  if (e != EPERM && e != EXDEV && e != ENOTSUP && e != EOPNOTSUPP && e != EMLINK && e != ENOSYS) return e;
+  if (e != EXDEV && !folders::IsLinkUnsupported(e)) return e;
   if (folders::CopyFileAtomic(from, to, MACRO_COPY_MAX_BYTES, true)) return 0;
   return errno ? errno : EIO;
 }

@@ -16,6 +16,7 @@
 #include "core/keys/defkeys.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
+#include "core/store/keepfile.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/desknotes.h"
@@ -166,7 +167,7 @@ BOOL CMorvakApp::InitInstance() {
   // Only the instance that holds the lock may clear what an earlier run left
   // half-written; a second instance could take a running one's file. Without
   // [OPT] appdir the data folder is the shared one, not the program's own.
-  if (int n = gVar.Opt.appdir[0] != 0 ? folders::RemoveStaleTempFiles(g_szAppDataDir) : 0)
+  if (int n = gVar.Opt.appdir[0] != 0 ? SettleSaveLeftovers(g_szAppDataDir) : 0)
     g_pfnLog("Removed %d temporary files left by an earlier run in %s", n, g_szAppDataDir.c_str());
   m_pWake = std::make_unique<CWakeServer>();
   if (!m_pWake->Listen(m_hMutex.SocketPath()))

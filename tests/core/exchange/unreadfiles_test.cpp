@@ -68,13 +68,16 @@ class UnreadFileTest : public ExchangeTest {
     m_doors.back().theirs = scratch.read("m.mcb");
     folders::ForgetKnownFiles();
   }
-  // The names of the kept copies of `path` beside it.
-  static std::vector<std::string> Kept(const std::string& path) {
+  // The names of the kept copies of `path` beside it, under either word
+  // (kDamagedMark or kReplacedMark, or only `mark`).
+  static std::vector<std::string> Kept(const std::string& path, const char* mark = nullptr) {
     const std::filesystem::path p(path);
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(p.parent_path()))
-      if (e.path().filename().string().rfind(p.filename().string() + ".damaged-", 0) == 0)
-        names.push_back(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(p.parent_path())) {
+      const std::string n = e.path().filename().string(), base = p.filename().string();
+      for (const char* m : {kDamagedMark, kReplacedMark})
+        if ((!mark || mark == m) && n.rfind(base + m, 0) == 0) names.push_back(e.path().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/keepfile.h"
 #include "core/store/linkhold.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
@@ -393,10 +394,20 @@ TEST_F(ProListTest, FilesThatReadAreNeverRenamed) {
 }
 
 // A hard kill in the middle of saving (kill -9, a crash, the power going)
-// leaves pro.dct and curid.dct whole, the old or the new one, and beside
-// them only temporary files of the one pattern, which start-up's clean-up
-// removes.
-TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesThatStartUpRemoves) {
+// leaves beside pro.dct and curid.dct only temporary files of the save's
+// patterns; after start-up's clean-up the two are whole, the old or the new
+// one, and nothing else is there. On every file system: with each rename
+// flag and hard links, and where the exchange, or everything, is refused.
+class HardKillTest : public ProListTest, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  void TearDown() override {
+    folders::RefuseAsFileSystemsDo(0);
+    ProListTest::TearDown();
+  }
+};
+
+TEST_P(HardKillTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesThatStartUpRemoves) {
+  folders::RefuseAsFileSystemsDo(GetParam());
   PROFILE* a = Add(0);
   PROFILE* b = Add(1);
   // The two states saved in turn: another current profile, another DPI value.
@@ -434,16 +445,23 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
     ++kills;
     ASSERT_TRUE(k.started) << "the saver did not start saving";
     ASSERT_TRUE(k.signalled) << "the saver was still saving when killed";
-    EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kills;
-    EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kills;
     leftBehind = 0;
     for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
       const std::string n = e.path().filename().string();
       if (n == "pro.dct" || n == "curid.dct") continue;
-      EXPECT_TRUE(folders::IsTempFileName(n)) << n;
+      folders::SaveLeftover l;
+      EXPECT_TRUE(folders::IsTempFileName(n) || folders::ParseSaveFileName(n, &l)) << n;
       ++leftBehind;
     }
     if (firstInsideAWrite == 0 && leftBehind > 0) firstInsideAWrite = kills;
+    // The start's clean-up, then what it finds.
+    EXPECT_LE(SettleSaveLeftovers(m_dir.dir()), leftBehind);
+    EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kills;
+    EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kills;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"curid.dct", "pro.dct"})) << "after kill " << kills;
     // The next saver starts as the program does: it reads what the kill left.
     ASSERT_EQ(g_ProList.LoadProfiles(), 2);
     a = g_ProList.GetAt(0);
@@ -454,7 +472,6 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
   std::printf("Kill %d of %d was the first to come while a file was being written.\n", firstInsideAWrite, kills);
   RecordProperty("first_kill_inside_a_write", firstInsideAWrite);
 
-  EXPECT_EQ(folders::RemoveStaleTempFiles(m_dir.dir()), leftBehind);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -463,6 +480,17 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
   EXPECT_TRUE(KeptFiles("pro.dct").empty());
   EXPECT_TRUE(m_box.Texts().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, HardKillTest,
+                         ::testing::Values(0u, unsigned(folders::kRefuseExchange),
+                                           unsigned(folders::kRefuseLinks),
+                                           unsigned(folders::kRefuseExchange | folders::kRefuseNoReplace |
+                                                    folders::kRefuseLinks)),
+                         [](const ::testing::TestParamInfo<unsigned>& i) {
+                           return std::string(i.param == 0 ? "AllRenames" : i.param == 1 ? "NoExchange"
+                                                                         : i.param == 4 ? "NoLinks"
+                                                                                        : "NoFlagsNoLinks");
+                         });
 
 namespace {
 
