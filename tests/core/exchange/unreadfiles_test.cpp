@@ -16,6 +16,7 @@
 #include <thread>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "exchange_fixture.h"
+#include "support/fusemount.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 
@@ -39,9 +41,30 @@ struct Door {
   std::string theirs;  // a file someone else puts there, one the program reads
 };
 
-class UnreadFileTest : public ExchangeTest {
+// A file system the data folder is on: the seam's refusals on the local
+// disk, or a real one through FUSE.
+struct FileSystem {
+  const char* name;
+  unsigned refusals;
+  int fuse;  // -1 none, else a testsupport::FuseKind
+};
+constexpr unsigned kAllRefused = folders::kRefuseExchange | folders::kRefuseNoReplace | folders::kRefuseLinks;
+const FileSystem kFileSystems[] = {
+    {"LocalDisk", 0, -1},
+    {"NoExchange", folders::kRefuseExchange, -1},
+    {"NoFlagsNoLinks", kAllRefused, -1},
+    {"FuseBindfs", 0, int(testsupport::FuseKind::Bindfs)},
+    {"FuseExfat", 0, int(testsupport::FuseKind::Exfat)},
+};
+
+class UnreadFileTest : public ExchangeTest, public ::testing::WithParamInterface<FileSystem> {
  protected:
   void SetUp() override {
+    if (GetParam().fuse >= 0) {
+      m_mount = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind(GetParam().fuse), m_dir.path());
+      if (!m_mount->Unavailable().empty()) GTEST_SKIP() << m_mount->Unavailable();
+    }
+    folders::RefuseAsFileSystemsDo(GetParam().refusals);
     ExchangeTest::SetUp();
     NewCurrent(u"Mine");
     std::filesystem::create_directories(m_dir.file("BMac"));
@@ -97,8 +120,15 @@ class UnreadFileTest : public ExchangeTest {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
+  void TearDown() override {
+    folders::RefuseAsFileSystemsDo(0);
+    ExchangeTest::TearDown();
+  }
+  // exFAT has no symbolic links: a test of links is skipped there.
+  bool NoSymbolicLinks() const { return GetParam().fuse == int(testsupport::FuseKind::Exfat); }
   ST_MACRO m_macro{};
   std::vector<Door> m_doors;
+  std::unique_ptr<testsupport::FuseMount> m_mount;  // unmounted before m_dir goes
 };
 
 }  // namespace
@@ -109,7 +139,8 @@ class UnreadFileTest : public ExchangeTest {
 // which file went where, and the save writes. A file the
 // program wrote itself, or a link to a file not there yet in a folder that
 // is there, is written without a word.
-TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteIsKeptAndToldBeforeTheSave) {
+TEST_P(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteIsKeptAndToldBeforeTheSave) {
+  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
   TempDir synced;
   std::string theirs;
   enum class Link { None, ToMissing, TurnedToAnother };
@@ -211,7 +242,7 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
 // file, as a backup or sync program does), is that file: the save writes
 // over it without a copy and without a word, also at an end with nobody
 // there to be told.
-TEST_F(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgramReadOrWrote) {
+TEST_P(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgramReadOrWrote) {
   const std::string later = "later";
   const struct Case {
     const char* what;
@@ -291,7 +322,8 @@ TEST_F(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgram
 // (curid.dct a link to a longer file of the user's, keycfg.kyg with more
 // than its record) is taken in as its first part, but not as read whole: the
 // save keeps it beside itself byte for byte and tells before it writes.
-TEST_F(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) {
+TEST_P(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) {
+  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
   TempDir synced;
   std::string longer(616, '\0');
   for (size_t i = 0; i < longer.size(); ++i) longer[i] = char('a' + i % 26);
@@ -328,7 +360,8 @@ TEST_F(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) 
 // and the next start tells once which file was kept and where (in the
 // language of the texts); a start after that tells nothing. A full disk
 // leaves the file as it is.
-TEST_F(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTheNextStartTells) {
+TEST_P(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTheNextStartTells) {
+  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
   TempDir synced;
   const std::string path = g_ProList.ProDctPath();
   ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), path.c_str()), 0);
@@ -384,7 +417,7 @@ TEST_F(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTh
 // A file that arrives at pro.dct's place while a save runs (put there by a
 // rename, as a synchronising program does) is never lost: over many trials,
 // each arrival is afterwards pro.dct itself or kept beside it, byte for byte.
-TEST_F(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy) {
+TEST_P(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy) {
   constexpr int kTrials = 60;
   std::mt19937 random(7);
   int lost = 0;
@@ -418,3 +451,6 @@ TEST_F(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy
   }
   EXPECT_EQ(lost, 0) << "of " << kTrials << " trials";
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, UnreadFileTest, ::testing::ValuesIn(kFileSystems),
+                         [](const ::testing::TestParamInfo<FileSystem>& i) { return std::string(i.param.name); });
