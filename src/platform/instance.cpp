@@ -86,6 +86,10 @@ int OpenLocked(const std::string& path, bool* foreign) {
   while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
+    // Held, and showing another owner: this user's instance on a file
+    // system that shows a fixed owner, or another account's; the caller
+    // tells which by whether an instance answers.
+    *foreign = st.st_uid != geteuid();
     close(fd);
     errno = error;
     return -1;
@@ -117,6 +121,7 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
   m_path = LockPathFor(dataDir, name);
   m_socket = SocketPathFor(dataDir, name);
   m_error = 0;
+  m_heldShowsOther = false;
   m_failedPath.clear();
   bool foreign = false;
   // The folder's place is locked first: a disk mounted over the data folder
@@ -130,9 +135,12 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
   if (const std::string beside = BesideLockPathFor(dataDir, name); !beside.empty()) {
     m_besideFd = OpenLocked(beside, &foreign);
     if (m_besideFd < 0 && (errno == EWOULDBLOCK || foreign)) {
-      if (!foreign) return LockResult::HeldByOther;
-      m_error = EPERM;
       m_failedPath = beside;
+      if (errno == EWOULDBLOCK) {
+        m_heldShowsOther = foreign;
+        return LockResult::HeldByOther;
+      }
+      m_error = EPERM;
       return LockResult::NotOwned;
     }
   }
@@ -140,7 +148,11 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
   if (fd < 0) {
     const int error = errno;
     Unlock(m_besideFd);
-    if (error == EWOULDBLOCK) return LockResult::HeldByOther;
+    if (error == EWOULDBLOCK) {
+      m_failedPath = m_path;
+      m_heldShowsOther = foreign;
+      return LockResult::HeldByOther;
+    }
     m_error = error;
     m_failedPath = m_path;
     return foreign ? LockResult::NotOwned : LockResult::Failed;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/fusemount.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -204,4 +205,23 @@ TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningIn
     EXPECT_EQ(lock.Error(), ELOOP);
   }
   EXPECT_FALSE(std::filesystem::exists(target)) << "the link was not followed";
+}
+
+// A share or a FAT disk mounted with a fixed owner shows every file as
+// another account's, though this user makes, writes and locks them: the lock
+// is the user's own there, and a second start finds it held.
+TEST(Instance, ALockOnAMountThatShowsAnotherOwnerIsTheUsersOwn) {
+  TempDir top;
+  testsupport::FuseMount mount(testsupport::FuseKind::Bindfs, top.path(), "-u 4321 -g 4321");
+  if (!mount.Unavailable().empty()) GTEST_SKIP() << mount.Unavailable();
+  std::filesystem::create_directories(top.file("data"));
+  const std::string dataDir = top.file("data/");
+  instance::CInstanceLock lock;
+  ASSERT_EQ(lock.Acquire(dataDir, "TestLock"), instance::LockResult::Taken);
+  struct stat st{};
+  ASSERT_EQ(stat(lock.Path().c_str(), &st), 0);
+  EXPECT_NE(st.st_uid, geteuid()) << "the mount shows another owner";
+  EXPECT_EQ(AcquireInChild(dataDir, "TestLock"), instance::LockResult::HeldByOther);
+  lock.Release();
+  EXPECT_EQ(AcquireInChild(dataDir, "TestLock"), instance::LockResult::Taken);
 }

@@ -22,15 +22,15 @@ enum class FuseKind { Bindfs, Exfat };
 class FuseMount {
  public:
   // Mounts the file system over the folder `at` (empty, or its files hidden
-  // while mounted).
-  FuseMount(FuseKind kind, const std::string& at) : m_at(at) {
+  // while mounted); `bindfsOptions` are added to bindfs's command line.
+  FuseMount(FuseKind kind, const std::string& at, const std::string& bindfsOptions = {}) : m_at(at) {
     if (access("/dev/fuse", R_OK | W_OK) != 0) {
       m_unavailable = "/dev/fuse cannot be opened here";
       return;
     }
     if (kind == FuseKind::Bindfs) {
       if (!Tool("bindfs")) return;
-      Run("bindfs --no-allow-other '" + m_source.path() + "' '" + at + "'", "bindfs");
+      Run("bindfs --no-allow-other " + bindfsOptions + " '" + m_source.path() + "' '" + at + "'", "bindfs");
       return;
     }
     if (!Tool("mount.exfat-fuse") || !Tool("mkfs.exfat") || !Tool("losetup")) return;

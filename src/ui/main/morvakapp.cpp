@@ -62,6 +62,15 @@ const char* CfgIniProblem(const std::string& path) {
 }
 }
 
+namespace {
+void ReportLockNotOwned(const std::string& path) {
+  ReportStartFailure(MessageText(u"tc_instance_lock_owner",
+                                 "The program cannot start: its lock file belongs to another user account. "
+                                 "Remove that file, then start the program again.") +
+                     "\n\n" + VisibleName(path));
+}
+}  // namespace
+
 std::u16string GetMutexName() {
   std::u16string name = GetUiTextByKey("tc_mutex");
   return name.empty() ? std::u16string(u"MUTEX_SELVANX7163") : name;
@@ -144,6 +153,13 @@ BOOL CMorvakApp::InitInstance() {
       wake.title = gVar.Opt.pszTitle;
       wake.token = m_strActivationToken;
       uintptr_t found = instance::SendWakeUp(m_hMutex.SocketPath(), wake);
+      if (!found && m_hMutex.HeldShowsOther()) {
+        // Held under another owner's name and no instance answers: another
+        // account's lock, which says nothing of this user's instance.
+        m_bAlreadyRunning = false;
+        ReportLockNotOwned(m_hMutex.FailedPath());
+        return FALSE;
+      }
       g_pfnLog("ALREADY_EXISTS, hWnd=%lx", (unsigned long)found);
       return FALSE;
     }
@@ -158,10 +174,7 @@ BOOL CMorvakApp::InitInstance() {
       // Another account's lock file says nothing of this user's instance;
       // the program neither runs beside an instance it cannot rule out nor
       // ends without a word.
-      ReportStartFailure(MessageText(u"tc_instance_lock_owner",
-                                     "The program cannot start: its lock file belongs to another user account. "
-                                     "Remove that file, then start the program again.") +
-                         "\n\n" + VisibleName(m_hMutex.FailedPath()));
+      ReportLockNotOwned(m_hMutex.FailedPath());
       return FALSE;
   }
   // Only the instance that holds the lock may clear what an earlier run left
