@@ -414,6 +414,77 @@ TEST_P(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTh
   EXPECT_TRUE(Read(kept[0]) == theirs);
 }
 
+// A good pro.dct that a sync tool put in place (of the record's length,
+// only not the program's own) is kept under a name that says it was
+// replaced, not that it is damaged; one of another length does not read as
+// a record and is kept as damaged.
+TEST_P(UnreadFileTest, AGoodFileThatWasOnlyNotTheProgramsOwnIsKeptAsReplacedNotAsDamaged) {
+  const std::string path = g_ProList.ProDctPath();
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string good(PRO_DCT_SIZE, '\x21'), cut(100, '\x22');
+  for (const std::string* theirs : {&good, &cut}) {
+    ReplaceWith(path, *theirs);
+    m_box.Clear();
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    const bool reads = theirs == &good;
+    const std::vector<std::string> kept = Kept(path, reads ? kReplacedMark : kDamagedMark);
+    ASSERT_EQ(kept.size(), 1u) << (reads ? "replaced" : "damaged");
+    EXPECT_TRUE(Read(kept[0]) == *theirs) << "byte for byte";
+    EXPECT_EQ(Kept(path).size(), 1u) << "under one name only";
+    ASSERT_EQ(m_box.Texts().size(), 1u);
+    EXPECT_NE(m_box.Texts()[0].find(std::filesystem::path(kept[0]).filename().string()), std::string::npos);
+    std::filesystem::remove(kept[0]);
+  }
+}
+
+// An end that could not save (a full disk) is told at the next start, with
+// what was not saved and why; a note of kept files that cannot be used (too
+// long, a folder at its name) is kept aside and told, and never keeps a
+// later end's files untold.
+TEST_P(UnreadFileTest, WhatAnEndCouldNotSaveIsToldAtTheNextStartAndAnUnusableNoteNeverBlocksTelling) {
+  const std::string note = m_dir.file(kKeptNoteName);
+  SuppressBoxes([](const std::string&) {});
+  {
+    DiskFull full(4096);
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+  }
+  SuppressBoxes(nullptr);
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("it could not save these files"), std::string::npos) << m_box.Texts()[0];
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() +
+                                  " (the file would pass the largest size allowed here)"),
+            std::string::npos)
+      << m_box.Texts()[0];
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  EXPECT_TRUE(m_box.Texts().empty()) << "told once";
+
+  // A note too long, then a folder at the note's name, left by anyone.
+  for (int unusable = 0; unusable < 2; ++unusable) {
+    SCOPED_TRACE(unusable ? "a folder" : "too long");
+    if (unusable) std::filesystem::create_directories(note + "/inside");
+    else TempDirWrite(note, std::string(70 * 1024, 'n'));
+    ReplaceWith(g_ProList.ProDctPath(), std::string(PRO_DCT_SIZE, '\x33'));
+    SuppressBoxes([](const std::string&) {});
+    EXPECT_EQ(g_ProList.SaveProfiles(), 1);
+    SuppressBoxes(nullptr);
+    m_box.Clear();
+    TellKeptAtLastEnd();
+    ASSERT_EQ(m_box.Texts().size(), 1u) << "the kept file is told";
+    EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() + ", kept as pro.dct.replaced-"),
+              std::string::npos)
+        << m_box.Texts()[0];
+    EXPECT_FALSE(std::filesystem::exists(note));
+    const std::vector<std::string> keptNotes = Kept(note);
+    ASSERT_EQ(keptNotes.size(), 1u) << "what stood at the note's name is kept";
+    EXPECT_EQ(std::filesystem::is_directory(keptNotes[0]), unusable == 1);
+    std::filesystem::remove_all(keptNotes[0]);
+    for (const std::string& k : Kept(g_ProList.ProDctPath())) std::filesystem::remove(k);
+  }
+}
+
 // A file that arrives at pro.dct's place while a save runs (put there by a
 // rename, as a synchronising program does) is never lost: over many trials,
 // each arrival is afterwards pro.dct itself or kept beside it, byte for byte.

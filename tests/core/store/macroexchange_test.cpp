@@ -620,6 +620,43 @@ TEST_F(MacroImportTest, AFolderWithNothingToImportMakesNoFolder) {
   EXPECT_EQ(Message(FolderImport::Nothing), "Nothing was imported: Bare holds no macro file that can be imported.");
 }
 
+// On a full disk a folder import writes nothing and says so, with the
+// reason, in the language of the texts: never that the folder holds no macro
+// file. A folder export that copies nothing leaves no empty folder behind.
+TEST_F(MacroImportTest, OnAFullDiskAnImportTellsWhyNothingWasWrittenAndAnExportLeavesNoFolder) {
+  m_dir.write("Two/a.mcf", Enciphered(m_macro));
+  m_dir.write("Two/Sub/b.mcf", Enciphered(m_macro));
+  const struct {
+    const char* language;
+    std::string message;
+  } cases[] = {
+      {"English",
+       "Nothing was imported: no macro file of Two could be written into " + m_dir.file("Mac/Two") +
+           ".\nLeft out:\n2 files that could not be copied (the file would pass the largest size allowed here): "},
+      {"German", "Nichts wurde importiert: Keine Makrodatei von Two ließ sich in " + m_dir.file("Mac/Two") +
+                     " schreiben.\nAusgelassen:\n2 Dateien, die sich nicht kopieren ließen ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + c.language + "/text.xml");
+    {
+      DiskFull full(1000);
+      EXPECT_EQ(Import(m_dir.file("Two")), FolderImport::Nothing);
+    }
+    EXPECT_EQ(m_result.nNotWritten, 2);
+    EXPECT_EQ(Message(FolderImport::Nothing).rfind(c.message, 0), 0u) << Message(FolderImport::Nothing);
+    EXPECT_FALSE(PathTaken(m_dir.file("Mac/Two")));
+  }
+  FOLDER_COPY r;
+  {
+    DiskFull full(1000);
+    ASSERT_EQ(CopyMacroFolderInto(m_dir.file("Two"), m_dir.file("out"), &r), MacroFolderCopy::Ok);
+  }
+  EXPECT_EQ(r.nCopied, 0);
+  EXPECT_EQ(r.nFailed, 2);
+  EXPECT_FALSE(PathTaken(m_dir.file("out/Two"))) << "no empty folder left";
+}
+
 // A folder chosen through a link is the folder it names; links, FIFOs and
 // devices inside are skipped and counted; no copy goes into itself.
 TEST_F(MacroImportTest, TheChosenLinkIsFollowedButNothingInsideIt) {
