@@ -365,18 +365,20 @@ bool ReadFileAll(const std::string& path, std::string& out, size_t maxBytes, boo
 namespace {
 
 std::atomic<unsigned>& Refused() {
-  static std::atomic<unsigned> refused = [] {
-    unsigned r = 0;
-    const std::string v = Env("MORVAK_FS_REFUSES");
-    if (v.find("exchange") != std::string::npos) r |= kRefuseExchange;
-    if (v.find("noreplace") != std::string::npos) r |= kRefuseNoReplace;
-    if (v.find("links") != std::string::npos) r |= kRefuseLinks;
-    return r;
-  }();
+  static std::atomic<unsigned> refused = RefusalsOfEnvironment();
   return refused;
 }
 
 }  // namespace
+
+unsigned RefusalsOfEnvironment() {
+  unsigned r = 0;
+  const std::string v = Env("MORVAK_FS_REFUSES");
+  if (v.find("exchange") != std::string::npos) r |= kRefuseExchange;
+  if (v.find("noreplace") != std::string::npos) r |= kRefuseNoReplace;
+  if (v.find("links") != std::string::npos) r |= kRefuseLinks;
+  return r;
+}
 
 void RefuseAsFileSystemsDo(unsigned refusals) { Refused() = refusals; }
 unsigned RefusedOperations() { return Refused(); }

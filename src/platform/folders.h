@@ -119,6 +119,8 @@ void NoteWritten(const std::string& path, const TempFile& file, const std::strin
 enum Refusal : unsigned { kRefuseExchange = 1, kRefuseNoReplace = 2, kRefuseLinks = 4 };
 void RefuseAsFileSystemsDo(unsigned refusals);
 unsigned RefusedOperations();
+// The refusals MORVAK_FS_REFUSES asks for (0 when unset).
+unsigned RefusalsOfEnvironment();
 // Whether `err` is a file system's word for an operation it does not have
 // (EINVAL, ENOSYS, EOPNOTSUPP/ENOTSUP; for a hard link also EPERM, EMLINK).
 bool IsUnsupported(int err);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "memtree.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
+#include "support/fusemount.h"
 #include "support/killatrandom.h"
 
 namespace {
@@ -230,6 +232,67 @@ TEST_F(MacroExchangeTest, MovesNeverReplaceAndAFolderRenameTakesItsIcon) {
   EXPECT_EQ(m_dir.read("Mac/New/m.mcf"), "m");
   EXPECT_FALSE(PathTaken(m_dir.file("Mac/Old")));
   EXPECT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Gone", "Other"), ENOENT);
+}
+
+// Where the file system refuses the rename flags or hard links (a network
+// or FUSE home, a FAT disk), moves still never replace, a folder renames
+// with its picture, and a folder import writes every file; a rename onto a
+// taken name still fails as taken, never with the refusal.
+TEST_F(MacroExchangeTest, MovesRenamesAndImportsWorkWhereRenameFlagsAndHardLinksAreRefused) {
+  const struct {
+    const char* name;
+    unsigned refusals;
+    bool fuse = false;  // the folder on a real FUSE mount (bindfs)
+  } cases[] = {
+      {"NoNoReplace", folders::kRefuseNoReplace},
+      {"NoLinks", folders::kRefuseLinks},
+      {"NoFlagsNoLinks", folders::kRefuseExchange | folders::kRefuseNoReplace | folders::kRefuseLinks},
+      {"FuseBindfs", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folders::RefuseAsFileSystemsDo(c.refusals);
+    const std::string at = "Mac/" + std::string(c.name), mac = m_dir.file(at);
+    std::filesystem::create_directories(mac);
+    std::unique_ptr<testsupport::FuseMount> mount;
+    if (c.fuse) {
+      mount = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind::Bindfs, mac);
+      if (!mount->Unavailable().empty()) {
+        std::printf("%s skipped: %s\n", c.name, mount->Unavailable().c_str());
+        continue;
+      }
+    }
+    m_dir.write(at + "/A.mcf", "a");
+    m_dir.write(at + "/B.mcf", "b");
+    EXPECT_EQ(MoveNoReplace(mac + "/A.mcf", mac + "/B.mcf"), EEXIST);
+    EXPECT_EQ(m_dir.read(at + "/B.mcf"), "b");
+    EXPECT_EQ(MoveNoReplace(mac + "/A.mcf", mac + "/C.mcf"), 0);
+    EXPECT_EQ(m_dir.read(at + "/C.mcf"), "a");
+    EXPECT_FALSE(PathTaken(mac + "/A.mcf"));
+
+    m_dir.write(at + "/Old/Old.png", "icon");
+    m_dir.write(at + "/Old/m.mcf", "m");
+    m_dir.write(at + "/Taken/x.mcf", "x");
+    FolderRenameStep step;
+    EXPECT_EQ(RenameMacroFolder(mac, "Old", "Taken", &step), EEXIST);
+    EXPECT_EQ(m_dir.read(at + "/Old/Old.png"), "icon");
+    EXPECT_FALSE(PathTaken(mac + "/Old/Taken.png"));
+    EXPECT_EQ(RenameMacroFolder(mac, "Old", "New", &step), 0);
+    EXPECT_EQ(m_dir.read(at + "/New/New.png"), "icon");
+    EXPECT_EQ(m_dir.read(at + "/New/m.mcf"), "m");
+    EXPECT_FALSE(PathTaken(mac + "/Old"));
+    EXPECT_FALSE(PathTaken(mac + "/New/Old.png"));
+    EXPECT_EQ(RenameNotes(), std::vector<std::string>{});
+
+    m_dir.write(std::string(c.name) + "/Pack/a.mcf", Enciphered(m_macro));
+    m_dir.write(std::string(c.name) + "/Pack/Sub/b.mcf", Enciphered(m_macro));
+    m_dir.write(std::string(c.name) + "/Pack/Sub/Sub.png", "icon");
+    FOLDER_IMPORT r;
+    EXPECT_EQ(ImportMacroFolderInto(m_dir.file(std::string(c.name) + "/Pack"), mac, {}, &r), FolderImport::Ok);
+    EXPECT_EQ(r.nCopied, 3);
+    EXPECT_EQ(m_dir.read(at + "/Pack/Sub/Sub.png"), "icon");
+  }
+  folders::RefuseAsFileSystemsDo(0);
 }
 
 // A rename that fails tells, in the language of the text file, what could
