@@ -481,6 +481,48 @@ TEST_P(HardKillTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTh
   EXPECT_TRUE(m_box.Texts().empty());
 }
 
+// A file of the user's that a save takes the place of is never lost to a
+// hard kill: whenever the kill comes, after the start's clean-up each such
+// file is pro.dct itself, kept beside it, or still where it came from.
+TEST_P(HardKillTest, AFileASaveTakesThePlaceOfIsNeverLostToAHardKill) {
+  folders::RefuseAsFileSystemsDo(GetParam());
+  Add(0);
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string progress = m_dir.file("progress");
+  auto theirs = [](int i) { return "the user's file of round " + std::to_string(i); };
+  constexpr int kKills = 30;
+  std::mt19937 random(21);
+  for (int kill = 0; kill < kKills; ++kill) {
+    std::filesystem::remove(progress);
+    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
+      // As a synchronising program puts a file in place, then a save.
+      const std::string incoming = m_dir.file("incoming-" + std::to_string(i));
+      std::ofstream(incoming, std::ios::binary) << theirs(i);
+      std::ofstream(progress, std::ios::app) << i << "\n";
+      std::rename(incoming.c_str(), g_ProList.ProDctPath().c_str());
+      g_ProList.SaveProfiles();
+    }, random);
+    ASSERT_TRUE(k.started);
+    SettleSaveLeftovers(m_dir.dir());
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
+      const std::string n = e.path().filename().string();
+      if (n == "pro.dct" || n.rfind("pro.dct.", 0) == 0 || n.rfind("incoming-", 0) == 0) found.insert(m_dir.read(n));
+      EXPECT_FALSE(n[0] == '.') << n << " left after the start's clean-up, kill " << kill;
+    }
+    std::string rounds = m_dir.read("progress");
+    const int last = std::count(rounds.begin(), rounds.end(), '\n') - 1;
+    for (int i = 0; i <= last; ++i) EXPECT_EQ(found.count(theirs(i)), 1u) << "round " << i << " of kill " << kill;
+    // The next round begins afresh.
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
+      const std::string n = e.path().filename().string();
+      if (n != "pro.dct" && n != "curid.dct") std::filesystem::remove(e.path());
+    }
+    folders::ForgetKnownFiles();
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, HardKillTest,
                          ::testing::Values(0u, unsigned(folders::kRefuseExchange),
                                            unsigned(folders::kRefuseLinks),
