@@ -158,7 +158,31 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
     return foreign ? LockResult::NotOwned : LockResult::Failed;
   }
   m_fd = fd;
+  KeepEndNoteRoom();
   return LockResult::Taken;
+}
+
+void CInstanceLock::KeepEndNoteRoom() {
+  // What the last holder wrote, up to the room; the room then blank again,
+  // on the disk while there is space.
+  char buf[kEndNoteRoom];
+  ssize_t got;
+  do got = pread(m_fd, buf, sizeof buf, 0);
+  while (got < 0 && errno == EINTR);
+  m_lastNote.assign(buf, got > 0 ? size_t(got) : 0);
+  const std::string blank(kEndNoteRoom, '\n');
+  if (pwrite(m_fd, blank.data(), blank.size(), 0) == ssize_t(blank.size()) && ftruncate(m_fd, kEndNoteRoom) == 0)
+    fdatasync(m_fd);
+}
+
+bool CInstanceLock::WriteEndNote(const std::string& text) {
+  if (m_fd < 0) return false;
+  // Whole lines only, within the room; the rest blank.
+  std::string note = text.substr(0, kEndNoteRoom);
+  if (note.size() == kEndNoteRoom && note.back() != '\n') note.erase(note.rfind('\n') + 1);
+  note.resize(kEndNoteRoom, '\n');
+  if (pwrite(m_fd, note.data(), note.size(), 0) != ssize_t(note.size())) return false;
+  return fdatasync(m_fd) == 0;
 }
 
 void CInstanceLock::Release() {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "base/strutil.h"
@@ -128,6 +129,21 @@ namespace {
 std::string KeptNotePath() { return g_szAppDataDir.empty() ? std::string() : g_szAppDataDir + kKeptNoteName; }
 constexpr size_t kMaxKeptNoteBytes = 64 * 1024;
 
+std::mutex& NoteLock() {
+  static std::mutex m;
+  return m;
+}
+std::function<bool(const std::string&)>& NoteFallback() {
+  static std::function<bool(const std::string&)> write;
+  return write;
+}
+// The lines of the note the fallback holds; at start, what the last end
+// left there.
+std::string& NoteCarried() {
+  static std::string text;
+  return text;
+}
+
 // Adds a line to the note for the next start. The note is read as any file
 // of the folder: a regular file of sane size, never through a link; one
 // that cannot be used so (too long, a folder, a link) is kept aside under
@@ -145,8 +161,14 @@ void AddToNote(const std::string& line) {
     }
   }
   text += line + "\n";
-  if (!folders::WriteFileAtomic(note, text.data(), text.size()))
-    g_pfnLog("Cannot note %s for the next start: %s cannot be written, err=%d", line.c_str(), note.c_str(), errno);
+  if (folders::WriteFileAtomic(note, text.data(), text.size())) return;
+  const int err = errno;
+  // A full disk takes no new file: the note goes where room was kept.
+  std::lock_guard<std::mutex> lock(NoteLock());
+  g_pfnLog("Cannot note %s for the next start: %s cannot be written, err=%d%s", line.c_str(), note.c_str(), err,
+           NoteFallback() && NoteFallback()((NoteCarried() += line + "\n"))
+               ? "; noted in the lock file's room"
+               : "");
 }
 
 void NoteKeptUntold(const std::string& kept) { AddToNote(kept); }
@@ -390,6 +412,16 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
   return SaveResult::Saved;
 }
 
+void SetNoteFallback(std::function<bool(const std::string& note)> write) {
+  std::lock_guard<std::mutex> lock(NoteLock());
+  NoteFallback() = std::move(write);
+}
+
+void CarryNoteOfLastEnd(const std::string& note) {
+  std::lock_guard<std::mutex> lock(NoteLock());
+  NoteCarried() = note;
+}
+
 void NoteUnsavedAtEnd(const std::string& path, int err) {
   AddToNote(kUnsavedLine + path + "\t" + std::to_string(err));
 }
@@ -435,13 +467,20 @@ void TellKeptAtLastEnd() {
   if (note.empty()) return;
   std::string text;
   if (!folders::ReadFileAll(note, text, kMaxKeptNoteBytes, /*noFollow*/ true)) {
-    if (errno == ENOENT) return;
-    // A note that cannot be read (too long, no file, a link) is kept aside
-    // and told: the name is free for the next note.
-    const std::string reason = FileErrorReason(errno);
-    const std::string kept = KeepFileAside(note, reason);
-    if (!kept.empty()) TellKeptAside(note, kept, reason);
-    return;
+    text.clear();
+    if (errno != ENOENT) {
+      // A note that cannot be read (too long, no file, a link) is kept aside
+      // and told: the name is free for the next note.
+      const std::string reason = FileErrorReason(errno);
+      const std::string kept = KeepFileAside(note, reason);
+      if (!kept.empty()) TellKeptAside(note, kept, reason);
+    }
+  }
+  // With what the last end kept in the lock file's room.
+  {
+    std::lock_guard<std::mutex> lock(NoteLock());
+    text += NoteCarried();
+    NoteCarried().clear();
   }
   // Each line a kept file the program named, or a file an end could not
   // save. Lines of any other form, and kept files no longer there, are

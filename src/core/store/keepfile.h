@@ -58,6 +58,13 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
 // them), then removes the note. A note that cannot be read (too long, no
 // file) is kept aside under the kept name and told.
 void TellKeptAtLastEnd();
+// Where a note for the next start goes when the note's file cannot be
+// written (a full disk): `write` is handed the whole note and returns
+// whether it kept it (the lock file's room, platform/instance.h); null for
+// none. The next start hands what it found there to CarryNoteOfLastEnd,
+// and TellKeptAtLastEnd tells it with the note's file.
+void SetNoteFallback(std::function<bool(const std::string& note)> write);
+void CarryNoteOfLastEnd(const std::string& note);
 // The note's name in the data folder.
 inline constexpr char kKeptNoteName[] = "kept-untold.txt";
 

@@ -177,6 +177,11 @@ BOOL CMorvakApp::InitInstance() {
       ReportLockNotOwned(m_hMutex.FailedPath());
       return FALSE;
   }
+  // What the last end could note only in the lock file's room (a full
+  // disk) is told with the note of kept files; this run's end notes there
+  // too when it must.
+  CarryNoteOfLastEnd(m_hMutex.LastEndNote());
+  SetNoteFallback([this](const std::string& note) { return m_hMutex.WriteEndNote(note); });
   // Only the instance that holds the lock may clear what an earlier run left
   // half-written; a second instance could take a running one's file. Without
   // [OPT] appdir the data folder is the shared one, not the program's own.
@@ -211,6 +216,7 @@ int CMorvakApp::ExitInstance() {
   m_pWake.reset();
   SetDeskNotes(nullptr);
   m_pDeskNotes.reset();
+  SetNoteFallback(nullptr);
   m_hMutex.Release();
   CloseLog();
   if (m_bStarted) UnloadAppFont();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "exchange_fixture.h"
 #include "support/fusemount.h"
 #include "platform/folders.h"
+#include "platform/instance.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -521,6 +523,80 @@ TEST_P(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy
     lost += !found;
   }
   EXPECT_EQ(lost, 0) << "of " << kTrials << " trials";
+}
+
+// The data folder on a disk that is truly full: no new file can be made,
+// not even the note of what an end could not save.
+class FullDiskTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can mount a small disk here";
+    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + m_dir.path() + "' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    m_mounted = true;
+    ExchangeTest::SetUp();
+  }
+  void TearDown() override {
+    SetNoteFallback(nullptr);
+    ExchangeTest::TearDown();
+    if (m_mounted) std::system(("umount -l '" + m_dir.path() + "'").c_str());
+  }
+  // Fills the disk to its last byte.
+  void Fill() {
+    const int fd = open(m_dir.file("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, "f", 1) > 0) {
+    }
+    close(fd);
+  }
+  bool m_mounted = false;
+};
+
+// A logout on a full disk: the end's save fails, and no note can be made;
+// what could not be saved goes into the room the lock file keeps, and once
+// there is room again the next start tells what was not saved and why.
+TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
+  NewCurrent(u"Mine");
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string before = m_dir.read("pro.dct");
+  NewCurrent(u"Changed");
+  {
+    instance::CInstanceLock lock;
+    ASSERT_EQ(lock.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
+    SetNoteFallback([&](const std::string& note) { return lock.WriteEndNote(note); });
+    Fill();
+    SuppressBoxes([](const std::string&) {});
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+    SuppressBoxes(nullptr);
+    SetNoteFallback(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file(kKeptNoteName))) << "the disk took no new file";
+  }
+  EXPECT_TRUE(m_dir.read("pro.dct") == before) << "the file stays as it was";
+  std::filesystem::remove(m_dir.file("filler"));
+
+  // The next start.
+  instance::CInstanceLock lock;
+  ASSERT_EQ(lock.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
+  CarryNoteOfLastEnd(lock.LastEndNote());
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("it could not save these files"), std::string::npos) << m_box.Texts()[0];
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() + " (no space left on the disk)"),
+            std::string::npos)
+      << m_box.Texts()[0];
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  EXPECT_TRUE(m_box.Texts().empty()) << "told once";
+  lock.Release();
+  instance::CInstanceLock again;
+  ASSERT_EQ(again.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
+  CarryNoteOfLastEnd(again.LastEndNote());
+  TellKeptAtLastEnd();
+  EXPECT_TRUE(m_box.Texts().empty()) << "a start after that tells nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, UnreadFileTest, ::testing::ValuesIn(kFileSystems),
