@@ -444,7 +444,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 namespace {
 
 constexpr char kTempMarker[] = ".morvak-tmp.";
-constexpr size_t kTempRandom = 6;  // the XXXXXX of mkostemp
+constexpr size_t kTempRandom = kTempRandomChars;  // the XXXXXX of mkostemp
 
 // Flushes a folder's entries (a rename in it) to the disk.
 bool SyncFolder(const std::string& dir) {

@@ -147,6 +147,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // mark "<length>-<digest>" in hex, "-" for none. A start judges such a file
 // by them (SaveLeftover).
 std::string SaveFileTemplate(const std::string& target, const ContentMark& written, const ContentMark* known);
+// The length of the random end (XXXXXX) of every temporary name.
+inline constexpr size_t kTempRandomChars = 6;
 struct SaveLeftover {
   std::string name;      // the leftover's own name in its folder
   std::string original;  // the name of the file the save wrote ("pro.dct")

@@ -148,7 +148,7 @@ TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningIn
   const std::string inside = instance::LockPathFor(dataDir, "TestLock");
   // Holds a lock file for its owner's instance; the file keeps its bytes.
   const auto hold = [](const std::string& path, uid_t owner, mode_t mode = 0644) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     EXPECT_GE(fd, 0) << path;
     EXPECT_EQ(write(fd, "theirs", 6), 6);
     EXPECT_EQ(fchown(fd, owner, owner), 0);

@@ -252,9 +252,12 @@ std::string ReserveAsideName(const std::string& target, const folders::ContentMa
   return name;
 }
 
+// Logs the step of a save that failed, and notes it for the next start at
+// an end with nobody to tell; errno is `err` afterwards.
 void TellNotSaved(const std::string& path, const char* step, int err) {
   g_pfnLog("Save %s: %s failed, err=%d", path.c_str(), step, err);
   if (BoxesSuppressed()) NoteUnsavedAtEnd(path, err);
+  errno = err;
 }
 
 }  // namespace
@@ -274,7 +277,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
   }
   if (struct stat st{}; lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     g_pfnLog("Save %s: it is not a file and stays as it is", path.c_str());
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    TellNotSaved(path, "finding a file in its place", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     return SaveResult::NotAFile;
   }
   // The temporary file's name carries the marks of what it holds and of
@@ -291,12 +294,12 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
   // Only once it is whole on the disk: a file cut short by a kill is no
   // save's, and goes as any temporary file.
   std::string marked = folders::SaveFileTemplate(target, written, knownMark);
-  marked.replace(marked.size() - 6, 6, file.tmp.substr(file.tmp.size() - 6));
+  marked.replace(marked.size() - folders::kTempRandomChars, folders::kTempRandomChars,
+                 file.tmp.substr(file.tmp.size() - folders::kTempRandomChars));
   if (!folders::RenameNoReplace(file.tmp, marked)) {
     const int err = errno;
     unlink(file.tmp.c_str());
     TellNotSaved(path, "naming the new file", err);
-    errno = err;
     return SaveResult::Failed;
   }
   file.tmp = marked;
@@ -308,15 +311,13 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     unlink(tmp.c_str());
     for (const std::string& k : kept) g_pfnLog("Save %s: %s stays kept", path.c_str(), k.c_str());
     TellNotSaved(path, step, err);
-    errno = err;
     return SaveResult::Failed;
   };
   auto notKept = [&](int err) {
     for (const std::string& k : kept) g_pfnLog("Save %s: %s stays kept", path.c_str(), k.c_str());
     g_pfnLog("Save %s: what was there cannot be kept, err=%d", path.c_str(), err);
     TellNotKept(path, err);
-    if (BoxesSuppressed()) NoteUnsavedAtEnd(path, err);
-    errno = err;
+    TellNotSaved(path, "keeping the file there", err);
     return SaveResult::NotKept;
   };
   // Each turn puts the new file in place and then judges what it took out
@@ -336,7 +337,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       // Something that is no file came meanwhile: it stays as it is.
       unlink(tmp.c_str());
       g_pfnLog("Save %s: it is not a file and stays as it is", path.c_str());
-      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      TellNotSaved(path, "finding a file in its place", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
       return SaveResult::NotAFile;
     }
     if (folders::ExchangeNames(tmp, target)) {
@@ -386,9 +387,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
   }
   if (!placed) {
     unlink(tmp.c_str());
-    g_pfnLog("Save %s: files kept arriving there; nothing written", path.c_str());
-    errno = EBUSY;
-    if (BoxesSuppressed()) NoteUnsavedAtEnd(path, EBUSY);
+    TellNotSaved(path, "finding the file's place still (files kept arriving there)", EBUSY);
     return SaveResult::Failed;
   }
   const size_t slash = target.rfind('/');

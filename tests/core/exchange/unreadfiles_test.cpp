@@ -50,6 +50,7 @@ struct FileSystem {
   unsigned refusals;
   int fuse;  // -1 none, else a testsupport::FuseKind
 };
+void PrintTo(const FileSystem& f, std::ostream* os) { *os << f.name; }
 constexpr unsigned kAllRefused = folders::kRefuseExchange | folders::kRefuseNoReplace | folders::kRefuseLinks;
 const FileSystem kFileSystems[] = {
     {"LocalDisk", 0, -1},

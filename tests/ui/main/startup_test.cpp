@@ -599,9 +599,9 @@ TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreKeptAtTheEndAndTheNe
     for (const auto& [name, bytes] : {std::pair{"pro.dct", pro}, std::pair{"curid.dct", current}}) {
       std::vector<std::string> kept;
       for (const auto& e : std::filesystem::directory_iterator(synced.path()))
-        if (e.path().filename().string().rfind(std::string(name) + ".damaged-", 0) == 0)
+        if (e.path().filename().string().rfind(std::string(name) + ".replaced-", 0) == 0)
           kept.push_back(e.path().filename());
-      ASSERT_EQ(kept.size(), 1u) << name;
+      ASSERT_EQ(kept.size(), 1u) << name << ": good files only not the program's own are kept as replaced";
       EXPECT_TRUE(synced.read(kept[0]) == bytes) << name << " byte for byte";
       EXPECT_NE(log.find("Not shown: [Warning] " + std::string(name) + " in the folder " + folder +
                          " is not the file the program read or last wrote there"),
