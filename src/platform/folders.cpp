@@ -421,18 +421,24 @@ bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std:
     }
     if (!IsLinkUnsupported(errno)) return false;
   }
+  if (folder) {
+    // A folder replaces only an empty folder, which holds nothing to lose:
+    // what is there refuses it, and no stop leaves a second folder behind.
+    struct stat there{};
+    if (fstatat(toDir, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+    return renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0;
+  }
   // An entry of the program's own holds the name; the rename replaces it,
   // and anything else there would have refused the entry (EEXIST).
-  if (folder) {
-    if (mkdirat(toDir, to.c_str(), 0700) != 0) return false;
-  } else {
-    const int fd = openat(toDir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    close(fd);
-  }
+  const int fd = openat(toDir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
   if (renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0) return true;
   const int err = errno;
-  unlinkat(toDir, to.c_str(), folder ? AT_REMOVEDIR : 0);
+  unlinkat(toDir, to.c_str(), 0);
   errno = err;
   return false;
 }

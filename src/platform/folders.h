@@ -133,9 +133,11 @@ bool ExchangeNames(const std::string& a, const std::string& b);
 bool AddHardLink(int fromDir, const std::string& from, int toDir, const std::string& to);
 // Renames `from` to `to`, never over anything at `to` (EEXIST): the
 // no-replace rename; where it is refused, a second name and the first
-// removed; where that is refused too, an entry of the program's own made at
-// `to` (an empty file, or an empty folder for a folder), which the plain
-// rename then replaces. False with the errno of the step that failed.
+// removed; where that is refused too, an empty file of the program's own
+// made at `to`, which the plain rename then replaces. A folder where the
+// no-replace rename is refused: the plain rename when nothing is at `to`
+// (it can replace no more than an empty folder that came meanwhile). False
+// with the errno of the step that failed.
 bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to);
 bool RenameNoReplace(const std::string& from, const std::string& to);
 

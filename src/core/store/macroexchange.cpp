@@ -765,6 +765,24 @@ bool SameFileAt(int dirfd, const std::string& a, const std::string& b) {
          S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Whether two regular files in the open folder hold the same bytes (length
+// and digest): the copy a rename made where the file system has no hard
+// links.
+bool SameBytesAt(int dirfd, const std::string& a, const std::string& b) {
+  folders::ContentMark marks[2];
+  const std::string* names[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    const int fd = openat(dirfd, names[i]->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    const bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      folders::DigestOpenFile(fd, MACRO_COPY_MAX_BYTES, &marks[i]);
+    close(fd);
+    if (!read) return false;
+  }
+  return marks[0] == marks[1];
+}
+
 // Removes the second name of the picture that the noted rename can have
 // left in the open folder `parentFd`. Not moved (the folder has its old
 // name): the new name it added, unless that name was there before the
@@ -787,7 +805,14 @@ void ClearNotedPicture(int parentFd, const RenameNote& note) {
     own = note.to + ".png";
     left = note.from + ".png";
   }
-  if (SameFileAt(fd, own, left)) {
+  // The second name the rename made: the same file, or where the file
+  // system has no hard links its copy, or the empty entry that copy's write
+  // held the name with when a stop cut it short; a name that was there
+  // before the rename began is never taken (note.toThere).
+  struct stat leftSt{};
+  const bool emptyEntry = fstatat(fd, left.c_str(), &leftSt, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(leftSt.st_mode) && leftSt.st_size == 0;
+  if (SameFileAt(fd, own, left) || SameBytesAt(fd, own, left) || emptyEntry) {
     if (unlinkat(fd, left.c_str(), 0) == 0)
       g_pfnLog("Removed %s/%s, the second name of the folder's picture a stopped rename left", folder.c_str(),
                left.c_str());
@@ -838,6 +863,14 @@ void ClearFolderPictureLeftovers() {
     if (name.compare(0, sizeof kRenameNotePrefix - 1, kRenameNotePrefix) != 0) continue;
     const std::string path = data + "/" + name;
     RenameNote note;
+    // An empty file of this user at a note's name is the entry a note's
+    // write holds its name with where the file system has no rename that
+    // replaces nothing: a stop cut that write short, and nothing was done.
+    if (struct stat st{}; fstatat(dataFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                          st.st_size == 0 && st.st_uid == geteuid()) {
+      RemoveFolderRenameNote(path);
+      continue;
+    }
     if (!ReadRenameNote(path, &note)) {
       g_pfnLog("%s is no note of a folder rename of this program: it stays, and nothing is done on its word",
                path.c_str());

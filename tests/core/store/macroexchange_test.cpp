@@ -340,8 +340,13 @@ TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
 // holds its picture under its own name with its bytes; nothing else is left
 // but, at most, the picture's other name and the rename's note in the data
 // folder, which the next start removes. A second name of the picture that the user made
-// survives every stop and every start.
-TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
+// survives every stop and every start. So also where the file system
+// refuses hard links (the picture's other name is then a copy) or every
+// rename flag and hard links.
+class FolderRenameKillTest : public MacroExchangeTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(FolderRenameKillTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
+  folders::RefuseAsFileSystemsDo(GetParam());
   gVar.Opt.MacroDir = 1;
   m_dir.write("Mac/Old/Old.png", "icon");
   m_dir.write("Mac/Old/m.mcf", "m");
@@ -386,6 +391,15 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
   EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));
   EXPECT_EQ(RenameNotes(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FolderRenameKillTest,
+                         ::testing::Values(0u, unsigned(folders::kRefuseLinks),
+                                           unsigned(folders::kRefuseExchange | folders::kRefuseNoReplace |
+                                                    folders::kRefuseLinks)),
+                         [](const ::testing::TestParamInfo<unsigned>& i) {
+                           return std::string(i.param == 0 ? "AllRenames" : i.param == 4 ? "NoLinks"
+                                                                                         : "NoFlagsNoLinks");
+                         });
 
 // A folder rename stopped before its end leaves its note and, at most, the
 // picture's second name it made, the same file: before the folder moved (the
