@@ -7,12 +7,16 @@
 // be skipped with that reason.
 #pragma once
 #include <sys/stat.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <string>
 
+#include "platform/folders.h"
 #include "support/tempdir.h"
 
 namespace testsupport {
@@ -73,6 +77,43 @@ class FuseMount {
   std::string m_loop;
   bool m_mounted = false;
   std::string m_unavailable;
+};
+
+// A file system a test's folder is on: the file layer's refusals on the
+// local disk, or a real one through FUSE (fuse >= 0, a FuseKind).
+struct FileSystemCase {
+  const char* name;
+  unsigned refusals;
+  int fuse;
+};
+inline void PrintTo(const FileSystemCase& f, std::ostream* os) { *os << f.name; }
+inline constexpr FileSystemCase kFileSystemCases[] = {
+    {"LocalDisk", 0, -1},
+    {"NoExchange", folders::kRefuseExchange, -1},
+    {"NoLinks", folders::kRefuseLinks, -1},
+    {"NoFlagsNoLinks", folders::kRefuseExchange | folders::kRefuseNoReplace | folders::kRefuseLinks, -1},
+    {"FuseBindfs", 0, int(FuseKind::Bindfs)},
+    {"FuseExfat", 0, int(FuseKind::Exfat)},
+};
+inline std::string FileSystemCaseName(const ::testing::TestParamInfo<FileSystemCase>& i) { return i.param.name; }
+
+// Puts `folder` on the case's file system for as long as it lives: the
+// refusals set (and cleared again), or the FUSE mount made over it.
+// Unavailable() says why the case cannot run here.
+class OnFileSystem {
+ public:
+  OnFileSystem(const FileSystemCase& c, const std::string& folder) {
+    if (c.fuse >= 0) {
+      m_mount = std::make_unique<FuseMount>(FuseKind(c.fuse), folder);
+      return;
+    }
+    folders::RefuseAsFileSystemsDo(c.refusals);
+  }
+  ~OnFileSystem() { folders::RefuseAsFileSystemsDo(folders::RefusalsOfEnvironment()); }
+  std::string Unavailable() const { return m_mount ? m_mount->Unavailable() : std::string(); }
+
+ private:
+  std::unique_ptr<FuseMount> m_mount;
 };
 
 }  // namespace testsupport

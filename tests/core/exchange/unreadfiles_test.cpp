@@ -43,32 +43,13 @@ struct Door {
   std::string theirs;  // a file someone else puts there, one the program reads
 };
 
-// A file system the data folder is on: the seam's refusals on the local
-// disk, or a real one through FUSE.
-struct FileSystem {
-  const char* name;
-  unsigned refusals;
-  int fuse;  // -1 none, else a testsupport::FuseKind
-};
-void PrintTo(const FileSystem& f, std::ostream* os) { *os << f.name; }
-constexpr unsigned kAllRefused = folders::kRefuseExchange | folders::kRefuseNoReplace | folders::kRefuseLinks;
-const FileSystem kFileSystems[] = {
-    {"LocalDisk", 0, -1},
-    {"NoExchange", folders::kRefuseExchange, -1},
-    {"NoFlagsNoLinks", kAllRefused, -1},
-    {"FuseBindfs", 0, int(testsupport::FuseKind::Bindfs)},
-    {"FuseExfat", 0, int(testsupport::FuseKind::Exfat)},
-};
-
-class UnreadFileTest : public ExchangeTest, public ::testing::WithParamInterface<FileSystem> {
+class UnreadFileTest : public ExchangeTest, public ::testing::WithParamInterface<testsupport::FileSystemCase> {
  protected:
   void SetUp() override {
-    if (GetParam().fuse >= 0) {
-      m_mount = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind(GetParam().fuse), m_dir.path());
-      if (!m_mount->Unavailable().empty()) GTEST_SKIP() << m_mount->Unavailable();
-    }
-    folders::RefuseAsFileSystemsDo(GetParam().refusals);
+    m_on = std::make_unique<testsupport::OnFileSystem>(GetParam(), m_dir.path());
+    if (!m_on->Unavailable().empty()) GTEST_SKIP() << m_on->Unavailable();
     ExchangeTest::SetUp();
+    folders::RefuseAsFileSystemsDo(GetParam().refusals);
     NewCurrent(u"Mine");
     std::filesystem::create_directories(m_dir.file("BMac"));
     m_macro = MakeMacro(u"m", 0x345679);
@@ -123,15 +104,11 @@ class UnreadFileTest : public ExchangeTest, public ::testing::WithParamInterface
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
-  void TearDown() override {
-    folders::RefuseAsFileSystemsDo(0);
-    ExchangeTest::TearDown();
-  }
   // exFAT has no symbolic links: a test of links is skipped there.
   bool NoSymbolicLinks() const { return GetParam().fuse == int(testsupport::FuseKind::Exfat); }
   ST_MACRO m_macro{};
   std::vector<Door> m_doors;
-  std::unique_ptr<testsupport::FuseMount> m_mount;  // unmounted before m_dir goes
+  std::unique_ptr<testsupport::OnFileSystem> m_on;  // unmounted before m_dir goes
 };
 
 }  // namespace
@@ -492,6 +469,11 @@ TEST_P(UnreadFileTest, WhatAnEndCouldNotSaveIsToldAtTheNextStartAndAnUnusableNot
 // rename, as a synchronising program does) is never lost: over many trials,
 // each arrival is afterwards pro.dct itself or kept beside it, byte for byte.
 TEST_P(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy) {
+  if (GetParam().fuse == int(testsupport::FuseKind::Exfat) ||
+      (GetParam().refusals & (folders::kRefuseNoReplace | folders::kRefuseLinks)) ==
+          (folders::kRefuseNoReplace | folders::kRefuseLinks))
+    GTEST_SKIP() << "with neither a rename that replaces nothing nor hard links, a file that arrives in the instant "
+                    "between a save's two renames can be replaced (a limit the README states)";
   constexpr int kTrials = 60;
   std::mt19937 random(7);
   int lost = 0;
@@ -600,5 +582,5 @@ TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
   EXPECT_TRUE(m_box.Texts().empty()) << "a start after that tells nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, UnreadFileTest, ::testing::ValuesIn(kFileSystems),
-                         [](const ::testing::TestParamInfo<FileSystem>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(FileSystems, UnreadFileTest, ::testing::ValuesIn(testsupport::kFileSystemCases),
+                         testsupport::FileSystemCaseName);

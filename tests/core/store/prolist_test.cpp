@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "store_fixture.h"
 #include "support/filekinds.h"
+#include "support/fusemount.h"
 #include "support/killatrandom.h"
 
 using testsupport::KindAt;
@@ -398,16 +399,18 @@ TEST_F(ProListTest, FilesThatReadAreNeverRenamed) {
 // patterns; after start-up's clean-up the two are whole, the old or the new
 // one, and nothing else is there. On every file system: with each rename
 // flag and hard links, and where the exchange, or everything, is refused.
-class HardKillTest : public ProListTest, public ::testing::WithParamInterface<unsigned> {
+class HardKillTest : public ProListTest, public ::testing::WithParamInterface<testsupport::FileSystemCase> {
  protected:
-  void TearDown() override {
-    folders::RefuseAsFileSystemsDo(0);
-    ProListTest::TearDown();
+  void SetUp() override {
+    m_on = std::make_unique<testsupport::OnFileSystem>(GetParam(), m_dir.path());
+    if (!m_on->Unavailable().empty()) GTEST_SKIP() << m_on->Unavailable();
+    ProListTest::SetUp();
+    folders::RefuseAsFileSystemsDo(GetParam().refusals);
   }
+  std::unique_ptr<testsupport::OnFileSystem> m_on;  // unmounted before m_dir goes
 };
 
 TEST_P(HardKillTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesThatStartUpRemoves) {
-  folders::RefuseAsFileSystemsDo(GetParam());
   PROFILE* a = Add(0);
   PROFILE* b = Add(1);
   // The two states saved in turn: another current profile, another DPI value.
@@ -485,7 +488,6 @@ TEST_P(HardKillTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTh
 // hard kill: whenever the kill comes, after the start's clean-up each such
 // file is pro.dct itself, kept beside it, or still where it came from.
 TEST_P(HardKillTest, AFileASaveTakesThePlaceOfIsNeverLostToAHardKill) {
-  folders::RefuseAsFileSystemsDo(GetParam());
   Add(0);
   ASSERT_EQ(g_ProList.SaveProfiles(), 1);
   const std::string progress = m_dir.file("progress");
@@ -523,16 +525,8 @@ TEST_P(HardKillTest, AFileASaveTakesThePlaceOfIsNeverLostToAHardKill) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, HardKillTest,
-                         ::testing::Values(0u, unsigned(folders::kRefuseExchange),
-                                           unsigned(folders::kRefuseLinks),
-                                           unsigned(folders::kRefuseExchange | folders::kRefuseNoReplace |
-                                                    folders::kRefuseLinks)),
-                         [](const ::testing::TestParamInfo<unsigned>& i) {
-                           return std::string(i.param == 0 ? "AllRenames" : i.param == 1 ? "NoExchange"
-                                                                         : i.param == 4 ? "NoLinks"
-                                                                                        : "NoFlagsNoLinks");
-                         });
+INSTANTIATE_TEST_SUITE_P(FileSystems, HardKillTest, ::testing::ValuesIn(testsupport::kFileSystemCases),
+                         testsupport::FileSystemCaseName);
 
 namespace {
 
