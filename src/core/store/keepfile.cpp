@@ -165,10 +165,9 @@ void AddToNote(const std::string& line) {
   const int err = errno;
   // A full disk takes no new file: the note goes where room was kept.
   std::lock_guard<std::mutex> lock(NoteLock());
+  const bool roomKept = NoteFallback() && NoteFallback()(NoteCarried() += line + "\n");
   g_pfnLog("Cannot note %s for the next start: %s cannot be written, err=%d%s", line.c_str(), note.c_str(), err,
-           NoteFallback() && NoteFallback()((NoteCarried() += line + "\n"))
-               ? "; noted in the lock file's room"
-               : "");
+           roomKept ? "; noted in the lock file's room" : "");
 }
 
 void NoteKeptUntold(const std::string& kept) { AddToNote(kept); }

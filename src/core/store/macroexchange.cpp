@@ -647,16 +647,6 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// A second name for a file in the same folder, never over another: a hard
-// link, or a copy where the file system has none. 0 or the errno.
-int AddNameNoReplace(const std::string& from, const std::string& to) {
-  if (folders::AddHardLink(AT_FDCWD, from, AT_FDCWD, to)) return 0;
-  const int e = errno;
-  if (e != EXDEV && !folders::IsLinkUnsupported(e)) return e;
-  if (folders::CopyFileAtomic(from, to, MACRO_COPY_MAX_BYTES, true)) return 0;
-  return errno ? errno : EIO;
-}
-
 // The notes of running folder renames: files of the program's own in its
 // data folder, one for each rename.
 constexpr char kRenameNotePrefix[] = ".morvak-rename-";
@@ -713,6 +703,7 @@ struct RenameNote {
   std::vector<std::string> place;  // the parent folder below the data folder, macro root first
   std::string from, to;
   bool toThere = false;  // the picture's new name was there before the rename began
+  bool copied = false;   // the picture's new name is a copy (no hard links here), not a second name
 };
 
 // Reads the note at `path` in the data folder: false, and nothing to act on,
@@ -736,11 +727,12 @@ bool ReadRenameNote(const std::string& path, RenameNote* note) {
     part.clear();
   }
   parts.push_back(part);
-  if (parts.size() != 4 || (parts[3] != "0" && parts[3] != "1")) return false;
+  if (parts.size() != 4 || (parts[3] != "0" && parts[3] != "1" && parts[3] != "2")) return false;
   note->place = SplitPath(parts[0]);
   note->from = parts[1];
   note->to = parts[2];
   note->toThere = parts[3] == "1";
+  note->copied = parts[3] == "2";
   return IsMacroPlace(note->place) && IsSingleName(note->from) && IsSingleName(note->to) && note->from != note->to;
 }
 
@@ -805,14 +797,15 @@ void ClearNotedPicture(int parentFd, const RenameNote& note) {
     own = note.to + ".png";
     left = note.from + ".png";
   }
-  // The second name the rename made: the same file, or where the file
-  // system has no hard links its copy, or the empty entry that copy's write
-  // held the name with when a stop cut it short; a name that was there
-  // before the rename began is never taken (note.toThere).
+  // The second name the rename made: the same file; where the file system
+  // has no hard links (the note says so) its copy, or the empty entry that
+  // copy's write held the name with when a stop cut it short. A name that
+  // was there before the rename began is never taken (note.toThere), nor
+  // another file of the same bytes where the rename made a second name.
   struct stat leftSt{};
   const bool emptyEntry = fstatat(fd, left.c_str(), &leftSt, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISREG(leftSt.st_mode) && leftSt.st_size == 0;
-  if (SameFileAt(fd, own, left) || SameBytesAt(fd, own, left) || emptyEntry) {
+  if (SameFileAt(fd, own, left) || (note.copied && (emptyEntry || SameBytesAt(fd, own, left)))) {
     if (unlinkat(fd, left.c_str(), 0) == 0)
       g_pfnLog("Removed %s/%s, the second name of the folder's picture a stopped rename left", folder.c_str(),
                left.c_str());
@@ -824,17 +817,47 @@ void ClearNotedPicture(int parentFd, const RenameNote& note) {
 
 }  // namespace
 
-int WriteFolderRenameNote(const std::string& parent, const std::string& oldName, const std::string& newName,
-                          bool newPictureThere, std::string* notePath) {
+namespace {
+
+// What a note of a rename says (ReadRenameNote reads it): the parent's place,
+// the two names, and '0', '1' (the new name was there) or '2' (the new name
+// is a copy). Empty when the parent lies in no macro root or a name is not
+// one name.
+std::string RenameNoteText(const std::string& parent, const std::string& oldName, const std::string& newName,
+                           char picture) {
   const std::string place = MacroPlaceOf(parent);
-  if (place.empty() || !IsSingleName(oldName) || !IsSingleName(newName) || oldName == newName) return EINVAL;
+  if (place.empty() || !IsSingleName(oldName) || !IsSingleName(newName) || oldName == newName) return {};
   std::string note = place;
   note += '\0';
   note += oldName;
   note += '\0';
   note += newName;
   note += '\0';
-  note += newPictureThere ? '1' : '0';
+  note += picture;
+  return note;
+}
+
+// Gives the picture its new name beside the old one: a second name, or
+// where the file system has no hard links a copy, which the note at
+// `notePath` is first made to say, so that a stop leaves nothing the next
+// start cannot tell for the rename's own. 0 or the errno.
+int AddPictureName(const std::string& oldIcon, const std::string& newIcon, const std::string& notePath,
+                   const std::string& parent, const std::string& oldName, const std::string& newName) {
+  if (folders::AddHardLink(AT_FDCWD, oldIcon, AT_FDCWD, newIcon)) return 0;
+  const int e = errno;
+  if (e != EXDEV && !folders::IsLinkUnsupported(e)) return e;
+  const std::string note = RenameNoteText(parent, oldName, newName, '2');
+  if (!folders::WriteFileAtomic(notePath, note.data(), note.size())) return errno ? errno : EIO;
+  if (folders::CopyFileAtomic(oldIcon, newIcon, MACRO_COPY_MAX_BYTES, true)) return 0;
+  return errno ? errno : EIO;
+}
+
+}  // namespace
+
+int WriteFolderRenameNote(const std::string& parent, const std::string& oldName, const std::string& newName,
+                          bool newPictureThere, std::string* notePath) {
+  const std::string note = RenameNoteText(parent, oldName, newName, newPictureThere ? '1' : '0');
+  if (note.empty()) return EINVAL;
   if (note.size() > kRenameNoteMax) return ENAMETOOLONG;
   const std::string base = NoTrailingSlash(g_szAppDataDir) + "/" + kRenameNotePrefix;
   for (int n = 1; n <= 100; ++n) {
@@ -915,7 +938,7 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
     const bool newThere = SameFile(oldIcon, newIcon);
     int e = WriteFolderRenameNote(parent, oldName, newName, newThere, &note);
     if (!e && !newThere) {
-      e = AddNameNoReplace(oldIcon, newIcon);
+      e = AddPictureName(oldIcon, newIcon, note, parent, oldName, newName);
       iconAdded = e == 0;
       if (e) RemoveFolderRenameNote(note);
     }

@@ -492,7 +492,7 @@ TEST_F(MacroExchangeTest, ARenameNoteThatIsNotTheProgramsOwnRemovesNothing) {
       NoteBytes({"Mac", "Games", "Games", "0"}),
       NoteBytes({"Mac", "Games", "Shots"}),
       NoteBytes({"Mac", "Games", "Shots", "0", "x"}),
-      NoteBytes({"Mac", "Games", "Shots", "2"}),
+      NoteBytes({"Mac", "Games", "Shots", "3"}),
       NoteBytes({"Mac", "Games", "Shots", "0"}) + std::string(5000, 'x'),
   };
   std::vector<std::pair<std::string, std::string>> kept;
