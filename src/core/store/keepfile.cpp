@@ -25,7 +25,7 @@ std::string KeptFileName(const std::string& path, long long unixTime, KeptWhy wh
   const time_t t = static_cast<time_t>(unixTime);
   tm lt{};
   localtime_r(&t, &lt);
-  char stamp[64];
+  char stamp[96];
   std::snprintf(stamp, sizeof stamp, "%s%04d%02d%02d-%02d%02d%02d", why == KeptWhy::Damaged ? kDamagedMark : kReplacedMark,
                 lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
   const std::string base = path + stamp;
