@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -189,15 +190,15 @@ void NoteKnownRead(const std::string& path, const ReadInfo& info) {
   NoteKnownContent(path, info.fileSize, info.digest);
 }
 
-bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st) {
-  KnownContent known{};
-  {
-    std::lock_guard<std::mutex> lock(g_knownLock);
-    const auto it = g_knownContent.find(path);
-    if (it == g_knownContent.end()) return false;
-    known = it->second;
-  }
-  if (!S_ISREG(st.st_mode) || st.st_size < 0 || size_t(st.st_size) != known.size) return false;
+bool KnownContentOf(const std::string& path, ContentMark* mark) {
+  std::lock_guard<std::mutex> lock(g_knownLock);
+  const auto it = g_knownContent.find(path);
+  if (it == g_knownContent.end()) return false;
+  *mark = {it->second.size, it->second.digest};
+  return true;
+}
+
+bool DigestOpenFile(int fd, size_t maxBytes, ContentMark* mark) {
   uint64_t digest = kDigestBasis;
   size_t total = 0;
   char buf[65536];
@@ -209,9 +210,21 @@ bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st) {
     digest = ContentDigest(digest, buf, size_t(n));
     total += size_t(n);
     at += n;
-    if (total > known.size) return false;
+    if (total > maxBytes) {
+      errno = EFBIG;
+      return false;
+    }
   }
-  return total == known.size && digest == known.digest;
+  *mark = {total, digest};
+  return true;
+}
+
+bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st) {
+  ContentMark known;
+  if (!KnownContentOf(path, &known)) return false;
+  if (!S_ISREG(st.st_mode) || st.st_size < 0 || size_t(st.st_size) != known.size) return false;
+  ContentMark now;
+  return DigestOpenFile(fd, known.size, &now) && now == known;
 }
 
 bool IsKnownAt(const std::string& path, int fd, const struct stat& st) {
@@ -351,8 +364,93 @@ bool ReadFileAll(const std::string& path, std::string& out, size_t maxBytes, boo
 
 namespace {
 
+std::atomic<unsigned>& Refused() {
+  static std::atomic<unsigned> refused = RefusalsOfEnvironment();
+  return refused;
+}
+
+}  // namespace
+
+unsigned RefusalsOfEnvironment() {
+  unsigned r = 0;
+  const std::string v = Env("MORVAK_FS_REFUSES");
+  if (v.find("exchange") != std::string::npos) r |= kRefuseExchange;
+  if (v.find("noreplace") != std::string::npos) r |= kRefuseNoReplace;
+  if (v.find("links") != std::string::npos) r |= kRefuseLinks;
+  return r;
+}
+
+void RefuseAsFileSystemsDo(unsigned refusals) { Refused() = refusals; }
+unsigned RefusedOperations() { return Refused(); }
+
+bool IsUnsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP; }
+bool IsLinkUnsupported(int err) { return IsUnsupported(err) || err == EPERM || err == EMLINK; }
+
+bool ExchangeNames(const std::string& a, const std::string& b) {
+  if (Refused() & kRefuseExchange) {
+    errno = EINVAL;
+    return false;
+  }
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool AddHardLink(int fromDir, const std::string& from, int toDir, const std::string& to) {
+  if (Refused() & kRefuseLinks) {
+    // As FAT does: a name taken is still told as taken.
+    struct stat st{};
+    errno = fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : EPERM;
+    return false;
+  }
+  return linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) == 0;
+}
+
+bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
+  if (Refused() & kRefuseNoReplace) {
+    errno = EINVAL;
+  } else if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (!IsUnsupported(errno)) return false;
+  struct stat st{};
+  if (fstatat(fromDir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const bool folder = S_ISDIR(st.st_mode);
+  if (!folder) {
+    if (AddHardLink(fromDir, from, toDir, to)) {
+      unlinkat(fromDir, from.c_str(), 0);
+      return true;
+    }
+    if (!IsLinkUnsupported(errno)) return false;
+  }
+  if (folder) {
+    // A folder replaces only an empty folder, which holds nothing to lose:
+    // what is there refuses it, and no stop leaves a second folder behind.
+    struct stat there{};
+    if (fstatat(toDir, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+    return renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0;
+  }
+  // An entry of the program's own holds the name; the rename replaces it,
+  // and anything else there would have refused the entry (EEXIST).
+  const int fd = openat(toDir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  if (renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0) return true;
+  const int err = errno;
+  unlinkat(toDir, to.c_str(), 0);
+  errno = err;
+  return false;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  return RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+namespace {
+
 constexpr char kTempMarker[] = ".morvak-tmp.";
-constexpr size_t kTempRandom = 6;  // the XXXXXX of mkostemp
+constexpr size_t kTempRandom = kTempRandomChars;  // the XXXXXX of mkostemp
 
 // Flushes a folder's entries (a rename in it) to the disk.
 bool SyncFolder(const std::string& dir) {
@@ -363,7 +461,8 @@ bool SyncFolder(const std::string& dir) {
   return ok;
 }
 
-void RemoveTempFilesAt(int dirfd, int depth, int& removed) {
+void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& removed,
+                       const SaveLeftoverSink& onSaveLeftovers) {
   int fd = dup(dirfd);
   if (fd < 0) return;
   DIR* d = fdopendir(fd);
@@ -372,23 +471,28 @@ void RemoveTempFilesAt(int dirfd, int depth, int& removed) {
     return;
   }
   std::vector<std::string> folders;
+  std::vector<SaveLeftover> leftovers;
   while (dirent* e = readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     struct stat st{};
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    SaveLeftover leftover;
     if (S_ISDIR(st.st_mode)) {
       folders.push_back(name);
     } else if (S_ISREG(st.st_mode) && IsTempFileName(name)) {
       if (unlinkat(dirfd, name.c_str(), 0) == 0) ++removed;
+    } else if (S_ISREG(st.st_mode) && ParseSaveFileName(name, &leftover)) {
+      leftovers.push_back(std::move(leftover));
     }
   }
   closedir(d);
+  if (!leftovers.empty() && onSaveLeftovers) onSaveLeftovers(dirfd, path, leftovers);
   if (depth >= 32) return;
   for (const std::string& name : folders) {
     int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub < 0) continue;
-    RemoveTempFilesAt(sub, depth + 1, removed);
+    RemoveTempFilesAt(sub, path + name + "/", depth + 1, removed, onSaveLeftovers);
     close(sub);
   }
 }
@@ -413,13 +517,76 @@ bool IsTempFileName(const std::string& name) {
   });
 }
 
-int RemoveStaleTempFiles(const std::string& folder) {
+namespace {
+
+constexpr char kSaveMarker[] = ".morvak-save.";
+
+std::string MarkText(const ContentMark& m) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%zx-%016llx", m.size, static_cast<unsigned long long>(m.digest));
+  return buf;
+}
+
+bool ParseMark(const std::string& text, ContentMark* m) {
+  const size_t dash = text.find('-');
+  if (dash == 0 || dash == std::string::npos || dash > 16 || text.size() - dash - 1 != 16) return false;
+  auto hex = [](const std::string& t, uint64_t* v) {
+    *v = 0;
+    for (char c : t) {
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) return false;
+      *v = (*v << 4) | uint64_t(d);
+    }
+    return true;
+  };
+  uint64_t size = 0;
+  if (!hex(text.substr(0, dash), &size) || !hex(text.substr(dash + 1), &m->digest)) return false;
+  m->size = size_t(size);
+  return true;
+}
+
+}  // namespace
+
+std::string SaveFileTemplate(const std::string& target, const ContentMark& written, const ContentMark* known) {
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return dir + "/." + base + kSaveMarker + MarkText(written) + "." + (known ? MarkText(*known) : "-") + "." +
+         std::string(kTempRandom, 'X');
+}
+
+bool ParseSaveFileName(const std::string& name, SaveLeftover* out) {
+  // ".<original>.morvak-save.<written>.<known>.XXXXXX"
+  if (name.size() < 2 + kTempRandom || name[0] != '.' || name[name.size() - kTempRandom - 1] != '.') return false;
+  const size_t marker = name.rfind(kSaveMarker);
+  if (marker == std::string::npos || marker < 2) return false;
+  const std::string marks = name.substr(marker + sizeof kSaveMarker - 1,
+                                        name.size() - kTempRandom - 1 - (marker + sizeof kSaveMarker - 1));
+  const size_t dot = marks.find('.');
+  if (dot == std::string::npos) return false;
+  SaveLeftover l;
+  l.name = name;
+  l.original = name.substr(1, marker - 1);
+  if (l.original == "." || l.original == ".." || !ParseMark(marks.substr(0, dot), &l.written)) return false;
+  const std::string known = marks.substr(dot + 1);
+  l.hasKnown = known != "-";
+  if (l.hasKnown && !ParseMark(known, &l.known)) return false;
+  if (!std::all_of(name.end() - kTempRandom, name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      }))
+    return false;
+  *out = l;
+  return true;
+}
+
+int RemoveStaleTempFiles(const std::string& folder, const SaveLeftoverSink& onSaveLeftovers) {
   int removed = 0;
   // The folder itself may be a link the user made (a data folder kept
   // elsewhere): it is followed, the links met below it are not.
   int fd = open(StripSlash(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
-  RemoveTempFilesAt(fd, 0, removed);
+  RemoveTempFilesAt(fd, folder.empty() || folder.back() == '/' ? folder : folder + "/", 0, removed,
+                    onSaveLeftovers);
   close(fd);
   return removed;
 }
@@ -557,9 +724,8 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
   TempFile file;
   if (!WriteTempFile(noReplace ? path : target, source, &file)) return false;
   // The rename is on the disk before the write counts as done.
-  const int r = noReplace ? renameat2(AT_FDCWD, file.tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE)
-                          : rename(file.tmp.c_str(), target.c_str());
-  if (r != 0) {
+  const bool placed = noReplace ? RenameNoReplace(file.tmp, path) : rename(file.tmp.c_str(), target.c_str()) == 0;
+  if (!placed) {
     int saved = errno;
     unlink(file.tmp.c_str());
     errno = saved;

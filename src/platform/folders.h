@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -15,7 +16,12 @@ namespace folders {
 // A digest of bytes, fed piece by piece from `basis` (kDigestBasis first;
 // ContentDigest below).
 constexpr uint64_t kDigestBasis = 14695981039346656037ull;
-
+// A file's content as the program knows it: its length and digest.
+struct ContentMark {
+  size_t size = 0;
+  uint64_t digest = kDigestBasis;
+  friend bool operator==(const ContentMark&, const ContentMark&) = default;
+};
 
 // Folder of the running executable, from /proc/self/exe, with a trailing '/'.
 // Empty when it cannot be read.
@@ -103,6 +109,58 @@ bool WriteTempFile(const std::string& target, const WriteSource& source, TempFil
 // flushes the rename in `folder` to the disk.
 void NoteWritten(const std::string& path, const TempFile& file, const std::string& folder);
 
+// What a file system may refuse. Network (NFS, SMB), FUSE and FAT/exFAT
+// file systems refuse the exchanging rename or the rename that replaces
+// nothing (EINVAL), or hard links (EPERM); every step that uses one of them
+// goes through the calls below, which are the only place that asks the
+// system for them. A test, or the environment variable MORVAK_FS_REFUSES
+// ("exchange,noreplace,links", read at the first call), makes them refuse
+// as such a file system does, on any disk.
+enum Refusal : unsigned { kRefuseExchange = 1, kRefuseNoReplace = 2, kRefuseLinks = 4 };
+void RefuseAsFileSystemsDo(unsigned refusals);
+unsigned RefusedOperations();
+// The refusals MORVAK_FS_REFUSES asks for (0 when unset).
+unsigned RefusalsOfEnvironment();
+// Whether `err` is a file system's word for an operation it does not have
+// (EINVAL, ENOSYS, EOPNOTSUPP/ENOTSUP; for a hard link also EPERM, EMLINK).
+bool IsUnsupported(int err);
+bool IsLinkUnsupported(int err);
+// Swaps the files at `a` and `b` in one step; false (errno; EINVAL where the
+// file system has no such rename) when it cannot.
+bool ExchangeNames(const std::string& a, const std::string& b);
+// A second name `to` for the file `from` (a hard link, never over anything);
+// false with errno (EEXIST; EPERM where the file system has none).
+bool AddHardLink(int fromDir, const std::string& from, int toDir, const std::string& to);
+// Renames `from` to `to`, never over anything at `to` (EEXIST): the
+// no-replace rename; where it is refused, a second name and the first
+// removed; where that is refused too, an empty file of the program's own
+// made at `to`, which the plain rename then replaces. A folder where the
+// no-replace rename is refused: the plain rename when nothing is at `to`
+// (it can replace no more than an empty folder that came meanwhile). False
+// with the errno of the step that failed.
+bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to);
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// The temporary file of a save that swaps or moves files in place
+// (core/store/keepfile.h) can hold, after a hard kill, the new bytes, the
+// file the save displaced, or nothing (a name the save reserved); its name
+// carries the marks of the bytes written and of the bytes the program knew
+// at the file's place: ".<name>.morvak-save.<written>.<known>.XXXXXX", each
+// mark "<length>-<digest>" in hex, "-" for none. A start judges such a file
+// by them (SaveLeftover).
+std::string SaveFileTemplate(const std::string& target, const ContentMark& written, const ContentMark* known);
+// The length of the random end (XXXXXX) of every temporary name.
+inline constexpr size_t kTempRandomChars = 6;
+struct SaveLeftover {
+  std::string name;      // the leftover's own name in its folder
+  std::string original;  // the name of the file the save wrote ("pro.dct")
+  ContentMark written;
+  bool hasKnown = false;
+  ContentMark known;
+};
+// Reads a save's temporary name; false for any other name.
+bool ParseSaveFileName(const std::string& name, SaveLeftover* out);
+
 // Temporary files of WriteFileAtomic are named ".<name>.morvak-tmp.XXXXXX"
 // beside the file they replace, XXXXXX six letters or digits. No file the
 // program writes under a name of its own or of the user has that pattern:
@@ -114,7 +172,12 @@ bool IsTempFileName(const std::string& name);
 // between write and rename) in a folder and its sub-folders; the number
 // removed. The folder may be a symbolic link; links below it are never
 // followed. Files of any other name are untouched.
-int RemoveStaleTempFiles(const std::string& folder);
+// The temporary files of a save found on the way (SaveFileTemplate) are not
+// removed: each folder's are handed to `onSaveLeftovers` (the folder open as
+// `dirfd`, its path with a trailing '/').
+using SaveLeftoverSink =
+    std::function<void(int dirfd, const std::string& folder, const std::vector<SaveLeftover>& found)>;
+int RemoveStaleTempFiles(const std::string& folder, const SaveLeftoverSink& onSaveLeftovers = nullptr);
 
 // The one reader of stored files. Only a regular file is read (a folder,
 // FIFO, socket or device is refused, also one that cannot be opened, and the
@@ -168,6 +231,11 @@ bool IsKnownFile(const struct stat& st);
 // length and digest): a file holding the same bytes is the same file to a
 // save, whoever touched or rewrote it. The atomic writer notes every write.
 void NoteKnownContent(const std::string& path, size_t size, uint64_t digest);
+// The bytes last noted under `path`; false when none are.
+bool KnownContentOf(const std::string& path, ContentMark* mark);
+// The length and digest of the open file `fd`, read from its start; false
+// (errno set, EFBIG past `maxBytes`) when it cannot be read.
+bool DigestOpenFile(int fd, size_t maxBytes, ContentMark* mark);
 // Whether the open regular file `fd` (read from its start; `st` its status)
 // holds the bytes last noted under `path`.
 bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st);

@@ -54,16 +54,20 @@ namespace {
 // Opens the lock file at `path` (made when it is not there) and locks it:
 // the descriptor, or -1 with errno (EWOULDBLOCK when another process holds
 // it). The file is outside input: a symbolic link is not followed (ELOOP),
-// the open never waits on a FIFO, anything but a regular file is refused
-// (EINVAL), and so is a file of another account (EPERM, *foreign set),
-// whose lock says nothing of this user's instance.
+// the open never waits on a FIFO, and anything but a regular file is
+// refused (EINVAL). A file this user can open for writing and lock is the
+// user's own, whatever owner the file system shows (a network share or a
+// FAT disk mounted with a fixed owner shows another); one of another account
+// that this user may not open (EPERM, *foreign set) says nothing of this
+// user's instance.
 int OpenLocked(const std::string& path, bool* foreign) {
   *foreign = false;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int error = errno;
     struct stat st{};
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != geteuid()) {
+    if ((error == EACCES || error == EPERM) && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid != geteuid()) {
       *foreign = true;
       errno = EPERM;
     } else {
@@ -72,10 +76,9 @@ int OpenLocked(const std::string& path, bool* foreign) {
     return -1;
   }
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-    *foreign = S_ISREG(st.st_mode) && st.st_uid != geteuid();
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    errno = *foreign ? EPERM : EINVAL;
+    errno = EINVAL;
     return -1;
   }
   int rc;
@@ -83,6 +86,10 @@ int OpenLocked(const std::string& path, bool* foreign) {
   while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
+    // Held, and showing another owner: this user's instance on a file
+    // system that shows a fixed owner, or another account's; the caller
+    // tells which by whether an instance answers.
+    *foreign = st.st_uid != geteuid();
     close(fd);
     errno = error;
     return -1;
@@ -114,6 +121,7 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
   m_path = LockPathFor(dataDir, name);
   m_socket = SocketPathFor(dataDir, name);
   m_error = 0;
+  m_heldShowsOther = false;
   m_failedPath.clear();
   bool foreign = false;
   // The folder's place is locked first: a disk mounted over the data folder
@@ -127,9 +135,12 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
   if (const std::string beside = BesideLockPathFor(dataDir, name); !beside.empty()) {
     m_besideFd = OpenLocked(beside, &foreign);
     if (m_besideFd < 0 && (errno == EWOULDBLOCK || foreign)) {
-      if (!foreign) return LockResult::HeldByOther;
-      m_error = EPERM;
       m_failedPath = beside;
+      if (errno == EWOULDBLOCK) {
+        m_heldShowsOther = foreign;
+        return LockResult::HeldByOther;
+      }
+      m_error = EPERM;
       return LockResult::NotOwned;
     }
   }
@@ -137,13 +148,41 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
   if (fd < 0) {
     const int error = errno;
     Unlock(m_besideFd);
-    if (error == EWOULDBLOCK) return LockResult::HeldByOther;
+    if (error == EWOULDBLOCK) {
+      m_failedPath = m_path;
+      m_heldShowsOther = foreign;
+      return LockResult::HeldByOther;
+    }
     m_error = error;
     m_failedPath = m_path;
     return foreign ? LockResult::NotOwned : LockResult::Failed;
   }
   m_fd = fd;
+  KeepEndNoteRoom();
   return LockResult::Taken;
+}
+
+void CInstanceLock::KeepEndNoteRoom() {
+  // What the last holder wrote, up to the room; the room then blank again,
+  // on the disk while there is space.
+  char buf[kEndNoteRoom];
+  ssize_t got;
+  do got = pread(m_fd, buf, sizeof buf, 0);
+  while (got < 0 && errno == EINTR);
+  m_lastNote.assign(buf, got > 0 ? size_t(got) : 0);
+  const std::string blank(kEndNoteRoom, '\n');
+  if (pwrite(m_fd, blank.data(), blank.size(), 0) == ssize_t(blank.size()) && ftruncate(m_fd, kEndNoteRoom) == 0)
+    fdatasync(m_fd);
+}
+
+bool CInstanceLock::WriteEndNote(const std::string& text) {
+  if (m_fd < 0) return false;
+  // Whole lines only, within the room; the rest blank.
+  std::string note = text.substr(0, kEndNoteRoom);
+  if (note.size() == kEndNoteRoom && note.back() != '\n') note.erase(note.rfind('\n') + 1);
+  note.resize(kEndNoteRoom, '\n');
+  if (pwrite(m_fd, note.data(), note.size(), 0) != ssize_t(note.size())) return false;
+  return fdatasync(m_fd) == 0;
 }
 
 void CInstanceLock::Release() {

@@ -52,13 +52,31 @@ class CInstanceLock {
   const std::string& SocketPath() const { return m_socket; }
   // errno of a Failed Acquire (EPERM for NotOwned).
   int Error() const { return m_error; }
-  // The lock file that a Failed or NotOwned Acquire could not take.
+  // The lock file that a Failed, NotOwned or HeldByOther Acquire could not take.
   const std::string& FailedPath() const { return m_failedPath; }
+  // A HeldByOther lock file that shows another owner than this user: this
+  // user's instance where the file system shows every file with one owner,
+  // or another account's, when no instance answers its socket.
+  bool HeldShowsOther() const { return m_heldShowsOther; }
+
+  // The lock file keeps room for a note of the program's end (what it could
+  // not save), written in place where a full disk refuses every new file:
+  // kEndNoteRoom bytes, blank (newlines) from each Acquire that takes the
+  // lock on. What the last holder left there, as that Acquire found it
+  // (outside input: the reader checks every line).
+  static constexpr size_t kEndNoteRoom = 4096;
+  const std::string& LastEndNote() const { return m_lastNote; }
+  // Writes `text` (whole lines, cut to the room) into the room, on the
+  // disk; false when it could not.
+  bool WriteEndNote(const std::string& text);
 
  private:
   int m_fd = -1;
   int m_besideFd = -1;  // the lock beside the folder, when one could be made
+  void KeepEndNoteRoom();
   int m_error = 0;
+  bool m_heldShowsOther = false;
+  std::string m_lastNote;
   std::string m_name, m_path, m_socket, m_failedPath;
 };
 

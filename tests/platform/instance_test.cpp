@@ -13,15 +13,18 @@
 #include <iterator>
 #include <string>
 
+#include "support/fusemount.h"
 #include "support/tempdir.h"
 
 namespace {
 
 // Whether another process can take the lock `name` of `dataDir` (flock is
 // per open file: another process sees this one's lock as held).
-instance::LockResult AcquireInChild(const std::string& dataDir, const std::string& name) {
+// With `uid`, the child runs as that account (the test runs as root).
+instance::LockResult AcquireInChild(const std::string& dataDir, const std::string& name, uid_t uid = uid_t(-1)) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (uid != uid_t(-1) && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(99);
     instance::CInstanceLock lock;
     _exit(int(lock.Acquire(dataDir, name)));
   }
@@ -130,21 +133,26 @@ TEST(Instance, ALockStaysHeldWhenAnotherFolderTakesTheDataFoldersPlace) {
 // /tmp) the file beside the data folder can be another account's, held by
 // that account's instance: it is never taken for this user's instance
 // (whose names carry the user's id), and a file of another account at this
-// user's name is refused as such, never as a held lock. A FIFO or a link at
-// a lock's name is a failure with its reason, and the open never waits.
+// user's name that this user may not open is refused as such, never as a
+// held lock. One the user can open and lock is the user's own whatever
+// owner it shows, as a network share or a FAT disk mounted with a fixed
+// owner shows every file. A FIFO or a link at a lock's name is a failure
+// with its reason, and the open never waits.
 TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningInstance) {
   TempDir top;
   std::filesystem::create_directories(top.file("data"));
   ASSERT_EQ(chmod(top.path().c_str(), 01777), 0);
+  ASSERT_EQ(chmod(top.file("data").c_str(), 01777), 0);
   const std::string dataDir = top.file("data/");
   const std::string beside = instance::BesideLockPathFor(dataDir, "TestLock");
   const std::string inside = instance::LockPathFor(dataDir, "TestLock");
   // Holds a lock file for its owner's instance; the file keeps its bytes.
-  const auto hold = [](const std::string& path, uid_t owner) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const auto hold = [](const std::string& path, uid_t owner, mode_t mode = 0644) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     EXPECT_GE(fd, 0) << path;
     EXPECT_EQ(write(fd, "theirs", 6), 6);
     EXPECT_EQ(fchown(fd, owner, owner), 0);
+    EXPECT_EQ(fchmod(fd, mode), 0);
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     return fd;
   };
@@ -153,25 +161,31 @@ TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningIn
     return std::string((std::istreambuf_iterator<char>(f)), {});
   };
   if (geteuid() == 0) {
-    constexpr uid_t kOther = 4321;
+    // The user is a plain account; another account has its own files.
+    constexpr uid_t kUser = 1234, kOther = 4321;
+    const auto asUser = [&](std::string path) {
+      const std::string mine = "-" + std::to_string(geteuid()) + ".lock";
+      return path.replace(path.size() - mine.size(), mine.size(), "-" + std::to_string(kUser) + ".lock");
+    };
     // The name another account's instance of a version without user ids holds.
     const int old = hold(top.file(".morvak-data-TestLock.lock"), kOther);
-    EXPECT_EQ(AcquireInChild(dataDir, "TestLock"), instance::LockResult::Taken);
+    EXPECT_EQ(AcquireInChild(dataDir, "TestLock", kUser), instance::LockResult::Taken);
     close(old);
-    for (const std::string& path : {beside, inside}) {
+    for (const std::string& path : {asUser(beside), asUser(inside)}) {
       SCOPED_TRACE(path);
       const int fd = hold(path, kOther);
-      instance::CInstanceLock lock;
-      EXPECT_EQ(lock.Acquire(dataDir, "TestLock"), instance::LockResult::NotOwned);
-      EXPECT_EQ(lock.FailedPath(), path);
-      EXPECT_EQ(lock.Error(), EPERM);
-      EXPECT_FALSE(lock.Held());
+      EXPECT_EQ(AcquireInChild(dataDir, "TestLock", kUser), instance::LockResult::NotOwned);
       close(fd);
       EXPECT_EQ(bytes(path), "theirs");
       struct stat st{};
       EXPECT_EQ(stat(path.c_str(), &st), 0);
       EXPECT_EQ(st.st_uid, kOther);
-      EXPECT_EQ(AcquireInChild(dataDir, "TestLock"), instance::LockResult::NotOwned) << "not held: still not taken";
+      EXPECT_EQ(AcquireInChild(dataDir, "TestLock", kUser), instance::LockResult::NotOwned)
+          << "not held: still not taken";
+      // The same file as a mount with a fixed owner shows it: the user may
+      // write it, and it is the user's own.
+      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+      EXPECT_EQ(AcquireInChild(dataDir, "TestLock", kUser), instance::LockResult::Taken);
       std::filesystem::remove(path);
     }
   }
@@ -191,4 +205,23 @@ TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningIn
     EXPECT_EQ(lock.Error(), ELOOP);
   }
   EXPECT_FALSE(std::filesystem::exists(target)) << "the link was not followed";
+}
+
+// A share or a FAT disk mounted with a fixed owner shows every file as
+// another account's, though this user makes, writes and locks them: the lock
+// is the user's own there, and a second start finds it held.
+TEST(Instance, ALockOnAMountThatShowsAnotherOwnerIsTheUsersOwn) {
+  TempDir top;
+  testsupport::FuseMount mount(testsupport::FuseKind::Bindfs, top.path(), "-u 4321 -g 4321");
+  if (!mount.Unavailable().empty()) GTEST_SKIP() << mount.Unavailable();
+  std::filesystem::create_directories(top.file("data"));
+  const std::string dataDir = top.file("data/");
+  instance::CInstanceLock lock;
+  ASSERT_EQ(lock.Acquire(dataDir, "TestLock"), instance::LockResult::Taken);
+  struct stat st{};
+  ASSERT_EQ(stat(lock.Path().c_str(), &st), 0);
+  EXPECT_NE(st.st_uid, geteuid()) << "the mount shows another owner";
+  EXPECT_EQ(AcquireInChild(dataDir, "TestLock"), instance::LockResult::HeldByOther);
+  lock.Release();
+  EXPECT_EQ(AcquireInChild(dataDir, "TestLock"), instance::LockResult::Taken);
 }

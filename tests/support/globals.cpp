@@ -45,6 +45,7 @@ void ResetGlobalState() {
   testlog::ClearLog();
 
   gVar = ST_GVAR{};
+  folders::RefuseAsFileSystemsDo(folders::RefusalsOfEnvironment());
   g_szModuleDir.clear();
   g_szAppDataDir.clear();
   BuildSensorDpiTables();

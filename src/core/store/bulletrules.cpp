@@ -212,8 +212,25 @@ bool PathTaken(const std::string& path) {
 }
 
 int MoveNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (folders::RenameNoReplace(from, to)) return 0;
   return errno ? errno : EIO;
+}
+
+void RemoveEmptyFolders(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (DIR* d = opendir(path.c_str())) {
+    std::vector<std::string> folders;
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      struct stat sub{};
+      if (name != "." && name != ".." && lstat((path + "/" + name).c_str(), &sub) == 0 && S_ISDIR(sub.st_mode))
+        folders.push_back(name);
+    }
+    closedir(d);
+    for (const std::string& f : folders) RemoveEmptyFolders(path + "/" + f);
+  }
+  rmdir(path.c_str());
 }
 
 FOLDER_COPY_RESULT CopyBulletFolder(const std::string& source, const std::string& destParent, bool lock) {
@@ -234,12 +251,15 @@ FOLDER_COPY_RESULT CopyBulletFolder(const std::string& source, const std::string
     return r;
   }
   errno = 0;
-  if (!PathTaken(r.dest) && !MakeSureFolderExist(r.dest + "/x")) {
+  const bool destThere = PathTaken(r.dest);
+  if (!destThere && !MakeSureFolderExist(r.dest + "/x")) {
     r.err = errno ? errno : EIO;
     r.result = FolderCopy::Failed;
     return r;
   }
   CopyTree(source, r.dest, lock, r);
+  // A copy that wrote nothing (a full disk) leaves no empty folders behind.
+  if (!destThere && r.nCopied == 0 && r.nFailed > 0) RemoveEmptyFolders(r.dest);
   r.result = r.nFailed ? FolderCopy::Failed : FolderCopy::Ok;
   return r;
 }

@@ -92,6 +92,10 @@ bool PathTaken(const std::string& path);
 // Moves a file or folder without replacing what is at the target. 0 on
 // success, else the error number.
 int MoveNoReplace(const std::string& from, const std::string& to);
+// Removes the empty folders of the tree at `path`, the deepest first, and
+// `path` itself when it ends empty: what a copy that wrote nothing made.
+// Folders holding anything stay; links are not followed.
+void RemoveEmptyFolders(const std::string& path);
 
 // Copies the folder `source` with everything below it into `destParent`
 // under the source's own name; existing files are kept, links are not

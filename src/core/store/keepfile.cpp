@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "base/strutil.h"
@@ -20,13 +21,13 @@
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 
-std::string DamagedFileName(const std::string& path, long long unixTime) {
+std::string KeptFileName(const std::string& path, long long unixTime, KeptWhy why) {
   const time_t t = static_cast<time_t>(unixTime);
   tm lt{};
   localtime_r(&t, &lt);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", lt.tm_year + 1900, lt.tm_mon + 1,
-                lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+  char stamp[96];
+  std::snprintf(stamp, sizeof stamp, "%s%04d%02d%02d-%02d%02d%02d", why == KeptWhy::Damaged ? kDamagedMark : kReplacedMark,
+                lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
   const std::string base = path + stamp;
   std::string name = base;
   struct stat st{};
@@ -34,9 +35,29 @@ std::string DamagedFileName(const std::string& path, long long unixTime) {
   return name;
 }
 
+std::string DamagedFileName(const std::string& path, long long unixTime) {
+  return KeptFileName(path, unixTime, KeptWhy::Damaged);
+}
+
+namespace {
+
+// Renames what a save took out of its place (at `from`) to the kept name
+// beside `target`; the kept name, or empty (errno set).
+std::string RenameToKept(const std::string& from, const std::string& target, KeptWhy why) {
+  for (int tries = 0; tries < 16; ++tries) {
+    const std::string name = KeptFileName(target, static_cast<long long>(time(nullptr)), why);
+    if (folders::RenameNoReplace(from, name)) return name;
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+}  // namespace
+
 std::string KeepFileAside(const std::string& path, const std::string& reason) {
-  const std::string kept = DamagedFileName(path, static_cast<long long>(time(nullptr)));
-  if (rename(path.c_str(), kept.c_str()) != 0) {
+  const std::string kept = RenameToKept(path, path, KeptWhy::Damaged);
+  if (kept.empty()) {
     const int err = errno;
     g_pfnLog("Cannot keep damaged file %s (%s): rename failed, err=%d", path.c_str(), reason.c_str(), err);
     errno = err;
@@ -108,21 +129,51 @@ namespace {
 std::string KeptNotePath() { return g_szAppDataDir.empty() ? std::string() : g_szAppDataDir + kKeptNoteName; }
 constexpr size_t kMaxKeptNoteBytes = 64 * 1024;
 
-// Adds `kept` to the note for the next start. The note is read as any file
-// of the folder: a regular file of sane size, never through a link; one that
-// is something else is left as it is and nothing is noted.
-void NoteKeptUntold(const std::string& kept) {
+std::mutex& NoteLock() {
+  static std::mutex m;
+  return m;
+}
+std::function<bool(const std::string&)>& NoteFallback() {
+  static std::function<bool(const std::string&)> write;
+  return write;
+}
+// The lines of the note the fallback holds; at start, what the last end
+// left there.
+std::string& NoteCarried() {
+  static std::string text;
+  return text;
+}
+
+// Adds a line to the note for the next start. The note is read as any file
+// of the folder: a regular file of sane size, never through a link; one
+// that cannot be used so (too long, a folder, a link) is kept aside under
+// the kept name, and a new note begins.
+void AddToNote(const std::string& line) {
   const std::string note = KeptNotePath();
   if (note.empty()) return;
   std::string text;
   if (!folders::ReadFileAll(note, text, kMaxKeptNoteBytes, /*noFollow*/ true) && errno != ENOENT) {
-    g_pfnLog("Cannot note %s for the next start: %s cannot be read, err=%d", kept.c_str(), note.c_str(), errno);
-    return;
+    const int err = errno;
+    text.clear();
+    if (KeepFileAside(note, FileErrorReason(err)).empty()) {
+      g_pfnLog("Cannot note %s for the next start: %s cannot be read, err=%d", line.c_str(), note.c_str(), err);
+      return;
+    }
   }
-  text += kept + "\n";
-  if (!folders::WriteFileAtomic(note, text.data(), text.size()))
-    g_pfnLog("Cannot note %s for the next start: %s cannot be written, err=%d", kept.c_str(), note.c_str(), errno);
+  text += line + "\n";
+  if (folders::WriteFileAtomic(note, text.data(), text.size())) return;
+  const int err = errno;
+  // A full disk takes no new file: the note goes where room was kept.
+  std::lock_guard<std::mutex> lock(NoteLock());
+  const bool roomKept = NoteFallback() && NoteFallback()(NoteCarried() += line + "\n");
+  g_pfnLog("Cannot note %s for the next start: %s cannot be written, err=%d%s", line.c_str(), note.c_str(), err,
+           roomKept ? "; noted in the lock file's room" : "");
 }
+
+void NoteKeptUntold(const std::string& kept) { AddToNote(kept); }
+
+// The form of a note's line of a file an end could not save.
+constexpr char kUnsavedLine[] = "unsaved\t";
 
 // What stands at `at` (the file a save of `path` replaces, or what a swap
 // took out of its place) and whether it is the program's own there.
@@ -150,28 +201,6 @@ Standing Look(const std::string& path, const std::string& at) {
   return s;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Renames what a swap took out of its place (at `from`) to the kept name
-// beside `target`; the kept name, or empty (errno set).
-std::string RenameToKept(const std::string& from, const std::string& target) {
-  for (int tries = 0; tries < 16; ++tries) {
-    const std::string name = DamagedFileName(target, static_cast<long long>(time(nullptr)));
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
-    if (errno == EINVAL) {
-      // No such rename on this file system: a second name, then the first
-      // removed, replaces nothing either.
-      if (link(from.c_str(), name.c_str()) == 0) {
-        unlink(from.c_str());
-        return name;
-      }
-    }
-    if (errno != EEXIST) return {};
-  }
-  errno = EEXIST;
-  return {};
-}
-
 void TellNotKept(const std::string& path, int err) {
   SysMessageBox(nullptr,
                 MessageText(u"tc_unread_nokeep",
@@ -183,10 +212,50 @@ void TellNotKept(const std::string& path, int err) {
                 "Error", MB_OK | MB_ICONERROR);
 }
 
-// Removes a file of the save's own making, keeping errno.
-void RemoveKeepErrno(const std::string& p) {
-  const int err = errno;
-  unlink(p.c_str());
+}  // namespace
+
+namespace {
+
+// What a save took out of its place, now at `at` (a name of the save's own):
+// removed when it is the program's own there (unless the caller keeps it
+// whatever it is, one it could not read), else renamed to the kept name
+// beside `target`, added to `kept`. A file of another length than the
+// file the save writes does not read as one (every file the program keeps
+// has one length) and is kept as damaged; one of that length as a file that
+// was only not the program's own. False (errno) when it could not be kept;
+// it then stays at `at`.
+bool JudgeDisplaced(const std::string& path, const std::string& target, const std::string& at, bool keepAnyway,
+                    size_t length, std::vector<std::string>& kept) {
+  const Standing out = Look(path, at);
+  if (!out.there) return true;
+  if (out.known && !keepAnyway) {
+    unlink(at.c_str());
+    return true;
+  }
+  const bool reads = !keepAnyway && S_ISREG(out.st.st_mode) && out.st.st_size == off_t(length);
+  const std::string name = RenameToKept(at, target, reads ? KeptWhy::NotOwn : KeptWhy::Damaged);
+  if (name.empty()) return false;
+  kept.push_back(name);
+  return true;
+}
+
+// Reserves a name of the save's own beside `target` (an empty file): the
+// place a save moves what stands there to, where the file system has no
+// exchanging rename. Empty (errno) when none could be made.
+std::string ReserveAsideName(const std::string& target, const folders::ContentMark& written,
+                             const folders::ContentMark* known) {
+  std::string name = folders::SaveFileTemplate(target, written, known);
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return {};
+  close(fd);
+  return name;
+}
+
+// Logs the step of a save that failed, and notes it for the next start at
+// an end with nobody to tell; errno is `err` afterwards.
+void TellNotSaved(const std::string& path, const char* step, int err) {
+  g_pfnLog("Save %s: %s failed, err=%d", path.c_str(), step, err);
+  if (BoxesSuppressed()) NoteUnsavedAtEnd(path, err);
   errno = err;
 }
 
@@ -201,126 +270,123 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     return SaveResult::Held;
   }
   std::string target;
-  if (!folders::ResolveWriteTarget(path, target)) return SaveResult::Failed;
+  if (!folders::ResolveWriteTarget(path, target)) {
+    TellNotSaved(path, "following its link", errno);
+    return SaveResult::Failed;
+  }
   if (struct stat st{}; lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     g_pfnLog("Save %s: it is not a file and stays as it is", path.c_str());
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    TellNotSaved(path, "finding a file in its place", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     return SaveResult::NotAFile;
   }
+  // The temporary file's name carries the marks of what it holds and of
+  // what the program knew at the file's place: whatever a hard kill leaves
+  // under it, the next start tells the program's own from the user's.
+  const folders::ContentMark written{size, folders::ContentDigest(folders::kDigestBasis, data, size)};
+  folders::ContentMark known;
+  const folders::ContentMark* knownMark = folders::KnownContentOf(path, &known) ? &known : nullptr;
   folders::TempFile file;
-  if (!folders::WriteTempFile(target, folders::BytesSource(data, size), &file)) return SaveResult::Failed;
+  if (!folders::WriteTempFile(target, folders::BytesSource(data, size), &file)) {
+    TellNotSaved(path, "writing the new file", errno);
+    return SaveResult::Failed;
+  }
+  // Only once it is whole on the disk: a file cut short by a kill is no
+  // save's, and goes as any temporary file.
+  std::string marked = folders::SaveFileTemplate(target, written, knownMark);
+  marked.replace(marked.size() - folders::kTempRandomChars, folders::kTempRandomChars,
+                 file.tmp.substr(file.tmp.size() - folders::kTempRandomChars));
+  if (!folders::RenameNoReplace(file.tmp, marked)) {
+    const int err = errno;
+    unlink(file.tmp.c_str());
+    TellNotSaved(path, "naming the new file", err);
+    return SaveResult::Failed;
+  }
+  file.tmp = marked;
   const std::string& tmp = file.tmp;
   std::vector<std::string> kept;
   bool placed = false;
-  // Each turn looks at what is there and swaps the new file in; a file that
-  // arrives or goes between the look and the swap makes another turn.
+  // Fails the save: the new file goes, what stands at the file's place stays.
+  auto fail = [&](const char* step, int err) {
+    unlink(tmp.c_str());
+    for (const std::string& k : kept) g_pfnLog("Save %s: %s stays kept", path.c_str(), k.c_str());
+    TellNotSaved(path, step, err);
+    return SaveResult::Failed;
+  };
+  auto notKept = [&](int err) {
+    for (const std::string& k : kept) g_pfnLog("Save %s: %s stays kept", path.c_str(), k.c_str());
+    g_pfnLog("Save %s: what was there cannot be kept, err=%d", path.c_str(), err);
+    TellNotKept(path, err);
+    TellNotSaved(path, "keeping the file there", err);
+    return SaveResult::NotKept;
+  };
+  // Each turn puts the new file in place and then judges what it took out
+  // of that place; a file that arrives or goes meanwhile makes another turn.
   for (int turn = 0; turn < 8 && !placed; ++turn) {
-    Standing now = Look(path, target);
-    // A file the caller knows to keep is kept, whoever read or wrote it.
-    if (tell) now.known = false;
-    if (!now.there) {
-      if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    struct stat st{};
+    if (lstat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) return fail("looking at the file's place", errno);
+      if (folders::RenameNoReplace(tmp, target)) {
         placed = true;
         break;
       }
       if (errno == EEXIST) continue;
-      if (errno == EINVAL) {
-        // No such rename on this file system: a second name replaces
-        // nothing either; failing that, the plain rename.
-        if (link(tmp.c_str(), target.c_str()) == 0) {
-          unlink(tmp.c_str());
-          placed = true;
-          break;
-        }
-        if (errno == EEXIST) continue;
-        if (rename(tmp.c_str(), target.c_str()) == 0) {
-          placed = true;
-          break;
-        }
-      }
-      RemoveKeepErrno(tmp);
-      return SaveResult::Failed;
+      return fail("putting the new file in place", errno);
     }
-    if (!S_ISREG(now.st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
       // Something that is no file came meanwhile: it stays as it is.
       unlink(tmp.c_str());
       g_pfnLog("Save %s: it is not a file and stays as it is", path.c_str());
-      errno = S_ISDIR(now.st.st_mode) ? EISDIR : EINVAL;
+      TellNotSaved(path, "finding a file in its place", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
       return SaveResult::NotAFile;
     }
-    // Not the program's own: it gets the kept name as a second name first,
-    // so that from here on a hard kill leaves it kept.
-    std::string early;
-    struct stat earlySt{};
-    if (!now.known) {
-      early = DamagedFileName(target, static_cast<long long>(time(nullptr)));
-      if (link(target.c_str(), early.c_str()) != 0 || lstat(early.c_str(), &earlySt) != 0) early.clear();
-    }
-    if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      const int err = errno;
-      if (err == ENOENT) {
-        // Gone meanwhile (moved away): another turn.
-        if (!early.empty()) unlink(early.c_str());
-        continue;
-      }
-      if (err != EINVAL) {
-        if (!early.empty()) unlink(early.c_str());
-        RemoveKeepErrno(tmp);
-        errno = err;
-        return SaveResult::Failed;
-      }
-      // No exchange on this file system: what is not the program's is kept
-      // first (a second name, else a copy), then replaced.
-      if (!now.known && early.empty()) {
-        early = KeepCopyAside(target, MessageText(u"tc_reason_not_read",
-                                                  "it is not the file the program read or last wrote there"));
-        if (early.empty()) {
-          const int why = errno;
-          unlink(tmp.c_str());
-          g_pfnLog("Save %s: what is there is not the program's and cannot be kept, err=%d", path.c_str(), why);
-          TellNotKept(path, why);
-          errno = why;
-          return SaveResult::NotKept;
-        }
-      }
-      if (rename(tmp.c_str(), target.c_str()) != 0) {
-        if (!early.empty()) RemoveKeepErrno(early);
-        RemoveKeepErrno(tmp);
-        return SaveResult::Failed;
-      }
-      if (!early.empty()) kept.push_back(early);
+    if (folders::ExchangeNames(tmp, target)) {
       placed = true;
-      break;
-    }
-    placed = true;
-    // What was in place is now under the temporary name.
-    Standing out = Look(path, tmp);
-    if (tell) out.known = false;
-    if (!early.empty()) kept.push_back(early);
-    if (!early.empty() && out.there && SameFile(out.st, earlySt)) {
-      unlink(tmp.c_str());
-    } else if (!out.there || out.known) {
-      unlink(tmp.c_str());
-    } else {
-      const std::string name = RenameToKept(tmp, target);
-      if (name.empty()) {
+      // What was in place is now under the temporary name.
+      if (!JudgeDisplaced(path, target, tmp, bool(tell), size, kept)) {
         // It cannot be kept: it goes back in place, and nothing is written.
         const int err = errno;
-        if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
-          unlink(tmp.c_str());
-        for (const std::string& k : kept) g_pfnLog("Save %s: %s stays kept", path.c_str(), k.c_str());
-        g_pfnLog("Save %s: what was there cannot be kept, err=%d", path.c_str(), err);
-        TellNotKept(path, err);
-        errno = err;
-        return SaveResult::NotKept;
+        if (folders::ExchangeNames(tmp, target)) unlink(tmp.c_str());
+        return notKept(err);
       }
-      kept.push_back(name);
+      break;
+    }
+    if (errno == ENOENT) continue;  // gone meanwhile (moved away)
+    if (!folders::IsUnsupported(errno)) return fail("swapping the new file in", errno);
+    // No exchange on this file system: whatever stands there moves aside
+    // in one rename, to a name of the save's own, and the new file takes
+    // its place.
+    const std::string aside = ReserveAsideName(target, written, knownMark);
+    if (aside.empty()) return fail("making room beside the file", errno);
+    if (rename(target.c_str(), aside.c_str()) != 0) {
+      const int err = errno;
+      unlink(aside.c_str());
+      if (err == ENOENT) continue;
+      return fail("moving the file there aside", err);
+    }
+    if (!folders::RenameNoReplace(tmp, target)) {
+      const int err = errno;
+      // Something arrived meanwhile: it stays for the next turn to judge.
+      // Failing that, what was moved aside goes back.
+      if (err != EEXIST && !folders::RenameNoReplace(aside, target) && errno != EEXIST) {
+        g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), aside.c_str(), errno);
+        return fail("putting the new file in place", err);
+      }
+      if (!JudgeDisplaced(path, target, aside, bool(tell), size, kept)) return fail("keeping the file there", errno);
+      if (err == EEXIST) continue;
+      return fail("putting the new file in place", err);
+    }
+    placed = true;
+    if (!JudgeDisplaced(path, target, aside, bool(tell), size, kept)) {
+      // It cannot be kept: it goes back in place, over the new file.
+      const int err = errno;
+      if (rename(aside.c_str(), target.c_str()) != 0)
+        g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), aside.c_str(), errno);
+      return notKept(err);
     }
   }
   if (!placed) {
     unlink(tmp.c_str());
-    g_pfnLog("Save %s: files kept arriving there; nothing written", path.c_str());
-    errno = EBUSY;
+    TellNotSaved(path, "finding the file's place still (files kept arriving there)", EBUSY);
     return SaveResult::Failed;
   }
   const size_t slash = target.rfind('/');
@@ -344,35 +410,112 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
   return SaveResult::Saved;
 }
 
+void SetNoteFallback(std::function<bool(const std::string& note)> write) {
+  std::lock_guard<std::mutex> lock(NoteLock());
+  NoteFallback() = std::move(write);
+}
+
+void CarryNoteOfLastEnd(const std::string& note) {
+  std::lock_guard<std::mutex> lock(NoteLock());
+  NoteCarried() = note;
+}
+
+void NoteUnsavedAtEnd(const std::string& path, int err) {
+  AddToNote(kUnsavedLine + path + "\t" + std::to_string(err));
+}
+
+namespace {
+
+// A note's line of a kept file: an absolute path whose name is a kept name
+// and which is still there; the name it was kept from (mark on), or false.
+bool KeptLine(const std::string& line, size_t* mark) {
+  const std::string name = NameOf(line);
+  size_t m = name.find(kDamagedMark);
+  if (m == std::string::npos) m = name.find(kReplacedMark);
+  struct stat st{};
+  if (line.empty() || line[0] != '/' || line.find("/../") != std::string::npos || m == std::string::npos ||
+      m == 0 || lstat(line.c_str(), &st) != 0)
+    return false;
+  *mark = m;
+  return true;
+}
+
+// A note's line of a file an end could not save: its absolute path and the
+// error, or false.
+bool UnsavedLine(const std::string& line, std::string* path, int* err) {
+  if (line.compare(0, sizeof kUnsavedLine - 1, kUnsavedLine) != 0) return false;
+  const std::string rest = line.substr(sizeof kUnsavedLine - 1);
+  const size_t tab = rest.rfind('\t');
+  if (tab == std::string::npos || tab == 0 || rest[0] != '/' || tab + 1 >= rest.size() || rest.size() - tab > 6)
+    return false;
+  int e = 0;
+  for (size_t i = tab + 1; i < rest.size(); ++i) {
+    if (rest[i] < '0' || rest[i] > '9') return false;
+    e = e * 10 + (rest[i] - '0');
+  }
+  *path = rest.substr(0, tab);
+  *err = e;
+  return true;
+}
+
+}  // namespace
+
 void TellKeptAtLastEnd() {
   const std::string note = KeptNotePath();
   if (note.empty()) return;
   std::string text;
   if (!folders::ReadFileAll(note, text, kMaxKeptNoteBytes, /*noFollow*/ true)) {
-    if (errno != ENOENT) g_pfnLog("%s cannot be read (err=%d) and stays as it is", note.c_str(), errno);
-    return;
+    text.clear();
+    if (errno != ENOENT) {
+      // A note that cannot be read (too long, no file, a link) is kept aside
+      // and told: the name is free for the next note.
+      const std::string reason = FileErrorReason(errno);
+      const std::string kept = KeepFileAside(note, reason);
+      if (!kept.empty()) TellKeptAside(note, kept, reason);
+    }
   }
-  // Each line a kept file the program named: an absolute path whose name is
-  // a kept name. Lines of any other form, and files no longer there, are
+  // With what the last end kept in the lock file's room.
+  {
+    std::lock_guard<std::mutex> lock(NoteLock());
+    text += NoteCarried();
+    NoteCarried().clear();
+  }
+  // Each line a kept file the program named, or a file an end could not
+  // save. Lines of any other form, and kept files no longer there, are
   // passed over.
   std::vector<std::string> told;
-  std::string list;
+  std::string list, unsaved;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(at, end - at);
     at = end + 1;
-    const std::string name = NameOf(line);
-    const size_t mark = name.find(".damaged-");
-    struct stat st{};
-    if (line.empty() || line[0] != '/' || line.find("/../") != std::string::npos || mark == std::string::npos ||
-        mark == 0 || lstat(line.c_str(), &st) != 0 ||
-        std::find(told.begin(), told.end(), line) != told.end())
+    if (std::find(told.begin(), told.end(), line) != told.end()) continue;
+    size_t mark = 0;
+    std::string path;
+    int err = 0;
+    if (KeptLine(line, &mark)) {
+      const std::string name = NameOf(line);
+      if (!list.empty()) list += "; ";
+      list += MessageText(u"tc_kept_at_end_item", "%1 in the folder %2, kept as %3",
+                          {VisibleName(name.substr(0, mark)), VisibleName(FolderOf(line)), VisibleName(name)});
+    } else if (UnsavedLine(line, &path, &err)) {
+      if (!unsaved.empty()) unsaved += "; ";
+      unsaved += MessageText(u"tc_unsaved_at_end_item", "%1 in the folder %2 (%3)",
+                             {VisibleName(NameOf(path)), VisibleName(FolderOf(path)), FileErrorReason(err)});
+    } else {
       continue;
+    }
     told.push_back(line);
-    if (!list.empty()) list += "; ";
-    list += MessageText(u"tc_kept_at_end_item", "%1 in the folder %2, kept as %3",
-                        {VisibleName(name.substr(0, mark)), VisibleName(FolderOf(line)), VisibleName(name)});
+  }
+  if (!unsaved.empty()) {
+    const std::string message = MessageText(
+        u"tc_unsaved_at_end",
+        "When the program last ended, with nobody there to be told, it could not save these files, and the "
+        "changes it held for them were lost; each file stays as it was before: %1.",
+        {unsaved});
+    g_pfnLog("Not saved at the last end, told: %s", message.c_str());
+    SysMessageBox(nullptr, message, "Warning", MB_OK | MB_ICONWARNING);
   }
   if (!list.empty()) {
     const std::string message = MessageText(
@@ -385,4 +528,52 @@ void TellKeptAtLastEnd() {
   }
   // Told once: the note goes, unless something else stands at its name.
   if (struct stat st{}; lstat(note.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(note.c_str());
+}
+
+int SettleSaveLeftovers(const std::string& folder) {
+  int removed = folders::RemoveStaleTempFiles(folder, [&](int dirfd, const std::string& where,
+                                                          const std::vector<folders::SaveLeftover>& found) {
+    // A save's newest bytes first: when a kill left the file's place empty,
+    // they take it.
+    for (int pass = 0; pass < 2; ++pass)
+      for (const folders::SaveLeftover& l : found) {
+        const int fd = openat(dirfd, l.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        folders::ContentMark now;
+        const bool read = folders::DigestOpenFile(fd, size_t(1) << 30, &now);
+        close(fd);
+        if (!read) continue;
+        const bool isWritten = now == l.written, isKnown = l.hasKnown && now == l.known;
+        if (pass == 0 && !isWritten) continue;
+        if (pass == 1 && isWritten) continue;
+        // The file's place as a kill can leave it: empty, or holding the
+        // empty entry a save makes where the file system has no rename that
+        // replaces nothing.
+        struct stat st{};
+        const bool gone = fstatat(dirfd, l.original.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+        const bool empty = !gone && S_ISREG(st.st_mode) && st.st_size == 0;
+        if ((isWritten || isKnown) && ((gone && folders::RenameNoReplace(dirfd, l.name, dirfd, l.original)) ||
+                                       (empty && renameat(dirfd, l.name.c_str(), dirfd, l.original.c_str()) == 0))) {
+          g_pfnLog("Put %s%s back in place of %s, left by a save a stop cut short", where.c_str(), l.name.c_str(),
+                   l.original.c_str());
+          continue;
+        }
+        if (isWritten || isKnown || now.size == 0) {
+          if (unlinkat(dirfd, l.name.c_str(), 0) == 0) ++removed;
+          continue;
+        }
+        // The user's bytes under a name of a save: kept, never removed.
+        const std::string original = where + l.original;
+        const std::string kept = RenameToKept(where + l.name, original, KeptWhy::NotOwn);
+        if (kept.empty()) {
+          g_pfnLog("%s%s, left by a save a stop cut short, cannot be kept (err=%d) and stays", where.c_str(),
+                   l.name.c_str(), errno);
+          continue;
+        }
+        g_pfnLog("Kept %s%s as %s: a save a stop cut short had taken it out of the place of %s", where.c_str(),
+                 l.name.c_str(), kept.c_str(), original.c_str());
+        NoteKeptUntold(kept);
+      }
+  });
+  return removed;
 }

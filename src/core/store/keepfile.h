@@ -2,7 +2,9 @@
 // another key) are never written over: before the program writes a new one in
 // their place they are renamed once to "<name>.damaged-<date>-<time>" in the
 // same folder, the rename is logged, and the user is told in one message
-// which file was kept and where.
+// which file was kept and where. A file that reads well but is not the
+// program's own (it appeared or was replaced while the program ran) is kept
+// as "<name>.replaced-<date>-<time>" when a save takes its place.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -52,12 +54,38 @@ enum class SaveResult {
 SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
                        const std::function<void(const std::string& kept)>& tell = nullptr);
 // At start: tells the user once of the files an end with nobody to tell
-// kept (a note in the data folder lists them), then removes the note.
+// kept, and of those it could not save (a note in the data folder lists
+// them), then removes the note. A note that cannot be read (too long, no
+// file) is kept aside under the kept name and told.
 void TellKeptAtLastEnd();
+// Where a note for the next start goes when the note's file cannot be
+// written (a full disk): `write` is handed the whole note and returns
+// whether it kept it (the lock file's room, platform/instance.h); null for
+// none. The next start hands what it found there to CarryNoteOfLastEnd,
+// and TellKeptAtLastEnd tells it with the note's file.
+void SetNoteFallback(std::function<bool(const std::string& note)> write);
+void CarryNoteOfLastEnd(const std::string& note);
 // The note's name in the data folder.
 inline constexpr char kKeptNoteName[] = "kept-untold.txt";
 
 // The name a kept file gets at the given local time ("pro.dct" ->
-// "pro.dct.damaged-20240611-221530"); when that name is taken, "-2", "-3" ...
-// is added.
+// "pro.dct.damaged-20240611-221530" for a file that could not be read,
+// "pro.dct.replaced-20240611-221530" for one that was not the program's own);
+// when that name is taken, "-2", "-3" ... is added.
+enum class KeptWhy { Damaged, NotOwn };
+inline constexpr char kDamagedMark[] = ".damaged-";
+inline constexpr char kReplacedMark[] = ".replaced-";
+std::string KeptFileName(const std::string& path, long long unixTime, KeptWhy why);
 std::string DamagedFileName(const std::string& path, long long unixTime);
+
+// Notes for the next start that `path` could not be saved (errno `err`) at an
+// end with nobody there to be told; TellKeptAtLastEnd tells it.
+void NoteUnsavedAtEnd(const std::string& path, int err);
+// At start, before anything is read: removes the temporary files earlier
+// runs left in `folder` and below (folders::RemoveStaleTempFiles), and
+// judges what a save cut short by a hard kill left under a name of its own
+// (folders::SaveFileTemplate): the save's new bytes take the file's place
+// when a kill left it empty, the program's own bytes go, and anything else
+// is kept under the kept name and noted for TellKeptAtLastEnd. The number of
+// files removed.
+int SettleSaveLeftovers(const std::string& folder);

@@ -421,6 +421,7 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
       ++r.nCopied;
     } else {
       g_pfnLog("Import folder: %s not written, err=%d", (r.dest + "/" + rel).c_str(), errno);
+      r.notWrittenErr.push_back(errno ? errno : EIO);
       Leave(r, &FOLDER_IMPORT::nNotWritten, rel);
     }
   }
@@ -440,6 +441,7 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
       ++r.nCopied;
     } else {
       const int err = errno;
+      if (err != EFBIG) r.notWrittenErr.push_back(err ? err : EIO);
       Leave(r, err == EFBIG ? &FOLDER_IMPORT::nTooLarge : &FOLDER_IMPORT::nNotWritten, rel);
       g_pfnLog("Import folder: %s not copied, err=%d", (from + "/" + rel).c_str(), err);
     }
@@ -466,7 +468,12 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
   }
   const std::u16string cut = r.cut.empty() ? std::u16string() : MacrosCutOnImportMessage(r.cut);
   std::string text;
-  if (status == FolderImport::Nothing) {
+  if (status == FolderImport::Nothing && r.nNotWritten > 0) {
+    // Macro files were there: they could not be written.
+    text = MessageText(u"tc_folder_none_written", "Nothing was imported: no macro file of %1 could be written into %2.",
+                       {VisibleName(LastPathName(r.dest)), VisibleName(r.dest)});
+    text += "\n" + MessageText(u"tc_folder_none_left", "Left out:");
+  } else if (status == FolderImport::Nothing) {
     text = MessageText(u"tc_folder_none", "Nothing was imported: %1 holds no macro file that can be imported.",
                        {VisibleName(LastPathName(r.dest))});
     if (r.Left() == 0) return FromUtf8(text);
@@ -523,8 +530,14 @@ std::u16string FolderImportMessage(FolderImport status, const FOLDER_IMPORT& r, 
        u"tc_folder_left_special", "%1 entries that are neither files nor folders");
   line(&FOLDER_IMPORT::nTooLarge, u"tc_folder_left_large_1", "1 file larger than 8 MB", u"tc_folder_left_large",
        "%1 files larger than 8 MB");
+  // Why they could not be copied, each reason once.
+  std::vector<int> errs;
+  for (int e : r.notWrittenErr)
+    if (std::find(errs.begin(), errs.end(), e) == errs.end()) errs.push_back(e);
+  std::string reasons;
+  for (int e : errs) reasons += (reasons.empty() ? "" : "; ") + FileErrorReason(e);
   line(&FOLDER_IMPORT::nNotWritten, u"tc_folder_left_copy_1", "1 file that could not be copied", u"tc_folder_left_copy",
-       "%1 files that could not be copied");
+       "%1 files that could not be copied", reasons.empty() ? std::string() : " (" + reasons + ")");
   if (r.nUnused)
     text += "\n" + MessageText(u"tc_import_unused_left",
                                "Files the tree does not use (only macro files and the picture of each folder are "
@@ -561,7 +574,10 @@ MacroFolderCopy CopyMacroFolderInto(const std::string& source, const std::string
   if (name.empty()) return MacroFolderCopy::NoName;
   if (IsSameOrInside(destParent, source)) return MacroFolderCopy::IntoItself;
   out->dest = NoTrailingSlash(destParent) + "/" + name;
+  const bool destThere = PathTaken(out->dest);
   CopyTree(NoTrailingSlash(source), out->dest, 0, out);
+  // A copy that wrote nothing (a full disk) leaves no empty folders behind.
+  if (!destThere && out->nCopied == 0 && out->nFailed > 0) RemoveEmptyFolders(out->dest);
   return MacroFolderCopy::Ok;
 }
 
@@ -631,16 +647,6 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// A second name for a file in the same folder, never over another: a hard
-// link, or a copy where the file system has none. 0 or the errno.
-int AddNameNoReplace(const std::string& from, const std::string& to) {
-  if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return 0;
-  const int e = errno;
-  if (e != EPERM && e != EXDEV && e != ENOTSUP && e != EOPNOTSUPP && e != EMLINK && e != ENOSYS) return e;
-  if (folders::CopyFileAtomic(from, to, MACRO_COPY_MAX_BYTES, true)) return 0;
-  return errno ? errno : EIO;
-}
-
 // The notes of running folder renames: files of the program's own in its
 // data folder, one for each rename.
 constexpr char kRenameNotePrefix[] = ".morvak-rename-";
@@ -697,6 +703,7 @@ struct RenameNote {
   std::vector<std::string> place;  // the parent folder below the data folder, macro root first
   std::string from, to;
   bool toThere = false;  // the picture's new name was there before the rename began
+  bool copied = false;   // the picture's new name is a copy (no hard links here), not a second name
 };
 
 // Reads the note at `path` in the data folder: false, and nothing to act on,
@@ -720,11 +727,12 @@ bool ReadRenameNote(const std::string& path, RenameNote* note) {
     part.clear();
   }
   parts.push_back(part);
-  if (parts.size() != 4 || (parts[3] != "0" && parts[3] != "1")) return false;
+  if (parts.size() != 4 || (parts[3] != "0" && parts[3] != "1" && parts[3] != "2")) return false;
   note->place = SplitPath(parts[0]);
   note->from = parts[1];
   note->to = parts[2];
   note->toThere = parts[3] == "1";
+  note->copied = parts[3] == "2";
   return IsMacroPlace(note->place) && IsSingleName(note->from) && IsSingleName(note->to) && note->from != note->to;
 }
 
@@ -749,6 +757,24 @@ bool SameFileAt(int dirfd, const std::string& a, const std::string& b) {
          S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Whether two regular files in the open folder hold the same bytes (length
+// and digest): the copy a rename made where the file system has no hard
+// links.
+bool SameBytesAt(int dirfd, const std::string& a, const std::string& b) {
+  folders::ContentMark marks[2];
+  const std::string* names[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    const int fd = openat(dirfd, names[i]->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    const bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      folders::DigestOpenFile(fd, MACRO_COPY_MAX_BYTES, &marks[i]);
+    close(fd);
+    if (!read) return false;
+  }
+  return marks[0] == marks[1];
+}
+
 // Removes the second name of the picture that the noted rename can have
 // left in the open folder `parentFd`. Not moved (the folder has its old
 // name): the new name it added, unless that name was there before the
@@ -771,7 +797,15 @@ void ClearNotedPicture(int parentFd, const RenameNote& note) {
     own = note.to + ".png";
     left = note.from + ".png";
   }
-  if (SameFileAt(fd, own, left)) {
+  // The second name the rename made: the same file; where the file system
+  // has no hard links (the note says so) its copy, or the empty entry that
+  // copy's write held the name with when a stop cut it short. A name that
+  // was there before the rename began is never taken (note.toThere), nor
+  // another file of the same bytes where the rename made a second name.
+  struct stat leftSt{};
+  const bool emptyEntry = fstatat(fd, left.c_str(), &leftSt, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(leftSt.st_mode) && leftSt.st_size == 0;
+  if (SameFileAt(fd, own, left) || (note.copied && (emptyEntry || SameBytesAt(fd, own, left)))) {
     if (unlinkat(fd, left.c_str(), 0) == 0)
       g_pfnLog("Removed %s/%s, the second name of the folder's picture a stopped rename left", folder.c_str(),
                left.c_str());
@@ -783,17 +817,47 @@ void ClearNotedPicture(int parentFd, const RenameNote& note) {
 
 }  // namespace
 
-int WriteFolderRenameNote(const std::string& parent, const std::string& oldName, const std::string& newName,
-                          bool newPictureThere, std::string* notePath) {
+namespace {
+
+// What a note of a rename says (ReadRenameNote reads it): the parent's place,
+// the two names, and '0', '1' (the new name was there) or '2' (the new name
+// is a copy). Empty when the parent lies in no macro root or a name is not
+// one name.
+std::string RenameNoteText(const std::string& parent, const std::string& oldName, const std::string& newName,
+                           char picture) {
   const std::string place = MacroPlaceOf(parent);
-  if (place.empty() || !IsSingleName(oldName) || !IsSingleName(newName) || oldName == newName) return EINVAL;
+  if (place.empty() || !IsSingleName(oldName) || !IsSingleName(newName) || oldName == newName) return {};
   std::string note = place;
   note += '\0';
   note += oldName;
   note += '\0';
   note += newName;
   note += '\0';
-  note += newPictureThere ? '1' : '0';
+  note += picture;
+  return note;
+}
+
+// Gives the picture its new name beside the old one: a second name, or
+// where the file system has no hard links a copy, which the note at
+// `notePath` is first made to say, so that a stop leaves nothing the next
+// start cannot tell for the rename's own. 0 or the errno.
+int AddPictureName(const std::string& oldIcon, const std::string& newIcon, const std::string& notePath,
+                   const std::string& parent, const std::string& oldName, const std::string& newName) {
+  if (folders::AddHardLink(AT_FDCWD, oldIcon, AT_FDCWD, newIcon)) return 0;
+  const int e = errno;
+  if (e != EXDEV && !folders::IsLinkUnsupported(e)) return e;
+  const std::string note = RenameNoteText(parent, oldName, newName, '2');
+  if (!folders::WriteFileAtomic(notePath, note.data(), note.size())) return errno ? errno : EIO;
+  if (folders::CopyFileAtomic(oldIcon, newIcon, MACRO_COPY_MAX_BYTES, true)) return 0;
+  return errno ? errno : EIO;
+}
+
+}  // namespace
+
+int WriteFolderRenameNote(const std::string& parent, const std::string& oldName, const std::string& newName,
+                          bool newPictureThere, std::string* notePath) {
+  const std::string note = RenameNoteText(parent, oldName, newName, newPictureThere ? '1' : '0');
+  if (note.empty()) return EINVAL;
   if (note.size() > kRenameNoteMax) return ENAMETOOLONG;
   const std::string base = NoTrailingSlash(g_szAppDataDir) + "/" + kRenameNotePrefix;
   for (int n = 1; n <= 100; ++n) {
@@ -822,6 +886,14 @@ void ClearFolderPictureLeftovers() {
     if (name.compare(0, sizeof kRenameNotePrefix - 1, kRenameNotePrefix) != 0) continue;
     const std::string path = data + "/" + name;
     RenameNote note;
+    // An empty file of this user at a note's name is the entry a note's
+    // write holds its name with where the file system has no rename that
+    // replaces nothing: a stop cut that write short, and nothing was done.
+    if (struct stat st{}; fstatat(dataFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                          st.st_size == 0 && st.st_uid == geteuid()) {
+      RemoveFolderRenameNote(path);
+      continue;
+    }
     if (!ReadRenameNote(path, &note)) {
       g_pfnLog("%s is no note of a folder rename of this program: it stays, and nothing is done on its word",
                path.c_str());
@@ -866,7 +938,7 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
     const bool newThere = SameFile(oldIcon, newIcon);
     int e = WriteFolderRenameNote(parent, oldName, newName, newThere, &note);
     if (!e && !newThere) {
-      e = AddNameNoReplace(oldIcon, newIcon);
+      e = AddPictureName(oldIcon, newIcon, note, parent, oldName, newName);
       iconAdded = e == 0;
       if (e) RemoveFolderRenameNote(note);
     }

@@ -107,6 +107,7 @@ struct FOLDER_IMPORT {
   std::vector<std::u16string> cut;  // macros cut to what their record holds, as folder/name
   // Each entry left out: the count it is in, and its path below the chosen folder.
   std::vector<std::pair<int FOLDER_IMPORT::*, std::string>> left;
+  std::vector<int> notWrittenErr;  // why each file counted in nNotWritten was not written (errno), in order
   std::string failed;    // NoName, CannotOpen: the folder that has no name, or could not be opened or made
   int err = 0;           // CannotOpen: its errno
   int Left() const {

@@ -545,7 +545,7 @@ std::string ShortenLongTitle(int dirfd, const std::string& folder, const std::st
   int err = 0;
   for (int n = 1; n < 1000; ++n) {
     const std::string cut = ToUtf8(NumberedName(title, n)) + ext;
-    if (renameat2(dirfd, name.c_str(), dirfd, cut.c_str(), RENAME_NOREPLACE) == 0) {
+    if (folders::RenameNoReplace(dirfd, name, dirfd, cut)) {
       if (n > 1) Log(StrFormat("Renamed %s to %s: its cut name is taken", (folder + name).c_str(), cut.c_str()));
       return cut;
     }

@@ -227,7 +227,8 @@ struct ST_MACRO_SCAN {
 // into the data folder (".morvak-rename-<n>", never over another file): the
 // folder's parent as a path below the data folder in a macro root (Mac or
 // BMac), the two names and whether the picture's new name was there
-// already; it removes the note once it has ended. A rename stopped before its
+// already or is a copy (a file system without hard links); it removes the
+// note once it has ended. A rename stopped before its
 // end leaves the note and, at most, one of those two names as a second name
 // of the picture. WriteFolderRenameNote: 0 or the errno (EINVAL when the
 // parent lies in no macro root or a name is not one name inside a folder);

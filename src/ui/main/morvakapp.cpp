@@ -16,6 +16,7 @@
 #include "core/keys/defkeys.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
+#include "core/store/keepfile.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/desknotes.h"
@@ -60,6 +61,15 @@ const char* CfgIniProblem(const std::string& path) {
   return nullptr;
 }
 }
+
+namespace {
+void ReportLockNotOwned(const std::string& path) {
+  ReportStartFailure(MessageText(u"tc_instance_lock_owner",
+                                 "The program cannot start: its lock file belongs to another user account. "
+                                 "Remove that file, then start the program again.") +
+                     "\n\n" + VisibleName(path));
+}
+}  // namespace
 
 std::u16string GetMutexName() {
   std::u16string name = GetUiTextByKey("tc_mutex");
@@ -143,6 +153,13 @@ BOOL CMorvakApp::InitInstance() {
       wake.title = gVar.Opt.pszTitle;
       wake.token = m_strActivationToken;
       uintptr_t found = instance::SendWakeUp(m_hMutex.SocketPath(), wake);
+      if (!found && m_hMutex.HeldShowsOther()) {
+        // Held under another owner's name and no instance answers: another
+        // account's lock, which says nothing of this user's instance.
+        m_bAlreadyRunning = false;
+        ReportLockNotOwned(m_hMutex.FailedPath());
+        return FALSE;
+      }
       g_pfnLog("ALREADY_EXISTS, hWnd=%lx", (unsigned long)found);
       return FALSE;
     }
@@ -157,16 +174,18 @@ BOOL CMorvakApp::InitInstance() {
       // Another account's lock file says nothing of this user's instance;
       // the program neither runs beside an instance it cannot rule out nor
       // ends without a word.
-      ReportStartFailure(MessageText(u"tc_instance_lock_owner",
-                                     "The program cannot start: its lock file belongs to another user account. "
-                                     "Remove that file, then start the program again.") +
-                         "\n\n" + VisibleName(m_hMutex.FailedPath()));
+      ReportLockNotOwned(m_hMutex.FailedPath());
       return FALSE;
   }
+  // What the last end could note only in the lock file's room (a full
+  // disk) is told with the note of kept files; this run's end notes there
+  // too when it must.
+  CarryNoteOfLastEnd(m_hMutex.LastEndNote());
+  SetNoteFallback([this](const std::string& note) { return m_hMutex.WriteEndNote(note); });
   // Only the instance that holds the lock may clear what an earlier run left
   // half-written; a second instance could take a running one's file. Without
   // [OPT] appdir the data folder is the shared one, not the program's own.
-  if (int n = gVar.Opt.appdir[0] != 0 ? folders::RemoveStaleTempFiles(g_szAppDataDir) : 0)
+  if (int n = gVar.Opt.appdir[0] != 0 ? SettleSaveLeftovers(g_szAppDataDir) : 0)
     g_pfnLog("Removed %d temporary files left by an earlier run in %s", n, g_szAppDataDir.c_str());
   m_pWake = std::make_unique<CWakeServer>();
   if (!m_pWake->Listen(m_hMutex.SocketPath()))
@@ -197,6 +216,7 @@ int CMorvakApp::ExitInstance() {
   m_pWake.reset();
   SetDeskNotes(nullptr);
   m_pDeskNotes.reset();
+  SetNoteFallback(nullptr);
   m_hMutex.Release();
   CloseLog();
   if (m_bStarted) UnloadAppFont();

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,9 @@
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "exchange_fixture.h"
+#include "support/fusemount.h"
 #include "platform/folders.h"
+#include "platform/instance.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -39,10 +43,13 @@ struct Door {
   std::string theirs;  // a file someone else puts there, one the program reads
 };
 
-class UnreadFileTest : public ExchangeTest {
+class UnreadFileTest : public ExchangeTest, public ::testing::WithParamInterface<testsupport::FileSystemCase> {
  protected:
   void SetUp() override {
+    m_on = std::make_unique<testsupport::OnFileSystem>(GetParam(), m_dir.path());
+    if (!m_on->Unavailable().empty()) GTEST_SKIP() << m_on->Unavailable();
     ExchangeTest::SetUp();
+    folders::RefuseAsFileSystemsDo(GetParam().refusals);
     NewCurrent(u"Mine");
     std::filesystem::create_directories(m_dir.file("BMac"));
     m_macro = MakeMacro(u"m", 0x345679);
@@ -68,13 +75,16 @@ class UnreadFileTest : public ExchangeTest {
     m_doors.back().theirs = scratch.read("m.mcb");
     folders::ForgetKnownFiles();
   }
-  // The names of the kept copies of `path` beside it.
-  static std::vector<std::string> Kept(const std::string& path) {
+  // The names of the kept copies of `path` beside it, under either word
+  // (kDamagedMark or kReplacedMark, or only `mark`).
+  static std::vector<std::string> Kept(const std::string& path, const char* mark = nullptr) {
     const std::filesystem::path p(path);
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(p.parent_path()))
-      if (e.path().filename().string().rfind(p.filename().string() + ".damaged-", 0) == 0)
-        names.push_back(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(p.parent_path())) {
+      const std::string n = e.path().filename().string(), base = p.filename().string();
+      for (const char* m : {kDamagedMark, kReplacedMark})
+        if ((!mark || mark == m) && n.rfind(base + m, 0) == 0) names.push_back(e.path().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -94,8 +104,11 @@ class UnreadFileTest : public ExchangeTest {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
+  // exFAT has no symbolic links: a test of links is skipped there.
+  bool NoSymbolicLinks() const { return GetParam().fuse == int(testsupport::FuseKind::Exfat); }
   ST_MACRO m_macro{};
   std::vector<Door> m_doors;
+  std::unique_ptr<testsupport::OnFileSystem> m_on;  // unmounted before m_dir goes
 };
 
 }  // namespace
@@ -106,7 +119,8 @@ class UnreadFileTest : public ExchangeTest {
 // which file went where, and the save writes. A file the
 // program wrote itself, or a link to a file not there yet in a folder that
 // is there, is written without a word.
-TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteIsKeptAndToldBeforeTheSave) {
+TEST_P(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteIsKeptAndToldBeforeTheSave) {
+  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
   TempDir synced;
   std::string theirs;
   enum class Link { None, ToMissing, TurnedToAnother };
@@ -208,7 +222,7 @@ TEST_F(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
 // file, as a backup or sync program does), is that file: the save writes
 // over it without a copy and without a word, also at an end with nobody
 // there to be told.
-TEST_F(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgramReadOrWrote) {
+TEST_P(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgramReadOrWrote) {
   const std::string later = "later";
   const struct Case {
     const char* what;
@@ -288,7 +302,8 @@ TEST_F(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgram
 // (curid.dct a link to a longer file of the user's, keycfg.kyg with more
 // than its record) is taken in as its first part, but not as read whole: the
 // save keeps it beside itself byte for byte and tells before it writes.
-TEST_F(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) {
+TEST_P(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) {
+  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
   TempDir synced;
   std::string longer(616, '\0');
   for (size_t i = 0; i < longer.size(); ++i) longer[i] = char('a' + i % 26);
@@ -325,7 +340,8 @@ TEST_F(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) 
 // and the next start tells once which file was kept and where (in the
 // language of the texts); a start after that tells nothing. A full disk
 // leaves the file as it is.
-TEST_F(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTheNextStartTells) {
+TEST_P(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTheNextStartTells) {
+  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
   TempDir synced;
   const std::string path = g_ProList.ProDctPath();
   ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), path.c_str()), 0);
@@ -378,10 +394,86 @@ TEST_F(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTh
   EXPECT_TRUE(Read(kept[0]) == theirs);
 }
 
+// A good pro.dct that a sync tool put in place (of the record's length,
+// only not the program's own) is kept under a name that says it was
+// replaced, not that it is damaged; one of another length does not read as
+// a record and is kept as damaged.
+TEST_P(UnreadFileTest, AGoodFileThatWasOnlyNotTheProgramsOwnIsKeptAsReplacedNotAsDamaged) {
+  const std::string path = g_ProList.ProDctPath();
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string good(PRO_DCT_SIZE, '\x21'), cut(100, '\x22');
+  for (const std::string* theirs : {&good, &cut}) {
+    ReplaceWith(path, *theirs);
+    m_box.Clear();
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    const bool reads = theirs == &good;
+    const std::vector<std::string> kept = Kept(path, reads ? kReplacedMark : kDamagedMark);
+    ASSERT_EQ(kept.size(), 1u) << (reads ? "replaced" : "damaged");
+    EXPECT_TRUE(Read(kept[0]) == *theirs) << "byte for byte";
+    EXPECT_EQ(Kept(path).size(), 1u) << "under one name only";
+    ASSERT_EQ(m_box.Texts().size(), 1u);
+    EXPECT_NE(m_box.Texts()[0].find(std::filesystem::path(kept[0]).filename().string()), std::string::npos);
+    std::filesystem::remove(kept[0]);
+  }
+}
+
+// An end that could not save (a full disk) is told at the next start, with
+// what was not saved and why; a note of kept files that cannot be used (too
+// long, a folder at its name) is kept aside and told, and never keeps a
+// later end's files untold.
+TEST_P(UnreadFileTest, WhatAnEndCouldNotSaveIsToldAtTheNextStartAndAnUnusableNoteNeverBlocksTelling) {
+  const std::string note = m_dir.file(kKeptNoteName);
+  SuppressBoxes([](const std::string&) {});
+  {
+    DiskFull full(4096);
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+  }
+  SuppressBoxes(nullptr);
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("it could not save these files"), std::string::npos) << m_box.Texts()[0];
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() +
+                                  " (the file would pass the largest size allowed here)"),
+            std::string::npos)
+      << m_box.Texts()[0];
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  EXPECT_TRUE(m_box.Texts().empty()) << "told once";
+
+  // A note too long, then a folder at the note's name, left by anyone.
+  for (int unusable = 0; unusable < 2; ++unusable) {
+    SCOPED_TRACE(unusable ? "a folder" : "too long");
+    if (unusable) std::filesystem::create_directories(note + "/inside");
+    else TempDirWrite(note, std::string(70 * 1024, 'n'));
+    ReplaceWith(g_ProList.ProDctPath(), std::string(PRO_DCT_SIZE, '\x33'));
+    SuppressBoxes([](const std::string&) {});
+    EXPECT_EQ(g_ProList.SaveProfiles(), 1);
+    SuppressBoxes(nullptr);
+    m_box.Clear();
+    TellKeptAtLastEnd();
+    ASSERT_EQ(m_box.Texts().size(), 1u) << "the kept file is told";
+    EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() + ", kept as pro.dct.replaced-"),
+              std::string::npos)
+        << m_box.Texts()[0];
+    EXPECT_FALSE(std::filesystem::exists(note));
+    const std::vector<std::string> keptNotes = Kept(note);
+    ASSERT_EQ(keptNotes.size(), 1u) << "what stood at the note's name is kept";
+    EXPECT_EQ(std::filesystem::is_directory(keptNotes[0]), unusable == 1);
+    std::filesystem::remove_all(keptNotes[0]);
+    for (const std::string& k : Kept(g_ProList.ProDctPath())) std::filesystem::remove(k);
+  }
+}
+
 // A file that arrives at pro.dct's place while a save runs (put there by a
 // rename, as a synchronising program does) is never lost: over many trials,
 // each arrival is afterwards pro.dct itself or kept beside it, byte for byte.
-TEST_F(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy) {
+TEST_P(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy) {
+  if (GetParam().fuse == int(testsupport::FuseKind::Exfat) ||
+      (GetParam().refusals & (folders::kRefuseNoReplace | folders::kRefuseLinks)) ==
+          (folders::kRefuseNoReplace | folders::kRefuseLinks))
+    GTEST_SKIP() << "with neither a rename that replaces nothing nor hard links, a file that arrives in the instant "
+                    "between a save's two renames can be replaced (a limit the README states)";
   constexpr int kTrials = 60;
   std::mt19937 random(7);
   int lost = 0;
@@ -415,3 +507,80 @@ TEST_F(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy
   }
   EXPECT_EQ(lost, 0) << "of " << kTrials << " trials";
 }
+
+// The data folder on a disk that is truly full: no new file can be made,
+// not even the note of what an end could not save.
+class FullDiskTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can mount a small disk here";
+    if (std::system(("mount -t tmpfs -o size=2m tmpfs '" + m_dir.path() + "' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    m_mounted = true;
+    ExchangeTest::SetUp();
+  }
+  void TearDown() override {
+    SetNoteFallback(nullptr);
+    ExchangeTest::TearDown();
+    if (m_mounted) std::system(("umount -l '" + m_dir.path() + "'").c_str());
+  }
+  // Fills the disk to its last byte.
+  void Fill() {
+    const int fd = open(m_dir.file("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, "f", 1) > 0) {
+    }
+    close(fd);
+  }
+  bool m_mounted = false;
+};
+
+// A logout on a full disk: the end's save fails, and no note can be made;
+// what could not be saved goes into the room the lock file keeps, and once
+// there is room again the next start tells what was not saved and why.
+TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
+  NewCurrent(u"Mine");
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string before = m_dir.read("pro.dct");
+  NewCurrent(u"Changed");
+  {
+    instance::CInstanceLock lock;
+    ASSERT_EQ(lock.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
+    SetNoteFallback([&](const std::string& note) { return lock.WriteEndNote(note); });
+    Fill();
+    SuppressBoxes([](const std::string&) {});
+    EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+    SuppressBoxes(nullptr);
+    SetNoteFallback(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file(kKeptNoteName))) << "the disk took no new file";
+  }
+  EXPECT_TRUE(m_dir.read("pro.dct") == before) << "the file stays as it was";
+  std::filesystem::remove(m_dir.file("filler"));
+
+  // The next start.
+  instance::CInstanceLock lock;
+  ASSERT_EQ(lock.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
+  CarryNoteOfLastEnd(lock.LastEndNote());
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("it could not save these files"), std::string::npos) << m_box.Texts()[0];
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() + " (no space left on the disk)"),
+            std::string::npos)
+      << m_box.Texts()[0];
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  EXPECT_TRUE(m_box.Texts().empty()) << "told once";
+  lock.Release();
+  instance::CInstanceLock again;
+  ASSERT_EQ(again.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
+  CarryNoteOfLastEnd(again.LastEndNote());
+  TellKeptAtLastEnd();
+  EXPECT_TRUE(m_box.Texts().empty()) << "a start after that tells nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, UnreadFileTest, ::testing::ValuesIn(testsupport::kFileSystemCases),
+                         testsupport::FileSystemCaseName);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "memtree.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
+#include "support/fusemount.h"
 #include "support/killatrandom.h"
 
 namespace {
@@ -232,6 +234,67 @@ TEST_F(MacroExchangeTest, MovesNeverReplaceAndAFolderRenameTakesItsIcon) {
   EXPECT_EQ(RenameMacroFolder(m_dir.file("Mac"), "Gone", "Other"), ENOENT);
 }
 
+// Where the file system refuses the rename flags or hard links (a network
+// or FUSE home, a FAT disk), moves still never replace, a folder renames
+// with its picture, and a folder import writes every file; a rename onto a
+// taken name still fails as taken, never with the refusal.
+TEST_F(MacroExchangeTest, MovesRenamesAndImportsWorkWhereRenameFlagsAndHardLinksAreRefused) {
+  const struct {
+    const char* name;
+    unsigned refusals;
+    bool fuse = false;  // the folder on a real FUSE mount (bindfs)
+  } cases[] = {
+      {"NoNoReplace", folders::kRefuseNoReplace},
+      {"NoLinks", folders::kRefuseLinks},
+      {"NoFlagsNoLinks", folders::kRefuseExchange | folders::kRefuseNoReplace | folders::kRefuseLinks},
+      {"FuseBindfs", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folders::RefuseAsFileSystemsDo(c.refusals);
+    const std::string at = "Mac/" + std::string(c.name), mac = m_dir.file(at);
+    std::filesystem::create_directories(mac);
+    std::unique_ptr<testsupport::FuseMount> mount;
+    if (c.fuse) {
+      mount = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind::Bindfs, mac);
+      if (!mount->Unavailable().empty()) {
+        std::printf("%s skipped: %s\n", c.name, mount->Unavailable().c_str());
+        continue;
+      }
+    }
+    m_dir.write(at + "/A.mcf", "a");
+    m_dir.write(at + "/B.mcf", "b");
+    EXPECT_EQ(MoveNoReplace(mac + "/A.mcf", mac + "/B.mcf"), EEXIST);
+    EXPECT_EQ(m_dir.read(at + "/B.mcf"), "b");
+    EXPECT_EQ(MoveNoReplace(mac + "/A.mcf", mac + "/C.mcf"), 0);
+    EXPECT_EQ(m_dir.read(at + "/C.mcf"), "a");
+    EXPECT_FALSE(PathTaken(mac + "/A.mcf"));
+
+    m_dir.write(at + "/Old/Old.png", "icon");
+    m_dir.write(at + "/Old/m.mcf", "m");
+    m_dir.write(at + "/Taken/x.mcf", "x");
+    FolderRenameStep step;
+    EXPECT_EQ(RenameMacroFolder(mac, "Old", "Taken", &step), EEXIST);
+    EXPECT_EQ(m_dir.read(at + "/Old/Old.png"), "icon");
+    EXPECT_FALSE(PathTaken(mac + "/Old/Taken.png"));
+    EXPECT_EQ(RenameMacroFolder(mac, "Old", "New", &step), 0);
+    EXPECT_EQ(m_dir.read(at + "/New/New.png"), "icon");
+    EXPECT_EQ(m_dir.read(at + "/New/m.mcf"), "m");
+    EXPECT_FALSE(PathTaken(mac + "/Old"));
+    EXPECT_FALSE(PathTaken(mac + "/New/Old.png"));
+    EXPECT_EQ(RenameNotes(), std::vector<std::string>{});
+
+    m_dir.write(std::string(c.name) + "/Pack/a.mcf", Enciphered(m_macro));
+    m_dir.write(std::string(c.name) + "/Pack/Sub/b.mcf", Enciphered(m_macro));
+    m_dir.write(std::string(c.name) + "/Pack/Sub/Sub.png", "icon");
+    FOLDER_IMPORT r;
+    EXPECT_EQ(ImportMacroFolderInto(m_dir.file(std::string(c.name) + "/Pack"), mac, {}, &r), FolderImport::Ok);
+    EXPECT_EQ(r.nCopied, 3);
+    EXPECT_EQ(m_dir.read(at + "/Pack/Sub/Sub.png"), "icon");
+  }
+  folders::RefuseAsFileSystemsDo(0);
+}
+
 // A rename that fails tells, in the language of the text file, what could
 // not take which name and why: a folder, its picture, a file.
 TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
@@ -277,8 +340,13 @@ TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
 // holds its picture under its own name with its bytes; nothing else is left
 // but, at most, the picture's other name and the rename's note in the data
 // folder, which the next start removes. A second name of the picture that the user made
-// survives every stop and every start.
-TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
+// survives every stop and every start. So also where the file system
+// refuses hard links (the picture's other name is then a copy) or every
+// rename flag and hard links.
+class FolderRenameKillTest : public MacroExchangeTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(FolderRenameKillTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
+  folders::RefuseAsFileSystemsDo(GetParam());
   gVar.Opt.MacroDir = 1;
   m_dir.write("Mac/Old/Old.png", "icon");
   m_dir.write("Mac/Old/m.mcf", "m");
@@ -323,6 +391,15 @@ TEST_F(MacroExchangeTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureM
   EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));
   EXPECT_EQ(RenameNotes(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FolderRenameKillTest,
+                         ::testing::Values(0u, unsigned(folders::kRefuseLinks),
+                                           unsigned(folders::kRefuseExchange | folders::kRefuseNoReplace |
+                                                    folders::kRefuseLinks)),
+                         [](const ::testing::TestParamInfo<unsigned>& i) {
+                           return std::string(i.param == 0 ? "AllRenames" : i.param == 4 ? "NoLinks"
+                                                                                         : "NoFlagsNoLinks");
+                         });
 
 // A folder rename stopped before its end leaves its note and, at most, the
 // picture's second name it made, the same file: before the folder moved (the
@@ -415,7 +492,7 @@ TEST_F(MacroExchangeTest, ARenameNoteThatIsNotTheProgramsOwnRemovesNothing) {
       NoteBytes({"Mac", "Games", "Games", "0"}),
       NoteBytes({"Mac", "Games", "Shots"}),
       NoteBytes({"Mac", "Games", "Shots", "0", "x"}),
-      NoteBytes({"Mac", "Games", "Shots", "2"}),
+      NoteBytes({"Mac", "Games", "Shots", "3"}),
       NoteBytes({"Mac", "Games", "Shots", "0"}) + std::string(5000, 'x'),
   };
   std::vector<std::pair<std::string, std::string>> kept;
@@ -618,6 +695,43 @@ TEST_F(MacroImportTest, AFolderWithNothingToImportMakesNoFolder) {
   EXPECT_EQ(Import(m_dir.file("Bare")), FolderImport::Nothing);
   EXPECT_FALSE(PathTaken(m_dir.file("Mac/Bare")));
   EXPECT_EQ(Message(FolderImport::Nothing), "Nothing was imported: Bare holds no macro file that can be imported.");
+}
+
+// On a full disk a folder import writes nothing and says so, with the
+// reason, in the language of the texts: never that the folder holds no macro
+// file. A folder export that copies nothing leaves no empty folder behind.
+TEST_F(MacroImportTest, OnAFullDiskAnImportTellsWhyNothingWasWrittenAndAnExportLeavesNoFolder) {
+  m_dir.write("Two/a.mcf", Enciphered(m_macro));
+  m_dir.write("Two/Sub/b.mcf", Enciphered(m_macro));
+  const struct {
+    const char* language;
+    std::string message;
+  } cases[] = {
+      {"English",
+       "Nothing was imported: no macro file of Two could be written into " + m_dir.file("Mac/Two") +
+           ".\nLeft out:\n2 files that could not be copied (the file would pass the largest size allowed here): "},
+      {"German", "Nichts wurde importiert: Keine Makrodatei von Two ließ sich in " + m_dir.file("Mac/Two") +
+                     " schreiben.\nAusgelassen:\n2 Dateien, die sich nicht kopieren ließen ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + c.language + "/text.xml");
+    {
+      DiskFull full(1000);
+      EXPECT_EQ(Import(m_dir.file("Two")), FolderImport::Nothing);
+    }
+    EXPECT_EQ(m_result.nNotWritten, 2);
+    EXPECT_EQ(Message(FolderImport::Nothing).rfind(c.message, 0), 0u) << Message(FolderImport::Nothing);
+    EXPECT_FALSE(PathTaken(m_dir.file("Mac/Two")));
+  }
+  FOLDER_COPY r;
+  {
+    DiskFull full(1000);
+    ASSERT_EQ(CopyMacroFolderInto(m_dir.file("Two"), m_dir.file("out"), &r), MacroFolderCopy::Ok);
+  }
+  EXPECT_EQ(r.nCopied, 0);
+  EXPECT_EQ(r.nFailed, 2);
+  EXPECT_FALSE(PathTaken(m_dir.file("out/Two"))) << "no empty folder left";
 }
 
 // A folder chosen through a link is the folder it names; links, FIFOs and

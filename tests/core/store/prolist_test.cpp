@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/keepfile.h"
 #include "core/store/linkhold.h"
 #include "core/store/profilelock.h"
 #include "core/text/texttable.h"
@@ -27,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "store_fixture.h"
 #include "support/filekinds.h"
+#include "support/fusemount.h"
 #include "support/killatrandom.h"
 
 using testsupport::KindAt;
@@ -393,10 +395,22 @@ TEST_F(ProListTest, FilesThatReadAreNeverRenamed) {
 }
 
 // A hard kill in the middle of saving (kill -9, a crash, the power going)
-// leaves pro.dct and curid.dct whole, the old or the new one, and beside
-// them only temporary files of the one pattern, which start-up's clean-up
-// removes.
-TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesThatStartUpRemoves) {
+// leaves beside pro.dct and curid.dct only temporary files of the save's
+// patterns; after start-up's clean-up the two are whole, the old or the new
+// one, and nothing else is there. On every file system: with each rename
+// flag and hard links, and where the exchange, or everything, is refused.
+class HardKillTest : public ProListTest, public ::testing::WithParamInterface<testsupport::FileSystemCase> {
+ protected:
+  void SetUp() override {
+    m_on = std::make_unique<testsupport::OnFileSystem>(GetParam(), m_dir.path());
+    if (!m_on->Unavailable().empty()) GTEST_SKIP() << m_on->Unavailable();
+    ProListTest::SetUp();
+    folders::RefuseAsFileSystemsDo(GetParam().refusals);
+  }
+  std::unique_ptr<testsupport::OnFileSystem> m_on;  // unmounted before m_dir goes
+};
+
+TEST_P(HardKillTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesThatStartUpRemoves) {
   PROFILE* a = Add(0);
   PROFILE* b = Add(1);
   // The two states saved in turn: another current profile, another DPI value.
@@ -434,16 +448,23 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
     ++kills;
     ASSERT_TRUE(k.started) << "the saver did not start saving";
     ASSERT_TRUE(k.signalled) << "the saver was still saving when killed";
-    EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kills;
-    EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kills;
     leftBehind = 0;
     for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
       const std::string n = e.path().filename().string();
       if (n == "pro.dct" || n == "curid.dct") continue;
-      EXPECT_TRUE(folders::IsTempFileName(n)) << n;
+      folders::SaveLeftover l;
+      EXPECT_TRUE(folders::IsTempFileName(n) || folders::ParseSaveFileName(n, &l)) << n;
       ++leftBehind;
     }
     if (firstInsideAWrite == 0 && leftBehind > 0) firstInsideAWrite = kills;
+    // The start's clean-up, then what it finds.
+    EXPECT_LE(SettleSaveLeftovers(m_dir.dir()), leftBehind);
+    EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kills;
+    EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kills;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"curid.dct", "pro.dct"})) << "after kill " << kills;
     // The next saver starts as the program does: it reads what the kill left.
     ASSERT_EQ(g_ProList.LoadProfiles(), 2);
     a = g_ProList.GetAt(0);
@@ -454,7 +475,6 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
   std::printf("Kill %d of %d was the first to come while a file was being written.\n", firstInsideAWrite, kills);
   RecordProperty("first_kill_inside_a_write", firstInsideAWrite);
 
-  EXPECT_EQ(folders::RemoveStaleTempFiles(m_dir.dir()), leftBehind);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -463,6 +483,50 @@ TEST_F(ProListTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesTha
   EXPECT_TRUE(KeptFiles("pro.dct").empty());
   EXPECT_TRUE(m_box.Texts().empty());
 }
+
+// A file of the user's that a save takes the place of is never lost to a
+// hard kill: whenever the kill comes, after the start's clean-up each such
+// file is pro.dct itself, kept beside it, or still where it came from.
+TEST_P(HardKillTest, AFileASaveTakesThePlaceOfIsNeverLostToAHardKill) {
+  Add(0);
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string progress = m_dir.file("progress");
+  auto theirs = [](int i) { return "the user's file of round " + std::to_string(i); };
+  constexpr int kKills = 30;
+  std::mt19937 random(21);
+  for (int kill = 0; kill < kKills; ++kill) {
+    std::filesystem::remove(progress);
+    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
+      // As a synchronising program puts a file in place, then a save.
+      const std::string incoming = m_dir.file("incoming-" + std::to_string(i));
+      std::ofstream(incoming, std::ios::binary) << theirs(i);
+      std::ofstream(progress, std::ios::app) << i << "\n";
+      std::rename(incoming.c_str(), g_ProList.ProDctPath().c_str());
+      g_ProList.SaveProfiles();
+    }, random);
+    ASSERT_TRUE(k.started);
+    SettleSaveLeftovers(m_dir.dir());
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
+      const std::string n = e.path().filename().string();
+      if (n == "pro.dct" || n.rfind("pro.dct.", 0) == 0 || n.rfind("incoming-", 0) == 0) found.insert(m_dir.read(n));
+      EXPECT_FALSE(n[0] == '.') << n << " left after the start's clean-up, kill " << kill;
+    }
+    std::string rounds = m_dir.read("progress");
+    const int last = std::count(rounds.begin(), rounds.end(), '\n') - 1;
+    for (int i = 0; i <= last; ++i) EXPECT_EQ(found.count(theirs(i)), 1u) << "round " << i << " of kill " << kill;
+    // The next round begins afresh.
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
+      const std::string n = e.path().filename().string();
+      if (n != "pro.dct" && n != "curid.dct") std::filesystem::remove(e.path());
+    }
+    folders::ForgetKnownFiles();
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, HardKillTest, ::testing::ValuesIn(testsupport::kFileSystemCases),
+                         testsupport::FileSystemCaseName);
 
 namespace {
 

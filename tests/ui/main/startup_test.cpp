@@ -563,13 +563,18 @@ TEST_F(Startup, AProfileFileLinkedToAFileThatCannotBeReadIsKeptAsItIsAtTheEnd) {
 // file that came beside itself byte for byte, logs where, and ends with
 // status 0. The next start tells once which files were kept and where; the
 // start after it tells nothing. So both when the two files are links into
-// that folder and when the whole data folder is.
+// that folder and when the whole data folder is, and on a file system that
+// refuses the rename flags and hard links.
 TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreKeptAtTheEndAndTheNextStartTells) {
   WriteCfg(2);
   const std::vector<std::u16string> names = NumberedNames(u"Mine ", 4);
   const std::string pro = ProDct(names), current("\3\0\0\0", 4);
-  for (const bool wholeFolder : {false, true}) {
+  for (int round = 0; round < 4; ++round) {
+    const bool refused = round >= 2, wholeFolder = round % 2 == 1;
     SCOPED_TRACE(wholeFolder ? "the data folder a link" : "the files links");
+    SCOPED_TRACE(refused ? "rename flags and hard links refused" : "every rename");
+    extraEnv.clear();
+    if (refused) extraEnv.push_back("MORVAK_FS_REFUSES=exchange,noreplace,links");
     TempDir synced;
     const std::string folder = data.file("MorvakTest/");
     std::filesystem::remove_all(data.file("MorvakTest"));
@@ -599,9 +604,9 @@ TEST_F(Startup, ProfileFilesThatArriveWhileTheProgramRunsAreKeptAtTheEndAndTheNe
     for (const auto& [name, bytes] : {std::pair{"pro.dct", pro}, std::pair{"curid.dct", current}}) {
       std::vector<std::string> kept;
       for (const auto& e : std::filesystem::directory_iterator(synced.path()))
-        if (e.path().filename().string().rfind(std::string(name) + ".damaged-", 0) == 0)
+        if (e.path().filename().string().rfind(std::string(name) + ".replaced-", 0) == 0)
           kept.push_back(e.path().filename());
-      ASSERT_EQ(kept.size(), 1u) << name;
+      ASSERT_EQ(kept.size(), 1u) << name << ": good files only not the program's own are kept as replaced";
       EXPECT_TRUE(synced.read(kept[0]) == bytes) << name << " byte for byte";
       EXPECT_NE(log.find("Not shown: [Warning] " + std::string(name) + " in the folder " + folder +
                          " is not the file the program read or last wrote there"),
@@ -865,7 +870,8 @@ TEST_F(Startup, TheSessionManagersEndWhileAMessageBoxIsOpenSavesTheProfiles) {
 // the data folder deleted) shows no box, which nobody may be there to
 // answer: the failure goes to the log, what can be saved is saved (curid.dct
 // beside a pro.dct that is a folder), and the program ends with status 1,
-// also when more signals follow, so that its lock is free for the next start.
+// also when more signals follow, so that its lock is free for the next start,
+// which tells what was not saved and why.
 TEST_F(Startup, ASignalWhoseSaveFailsIsLoggedWithoutABoxAndEndsWithAFailureStatus) {
   WriteCfg(2);
   const struct {
@@ -897,14 +903,19 @@ TEST_F(Startup, ASignalWhoseSaveFailsIsLoggedWithoutABoxAndEndsWithAFailureStatu
     EXPECT_NE(log.find("DestroyWindow END"), std::string::npos) << "the shut-down ran";
     EXPECT_EQ(c.curidKept, std::filesystem::exists(data.file("MorvakTest/curid.dct")));
   }
-  // The lock is free: a new start runs as the only instance.
+  // The lock is free: a new start runs as the only instance, and tells what
+  // the last end could not save and why.
   ASSERT_TRUE(std::filesystem::exists(instance::LockPathFor(data.file("MorvakTest"), "MUTEX_SELVANX7163")));
   std::filesystem::remove_all(data.file("MorvakTest/pro.dct"));
   std::filesystem::remove(desk.file("Log.txt"));
   pid_t pid = Start(desk.file("err.txt"));
-  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err.txt"));
-  EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("ALREADY_EXISTS"), std::string::npos);
-  EXPECT_NE(PostToRunning(WM_CLOSE, 0), 0u);
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "Not saved at the last end, told: ", kDeadline))
+      << ReadFile(desk.file("err.txt"));
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_EQ(log.find("ALREADY_EXISTS"), std::string::npos);
+  EXPECT_NE(log.find("pro.dct in the folder " + data.file("MorvakTest/") + " (it is a folder)"), std::string::npos)
+      << log;
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
 }
 
