@@ -785,6 +785,23 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"folder copy left out", FolderCopyMessage(copyLeft)},
         {"macros longer than the editor keeps", MacrosLongerThanEditorMessage(168, longMacros)},
         {"import of an invalid name", ImportInvalidNameMessage(path)},
+        {"name taken, not renamed",
+         RefusalMessage(g_Text.tc_macro_msg8(), {u"tc_refused_rename", nullptr, {ToUtf8(macroName), ToUtf8(macroName)}})},
+        {"name taken, not created", RefusalMessage(g_Text.tc_macro_msg8(), {u"tc_refused_new", nullptr, {ToUtf8(macroName)}})},
+        {"name taken, not imported", RefusalMessage(g_Text.tc_macro_msg8(), {u"tc_refused_import", nullptr, {path}})},
+        {"macro in use, not deleted",
+         RefusalMessage(g_Text.tc_macro_msg18(), {u"tc_refused_delete_used", nullptr,
+                                                  {ToUtf8(macroName), ToUtf8(LeftOutKeysList({{2, 4, 20}})),
+                                                   ToUtf8(profileName)}})},
+        {"macro file kept, not deleted", RefusalMessage(g_Text.tc_macro_msg18(), {u"tc_refused_delete_kept", nullptr, {path}})},
+        {"profile name taken, not added",
+         RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_add", nullptr, {ToUtf8(profileName)}})},
+        {"profile name taken, not imported",
+         RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_import", nullptr, {ToUtf8(profileName), path}})},
+        {"macro delete question", FromUtf8(MessageText(u"tc_delete_macro", nullptr, {ToUtf8(macroName)}))},
+        {"recoil macro delete question", FromUtf8(MessageText(u"tc_delete_bullet", nullptr, {ToUtf8(macroName)}))},
+        {"folder delete question",
+         FromUtf8(MessageText(u"tc_delete_folder", nullptr, {ToUtf8(macroName + u"/" + macroName)}))},
     };
     for (const auto& [what, text] : messages) {
       CMsgDlg d(dlg.get());
