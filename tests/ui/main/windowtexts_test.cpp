@@ -821,6 +821,20 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
               "screen " + language + " " + what + (QGuiApplication::platformName() == "xcb" ? " x11" : " wayland")));
       });
     }
+    {
+      // A rename: the box starts with the name, selected whole. (Its fit is
+      // the entry's, looked at above; the selection's band would read as a
+      // cover here.)
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_TEXT;
+      d.m_strText = g_Text.tc_macro_msg11();
+      d.m_strInput = u"Burst of three, short pause";
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        EXPECT_EQ(d.Edit()->selectedText(), "Burst of three, short pause");
+        testsupport::KeepShot(w, QString::fromStdString(language + " rename entry " +
+                                                        QGuiApplication::platformName().toStdString()));
+      });
+    }
   }
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
