@@ -167,6 +167,8 @@ class ListsOnTheDesktop : public KeyPanelTest, protected testsupport::DesktopHan
       ran = true;
       ShownAt(shown, QRect(shown->width() / 2 - 30, shown->height() / 2 - 30, 60, 60));
       act(shown);
+      // A step that failed left it open: it is closed, so the test ends.
+      if (shown->isVisible()) shown->EndDialog(IDCANCEL);
     }, timer);
     const int result = d.DoModal();
     EXPECT_TRUE(ran) << "the picker did not show";
