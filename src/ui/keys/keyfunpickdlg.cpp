@@ -172,7 +172,8 @@ bool CKeyFunPickDlg::eventFilter(QObject* watched, QEvent* e) {
   // Esc closes the picker as its Cancel does. (While a key combination is
   // captured, the capture has taken it as a key before.)
   if (e->type() == QEvent::KeyPress && DialogKeyOf(e) == DLGKEY_ESCAPE) {
-    if (!static_cast<const QKeyEvent*>(e)->isAutoRepeat()) OnCommand(0, reinterpret_cast<LPARAM>(m_btnCancel.GetSafeHwnd()));
+    if (!static_cast<const QKeyEvent*>(e)->isAutoRepeat())
+      OnCommand(0, reinterpret_cast<LPARAM>(m_btnCancel.GetSafeHwnd()));
     return true;
   }
   return CSkinPopupDlg::eventFilter(watched, e);

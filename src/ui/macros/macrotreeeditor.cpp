@@ -39,7 +39,9 @@ std::u16string NoPathMessage(const char16_t* key, const char* english, const std
 }
 
 // An import of the file or folder at `path` refused.
-REFUSED NotImported(const std::string& path) { return {u"tc_refused_import", "Not imported: %1.", {VisibleName(path)}}; }
+REFUSED NotImported(const std::string& path) {
+  return {u"tc_refused_import", "Not imported: %1.", {VisibleName(path)}};
+}
 
 // Keeps the window painted while a folder import gives each record its
 // identifier (about 20 ms each). It lives only while the import works: it

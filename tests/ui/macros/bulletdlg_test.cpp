@@ -447,8 +447,8 @@ TEST_F(BulletEditorTest, ANewRecoilMacroThatDoesNotComeLeavesNothingOfThePreviou
       EXPECT_FALSE(ed->LoopEdit()->isVisibleTo(ed));
       EXPECT_FALSE(ed->LoopCountButton().GetChecked());
       if (c.refused) {
-        EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg8() + u" " +
-                                                            FromUtf8(MessageText(u"tc_refused_new", nullptr, {"spray"}))});
+        const std::u16string refused = FromUtf8(MessageText(u"tc_refused_new", nullptr, {"spray"}));
+        EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg8() + u" " + refused});
         testsupport::KeepShot(ed, "recoil-editor-name-refused" + ShotSuffix(c.lang));
       }
       // The recoil macro is shown again when it is clicked.

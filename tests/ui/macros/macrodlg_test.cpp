@@ -504,9 +504,9 @@ TEST_F(MacroEditorTest, AMacroUsedByAnyProfileIsNotDeleted) {
     Settle(ed);
     // Refused at once, naming the macro, the key that plays it and its
     // profile, under the error picture: the user is not asked first.
-    EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18() +
-                                                            u" Not deleted: \"Used\"; it is played by " +
-                                                            LeftOutKeysList({{0, 0, 4}}) + u" in the profile \"Other\"."});
+    EXPECT_EQ(m_boxes->m_texts,
+              std::vector<std::u16string>{g_Text.tc_macro_msg18() + u" Not deleted: \"Used\"; it is played by " +
+                                          LeftOutKeysList({{0, 0, 4}}) + u" in the profile \"Other\"."});
     EXPECT_TRUE(m_boxes->m_errors.back());
     EXPECT_NE(Find(ed->MacroTree(), u"Used"), nullptr);
   });
@@ -1100,7 +1100,8 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
       AnswerFileDialog(outside.file(f));
       EmptyMenu(ed, 2);
     }
-    EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8() + FromUtf8(" Not imported: " + outside.file("Pack/One-1.mcf") + ".")));
+    EXPECT_TRUE(
+        m_boxes->Seen(g_Text.tc_macro_msg8() + FromUtf8(" Not imported: " + outside.file("Pack/One-1.mcf") + ".")));
     EXPECT_TRUE(m_boxes->Seen(FromUtf8("This is not a valid macro file: " + outside.file("wrong.mcf") +
                                        " (written with another macro key, or damaged).")));
     EXPECT_TRUE(m_boxes->Seen(FromUtf8("Read macro file failed: " + outside.file("bad.mcf") +
