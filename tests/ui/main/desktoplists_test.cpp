@@ -21,6 +21,7 @@
 #include "core/store/macrorules.h"
 #include "core/store/store_fixture.h"
 #include "ui/keys/chijidlg.h"
+#include "ui/keys/chijimodedlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/macros/bulletdlg.h"
@@ -362,6 +363,107 @@ TEST_F(ListsOnTheDesktop, TheGunDialogsKeysGoToTheListOfThePageShownEnterChooses
         if (g->isVisible()) Click(g->CloseButton());
       });
       EXPECT_NE(result, IDOK);
+    }
+  });
+}
+
+// The game-mode dialog's slot list has the keys from its opening on: Up and
+// Down move its selection and open nothing; Enter on a slot opens the gun
+// dialog for it, as a click does, and a click on the slot the keys selected
+// opens it too. Enter with no slot selected is the OK; Esc closes.
+TEST_F(ListsOnTheDesktop, TheGameModeDialogsSlotsAreReachedWithTheKeysEnterOpensTheSlotAndEscCloses) {
+  // Every gun dialog that opens: counted and handed to `onGun`, then closed
+  // if still open, so that one opened by a key that should open none ends.
+  int opened = 0;
+  bool busy = false;
+  std::function<void(ChijiDlg*)> onGun;
+  QTimer gunWatch;
+  QObject::connect(&gunWatch, &QTimer::timeout, [&] {
+    if (busy) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* g = dynamic_cast<ChijiDlg*>(top);
+      if (!g || !g->isVisible()) continue;
+      busy = true;
+      ++opened;
+      if (onGun) onGun(g);
+      if (g->isVisible()) g->EndDialog(IDCANCEL);
+      busy = false;
+      return;
+    }
+  });
+  gunWatch.start(10);
+  auto none = [](HTREEITEM) { return true; };
+  InEachLanguage([&](const Language& lang) {
+    {
+      SCOPED_TRACE("a gun put into the second slot with the keys");
+      opened = 0;
+      ChijiModeDlg d(panel);
+      const int result = RunPicker<ChijiModeDlg>(d, [&](ChijiModeDlg* m) {
+        CTreeCtrlEx& list = m->m_listGun;
+        ASSERT_TRUE(PumpUntil([&] { return m->isActiveWindow() && list.hasFocus(); }))
+            << "the slot list does not have the keyboard";
+        EXPECT_EQ(list.GetSelectedItem(), nullptr);
+        const HTREEITEM first = list.GetRootItem(), second = list.GetNextSiblingItem(first);
+        ASSERT_NE(second, nullptr);
+        KeyTo(list, "Down", first, none);
+        KeyTo(list, "Down", second, none);
+        KeyTo(list, "Up", first, none);
+        KeyTo(list, "Down", second, none);
+        EXPECT_EQ(opened, 0) << "a key that moved the selection opened the gun dialog";
+        testsupport::KeepScreenShot(QString("game-mode-slot-keys-%1-%2").arg(Platform(), lang.tag));
+        // Enter opens the gun dialog for the selected slot; a gun chosen there
+        // with the keys goes into that slot.
+        onGun = [&](ChijiDlg* g) {
+          ASSERT_TRUE(PumpUntil([&] { return g->isActiveWindow() && g->m_listGun.hasFocus(); }));
+          input.Key("End");
+          EXPECT_TRUE(PumpUntil([&] { return g->GetSelectedGun() == GUN_RECORDS - 1; }));
+          input.Key("Return");
+          EXPECT_TRUE(PumpUntil([&] { return !g->isVisible(); })) << "Enter did not choose the gun";
+        };
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return opened == 1 && m->m_Slots[1].nGun == GUN_RECORDS - 1; }))
+            << "Enter on the slot did not open the gun dialog for it: opened " << opened;
+        EXPECT_EQ(m->m_Slots[0].nGun, 0);
+        EXPECT_EQ(list.GetItemText(second), GetGunScopeText(m->m_Slots[1].nScope));
+        // A click on the slot the keys selected opens the gun dialog as well.
+        onGun = [&](ChijiDlg* g) { Click(g->CloseButton()); };
+        ASSERT_TRUE(PumpUntil([&] { return m->isActiveWindow() && list.hasFocus(); }))
+            << "the slot list did not get the keyboard back";
+        KeyTo(list, "Down", first, none);
+        RECT rc{};
+        ASSERT_TRUE(list.GetItemRect(first, &rc, FALSE));
+        const QPoint at = ShownAt(m, QRect(m->width() / 2 - 30, m->height() / 2 - 30, 60, 60));
+        const QPoint middle((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        ASSERT_TRUE(PressOn(m, at + list.viewport()->mapTo(m, middle)));
+        ASSERT_TRUE(ReleaseOn(m));
+        EXPECT_TRUE(PumpUntil([&] { return opened == 2; })) << "the click on the selected slot opened nothing";
+        EXPECT_EQ(m->m_Slots[0].nGun, 0) << "the closed gun dialog filled the slot";
+        onGun = nullptr;
+        // No slot is selected after the gun dialog: Enter is the OK.
+        ASSERT_TRUE(PumpUntil([&] { return m->isActiveWindow() && list.GetSelectedItem() == nullptr; }));
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return !m->isVisible(); })) << "Enter did not end the dialog";
+        if (m->isVisible()) Click(m->CloseButton());
+      });
+      EXPECT_EQ(result, IDOK);
+      EXPECT_EQ(d.m_nResult, 1);
+      EXPECT_EQ(d.m_Slots[0].nGun, GUN_RECORDS - 1) << "the lone second slot goes first";
+      EXPECT_EQ(opened, 2);
+    }
+    {
+      SCOPED_TRACE("closed with Esc");
+      opened = 0;
+      ChijiModeDlg d(panel);
+      d.m_Slots[0].nGun = 2;
+      const int result = RunPicker<ChijiModeDlg>(d, [&](ChijiModeDlg* m) {
+        ASSERT_TRUE(PumpUntil([&] { return m->isActiveWindow() && m->m_listGun.hasFocus(); }));
+        KeyTo(m->m_listGun, "End", m->m_listGun.GetNextSiblingItem(m->m_listGun.GetRootItem()), none);
+        input.Key("Escape");
+        EXPECT_TRUE(PumpUntil([&] { return !m->isVisible(); })) << "Esc did not close";
+        if (m->isVisible()) Click(m->CloseButton());
+      });
+      EXPECT_EQ(result, IDCANCEL);
+      EXPECT_EQ(opened, 0);
     }
   });
 }
