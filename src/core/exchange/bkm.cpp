@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/blankname.h"
+#include "base/shownname.h"
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
@@ -262,7 +263,7 @@ std::u16string BkmInvalidMessage(const std::string& path, const std::string& rea
 
 std::u16string ProfilesFullMessage() {
   return FromUtf8(MessageText(u"tc_profiles_full",
-                              "The number of profile has reached it's maximum: at most %1 profiles.",
+                              "The number of profiles has reached its maximum: at most %1 profiles.",
                               {std::to_string(MAX_PROFILES)}));
 }
 
@@ -373,7 +374,9 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   const std::u16string title = FromUtf8(FileTitle(path));
   const std::u16string name = title.substr(0, PROFILE_NAME_CHARS - 1);
   if (NameInUse(name)) {
-    ui.MsgBox(g_Text.tc_msg(20));
+    ui.ErrorBox(RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_import",
+                                                   "Not imported: the profile \"%1\" of %2.",
+                                                   {ToUtf8(ShownName(name)), VisibleName(path)}}));
     return 0;
   }
 

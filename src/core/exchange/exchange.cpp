@@ -107,9 +107,13 @@ std::u16string KbRecordsList(const std::vector<int>& records) {
   return list;
 }
 
+std::u16string RefusalMessage(const std::u16string& why, const REFUSED& what) {
+  return why + u" " + FromUtf8(MessageText(what.key, what.english, what.args));
+}
+
 std::u16string MacroLimitRefusal(const std::u16string& limit, const std::u16string& key) {
   if (key.empty()) return limit;
-  return limit + u" " + FromUtf8(MessageText(u"tc_macro_limit_key", "Not changed: %1.", {ToUtf8(key)}));
+  return RefusalMessage(limit, {u"tc_macro_limit_key", "Not changed: %1.", {ToUtf8(key)}});
 }
 
 std::u16string MissingMacrosMessage(const std::u16string& keys) {

@@ -90,6 +90,18 @@ std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys);
 // then the gestures ("gesture 2").
 std::u16string KbRecordsList(const std::vector<int>& records);
 
+// What a refusal names as refused and left as it was: the text of `key` in
+// the loaded text file (`english` when the file lacks it) with "%1" to "%9"
+// replaced by `args` (names as ShownName shows them, paths as VisibleName).
+struct REFUSED {
+  const char16_t* key;
+  const char* english;
+  std::vector<std::string> args;
+};
+// The one form of every refusal that names what it refused: `why`, the
+// message that says why, then what was refused.
+std::u16string RefusalMessage(const std::u16string& why, const REFUSED& what);
+
 // The refusal to give a key a macro past the macros its device plays:
 // `limit`, the message that names the limit, then the key refused (a name of
 // LeftOutKeysList or KbRecordsList) as not changed.

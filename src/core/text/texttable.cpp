@@ -128,13 +128,17 @@ void LoadUiTexts(const std::string& path) {
 }
 
 std::string MessageText(const char16_t* key, const char* english, std::initializer_list<std::string> args) {
+  return MessageText(key, english, std::vector<std::string>(args));
+}
+
+std::string MessageText(const char16_t* key, const char* english, const std::vector<std::string>& args) {
   std::string text = ToUtf8(GetXmlText(u"config", key));
   if (text.empty()) text = english ? english : "";
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const size_t n = i + 1 < text.size() ? size_t(text[i + 1] - '1') : args.size();
     if (text[i] == '%' && n < 9 && n < args.size()) {
-      out += args.begin()[n];
+      out += args[n];
       ++i;
     } else {
       out += text[i];

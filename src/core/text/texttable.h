@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/text/markup.h"
 
@@ -92,6 +93,7 @@ std::u16string GetXmlText(const char16_t* section, const char16_t* key);
 // order (a replaced text is not searched again); `english` when the file lacks
 // the key, as a language file of an older version does.
 std::string MessageText(const char16_t* key, const char* english, std::initializer_list<std::string> args = {});
+std::string MessageText(const char16_t* key, const char* english, const std::vector<std::string>& args);
 
 // Shorthands for start-up.
 std::u16string GetUiText(int slot);

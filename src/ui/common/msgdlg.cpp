@@ -141,6 +141,12 @@ BOOL CMsgDlg::OnInitDialog() {
     // One character past the most the destination holds reaches the entry,
     // so that a cut is seen and told (OnEditChanged).
     if (m_nMode == MSGDLG_TEXT) m_pEdit->setMaxLength(std::clamp(m_nMaxChars, 1, kMaxEntryChars) + 1);
+    // A text entry starts with what it is to change (a name being renamed),
+    // selected whole, so that typing replaces it.
+    if (m_nMode == MSGDLG_TEXT && !m_strInput.empty()) {
+      m_pEdit->setText(QStr(m_strInput));
+      m_pEdit->selectAll();
+    }
     connect(m_pEdit, &QLineEdit::textEdited, this, [this] { OnEditChanged(); });
     m_pEdit->show();
     if (m_nMode == MSGDLG_KEYCOMBO) {
@@ -247,7 +253,8 @@ void CMsgDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(rect(), m_imgBack);
   DrawCaption(p);
-  if (m_nMode == MSGDLG_MESSAGE && !m_imgIcon.isNull()) p.drawImage(QPoint(45, 85), m_imgIcon);
+  // A message and a question show their picture beside the text.
+  if (IsMessageMode(m_nMode) && !m_imgIcon.isNull()) p.drawImage(QPoint(45, 85), m_imgIcon);
   p.setFont(*m_pTextFont);
   p.setPen(QColorFromRef(gVar.UiClr.Txt_clr));
   const UINT fmt = DT_WORDBREAK | DT_VCENTER | DT_NOCLIP | DT_END_ELLIPSIS;
@@ -309,6 +316,7 @@ int RunMsgDlg(HWND parent, int mode, std::u16string_view text, std::u16string* i
     dlg.m_nMaxChars = maxChars;
     if (range) dlg.m_range = *range;
     dlg.m_strText = std::u16string(text);
+    if (input) dlg.m_strInput = *input;
     result = dlg.DoModal();
     if (result == IDOK) {
       if (input) *input = dlg.m_strInput;
@@ -337,7 +345,7 @@ int ConfirmBox(HWND parent, std::u16string_view text) {
 int AskYesNo(HWND parent, std::u16string_view text) { return ConfirmBox(parent, text) == IDOK ? 1 : 0; }
 
 int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out, int maxChars) {
-  std::u16string entry;
+  std::u16string entry = out;
   if (RunMsgDlg(parent, MSGDLG_TEXT, prompt, &entry, nullptr, maxChars) != IDOK) return 0;
   out = entry;
   return 1;

@@ -43,6 +43,7 @@ class CMsgDlg : public CPopupDlg {
   std::u16string m_strText;
   int m_bSingleKey = 0;
   int m_bModifierChecks = 0;
+  // Text entry: in, the text the box starts with; out, the entry after OK.
   std::u16string m_strInput;
   int m_nInput = 0;
   // Number entry: what the box takes (valuebox.h); the entered number lies
@@ -100,7 +101,9 @@ int AskYesNo(HWND parent, std::u16string_view text);
 // On OK the entry is copied into out (at most 259 characters and the
 // terminator) and 1 is returned; otherwise 0, out untouched.
 int InputTextBox(HWND parent, std::u16string_view prompt, char16_t (&out)[260]);
-// The entry box takes at most maxChars characters.
+// The entry box takes at most maxChars characters. It starts with `out`
+// (a name being renamed), selected whole so that typing replaces it; on OK
+// `out` is the entry.
 int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out,
                  int maxChars = CMsgDlg::kMaxEntryChars);
 int InputNumberBox(HWND parent, std::u16string_view prompt, int* value);

@@ -305,7 +305,10 @@ void CTreeCtrlEx::mousePressEvent(QMouseEvent* e) {
   UINT flags = 0;
   HTREEITEM hit = HitTest(e->position().toPoint(), &flags);
   if (!hit && !m_bNotifyEmptyClicks) return;
+  // Where a click acts, a press on the item the keys selected acts too.
+  const bool again = m_bClickActs && hit && hit == GetSelectedItem();
   SelectAsUser(hit);
+  if (again) PostToOwner(WM_LIST_ITEM_CLICK, m_nCtrlId, reinterpret_cast<LPARAM>(hit));
   // The keys go to the list clicked, on an item or on its free space.
   setFocus(Qt::MouseFocusReason);
   if (hit && (flags & (TVHT_ONITEMBUTTON | TVHT_ONITEMINDENT))) Expand(hit, TVE_TOGGLE);
@@ -466,7 +469,11 @@ void CTreeCtrlEx::keyPressEvent(QKeyEvent* e) {
   const int key = e->key();
   const HTREEITEM sel = GetSelectedItem();
   if (IsEnterKey(key)) {
-    if (sel && !e->isAutoRepeat()) ActivateItem(sel);
+    if (!sel || e->isAutoRepeat()) return;
+    if (m_bClickActs)
+      PostToOwner(WM_LIST_ITEM_CLICK, m_nCtrlId, reinterpret_cast<LPARAM>(sel));
+    else
+      ActivateItem(sel);
     return;
   }
   // Right opens a collapsed folder, Left closes an open one; otherwise they
@@ -480,7 +487,12 @@ void CTreeCtrlEx::keyPressEvent(QKeyEvent* e) {
     }
   }
   if (const HTREEITEM to = KeyTarget(key, sel)) {
-    SelectAsUser(to);
+    if (m_bClickActs) {
+      m_items.Model().SelectItem(to);
+      Changed();
+    } else {
+      SelectAsUser(to);
+    }
     EnsureVisible(to);
   }
 }

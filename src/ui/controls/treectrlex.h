@@ -15,7 +15,10 @@
 // moves into an expanded one to its first child; Left collapses an expanded
 // folder, or moves to the parent; Enter does what a double click on the
 // selected item does. A key moves the selection as a click on that item does
-// (SelectAsUser), and scrolls so that it shows.
+// (SelectAsUser), and scrolls so that it shows. In a list whose click acts
+// (m_bClickActs: a click opens something rather than choosing), a key only
+// moves the selection, Enter on the selected item and a press on any item,
+// the selected one too, tell the owner WM_LIST_ITEM_CLICK.
 // Each item has a TREE_ITEM_INFO record (kind, image, data words).
 #pragma once
 #include <QAbstractScrollArea>
@@ -117,6 +120,8 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   int m_bHoverHighlight = 0;
   COLORREF m_clrBorder = RGB(100, 100, 100);  // 0: no frame
   int m_bNotifyEmptyClicks = 1;
+  // A click on an item acts (see above): keys only move the selection.
+  bool m_bClickActs = false;
   // The items are names of macros, recoil macros and folders (ShownItemText).
   bool m_bNames = false;
   int m_nDimAlpha = 0;

@@ -1,5 +1,6 @@
 #include "ui/keys/chijidlg.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
@@ -204,7 +205,10 @@ BOOL ChijiDlg::OnInitDialog() {
           [this, loadBullets] { RefillPickerTree(m_treeBullet, loadBullets); });
   InitGunRecords(m_Guns);
   FilterAllKeys();
-  if (!GetCurProfile()) return TRUE;
+  if (!GetCurProfile()) {
+    GiveListTheKeys();
+    return TRUE;
+  }
   m_byOption = static_cast<BYTE>(GetGameModeOption() & 0xFF);
   const GunDlgStart start = GetGunDlgStart(m_KeyInfo);
   const int gun = start.gun.nGun;
@@ -264,11 +268,21 @@ void ChijiDlg::SelectScope(int scope) {
   if (gun >= 0) m_pAmplitudeEdit->setText(QString::number(GetGunDefaultAmplitude(gun, scope)));
 }
 
+void ChijiDlg::GiveListTheKeys() {
+  if (m_nPage == 1 || m_bBulletOnly)
+    m_treeBullet.setFocus(Qt::OtherFocusReason);
+  else
+    m_listGun.setFocus(Qt::OtherFocusReason);
+}
+
 void ChijiDlg::SelectPage(int page, int gun) {
   m_btnPage[0].SetChecked(page == 0 ? TRUE : FALSE);
   m_btnPage[1].SetChecked(page == 1 ? TRUE : FALSE);
   m_nPage = page;
-  if (m_bBulletOnly) return;
+  if (m_bBulletOnly) {
+    GiveListTheKeys();
+    return;
+  }
   const bool guns = page == 0;
   m_btnScope0.setVisible(guns);
   m_btnScope2.setVisible(guns);
@@ -276,6 +290,7 @@ void ChijiDlg::SelectPage(int page, int gun) {
   m_pAmplitudeEdit->setVisible(guns && gVar.Ms.ShootFudu != 0);
   m_pSpeedEdit->setVisible(guns && gVar.Ms.ShootSpeed != 0);
   m_treeBullet.setVisible(!guns);
+  GiveListTheKeys();
   // The whole window: the range texts beside the number boxes reach past the
   // page area and would stay behind on the recoil-macro page.
   update();
@@ -340,6 +355,33 @@ BOOL ChijiDlg::OnCommand(WPARAM, LPARAM lParam) {
   else if (is(m_btnPage[1])) SelectPage(1, 0);
   else return FALSE;
   return TRUE;
+}
+
+bool ChijiDlg::eventFilter(QObject* watched, QEvent* e) {
+  // On the recoil-macro page the keys stay with its list: a click on the gun
+  // list there picks a gun, and a key never moves it unseen.
+  if (e->type() == QEvent::FocusIn && watched == &m_listGun && (m_nPage == 1 || m_bBulletOnly)) {
+    m_treeBullet.setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  if (e->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<const QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Escape) {
+      if (!k->isAutoRepeat()) OnCancel();
+      return true;
+    }
+    // Enter chooses, as OK does; on a folder of the recoil-macro list it
+    // opens or closes the folder, as in every list.
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      const HTREEITEM sel = m_treeBullet.GetSelectedItem();
+      const TREE_ITEM_INFO* info = sel ? m_treeBullet.GetItemInfo(sel) : nullptr;
+      const bool onFolder = watched == &m_treeBullet && info && info->nKind == TREE_KIND_FOLDER;
+      if (onFolder) return CSkinPopupDlg::eventFilter(watched, e);
+      if (!k->isAutoRepeat()) OnOk();
+      return true;
+    }
+  }
+  return CSkinPopupDlg::eventFilter(watched, e);
 }
 
 LRESULT ChijiDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -4,7 +4,11 @@
 // The caller copies the key's record into m_KeyInfo, runs the dialog and, on
 // IDOK, reads m_Result, m_byOption and m_nPage (1: ended on the recoil-macro
 // page). The dialog writes nothing to the profile; its rules are in
-// core/keys/mousegun.h. Enter and Esc do not end it.
+// core/keys/mousegun.h. The list of the page shown has the keys from the
+// page's opening on (the guns, or the recoil macros); on the recoil-macro
+// page a click on the gun list picks a gun and leaves the keys where they
+// are. Enter chooses, as OK does (on a folder of the recoil-macro list it
+// opens or closes it); Esc closes the dialog, as its close button does.
 #pragma once
 #include <QFont>
 #include <QImage>
@@ -83,12 +87,15 @@ class ChijiDlg : public CSkinPopupDlg {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void CreateControls();
   void ShowGun(const ST_GUN* gun, int option);
   void SelectScope(int scope);
   void SelectPage(int page, int gun);
+  // The keyboard to the list of the page shown.
+  void GiveListTheKeys();
   void OnListItemClick(UINT id, HTREEITEM item);
   void OnBoxChanged(QLineEdit* box, int maximum);
   void OnOk();

@@ -1,5 +1,6 @@
 #include "ui/keys/chijimodedlg.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "base/messages.h"
@@ -30,7 +31,7 @@ QImage LoadChijiImage(const std::string& name) {
 
 }  // namespace
 
-ChijiModeDlg::ChijiModeDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont) { m_bEnterIsOk = false; }
+ChijiModeDlg::ChijiModeDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont) {}
 
 ChijiModeDlg::~ChijiModeDlg() = default;
 
@@ -67,6 +68,7 @@ void ChijiModeDlg::CreateControls() {
   m_listGun.SetItemHeight(kItemHeight);
   m_listGun.m_bHoverHighlight = 1;
   m_listGun.m_nImageAlign = 1;
+  m_listGun.m_bClickActs = true;  // a click opens the gun dialog; keys only move
   const QColor black(0, 0, 0);
   m_listGun.SetFillColors(nullptr, &black, &black);
   m_listGun.SetTextColors(gVar.UiClr.Txt_clr, gVar.UiClr.Txt_clr);
@@ -95,6 +97,7 @@ BOOL ChijiModeDlg::OnInitDialog() {
   CreateControls();
   CheckOption(m_byOption ? 1 : 0);
   FilterAllKeys();
+  m_listGun.setFocus(Qt::OtherFocusReason);
   return TRUE;
 }
 
@@ -150,6 +153,24 @@ BOOL ChijiModeDlg::OnCommand(WPARAM, LPARAM lParam) {
     return FALSE;
   }
   return TRUE;
+}
+
+bool ChijiModeDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<const QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Escape) {
+      if (!k->isAutoRepeat()) OnCancel();
+      return true;
+    }
+    // Enter on a selected slot reaches the list, which opens it as a click
+    // does; with no slot selected it is the OK.
+    const bool onSlot = watched == &m_listGun && m_listGun.GetSelectedItem();
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !onSlot) {
+      if (!k->isAutoRepeat()) OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOK.GetSafeHwnd()));
+      return true;
+    }
+  }
+  return CSkinPopupDlg::eventFilter(watched, e);
 }
 
 LRESULT ChijiModeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

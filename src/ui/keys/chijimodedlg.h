@@ -2,6 +2,9 @@
 // Clicking a slot opens the gun dialog and puts its gun, scope and amplitude
 // into the slot; right-clicking empties it. On IDOK m_nResult is 1 (a lone
 // second slot was moved first) or 2, with m_Slots and m_byOption filled.
+// The slot list has the keys: Up and Down move its selection and open
+// nothing, Enter on the selected slot opens it as a click does; Enter with
+// no slot selected is the OK, and Esc closes the dialog as its close button.
 // Nothing in the program opens it; its rules are in core/keys/mousegun.h.
 #pragma once
 #include <QImage>
@@ -41,6 +44,7 @@ class ChijiModeDlg : public CSkinPopupDlg {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void CreateControls();

@@ -168,6 +168,8 @@ LRESULT CGestDlg::OnMenuPick(WPARAM wValue, LPARAM) {
   } else if (FuncType(value) == FUN_TYPE_MACRO) {
     CKeyFunPickDlg dlg(nullptr);
     dlg.m_bMacroOnly = 1;
+    // Opened on the macro the gesture plays.
+    if (KeyInfo now{}; GetGestureKey(g, &now) && FuncType(now) == FUN_TYPE_MACRO) dlg.m_Result = now;
     if (dlg.DoModal() != IDOK) return 1;
     macro = dlg.m_Result;
   }

@@ -1,5 +1,6 @@
 #include "ui/keys/keyfunpickdlg.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "core/app/gvar.h"
@@ -51,7 +52,9 @@ class PickerTree : public CMacroTreeView {
 }  // namespace
 
 CKeyFunPickDlg::CKeyFunPickDlg(QWidget* owner) : CSkinPopupDlg(owner), m_pFont(&g_AppFont) {
-  m_bEnterIsOk = false;  // neither Enter nor Esc ends the picker
+  // Enter picks what the page shows, as OK does; Esc closes. On the page
+  // that captures a key combination both are keys to capture.
+  m_bEnterIsOk = true;
   setAttribute(Qt::WA_InputMethodEnabled, false);
   m_pCapture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) { OnCaptureKey(vk, up); });
   m_pCapture->SetActiveWhen([this] { return m_nPage == KFP_COMBO; });
@@ -111,7 +114,11 @@ BOOL CKeyFunPickDlg::OnInitDialog() {
   if (m_bMacroOnly) {
     for (int i : {0, 2, 3}) m_btnTab[i].hide();
     m_btnClose.hide();
+  }
+  // A key that plays a macro opens on it; the macro-only form on the macro page.
+  if (m_bMacroOnly || FuncType(m_Result) == FUN_TYPE_MACRO) {
     FillTree();
+    if (FuncType(m_Result) == FUN_TYPE_MACRO && m_Result.dwMacroId != 0) m_tree.SelectByData(m_Result.dwMacroId);
     SelectPage(KFP_MACRO);
   }
   m_strTitle = g_Text.tc_kb(3) + GetKeyFunctionText(m_Result);
@@ -171,6 +178,13 @@ bool CKeyFunPickDlg::eventFilter(QObject* watched, QEvent* e) {
   // the list still sends events while it is taken down.)
   if (e->type() == QEvent::KeyPress && m_tree.IsEnterOnLeaf(watched, e)) {
     OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
+    return true;
+  }
+  // Esc closes the picker as its Cancel does. (While a key combination is
+  // captured, the capture has taken it as a key before.)
+  if (e->type() == QEvent::KeyPress && DialogKeyOf(e) == DLGKEY_ESCAPE) {
+    if (!static_cast<const QKeyEvent*>(e)->isAutoRepeat())
+      OnCommand(0, reinterpret_cast<LPARAM>(m_btnCancel.GetSafeHwnd()));
     return true;
   }
   return CSkinPopupDlg::eventFilter(watched, e);

@@ -10,8 +10,11 @@
 // Key capture on page 1 goes through the one key translator (a capture
 // filter on the dialog) and the combination rules of keycombo.h with the
 // second key; input methods are off so every key arrives as a key event.
-// The rules of each page's OK are core/keys/keyfunpick.h. On the macro page
-// the list has the keys: Enter on a macro picks it, as OK does.
+// The rules of each page's OK are core/keys/keyfunpick.h. A key that plays a
+// macro opens the picker on the macro page with that macro selected. On the
+// macro page the list has the keys: Enter on a macro picks it, as OK does;
+// elsewhere Enter is the OK, and Esc closes the picker as Cancel does, but
+// on the page that captures a key combination, where both are keys.
 #pragma once
 #include <QFont>
 

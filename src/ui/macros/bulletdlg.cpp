@@ -789,7 +789,9 @@ void CBulletDlg::NewBullet() {
   CNewBulletDlg dlg;
   if (dlg.DoModal() != IDOK) return;
   std::u16string name;
-  if (!m_tree.CheckName(dlg.m_strName, false, &name) || m_tree.NameTaken(parent, name, false)) return;
+  if (!m_tree.CheckName(dlg.m_strName, false, &name) ||
+      m_tree.NameTaken(parent, name, false, CMacroTreeEditor::NotCreated(name)))
+    return;
   ClearStepList();
   NEW_BULLET_VALUES v;
   v.nCount = dlg.m_nCount;

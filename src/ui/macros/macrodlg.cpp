@@ -444,7 +444,9 @@ void CMacroDlg::NewMacro() {
   if (m_tree.StoreFull()) return;
   const HTREEITEM parent = m_tree.NewItemParent();
   std::u16string name;
-  if (!m_tree.AskName(g_Text.tc_macro_msg11(), false, &name) || m_tree.NameTaken(parent, name, false)) return;
+  if (!m_tree.AskName(g_Text.tc_macro_msg11(), false, &name) ||
+      m_tree.NameTaken(parent, name, false, CMacroTreeEditor::NotCreated(name)))
+    return;
   ClearView();
   ST_MACRO rec;
   if (!NewMacroRecord(name, &rec)) return;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "base/shownname.h"
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
@@ -39,6 +40,11 @@ std::u16string NoPathMessage(const char16_t* key, const char* english, const std
   return FileFailureMessage(key, english, item, MessageText(u"tc_reason_no_path",
                                                             "its path would be too long or too deep, or a name in "
                                                             "it cannot be a file name"));
+}
+
+// An import of the file or folder at `path` refused.
+REFUSED NotImported(const std::string& path) {
+  return {u"tc_refused_import", "Not imported: %1.", {VisibleName(path)}};
 }
 
 // Keeps the window painted while a folder import gives each record its
@@ -312,13 +318,18 @@ bool CMacroTreeEditor::CheckName(std::u16string_view entry, bool folder, std::u1
   }
 }
 
-bool CMacroTreeEditor::AskName(const std::u16string& prompt, bool folder, std::u16string* name) {
-  std::u16string entry;
+bool CMacroTreeEditor::AskName(const std::u16string& prompt, bool folder, std::u16string* name,
+                               const std::u16string& current) {
+  std::u16string entry = current;
   if (!InputTextBox(OwnerHwnd(), prompt, entry)) return false;
   return CheckName(entry, folder, name);
 }
 
-bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, bool folder) {
+REFUSED CMacroTreeEditor::NotCreated(const std::u16string& name) {
+  return {u"tc_refused_new", "Not created: \"%1\".", {ToUtf8(ShownName(name))}};
+}
+
+bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, bool folder, const REFUSED& refused) {
   std::string dir;
   if (!FolderPathOf(parent, dir)) {
     ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(parent)));
@@ -328,7 +339,7 @@ bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, b
   std::u16string probe = name;
   if (view.EnumChildren(parent ? parent : TVI_ROOT, CompareItemName, &probe, FALSE) ||
       PathTaken(MacroFilePath(dir, name, folder ? "" : m_kind.ext))) {
-    MsgBox(OwnerHwnd(), g_Text.tc_macro_msg8());
+    ErrorBox(OwnerHwnd(), RefusalMessage(g_Text.tc_macro_msg8(), refused));
     return true;
   }
   return false;
@@ -384,7 +395,7 @@ void CMacroTreeEditor::NewFolder() {
   const HTREEITEM parent = NewItemParent();
   if (parent == TVI_ROOT) m_hooks.clearView();
   std::u16string name;
-  if (!CheckName(entry, true, &name) || NameTaken(parent, name, true)) return;
+  if (!CheckName(entry, true, &name) || NameTaken(parent, name, true, NotCreated(name))) return;
   // Nothing is made on disk: the folder comes when a record is written into it.
   const HTREEITEM item = m_tree.InsertItem(parent, TRUE, TRUE, nullptr, FALSE, name, 0, 0, 5);
   if (item) {
@@ -397,12 +408,19 @@ bool CMacroTreeEditor::KeepsUnloadedNamedFile(HTREEITEM item, bool renaming) {
   std::string path;
   if (!ItemPath(item, path) || !HoldsNamedUnloadedMacro(path, m_kind.nKind)) return false;
   g_pfnLog("The macro tree keeps %s: it holds a file that did not load and that a key names", path.c_str());
-  MsgBox(OwnerHwnd(), renaming ? FromUtf8(MessageText(u"tc_macro_rename_kept",
-                                                      "Rename refused: %1 holds a macro file that did not load when "
-                                                      "the program started and that a key plays; it keeps its name, "
-                                                      "so that the key finds its macro once the file loads.",
-                                                      {VisibleName(path)}))
-                               : g_Text.tc_macro_msg18());
+  if (renaming) {
+    ErrorBox(OwnerHwnd(), FromUtf8(MessageText(u"tc_macro_rename_kept",
+                                               "Rename refused: %1 holds a macro file that did not load when the "
+                                               "program started and that a key plays; it keeps its name, so that "
+                                               "the key finds its macro once the file loads.",
+                                               {VisibleName(path)})));
+  } else {
+    ErrorBox(OwnerHwnd(), RefusalMessage(g_Text.tc_macro_msg18(),
+                                         {u"tc_refused_delete_kept",
+                                          "Not deleted: %1 holds a macro file that did not load when the program "
+                                          "started and that a key plays.",
+                                          {VisibleName(path)}}));
+  }
   return true;
 }
 
@@ -417,7 +435,8 @@ void CMacroTreeEditor::RenameItem() {
   const bool folder = info->nKind == TREE_KIND_FOLDER;
   if (KeepsUnloadedNamedFile(item, true)) return;
   std::u16string name;
-  if (!AskName(folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), folder, &name)) return;
+  const std::u16string current = m_tree.GetItemText(item);
+  if (!AskName(folder ? g_Text.tc_macro_msg13() : g_Text.tc_macro_msg11(), folder, &name, current)) return;
   HTREEITEM parent = m_tree.GetParentItem(item);
   if (!parent) parent = TVI_ROOT;
   std::string path, parentPath;
@@ -428,7 +447,10 @@ void CMacroTreeEditor::RenameItem() {
     return;
   }
   // The item itself counts: an unchanged name is a clash.
-  if (NameTaken(parent, name, folder)) return;
+  if (NameTaken(parent, name, folder,
+                {u"tc_refused_rename", "Not renamed: \"%1\" to \"%2\".",
+                 {ToUtf8(ShownName(current)), ToUtf8(ShownName(name))}}))
+    return;
   const std::string newName = ToUtf8(name);
 
   if (folder) {
@@ -470,6 +492,15 @@ void CMacroTreeEditor::RenameItem() {
   m_hooks.renamed();
 }
 
+std::u16string CMacroTreeEditor::DeleteQuestion(HTREEITEM item) const {
+  const std::string place = ToUtf8(ShownName(FromUtf8(ItemPlace(item))));
+  if (IsFolder(item))
+    return FromUtf8(MessageText(u"tc_delete_folder", "Delete the folder \"%1\" and everything in it?", {place}));
+  if (m_kind.nKind == MACRO_KIND_BULLET)
+    return FromUtf8(MessageText(u"tc_delete_bullet", "Delete the recoil macro \"%1\"?", {place}));
+  return FromUtf8(MessageText(u"tc_delete_macro", "Delete the macro \"%1\"?", {place}));
+}
+
 void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   CMacroFolderHold hold;  // its own changes of the folder are no user's
   const HTREEITEM item = m_tree.GetSelectedItem();
@@ -484,7 +515,7 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
       return;
   }
   if (KeepsUnloadedNamedFile(item)) return;
-  if (ConfirmBox(OwnerHwnd(), g_Text.tc_msg(6)) != IDOK) return;
+  if (ConfirmBox(OwnerHwnd(), DeleteQuestion(item)) != IDOK) return;
   std::string path;
   if (!ItemPath(item, path)) {
     ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(item)));
@@ -527,7 +558,7 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
     ErrorBox(OwnerHwnd(), ImportInvalidNameMessage(file));
     return nullptr;
   }
-  if (NameTaken(parent, name, false) || StoreFull()) return nullptr;
+  if (NameTaken(parent, name, false, NotImported(file)) || StoreFull()) return nullptr;
   ST_MACRO rec;
   int err = 0;
   std::string reason;
@@ -564,7 +595,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
     ErrorBox(OwnerHwnd(), ImportInvalidNameMessage(chosen));
     return;
   }
-  if (NameTaken(parent, name, true)) return;
+  if (NameTaken(parent, name, true, NotImported(chosen))) return;
   const MACRO_IMPORT_RULES rules{m_kind.nKind, mouseMask, m_kind.count(), m_kind.nLimit,
                                  FolderLevelsBelow(m_tree, parent)};
   FOLDER_IMPORT copied;

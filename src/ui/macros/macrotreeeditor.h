@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "core/exchange/exchange.h"  // REFUSED
 #include "core/store/bulletrules.h"  // NameCheck
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
@@ -138,14 +139,19 @@ class CMacroTreeEditor {
   std::string ItemPlace(HTREEITEM item) const;
 
   // ---- Names ----
-  // Asks for a name with the prompt; false when cancelled or refused by the
-  // name rule (told).
-  bool AskName(const std::u16string& prompt, bool folder, std::u16string* name);
+  // Asks for a name with the prompt, the box starting with `current` (a
+  // name being renamed); false when cancelled or refused by the name rule
+  // (told).
+  bool AskName(const std::u16string& prompt, bool folder, std::u16string* name,
+               const std::u16string& current = {});
   // The name rule on an entry; false (told when it is invalid) when refused.
   bool CheckName(std::u16string_view entry, bool folder, std::u16string* name);
-  // True (after telling the user) when a child of `parent` has the name in
-  // any case, or a file or folder of that name lies in its folder on disk.
-  bool NameTaken(HTREEITEM parent, const std::u16string& name, bool folder);
+  // True (after telling the user, under the error picture, with `refused`,
+  // what was not done) when a child of `parent` has the name in any case, or
+  // a file or folder of that name lies in its folder on disk.
+  bool NameTaken(HTREEITEM parent, const std::u16string& name, bool folder, const REFUSED& refused);
+  // What a new item that cannot have its name is refused as: not created.
+  static REFUSED NotCreated(const std::u16string& name);
   // True (after telling the user) when the store holds its most records.
   bool StoreFull();
 
@@ -171,6 +177,8 @@ class CMacroTreeEditor {
   // item and its record leave only once their file is gone, and a failure is
   // told: a delete that fails changes nothing.
   void DeleteSelected(CanDeleteFn canDelete);
+  // The question before `item` is deleted: it names the item by its place.
+  std::u16string DeleteQuestion(HTREEITEM item) const;
   // Imports a file the user chooses as a new record under NewItemParent,
   // written at once; the new (selected) item, or null.
   HTREEITEM ImportFile(DWORD mouseMask);

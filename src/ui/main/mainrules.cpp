@@ -13,6 +13,7 @@
 #include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/device/families.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/gun.h"
 #include "core/keys/mouserules.h"
 #include "core/store/keepfile.h"
@@ -250,7 +251,10 @@ KeyInfo GetKbProfileKey(const PROFILE* profile, int slot) {
 
 namespace {
 
-bool ProfileUsesMacro(const PROFILE* p, DWORD id, bool bullet) {
+// The first key of the profile that plays the macro (type 5, mouse and
+// keyboard keys) or the recoil macro (type 12, mouse keys) with this
+// identifier; false when none does.
+bool KeyPlayingMacro(const PROFILE* p, DWORD id, bool bullet, LEFT_OUT_KEY* found) {
   const DWORD type = bullet ? 12 : 5;
   if (gVar.Opt.MsFw != 0) {
     for (int m = 0; m < MS_MODE_COUNT; ++m)
@@ -258,14 +262,20 @@ bool ProfileUsesMacro(const PROFILE* p, DWORD id, bool bullet) {
         const KeyInfo* keys = GetKeyTable(const_cast<PROFILE*>(p), m, s);
         if (!keys) continue;
         for (int i = 0; i < MS_KEY_COUNT; ++i)
-          if (FuncType(keys[i]) == type && keys[i].dwMacroId == id) return true;
+          if (FuncType(keys[i]) == type && keys[i].dwMacroId == id) {
+            *found = {m, s, i};
+            return true;
+          }
       }
   }
   if (!bullet && gVar.Opt.KbFw != 0) {
     const int n = std::clamp(gVar.Kb.KeyNum, 0, KB_PROFILE_KEYS);
     for (int i = 0; i < n; ++i) {
       const KeyInfo k = GetKbProfileKey(p, i);
-      if (FuncType(k) == type && k.dwMacroId == id) return true;
+      if (FuncType(k) == type && k.dwMacroId == id) {
+        *found = {-1, 0, i};
+        return true;
+      }
     }
   }
   return false;
@@ -273,12 +283,26 @@ bool ProfileUsesMacro(const PROFILE* p, DWORD id, bool bullet) {
 
 }  // namespace
 
-int IsMacroFree(DWORD id, bool bullet) {
-  bool used = false;
-  g_ProList.ForEach([&](PROFILE* p) { used = used || ProfileUsesMacro(p, id, bullet); });
-  if (PROFILE* cur = GetCurProfile(); !used && cur) used = ProfileUsesMacro(cur, id, bullet);
-  return used ? 0 : 1;
+std::u16string MacroInUseRefusal(DWORD id, bool bullet) {
+  const PROFILE* user = nullptr;
+  LEFT_OUT_KEY key{};
+  g_ProList.ForEach([&](PROFILE* p) {
+    if (!user && KeyPlayingMacro(p, id, bullet, &key)) user = p;
+  });
+  if (PROFILE* cur = GetCurProfile(); !user && cur && KeyPlayingMacro(cur, id, bullet, &key)) user = cur;
+  if (!user) return {};
+  std::u16string name;
+  {
+    CProfileLock lock;
+    if (const ST_MACRO* rec = bullet ? FindBullet(id) : FindMacro(id)) name = MacroName(rec);
+  }
+  return RefusalMessage(g_Text.tc_macro_msg18(),
+                        {u"tc_refused_delete_used", "Not deleted: \"%1\"; it is played by %2 in the profile \"%3\".",
+                         {ToUtf8(ShownName(name)), ToUtf8(LeftOutKeysList({key})),
+                          ToUtf8(ShownName(U16View(user->szName, PROFILE_NAME_CHARS)))}});
 }
+
+int IsMacroFree(DWORD id, bool bullet) { return MacroInUseRefusal(id, bullet).empty() ? 1 : 0; }
 
 std::vector<MENU_ROW> BuildProfileMenu(int kind, int page) {
   std::vector<MENU_ROW> rows;

@@ -142,6 +142,9 @@ int CheckGameModeKeys();
 // refers to the macro (type 5, mouse and keyboard keys) or the recoil macro
 // (type 12, mouse keys) with this identifier.
 int IsMacroFree(DWORD id, bool bullet);
+// The refusal to delete that macro or recoil macro while a key plays it,
+// naming the macro, the first such key and its profile; empty when none does.
+std::u16string MacroInUseRefusal(DWORD id, bool bullet);
 // The keyboard key table of a profile (150 records in the keyboard block);
 // copies of one record.
 constexpr int KB_PROFILE_KEYS = 150;

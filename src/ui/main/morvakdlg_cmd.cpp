@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "base/shownname.h"
 #include "base/strutil.h"
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
@@ -16,6 +17,7 @@
 #include "core/device/mouse/dev7163.h"
 #include "core/device/worker.h"
 #include "core/exchange/bkm.h"
+#include "core/exchange/exchange.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
@@ -38,17 +40,17 @@
 
 namespace {
 
-int CanDeleteMacro(DWORD id) {
-  if (IsMacroFree(id, false)) return 1;
-  MsgBox(nullptr, g_Text.tc_macro_msg18());
+// A macro a key plays is refused, named with the key and its profile.
+int CanDeleteRecord(DWORD id, bool bullet) {
+  const std::u16string refused = MacroInUseRefusal(id, bullet);
+  if (refused.empty()) return 1;
+  ErrorBox(nullptr, refused);
   return 0;
 }
 
-int CanDeleteBullet(DWORD id) {
-  if (IsMacroFree(id, true)) return 1;
-  MsgBox(nullptr, g_Text.tc_macro_msg18());
-  return 0;
-}
+int CanDeleteMacro(DWORD id) { return CanDeleteRecord(id, false); }
+
+int CanDeleteBullet(DWORD id) { return CanDeleteRecord(id, true); }
 
 // Link addresses come from the text file: only web addresses are opened.
 void OpenLink(const std::u16string& text) {
@@ -302,7 +304,8 @@ void CMorvakDlg::OnAddProfile() {
     if (QStr(U16Str(p->szName)).compare(entry, Qt::CaseInsensitive) == 0) exists = true;
   });
   if (exists) {
-    MsgBox(Self(), g_Text.tc_msg(20));
+    ErrorBox(Self(), RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_add", "Not added: the profile \"%1\".",
+                                                        {ToUtf8(ShownName(dlg.m_strInput))}}));
     return;
   }
   PROFILE* added = nullptr;
@@ -340,7 +343,8 @@ void CMorvakDlg::OnDeleteProfile() {
 void CMorvakDlg::RenameProfile() {
   PROFILE* p = GetCurProfile();
   if (!p) return;
-  std::u16string entry;
+  // The box starts with the profile's name.
+  std::u16string entry(U16View(p->szName, PROFILE_NAME_CHARS));
   if (!InputTextBox(Self(), g_Text.tc_msg(3), entry, PROFILE_NAME_CHARS - 1) || IsEmptyProfileName(entry)) return;
   {
     CProfileLock edit;

@@ -335,18 +335,24 @@ TEST_F(BkmTest, AnImportedKeyboardAndPadLightingIsStoredAsTheirPanelsShowIt) {
   EXPECT_EQ(p->Pad.Led.nSelected, 3u);
 }
 
-TEST_F(BkmTest, ProfileNameThatExistsIsRefused) {
+// The refusal names the profile and the file not imported, under the error
+// picture.
+TEST_F(BkmTest, AProfileWhoseNameExistsIsRefusedNamingTheProfileAndItsFile) {
   MakeGameProfile();
   Export("gAmE.bkm");
   EXPECT_EQ(Import("gAmE.bkm"), 0u);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Name exists"});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(
+                               "Name exists Not imported: the profile \"gAmE\" of " + m_dir.file("gAmE.bkm") + ".")});
+  EXPECT_EQ(m_ui.errors, m_ui.messages) << "under the error picture";
   EXPECT_EQ(g_ProList.GetCount(), 1u);
   // The name the profile would get counts: a long title is cut to 19 first.
   NewCurrent(u"ABCDEFGHIJKLMNOPQRS");
   Export("ABCDEFGHIJKLMNOPQRSTUV.bkm");
   m_ui.messages.clear();
   EXPECT_EQ(Import("ABCDEFGHIJKLMNOPQRSTUV.bkm"), 0u);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"Name exists"});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Name exists Not imported: the profile "
+                                                                "\"ABCDEFGHIJKLMNOPQRS\" of " +
+                                                                m_dir.file("ABCDEFGHIJKLMNOPQRSTUV.bkm") + ".")});
 }
 
 // A macro whose file exists: "yes" replaces a file that holds no stored
@@ -521,7 +527,7 @@ TEST_F(BkmHostileTest, Table) {
            g_ProList.AddProfile(&p);
          }
        },
-       "The number of profile has reached it's maximum: at most 12 profiles.",
+       "The number of profiles has reached its maximum: at most 12 profiles.",
        [](const PROFILE*, BkmHostileTest*) { EXPECT_EQ(g_ProList.GetCount(), 12u); }},
       {"an undecodable slot",
        [](std::string& b, std::string&, BkmHostileTest* t) {
@@ -611,7 +617,7 @@ TEST_F(BkmTest, FullListAsksForNoFile) {
   EXPECT_EQ(ImportProfileBkm(m_ui), 0u);
   EXPECT_EQ(m_ui.opens, 0);
   EXPECT_EQ(m_ui.messages,
-            std::vector<std::u16string>{u"The number of profile has reached it's maximum: at most 12 profiles."});
+            std::vector<std::u16string>{u"The number of profiles has reached its maximum: at most 12 profiles."});
   EXPECT_EQ(m_ui.errors, m_ui.messages) << "under the error picture";
 }
 

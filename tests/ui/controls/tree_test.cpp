@@ -191,6 +191,37 @@ TEST_F(Tree, RightAndLeftOpenAndCloseAFolderAndEnterActsAsADoubleClick) {
   EXPECT_TRUE(Posted(WM_LIST_ITEM_DBLCLK).empty());
 }
 
+// In a list whose click acts (it opens something), a key only moves the
+// selection; Enter on the selected item, and a press on any item, the one the
+// keys selected too, tell the owner of a click, never of a double click.
+TEST_F(Tree, WhereAClickActsKeysOnlyMoveAndEnterOrAPressOnTheSelectedItemClicks) {
+  tree.m_bClickActs = true;
+  tree.setFocus();
+  QTest::keyClick(&tree, Qt::Key_Down);
+  QTest::keyClick(&tree, Qt::Key_Down);
+  QTest::keyClick(&tree, Qt::Key_End);
+  QTest::keyClick(&tree, Qt::Key_Up);
+  EXPECT_EQ(b, tree.GetSelectedItem());
+  EXPECT_TRUE(Posted(WM_LIST_ITEM_CLICK).empty());
+  QTest::keyClick(&tree, Qt::Key_Return);
+  auto clicks = Posted(WM_LIST_ITEM_CLICK);
+  ASSERT_EQ(1u, clicks.size());
+  EXPECT_EQ(L(b), clicks[0].lParam);
+  EXPECT_TRUE(Posted(WM_LIST_ITEM_DBLCLK).empty());
+  QTest::mouseClick(View(), Qt::LeftButton, {}, Row(1));
+  clicks = Posted(WM_LIST_ITEM_CLICK);
+  ASSERT_EQ(2u, clicks.size());
+  EXPECT_EQ(L(b), clicks[1].lParam);
+  QTest::mouseClick(View(), Qt::LeftButton, {}, Row(0));
+  clicks = Posted(WM_LIST_ITEM_CLICK);
+  ASSERT_EQ(3u, clicks.size());
+  EXPECT_EQ(L(a), clicks[2].lParam);
+  // A press on the free space still tells nothing new.
+  tree.Items().Model().SelectItem(nullptr);
+  QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(60, 130));
+  EXPECT_EQ(3u, Posted(WM_LIST_ITEM_CLICK).size());
+}
+
 // A key that moves the selection past the rows in sight scrolls the list so
 // that the selected row shows whole.
 TEST_F(Tree, AKeyScrollsTheSelectedRowIntoSight) {

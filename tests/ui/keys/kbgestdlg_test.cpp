@@ -17,6 +17,7 @@
 #include "core/store/prolist.h"
 #include "ui/controls/menuex.h"
 #include "ui/keys/kbfixture.h"
+#include "ui/macros/macrotreeview.h"
 
 namespace mwtest {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(KbGesture, AGestureShowsItsFunctionAndTheFunctionButtonAsksForAGestureFir
 }
 
 TEST_F(KbGesture, MenuPicksAreStoredAtOnceKeepingTheMatrixIndexAndReachTheKeyboard) {
-  macros = {Macro(0x321, u"burst")};
+  macros = {Macro(0x320, u"aim"), Macro(0x321, u"burst")};
   StartPanel();
   const int matrix0 = Gesture(0).dwMatrixInx, matrix1 = Gesture(1).dwMatrixInx;
   ClickGesture(0);
@@ -90,12 +91,23 @@ TEST_F(KbGesture, MenuPicksAreStoredAtOnceKeepingTheMatrixIndexAndReachTheKeyboa
   bool onlyMacros = false;
   picker.Next([&](CKeyFunPickDlg* d) {
     onlyMacros = d->Page() == KFP_MACRO && !d->Tab(1).isVisible() && !d->CloseButton().isVisible();
-    d->MacroTree().SelectItem(d->MacroTree().GetRootItem());
+    d->MacroTree().SelectByData(0x321);
     Press(d, d->OkButton());
   });
   PickMenu(0x05000000);
   EXPECT_TRUE(onlyMacros);
   EXPECT_EQ(Gesture(2).dwFuncCode, 0x05000000u);
+  EXPECT_EQ(Gesture(2).dwMacroId, 0x321u);
+
+  // Picked again, the picker opens on the macro the gesture plays.
+  DWORD openedOn = 0;
+  picker.Next([&](CKeyFunPickDlg* d) {
+    const HTREEITEM sel = d->MacroTree().GetSelectedItem();
+    openedOn = sel ? LeafRecordId(d->MacroTree().GetItemInfo(sel)) : 0;
+    Press(d, d->CancelButton());
+  });
+  PickMenu(0x05000000);
+  EXPECT_EQ(openedOn, 0x321u);
   EXPECT_EQ(Gesture(2).dwMacroId, 0x321u);
 
   // A key combination whose capture is cancelled changes nothing.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/exchange/exchange.h"
 #include "core/store/bulletrules.h"
 #include "core/store/bulletsteps.h"
 #include "core/store/valuebox.h"
@@ -239,7 +240,7 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
     AnswerNextBox("burst");
     AnswerNextBox();
     Pick(ed, BMENU_RENAME);
-    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8());
+    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8() + u" Not renamed: \"Burst\" to \"burst\".");
     AnswerNextBox("a-b");
     AnswerNextBox();
     Pick(ed, BMENU_RENAME);
@@ -269,7 +270,11 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
   InEditor([&](CBulletDlg* ed) {
     ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     Click(ed->DeleteButton());
-    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()}) << "the refusal, asked nothing before";
+    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18() +
+                                                        u" Not deleted: \"Spray\"; it is played by " +
+                                                        LeftOutKeysList({{1, 0, 2}}) + u" in the profile \"" +
+                                                        U16Str(GetCurProfile()->szName) + u"\"."})
+        << "the refusal, naming the recoil macro, its key and its profile, asked nothing before";
     EXPECT_TRUE(std::filesystem::exists(BMac("Spray.mcb")));
     EXPECT_NE(FindBullet(kSprayId), nullptr);
 
@@ -311,7 +316,11 @@ TEST_F(BulletEditorTest, AFolderHoldingAFileThatDidNotLoadAndThatAKeyNamesIsKept
     ASSERT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
     ClickItem(ed->MacroTree(), folder);
     Click(ed->DeleteButton());
-    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()}) << "the delete";
+    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18() +
+                                                        FromUtf8(" Not deleted: " + BMac("Guns") +
+                                                                 " holds a macro file that did not load when the "
+                                                                 "program started and that a key plays.")})
+        << "the delete";
     msgs.m_texts.clear();
     ClickItem(ed->MacroTree(), folder);
     Pick(ed, BMENU_RENAME);
@@ -438,7 +447,8 @@ TEST_F(BulletEditorTest, ANewRecoilMacroThatDoesNotComeLeavesNothingOfThePreviou
       EXPECT_FALSE(ed->LoopEdit()->isVisibleTo(ed));
       EXPECT_FALSE(ed->LoopCountButton().GetChecked());
       if (c.refused) {
-        EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg8()});
+        const std::u16string refused = FromUtf8(MessageText(u"tc_refused_new", nullptr, {"spray"}));
+        EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg8() + u" " + refused});
         testsupport::KeepShot(ed, "recoil-editor-name-refused" + ShotSuffix(c.lang));
       }
       // The recoil macro is shown again when it is clicked.
@@ -745,7 +755,7 @@ TEST_F(BulletEditorTest, ExportedRecoilMacrosImportAgainAsNewOnes) {
     AnswerFileDialog(out.file("Copy.mcb"));
     AnswerNextBox();
     Pick(ed, BMENU_IMPORT);
-    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8());
+    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8() + FromUtf8(" Not imported: " + out.file("Copy.mcb") + "."));
     EXPECT_EQ(ed->MacroTree().GetCount(), 3u);
   });
   EXPECT_EQ(GetBulletCount(), 3);

@@ -17,6 +17,8 @@
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
+#include "core/exchange/exchange.h"
+#include "core/text/texttable.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/keynames.h"
 #include "core/device/mouse/dev7163.h"
@@ -391,9 +393,18 @@ TEST_F(MacroEditorTest, AMacroIsCreatedRecordedEditedRenamedAndDeletedWithItsFil
     EXPECT_EQ(file.Events[0].Delay(), 1u);
     EXPECT_EQ(MacroEventCount(&file), 4);
 
-    // Rename through the item's menu (new, new folder, export, import, rename, ...).
-    m_boxes->Text("Shot");
+    // Rename through the item's menu (new, new folder, export, import, rename,
+    // ...): the box starts with the name, selected whole, so typing replaces it.
+    QString started, selected;
+    m_boxes->Next([&](CMsgDlg* m) {
+      started = m->Edit()->text();
+      selected = m->Edit()->selectedText();
+      QTest::keyClicks(m->Edit(), "Shot");
+      Click(m->OkButton());
+    });
     ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Fire"), 4);
+    EXPECT_EQ(started, "Fire");
+    EXPECT_EQ(selected, "Fire");
     EXPECT_NE(Find(ed->MacroTree(), u"Shot"), nullptr);
     EXPECT_TRUE(Exists("Shot.mcf"));
     EXPECT_FALSE(Exists("Fire.mcf"));
@@ -407,8 +418,12 @@ TEST_F(MacroEditorTest, AMacroIsCreatedRecordedEditedRenamedAndDeletedWithItsFil
     const HTREEITEM item = Find(ed->MacroTree(), u"Shot");
     ASSERT_NE(item, nullptr);
     m_boxes->Text("shot");
+    m_boxes->m_texts.clear();
+    m_boxes->m_errors.clear();
     ItemMenu(ed->MacroTree(), item, 4);
-    EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8()));
+    // Refused by both names, under the error picture.
+    EXPECT_EQ(m_boxes->m_texts.back(), g_Text.tc_macro_msg8() + u" Not renamed: \"Shot\" to \"shot\".");
+    EXPECT_TRUE(m_boxes->m_errors.back());
     // Delete: confirmed, the file goes.
     ed->MacroTree().SelectItem(item);
     Click(ed->DeleteButton());
@@ -487,8 +502,12 @@ TEST_F(MacroEditorTest, AMacroUsedByAnyProfileIsNotDeleted) {
     m_boxes->m_texts.clear();
     Click(ed->DeleteButton());
     Settle(ed);
-    // Refused at once: the user is not asked first.
-    EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18()});
+    // Refused at once, naming the macro, the key that plays it and its
+    // profile, under the error picture: the user is not asked first.
+    EXPECT_EQ(m_boxes->m_texts,
+              std::vector<std::u16string>{g_Text.tc_macro_msg18() + u" Not deleted: \"Used\"; it is played by " +
+                                          LeftOutKeysList({{0, 0, 4}}) + u" in the profile \"Other\"."});
+    EXPECT_TRUE(m_boxes->m_errors.back());
     EXPECT_NE(Find(ed->MacroTree(), u"Used"), nullptr);
   });
   EXPECT_TRUE(Exists("Used.mcf"));
@@ -626,7 +645,11 @@ TEST_F(MacroEditorTest, ANewMacroThatDoesNotComeLeavesNoEventOfThePreviousOneSho
       EXPECT_EQ(ed->EventList().GetCount(), 0u);
       EXPECT_TRUE(ed->Rows().empty());
       if (c.refused) {
-        EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8()));
+        // Named, in the language of the texts.
+        EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8() + u" " +
+                                  FromUtf8(MessageText(u"tc_refused_new", nullptr, {"fire"}))));
+        EXPECT_EQ(FromUtf8(MessageText(u"tc_refused_new", nullptr, {"fire"})),
+                  std::string(c.lang) == "German" ? u"Nicht angelegt: \u00BBfire\u00AB." : u"Not created: \"fire\".");
         testsupport::KeepShot(ed, QString("macro-editor-name-refused-%1-%2")
                                       .arg(QString(c.lang).toLower(), QGuiApplication::platformName()));
       }
@@ -984,7 +1007,10 @@ TEST_F(MacroEditorTest, AFileThatDidNotLoadAndThatAKeyNamesIsNeitherDeletedNorRe
     EXPECT_TRUE(Exists("Games/Reload.mcf"));
   };
   InEditor([&](CMacroDlg* ed) {
-    const std::vector<std::u16string> refused{g_Text.tc_macro_msg18()};
+    const std::vector<std::u16string> refused{
+        g_Text.tc_macro_msg18() + FromUtf8(" Not deleted: " + GetMacroFolder() +
+                                           "/Games holds a macro file that did not load when the program started and "
+                                           "that a key plays.")};
     const HTREEITEM games = Find(ed->MacroTree(), u"Games");
     ASSERT_NE(games, nullptr);
     EXPECT_EQ(Dump(ed->MacroTree()), "Games/\n  Reload\n");
@@ -1032,10 +1058,12 @@ TEST_F(MacroEditorTest, AFileThatDidNotLoadAndThatAKeyNamesIsNeitherDeletedNorRe
       EXPECT_EQ(m_boxes->m_texts, told);
     });
   };
-  deleteAway({g_Text.tc_macro_msg18()});
+  deleteAway({g_Text.tc_macro_msg18() +
+              FromUtf8(" Not deleted: " + GetMacroFolder() +
+                       "/Away holds a macro file that did not load when the program started and that a key plays.")});
   EXPECT_EQ(FileBytes(GetMacroFolder() + "/Away/Theirs.mcf"), foreign);
   key = before;  // no key waits for a macro any more
-  deleteAway({g_Text.tc_msg(6)});
+  deleteAway({u"Delete the folder \"Away\" and everything in it?"});
   EXPECT_FALSE(Exists("Away"));
   EXPECT_EQ(FileBytes(GetMacroFolder() + "/Games/Old.mcf"), cut);
 }
@@ -1072,7 +1100,8 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
       AnswerFileDialog(outside.file(f));
       EmptyMenu(ed, 2);
     }
-    EXPECT_TRUE(m_boxes->Seen(g_Text.tc_macro_msg8()));
+    EXPECT_TRUE(
+        m_boxes->Seen(g_Text.tc_macro_msg8() + FromUtf8(" Not imported: " + outside.file("Pack/One-1.mcf") + ".")));
     EXPECT_TRUE(m_boxes->Seen(FromUtf8("This is not a valid macro file: " + outside.file("wrong.mcf") +
                                        " (written with another macro key, or damaged).")));
     EXPECT_TRUE(m_boxes->Seen(FromUtf8("Read macro file failed: " + outside.file("bad.mcf") +
@@ -1371,7 +1400,7 @@ TEST_F(MacroEditorTest, AWideIdentifierIsNeverTakenForTheMacroOfItsLowBits) {
     m_boxes->m_texts.clear();
     Click(ed->DeleteButton());
     Settle(ed);
-    EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{g_Text.tc_msg(6)}) << "asked, not refused";
+    EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{u"Delete the macro \"Wide\"?"}) << "asked, not refused";
     EXPECT_EQ(Find(ed->MacroTree(), u"Wide"), nullptr);
     EXPECT_NE(Find(ed->MacroTree(), u"Alpha"), nullptr);
   });

@@ -20,6 +20,8 @@
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
 #include "core/store/store_fixture.h"
+#include "ui/keys/chijidlg.h"
+#include "ui/keys/chijimodedlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/macros/bulletdlg.h"
@@ -166,6 +168,8 @@ class ListsOnTheDesktop : public KeyPanelTest, protected testsupport::DesktopHan
       ran = true;
       ShownAt(shown, QRect(shown->width() / 2 - 30, shown->height() / 2 - 30, 60, 60));
       act(shown);
+      // A step that failed left it open: it is closed, so the test ends.
+      if (shown->isVisible()) shown->EndDialog(IDCANCEL);
     }, timer);
     const int result = d.DoModal();
     EXPECT_TRUE(ran) << "the picker did not show";
@@ -269,6 +273,249 @@ TEST_F(ListsOnTheDesktop, EachPickersListTakesTheKeysAndEnterPicksTheMacroReache
       EXPECT_NE(reached, 0u);
       EXPECT_EQ(FuncType(d.m_Result), FUN_TYPE_MACRO);
       EXPECT_EQ(d.m_Result.dwMacroId, reached);
+    }
+  });
+}
+
+// The gun dialog's keys go to the list of the page shown, from the page's
+// opening on: the guns first, where a key chooses the gun as a click does;
+// the recoil macros once their page opens, and a click on the gun list there
+// picks a gun and leaves them the keys, so that no key moves the gun unseen.
+// Enter chooses, as OK does; Esc closes, choosing nothing.
+TEST_F(ListsOnTheDesktop, TheGunDialogsKeysGoToTheListOfThePageShownEnterChoosesAndEscCloses) {
+  InEachLanguage([&](const Language& lang) {
+    {
+      SCOPED_TRACE("recoil macro chosen with the keys");
+      ChijiDlg d(panel);
+      DWORD reached = 0;
+      const int result = RunPicker<ChijiDlg>(d, [&](ChijiDlg* g) {
+        const QPoint at = ShownAt(g, QRect(g->width() / 2 - 30, g->height() / 2 - 30, 60, 60));
+        auto clickOn = [&](QWidget* w, QPoint in) {
+          ASSERT_TRUE(PressOn(g, at + w->mapTo(g, in)));
+          ASSERT_TRUE(ReleaseOn(g));
+        };
+        ASSERT_TRUE(PumpUntil([&] { return g->isActiveWindow() && g->m_listGun.hasFocus(); }))
+            << "the gun list does not have the keyboard";
+        EXPECT_EQ(g->GetSelectedGun(), 0);
+        testsupport::KeepScreenShot(QString("gun-dialog-keys-guns-%1-%2").arg(Platform(), lang.tag));
+        input.Key("Down");
+        EXPECT_TRUE(PumpUntil([&] { return g->GetSelectedGun() == 1 && g->m_nCurGun == 1; })) << "Down chose no gun";
+        // The recoil-macro page: its list takes the keys, the gun stays.
+        CPngBtn& tab = g->m_btnPage[1];
+        clickOn(&tab, QPoint(tab.width() / 2, tab.height() / 2));
+        CTreeCtrlEx& list = g->m_treeBullet;
+        ASSERT_TRUE(PumpUntil([&] { return g->m_nPage == 1 && list.isVisible() && list.hasFocus(); }))
+            << "the recoil-macro list does not have the keyboard";
+        const std::vector<HTREEITEM> rows = list.Items().Model().VisibleItems();
+        ASSERT_EQ(rows.size(), 3u) << "two recoil macros and a closed folder";
+        size_t leaf = 0;
+        while (leaf < rows.size() && !IdOf(list, rows[leaf])) ++leaf;
+        ASSERT_LT(leaf + 1, rows.size());
+        for (size_t i = 0; i <= leaf; ++i) KeyTo(list, "Down", rows[i], [](HTREEITEM) { return true; });
+        EXPECT_EQ(g->GetSelectedGun(), 1) << "a key moved the gun list";
+        // A click on a gun picks it; the keys stay with the recoil macros.
+        CTreeCtrlEx& guns = g->m_listGun;
+        const HTREEITEM third = guns.GetNextSiblingItem(guns.GetNextSiblingItem(guns.GetRootItem()));
+        ASSERT_NE(third, nullptr);
+        RECT rc{};
+        ASSERT_TRUE(guns.GetItemRect(third, &rc, FALSE));
+        clickOn(guns.viewport(), QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+        EXPECT_TRUE(PumpUntil([&] { return g->GetSelectedGun() == 2 && list.hasFocus(); }))
+            << "the click picked gun " << g->GetSelectedGun() << ", the recoil list has the keys: " << list.hasFocus();
+        KeyTo(list, "Down", rows[leaf + 1], [](HTREEITEM) { return true; });
+        KeyTo(list, "Up", rows[leaf], [](HTREEITEM) { return true; });
+        EXPECT_EQ(g->GetSelectedGun(), 2) << "a key moved the gun list";
+        reached = IdOf(list, list.GetSelectedItem());
+        testsupport::KeepScreenShot(QString("gun-dialog-keys-recoil-%1-%2").arg(Platform(), lang.tag));
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return !g->isVisible(); })) << "Enter did not choose";
+        if (g->isVisible()) Click(g->CloseButton());
+      });
+      EXPECT_EQ(result, IDOK);
+      EXPECT_NE(reached, 0u);
+      EXPECT_EQ(d.m_nPage, 1);
+      EXPECT_EQ(d.m_Result.nGun, 2);
+      EXPECT_EQ(DWORD(d.m_Result.nBulletId), reached);
+    }
+    {
+      SCOPED_TRACE("gun chosen with the keys");
+      ChijiDlg d(panel);
+      const int result = RunPicker<ChijiDlg>(d, [&](ChijiDlg* g) {
+        ASSERT_TRUE(PumpUntil([&] { return g->isActiveWindow() && g->m_listGun.hasFocus(); }));
+        input.Key("End");
+        EXPECT_TRUE(PumpUntil([&] { return g->GetSelectedGun() == GUN_RECORDS - 1; }));
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return !g->isVisible(); })) << "Enter did not choose";
+        if (g->isVisible()) Click(g->CloseButton());
+      });
+      EXPECT_EQ(result, IDOK);
+      EXPECT_EQ(d.m_nPage, 0);
+      EXPECT_EQ(d.m_Result.nGun, GUN_RECORDS - 1);
+    }
+    {
+      SCOPED_TRACE("closed with Esc");
+      ChijiDlg d(panel);
+      const int result = RunPicker<ChijiDlg>(d, [&](ChijiDlg* g) {
+        ASSERT_TRUE(PumpUntil([&] { return g->isActiveWindow() && g->m_listGun.hasFocus(); }));
+        input.Key("Down");
+        input.Key("Escape");
+        EXPECT_TRUE(PumpUntil([&] { return !g->isVisible(); })) << "Esc did not close";
+        if (g->isVisible()) Click(g->CloseButton());
+      });
+      EXPECT_NE(result, IDOK);
+    }
+  });
+}
+
+// The game-mode dialog's slot list has the keys from its opening on: Up and
+// Down move its selection and open nothing; Enter on a slot opens the gun
+// dialog for it, as a click does, and a click on the slot the keys selected
+// opens it too. Enter with no slot selected is the OK; Esc closes.
+TEST_F(ListsOnTheDesktop, TheGameModeDialogsSlotsAreReachedWithTheKeysEnterOpensTheSlotAndEscCloses) {
+  // Every gun dialog that opens: counted and handed to `onGun`, then closed
+  // if still open, so that one opened by a key that should open none ends.
+  int opened = 0;
+  bool busy = false;
+  std::function<void(ChijiDlg*)> onGun;
+  QTimer gunWatch;
+  QObject::connect(&gunWatch, &QTimer::timeout, [&] {
+    if (busy) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* g = dynamic_cast<ChijiDlg*>(top);
+      if (!g || !g->isVisible()) continue;
+      busy = true;
+      ++opened;
+      if (onGun) onGun(g);
+      if (g->isVisible()) g->EndDialog(IDCANCEL);
+      busy = false;
+      return;
+    }
+  });
+  gunWatch.start(10);
+  auto none = [](HTREEITEM) { return true; };
+  InEachLanguage([&](const Language& lang) {
+    {
+      SCOPED_TRACE("a gun put into the second slot with the keys");
+      opened = 0;
+      ChijiModeDlg d(panel);
+      const int result = RunPicker<ChijiModeDlg>(d, [&](ChijiModeDlg* m) {
+        CTreeCtrlEx& list = m->m_listGun;
+        ASSERT_TRUE(PumpUntil([&] { return m->isActiveWindow() && list.hasFocus(); }))
+            << "the slot list does not have the keyboard";
+        EXPECT_EQ(list.GetSelectedItem(), nullptr);
+        const HTREEITEM first = list.GetRootItem(), second = list.GetNextSiblingItem(first);
+        ASSERT_NE(second, nullptr);
+        KeyTo(list, "Down", first, none);
+        KeyTo(list, "Down", second, none);
+        KeyTo(list, "Up", first, none);
+        KeyTo(list, "Down", second, none);
+        EXPECT_EQ(opened, 0) << "a key that moved the selection opened the gun dialog";
+        testsupport::KeepScreenShot(QString("game-mode-slot-keys-%1-%2").arg(Platform(), lang.tag));
+        // Enter opens the gun dialog for the selected slot; a gun chosen there
+        // with the keys goes into that slot.
+        onGun = [&](ChijiDlg* g) {
+          ASSERT_TRUE(PumpUntil([&] { return g->isActiveWindow() && g->m_listGun.hasFocus(); }));
+          input.Key("End");
+          EXPECT_TRUE(PumpUntil([&] { return g->GetSelectedGun() == GUN_RECORDS - 1; }));
+          input.Key("Return");
+          EXPECT_TRUE(PumpUntil([&] { return !g->isVisible(); })) << "Enter did not choose the gun";
+        };
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return opened == 1 && m->m_Slots[1].nGun == GUN_RECORDS - 1; }))
+            << "Enter on the slot did not open the gun dialog for it: opened " << opened;
+        EXPECT_EQ(m->m_Slots[0].nGun, 0);
+        EXPECT_EQ(list.GetItemText(second), GetGunScopeText(m->m_Slots[1].nScope));
+        // A click on the slot the keys selected opens the gun dialog as well.
+        onGun = [&](ChijiDlg* g) { Click(g->CloseButton()); };
+        ASSERT_TRUE(PumpUntil([&] { return m->isActiveWindow() && list.hasFocus(); }))
+            << "the slot list did not get the keyboard back";
+        KeyTo(list, "Down", first, none);
+        RECT rc{};
+        ASSERT_TRUE(list.GetItemRect(first, &rc, FALSE));
+        const QPoint at = ShownAt(m, QRect(m->width() / 2 - 30, m->height() / 2 - 30, 60, 60));
+        const QPoint middle((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        ASSERT_TRUE(PressOn(m, at + list.viewport()->mapTo(m, middle)));
+        ASSERT_TRUE(ReleaseOn(m));
+        EXPECT_TRUE(PumpUntil([&] { return opened == 2; })) << "the click on the selected slot opened nothing";
+        EXPECT_EQ(m->m_Slots[0].nGun, 0) << "the closed gun dialog filled the slot";
+        onGun = nullptr;
+        // No slot is selected after the gun dialog: Enter is the OK.
+        ASSERT_TRUE(PumpUntil([&] { return m->isActiveWindow() && list.GetSelectedItem() == nullptr; }));
+        input.Key("Return");
+        EXPECT_TRUE(PumpUntil([&] { return !m->isVisible(); })) << "Enter did not end the dialog";
+        if (m->isVisible()) Click(m->CloseButton());
+      });
+      EXPECT_EQ(result, IDOK);
+      EXPECT_EQ(d.m_nResult, 1);
+      EXPECT_EQ(d.m_Slots[0].nGun, GUN_RECORDS - 1) << "the lone second slot goes first";
+      EXPECT_EQ(opened, 2);
+    }
+    {
+      SCOPED_TRACE("closed with Esc");
+      opened = 0;
+      ChijiModeDlg d(panel);
+      d.m_Slots[0].nGun = 2;
+      const int result = RunPicker<ChijiModeDlg>(d, [&](ChijiModeDlg* m) {
+        ASSERT_TRUE(PumpUntil([&] { return m->isActiveWindow() && m->m_listGun.hasFocus(); }));
+        KeyTo(m->m_listGun, "End", m->m_listGun.GetNextSiblingItem(m->m_listGun.GetRootItem()), none);
+        input.Key("Escape");
+        EXPECT_TRUE(PumpUntil([&] { return !m->isVisible(); })) << "Esc did not close";
+        if (m->isVisible()) Click(m->CloseButton());
+      });
+      EXPECT_EQ(result, IDCANCEL);
+      EXPECT_EQ(opened, 0);
+    }
+  });
+}
+
+// The key-function picker of a key that plays a macro opens on that macro,
+// in its folder, with the list taking the keys; Esc closes it, choosing
+// nothing, on every page but the one that captures a key combination, where
+// Esc is a key to capture.
+TEST_F(ListsOnTheDesktop, TheKeyFunctionPickerOpensOnTheKeysMacroAndEscClosesIt) {
+  InEachLanguage([&](const Language& lang) {
+    KeyInfo plays{};
+    plays.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+    plays.dwMacroId = 0x00A103;  // Pack/Gamma
+    {
+      SCOPED_TRACE("opened on the macro, closed with Esc");
+      CKeyFunPickDlg d(dlg.get());
+      d.m_Result = plays;
+      const int result = RunPicker<CKeyFunPickDlg>(d, [&](CKeyFunPickDlg* p) {
+        CTreeCtrlEx& list = p->MacroTree();
+        ASSERT_TRUE(PumpUntil([&] { return p->isActiveWindow() && list.hasFocus(); }))
+            << "the macro list does not have the keyboard";
+        EXPECT_EQ(p->Page(), KFP_MACRO);
+        EXPECT_EQ(IdOf(list, list.GetSelectedItem()), 0x00A103u);
+        testsupport::KeepScreenShot(QString("key-function-picker-on-its-macro-%1-%2").arg(Platform(), lang.tag));
+        input.Key("Escape");
+        EXPECT_TRUE(PumpUntil([&] { return !p->isVisible(); })) << "Esc did not close";
+        if (p->isVisible()) Click(p->CancelButton());
+      });
+      EXPECT_NE(result, IDOK);
+      EXPECT_EQ(d.m_Result.dwMacroId, plays.dwMacroId) << "nothing chosen";
+    }
+    {
+      SCOPED_TRACE("Esc captured as a key, then Esc on the media page");
+      CKeyFunPickDlg d(dlg.get());
+      const int result = RunPicker<CKeyFunPickDlg>(d, [&](CKeyFunPickDlg* p) {
+        const QPoint at = ShownAt(p, QRect(30, 75, 100, 24));  // the first tab
+        auto clickOn = [&](QWidget* w) {
+          ASSERT_TRUE(PressOn(p, at + w->mapTo(p, QPoint(w->width() / 2, w->height() / 2))));
+          ASSERT_TRUE(ReleaseOn(p));
+        };
+        clickOn(&p->Tab(1));
+        ASSERT_TRUE(PumpUntil([&] { return p->Page() == KFP_COMBO; }));
+        input.Key("Escape");
+        EXPECT_TRUE(PumpUntil([&] { return p->Combo().byKey1 == 0x1B; })) << "Esc was not captured";
+        EXPECT_TRUE(p->isVisible());
+        clickOn(&p->Tab(3));
+        ASSERT_TRUE(PumpUntil([&] { return p->Page() == KFP_PRESET; }));
+        input.Key("Escape");
+        EXPECT_TRUE(PumpUntil([&] { return !p->isVisible(); })) << "Esc did not close";
+        if (p->isVisible()) Click(p->CancelButton());
+      });
+      EXPECT_NE(result, IDOK);
     }
   });
 }

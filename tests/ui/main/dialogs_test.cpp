@@ -89,8 +89,15 @@ TEST_F(Dialogs, TextEntryFilterAndEmptyText) {
   EXPECT_EQ(InputTextBox(nullptr, u"Name", out), 1);
   EXPECT_EQ(std::u16string(out), u"left");
 
+  // The box starts with the text it is given; OK on it unchanged keeps it.
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   std::u16string s = u"same";
+  EXPECT_EQ(InputTextBox(nullptr, u"Name", s), 1);
+  EXPECT_EQ(s, u"same");
+  watch.Next([](CMsgDlg* d) {
+    d->Edit()->clear();
+    Click(d->OkButton());
+  });
   EXPECT_EQ(InputTextBox(nullptr, u"Name", s), 0) << "OK on an empty text cancels";
   EXPECT_EQ(s, u"same");
 

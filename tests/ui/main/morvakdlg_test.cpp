@@ -273,15 +273,23 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Press("add");
   EXPECT_EQ(g_ProList.GetCount(), 3u);
-  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(20));
+  // Refused by name, under the error picture.
+  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(20) + u" Not added: the profile \"RACING\".");
+  EXPECT_TRUE(watch.m_errors.back());
 
-  // Renaming changes the record and the selector; nothing is written.
+  // Renaming changes the record and the selector; nothing is written. The
+  // box starts with the current name, selected whole, so typing replaces it.
   const auto stamp = std::filesystem::last_write_time(AppData("pro.dct"));
-  watch.Next([](CMsgDlg* d) {
-    d->Edit()->setText("Night");
+  QString started, selected;
+  watch.Next([&](CMsgDlg* d) {
+    started = d->Edit()->text();
+    selected = d->Edit()->selectedText();
+    QTest::keyClicks(d->Edit(), "Night");
     Click(d->OkButton());
   });
   SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 7, 2);
+  EXPECT_EQ(started, "Racing");
+  EXPECT_EQ(selected, "Racing");
   EXPECT_EQ(U16Str(GetCurProfile()->szName), u"Night");
   EXPECT_EQ(dlg->Button("profile").GetText(), u"Night");
   EXPECT_EQ(std::filesystem::last_write_time(AppData("pro.dct")), stamp);
@@ -294,7 +302,7 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   }
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Press("add");
-  EXPECT_EQ(watch.m_texts.back(), u"The number of profile has reached it's maximum: at most 12 profiles.");
+  EXPECT_EQ(watch.m_texts.back(), u"The number of profiles has reached its maximum: at most 12 profiles.");
   EXPECT_TRUE(watch.m_errors.back()) << "under the error picture";
   EXPECT_EQ(g_ProList.GetCount(), MAX_PROFILES);
 

@@ -785,6 +785,26 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"folder copy left out", FolderCopyMessage(copyLeft)},
         {"macros longer than the editor keeps", MacrosLongerThanEditorMessage(168, longMacros)},
         {"import of an invalid name", ImportInvalidNameMessage(path)},
+        {"name taken, not renamed",
+         RefusalMessage(g_Text.tc_macro_msg8(),
+                        {u"tc_refused_rename", nullptr, {ToUtf8(macroName), ToUtf8(macroName)}})},
+        {"name taken, not created",
+         RefusalMessage(g_Text.tc_macro_msg8(), {u"tc_refused_new", nullptr, {ToUtf8(macroName)}})},
+        {"name taken, not imported", RefusalMessage(g_Text.tc_macro_msg8(), {u"tc_refused_import", nullptr, {path}})},
+        {"macro in use, not deleted",
+         RefusalMessage(g_Text.tc_macro_msg18(), {u"tc_refused_delete_used", nullptr,
+                                                  {ToUtf8(macroName), ToUtf8(LeftOutKeysList({{2, 4, 20}})),
+                                                   ToUtf8(profileName)}})},
+        {"macro file kept, not deleted",
+         RefusalMessage(g_Text.tc_macro_msg18(), {u"tc_refused_delete_kept", nullptr, {path}})},
+        {"profile name taken, not added",
+         RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_add", nullptr, {ToUtf8(profileName)}})},
+        {"profile name taken, not imported",
+         RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_import", nullptr, {ToUtf8(profileName), path}})},
+        {"macro delete question", FromUtf8(MessageText(u"tc_delete_macro", nullptr, {ToUtf8(macroName)}))},
+        {"recoil macro delete question", FromUtf8(MessageText(u"tc_delete_bullet", nullptr, {ToUtf8(macroName)}))},
+        {"folder delete question",
+         FromUtf8(MessageText(u"tc_delete_folder", nullptr, {ToUtf8(macroName + u"/" + macroName)}))},
     };
     for (const auto& [what, text] : messages) {
       CMsgDlg d(dlg.get());
@@ -802,6 +822,20 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         if (question && QTest::qWaitForWindowExposed(w))
           testsupport::KeepScreenShot(QString::fromStdString(
               "screen " + language + " " + what + (QGuiApplication::platformName() == "xcb" ? " x11" : " wayland")));
+      });
+    }
+    {
+      // A rename: the box starts with the name, selected whole. (Its fit is
+      // the entry's, looked at above; the selection's band would read as a
+      // cover here.)
+      CMsgDlg d(dlg.get());
+      d.m_nMode = MSGDLG_TEXT;
+      d.m_strText = g_Text.tc_macro_msg11();
+      d.m_strInput = u"Burst of three, short pause";
+      InModal([&] { d.DoModal(); }, [&](QWidget* w) {
+        EXPECT_EQ(d.Edit()->selectedText(), "Burst of three, short pause");
+        testsupport::KeepShot(w, QString::fromStdString(language + " rename entry " +
+                                                        QGuiApplication::platformName().toStdString()));
       });
     }
   }
