@@ -283,6 +283,22 @@ size_t ReadUpTo(int fd, void* out, size_t size, bool* failed) {
   return got;
 }
 
+// Writes all `size` bytes; false (errno) when they cannot be.
+bool WriteAllTo(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
 // close() that keeps the errno of what went before.
 void CloseKeepErrno(int fd) {
   const int err = errno;
@@ -404,23 +420,43 @@ bool AddHardLink(int fromDir, const std::string& from, int toDir, const std::str
   return linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) == 0;
 }
 
-bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
+namespace {
+
+// The rename that replaces nothing or, for a file where it is refused, a
+// second name and the first removed. `neither` tells, on failure, that the
+// file system has neither (errno the refusal's); a folder gets no second
+// name and stays to its caller.
+bool RenameOrLinkNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to, bool* neither,
+                           bool* folder) {
+  *neither = *folder = false;
   if (Refused() & kRefuseNoReplace) {
     errno = EINVAL;
   } else if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
   if (!IsUnsupported(errno)) return false;
+  const int refused = errno;
   struct stat st{};
   if (fstatat(fromDir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  const bool folder = S_ISDIR(st.st_mode);
-  if (!folder) {
-    if (AddHardLink(fromDir, from, toDir, to)) {
-      unlinkat(fromDir, from.c_str(), 0);
-      return true;
-    }
-    if (!IsLinkUnsupported(errno)) return false;
+  if (S_ISDIR(st.st_mode)) {
+    *neither = *folder = true;
+    errno = refused;
+    return false;
   }
+  if (AddHardLink(fromDir, from, toDir, to)) {
+    unlinkat(fromDir, from.c_str(), 0);
+    return true;
+  }
+  *neither = IsLinkUnsupported(errno);
+  return false;
+}
+
+}  // namespace
+
+bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
+  bool neither = false, folder = false;
+  if (RenameOrLinkNoReplace(fromDir, from, toDir, to, &neither, &folder)) return true;
+  if (!neither) return false;
   if (folder) {
     // A folder replaces only an empty folder, which holds nothing to lose:
     // what is there refuses it, and no stop leaves a second folder behind.
@@ -441,6 +477,56 @@ bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std:
   unlinkat(toDir, to.c_str(), 0);
   errno = err;
   return false;
+}
+
+bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct stat* copied) {
+  bool neither = false, folder = false;
+  if (RenameOrLinkNoReplace(AT_FDCWD, from, AT_FDCWD, to, &neither, &folder)) return true;
+  if (!neither || folder) return false;
+  // No rename here can leave what arrives at `to` in place: `to` is made
+  // anew, which nothing standing there lets happen, and the bytes go into
+  // it; `from` goes once they are on the disk.
+  const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st{};
+  if (fstat(in, &st) != 0) {
+    CloseKeepErrno(in);
+    return false;
+  }
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    CloseKeepErrno(in);
+    return false;
+  }
+  fchmod(out, st.st_mode & 07777);
+  struct stat made{};
+  bool ok = fstat(out, &made) == 0;
+  char buf[65536];
+  for (bool failed = false; ok;) {
+    const size_t got = ReadUpTo(in, buf, sizeof buf, &failed);
+    if (failed || got == 0) {
+      ok = !failed;
+      break;
+    }
+    ok = WriteAllTo(out, buf, got);
+  }
+  // What the file is once written, as a rename would have left it.
+  ok = ok && fsync(out) == 0 && fstat(out, &made) == 0;
+  CloseKeepErrno(in);
+  if (close(out) != 0) ok = false;
+  if (!ok) {
+    // Only the program's own unfinished file goes; one that took its name
+    // meanwhile stays.
+    const int err = errno;
+    if (struct stat there{}; made.st_ino != 0 && lstat(to.c_str(), &there) == 0 && there.st_ino == made.st_ino &&
+                             there.st_dev == made.st_dev)
+      unlink(to.c_str());
+    errno = err;
+    return false;
+  }
+  unlink(from.c_str());
+  if (copied) *copied = made;
+  return true;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -671,20 +757,10 @@ bool WriteTempFile(const std::string& target, const WriteSource& source, TempFil
     if (got == 0) break;
     out->digest = ContentDigest(out->digest, buf, size_t(got));
     out->size += size_t(got);
-    const char* p = buf;
-    size_t left = size_t(got);
-    while (ok && left > 0) {
-      ssize_t n = write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = EIO;
-        ok = false;
-        break;
-      }
-      p += n;
-      left -= size_t(n);
+    if (!WriteAllTo(fd, buf, size_t(got))) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
   }
   // The data is on the disk before a name points at it.
   if (ok && fsync(fd) != 0) ok = false;

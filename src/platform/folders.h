@@ -140,6 +140,15 @@ bool AddHardLink(int fromDir, const std::string& from, int toDir, const std::str
 // with the errno of the step that failed.
 bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to);
 bool RenameNoReplace(const std::string& from, const std::string& to);
+// Puts the file `from` at `to`, never over anything at `to` (EEXIST), and
+// with no instant in which a file that arrives at `to` can be replaced: the
+// no-replace rename, or a second name and the first removed; where the file
+// system has neither, `to` is made anew (O_EXCL) and the bytes of `from`
+// written into it and flushed to the disk before `from` goes. A stop in the
+// middle of the copy leaves at `to` a prefix of what `from` holds. `copied`
+// is then what stands at `to` (a rename leaves the file as it was). False
+// with the errno of the step that failed; an unfinished copy is removed.
+bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct stat* copied);
 
 // The temporary file of a save that swaps or moves files in place
 // (core/store/keepfile.h) can hold, after a hard kill, the new bytes, the

@@ -325,7 +325,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     struct stat st{};
     if (lstat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) return fail("looking at the file's place", errno);
-      if (folders::RenameNoReplace(tmp, target)) {
+      if (folders::PlaceFileNoReplace(tmp, target, &file.written)) {
         placed = true;
         break;
       }
@@ -354,7 +354,8 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     if (!folders::IsUnsupported(errno)) return fail("swapping the new file in", errno);
     // No exchange on this file system: whatever stands there moves aside
     // in one rename, to a name of the save's own, and the new file takes
-    // its place.
+    // its place without replacing what may arrive there meanwhile (where
+    // no rename can do that, as a copy made anew).
     const std::string aside = ReserveAsideName(target, written, knownMark);
     if (aside.empty()) return fail("making room beside the file", errno);
     if (rename(target.c_str(), aside.c_str()) != 0) {
@@ -363,7 +364,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       if (err == ENOENT) continue;
       return fail("moving the file there aside", err);
     }
-    if (!folders::RenameNoReplace(tmp, target)) {
+    if (!folders::PlaceFileNoReplace(tmp, target, &file.written)) {
       const int err = errno;
       // Something arrived meanwhile: it stays for the next turn to judge.
       // Failing that, what was moved aside goes back.
@@ -530,6 +531,22 @@ void TellKeptAtLastEnd() {
   if (struct stat st{}; lstat(note.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(note.c_str());
 }
 
+namespace {
+
+// Whether the file `at` (`st`) is a copy a stop cut short of the file
+// `whole` (`mark`): shorter, and its bytes the first of `whole`'s.
+bool IsCutCopy(const std::string& at, const struct stat& st, const std::string& whole,
+               const folders::ContentMark& mark) {
+  if (!S_ISREG(st.st_mode) || st.st_size < 0 || uint64_t(st.st_size) >= mark.size) return false;
+  if (st.st_size == 0) return true;
+  std::string part, all;
+  return folders::ReadFileAll(at, part, mark.size - 1, /*noFollow*/ true) &&
+         folders::ReadFileAll(whole, all, mark.size, /*noFollow*/ true) && part.size() < all.size() &&
+         all.compare(0, part.size(), part) == 0;
+}
+
+}  // namespace
+
 int SettleSaveLeftovers(const std::string& folder) {
   int removed = folders::RemoveStaleTempFiles(folder, [&](int dirfd, const std::string& where,
                                                           const std::vector<folders::SaveLeftover>& found) {
@@ -547,13 +564,14 @@ int SettleSaveLeftovers(const std::string& folder) {
         if (pass == 0 && !isWritten) continue;
         if (pass == 1 && isWritten) continue;
         // The file's place as a kill can leave it: empty, or holding the
-        // empty entry a save makes where the file system has no rename that
-        // replaces nothing.
+        // save's own unfinished copy of these bytes where the file system
+        // has no rename that replaces nothing (the empty entry of such a
+        // rename is one).
         struct stat st{};
         const bool gone = fstatat(dirfd, l.original.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-        const bool empty = !gone && S_ISREG(st.st_mode) && st.st_size == 0;
+        const bool cut = !gone && (isWritten || isKnown) && IsCutCopy(where + l.original, st, where + l.name, now);
         if ((isWritten || isKnown) && ((gone && folders::RenameNoReplace(dirfd, l.name, dirfd, l.original)) ||
-                                       (empty && renameat(dirfd, l.name.c_str(), dirfd, l.original.c_str()) == 0))) {
+                                       (cut && renameat(dirfd, l.name.c_str(), dirfd, l.original.c_str()) == 0))) {
           g_pfnLog("Put %s%s back in place of %s, left by a save a stop cut short", where.c_str(), l.name.c_str(),
                    l.original.c_str());
           continue;

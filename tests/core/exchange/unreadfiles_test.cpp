@@ -469,11 +469,6 @@ TEST_P(UnreadFileTest, WhatAnEndCouldNotSaveIsToldAtTheNextStartAndAnUnusableNot
 // rename, as a synchronising program does) is never lost: over many trials,
 // each arrival is afterwards pro.dct itself or kept beside it, byte for byte.
 TEST_P(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy) {
-  if (GetParam().fuse == int(testsupport::FuseKind::Exfat) ||
-      (GetParam().refusals & (folders::kRefuseNoReplace | folders::kRefuseLinks)) ==
-          (folders::kRefuseNoReplace | folders::kRefuseLinks))
-    GTEST_SKIP() << "with neither a rename that replaces nothing nor hard links, a file that arrives in the instant "
-                    "between a save's two renames can be replaced (a limit the README states)";
   constexpr int kTrials = 60;
   std::mt19937 random(7);
   int lost = 0;

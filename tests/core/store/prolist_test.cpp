@@ -525,6 +525,43 @@ TEST_P(HardKillTest, AFileASaveTakesThePlaceOfIsNeverLostToAHardKill) {
   }
 }
 
+// Where no rename can put a save's file in place without replacing what
+// arrives there, the save copies it into a file made anew; a stop in the
+// middle of that copy leaves the start a cut copy beside the whole one,
+// which the start completes. Whatever else stands in the file's place
+// stays as it is.
+TEST_P(HardKillTest, ACopyAStopCutShortIsCompletedAtTheNextStartAndNoOtherFileIsTakenForIt) {
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i * 7 % 26);
+  const folders::ContentMark written{bytes.size(), folders::ContentDigest(folders::kDigestBasis, bytes.data(),
+                                                                          bytes.size())};
+  struct Case {
+    const char* what;
+    std::string there;  // in pro.dct's place when the start comes
+    bool completed;
+  };
+  const std::vector<Case> cases = {
+      {"a cut copy", bytes.substr(0, 70000), true},
+      {"the empty file the copy begins with", "", true},
+      {"all but the last byte", bytes.substr(0, bytes.size() - 1), true},
+      {"a shorter file of other bytes", "the user's short file", false},
+      {"a cut copy whose last byte differs", bytes.substr(0, 69999) + "#", false},
+      {"the whole file and more", bytes + "more", false},
+  };
+  for (const Case& c : cases) {
+    std::string leftover = folders::SaveFileTemplate(g_ProList.ProDctPath(), written, nullptr);
+    leftover.replace(leftover.size() - folders::kTempRandomChars, folders::kTempRandomChars, "AbCdEf");
+    std::ofstream(leftover, std::ios::binary) << bytes;
+    m_dir.write("pro.dct", c.there);
+    SettleSaveLeftovers(m_dir.dir());
+    EXPECT_EQ(m_dir.read("pro.dct") == bytes, c.completed) << c.what;
+    if (!c.completed) EXPECT_EQ(m_dir.read("pro.dct"), c.there) << c.what;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"pro.dct"}) << c.what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, HardKillTest, ::testing::ValuesIn(testsupport::kFileSystemCases),
                          testsupport::FileSystemCaseName);
 
