@@ -15,9 +15,9 @@
 // The least frame time of a preview: at most 25 frames a second.
 constexpr int FX_FRAME_MIN_MS = 40;
 // The least frame time where a frame costs the program a copy of its whole
-// window (Wayland, see the picture's platform rule): at most 12.5 frames a
+// window (Wayland, see the picture's platform rule): at most 10 frames a
 // second.
-constexpr int FX_FRAME_MIN_MS_WHOLE_COPY = 80;
+constexpr int FX_FRAME_MIN_MS_WHOLE_COPY = 100;
 // The most time one frame catches up.
 constexpr int FX_CATCH_UP_MS = 1000;
 

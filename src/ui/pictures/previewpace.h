@@ -10,7 +10,7 @@
 // of a window costs the program a copy of the whole window into another
 // buffer (Qt's shared-memory buffers: the compositor keeps the one it shows
 // until the next arrives) and several more wake-ups than under X11, so
-// frames come half as often there: FX_FRAME_MIN_MS_WHOLE_COPY, elsewhere
+// frames come less often there: FX_FRAME_MIN_MS_WHOLE_COPY, elsewhere
 // FX_FRAME_MIN_MS.
 int PreviewLeastFrameMs();
 
