@@ -529,6 +529,13 @@ bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct s
   return true;
 }
 
+bool PutBackNoReplace(const std::string& from, const std::string& to, const struct stat* own) {
+  if (struct stat there{}; own && lstat(to.c_str(), &there) == 0 && there.st_ino == own->st_ino &&
+                           there.st_dev == own->st_dev)
+    unlink(to.c_str());
+  return PlaceFileNoReplace(from, to, nullptr);
+}
+
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   return RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to);
 }

@@ -149,6 +149,11 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // is then what stands at `to` (a rename leaves the file as it was). False
 // with the errno of the step that failed; an unfinished copy is removed.
 bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct stat* copied);
+// Puts the file `from` back at `to` as PlaceFileNoReplace does, first
+// removing from `to` the program's own file `own` (when given and still
+// there). Whatever else stands at `to` stays (EEXIST), and so does `from`,
+// under its name, when it cannot be put back. False with errno.
+bool PutBackNoReplace(const std::string& from, const std::string& to, const struct stat* own);
 
 // The temporary file of a save that swaps or moves files in place
 // (core/store/keepfile.h) can hold, after a hard kill, the new bytes, the

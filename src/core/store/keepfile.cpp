@@ -366,21 +366,23 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     }
     if (!folders::PlaceFileNoReplace(tmp, target, &file.written)) {
       const int err = errno;
-      // Something arrived meanwhile: it stays for the next turn to judge.
-      // Failing that, what was moved aside goes back.
-      if (err != EEXIST && !folders::RenameNoReplace(aside, target) && errno != EEXIST) {
-        g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), aside.c_str(), errno);
+      // Failing, what was moved aside goes back, never over a file that
+      // arrived meanwhile: it then stays under its name, for the next start
+      // to keep and tell.
+      if (err != EEXIST) {
+        if (!folders::PutBackNoReplace(aside, target, nullptr))
+          g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), aside.c_str(), errno);
         return fail("putting the new file in place", err);
       }
+      // Something arrived meanwhile: it stays for the next turn to judge.
       if (!JudgeDisplaced(path, target, aside, bool(tell), size, kept)) return fail("keeping the file there", errno);
-      if (err == EEXIST) continue;
-      return fail("putting the new file in place", err);
+      continue;
     }
     placed = true;
     if (!JudgeDisplaced(path, target, aside, bool(tell), size, kept)) {
-      // It cannot be kept: it goes back in place, over the new file.
+      // It cannot be kept: it goes back in place of the new file, as above.
       const int err = errno;
-      if (rename(aside.c_str(), target.c_str()) != 0)
+      if (!folders::PutBackNoReplace(aside, target, &file.written))
         g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), aside.c_str(), errno);
       return notKept(err);
     }

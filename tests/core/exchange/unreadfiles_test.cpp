@@ -503,6 +503,47 @@ TEST_P(UnreadFileTest, AFileThatArrivesWhileASaveRunsIsNeverReplacedWithoutACopy
   EXPECT_EQ(lost, 0) << "of " << kTrials << " trials";
 }
 
+// A save that fails after moving the file there aside puts it back; a file
+// that arrived at its place meanwhile, or took the place of the save's own
+// new file, is never replaced: what was moved aside then stays under its
+// name, whole, for the next start.
+TEST_P(UnreadFileTest, AFilePutBackAfterAFailedSaveNeverReplacesOneThatArrivedMeanwhile) {
+  struct Case {
+    const char* what;
+    bool ownThere;      // the save's own new file stands at the place
+    bool arrival;       // a file arrives at the place (over the own file, if any)
+  };
+  const Case cases[] = {
+      {"nothing there", false, false},
+      {"the save's own new file there", true, false},
+      {"a file that arrived there", false, true},
+      {"a file that took the place of the save's own", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string place = m_dir.file("pro.dct"), aside = m_dir.file(".pro.dct.aside");
+    std::filesystem::remove(place);
+    TempDirWrite(aside, "what was there");
+    struct stat own{};
+    if (c.ownThere) {
+      TempDirWrite(place, "the save's own");
+      ASSERT_EQ(lstat(place.c_str(), &own), 0);
+    }
+    if (c.arrival) ReplaceWith(place, "the user's file that arrived");
+    const bool back = folders::PutBackNoReplace(aside, place, c.ownThere ? &own : nullptr);
+    if (c.arrival) {
+      EXPECT_FALSE(back);
+      EXPECT_EQ(errno, EEXIST);
+      EXPECT_EQ(Read(place), "the user's file that arrived");
+      EXPECT_EQ(Read(aside), "what was there");
+    } else {
+      EXPECT_TRUE(back);
+      EXPECT_EQ(Read(place), "what was there");
+      EXPECT_FALSE(std::filesystem::exists(aside));
+    }
+  }
+}
+
 // The data folder on a disk that is truly full: no new file can be made,
 // not even the note of what an end could not save.
 class FullDiskTest : public ExchangeTest {
