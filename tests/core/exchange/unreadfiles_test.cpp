@@ -120,7 +120,6 @@ class UnreadFileTest : public ExchangeTest, public ::testing::WithParamInterface
 // program wrote itself, or a link to a file not there yet in a folder that
 // is there, is written without a word.
 TEST_P(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteIsKeptAndToldBeforeTheSave) {
-  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
   TempDir synced;
   std::string theirs;
   enum class Link { None, ToMissing, TurnedToAnother };
@@ -160,6 +159,7 @@ TEST_P(UnreadFileTest, WhatAppearedOrWasReplacedSinceTheProgramsLastReadOrWriteI
   };
   for (const Door& door : m_doors) {
     for (const Case& c : cases) {
+      if (c.link != Link::None && NoSymbolicLinks()) continue;  // exFAT has no symbolic links
       SCOPED_TRACE(std::string(door.name) + ": " + c.what);
       theirs = door.theirs;
       std::string target = c.link == Link::None ? door.path : synced.file(door.name);
@@ -298,12 +298,15 @@ TEST_P(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgram
   }
 }
 
+// The cases that need a symbolic link in the data folder: every file system
+// but exFAT, which has none.
+class UnreadFileWithLinksTest : public UnreadFileTest {};
+
 // A file read as a record of fixed size that is longer than its record
 // (curid.dct a link to a longer file of the user's, keycfg.kyg with more
 // than its record) is taken in as its first part, but not as read whole: the
 // save keeps it beside itself byte for byte and tells before it writes.
-TEST_P(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) {
-  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
+TEST_P(UnreadFileWithLinksTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) {
   TempDir synced;
   std::string longer(616, '\0');
   for (size_t i = 0; i < longer.size(); ++i) longer[i] = char('a' + i % 26);
@@ -340,8 +343,7 @@ TEST_P(UnreadFileTest, AFileLongerThanItsRecordIsKeptBeforeTheSaveWritesOverIt) 
 // and the next start tells once which file was kept and where (in the
 // language of the texts); a start after that tells nothing. A full disk
 // leaves the file as it is.
-TEST_P(UnreadFileTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTheNextStartTells) {
-  if (NoSymbolicLinks()) GTEST_SKIP() << "exFAT has no symbolic links";
+TEST_P(UnreadFileWithLinksTest, AtAnEndWithNobodyToTellTheSaveSavesKeepsWhatWasThereAndTheNextStartTells) {
   TempDir synced;
   const std::string path = g_ProList.ProDctPath();
   ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), path.c_str()), 0);
@@ -619,4 +621,14 @@ TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, UnreadFileTest, ::testing::ValuesIn(testsupport::kFileSystemCases),
+                         testsupport::FileSystemCaseName);
+
+std::vector<testsupport::FileSystemCase> WithSymbolicLinks() {
+  std::vector<testsupport::FileSystemCase> cases;
+  for (const testsupport::FileSystemCase& c : testsupport::kFileSystemCases)
+    if (c.fuse != int(testsupport::FuseKind::Exfat)) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, UnreadFileWithLinksTest, ::testing::ValuesIn(WithSymbolicLinks()),
                          testsupport::FileSystemCaseName);
