@@ -373,6 +373,7 @@ MacroWalk g_walk;
 
 ST_MACRO* FindOfKind(int kind, DWORD id) { return kind == MACRO_KIND_BULLET ? FindBullet(id) : FindMacro(id); }
 ST_MACRO* AddOfKind(int kind, const ST_MACRO* rec) { return kind == MACRO_KIND_BULLET ? AddBullet(rec) : AddMacro(rec); }
+void RemoveOfKind(int kind, DWORD id) { kind == MACRO_KIND_BULLET ? RemoveBullet(id) : RemoveMacro(id); }
 bool InOtherStore(int kind, DWORD id) {
   return (kind == MACRO_KIND_BULLET ? FindMacro(id) : FindBullet(id)) != nullptr;
 }
@@ -499,8 +500,7 @@ Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16s
       ST_MACRO first = *holder;
       {
         CProfileLock lock;
-        if (kind == MACRO_KIND_BULLET) RemoveBullet(id);
-        else RemoveMacro(id);
+        RemoveOfKind(kind, id);
       }
       struct stat firstSt {};
       firstSt.st_dev = home.dev;
@@ -1160,8 +1160,7 @@ void SettleTakenIn() {
         return;
       if (FindOfKind(kind, id)) {
         Log(StrFormat("Macro 0x%x left its store: its file is gone: %s", id, home.path.c_str()));
-        if (kind == MACRO_KIND_BULLET) RemoveBullet(id);
-        else RemoveMacro(id);
+        RemoveOfKind(kind, id);
         g_walk.changed = true;
       }
       ForgetMacroHome(kind, id);

@@ -138,6 +138,21 @@ const MACRO_TREE_KIND kTreeKinds[2] = {
      RemoveBullet, GetBulletCount, CheckBulletName, ExportBulletFolder, UnwrittenBullets},
 };
 
+// Every item below the top of `tree`, folders and their contents in order;
+// folders alone when `foldersOnly`.
+std::vector<HTREEITEM> TreeItems(CTreeCtrlEx& tree, bool foldersOnly) {
+  struct Walk {
+    bool foldersOnly;
+    std::vector<HTREEITEM> items;
+  } walk{foldersOnly, {}};
+  tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO* info, const std::u16string&, void* user) {
+    auto* w = static_cast<Walk*>(user);
+    if (!w->foldersOnly || (info && info->nKind == TREE_KIND_FOLDER)) w->items.push_back(h);
+    return 0;
+  }, &walk, TRUE);
+  return walk.items;
+}
+
 }  // namespace
 
 int SelectedRowIndex(const CTreeCtrlEx& list) {
@@ -181,11 +196,6 @@ void CMacroTreeEditor::Reload() {
   const std::string selPlace = sel ? ItemPlace(sel) : std::string();
   // Folders open before stay open, by their place.
   std::vector<std::string> open;
-  std::vector<HTREEITEM> all;
-  m_tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO*, const std::u16string&, void* user) {
-    static_cast<std::vector<HTREEITEM>*>(user)->push_back(h);
-    return 0;
-  }, &all, TRUE);
   // What lives in the tree alone stays: a macro made and not saved yet
   // (no home; AutoSaveMacro off) and a folder nothing was written into.
   struct Kept {
@@ -195,7 +205,7 @@ void CMacroTreeEditor::Reload() {
     bool folder;
   };
   std::vector<Kept> kept;
-  for (HTREEITEM h : all) {
+  for (HTREEITEM h : TreeItems(m_tree, false)) {
     const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h);
     if (!info) continue;
     if (info->nKind == TREE_KIND_FOLDER && info->bExpanded) open.push_back(ItemPlace(h));
@@ -216,23 +226,13 @@ void CMacroTreeEditor::Reload() {
   Load();
   for (const Kept& k : kept) {
     HTREEITEM parent = TVI_ROOT;
-    std::vector<HTREEITEM> folders;
-    m_tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO* info, const std::u16string&, void* user) {
-      if (info && info->nKind == TREE_KIND_FOLDER) static_cast<std::vector<HTREEITEM>*>(user)->push_back(h);
-      return 0;
-    }, &folders, TRUE);
-    for (HTREEITEM f : folders)
+    for (HTREEITEM f : TreeItems(m_tree, true))
       if (!k.parent.empty() && ItemPlace(f) == k.parent) parent = f;
     if (k.parent.empty() || parent != TVI_ROOT)
       m_tree.InsertItem(parent, FALSE, k.folder ? TRUE : FALSE, nullptr, FALSE, k.text, k.id, 0, 5);
   }
-  all.clear();
-  m_tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO*, const std::u16string&, void* user) {
-    static_cast<std::vector<HTREEITEM>*>(user)->push_back(h);
-    return 0;
-  }, &all, TRUE);
   HTREEITEM again = nullptr;
-  for (HTREEITEM h : all) {
+  for (HTREEITEM h : TreeItems(m_tree, false)) {
     const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h);
     if (!info) continue;
     const std::string place = ItemPlace(h);

@@ -12,6 +12,7 @@
 #include "core/keys/mousegun.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
+#include "core/store/store_fixture.h"
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/macrodlg.h"
@@ -28,11 +29,7 @@ constexpr int kKey = 6;
 
 // M11.mcf, as the program wrote it: A struck.
 void PutM11() {
-  ST_MACRO m{};
-  NewMacroRecord(u"M11", &m);
-  m.dwId = kId;
-  m.Events[0] = MakeMacroEvent('A', 1, 20);
-  m.Events[1] = MakeMacroEvent('A', 0, 20);
+  const ST_MACRO m = MakeMacro(u"M11", kId, {MakeMacroEvent('A', 1, 20), MakeMacroEvent('A', 0, 20)});
   ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/M11.mcf", 0), 1);
 }
 
