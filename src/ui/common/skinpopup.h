@@ -3,7 +3,8 @@
 // skin is chosen) that gives the window its size, the title
 // "MorvakMsgTopWindow", the placement over the parent, the close, OK and
 // Cancel buttons, black edit boxes with light text, and the key filter that
-// swallows Esc, Space and F1 (and Enter, which some dialogs take as OK); Space
+// swallows Esc, Space and F1 (Enter, which some dialogs take as OK, and Esc,
+// which some take as their close button); Space
 // typed into an edit box stays text there, and a list with the focus takes
 // its own keys (CTreeCtrlEx::IsListKey). A press on the free surface closes
 // an open skinned popup menu and drags.
@@ -55,6 +56,8 @@ class CSkinPopupDlg : public CPopupDlg {
 
   // Enter: whether it clicks OK (on its press; the release is swallowed).
   bool m_bEnterIsOk = true;
+  // Esc: whether it clicks the close button (on its press, not repeated).
+  bool m_bEscCloses = false;
 
   bool eventFilter(QObject* watched, QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;

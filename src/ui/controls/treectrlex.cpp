@@ -487,12 +487,11 @@ void CTreeCtrlEx::keyPressEvent(QKeyEvent* e) {
     }
   }
   if (const HTREEITEM to = KeyTarget(key, sel)) {
-    if (m_bClickActs) {
-      m_items.Model().SelectItem(to);
-      Changed();
-    } else {
+    // Where a click acts, a key selects quietly.
+    if (m_bClickActs)
+      SelectItem(to);
+    else
       SelectAsUser(to);
-    }
     EnsureVisible(to);
   }
 }

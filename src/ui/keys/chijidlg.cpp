@@ -56,6 +56,7 @@ QImage LoadChijiImage(const std::string& name) {
 
 ChijiDlg::ChijiDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont) {
   m_bEnterIsOk = false;
+  m_bEscCloses = true;
   m_boxFont = g_AppFont;
 }
 
@@ -366,10 +367,6 @@ bool ChijiDlg::eventFilter(QObject* watched, QEvent* e) {
   }
   if (e->type() == QEvent::KeyPress) {
     const auto* k = static_cast<const QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Escape) {
-      if (!k->isAutoRepeat()) OnCancel();
-      return true;
-    }
     // Enter chooses, as OK does; on a folder of the recoil-macro list it
     // opens or closes the folder, as in every list.
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

@@ -31,7 +31,7 @@ QImage LoadChijiImage(const std::string& name) {
 
 }  // namespace
 
-ChijiModeDlg::ChijiModeDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont) {}
+ChijiModeDlg::ChijiModeDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont) { m_bEscCloses = true; }
 
 ChijiModeDlg::~ChijiModeDlg() = default;
 
@@ -158,10 +158,6 @@ BOOL ChijiModeDlg::OnCommand(WPARAM, LPARAM lParam) {
 bool ChijiModeDlg::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     const auto* k = static_cast<const QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Escape) {
-      if (!k->isAutoRepeat()) OnCancel();
-      return true;
-    }
     // Enter on a selected slot reaches the list, which opens it as a click
     // does; with no slot selected it is the OK.
     const bool onSlot = watched == &m_listGun && m_listGun.GetSelectedItem();

@@ -55,6 +55,9 @@ CKeyFunPickDlg::CKeyFunPickDlg(QWidget* owner) : CSkinPopupDlg(owner), m_pFont(&
   // Enter picks what the page shows, as OK does; Esc closes. On the page
   // that captures a key combination both are keys to capture.
   m_bEnterIsOk = true;
+  // Esc closes as Cancel does. (While a key combination is captured, the
+  // capture has taken it as a key before.)
+  m_bEscCloses = true;
   setAttribute(Qt::WA_InputMethodEnabled, false);
   m_pCapture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) { OnCaptureKey(vk, up); });
   m_pCapture->SetActiveWhen([this] { return m_nPage == KFP_COMBO; });
@@ -178,13 +181,6 @@ bool CKeyFunPickDlg::eventFilter(QObject* watched, QEvent* e) {
   // the list still sends events while it is taken down.)
   if (e->type() == QEvent::KeyPress && m_tree.IsEnterOnLeaf(watched, e)) {
     OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
-    return true;
-  }
-  // Esc closes the picker as its Cancel does. (While a key combination is
-  // captured, the capture has taken it as a key before.)
-  if (e->type() == QEvent::KeyPress && DialogKeyOf(e) == DLGKEY_ESCAPE) {
-    if (!static_cast<const QKeyEvent*>(e)->isAutoRepeat())
-      OnCommand(0, reinterpret_cast<LPARAM>(m_btnCancel.GetSafeHwnd()));
     return true;
   }
   return CSkinPopupDlg::eventFilter(watched, e);

@@ -219,7 +219,7 @@ void CFxPicture::OnPreviewTimer() {
 
 void CFxPicture::OnFrameTimer() {
   if (m_bPausePreview || !m_fx) return;
-  const int steps = m_pace.StepsDue(m_clock());
+  const int steps = m_pace.StepsDue();
   if (steps == 0) return;
   for (int i = 0; i < steps; ++i) StepEffect(*m_fx);
   RenderFrame();
@@ -250,8 +250,7 @@ void CFxPicture::UpdateTimer() {
     const int interval = std::max(period, FX_MIN_PERIOD_MS);
     if (!m_timer.isActive() || interval != m_nInterval) {
       m_nInterval = interval;
-      m_nFrameInterval = FxFrameInterval(period, FX_MIN_PERIOD_MS, PreviewLeastFrameMs());
-      m_pace.Start(m_clock(), interval);
+      m_nFrameInterval = m_pace.Start(interval, FX_MIN_PERIOD_MS);
       m_timer.start(m_nFrameInterval, this);
     }
   } else {

@@ -40,7 +40,6 @@
 #include <vector>
 
 #include "base/types.h"
-#include "core/lighting/fxpace.h"
 #include "core/lighting/fxrandom.h"
 #include "core/lighting/fxtint.h"
 #include "core/lighting/mseffect.h"
@@ -84,7 +83,7 @@ class CFxPicture : public CDevPanel {
   void OnFrameTimer();
   // The clock the steps are counted by (a monotonic clock unless a test
   // gives another before it hands over a record).
-  void SetClock(PreviewClock clock) { m_clock = std::move(clock); }
+  void SetClock(PreviewClock clock) { m_pace.SetClock(std::move(clock)); }
   bool IsPreviewRunning() const { return m_timer.isActive(); }
   // The period the running preview steps at, in ms; 0 when it is stopped.
   int PreviewInterval() const { return m_timer.isActive() ? m_nInterval : 0; }
@@ -171,8 +170,7 @@ class CFxPicture : public CDevPanel {
   QBasicTimer m_timer;
   int m_nInterval = 0;       // the step period
   int m_nFrameInterval = 0;  // the timer's
-  FxPace m_pace;
-  PreviewClock m_clock = PreviewNowMs;
+  CPreviewPace m_pace;
   int64_t m_nTimerFrames = 0, m_nTimerSteps = 0;
   bool m_bUnmapped = false;  // hidden by the window system
   QPointer<QWidget> m_watched;  // the top-level window whose sight is watched

@@ -163,7 +163,7 @@ void CKBColorDlg::OnFrameTimer() {
   if (m_nMode != 2) return;
   m_fx.m_rcClient = RECT{0, 0, width(), height()};
   bool repaint = false;
-  for (int steps = m_pace.StepsDue(m_clock()); steps > 0; --steps) repaint = m_fx.StepEffect(m_fx.Effect()) || repaint;
+  for (int steps = m_pace.StepsDue(); steps > 0; --steps) repaint = m_fx.StepEffect(m_fx.Effect()) || repaint;
   if (repaint) update();
 }
 
@@ -178,8 +178,7 @@ void CKBColorDlg::UpdateTimer() {
   }
   if (m_timer.isActive() && m_nPeriod == period) return;
   m_nPeriod = period;
-  m_pace.Start(m_clock(), period);
-  m_timer.start(FxFrameInterval(period, KB_MIN_TIMER_MS, PreviewLeastFrameMs()));
+  m_timer.start(m_pace.Start(period, KB_MIN_TIMER_MS));
 }
 
 void CKBColorDlg::showEvent(QShowEvent*) {

@@ -24,7 +24,6 @@
 #include <QWidget>
 
 #include "base/types.h"
-#include "core/lighting/fxpace.h"
 #include "core/lighting/kbpicture.h"
 #include "core/lighting/kbpreview.h"
 #include "ui/common/devpanel.h"
@@ -96,7 +95,7 @@ class CKBColorDlg : public CDevPanel {
   void OnFrameTimer();
   // The clock the steps are counted by (a monotonic clock unless a test
   // gives another before it hands over a record).
-  void SetClock(PreviewClock clock) { m_clock = std::move(clock); }
+  void SetClock(PreviewClock clock) { m_pace.SetClock(std::move(clock)); }
   const KB_KEY_SLOT& Slot(int i) const { return m_fx.m_KeySlots[i]; }
   KbPreview& Engine() { return m_fx; }
 
@@ -141,8 +140,7 @@ class CKBColorDlg : public CDevPanel {
   QImage m_imgOffscreen;
   QTimer m_timer;
   int m_nPeriod = 0;  // the step period the timer runs for
-  FxPace m_pace;
-  PreviewClock m_clock = PreviewNowMs;
+  CPreviewPace m_pace;
   int m_nKeyCount = 0;
   int m_nCurKey = -1;
   int m_nSpareIndex = 0;

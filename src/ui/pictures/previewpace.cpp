@@ -3,8 +3,6 @@
 #include <QGuiApplication>
 #include <chrono>
 
-#include "core/lighting/fxpace.h"
-
 int PreviewLeastFrameMs() {
   static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   return wayland ? FX_FRAME_MIN_MS_WHOLE_COPY : FX_FRAME_MIN_MS;
@@ -13,4 +11,9 @@ int PreviewLeastFrameMs() {
 int64_t PreviewNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+int CPreviewPace::Start(int period, int minPeriod) {
+  m_pace.Start(m_clock(), period);
+  return FxFrameInterval(period, minPeriod, PreviewLeastFrameMs());
 }

@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
+
+#include "core/lighting/fxpace.h"
 
 // The least time between two frames of a preview. Under Wayland each frame
 // of a window costs the program a copy of the whole window into another
@@ -18,3 +21,19 @@ int PreviewLeastFrameMs();
 using PreviewClock = std::function<int64_t()>;
 // A monotonic clock.
 int64_t PreviewNowMs();
+
+// The steps of a preview counted by its clock (FxPace), and the time between
+// its frames on this window system.
+class CPreviewPace {
+ public:
+  // Counts steps of `period` ms from now on, none due yet; returns the time
+  // between two frames of an effect stepping at least every `minPeriod` ms.
+  int Start(int period, int minPeriod);
+  // The steps due since the last call (or Start).
+  int StepsDue() { return m_pace.StepsDue(m_clock()); }
+  void SetClock(PreviewClock clock) { m_clock = std::move(clock); }
+
+ private:
+  FxPace m_pace;
+  PreviewClock m_clock = PreviewNowMs;
+};
