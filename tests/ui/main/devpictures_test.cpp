@@ -71,9 +71,11 @@ TEST_F(DevicePictures, PreviewsAnimateOnlyOnTheirShownPageAndNotWhilePausedOrMin
   pad->SetEffect(&light.h);
   EXPECT_FALSE(pad->IsPreviewRunning()) << "the pad page is not shown";
 
+  // A picture runs once the window system tells its window is in sight,
+  // which on Wayland comes as an event after the page shows it.
   Pick(DEV_PAD);
   EXPECT_FALSE(mouse->IsPreviewRunning());
-  EXPECT_TRUE(pad->IsPreviewRunning());
+  EXPECT_TRUE(PumpUntil([&] { return pad->IsPreviewRunning(); }, 0, "the pad page shown runs the pad's preview"));
   EXPECT_EQ(70, pad->PreviewInterval());
   // Some cell is lit in a colour of the light.
   const PadFrame& cells = pad->Cells();
@@ -99,8 +101,8 @@ TEST_F(DevicePictures, PreviewsAnimateOnlyOnTheirShownPageAndNotWhilePausedOrMin
   EXPECT_TRUE(PumpUntil([&] { return pad->IsPreviewRunning(); }, 0, "the window shown again runs the preview"));
 
   Pick(DEV_MOUSE);
-  EXPECT_TRUE(mouse->IsPreviewRunning());
   EXPECT_FALSE(pad->IsPreviewRunning());
+  EXPECT_TRUE(PumpUntil([&] { return mouse->IsPreviewRunning(); }, 0, "the mouse page shown runs the mouse's preview"));
 }
 
 }  // namespace
