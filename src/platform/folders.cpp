@@ -518,9 +518,7 @@ bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct s
     // Only the program's own unfinished file goes; one that took its name
     // meanwhile stays.
     const int err = errno;
-    if (struct stat there{}; made.st_ino != 0 && lstat(to.c_str(), &there) == 0 && there.st_ino == made.st_ino &&
-                             there.st_dev == made.st_dev)
-      unlink(to.c_str());
+    if (made.st_ino != 0) RemoveIfOwn(to, made);
     errno = err;
     return false;
   }
@@ -529,10 +527,14 @@ bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct s
   return true;
 }
 
+bool RemoveIfOwn(const std::string& path, const struct stat& own) {
+  struct stat there{};
+  return lstat(path.c_str(), &there) == 0 && there.st_ino == own.st_ino && there.st_dev == own.st_dev &&
+         unlink(path.c_str()) == 0;
+}
+
 bool PutBackNoReplace(const std::string& from, const std::string& to, const struct stat* own) {
-  if (struct stat there{}; own && lstat(to.c_str(), &there) == 0 && there.st_ino == own->st_ino &&
-                           there.st_dev == own->st_dev)
-    unlink(to.c_str());
+  if (own) RemoveIfOwn(to, *own);
   return PlaceFileNoReplace(from, to, nullptr);
 }
 

@@ -344,8 +344,11 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       // What was in place is now under the temporary name.
       if (!JudgeDisplaced(path, target, tmp, bool(tell), size, kept)) {
         // It cannot be kept: it goes back in place, and nothing is written.
+        // What the swap back takes out goes only when it is the new file; one
+        // that took its place meanwhile stays, for the next start to judge.
         const int err = errno;
-        if (folders::ExchangeNames(tmp, target)) unlink(tmp.c_str());
+        if (folders::ExchangeNames(tmp, target) && !folders::RemoveIfOwn(tmp, file.written))
+          g_pfnLog("Save %s: what took the new file's place stays as %s", path.c_str(), tmp.c_str());
         return notKept(err);
       }
       break;
