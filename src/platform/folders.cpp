@@ -558,18 +558,9 @@ bool SyncFolder(const std::string& dir) {
 
 void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& removed,
                        const SaveLeftoverSink& onSaveLeftovers) {
-  int fd = dup(dirfd);
-  if (fd < 0) return;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return;
-  }
   std::vector<std::string> folders;
   std::vector<SaveLeftover> leftovers;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
+  for (const std::string& name : FolderEntries(dirfd)) {
     struct stat st{};
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     SaveLeftover leftover;
@@ -581,7 +572,6 @@ void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& remov
       leftovers.push_back(std::move(leftover));
     }
   }
-  closedir(d);
   if (!leftovers.empty() && onSaveLeftovers) onSaveLeftovers(dirfd, path, leftovers);
   if (depth >= 32) return;
   for (const std::string& name : folders) {
@@ -593,6 +583,21 @@ void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& remov
 }
 
 }  // namespace
+
+std::vector<std::string> FolderEntries(int dirfd) {
+  std::vector<std::string> names;
+  const int fd = dup(dirfd);
+  if (fd < 0) return names;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return names;
+  }
+  while (dirent* e = readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  closedir(d);
+  return names;
+}
 
 std::string TempFileTemplate(const std::string& path) {
   size_t slash = path.rfind('/');

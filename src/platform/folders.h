@@ -195,6 +195,9 @@ bool IsTempFileName(const std::string& name);
 using SaveLeftoverSink =
     std::function<void(int dirfd, const std::string& folder, const std::vector<SaveLeftover>& found)>;
 int RemoveStaleTempFiles(const std::string& folder, const SaveLeftoverSink& onSaveLeftovers = nullptr);
+// The names in the open folder `dirfd` (without "." and ".."), in the order
+// the folder lists them; the folder stays open.
+std::vector<std::string> FolderEntries(int dirfd);
 
 // The one reader of stored files. Only a regular file is read (a folder,
 // FIFO, socket or device is refused, also one that cannot be opened, and the
