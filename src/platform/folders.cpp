@@ -518,9 +518,7 @@ bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct s
     // Only the program's own unfinished file goes; one that took its name
     // meanwhile stays.
     const int err = errno;
-    if (struct stat there{}; made.st_ino != 0 && lstat(to.c_str(), &there) == 0 && there.st_ino == made.st_ino &&
-                             there.st_dev == made.st_dev)
-      unlink(to.c_str());
+    if (made.st_ino != 0) RemoveIfOwn(to, made);
     errno = err;
     return false;
   }
@@ -529,10 +527,14 @@ bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct s
   return true;
 }
 
+bool RemoveIfOwn(const std::string& path, const struct stat& own) {
+  struct stat there{};
+  return lstat(path.c_str(), &there) == 0 && there.st_ino == own.st_ino && there.st_dev == own.st_dev &&
+         unlink(path.c_str()) == 0;
+}
+
 bool PutBackNoReplace(const std::string& from, const std::string& to, const struct stat* own) {
-  if (struct stat there{}; own && lstat(to.c_str(), &there) == 0 && there.st_ino == own->st_ino &&
-                           there.st_dev == own->st_dev)
-    unlink(to.c_str());
+  if (own) RemoveIfOwn(to, *own);
   return PlaceFileNoReplace(from, to, nullptr);
 }
 
@@ -556,18 +558,9 @@ bool SyncFolder(const std::string& dir) {
 
 void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& removed,
                        const SaveLeftoverSink& onSaveLeftovers) {
-  int fd = dup(dirfd);
-  if (fd < 0) return;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return;
-  }
   std::vector<std::string> folders;
   std::vector<SaveLeftover> leftovers;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
+  for (const std::string& name : FolderEntries(dirfd)) {
     struct stat st{};
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     SaveLeftover leftover;
@@ -579,7 +572,6 @@ void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& remov
       leftovers.push_back(std::move(leftover));
     }
   }
-  closedir(d);
   if (!leftovers.empty() && onSaveLeftovers) onSaveLeftovers(dirfd, path, leftovers);
   if (depth >= 32) return;
   for (const std::string& name : folders) {
@@ -591,6 +583,21 @@ void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& remov
 }
 
 }  // namespace
+
+std::vector<std::string> FolderEntries(int dirfd) {
+  std::vector<std::string> names;
+  const int fd = dup(dirfd);
+  if (fd < 0) return names;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return names;
+  }
+  while (dirent* e = readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  closedir(d);
+  return names;
+}
 
 std::string TempFileTemplate(const std::string& path) {
   size_t slash = path.rfind('/');

@@ -149,6 +149,9 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // is then what stands at `to` (a rename leaves the file as it was). False
 // with the errno of the step that failed; an unfinished copy is removed.
 bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct stat* copied);
+// Removes `path` only while it is the program's own file `own` (the same
+// device and inode); anything that took its name stays. True when removed.
+bool RemoveIfOwn(const std::string& path, const struct stat& own);
 // Puts the file `from` back at `to` as PlaceFileNoReplace does, first
 // removing from `to` the program's own file `own` (when given and still
 // there). Whatever else stands at `to` stays (EEXIST), and so does `from`,
@@ -192,6 +195,9 @@ bool IsTempFileName(const std::string& name);
 using SaveLeftoverSink =
     std::function<void(int dirfd, const std::string& folder, const std::vector<SaveLeftover>& found)>;
 int RemoveStaleTempFiles(const std::string& folder, const SaveLeftoverSink& onSaveLeftovers = nullptr);
+// The names in the open folder `dirfd` (without "." and ".."), in the order
+// the folder lists them; the folder stays open.
+std::vector<std::string> FolderEntries(int dirfd);
 
 // The one reader of stored files. Only a regular file is read (a folder,
 // FIFO, socket or device is refused, also one that cannot be opened, and the

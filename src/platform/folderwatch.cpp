@@ -65,19 +65,14 @@ void FolderWatch::WatchTree(const std::string& folder, int depth) {
   m_folders[wd] = folder;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return;
-  }
   std::vector<std::string> subs;
-  while (dirent* e = readdir(d)) {
-    if (!Followed(e->d_name)) continue;
+  for (const std::string& name : folders::FolderEntries(fd)) {
+    if (!Followed(name.c_str())) continue;
     struct stat st {};
-    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-      subs.emplace_back(folder + "/" + e->d_name);
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      subs.emplace_back(folder + "/" + name);
   }
-  closedir(d);
+  close(fd);
   for (const std::string& sub : subs) WatchTree(sub, depth + 1);
 }
 

@@ -171,6 +171,7 @@ void CInstanceLock::KeepEndNoteRoom() {
   while (got < 0 && errno == EINTR);
   m_lastNote.assign(buf, got > 0 ? size_t(got) : 0);
   const std::string blank(kEndNoteRoom, '\n');
+  if (m_lastNote == blank) return;  // kept and blank already: no write at start
   if (pwrite(m_fd, blank.data(), blank.size(), 0) == ssize_t(blank.size()) && ftruncate(m_fd, kEndNoteRoom) == 0)
     fdatasync(m_fd);
 }

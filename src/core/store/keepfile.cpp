@@ -344,8 +344,11 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       // What was in place is now under the temporary name.
       if (!JudgeDisplaced(path, target, tmp, bool(tell), size, kept)) {
         // It cannot be kept: it goes back in place, and nothing is written.
+        // What the swap back takes out goes only when it is the new file; one
+        // that took its place meanwhile stays, for the next start to judge.
         const int err = errno;
-        if (folders::ExchangeNames(tmp, target)) unlink(tmp.c_str());
+        if (folders::ExchangeNames(tmp, target) && !folders::RemoveIfOwn(tmp, file.written))
+          g_pfnLog("Save %s: what took the new file's place stays as %s", path.c_str(), tmp.c_str());
         return notKept(err);
       }
       break;
@@ -511,24 +514,18 @@ void TellKeptAtLastEnd() {
     }
     told.push_back(line);
   }
-  if (!unsaved.empty()) {
-    const std::string message = MessageText(
-        u"tc_unsaved_at_end",
-        "When the program last ended, with nobody there to be told, it could not save these files, and the "
-        "changes it held for them were lost; each file stays as it was before: %1.",
-        {unsaved});
-    g_pfnLog("Not saved at the last end, told: %s", message.c_str());
+  auto tell = [](const char* what, const std::string& items, const char16_t* key, const char* english) {
+    if (items.empty()) return;
+    const std::string message = MessageText(key, english, {items});
+    g_pfnLog("%s at the last end, told: %s", what, message.c_str());
     SysMessageBox(nullptr, message, "Warning", MB_OK | MB_ICONWARNING);
-  }
-  if (!list.empty()) {
-    const std::string message = MessageText(
-        u"tc_kept_at_end",
-        "When the program last ended, with nobody there to be told, it saved its files in place of files it had not "
-        "read or last written, and kept each of those as it was: %1.",
-        {list});
-    g_pfnLog("Kept at the last end, told: %s", message.c_str());
-    SysMessageBox(nullptr, message, "Warning", MB_OK | MB_ICONWARNING);
-  }
+  };
+  tell("Not saved", unsaved, u"tc_unsaved_at_end",
+       "When the program last ended, with nobody there to be told, it could not save these files, and the "
+       "changes it held for them were lost; each file stays as it was before: %1.");
+  tell("Kept", list, u"tc_kept_at_end",
+       "When the program last ended, with nobody there to be told, it saved its files in place of files it had not "
+       "read or last written, and kept each of those as it was: %1.");
   // Told once: the note goes, unless something else stands at its name.
   if (struct stat st{}; lstat(note.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(note.c_str());
 }

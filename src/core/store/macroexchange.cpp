@@ -53,17 +53,7 @@ std::string Resolve(const std::string& path) {
 
 // The entries of an open folder, sorted; the folder stays open.
 std::vector<std::string> Entries(int dirfd) {
-  std::vector<std::string> names;
-  const int fd = dup(dirfd);
-  if (fd < 0) return names;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return names;
-  }
-  while (dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  closedir(d);
+  std::vector<std::string> names = folders::FolderEntries(dirfd);
   std::sort(names.begin(), names.end());
   return names;
 }
