@@ -18,6 +18,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"  // LastPathName
 #include "core/store/macrofile.h"
+#include "core/store/macrowatch.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/filereason.h"
@@ -404,6 +405,9 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   std::string sub;
   if (!PrepareMacroFolders(title, bases, ui, &sub)) return 0;
   const std::string folder = sub.empty() ? std::string() : "/" + sub;
+  // A take-in of the folders while a question is open meets each file this
+  // import wrote as its macro's, in its store.
+  CMacroFolderHold hold;
   CBkmKeyMapper keys(p);
   std::vector<std::string> taken;       // the files this import writes
   std::vector<std::u16string> unsaved;  // the names of records it could not write
@@ -442,7 +446,8 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     r.rec.dwId = id;
     // A record written under a numbered name is named after its file.
     if (!target.empty()) NameAfterFile(&r.rec, FromUtf8(FileTitle(target)));
-    if (target.empty() || !save_macro_to_file_mcb(&r.rec, target, IsMacroLocked(&r.rec))) {
+    const int kind = r.bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+    if (target.empty() || SaveMacroAtHome(kind, &r.rec, target, IsMacroLocked(&r.rec)).status != MacroWrite::Written) {
       g_pfnLog("ImportProfileBkm: cannot write %s", target.c_str());
       unsaved.push_back(r.fileName);
       keys.Reset(oldId, r.bullet);

@@ -118,15 +118,15 @@ std::u16string MacroLimitRefusal(const std::u16string& limit, const std::u16stri
 
 std::u16string MissingMacrosMessage(const std::u16string& keys) {
   return FromUtf8(MessageText(u"tc_apply_missing_macros",
-                              "These keys play a macro that is missing, as its file did not load, and were sent "
-                              "without function: %1",
+                              "These keys play a macro that is missing, as its file was removed or did not load, "
+                              "and were sent without function: %1",
                               {ToUtf8(keys)}));
 }
 
 std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys) {
   return FromUtf8(MessageText(u"tc_bkm_missing",
-                              "The macros of these keys did not load when the program started and are not in the "
-                              "file; imported elsewhere the keys get their default functions: %1",
+                              "The macros of these keys are missing, as their files were removed or did not load, "
+                              "and are not in the file; imported elsewhere the keys get their default functions: %1",
                               {ToUtf8(LeftOutKeysList(keys))}));
 }
 

@@ -109,12 +109,13 @@ std::u16string MacroLimitRefusal(const std::u16string& limit, const std::u16stri
 
 // The message of an apply that sent `keys` (a list, LeftOutKeysList) without
 // function because the macro or recoil macro each plays is missing: its file
-// did not load.
+// was removed while the program ran, or did not load when it started.
 std::u16string MissingMacrosMessage(const std::u16string& keys);
 
 // The message of an export that wrote its file without the macros of `keys`
-// since their records did not load when the program started (the keys show
-// them as missing), in the language of the loaded text file.
+// since their stores do not hold them (their files were removed while the
+// program ran or did not load when it started: the keys show them as
+// missing), in the language of the loaded text file.
 std::u16string MissingMacrosMessage(const std::vector<LEFT_OUT_KEY>& keys);
 
 // The title of a path: its last component without the extension.

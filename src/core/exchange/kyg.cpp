@@ -16,6 +16,7 @@
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macroids.h"
+#include "core/store/macrowatch.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/filereason.h"
@@ -230,6 +231,9 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   if (!ui.AskYesNo(KeyCfgImportQuestion(*cur))) return 0;
 
   const std::string folder = GetOrgMacroFolder();
+  // A take-in of the folders meets each file this import wrote as its
+  // macro's, in its store.
+  CMacroFolderHold hold;
   std::vector<DWORD> seen;
   std::vector<std::string> taken;
   std::vector<std::u16string> unsaved;
@@ -270,7 +274,8 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
         UniqueMacroPath(folder, r.fileName, r.kind == EXPORT_KIND_BULLET ? ".mcb" : ".mcf", taken);
     // A record written under a numbered name is named after its file.
     if (!target.empty()) NameAfterFile(&rec, FromUtf8(FileTitle(target)));
-    if (target.empty() || !save_macro_to_file_mcb(&rec, target, IsMacroLocked(&rec))) {
+    const int kind = r.kind == EXPORT_KIND_BULLET ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+    if (target.empty() || SaveMacroAtHome(kind, &rec, target, IsMacroLocked(&rec)).status != MacroWrite::Written) {
       g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
       unsaved.push_back(r.fileName);
       continue;

@@ -793,7 +793,47 @@ int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int loc
     Log(StrFormat("save_macro_to_file_mcb: WriteFile err=0x%x", unsigned(err)));
   else
     Log(StrFormat("save_macro_to_file_mcb: CreateFile err=0x%x, %s", unsigned(err), path.c_str()));
+  errno = err;
   return 0;
+}
+
+namespace {
+void (*g_beforeWrite)(void* user) = nullptr;
+void* g_beforeWriteUser = nullptr;
+}  // namespace
+
+void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user) {
+  g_beforeWrite = hook;
+  g_beforeWriteUser = user;
+}
+
+MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::string& path, int lock) {
+  MACRO_WRITE_RESULT result;
+  result.path = path;
+  if (!rec) {
+    result.status = MacroWrite::Failed;
+    result.err = EINVAL;
+    return result;
+  }
+  const ST_MACRO copy = *rec;
+  if (g_beforeWrite) g_beforeWrite(g_beforeWriteUser);
+  // Where the macro lived and nothing is now, the user moved or removed its
+  // file: a write there would bring back what the user took away.
+  struct stat st{};
+  if (MacroHomeOf(kind, copy.dwId) == path && lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    Log(StrFormat("Macro 0x%x not written: its file is no longer at %s", copy.dwId, path.c_str()));
+    result.status = MacroWrite::Gone;
+    return result;
+  }
+  errno = 0;
+  if (!save_macro_to_file_mcb(&copy, path, lock)) {
+    result.status = MacroWrite::Failed;
+    result.err = errno ? errno : EIO;
+    return result;
+  }
+  SetMacroHome(kind, copy.dwId, path);
+  result.status = MacroWrite::Written;
+  return result;
 }
 
 int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failIfExists) {
@@ -1324,24 +1364,25 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
     if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) result.status = MacroWrite::NoPath;
     return result;
   }
-  ST_MACRO* m = kind.find(LeafRecordId(record));
+  const DWORD id = LeafRecordId(record);
+  ST_MACRO* m = kind.find(id);
   if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) return result;
   Trace(StrFormat("Flush %s, ID=0x%x", U8Str(m->szName).c_str(), m->dwId));
-  ST_MACRO copy;
-  std::memcpy(&copy, m, sizeof copy);
-  copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
-  unsigned char image[MACRO_RECORD_SIZE];
-  EncodeMacroFile(&copy, image);
-  errno = 0;
-  if (WriteMacroImage(result.path, image)) {
-    m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds the change
-    SetMacroHome(kind.nKind, m->dwId, result.path);
-    result.status = MacroWrite::Written;
-  } else {
-    result.status = MacroWrite::Failed;
-    result.err = errno ? errno : EIO;
-    Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(result.err), result.path.c_str()));
+  result = SaveMacroAtHome(kind.nKind, m, result.path, 0);
+  if (result.status == MacroWrite::Gone) {
+    // The file left its home after the take-in above: where the system told
+    // meanwhile that it went, the record follows it; a file removed, or
+    // moved where the program does not know, leaves the change unwritten.
+    TakeInPendingMacroChanges();
+    m = kind.find(id);
+    const std::string now = MacroHomeOf(kind.nKind, id);
+    if (m && (m->dwFlags & MACRO_FLAGS_CHANGED) && !now.empty() && now != result.path)
+      result = SaveMacroAtHome(kind.nKind, m, now, 0);
   }
+  m = kind.find(id);
+  if (result.status == MacroWrite::Written && m) m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds it
+  if (result.status == MacroWrite::Failed)
+    Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(result.err), result.path.c_str()));
   return result;
 }
 

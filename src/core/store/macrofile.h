@@ -369,26 +369,53 @@ int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path);
 int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,
                    std::string& path);
 
-// What writing one tree item's record to its file did.
+// What writing a macro's record to its file did.
 enum class MacroWrite {
   Written,    // the file holds the record; its change bits are cleared
   Unchanged,  // nothing to write: a folder, a record without change bits, or none in the store
   NoPath,     // the item's path cannot be built; the change bits stay
   Failed,     // the file could not be written (err says why); the change bits and the old file stay
+  Gone,       // the macro's file left its home (the user moved or removed it) and no file took its
+              // place that the program knows: nothing written, the change bits stay
 };
 struct MACRO_WRITE_RESULT {
   MacroWrite status = MacroWrite::Unchanged;
   int err = 0;       // with Failed: the system error of the write
   std::string path;  // the item's file, once it could be built
   // True when the record is still marked changed after the write.
-  bool Unwritten() const { return status == MacroWrite::NoPath || status == MacroWrite::Failed; }
+  bool Unwritten() const {
+    return status == MacroWrite::NoPath || status == MacroWrite::Failed || status == MacroWrite::Gone;
+  }
 };
+
+// The one write of a macro file by every door that makes, imports, changes
+// or moves a macro (the profile and key-settings imports, the editors, the
+// recorder): writes `rec`, which the store of `kind` holds or is about to
+// take under its identifier, to `path` as save_macro_to_file_mcb does (locked
+// when `lock` is non-zero) and, in the same step, makes that file the
+// macro's home (macrohomes.h), so that no take-in of the folders (macrowatch.h,
+// user-interface thread, as this) meets the file before it is the macro's
+// and takes it for a copy; a caller whose record joins its store only after
+// the write holds the watch (CMacroFolderHold) until it has joined. A write
+// never makes a file again at a place the user
+// emptied: when `path` is the macro's home and nothing is there any more
+// (moved or removed since the folders were last taken in), nothing is
+// written (Gone). Written or Failed (err) otherwise; a failed write keeps the
+// old file and the home. The caller keeps the record's change bits.
+MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::string& path, int lock);
+// Called by SaveMacroAtHome right before it looks at the macro's home and
+// writes (null: none): a test makes the user's move or delete land between a
+// save's take-in of the folders and its write.
+void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user);
 
 // Writes the record of a leaf of the macro tree (nKind MACRO_KIND_MACRO: Mac,
 // .mcf, macro store) or of the recoil-macro tree (MACRO_KIND_BULLET: BMac,
 // .mcb, recoil-macro store) to its file when it is marked changed, clearing
-// its change bits only once the file holds it. The caller holds the profile
-// lock.
+// its change bits only once the file holds it. The record goes to its home
+// (SaveMacroAtHome), as the changes the system told leave it: a home emptied
+// since is looked for once more after what the system told meanwhile, and
+// written where the file is now, or Gone when it is nowhere the program
+// knows. The caller holds the profile lock.
 MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item);
 
 // Walk callbacks; `user` is the IMacroTree (or the found flag for

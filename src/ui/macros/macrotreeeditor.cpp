@@ -110,7 +110,10 @@ std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const 
     const std::string reason =
         noPath ? MessageText(u"tc_reason_no_path",
                              "its path would be too long or too deep, or a name in it cannot be a file name")
-               : FileErrorReason(r.result.err ? r.result.err : EIO);
+        : r.result.status == MacroWrite::Gone
+            ? MessageText(u"tc_reason_file_gone",
+                          "the file was moved or removed while it was being saved, and is not written again there")
+            : FileErrorReason(r.result.err ? r.result.err : EIO);
     text += (text.empty() ? u"" : u"\n") +
             FileFailureMessage(lineKey, lineEnglish, noPath ? ToUtf8(r.name) : r.result.path, reason);
   }

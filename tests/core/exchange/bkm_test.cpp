@@ -1036,8 +1036,8 @@ TEST_F(BkmTest, AnExportPastTwentyMacrosNamesTheKeysItLeftOut) {
   EXPECT_EQ(BuildBkmImage(*p, std::make_unique<ST_BKM>().get()), 20);
   Export("Twenty.bkm");
   const std::u16string missing =
-      u"The macros of these keys did not load when the program started and are not in the file; imported "
-      u"elsewhere the keys get their default functions: Mode 2, key set 1, key 1";
+      u"The macros of these keys are missing, as their files were removed or did not load, and are not in the "
+      u"file; imported elsewhere the keys get their default functions: Mode 2, key set 1, key 1";
   EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{missing});
   m_ui.messages.clear();
 

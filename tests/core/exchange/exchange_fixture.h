@@ -205,18 +205,18 @@ class ExchangeTest : public StoreTest {
   }
 
   // The start of the message of an export that names the keys whose macros
-  // did not load, in each bundled language.
+  // are missing, in each bundled language.
   struct LanguageText {
     const char* language;
     const char16_t* text;
   };
   static constexpr LanguageText kMissingMacrosTexts[] = {
       {"English",
-       u"The macros of these keys did not load when the program started and are not in the file; imported "
-       u"elsewhere the keys get their default functions: "},
+       u"The macros of these keys are missing, as their files were removed or did not load, and are not in the "
+       u"file; imported elsewhere the keys get their default functions: "},
       {"German",
-       u"Die Makros dieser Tasten wurden beim Programmstart nicht geladen und fehlen in der Datei; anderswo "
-       u"importiert erhalten die Tasten ihre Standardfunktionen: "},
+       u"Die Makros dieser Tasten fehlen, weil ihre Dateien entfernt oder nicht geladen wurden, und sind nicht in "
+       u"der Datei; anderswo importiert erhalten die Tasten ihre Standardfunktionen: "},
   };
 
   TempDir m_prog;  // the program folder

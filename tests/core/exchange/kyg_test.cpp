@@ -445,8 +445,8 @@ TEST_F(KygTest, AnExportPastFifteenMacroKeysNamesTheKeysItLeftOut) {
   SetMsKey(p, 1, 0, 2, FUN_TYPE_MACRO, 0x0A0B0C);  // no store holds it
   Export("fifteen.kyg");
   const std::u16string missing =
-      u"The macros of these keys did not load when the program started and are not in the file; imported "
-      u"elsewhere the keys get their default functions: Mode 2, key set 1, key 3";
+      u"The macros of these keys are missing, as their files were removed or did not load, and are not in the "
+      u"file; imported elsewhere the keys get their default functions: Mode 2, key set 1, key 3";
   EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{missing});
   m_ui.messages.clear();
   // In German the key is named the same way: mode, key set, key.
