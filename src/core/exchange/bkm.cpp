@@ -199,16 +199,38 @@ void CBkmKeyMapper::ForKeysOf(DWORD id, bool bullet, Fn fn) {
       m_kbDone[s] = true;
     }
   }
+  for (int g = 0; g < KB_GESTURE_KEYS; ++g) {
+    KeyInfo& key = m_p.Kb.GestKeys[g];
+    if (!m_gestDone[g] && FuncType(key) == FUN_TYPE_MACRO && key.dwMacroId == id) {
+      fn(key, LEFT_OUT_KB_GESTURE, g);
+      m_gestDone[g] = true;
+    }
+  }
 }
+
+namespace {
+
+// The function a key of the imported profile gets in place of a record it
+// cannot name: its default (mode -1: a keyboard key, LEFT_OUT_KB_GESTURE: a
+// gesture, which keeps its place).
+void SetDefaultFunction(KeyInfo& k, int mode, int key) {
+  if (mode == LEFT_OUT_KB_GESTURE) {
+    const int32_t place = k.dwMatrixInx;
+    k = key < GEST_KEY_COUNT ? g_defGestKEY[key] : KeyInfo{};
+    k.dwMatrixInx = place;
+  } else {
+    k = mode >= 0 ? g_defMsKEY[mode][key] : g_defKEY[key];
+  }
+}
+
+}  // namespace
 
 void CBkmKeyMapper::Remap(DWORD oldId, DWORD newId, bool bullet) {
   ForKeysOf(oldId, bullet, [&](KeyInfo& k, int, int) { k.dwMacroId = newId; });
 }
 
 void CBkmKeyMapper::Reset(DWORD oldId, bool bullet) {
-  ForKeysOf(oldId, bullet, [&](KeyInfo& k, int mode, int key) {
-    k = mode >= 0 ? g_defMsKEY[mode][key] : g_defKEY[key];
-  });
+  ForKeysOf(oldId, bullet, [&](KeyInfo& k, int mode, int key) { SetDefaultFunction(k, mode, key); });
 }
 
 void CBkmKeyMapper::ResetDangling() {
@@ -226,6 +248,13 @@ void CBkmKeyMapper::ResetDangling() {
     if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
       g_pfnLog("ImportProfileBkm: keyboard key %d names no macro (0x%x), default set", s, key.dwMacroId);
       key = g_defKEY[s];
+    }
+  }
+  for (int g = 0; g < KB_GESTURE_KEYS; ++g) {
+    KeyInfo& key = m_p.Kb.GestKeys[g];
+    if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
+      g_pfnLog("ImportProfileBkm: gesture %d names no macro (0x%x), default set", g + 1, key.dwMacroId);
+      SetDefaultFunction(key, LEFT_OUT_KB_GESTURE, g);
     }
   }
 }
@@ -310,6 +339,9 @@ int BuildBkmImage(const PROFILE& profile, ST_BKM* out, std::vector<LEFT_OUT_KEY>
       }
   for (int k = 0; k < KB_KEY_SLOTS; ++k)
     if (FuncType(profile.Kb.Keys[k]) == FUN_TYPE_MACRO) f.Add(FUN_TYPE_MACRO, profile.Kb.Keys[k].dwMacroId, {-1, 0, k});
+  for (int g = 0; g < KB_GESTURE_KEYS; ++g)
+    if (FuncType(profile.Kb.GestKeys[g]) == FUN_TYPE_MACRO)
+      f.Add(FUN_TYPE_MACRO, profile.Kb.GestKeys[g].dwMacroId, {LEFT_OUT_KB_GESTURE, 0, g});
   return f.used;
 }
 

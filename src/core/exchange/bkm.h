@@ -29,8 +29,8 @@ static_assert(offsetof(ST_BKM, Slot[19]) == 56256 + 1480 * 19);
 
 // The image of a profile: the record as it is, then one slot per distinct
 // record that its keys name, in key order (mouse modes 0-2, key sets 0-4,
-// keys 0-20 with macros and recoil macros, then keyboard layer 0 with macros
-// only), at most 20; records missing from their store get no slot. Change
+// keys 0-20 with macros and recoil macros, then keyboard layer 0 and the
+// keyboard's gestures with macros only), at most 20; records missing from their store get no slot. Change
 // bits are cleared and BufferID holds the kind. The keys whose stored record
 // found every slot taken go to `leftOut` (when given), in key order, and the
 // keys whose record their store does not hold (it did not load: the key shows
@@ -99,8 +99,10 @@ struct BKM_RECORD {
 std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img);
 
 // The keys of an imported profile that name records: mouse keys with
-// macros and recoil macros, keyboard keys of layer 0 with macros. Each key is
-// handled for the first record that names it only.
+// macros and recoil macros, keyboard keys of layer 0 and gestures with
+// macros. Each key is handled for the first record that names it only; a key
+// reset gets its default function (a gesture the configuration's, at its
+// own place).
 class CBkmKeyMapper {
  public:
   explicit CBkmKeyMapper(PROFILE& profile) : m_p(profile) {}
@@ -117,6 +119,7 @@ class CBkmKeyMapper {
   PROFILE& m_p;
   bool m_msDone[MS_MODE_COUNT * MS_KEYSET_COUNT * MS_KEY_COUNT] = {};
   bool m_kbDone[KB_KEY_SLOTS] = {};
+  bool m_gestDone[KB_GESTURE_KEYS] = {};
 };
 
 // A file the user chooses, as a new current profile; pro.dct and curid.dct are

@@ -76,7 +76,9 @@ std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys) {
   std::string list;
   for (const LEFT_OUT_KEY& k : keys) {
     std::string name;
-    if (k.mode < 0) {
+    if (k.mode == LEFT_OUT_KB_GESTURE) {
+      name = MessageText(u"tc_gest_name", "gesture %1", {std::to_string(k.key + 1)});
+    } else if (k.mode < 0) {
       std::u16string caption = k.key >= 0 && k.key < KB_KEY_SLOTS ? GetKeyFunctionText(g_defKEY[k.key]) : u"";
       if (caption.empty()) caption = FromUtf8(std::to_string(k.key + 1));
       name = MessageText(u"tc_export_kb_key", "keyboard key %1", {ToUtf8(caption)});

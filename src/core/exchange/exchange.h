@@ -67,7 +67,9 @@ std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names);
 
 // A key whose macro or recoil macro an export left out because its file
 // holds no more: mouse key `key` (0-20) of key set `set` (0-4) of mode `mode`
-// (0-2), or keyboard key `key` (a slot of layer 0) when `mode` is -1.
+// (0-2), keyboard key `key` (a slot of layer 0) when `mode` is -1, or the
+// keyboard's gesture `key` (0-6) when `mode` is LEFT_OUT_KB_GESTURE.
+constexpr int LEFT_OUT_KB_GESTURE = -2;
 struct LEFT_OUT_KEY {
   int mode;
   int set;
@@ -83,7 +85,8 @@ std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, int lim
 // The keys of `keys` named for a message, "; " between them, as every
 // message of exports and applies names a key: a mouse key by its mode as the
 // mode buttons name it, its key set (1-5) and its number (1-21), as the key
-// panel numbers it; a keyboard key by the caption of its default function.
+// panel numbers it; a keyboard key by the caption of its default function; a
+// gesture by its number ("gesture 2").
 std::u16string LeftOutKeysList(const std::vector<LEFT_OUT_KEY>& keys);
 // Keyboard keys (slots 0-131) and gestures (KB_MATRIX_KEYS + gesture) named
 // for a message, "; " between them: the keys as LeftOutKeysList names them,

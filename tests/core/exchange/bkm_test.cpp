@@ -234,6 +234,45 @@ TEST_F(BkmTest, RoundTripToAnotherInstallation) {
   EXPECT_EQ(U32At(m_dir.read("curid.dct"), 0), id);
 }
 
+// The keyboard's gestures play macros as its keys do: an export carries the
+// macro of each gesture, an import on another installation gives the gesture
+// the macro's new identifier, and a gesture whose macro did not load is
+// named in the export's message and gets its default function at the import,
+// keeping its place.
+TEST_F(BkmTest, AGesturePlayingAMacroKeepsItOnAnotherInstallation) {
+  MakeGameProfile();
+  const ST_MACRO delta = WithUnclockedId(Stored(u"Delta"), 4);
+  m_game->Kb.GestKeys[1].dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+  m_game->Kb.GestKeys[1].dwMacroId = delta.dwId;
+  m_game->Kb.GestKeys[1].dwMatrixInx = 40;
+  m_game->Kb.GestKeys[4].dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+  m_game->Kb.GestKeys[4].dwMacroId = 0x0A0B0C;  // no store holds it
+  m_game->Kb.GestKeys[4].dwMatrixInx = 41;
+  g_defGestKEY[4] = KeyInfo{};
+  g_defGestKEY[4].dwFuncCode = MakeFuncCode(FUN_TYPE_KEY, FUN_KEY_VALUE);
+  g_defGestKEY[4].byVk = 'G';
+  g_defGestKEY[4].dwMatrixInx = 90;
+  Export();
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{
+                u"The macros of these keys are missing, as their files were removed or did not load, and are not in "
+                u"the file; imported elsewhere the keys get their default functions: gesture 5"});
+  FreshInstallation();
+  NewCurrent(u"Other");
+  m_ui.messages.clear();
+
+  ASSERT_NE(Import("Game.bkm"), 0u);
+  const PROFILE* p = g_ProList.GetCur();
+  const ST_MACRO* imported = FindMacro(p->Kb.GestKeys[1].dwMacroId);
+  ASSERT_NE(imported, nullptr);
+  EXPECT_EQ(MacroName(imported), u"Delta");
+  EXPECT_EQ(p->Kb.GestKeys[1].dwMatrixInx, 40);
+  EXPECT_EQ(p->Kb.GestKeys[4].dwFuncCode, g_defGestKEY[4].dwFuncCode);
+  EXPECT_EQ(p->Kb.GestKeys[4].byVk, 'G');
+  EXPECT_EQ(p->Kb.GestKeys[4].dwMatrixInx, 41);
+  EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+}
+
 // A file whose type-3 mouse of family 1 holds Wave at speed 0 in every mode
 // (a level no slider has, as an older Reset stored the modes not on screen)
 // is imported holding Wave at speed 1 in every mode, as the lighting panel
