@@ -214,8 +214,9 @@ std::u16string GetKeyFunctionText(const KeyInfo& key) {
   if (type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) {
     const bool bullet = type == FUN_TYPE_BULLET;
     const ST_MACRO* rec = bullet ? FindBullet(key.dwMacroId) : FindMacro(key.dwMacroId);
-    // A macro that did not load (its file out of reach at start-up) is shown
-    // as missing: the key keeps it until the user gives the key another one.
+    // A macro whose file was removed while the program ran, or did not load
+    // at start-up, is shown as missing: the key keeps it until its file comes
+    // back or the user gives the key another one.
     if (!rec)
       return JoinParts(Text(bullet ? "tc_bullet14" : "tc_mac_def"), " - ",
                        FromUtf8(MessageText(u"tc_macro_missing", "missing")));

@@ -117,7 +117,9 @@ TEST_F(MacroSaveGoneTest, AnEditSavedWhileItsFileIsMovedOrRemovedNeverMakesTheFi
     EXPECT_EQ(FilesBelowMac(), c.files);
     const ST_MACRO* stored = FindMacro(kId);
     EXPECT_EQ(stored != nullptr && (stored->dwFlags & MACRO_FLAG_EVENTS_CHANGED) != 0, c.editKept);
-    if (stored) EXPECT_EQ(SlotsOf(*stored), SlotsOf(kEdit));
+    if (stored) {
+      EXPECT_EQ(SlotsOf(*stored), SlotsOf(kEdit));
+    }
     if (c.status == MacroWrite::Written) {
       ST_MACRO back{};
       ASSERT_TRUE(ReadMacroFile(Mac("Other/Moved.mcf"), &back));

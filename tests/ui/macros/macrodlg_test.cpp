@@ -2171,6 +2171,61 @@ TEST_F(MacroEditorTest, ARecordingStopsAtTheEventMaximumSaysTheMacroIsFullAndHol
 // AutoSaveMacro a new macro's recording ("xy") and loop count (9) waiting for
 // the save button; with it or without a recording not yet ended. The editor
 // stays as it was.
+// Every door of the editor that writes a macro file (a new macro, a
+// recording, a rename, a file imported as a copy, a folder imported) leaves
+// the file its macro's own: the folders' take-in that follows, as the watch
+// runs it, renumbers none of them as a copy, and after a start every file
+// names the macro it carries and the key given one of them still plays it.
+TEST_F(MacroEditorTest, EveryFileTheEditorWritesIsItsMacrosOwnAtTheNextTakeInAndStart) {
+  StartEditorHost();
+  TempDir outside;
+  ST_MACRO m{};
+  const std::string image = MacroFileImage(7, &m);
+  outside.write("One.mcf", image);
+  outside.write("Pack/Sub/Two.mcf", image);
+  InEditor([&](CMacroDlg* ed) {
+    ASSERT_NE(NewMacroNamed(ed, "Fresh"), 0u);
+    ASSERT_NE(NewMacroNamed(ed, "Old"), 0u);
+    Click(ed->RecordButton());
+    Stroke(ed, Qt::Key_K, 20);
+    Click(ed->RecordButton());
+    m_boxes->Text("Renamed");
+    ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Old"), 4);  // rename
+    ed->MacroTree().SelectItem(nullptr);
+    AnswerFileDialog(outside.file("One.mcf"));
+    EmptyMenu(ed, 2);  // import macro
+    ed->MacroTree().SelectItem(nullptr);
+    AnswerFileDialog(outside.file("Pack"));
+    EmptyMenu(ed, 3);  // import folder
+  });
+  const std::vector<std::pair<std::string, std::u16string>> files = {
+      {"Fresh.mcf", u"Fresh"}, {"Renamed.mcf", u"Renamed"}, {"One.mcf", u"One"}, {"Pack/Sub/Two.mcf", u"Two"}};
+  std::vector<DWORD> ids;
+  for (const auto& f : files) ids.push_back(ReadFile(f.first).dwId);
+  EXPECT_EQ(ReadFile("Renamed.mcf").Events[0].wCode, 'K') << "the recording reached the renamed file";
+  PutOnKeySixAndApply(ids[1]);
+  auto expectFilesAreTheirMacros = [&](const char* when) {
+    EXPECT_EQ(GetMacroCount(), int(files.size())) << when;
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(ReadFile(files[i].first).dwId, ids[i]) << files[i].first << " " << when;
+      const ST_MACRO* stored = FindMacro(ids[i]);
+      EXPECT_TRUE(stored && MacroName(stored) == files[i].second) << files[i].first << " " << when;
+    }
+  };
+  TakeInMacroFolders();
+  expectFilesAreTheirMacros("after the take-in");
+
+  // Restart the program.
+  const int mode = panel->ShownMode(), set = panel->ShownSet();
+  dlg.reset();
+  OpenMainWindow(dlg);
+  expectFilesAreTheirMacros("after a start");
+  const KeyInfo key = GetMouseKeyTable(GetCurProfile(), mode, set)[6];
+  EXPECT_EQ(key.dwMacroId, ids[1]);
+  const std::u16string caption = GetKeyFunctionText(key);
+  EXPECT_EQ(caption.substr(caption.size() - 10), u" - Renamed") << ToUtf8(caption);
+}
+
 class MacroEditorEndTest : public MacroEditorTest {
  protected:
   void KeepsTheWorkNotYetSaved(const char* autoSave) {
