@@ -42,13 +42,11 @@ bool IsFile(const std::u16string& path) {
 }
 
 std::u16string ChooseWithFileDialog(QWidget* owner) {
-  QFileDialog dlg(owner, QString(), filedialogdir::StartFolder(".wav"), QStringLiteral("wav(*.wav)"));
+  CFileDialog dlg(owner, ".wav", QStringLiteral("wav(*.wav)"));
   dlg.setFileMode(QFileDialog::ExistingFile);
   dlg.setDefaultSuffix(QStringLiteral("wav"));
   dlg.selectFile(QStringLiteral("*.wav"));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-  filedialogdir::Remember(".wav", dlg.selectedFiles().first());
-  return U16FromQ(dlg.selectedFiles().first());
+  return U16FromQ(dlg.Choose());
 }
 
 std::u16string EditText(const QLineEdit* edit) {

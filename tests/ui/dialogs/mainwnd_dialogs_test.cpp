@@ -1,9 +1,16 @@
 // The options dialog, the system settings panel and the profile menu's
 // exports and imports in the running main window, against the simulated
 // mouse of the demo configuration.
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
+#include <QUrl>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -12,6 +19,7 @@
 #include "core/store/macro.h"
 #include "core/store/prolist.h"
 #include "platform/ini.h"
+#include "platform/virtualfs.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/skin.h"
 #include "ui/main/drvcfgdlg.h"
@@ -310,6 +318,181 @@ TEST_F(MainWndDialogs, FileDialogsStartInTheFolderLastUsedForTheirKindElseAtHome
   MenuPick(5);
   EXPECT_EQ(startedIn.toStdString(), homeDir.toStdString()) << "the folder last used is gone";
   EXPECT_TRUE(watch.m_texts.empty());
+}
+
+// What Qt keeps of its file dialogs between runs (QtProject.conf), kept in
+// `folder` while it lives.
+class QtDialogKeepsIn {
+ public:
+  explicit QtDialogKeepsIn(const std::string& folder) {
+    m_old = QFileInfo(Kept()->fileName()).absolutePath();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder));
+  }
+  ~QtDialogKeepsIn() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_old); }
+  // What is kept of the file dialogs now.
+  static std::unique_ptr<QSettings> Kept() {
+    auto kept = std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("QtProject"));
+    kept->beginGroup(QStringLiteral("FileDialog"));
+    return kept;
+  }
+
+ private:
+  QString m_old;
+};
+
+QString Url(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)).toString(); }
+
+// The places of `urls` (url texts or plain paths) in a virtual file system.
+std::vector<std::string> VirtualAmong(const QStringList& urls) {
+  std::vector<std::string> found;
+  for (const QString& u : urls) {
+    const QUrl url(u);
+    const std::string path = (url.isLocalFile() ? url.toLocalFile() : u).toStdString();
+    if (virtualfs::IsVirtualFileSystem(path)) found.push_back(path);
+  }
+  return found;
+}
+
+// What the next file dialog showed as it opened: its folder and the virtual
+// places among its recent places and side bar.
+struct DialogSeen {
+  QString folder;
+  std::vector<std::string> virtualPlaces;
+};
+
+// At the next file dialog: notes what it shows in `seen`, then types `name`
+// into its name box and accepts it, or cancels it when `name` is empty.
+void AnswerNextFileDialog(const std::string& name, QTimer& timer, DialogSeen& seen) {
+  seen = {};
+  QObject::connect(&timer, &QTimer::timeout, [&timer, name, &seen] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* fd = qobject_cast<QFileDialog*>(top);
+      if (!fd || !fd->isVisible()) continue;
+      if (seen.folder.isEmpty()) {
+        seen.folder = fd->directory().absolutePath();
+        seen.virtualPlaces = VirtualAmong(fd->history());
+        for (const QUrl& u : fd->sidebarUrls())
+          if (virtualfs::IsVirtualFileSystem(u.toLocalFile().toStdString()))
+            seen.virtualPlaces.push_back(u.toLocalFile().toStdString());
+      }
+      if (name.empty()) {
+        fd->reject();
+      } else if (auto* box = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        box->setText(QString::fromStdString(name));
+        static_cast<QDialog*>(fd)->accept();
+      }
+      if (!fd->isVisible()) {
+        timer.stop();
+        timer.disconnect();
+      }
+      return;
+    }
+  });
+  timer.start(10);
+}
+
+// A file dialog pointed into the kernel's process folder (a path typed into
+// Export profile) opens the next dialogs at home, not there, and leaves no
+// such folder for a later run; one kept by an earlier run (Qt's last
+// folder, recent places and side bar) is neither shown nor kept.
+TEST_F(MainWndDialogs, FileDialogsNeitherOpenInNorKeepAFolderOfTheSystemsVirtualFileSystems) {
+  TempDir home, startedFrom, config, places;
+  AtHomeStartedFrom at(home.path(), startedFrom.path());
+  QtDialogKeepsIn keeps(config.path());
+  {
+    const auto kept = QtDialogKeepsIn::Kept();
+    kept->setValue("lastVisited", Url("/proc/self/task"));
+    kept->setValue("history", QStringList{Url("/proc/self"), Url(places.path())});
+    kept->setValue("shortcuts", QStringList{Url("/sys/kernel"), Url(home.path())});
+    kept->setValue("sidebarWidth", 90);  // as Qt keeps it: without it Qt takes no history
+  }
+  Start();
+  // The exports into those folders fail, and say so.
+  watch.Otherwise([](CMsgDlg* d) { Click(d->CloseButton()); });
+  const std::string homeDir = home.path();
+  QTimer fileDialog;
+  DialogSeen seen;
+  const struct {
+    const char* what;
+    int menuItem;
+    std::string typed;
+  } steps[] = {
+      {"a profile export typed into the process folder", 3, "/proc/self/Typed.bkm"},
+      {"the profile import after it", 4, ""},
+      {"a key configuration export into the kernel's folder", 5, "/sys/kernel/K.kyg"},
+      {"a profile export after it", 3, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    AnswerNextFileDialog(step.typed, fileDialog, seen);
+    MenuPick(step.menuItem);
+    EXPECT_TRUE(PumpUntil([&] { return !seen.folder.isEmpty(); })) << "no file dialog opened";
+    EXPECT_EQ(seen.folder.toStdString(), homeDir);
+    EXPECT_EQ(seen.virtualPlaces, std::vector<std::string>{});
+    fileDialog.stop();
+    fileDialog.disconnect();
+  }
+  const auto kept = QtDialogKeepsIn::Kept();
+  EXPECT_EQ(VirtualAmong({kept->value("lastVisited").toString()}), std::vector<std::string>{});
+  EXPECT_EQ(VirtualAmong(kept->value("history").toStringList()), std::vector<std::string>{});
+  EXPECT_EQ(VirtualAmong(kept->value("shortcuts").toStringList()), std::vector<std::string>{});
+  EXPECT_TRUE(kept->value("history").toStringList().contains(Url(places.path())))
+      << "the user's places stay: " << kept->value("history").toStringList().join(' ').toStdString();
+}
+
+// A file dialog lists a folder by the names and kinds of its entries, and
+// opens none of its files: no file's first bytes are read to guess its type
+// (the kernel's log would block that read for good, and the window thread
+// with it). A pipe named as a profile, which would block a reader, is left
+// out of the list and holds nothing up.
+TEST_F(MainWndDialogs, AFileDialogOpensNoFileOfTheFolderItLists) {
+  TempDir home, startedFrom, config;
+  AtHomeStartedFrom at(home.path(), startedFrom.path());
+  QtDialogKeepsIn keeps(config.path());
+  const std::vector<std::string> names = {"Shared.bkm", "Old.bkm", "notes.bkm"};
+  for (const std::string& name : names) home.write(name, std::string(64, 'x'));
+  ASSERT_EQ(mkfifo(home.file("pipe.bkm").c_str(), 0600), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, home.path().c_str(), IN_OPEN | IN_ACCESS), 0);
+  Start();
+
+  // The import dialog opens at home; it is closed once it lists every file,
+  // or when the deadline has passed.
+  QTimer fileDialog;
+  int listed = -1;
+  QElapsedTimer since;
+  since.start();
+  QObject::connect(&fileDialog, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* fd = qobject_cast<QFileDialog*>(top);
+      if (!fd || !fd->isVisible()) continue;
+      auto* model = fd->findChild<QFileSystemModel*>();
+      if (!model) return;
+      const int rows = model->rowCount(model->index(QString::fromStdString(home.path())));
+      if (rows < static_cast<int>(names.size()) && since.elapsed() < testsupport::kWaitDeadline.count()) return;
+      listed = rows;
+      fileDialog.stop();
+      fd->reject();
+      return;
+    }
+  });
+  fileDialog.start(10);
+  MenuPick(4);
+  fileDialog.stop();
+  EXPECT_EQ(listed, static_cast<int>(names.size())) << "the dialog lists its folder";
+
+  std::vector<std::string> opened;
+  alignas(inotify_event) char buf[4096];
+  for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;) {
+    for (char* p = buf; p < buf + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if (!(e->mask & IN_ISDIR) && e->len > 0) opened.emplace_back(e->name);
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(opened, std::vector<std::string>{}) << "files opened or read by the dialog";
 }
 
 }  // namespace

@@ -94,10 +94,13 @@ TEST_F(DevicePictures, PreviewsAnimateOnlyOnTheirShownPageAndNotWhilePausedOrMin
   SendMessage(dlg->GetSafeHwnd(), WM_PAUSE_PREVIEW, 0, 0);
   EXPECT_TRUE(pad->IsPreviewRunning());
 
-  // The window system reports the window's state back through events.
+  // The window system reports the window's state back through events. The
+  // window comes back as the program brings it back to the user (a second
+  // start, the tray icon): a Wayland compositor keeps a minimised window out
+  // of sight whatever state the program sets, until it is mapped anew.
   dlg->showMinimized();
   EXPECT_TRUE(PumpUntil([&] { return !pad->IsPreviewRunning(); }, 0, "the minimised window stops the preview"));
-  dlg->showNormal();
+  PostMessage(dlg->GetSafeHwnd(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
   EXPECT_TRUE(PumpUntil([&] { return pad->IsPreviewRunning(); }, 0, "the window shown again runs the preview"));
 
   Pick(DEV_MOUSE);
