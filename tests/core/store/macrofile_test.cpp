@@ -13,6 +13,7 @@
 
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
 #include "core/store/macrorules.h"
 #include "core/text/texttable.h"
 #include "memtree.h"
@@ -676,8 +677,18 @@ TEST_F(MacroFolderTest, FilesRenamedWhileTheProgramRunsNameTheirRecordsOnceTheFo
   EXPECT_EQ(MacroName(FindMacro(0x11)), u"later");
   EXPECT_EQ(MacroName(FindMacro(0x16)), u"c2");
   EXPECT_EQ(MacroName(FindMacro(0x1C)), u"Beta");
-  ASSERT_NE(picker.Find(u"Alpha"), nullptr) << picker.Dump();
+  // A byte-for-byte copy is held while its original is there (it may be
+  // the first half of a move), and is a copy of its own once it changes.
+  EXPECT_EQ(picker.Find(u"Alpha"), nullptr) << picker.Dump();
   ST_MACRO copy;
+  ASSERT_TRUE(ReadMacroFile(m_dir.file("Mac/Alpha.mcf"), &copy));
+  EXPECT_EQ(copy.dwId, 0x1Cu);
+  PutEvents(&copy, {MakeMacroEvent('Q', 1, 5)});
+  ASSERT_EQ(save_macro_to_file_mcb(&copy, m_dir.file("Mac/Alpha.mcf"), 0), 1);
+  EXPECT_TRUE(TakeInMacroFolders());
+  CMemTree picker2;
+  LoadStoredMacroTree(&picker2, TRUE);
+  ASSERT_NE(picker2.Find(u"Alpha"), nullptr) << picker2.Dump();
   ASSERT_TRUE(ReadMacroFile(m_dir.file("Mac/Alpha.mcf"), &copy));
   EXPECT_NE(copy.dwId, 0x1Cu);
   EXPECT_EQ(MacroName(FindMacro(copy.dwId)), u"Alpha");
@@ -932,10 +943,12 @@ void ExpectLeavesNameTheirFiles(CMemTree& tree, int kind) {
   EXPECT_GT(walk.leaves, 0);
 }
 
+// The files and folders below `folder`, the program's own homes file (which
+// a start keeps in the data folder) left out.
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    names.push_back(e.path().string().substr(folder.size()));
+    if (e.path().filename() != kMacroHomesFileName) names.push_back(e.path().string().substr(folder.size()));
   std::sort(names.begin(), names.end());
   return names;
 }
