@@ -535,26 +535,15 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) {
   return known;
 }
 
-// A walk meets a macro file that read (`rec`, named by its file's `title`
-// and safe to use): the rule of identity (DecideMacroFile) decides what the
-// file is, then the walk acts on it: the record joins its store or the
-// stored macro takes what the file holds, a copy's new identifier is written
-// into it, and what was done is logged.
-Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
-               const struct stat& st, const folders::ContentMark& bytes, int limit) {
-  MACRO_MET met;
-  met.path = path;
-  met.dev = st.st_dev;
-  met.ino = st.st_ino;
-  met.id = rec->dwId;
-  met.bytes = bytes;
-  met.titleMatched = MacroName(rec) == title;
-  met.idUsable = rec->dwId != 0 && !InOtherStore(kind, rec->dwId);
+// The walk acts on what the rule of identity (DecideMacroFile) decided the
+// file `met` is (`rec` its record, named after it): the record joins its
+// store or the stored macro takes what the file holds, a copy's new
+// identifier is written into it, and what was done is logged. `walkEnded`:
+// the walk settles a file it left for later.
+Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, bool walkEnded) {
   const MACRO_KNOWN known = KnowOf(kind, met);
-  const MacroIdentity identity = DecideMacroFile(known, met, g_walk.takingIn);
-
-  NameAfterFile(rec, title);
-  rec->BufferID = 0;
+  const MacroIdentity identity = DecideMacroFile(known, met, g_walk.takingIn, walkEnded);
+  const std::string& path = met.path;
   const auto full = [&] { return limit > 0 && StoreCountOf(kind) >= limit; };
   const DWORD id = met.id;
   // The stored macro takes the file, or the record joins under `as`.
@@ -628,6 +617,24 @@ Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16s
     case MacroIdentity::Later: g_walk.deferred.push_back({met, *rec, kind}); return Join::Later;
   }
   return Join::Full;
+}
+
+// A walk meets a macro file that read (`rec`, safe to use; `title` its
+// file's title, `bytes` what was read): the record is named after its file
+// and joins by the rule of identity.
+Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
+               const struct stat& st, const folders::ContentMark& bytes, int limit) {
+  MACRO_MET met;
+  met.path = path;
+  met.dev = st.st_dev;
+  met.ino = st.st_ino;
+  met.id = rec->dwId;
+  met.bytes = bytes;
+  met.titleMatched = MacroName(rec) == title;
+  met.idUsable = rec->dwId != 0 && !InOtherStore(kind, rec->dwId);
+  NameAfterFile(rec, title);
+  rec->BufferID = 0;
+  return ActOnIdentity(kind, rec, met, limit, false);
 }
 
 // Moves a file whose title is longer than a record name to its cut title in
@@ -1229,34 +1236,33 @@ void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
   if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
 }
 
-// After a walk: a file left for its end (MacroIdentity::Later) carries the
-// identifier of a macro whose home is gone: the one such file (a file of its
-// title's name first, then the first met) is that macro, moved; the others
-// are copies. Taking the folders in, a stored macro whose home is gone and
-// that no file carries then leaves its store: keys keep its identifier and
-// show it missing until a file brings it back. A home still there that did
-// not read now (a file being written) keeps its macro.
+// After a walk: the files left for its end (MacroIdentity::Later) carry the
+// identifier of a macro whose home is gone; they are decided again, now
+// that every file was met, a file with the home's bytes first, then one
+// whose title is the stored name, then in the order met: the first is the
+// macro moved, the others twins or copies of it. Taking the folders in, a
+// stored macro whose home is gone and that no file carries then leaves its
+// store: keys keep its identifier and show it missing until a file brings it
+// back. A home still there that did not read now (a file being written)
+// keeps its macro.
 void SettleWalk() {
-  std::stable_partition(g_walk.deferred.begin(), g_walk.deferred.end(),
-                        [](const DeferredFile& d) { return d.met.titleMatched; });
-  for (DeferredFile& d : g_walk.deferred) {
+  std::vector<DeferredFile> deferred = std::move(g_walk.deferred);
+  g_walk.deferred.clear();
+  const auto rank = [](const DeferredFile& d) {
+    MACRO_HOME home;
+    bool thisRun = false;
+    const bool homeBytes = FindKnownHome(d.kind, d.met.id, &home, &thisRun) && home.bytes.size != 0 &&
+                           home.bytes == d.met.bytes;
+    return (homeBytes ? 0 : 2) + (d.met.titleMatched ? 0 : 1);
+  };
+  std::vector<std::pair<int, size_t>> order;
+  for (size_t i = 0; i < deferred.size(); ++i) order.push_back({rank(deferred[i]), i});
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [r, i] : order) {
+    DeferredFile& d = deferred[i];
     struct stat st {};
     if (lstat(d.met.path.c_str(), &st) != 0) continue;
-    const DWORD id = d.met.id;
-    ST_MACRO* holder = FindOfKind(d.kind, id);
-    MACRO_HOME home;
-    if (holder && FindMacroHome(d.kind, id, &home) && home.met != g_walk.number) {
-      PutHome(d.kind, id, d.met, HomeBy::Met);
-      TakeFromFile(holder, d.rec);
-      g_walk.changed = true;
-      Log(StrFormat("Macro 0x%x moved: %s is its file now (was %s)", id, d.met.path.c_str(), home.path.c_str()));
-    } else if (!holder && StoreCountOf(d.kind) < StoreLimitOf(d.kind) && AddOfKind(d.kind, &d.rec)) {
-      PutHome(d.kind, id, d.met, HomeBy::Joined);  // a start: its home of the last run is gone
-      g_walk.changed = true;
-    } else if (StoreCountOf(d.kind) < StoreLimitOf(d.kind)) {
-      JoinFresh(d.kind, &d.rec, d.met);
-      Log(StrFormat("Macro file %s is a copy of 0x%x: it has 0x%x now", d.met.path.c_str(), id, d.rec.dwId));
-    }
+    ActOnIdentity(d.kind, &d.rec, d.met, StoreLimitOf(d.kind), true);
   }
   g_walk.deferred.clear();
   if (!g_walk.takingIn) return;

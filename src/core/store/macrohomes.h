@@ -1,10 +1,10 @@
 // Where each macro and recoil macro of the stores lives while the program
 // runs: its home, the file the program loaded it from or last wrote it to
-// under its identifier. A file that carries the identifier of a stored macro
-// and is not its home is the macro only when it is the home moved (the same
-// file, or, the home being gone, the one file left of it); otherwise it is a
-// copy, which gets an identifier of its own. Every write of a macro goes to
-// its home, so an edit follows the file wherever the user moved it.
+// under its identifier, and what it knew of that file (device, inode, the
+// bytes last read or written there). A file that carries the identifier of a
+// stored macro and is not its home is the macro only when it is the home
+// moved; otherwise it is a copy (macroidentity.h). Every write of a macro
+// goes to its home, so an edit follows the file wherever the user moved it.
 //
 // The folder walks (macrofile.h) set and meet the homes, by the rule of
 // macroidentity.h; a macro made in an editor has none until it is first

@@ -1,6 +1,6 @@
 #include "core/store/macroidentity.h"
 
-MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bool takingIn) {
+MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bool takingIn, bool walkEnded) {
   if (known.givenHere != 0) return MacroIdentity::Given;
   if (!met.idUsable) return MacroIdentity::Copy;
   if (!known.homed) return known.stored ? MacroIdentity::Copy : MacroIdentity::New;
@@ -12,10 +12,9 @@ MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bo
   const bool sameBytes = known.bytes.size != 0 && met.bytes == known.bytes;
   if (known.homeThere && known.homeCarriesId)
     return takingIn && sameBytes && known.homeHoldsBytes ? MacroIdentity::Twin : MacroIdentity::Copy;
-  if (sameBytes) return MacroIdentity::Moved;
   // The home was met in this walk and is gone since: this file came later.
   if (known.metThisWalk) return MacroIdentity::Copy;
-  return MacroIdentity::Later;
+  return walkEnded ? MacroIdentity::Moved : MacroIdentity::Later;
 }
 
 const char* MacroIdentityName(MacroIdentity identity) {

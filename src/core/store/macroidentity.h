@@ -32,11 +32,14 @@
 //   every take-in: once the home goes it is the move and keeps the macro's
 //   identifier and keys; once either file changes it is a copy; at the next
 //   start, the home known from the last run decides, and it is a copy.
-// - The home gone (or holding another macro now): a file with the home's
-//   bytes is the home moved; any other is decided once the walk has ended,
-//   when the one file left with the identifier (a file whose title is the
-//   stored name first, then the first met) is the macro moved, and the
-//   others are copies.
+// - The home gone (or holding another macro now): the same file elsewhere
+//   is the home moved (above); any other file is decided once the walk has
+//   ended, when no other file can turn up: then the first such file is the
+//   macro, moved, and the others are decided as above against its new home
+//   (twins or copies). The walk settles them in this order: a file with the
+//   home's bytes (a move made as copy-then-delete, within a take-in or
+//   across a start), then a file whose title is the stored name, then the
+//   order met.
 // A copy gets an identifier of its own only while its original is still
 // there.
 #pragma once
@@ -95,12 +98,13 @@ enum class MacroIdentity {
   TakesOver,  // a start's tie with no home known: this file is the original, the file
               // joined first a copy
   Twin,       // a byte-for-byte copy of the home while the home is there: held, joins nothing
-  Later,      // the home is gone and this file holds other bytes: decided after the walk
+  Later,      // the home is gone: decided once the walk has ended
 };
 
 // `takingIn`: the walk takes the folders in while the program runs (false:
-// a start). Pure: reads nothing, changes nothing.
-MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bool takingIn);
+// a start); `walkEnded`: the walk has met every file and settles those it
+// left for later. Pure: reads nothing, changes nothing.
+MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bool takingIn, bool walkEnded = false);
 
 // The name of a decision, for log lines and test messages.
 const char* MacroIdentityName(MacroIdentity identity);

@@ -200,6 +200,28 @@ TEST_F(MacroHomesTest, AByteCopyWhileTheOriginalStaysBecomesACopyOnceEitherChang
   }
 }
 
+// The original renamed while a byte copy of it is held: the renamed file
+// (the same file) stays the macro, whichever the walk meets first, and the
+// copy stays held.
+TEST_F(MacroHomesTest, TheOriginalRenamedWhileAByteCopyIsHeldStaysTheMacro) {
+  const Kind& k = kKinds[0];
+  for (const char* renamed : {"A/Able", "Z/Able"}) {  // met before and after the copy
+    SCOPED_TRACE(renamed);
+    Clear();
+    Put(k, "Zeta", u"Zeta", kId);
+    Start();
+    fs::create_directories(m_dir.dir() + k.root + "/M");
+    fs::copy_file(File(k, "Zeta"), File(k, "M/Copy"));
+    TakeIn(1);
+    fs::create_directories(fs::path(File(k, renamed)).parent_path());
+    fs::rename(File(k, "Zeta"), File(k, renamed));
+    TakeIn(1);
+    EXPECT_EQ(HomeOf(k, kId), File(k, renamed));
+    EXPECT_EQ(k.count(), 1);
+    EXPECT_EQ(IdIn(File(k, "M/Copy")), kId) << "held, not written";
+  }
+}
+
 // A copy whose new identifier cannot be written into it (a folder the user
 // cannot write, a full disk: no write of a macro file's length succeeds)
 // gets the same identifier at every start and take-in, and never the

@@ -41,6 +41,7 @@ struct Case {
   MACRO_MET met;
   bool takingIn;
   MacroIdentity expected;
+  bool walkEnded = false;  // settled once every file was met
 };
 
 template <typename F>
@@ -88,16 +89,20 @@ TEST(MacroIdentity, EachCaseGivesItsDecision) {
        true, MacroIdentity::Copy},
       {"a copy while the home is there, its bytes unknown",
        With(Stored(), [](MACRO_KNOWN& k) { k.bytes = {}; }), Elsewhere(), true, MacroIdentity::Copy},
-      {"the home's bytes while the home is gone (copy then delete)", gone, Elsewhere(), true, MacroIdentity::Moved},
-      {"the home's bytes, the home gone while closed", With(lastRun, [](MACRO_KNOWN& k) {
+      {"the home's bytes while the home is gone (copy then delete), in the walk", gone, Elsewhere(), true,
+       MacroIdentity::Later},
+      {"the home's bytes while the home is gone, settled", gone, Elsewhere(), true, MacroIdentity::Moved, true},
+      {"the home's bytes, the home gone while closed, settled", With(lastRun, [](MACRO_KNOWN& k) {
          k.homeThere = k.homeIsKnownFile = k.homeCarriesId = k.homeHoldsBytes = false;
        }),
-       Elsewhere(), false, MacroIdentity::Moved},
-      {"the home's bytes, the home holding another macro now",
+       Elsewhere(), false, MacroIdentity::Moved, true},
+      {"the home's bytes, the home holding another macro now, settled",
        With(Stored(), [](MACRO_KNOWN& k) { k.homeCarriesId = false, k.homeIsKnownFile = false; }), Elsewhere(), true,
-       MacroIdentity::Moved},
-      {"other bytes while the home is gone", gone, With(Elsewhere(), [](MACRO_MET& m) { m.bytes = kOther; }), true,
-       MacroIdentity::Later},
+       MacroIdentity::Moved, true},
+      {"other bytes while the home is gone, in the walk", gone,
+       With(Elsewhere(), [](MACRO_MET& m) { m.bytes = kOther; }), true, MacroIdentity::Later},
+      {"other bytes while the home is gone, settled: the one file left", gone,
+       With(Elsewhere(), [](MACRO_MET& m) { m.bytes = kOther; }), true, MacroIdentity::Moved, true},
       {"other bytes after the home was met and went",
        With(gone, [](MACRO_KNOWN& k) { k.metThisWalk = true; }), With(Elsewhere(), [](MACRO_MET& m) {
          m.bytes = kOther;
@@ -119,7 +124,8 @@ TEST(MacroIdentity, EachCaseGivesItsDecision) {
        Elsewhere(), false, MacroIdentity::Given},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MacroIdentityName(DecideMacroFile(c.known, c.met, c.takingIn)), std::string(MacroIdentityName(c.expected)))
+    EXPECT_EQ(MacroIdentityName(DecideMacroFile(c.known, c.met, c.takingIn, c.walkEnded)),
+              std::string(MacroIdentityName(c.expected)))
         << c.what;
   }
 }
