@@ -366,8 +366,7 @@ int StoreCountOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletCount()
 
 // The walk under way: its number (a home met or joined by it carries it),
 // whether it takes in the folders of a running program (TakeInMacroFolders),
-// the files it left for after its end, and the twins it holds (paths of
-// files that are byte-for-byte a stored macro's home while that is there).
+// and the files it left for after its end.
 struct DeferredFile {
   MACRO_MET met;
   ST_MACRO rec;
@@ -378,7 +377,6 @@ struct MacroWalk {
   bool takingIn = false;
   bool changed = false;
   std::vector<DeferredFile> deferred;
-  std::unordered_map<std::string, int> twins;  // path -> kind
 };
 MacroWalk g_walk;
 
@@ -402,8 +400,9 @@ bool SameMacro(const ST_MACRO& a, const ST_MACRO& b) {
 }
 
 // How a walk puts a home: the file it met, and whether the macro joined its
-// store by it.
-enum class HomeBy { Met, Joined, Guessed };
+// store by it (as the first file of an identifier no home was known of, or
+// as a twin held under an identifier not written into it).
+enum class HomeBy { Met, Joined, Guessed, Held };
 
 void PutHome(int kind, DWORD id, const MACRO_MET& file, HomeBy by) {
   MACRO_HOME home;
@@ -412,14 +411,16 @@ void PutHome(int kind, DWORD id, const MACRO_MET& file, HomeBy by) {
   home.dev = file.dev;
   home.ino = file.ino;
   home.bytes = file.bytes;
-  home.given = file.id != id;  // a copy whose own identifier could not be written
+  home.given = file.id != id;  // a copy whose own identifier is not written into it
   home.carried = home.given ? file.id : 0;
   home.met = g_walk.number;
   if (by != HomeBy::Met) {
     home.joined = g_walk.number;
     home.titleMatched = file.titleMatched;
     home.guessed = by == HomeBy::Guessed;
+    home.held = by == HomeBy::Held;
   }
+  home.held = home.held && home.given;
   PutMacroHome(kind, id, home);
 }
 
@@ -462,16 +463,18 @@ enum class Join {
   Met,      // the file of a stored macro, which took what it holds
   Full,     // not joined: the store holds its most
   Later,    // decided once the walk has ended (DeferredFile)
-  Held,     // a twin of a stored macro's home: joins nothing for now
 };
 
 // A record that joins its store under a fresh identifier, written back to
 // its file at once so that the next start finds the same identifier (keys
 // that use it keep it). Where it cannot be written (a folder the user cannot
 // write) the home remembers the file as it is, so that every start gives it
-// the same identifier (MacroIdentity::Given).
-Join JoinFresh(int kind, ST_MACRO* rec, const MACRO_MET& file) {
-  rec->dwId = NewId();
+// the same identifier (MacroIdentity::Given). `keep`: the identifier the
+// file was held under (a twin's, a copy's not written), which its record
+// keeps.
+Join JoinFresh(int kind, ST_MACRO* rec, const MACRO_MET& file, DWORD keep = 0) {
+  if (keep != 0 && FindOfKind(kind, keep)) RemoveOfKind(kind, keep);
+  rec->dwId = keep != 0 && !IsMacroIdInUse(keep) ? keep : NewId();
   rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;  // written back by the next flush when this write fails
   MACRO_MET home = file;
   if (WriteBackRenumbered(rec, file.path)) {
@@ -505,8 +508,10 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) {
   MACRO_HOME at;
   const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
                         (!g_walk.takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
-  if (homeHere && at.given && at.carried == met.id && atId != met.id && at.bytes.size != 0 && at.bytes == met.bytes)
+  if (homeHere && at.given && at.carried == met.id && atId != met.id) {
     known.givenHere = atId;
+    known.givenHeld = at.held;
+  }
   if (met.id == 0) return known;
   known.stored = FindOfKind(kind, met.id) != nullptr;
   MACRO_HOME home;
@@ -573,14 +578,19 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, boo
     case MacroIdentity::New: return meet(id, HomeBy::Guessed);
     case MacroIdentity::Home: return meet(id, HomeBy::Joined);
     case MacroIdentity::Moved: {
+      // A twin held under an identifier of its own is the move: that one goes.
+      if (known.givenHere != 0 && FindOfKind(kind, known.givenHere)) {
+        RemoveOfKind(kind, known.givenHere);
+        g_walk.changed = true;
+      }
       const Join joined = meet(id, HomeBy::Joined);
       if (joined != Join::Full)
         Log(StrFormat("Macro 0x%x moved: %s is its file now (was %s)", id, path.c_str(), known.path.c_str()));
       return joined;
     }
     case MacroIdentity::Copy: {
-      if (full()) return Join::Full;
-      const Join joined = JoinFresh(kind, rec, met);
+      if (full() && !(known.givenHere != 0 && FindOfKind(kind, known.givenHere))) return Join::Full;
+      const Join joined = JoinFresh(kind, rec, met, known.givenHere);
       if (id != 0) Log(StrFormat("Macro file %s is a copy of 0x%x: it has 0x%x now", path.c_str(), id, rec->dwId));
       return joined;
     }
@@ -608,12 +618,17 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, boo
                     home.path.c_str(), first.dwId));
       return Join::Joined;
     }
-    case MacroIdentity::Twin:
-      if (g_walk.twins.emplace(path, kind).second)
-        Log(StrFormat("Macro file %s holds the bytes of 0x%x, whose file is still there: held until one of them "
-                      "changes or goes (%s)",
-                      path.c_str(), id, known.path.c_str()));
-      return Join::Held;
+    case MacroIdentity::Twin: {
+      if (known.givenHere != 0 && FindOfKind(kind, known.givenHere)) return meet(known.givenHere, HomeBy::Met);
+      if (full()) return Join::Full;
+      const DWORD held = NewId();
+      const Join joined = meet(held, HomeBy::Held);
+      if (joined == Join::Joined)
+        Log(StrFormat("Macro file %s holds the bytes of 0x%x, whose file is still there: held as 0x%x, not written, "
+                      "until one of them changes or goes (%s)",
+                      path.c_str(), id, held, known.path.c_str()));
+      return joined;
+    }
     case MacroIdentity::Later: g_walk.deferred.push_back({met, *rec, kind}); return Join::Later;
   }
   return Join::Full;
@@ -1049,9 +1064,6 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
         ++scan->nLimitLeft;
         continue;
       }
-      // A twin of a stored macro's home joins nothing yet, and no tree
-      // offers it as the macro it holds the bytes of.
-      if (treeOnly && g_walk.twins.count(folder + name)) continue;
       ST_MACRO rec;
       MacroFileNote note;
       folders::ContentMark bytes;
@@ -1064,6 +1076,10 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       } else {
         continue;
       }
+      // A tree names a file by the macro it is the home of, which a copy
+      // whose own identifier is not written into it (a twin, a folder that
+      // cannot be written) does not carry.
+      if (treeOnly && MacroAtHome(scan->nKind, folder + name, &homed)) rec.dwId = homed;
       if (!bullets && (note.mouseCodes & ~DWORD(gVar.Opt.MacroHasMsKey))) {
         NoteNotLoaded(scan->pNotLoaded, folder + name, MacroNotLoaded::MouseKeys);
         continue;
@@ -1082,7 +1098,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
           ++scan->nLimitLeft;
           continue;
         }
-        if (joined == Join::Later || joined == Join::Held) continue;
+        if (joined == Join::Later) continue;
       } else if (!treeOnly) {
         PrepareLoaded(&rec, scan->bNewId, scan->bStore);
         // A record joining a store is named after its file, as is a renamed copy.
@@ -1293,7 +1309,6 @@ void BeginWalk(bool takingIn) {
   g_walk.takingIn = takingIn;
   g_walk.changed = false;
   g_walk.deferred.clear();
-  g_walk.twins.clear();
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ HomeTable g_lastRun;  // read from the file at a start
 // so that a save of the same homes writes nothing.
 std::mutex g_saveLock;
 bool g_savedKnown = false;
+size_t g_savedSize = 0;
 uint64_t g_savedDigest = 0;
 int g_batches = 0;  // open batches: saves wait for the last to end
 
@@ -144,9 +145,9 @@ std::string Serialize(const HomeTable& table) {
     for (const auto& [id, home] : sorted) {
       if (home->path.size() <= base.size() || home->path.compare(0, base.size(), base) != 0) continue;
       char fields[160];
-      std::snprintf(fields, sizeof fields, "%d %x %x %" PRIx64 " %" PRIx64 " %zx %" PRIx64 " ", kind, unsigned(id),
-                    unsigned(home->given ? home->carried : id), uint64_t(home->dev), uint64_t(home->ino), home->bytes.size,
-                    home->bytes.digest);
+      std::snprintf(fields, sizeof fields, "%d %x %x %d %" PRIx64 " %" PRIx64 " %zx %" PRIx64 " ", kind, unsigned(id),
+                    unsigned(home->given ? home->carried : id), home->given && home->held ? 1 : 0,
+                    uint64_t(home->dev), uint64_t(home->ino), home->bytes.size, home->bytes.digest);
       text += fields;
       text += EscapePath(std::string_view(home->path).substr(base.size()));
       text += '\n';
@@ -171,9 +172,9 @@ bool Parse(const std::string& text, HomeTable* table) {
     }
     std::vector<std::string_view> fields;
     size_t from = 0;
-    while (fields.size() < 8) {
+    while (fields.size() < 9) {
       const size_t blank = line.find(' ', from);
-      if (fields.size() == 7) {
+      if (fields.size() == 8) {
         if (blank != std::string_view::npos) return false;
         fields.push_back(line.substr(from));
         break;
@@ -182,12 +183,13 @@ bool Parse(const std::string& text, HomeTable* table) {
       fields.push_back(line.substr(from, blank - from));
       from = blank + 1;
     }
-    uint64_t kind, id, carried, dev, ino, size, digest;
+    uint64_t kind, id, carried, held, dev, ino, size, digest;
     std::string rel;
     if (!ParseHex(fields[0], 1, &kind) || !ParseHex(fields[1], 0xFFFFFFFF, &id) || id == 0 ||
-        !ParseHex(fields[2], 0xFFFFFFFF, &carried) || !ParseHex(fields[3], UINT64_MAX, &dev) ||
-        !ParseHex(fields[4], UINT64_MAX, &ino) || !ParseHex(fields[5], MACRO_COPY_MAX_BYTES, &size) ||
-        !ParseHex(fields[6], UINT64_MAX, &digest) || !UnescapePath(fields[7], &rel) || !IsHomePath(rel))
+        !ParseHex(fields[2], 0xFFFFFFFF, &carried) || !ParseHex(fields[3], 1, &held) ||
+        !ParseHex(fields[4], UINT64_MAX, &dev) || !ParseHex(fields[5], UINT64_MAX, &ino) ||
+        !ParseHex(fields[6], MACRO_COPY_MAX_BYTES, &size) || !ParseHex(fields[7], UINT64_MAX, &digest) ||
+        !UnescapePath(fields[8], &rel) || !IsHomePath(rel) || (held && carried == id))
       return false;
     MACRO_HOME home;
     home.path = g_szAppDataDir + rel;
@@ -195,6 +197,7 @@ bool Parse(const std::string& text, HomeTable* table) {
     home.ino = ino_t(ino);
     home.bytes = {size_t(size), digest};
     home.given = carried != id;
+    home.held = held != 0;
     home.carried = home.given ? DWORD(carried) : 0;
     const int k = int(kind);
     if (table->Homes(k).count(DWORD(id)) || table->ByPath(k).count(home.path)) return false;
@@ -235,7 +238,7 @@ void SetMacroHome(int kind, DWORD id, const std::string& path) {
     home.dev = read ? st.st_dev : 0;
     home.ino = read ? st.st_ino : 0;
     home.bytes = read ? bytes : folders::ContentMark{0, folders::kDigestBasis};
-    home.given = false;        // the program wrote the macro under its identifier
+    home.given = home.held = false;  // the program wrote the macro under its identifier
     home.carried = 0;
     home.titleMatched = true;  // and under its name
     home.guessed = false;
@@ -324,11 +327,15 @@ bool SaveMacroHomes() {
     Log(StrFormat("Macro homes not kept: %s is not a regular file", path.c_str()));
     return false;
   }
+  // What this run last read or wrote there is its own to replace, also
+  // after the files it knew were forgotten.
+  if (g_savedKnown) folders::NoteKnownContent(path, g_savedSize, g_savedDigest);
   if (SaveOwnFile(path, text.data(), text.size()) != SaveResult::Saved) {
     Log(StrFormat("Macro homes not kept (err=%d): %s", errno, path.c_str()));
     return false;
   }
   g_savedKnown = true;
+  g_savedSize = text.size();
   g_savedDigest = digest;
   return true;
 }
@@ -354,6 +361,7 @@ bool LoadLastRunMacroHomes() {
     {
       std::lock_guard<std::mutex> saving(g_saveLock);
       g_savedKnown = true;
+      g_savedSize = text.size();
       g_savedDigest = digest;
     }
     std::lock_guard<std::mutex> hold(g_lock);

@@ -21,7 +21,7 @@
 // on a FIFO; one that does not read as a whole is kept aside under the kept
 // name, logged, and the start goes on knowing no home, as a first start does.
 // Its form, one home a line after the first line kMacroHomesHeader:
-//   <kind> <identifier> <identifier the file carries> <device> <inode> <size> <digest> <path>
+//   <kind> <identifier> <identifier the file carries> <held> <device> <inode> <size> <digest> <path>
 // numbers in hexadecimal, the path below the user data folder with every
 // byte up to the blank, '%' and DEL written as %XX.
 #pragma once
@@ -40,8 +40,10 @@ struct MACRO_HOME {
   ino_t ino = 0;
   folders::ContentMark bytes;  // the bytes last read or written there (size 0: not known)
   // A copy given this identifier, which could not be written into it (a
-  // folder the user cannot write): the file carries `carried` instead.
+  // folder the user cannot write), or is not yet (`held`: a twin,
+  // macroidentity.h): the file carries `carried` instead.
   bool given = false;
+  bool held = false;
   DWORD carried = 0;
   bool titleMatched = true;  // its title was the name stored in it when it joined
   bool guessed = false;      // it joined as the first file met of an identifier no home was known of

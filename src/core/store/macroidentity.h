@@ -10,9 +10,10 @@
 //
 // The rule, in the order it is applied:
 // - A file remembered as a copy whose new identifier could not be written
-//   into it (a folder the user cannot write), holding the same bytes and
-//   the same identifier as then, is that copy again, under the identifier
-//   it was given: the same at every start.
+//   into it (a folder the user cannot write), at the same place and
+//   carrying the same identifier as then, is that copy again, under the
+//   identifier it was given: the same at every start. (A twin, below, is
+//   remembered the same way but decided by the rest of the rule.)
 // - An identifier of 0, or the other store's, is a copy's.
 // - No home known: a file of an identifier no stored macro has is new and
 //   joins under it; one of a stored macro that was never written is a copy.
@@ -26,12 +27,14 @@
 //   holds that file is the home moved.
 // - While the home is there and carries the identifier, another file is a
 //   copy, except while the program runs a byte-for-byte copy of it: a twin,
-//   which joins nothing and gets no identifier written, as it may be the first
-//   half of a move made as copy-then-delete (a sync tool, mv across disks).
-//   It stays a twin however long the home stays, and is decided again at
-//   every take-in: once the home goes it is the move and keeps the macro's
-//   identifier and keys; once either file changes it is a copy; at the next
-//   start, the home known from the last run decides, and it is a copy.
+//   as it may be the first half of a move made as copy-then-delete (a sync
+//   tool, mv across disks). A twin joins its store under an identifier of
+//   its own that is not written into it (the file is left as it is) and is
+//   decided again at every take-in: once the home goes it is the move: it
+//   keeps the macro's identifier and keys, and the identifier it held goes;
+//   once either file changes it is a copy, and the identifier it held is
+//   written into it; at the next start, the home known from the last run
+//   decides: a copy likewise.
 // - The home gone (or holding another macro now): the same file elsewhere
 //   is the home moved (above); any other file is decided once the walk has
 //   ended, when no other file can turn up: then the first such file is the
@@ -73,9 +76,10 @@ struct MACRO_KNOWN {
   bool homeCarriesId = false;
   bool homeHoldsBytes = false;
   // The identifier given to the met file as a copy that could not be
-  // written into it, when its path, bytes and identifier are as then (0:
-  // none).
+  // written into it, or held as a twin (givenHeld), when its path and the
+  // identifier it carries are as then (0: none).
   DWORD givenHere = 0;
+  bool givenHeld = false;
 };
 
 // A file the walk meets: where it is, the identifier it carries, its bytes.
@@ -91,13 +95,15 @@ struct MACRO_MET {
 
 enum class MacroIdentity {
   Given,      // a copy seen before whose identifier could not be written: joins under that one
+            // (a Copy, Twin or Moved with givenHere keeps or drops the identifier held)
   New,        // no stored macro has its identifier: joins under it
   Home,       // the macro's own file: joins, or the stored macro takes what it holds
   Moved,      // the home moved here: the macro, under this file's name
   Copy,       // a copy while its original is there: joins under an identifier of its own
   TakesOver,  // a start's tie with no home known: this file is the original, the file
               // joined first a copy
-  Twin,       // a byte-for-byte copy of the home while the home is there: held, joins nothing
+  Twin,       // a byte-for-byte copy of the home while the home is there: joins under an
+              // identifier of its own held, not written
   Later,      // the home is gone: decided once the walk has ended
 };
 

@@ -140,6 +140,7 @@ TEST_F(MacroHomesTest, AMoveMadeAsCopyThenDeleteKeepsTheMacro) {
       fs::copy_file(File(k, "Zeta"), moved);
       TakeIn(std::max(between, 0));
       EXPECT_EQ(IdIn(moved), kId) << "the new half renumbered before the old one went";
+      EXPECT_EQ(k.count(), between > 0 ? 2 : 1) << "offered while both are there";
       EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta"));
       fs::remove(File(k, "Zeta"));
       if (between < 0)
@@ -160,9 +161,11 @@ TEST_F(MacroHomesTest, AMoveMadeAsCopyThenDeleteKeepsTheMacro) {
 }
 
 // A byte-for-byte copy made while the program runs is held, as it may be the
-// first half of a move; it becomes a copy of its own once either file
-// changes (the user edits the copy, the program writes the original) or at
-// the next start, never taking the original's identifier.
+// first half of a move: it is offered under an identifier of its own that
+// is not written into it. Once either file changes (the user edits the
+// copy, the program writes the original), or at the next start, it is a
+// copy, and that identifier is written into it; the original's is never
+// taken.
 TEST_F(MacroHomesTest, AByteCopyWhileTheOriginalStaysBecomesACopyOnceEitherChangesOrAtTheNextStart) {
   const Kind& k = kKinds[0];
   enum class Then { CopyEdited, OriginalWritten, Restart };
@@ -173,8 +176,16 @@ TEST_F(MacroHomesTest, AByteCopyWhileTheOriginalStaysBecomesACopyOnceEitherChang
     Start();
     fs::copy_file(File(k, "Zeta"), File(k, "Zeta (copy)"));
     TakeIn(2);
-    EXPECT_EQ(k.count(), 1);
-    EXPECT_EQ(IdIn(File(k, "Zeta (copy)")), kId);
+    EXPECT_EQ(k.count(), 2);
+    EXPECT_EQ(IdIn(File(k, "Zeta (copy)")), kId) << "not written";
+    DWORD held = 0;
+    ForEachMacroHome(k.kind, [&](DWORD id, const MACRO_HOME& home) {
+      if (home.path == File(k, "Zeta (copy)")) held = id;
+    });
+    ASSERT_NE(held, 0u);
+    EXPECT_NE(held, kId);
+    ASSERT_NE(k.find(held), nullptr);
+    EXPECT_EQ(MacroName(k.find(held)), u"Zeta (copy)");
     switch (then) {
       case Then::CopyEdited: {
         ST_MACRO variant = MakeMacro(u"Zeta", kId, {MakeMacroEvent('B', 1, 5)});
@@ -194,9 +205,8 @@ TEST_F(MacroHomesTest, AByteCopyWhileTheOriginalStaysBecomesACopyOnceEitherChang
     }
     EXPECT_EQ(k.count(), 2);
     EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta"));
-    const DWORD copyId = IdIn(File(k, "Zeta (copy)"));
-    EXPECT_NE(copyId, kId);
-    EXPECT_EQ(HomeOf(k, copyId), File(k, "Zeta (copy)"));
+    EXPECT_EQ(IdIn(File(k, "Zeta (copy)")), held) << "the identifier it was offered under, written";
+    EXPECT_EQ(HomeOf(k, held), File(k, "Zeta (copy)"));
   }
 }
 
@@ -217,8 +227,9 @@ TEST_F(MacroHomesTest, TheOriginalRenamedWhileAByteCopyIsHeldStaysTheMacro) {
     fs::rename(File(k, "Zeta"), File(k, renamed));
     TakeIn(1);
     EXPECT_EQ(HomeOf(k, kId), File(k, renamed));
-    EXPECT_EQ(k.count(), 1);
+    EXPECT_EQ(k.count(), 2);
     EXPECT_EQ(IdIn(File(k, "M/Copy")), kId) << "held, not written";
+    EXPECT_NE(HomeOf(k, kId), File(k, "M/Copy"));
   }
 }
 
@@ -274,13 +285,14 @@ TEST_F(MacroHomesTest, TheHomesFileHoldsEachHomeOnALineAndReadsBack) {
   b.ino = 0x99;
   b.bytes = {1480, 0xfedcba9876543210ull};
   b.given = true;
+  b.held = true;
   b.carried = 0x11;
   PutMacroHome(MACRO_KIND_BULLET, 0x2a, b);
   ASSERT_TRUE(SaveMacroHomes());
   EXPECT_EQ(m_dir.read(kMacroHomesFileName),
             "morvak macro homes 1\n"
-            "0 345678 345678 801 1234 5c8 123456789abcdef Mac/Sub%20folder/100%25.mcf\n"
-            "1 2a 11 801 99 5c8 fedcba9876543210 BMac/Shelf/Fire.mcb\n");
+            "0 345678 345678 0 801 1234 5c8 123456789abcdef Mac/Sub%20folder/100%25.mcf\n"
+            "1 2a 11 1 801 99 5c8 fedcba9876543210 BMac/Shelf/Fire.mcb\n");
 
   ForgetMacroHomes();
   ASSERT_TRUE(LoadLastRunMacroHomes());
@@ -294,6 +306,7 @@ TEST_F(MacroHomesTest, TheHomesFileHoldsEachHomeOnALineAndReadsBack) {
   ASSERT_TRUE(FindLastRunHomeAt(MACRO_KIND_BULLET, b.path, &id, &back));
   EXPECT_EQ(id, 0x2au);
   EXPECT_TRUE(back.given);
+  EXPECT_TRUE(back.held);
   EXPECT_EQ(back.carried, 0x11u);
 }
 
@@ -305,7 +318,7 @@ TEST_F(MacroHomesTest, AHomesFileThatDoesNotReadIsKeptAsideAndTheStartGoesOn) {
   const Kind& k = kKinds[0];
   Put(k, "Zeta", u"Zeta", kId);
   const std::string homes = m_dir.file(kMacroHomesFileName);
-  const std::string line = "0 345678 345678 1 2 5c8 0 ";
+  const std::string line = "0 345678 345678 0 1 2 5c8 0 ";
   struct Case {
     const char* what;
     std::string text;  // empty: a link or FIFO, below

@@ -122,6 +122,19 @@ TEST(MacroIdentity, EachCaseGivesItsDecision) {
        With(Elsewhere(), [](MACRO_MET& m) { m.bytes = kOther; }), true, MacroIdentity::Copy},
       {"a copy given an identifier it could not hold", With(Stored(), [](MACRO_KNOWN& k) { k.givenHere = 0x99; }),
        Elsewhere(), false, MacroIdentity::Given},
+      {"a twin held before, still one",
+       With(Stored(), [](MACRO_KNOWN& k) { k.givenHere = 0x99, k.givenHeld = true; }), Elsewhere(), true,
+       MacroIdentity::Twin},
+      {"a twin held before, changed since",
+       With(Stored(), [](MACRO_KNOWN& k) { k.givenHere = 0x99, k.givenHeld = true; }),
+       With(Elsewhere(), [](MACRO_MET& m) { m.bytes = kOther; }), true, MacroIdentity::Copy},
+      {"a twin held before, its original gone",
+       With(gone, [](MACRO_KNOWN& k) { k.givenHere = 0x99, k.givenHeld = true; }), Elsewhere(), true,
+       MacroIdentity::Moved, true},
+      {"a twin held in the last run, its original there", With(lastRun, [](MACRO_KNOWN& k) {
+         k.givenHere = 0x99, k.givenHeld = true;
+       }),
+       Elsewhere(), false, MacroIdentity::Copy},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MacroIdentityName(DecideMacroFile(c.known, c.met, c.takingIn, c.walkEnded)),
