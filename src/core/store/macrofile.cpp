@@ -24,6 +24,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/keepfile.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
 #include "core/store/macrowatch.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
@@ -130,8 +131,9 @@ int OpenFolder(const std::string& path) {
 // by: the bytes it took in are noted there as the program's own, as those of
 // its other files are (folders::NoteKnownContent), so a file touched or
 // written again with the same bytes is no stranger to the next save.
+// `mark`, when given, gets the length and digest of the bytes read.
 const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec, MacroNotLoaded* why = nullptr,
-                        const std::string* notePath = nullptr) {
+                        const std::string* notePath = nullptr, folders::ContentMark* mark = nullptr) {
   unsigned char image[MACRO_RECORD_SIZE];
   auto fail = [&](MacroNotLoaded w, const char* text) {
     if (why) *why = w;
@@ -147,8 +149,11 @@ const char* ReadExactAt(int dirfd, const std::string& name, ST_MACRO* rec, Macro
   const int kind = IsMacroFileName(name, MACRO_KIND_BULLET) ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
   if (!MacroFromImage(image, sizeof image, rec, kind))
     return fail(MacroNotLoaded::OtherKey, "it does not decode with the macro key ([OPT] MacroKey)");
-  if (notePath)
-    folders::NoteKnownContent(*notePath, sizeof image, folders::ContentDigest(folders::kDigestBasis, image, sizeof image));
+  if (notePath || mark) {
+    const folders::ContentMark bytes{sizeof image, folders::ContentDigest(folders::kDigestBasis, image, sizeof image)};
+    if (notePath) folders::NoteKnownContent(*notePath, bytes.size, bytes.digest);
+    if (mark) *mark = bytes;
+  }
   return nullptr;
 }
 
@@ -256,18 +261,21 @@ bool FindReadFileNote(const std::string& path, const struct stat& st, MacroFileN
 
 // Reads a file of a folder load (`st` its status from the walk); one that does
 // not read is logged with its path, counted, and noted in `notLoaded`.
+// `bytes`, when given, gets the length and digest of what was read.
 bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& name, const struct stat& st,
-                    ST_MACRO* rec, std::vector<MACRO_NOT_LOADED>* notLoaded) {
+                    ST_MACRO* rec, std::vector<MACRO_NOT_LOADED>* notLoaded, folders::ContentMark* bytes = nullptr) {
   {
     std::lock_guard<std::mutex> lock(g_prefetchLock);
     if (g_prefetch && g_prefetch->Take(st, rec)) {
       NoteReadFile(folder + name, st, *rec);
+      // The read ahead noted the bytes it read under the file's path.
+      if (bytes && !folders::KnownContentOf(folder + name, bytes)) *bytes = {};
       return true;
     }
   }
   MacroNotLoaded reason = MacroNotLoaded::CannotOpen;
   const std::string path = folder + name;
-  const char* why = ReadExactAt(dirfd, name, rec, &reason, &path);
+  const char* why = ReadExactAt(dirfd, name, rec, &reason, &path, bytes);
   if (!why) {
     NoteReadFile(folder + name, st, *rec);
     return true;
@@ -339,13 +347,15 @@ bool PrepareLoaded(ST_MACRO* rec, bool newId, bool joinsStore) {
 }
 
 // A record that joined a store under a new identifier goes back to its file
-// at once, so that the next start finds the same identifier (keys that use it
-// keep it). A failed write leaves it marked changed for the next flush.
-void WriteBackRenumbered(ST_MACRO* rec, const std::string& path) {
-  if (save_macro_to_file_mcb(rec, path, 0))
+// at once, so that the next start finds the same identifier (keys that use
+// it keep it). A failed write leaves it marked changed for the next flush.
+bool WriteBackRenumbered(ST_MACRO* rec, const std::string& path) {
+  if (save_macro_to_file_mcb(rec, path, 0)) {
     rec->dwFlags &= ~MACRO_FLAGS_CHANGED;
-  else
-    Log(StrFormat("Renumbered macro 0x%x not written back: %s", rec->dwId, path.c_str()));
+    return true;
+  }
+  Log(StrFormat("Renumbered macro 0x%x not written back: %s", rec->dwId, path.c_str()));
+  return false;
 }
 
 // The most records a store of that kind takes.
@@ -358,10 +368,9 @@ int StoreCountOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletCount()
 // whether it takes in the folders of a running program (TakeInMacroFolders),
 // and the files it left for after its end.
 struct DeferredFile {
-  std::string path;
+  MACRO_MET met;
   ST_MACRO rec;
   int kind;
-  bool titleMatched;
 };
 struct MacroWalk {
   unsigned number = 0;
@@ -390,17 +399,28 @@ bool SameMacro(const ST_MACRO& a, const ST_MACRO& b) {
   return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
-void PutHome(int kind, DWORD id, const std::string& path, const struct stat& st, bool titleMatched, bool joined) {
+// How a walk puts a home: the file it met, and whether the macro joined its
+// store by it (as the first file of an identifier no home was known of, or
+// as a twin held under an identifier not written into it).
+enum class HomeBy { Met, Joined, Guessed, Held };
+
+void PutHome(int kind, DWORD id, const MACRO_MET& file, HomeBy by) {
   MACRO_HOME home;
   FindMacroHome(kind, id, &home);
-  home.path = path;
-  home.dev = st.st_dev;
-  home.ino = st.st_ino;
+  home.path = file.path;
+  home.dev = file.dev;
+  home.ino = file.ino;
+  home.bytes = file.bytes;
+  home.given = file.id != id;  // a copy whose own identifier is not written into it
+  home.carried = home.given ? file.id : 0;
   home.met = g_walk.number;
-  if (joined) {
+  if (by != HomeBy::Met) {
     home.joined = g_walk.number;
-    home.titleMatched = titleMatched;
+    home.titleMatched = file.titleMatched;
+    home.guessed = by == HomeBy::Guessed;
+    home.held = by == HomeBy::Held;
   }
+  home.held = home.held && home.given;
   PutMacroHome(kind, id, home);
 }
 
@@ -410,7 +430,9 @@ void PutHome(int kind, DWORD id, const std::string& path, const struct stat& st,
 void TakeFromFile(ST_MACRO* stored, const ST_MACRO& rec) {
   if (!(stored->dwFlags & MACRO_FLAGS_CHANGED) && !SameMacro(*stored, rec)) {
     const BYTE buffer = stored->BufferID;
+    const DWORD id = stored->dwId;
     std::memcpy(stored, &rec, sizeof rec);
+    stored->dwId = id;
     stored->BufferID = buffer;
     stored->dwFlags &= ~MACRO_FLAGS_CHANGED;
     g_walk.changed = true;
@@ -436,7 +458,7 @@ bool MetUnchanged(int kind, const std::string& path, const struct stat& st) {
 }
 
 enum class Join {
-  Joined,   // joined its store under the identifier it carries
+  Joined,   // joined its store under the identifier it carries (or was given before)
   Fresh,    // joined under an identifier of its own, written back to it
   Met,      // the file of a stored macro, which took what it holds
   Full,     // not joined: the store holds its most
@@ -445,89 +467,189 @@ enum class Join {
 
 // A record that joins its store under a fresh identifier, written back to
 // its file at once so that the next start finds the same identifier (keys
-// that use it keep it).
-Join JoinFresh(int kind, ST_MACRO* rec, const std::string& path, const struct stat& st) {
-  rec->dwId = NewId();
+// that use it keep it). Where it cannot be written (a folder the user cannot
+// write) the home remembers the file as it is, so that every start gives it
+// the same identifier (MacroIdentity::Given). `keep`: the identifier the
+// file was held under (a twin's, a copy's not written), which its record
+// keeps.
+Join JoinFresh(int kind, ST_MACRO* rec, const MACRO_MET& file, DWORD keep = 0) {
+  if (keep != 0 && FindOfKind(kind, keep)) RemoveOfKind(kind, keep);
+  rec->dwId = keep != 0 && !IsMacroIdInUse(keep) ? keep : NewId();
   rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;  // written back by the next flush when this write fails
-  WriteBackRenumbered(rec, path);
+  MACRO_MET home = file;
+  if (WriteBackRenumbered(rec, file.path)) {
+    struct stat now {};
+    if (ReadMacroFileMark(file.path, &home.bytes, &now)) {
+      home.dev = now.st_dev;
+      home.ino = now.st_ino;
+    }
+    home.id = rec->dwId;
+  }
   if (!AddOfKind(kind, rec)) return Join::Full;
-  struct stat now {};
-  PutHome(kind, rec->dwId, path, lstat(path.c_str(), &now) == 0 ? now : st, true, true);
+  PutHome(kind, rec->dwId, home, HomeBy::Joined);
   g_walk.changed = true;
   return Join::Fresh;
 }
 
-// The one rule by which a macro file that a load read (`rec`, named by its
-// file's `title` and safe to use) joins its store. The file the program
-// loaded or last wrote under an identifier keeps it (its home, macrohomes.h):
-// another file carrying it is a copy and gets an identifier of its own, never
-// the name, identifier or keys of the macro it copies; the home moved (the
-// same file under another name or folder, or, the home being gone, the one
-// file left with its identifier) is the macro, which takes its new name.
-// Of files that share an identifier at a start, where no home is known yet,
-// the original is the file whose title is the name stored in it (the program
-// writes a macro under its name; a file manager's copy keeps the name of its
-// original under a title of its own); when none is, or more are, the first
-// the walk meets.
-Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
-               const struct stat& st, int limit) {
-  const bool titleMatched = MacroName(rec) == title;
-  NameAfterFile(rec, title);
-  rec->BufferID = 0;
-  const auto full = [&] { return limit > 0 && StoreCountOf(kind) >= limit; };
-  const DWORD id = rec->dwId;
-  if (id == 0 || InOtherStore(kind, id)) return full() ? Join::Full : JoinFresh(kind, rec, path, st);
-  ST_MACRO* holder = FindOfKind(kind, id);
+// The home a walk knows of the identifier: this run's, or at a start the
+// last run's.
+bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun) {
+  *thisRun = FindMacroHome(kind, id, home);
+  return *thisRun || (!g_walk.takingIn && FindLastRunHome(kind, id, home));
+}
+
+// What the rule of identity (macroidentity.h) needs to know of the macro
+// whose identifier the met file carries: its home and, when the file is not
+// at it, the home as it is now. Reads only what the case needs: nothing for
+// a file at its home.
+MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) {
+  MACRO_KNOWN known;
+  DWORD atId = 0;
+  MACRO_HOME at;
+  const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
+                        (!g_walk.takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
+  if (homeHere && at.given && at.carried == met.id && atId != met.id) {
+    known.givenHere = atId;
+    known.givenHeld = at.held;
+  }
+  if (met.id == 0) return known;
+  known.stored = FindOfKind(kind, met.id) != nullptr;
   MACRO_HOME home;
-  const bool homed = holder && FindMacroHome(kind, id, &home);
-  if (!holder) {
+  bool thisRun = false;
+  if (!FindKnownHome(kind, met.id, &home, &thisRun)) return known;
+  known.homed = true;
+  known.path = home.path;
+  known.dev = home.dev;
+  known.ino = home.ino;
+  known.bytes = home.bytes;
+  known.metThisWalk = thisRun && home.met == g_walk.number;
+  known.guessed = thisRun && home.guessed && home.joined == g_walk.number;
+  known.titleMatched = home.titleMatched;
+  if (home.path == met.path) return known;
+  struct stat st {};
+  if (lstat(home.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return known;
+  known.homeThere = true;
+  known.homeIsKnownFile = st.st_dev == home.dev && st.st_ino == home.ino;
+  DWORD carried = 0;
+  known.homeCarriesId =
+      ReadMacroFileHeaderId(home.path, &carried) && carried == (home.given ? home.carried : met.id);
+  if (known.homeCarriesId && known.bytes.size != 0 && met.bytes == known.bytes) {
+    folders::ContentMark now;
+    known.homeHoldsBytes = ReadMacroFileMark(home.path, &now, nullptr) && now == known.bytes;
+  }
+  return known;
+}
+
+// The walk acts on what the rule of identity (DecideMacroFile) decided the
+// file `met` is (`rec` its record, named after it): the record joins its
+// store or the stored macro takes what the file holds, a copy's new
+// identifier is written into it, and what was done is logged. `walkEnded`:
+// the walk settles a file it left for later.
+Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, bool walkEnded) {
+  const MACRO_KNOWN known = KnowOf(kind, met);
+  const MacroIdentity identity = DecideMacroFile(known, met, g_walk.takingIn, walkEnded);
+  const std::string& path = met.path;
+  const auto full = [&] { return limit > 0 && StoreCountOf(kind) >= limit; };
+  const DWORD id = met.id;
+  // The stored macro takes the file, or the record joins under `as`.
+  const auto meet = [&](DWORD as, HomeBy by) {
+    rec->dwId = as;
+    if (ST_MACRO* holder = FindOfKind(kind, as)) {
+      PutHome(kind, as, met, HomeBy::Met);
+      TakeFromFile(holder, *rec);
+      return Join::Met;
+    }
     if (full()) return Join::Full;
     if (!AddOfKind(kind, rec)) return Join::Full;
-    PutHome(kind, id, path, st, titleMatched, true);
+    PutHome(kind, as, met, by);
     g_walk.changed = true;
     return Join::Joined;
-  }
-  if (homed && home.path == path) {
-    PutHome(kind, id, path, st, titleMatched, false);
-    TakeFromFile(holder, *rec);
-    return Join::Met;
-  }
-  if (full()) return Join::Full;
-  if (homed && home.met == g_walk.number) {
-    // A second file of the identifier in one walk. At a start the file whose
-    // title is its stored name is the original, also when it comes second.
-    if (!g_walk.takingIn && home.joined == g_walk.number && !home.titleMatched && titleMatched) {
-      ST_MACRO first = *holder;
+  };
+  switch (identity) {
+    case MacroIdentity::Given:
+      if (FindOfKind(kind, known.givenHere) || !IsMacroIdInUse(known.givenHere)) {
+        const Join joined = meet(known.givenHere, HomeBy::Joined);
+        if (joined == Join::Joined)
+          Log(StrFormat("Macro file %s keeps the identifier 0x%x given to it as a copy (it cannot be written)",
+                        path.c_str(), known.givenHere));
+        return joined;
+      }
+      return full() ? Join::Full : JoinFresh(kind, rec, met);
+    case MacroIdentity::New: return meet(id, HomeBy::Guessed);
+    case MacroIdentity::Home: return meet(id, HomeBy::Joined);
+    case MacroIdentity::Moved: {
+      // A twin held under an identifier of its own is the move: that one goes.
+      if (known.givenHere != 0 && FindOfKind(kind, known.givenHere)) {
+        RemoveOfKind(kind, known.givenHere);
+        g_walk.changed = true;
+      }
+      const Join joined = meet(id, HomeBy::Joined);
+      if (joined != Join::Full)
+        Log(StrFormat("Macro 0x%x moved: %s is its file now (was %s)", id, path.c_str(), known.path.c_str()));
+      return joined;
+    }
+    case MacroIdentity::Copy: {
+      if (full() && !(known.givenHere != 0 && FindOfKind(kind, known.givenHere))) return Join::Full;
+      const Join joined = JoinFresh(kind, rec, met, known.givenHere);
+      if (id != 0) Log(StrFormat("Macro file %s is a copy of 0x%x: it has 0x%x now", path.c_str(), id, rec->dwId));
+      return joined;
+    }
+    case MacroIdentity::TakesOver: {
+      if (full()) return Join::Full;
+      ST_MACRO first = *FindOfKind(kind, id);
+      MACRO_HOME home;
+      FindMacroHome(kind, id, &home);
       {
         CProfileLock lock;
         RemoveOfKind(kind, id);
       }
-      struct stat firstSt {};
-      firstSt.st_dev = home.dev;
-      firstSt.st_ino = home.ino;
-      ForgetMacroHome(kind, id);
       if (!AddOfKind(kind, rec)) return Join::Full;
-      PutHome(kind, id, path, st, titleMatched, true);
-      Log(StrFormat("Macro files share the identifier 0x%x: %s keeps it, %s gets one of its own", id, path.c_str(),
-                    home.path.c_str()));
-      JoinFresh(kind, &first, home.path, firstSt);
+      PutHome(kind, id, met, HomeBy::Joined);
+      g_walk.changed = true;
+      MACRO_MET firstFile;
+      firstFile.path = home.path;
+      firstFile.dev = home.dev;
+      firstFile.ino = home.ino;
+      firstFile.bytes = home.bytes;
+      firstFile.id = id;
+      firstFile.titleMatched = home.titleMatched;
+      JoinFresh(kind, &first, firstFile);
+      Log(StrFormat("Macro files share the identifier 0x%x: %s keeps it, %s gets 0x%x", id, path.c_str(),
+                    home.path.c_str(), first.dwId));
       return Join::Joined;
     }
-    return JoinFresh(kind, rec, path, st);
-  }
-  if (homed && g_walk.takingIn) {
-    if (home.dev == st.st_dev && home.ino == st.st_ino) {  // the home itself, moved
-      PutHome(kind, id, path, st, titleMatched, false);
-      TakeFromFile(holder, *rec);
-      return Join::Met;
+    case MacroIdentity::Twin: {
+      if (known.givenHere != 0 && FindOfKind(kind, known.givenHere)) return meet(known.givenHere, HomeBy::Met);
+      if (full()) return Join::Full;
+      const DWORD held = NewId();
+      const Join joined = meet(held, HomeBy::Held);
+      if (joined == Join::Joined)
+        Log(StrFormat("Macro file %s holds the bytes of 0x%x, whose file is still there: held as 0x%x, not written, "
+                      "until one of them changes or goes (%s)",
+                      path.c_str(), id, held, known.path.c_str()));
+      return joined;
     }
-    DWORD there = 0;
-    if (ReadMacroFileHeaderId(home.path, &there) && there == id) return JoinFresh(kind, rec, path, st);
-    g_walk.deferred.push_back({path, *rec, kind, titleMatched});
-    return Join::Later;
+    case MacroIdentity::Later: g_walk.deferred.push_back({met, *rec, kind}); return Join::Later;
   }
-  // A stored macro not written yet, or a start's second file: a copy.
-  return JoinFresh(kind, rec, path, st);
+  return Join::Full;
+}
+
+// A walk meets a macro file that read (`rec`, safe to use; `title` its
+// file's title, `bytes` what was read): the record is named after its file
+// and joins by the rule of identity.
+Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
+               const struct stat& st, const folders::ContentMark& bytes, int limit) {
+  MACRO_MET met;
+  met.path = path;
+  met.dev = st.st_dev;
+  met.ino = st.st_ino;
+  met.id = rec->dwId;
+  met.bytes = bytes;
+  met.titleMatched = MacroName(rec) == title;
+  met.idUsable = rec->dwId != 0 && !InOtherStore(kind, rec->dwId);
+  NameAfterFile(rec, title);
+  rec->BufferID = 0;
+  return ActOnIdentity(kind, rec, met, limit, false);
 }
 
 // Moves a file whose title is longer than a record name to its cut title in
@@ -984,15 +1106,20 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       }
       ST_MACRO rec;
       MacroFileNote note;
+      folders::ContentMark bytes;
       if (treeOnly && FindReadFileNote(folder + name, st, &note)) {
         rec.dwId = note.dwId;
       } else if (g_walk.takingIn && scan->bStore && MetUnchanged(scan->nKind, folder + name, st)) {
         continue;  // the home of a stored macro, as it was
-      } else if (ReadLoadedFile(dfd, folder, name, st, &rec, scan->pNotLoaded)) {
+      } else if (ReadLoadedFile(dfd, folder, name, st, &rec, scan->pNotLoaded, &bytes)) {
         note.mouseCodes = MouseCodesOf(&rec);
       } else {
         continue;
       }
+      // A tree names a file by the macro it is the home of, which a copy
+      // whose own identifier is not written into it (a twin, a folder that
+      // cannot be written) does not carry.
+      if (treeOnly && MacroAtHome(scan->nKind, folder + name, &homed)) rec.dwId = homed;
       if (!bullets && (note.mouseCodes & ~DWORD(gVar.Opt.MacroHasMsKey))) {
         NoteNotLoaded(scan->pNotLoaded, folder + name, MacroNotLoaded::MouseKeys);
         continue;
@@ -1005,7 +1132,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       const std::u16string title = fileName == name ? nameTitle : Title(fileName);
       if (fileName != name && scan->pCutNames) scan->pCutNames->push_back({FullTitle(name), title});
       if (scan->bStore && !scan->bNewId) {  // `rec` holds the whole record here
-        const Join joined = JoinStore(scan->nKind, &rec, folder + fileName, title, st, scan->nStoreLimit);
+        const Join joined = JoinStore(scan->nKind, &rec, folder + fileName, title, st, bytes, scan->nStoreLimit);
         if (joined == Join::Full) {
           scan->bLimitHit = TRUE;
           ++scan->nLimitLeft;
@@ -1094,10 +1221,11 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_L
     }
     if (registerFlag && g_walk.takingIn && MetUnchanged(kind, folder + name, st)) continue;
     ST_MACRO rec;
-    if (!ReadLoadedFile(dfd, folder, name, st, &rec, notLoaded)) continue;
+    folders::ContentMark bytes;
+    if (!ReadLoadedFile(dfd, folder, name, st, &rec, notLoaded, &bytes)) continue;
     if (!registerFlag) continue;
     const std::u16string title = IsWellFormedUtf8(name) && IsHeldFileName(Title(name)) ? Title(name) : u"";
-    switch (JoinStore(kind, &rec, folder + name, title, st, StoreLimitOf(kind))) {
+    switch (JoinStore(kind, &rec, folder + name, title, st, bytes, StoreLimitOf(kind))) {
       case Join::Joined:
       case Join::Fresh: ++added; break;
       case Join::Full: leftOut(); break;
@@ -1164,30 +1292,36 @@ void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
   if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
 }
 
-// After a walk that took the folders in: a file that carries the identifier
-// of a stored macro whose home is gone is that macro, moved (a file of its
-// title's name first, then the first met); the others are copies. A stored
-// macro whose home is gone and that no file carries leaves its store: keys
-// keep its identifier and show it missing until a file brings it back. A
-// home still there that did not read now (a file being written) keeps its
-// macro.
-void SettleTakenIn() {
-  std::stable_partition(g_walk.deferred.begin(), g_walk.deferred.end(),
-                        [](const DeferredFile& d) { return d.titleMatched; });
-  for (DeferredFile& d : g_walk.deferred) {
-    struct stat st {};
-    if (lstat(d.path.c_str(), &st) != 0) continue;
-    ST_MACRO* holder = FindOfKind(d.kind, d.rec.dwId);
+// After a walk: the files left for its end (MacroIdentity::Later) carry the
+// identifier of a macro whose home is gone; they are decided again, now
+// that every file was met, a file with the home's bytes first, then one
+// whose title is the stored name, then in the order met: the first is the
+// macro moved, the others twins or copies of it. Taking the folders in, a
+// stored macro whose home is gone and that no file carries then leaves its
+// store: keys keep its identifier and show it missing until a file brings it
+// back. A home still there that did not read now (a file being written)
+// keeps its macro.
+void SettleWalk() {
+  std::vector<DeferredFile> deferred = std::move(g_walk.deferred);
+  g_walk.deferred.clear();
+  const auto rank = [](const DeferredFile& d) {
     MACRO_HOME home;
-    if (holder && FindMacroHome(d.kind, d.rec.dwId, &home) && home.met != g_walk.number) {
-      PutHome(d.kind, d.rec.dwId, d.path, st, d.titleMatched, false);
-      TakeFromFile(holder, d.rec);
-      g_walk.changed = true;
-    } else if (StoreCountOf(d.kind) < StoreLimitOf(d.kind)) {
-      JoinFresh(d.kind, &d.rec, d.path, st);
-    }
+    bool thisRun = false;
+    const bool homeBytes = FindKnownHome(d.kind, d.met.id, &home, &thisRun) && home.bytes.size != 0 &&
+                           home.bytes == d.met.bytes;
+    return (homeBytes ? 0 : 2) + (d.met.titleMatched ? 0 : 1);
+  };
+  std::vector<std::pair<int, size_t>> order;
+  for (size_t i = 0; i < deferred.size(); ++i) order.push_back({rank(deferred[i]), i});
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [r, i] : order) {
+    DeferredFile& d = deferred[i];
+    struct stat st {};
+    if (lstat(d.met.path.c_str(), &st) != 0) continue;
+    ActOnIdentity(d.kind, &d.rec, d.met, StoreLimitOf(d.kind), true);
   }
   g_walk.deferred.clear();
+  if (!g_walk.takingIn) return;
   for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
     ForEachMacroHome(kind, [&](DWORD id, const MACRO_HOME& home) {
       if (home.met == g_walk.number) return;
@@ -1208,27 +1342,40 @@ void SettleTakenIn() {
   }
 }
 
+// A walk's beginning: a new number, what the last one deferred and held
+// forgotten.
+void BeginWalk(bool takingIn) {
+  g_walk.number++;
+  g_walk.takingIn = takingIn;
+  g_walk.changed = false;
+  g_walk.deferred.clear();
+}
+
 }  // namespace
 
 bool TakeInMacroFolders() {
   CProfileLock lock;  // an apply worker may be copying the stores
-  g_walk.number++;
-  g_walk.takingIn = true;
-  g_walk.changed = false;
-  g_walk.deferred.clear();
+  BeginWalk(true);
   MACRO_LOAD_LEFT left;
   WalkMacroFolders(left, nullptr);
-  SettleTakenIn();
+  SettleWalk();
   g_walk.takingIn = false;
+  SaveMacroHomes();
   return g_walk.changed;
 }
 
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   MACRO_LOAD_LEFT left;
   ClearFolderPictureLeftovers();
-  g_walk.number++;
-  g_walk.takingIn = false;
+  // The homes the last run knew decide which of two files sharing an
+  // identifier is the macro's.
+  LoadLastRunMacroHomes();
+  BeginWalk(false);
   WalkMacroFolders(left, stop);
+  if (!left.bStopped) SettleWalk();
+  g_walk.deferred.clear();
+  ForgetLastRunHomes();
+  if (!left.bStopped) SaveMacroHomes();
   if (left.bStopped) Log("LoadOrgMacros: stopped, the program is ending");
   if (left.nMacros)
     Log(StrFormat("LoadOrgMacros: %d macro files not loaded, the store holds its most (%d)", left.nMacros,
@@ -1524,7 +1671,8 @@ int EnumBulletEntry(const std::string& folderIn, const std::string& name, ST_MAC
       TerminateMacroRecord(&rec);
       const std::string fileName = ShortenLongTitle(dfd, folder, name);
       if (!fileName.empty()) {
-        const Join joined = JoinStore(MACRO_KIND_BULLET, &rec, folder + fileName, Title(fileName), st, 0);
+        const folders::ContentMark bytes{sizeof image, folders::ContentDigest(folders::kDigestBasis, image, sizeof image)};
+        const Join joined = JoinStore(MACRO_KIND_BULLET, &rec, folder + fileName, Title(fileName), st, bytes, 0);
         if (joined == Join::Joined || joined == Join::Fresh) {
           added = 1;
           if (scan->pTree)

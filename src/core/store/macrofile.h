@@ -255,7 +255,8 @@ void ClearFolderPictureLeftovers();
 // scan's folder flag are set. A record joining a store whose identifier is 0,
 // in the other store, or another file's (a copy, by the rule of identity
 // below) gets a fresh one, written back to its file at once so that file and
-// store agree (it stays marked changed when that write fails).
+// store agree (it stays marked changed when that write fails, and its home
+// remembers the identifier given, macrohomes.h).
 // A file or folder whose name is not well-formed UTF-8 is skipped with a log
 // line and left as it is, as is one whose title (a folder: its name) is not
 // held (IsHeldFileName): its item could only name another file, beside it.
@@ -263,7 +264,7 @@ void ClearFolderPictureLeftovers();
 // title first, or to the first free of its numbered names when another file
 // has that, so that item, record and file name one file. Symbolic links are
 // not followed. A record joins a store by the one rule of identity
-// (macrohomes.h, TakeInMacroFolders) and is named after its file
+// (macroidentity.h, TakeInMacroFolders) and is named after its file
 // (NameAfterFile); a walk that fills a tree alone changes no record: the
 // stores follow the folders while the program runs (macrowatch.h), so a tree
 // of stored records (bStoredOnly) shows each leaf by its record's name
@@ -321,6 +322,9 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 // What the main window loads at start: OrgMac, then Mac and BMac with
 // [OPT] MacroDir, each store up to its limit; first the pictures' second
 // names that stopped folder renames left go (ClearFolderPictureLeftovers).
+// The homes the last run kept (macrohomes.h) decide which of two files
+// sharing an identifier is the macro's; the homes found are kept for the
+// next start once the load has ended (not when it was stopped).
 // The files left on disk for the limits and those that did not load, with
 // why, which start-up tells the user about; none is deleted. Once `stop`
 // (when given) is true, no further file is read: the load ends with
@@ -329,15 +333,17 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 
 // Takes the macro folders as they are now into the stores while the program
 // runs, through the walk of LoadOrgMacros and its one rule of identity
-// (macrohomes.h): a file that is the home of a stored macro gives it its
+// (macroidentity.h): a file that is the home of a stored macro gives it its
 // name (its title) and, unless the record holds a change not yet written,
 // what it holds; the home moved (the same file elsewhere, or, its home gone,
-// the one file left with the identifier, a file of its title's name first)
-// is the macro under its new name; a copy gets an identifier of its own,
-// written back to it; a new file joins its store up to its limit; a stored
-// macro whose file is gone and that no file carries leaves its store (keys
-// keep its identifier and show it missing). Holds the profile lock. True
-// when a store changed.
+// a file with its bytes, else the one file left with the identifier, a file
+// of its title's name first) is the macro under its new name; a byte copy of
+// a home that is still there is held, joining nothing, until one of them
+// changes or goes; another copy gets an identifier of its own, written back
+// to it; a new file joins its store up to its limit; a stored macro whose
+// file is gone and that no file carries leaves its store (keys keep its
+// identifier and show it missing). The homes are then kept for the next
+// start (macrohomes.h). Holds the profile lock. True when a store changed.
 bool TakeInMacroFolders();
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
 #include "platform/folderwatch.h"
 
 namespace {
@@ -46,8 +47,14 @@ bool TakeInPendingMacroChanges() {
 
 void SetMacroFoldersChangedHook(std::function<void()> hook) { g_hook = std::move(hook); }
 
-CMacroFolderHold::CMacroFolderHold() { ++g_holds; }
+// The homes the program sets while it changes the folders are kept for the
+// next start once, at the end.
+CMacroFolderHold::CMacroFolderHold() {
+  ++g_holds;
+  BeginMacroHomesBatch();
+}
 
 CMacroFolderHold::~CMacroFolderHold() {
   if (--g_holds == 0 && g_heldChange) TakeInPendingMacroChanges();
+  EndMacroHomesBatch();
 }

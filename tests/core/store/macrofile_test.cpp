@@ -13,6 +13,7 @@
 
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
 #include "core/store/macrorules.h"
 #include "core/text/texttable.h"
 #include "memtree.h"
@@ -676,11 +677,25 @@ TEST_F(MacroFolderTest, FilesRenamedWhileTheProgramRunsNameTheirRecordsOnceTheFo
   EXPECT_EQ(MacroName(FindMacro(0x11)), u"later");
   EXPECT_EQ(MacroName(FindMacro(0x16)), u"c2");
   EXPECT_EQ(MacroName(FindMacro(0x1C)), u"Beta");
-  ASSERT_NE(picker.Find(u"Alpha"), nullptr) << picker.Dump();
+  // A byte-for-byte copy, while its original is there, is offered under an
+  // identifier of its own not yet written into it (it may be the first half
+  // of a move), which is written once the copy changes.
+  const HTREEITEM alpha = picker.Find(u"Alpha");
+  ASSERT_NE(alpha, nullptr) << picker.Dump();
+  TREE_ITEM_DATA data{};
+  ASSERT_TRUE(picker.GetItemData(alpha, data));
+  const DWORD copyId = data.dwData;
+  EXPECT_NE(copyId, 0x1Cu);
+  EXPECT_EQ(MacroName(FindMacro(copyId)), u"Alpha");
   ST_MACRO copy;
   ASSERT_TRUE(ReadMacroFile(m_dir.file("Mac/Alpha.mcf"), &copy));
-  EXPECT_NE(copy.dwId, 0x1Cu);
-  EXPECT_EQ(MacroName(FindMacro(copy.dwId)), u"Alpha");
+  EXPECT_EQ(copy.dwId, 0x1Cu);
+  PutEvents(&copy, {MakeMacroEvent('Q', 1, 5)});
+  ASSERT_EQ(save_macro_to_file_mcb(&copy, m_dir.file("Mac/Alpha.mcf"), 0), 1);
+  EXPECT_TRUE(TakeInMacroFolders());
+  ASSERT_TRUE(ReadMacroFile(m_dir.file("Mac/Alpha.mcf"), &copy));
+  EXPECT_EQ(copy.dwId, copyId);
+  EXPECT_EQ(MacroName(FindMacro(copyId)), u"Alpha");
   EXPECT_EQ(MacroName(FindMacro(0x12)), u"b.b") << "a file not renamed keeps its name";
 
   CMemTree bullets;
@@ -932,10 +947,12 @@ void ExpectLeavesNameTheirFiles(CMemTree& tree, int kind) {
   EXPECT_GT(walk.leaves, 0);
 }
 
+// The files and folders below `folder`, the program's own homes file (which
+// a start keeps in the data folder) left out.
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    names.push_back(e.path().string().substr(folder.size()));
+    if (e.path().filename() != kMacroHomesFileName) names.push_back(e.path().string().substr(folder.size()));
   std::sort(names.begin(), names.end());
   return names;
 }

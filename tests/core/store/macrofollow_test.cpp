@@ -117,7 +117,9 @@ class MacroFollowTest : public StoreTest {
 
 // Item 1: a copy made with a file manager while the program runs, which
 // sorts before its original, gets an identifier of its own and its own
-// name; the user's variant in the copy never reaches the keys, also after a
+// name; while it is byte for byte the original (it may be the first half of
+// a move) that identifier is not written into it, and once the user makes a
+// variant in it, it is. The variant never reaches the keys, also after a
 // start. A copy made while the program was closed is told from its original
 // by the name stored in it.
 TEST_F(MacroFollowTest, ACopyMadeWhileTheProgramRunsNeverTakesTheKeysMacro) {
@@ -130,19 +132,29 @@ TEST_F(MacroFollowTest, ACopyMadeWhileTheProgramRunsNeverTakesTheKeysMacro) {
   EXPECT_EQ(KeysMacroName(), u"Zeta");
   const ST_MACRO* copy = ByName(u"Zeta (copy)");
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy->dwId, kId);
+  const DWORD copyId = copy->dwId;
+  EXPECT_NE(copyId, kId);
   EXPECT_EQ(SlotsOf(*copy), SlotsOf(kOriginal));
   EXPECT_EQ(Caption(), u"Zeta");
+  DWORD inCopy = 0;
+  ASSERT_TRUE(ReadMacroFileHeaderId(Mac("Zeta (copy).mcf"), &inCopy));
+  EXPECT_EQ(inCopy, kId) << "not written while byte for byte the original";
 
   // The user makes a variant in the copy, then the program starts again.
   ST_MACRO variant;
   ASSERT_TRUE(ReadMacroFile(Mac("Zeta (copy).mcf"), &variant));
   PutEvents(&variant, kVariant);
   ASSERT_EQ(save_macro_to_file_mcb(&variant, Mac("Zeta (copy).mcf"), 0), 1);
+  ASSERT_TRUE(TakenIn([&] {
+    DWORD id = 0;
+    return ReadMacroFileHeaderId(Mac("Zeta (copy).mcf"), &id) && id == copyId;
+  }, "the copy's identifier is written into it"));
+  EXPECT_EQ(KeysMacroEvents(), SlotsOf(kOriginal));
   StartProgram();
   EXPECT_EQ(KeysMacroName(), u"Zeta");
   EXPECT_EQ(KeysMacroEvents(), SlotsOf(kOriginal));
   ASSERT_NE(ByName(u"Zeta (copy)"), nullptr);
+  EXPECT_EQ(ByName(u"Zeta (copy)")->dwId, copyId);
   EXPECT_EQ(SlotsOf(*ByName(u"Zeta (copy)")), SlotsOf(kVariant));
 }
 

@@ -1,0 +1,32 @@
+#include "core/store/macroidentity.h"
+
+MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bool takingIn, bool walkEnded) {
+  if (known.givenHere != 0 && !known.givenHeld) return MacroIdentity::Given;
+  if (!met.idUsable) return MacroIdentity::Copy;
+  if (!known.homed) return known.stored ? MacroIdentity::Copy : MacroIdentity::New;
+  if (met.path == known.path) return MacroIdentity::Home;
+  if (!takingIn && known.metThisWalk && known.guessed && !known.titleMatched && met.titleMatched)
+    return MacroIdentity::TakesOver;
+  const bool sameFile = known.dev != 0 && met.dev == known.dev && met.ino == known.ino;
+  if (sameFile && !known.homeIsKnownFile) return MacroIdentity::Moved;
+  const bool sameBytes = known.bytes.size != 0 && met.bytes == known.bytes;
+  if (known.homeThere && known.homeCarriesId)
+    return takingIn && sameBytes && known.homeHoldsBytes ? MacroIdentity::Twin : MacroIdentity::Copy;
+  // The home was met in this walk and is gone since: this file came later.
+  if (known.metThisWalk) return MacroIdentity::Copy;
+  return walkEnded ? MacroIdentity::Moved : MacroIdentity::Later;
+}
+
+const char* MacroIdentityName(MacroIdentity identity) {
+  switch (identity) {
+    case MacroIdentity::Given: return "given";
+    case MacroIdentity::New: return "new";
+    case MacroIdentity::Home: return "home";
+    case MacroIdentity::Moved: return "moved";
+    case MacroIdentity::Copy: return "copy";
+    case MacroIdentity::TakesOver: return "takes over";
+    case MacroIdentity::Twin: return "twin";
+    case MacroIdentity::Later: return "later";
+  }
+  return "?";
+}

@@ -1,0 +1,371 @@
+// Which file is which macro, with real files: copies made while the program
+// is closed, moves made as copy-then-delete with take-ins of the folders
+// between the two halves and across starts, a copy that cannot be written,
+// and the homes the program keeps from one run to the next (their file's
+// exact form, and a damaged one). A start here is the program's: the stores
+// and all it knew emptied, the folders loaded again with what the last run
+// left in the data folder; a take-in is the walk the folder watch runs.
+#include "core/store/macrohomes.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/store/macrofile.h"
+#include "platform/folders.h"
+#include "store_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kId = 0x345678;
+const std::vector<MACRO_EVENT> kEvents = {MakeMacroEvent('A', 1, 10), MakeMacroEvent('A', 0, 10)};
+
+// What tells a macro from a recoil macro here: its folder, extension and store.
+struct Kind {
+  const char* what;
+  int kind;
+  const char* root;
+  const char* ext;
+  ST_MACRO* (*find)(DWORD id);
+  int (*count)();
+};
+const Kind kKinds[] = {
+    {"macro", MACRO_KIND_MACRO, "Mac", ".mcf", FindMacro, GetMacroCount},
+    {"recoil macro", MACRO_KIND_BULLET, "BMac", ".mcb", FindBullet, GetBulletCount},
+};
+
+class MacroHomesTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    gVar.Opt.MacroDir = 1;  // sub-folders are walked
+  }
+
+  // `rel` below the kind's root, e.g. "Sub/Zeta" -> <data>/Mac/Sub/Zeta.mcf.
+  std::string File(const Kind& k, const std::string& rel) const {
+    return m_dir.dir() + k.root + "/" + rel + k.ext;
+  }
+  void Put(const Kind& k, const std::string& rel, const char16_t* stored, DWORD id) {
+    ST_MACRO m = MakeMacro(stored, id);
+    PutEvents(&m, kEvents);
+    fs::create_directories(fs::path(File(k, rel)).parent_path());
+    ASSERT_EQ(save_macro_to_file_mcb(&m, File(k, rel), 0), 1);
+  }
+  // The identifier the file carries (0 when it does not read).
+  static DWORD IdIn(const std::string& path) {
+    DWORD id = 0;
+    return ReadMacroFileHeaderId(path, &id) ? id : 0;
+  }
+  // A start of the program, with what the last run kept in the data folder.
+  static void Start() {
+    FreeMacroList();
+    FreeBulletList();
+    ForgetMacroHomes();
+    folders::ForgetKnownFiles();
+    LoadOrgMacros();
+  }
+  static void TakeIn(int times) {
+    for (int i = 0; i < times; ++i) TakeInMacroFolders();
+  }
+  static std::string HomeOf(const Kind& k, DWORD id) { return MacroHomeOf(k.kind, id); }
+  // No macro folder, as before a case.
+  void Clear() {
+    for (const Kind& k : kKinds) fs::remove_all(m_dir.dir() + k.root);
+  }
+};
+
+// A copy made while the program is closed (a file manager, a backup put
+// back) into another folder, under the same name or another, before or
+// after its original in folder order: the original keeps the identifier
+// the keys name; the copy gets one of its own, written into it. Removing the
+// copy then leaves the keys' macro where it is.
+TEST_F(MacroHomesTest, ACopyMadeWhileClosedNeverTakesTheOriginalsIdentifier) {
+  struct Case {
+    const char* what;
+    const char* copy;
+  };
+  const Case cases[] = {
+      {"same name, a folder that sorts first", "A/Zeta"},
+      {"same name, a folder that sorts last", "Z/Zeta"},
+      {"another name, a folder that sorts first", "A/Other"},
+  };
+  for (const Kind& k : kKinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k.what) + ": " + c.what);
+      Clear();
+      Put(k, "M/Zeta", u"Zeta", kId);
+      Start();
+      ASSERT_EQ(HomeOf(k, kId), File(k, "M/Zeta"));
+
+      fs::create_directories(fs::path(File(k, c.copy)).parent_path());
+      fs::copy_file(File(k, "M/Zeta"), File(k, c.copy));
+      Start();
+      EXPECT_EQ(HomeOf(k, kId), File(k, "M/Zeta"));
+      EXPECT_EQ(IdIn(File(k, "M/Zeta")), kId);
+      const DWORD copyId = IdIn(File(k, c.copy));
+      EXPECT_NE(copyId, kId);
+      EXPECT_NE(k.find(copyId), nullptr);
+      EXPECT_EQ(k.count(), 2);
+
+      fs::remove(File(k, c.copy));
+      Start();
+      ASSERT_NE(k.find(kId), nullptr) << "the keys' macro is missing";
+      EXPECT_EQ(HomeOf(k, kId), File(k, "M/Zeta"));
+      EXPECT_EQ(k.count(), 1);
+    }
+  }
+}
+
+// A move made as a copy and then a delete (a sync tool delivering a rename,
+// mv across disks), with 0, 1 or 3 take-ins of the folders while both files
+// are there (the watch runs between the halves): the new file is the macro,
+// under its identifier and keys, never renumbered, also after the next
+// start. Made while the program is closed, the start finds the same.
+TEST_F(MacroHomesTest, AMoveMadeAsCopyThenDeleteKeepsTheMacro) {
+  for (const Kind& k : kKinds) {
+    for (const int between : {0, 1, 3, -1}) {  // -1: made while the program is closed
+      SCOPED_TRACE(std::string(k.what) + ", take-ins between the halves: " + std::to_string(between));
+      Clear();
+      Put(k, "Zeta", u"Zeta", kId);
+      Start();
+      const std::string moved = File(k, "Elsewhere/Renamed");
+      fs::create_directories(fs::path(moved).parent_path());
+      fs::copy_file(File(k, "Zeta"), moved);
+      TakeIn(std::max(between, 0));
+      EXPECT_EQ(IdIn(moved), kId) << "the new half renumbered before the old one went";
+      EXPECT_EQ(k.count(), between > 0 ? 2 : 1) << "offered while both are there";
+      EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta"));
+      fs::remove(File(k, "Zeta"));
+      if (between < 0)
+        Start();
+      else
+        TakeIn(1);
+      ASSERT_NE(k.find(kId), nullptr);
+      EXPECT_EQ(MacroName(k.find(kId)), u"Renamed");
+      EXPECT_EQ(HomeOf(k, kId), moved);
+      EXPECT_EQ(k.count(), 1);
+      EXPECT_EQ(IdIn(moved), kId);
+      Start();
+      ASSERT_NE(k.find(kId), nullptr);
+      EXPECT_EQ(HomeOf(k, kId), moved);
+      EXPECT_EQ(k.count(), 1);
+    }
+  }
+}
+
+// A byte-for-byte copy made while the program runs is held, as it may be the
+// first half of a move: it is offered under an identifier of its own that
+// is not written into it. Once either file changes (the user edits the
+// copy, the program writes the original), or at the next start, it is a
+// copy, and that identifier is written into it; the original's is never
+// taken.
+TEST_F(MacroHomesTest, AByteCopyWhileTheOriginalStaysBecomesACopyOnceEitherChangesOrAtTheNextStart) {
+  const Kind& k = kKinds[0];
+  enum class Then { CopyEdited, OriginalWritten, Restart };
+  for (const Then then : {Then::CopyEdited, Then::OriginalWritten, Then::Restart}) {
+    SCOPED_TRACE(int(then));
+    Clear();
+    Put(k, "Zeta", u"Zeta", kId);
+    Start();
+    fs::copy_file(File(k, "Zeta"), File(k, "Zeta (copy)"));
+    TakeIn(2);
+    EXPECT_EQ(k.count(), 2);
+    EXPECT_EQ(IdIn(File(k, "Zeta (copy)")), kId) << "not written";
+    DWORD held = 0;
+    ForEachMacroHome(k.kind, [&](DWORD id, const MACRO_HOME& home) {
+      if (home.path == File(k, "Zeta (copy)")) held = id;
+    });
+    ASSERT_NE(held, 0u);
+    EXPECT_NE(held, kId);
+    ASSERT_NE(k.find(held), nullptr);
+    EXPECT_EQ(MacroName(k.find(held)), u"Zeta (copy)");
+    switch (then) {
+      case Then::CopyEdited: {
+        ST_MACRO variant = MakeMacro(u"Zeta", kId, {MakeMacroEvent('B', 1, 5)});
+        ASSERT_EQ(save_macro_to_file_mcb(&variant, File(k, "Zeta (copy)"), 0), 1);
+        TakeIn(1);
+        break;
+      }
+      case Then::OriginalWritten: {
+        ST_MACRO* m = k.find(kId);
+        PutEvents(m, {MakeMacroEvent('C', 1, 5)});
+        ASSERT_EQ(save_macro_to_file_mcb(m, File(k, "Zeta"), 0), 1);
+        SetMacroHome(k.kind, kId, File(k, "Zeta"));
+        TakeIn(1);
+        break;
+      }
+      case Then::Restart: Start(); break;
+    }
+    EXPECT_EQ(k.count(), 2);
+    EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta"));
+    EXPECT_EQ(IdIn(File(k, "Zeta (copy)")), held) << "the identifier it was offered under, written";
+    EXPECT_EQ(HomeOf(k, held), File(k, "Zeta (copy)"));
+  }
+}
+
+// The original renamed while a byte copy of it is held: the renamed file
+// (the same file) stays the macro, whichever the walk meets first, and the
+// copy stays held.
+TEST_F(MacroHomesTest, TheOriginalRenamedWhileAByteCopyIsHeldStaysTheMacro) {
+  const Kind& k = kKinds[0];
+  for (const char* renamed : {"A/Able", "Z/Able"}) {  // met before and after the copy
+    SCOPED_TRACE(renamed);
+    Clear();
+    Put(k, "Zeta", u"Zeta", kId);
+    Start();
+    fs::create_directories(m_dir.dir() + k.root + "/M");
+    fs::copy_file(File(k, "Zeta"), File(k, "M/Copy"));
+    TakeIn(1);
+    fs::create_directories(fs::path(File(k, renamed)).parent_path());
+    fs::rename(File(k, "Zeta"), File(k, renamed));
+    TakeIn(1);
+    EXPECT_EQ(HomeOf(k, kId), File(k, renamed));
+    EXPECT_EQ(k.count(), 2);
+    EXPECT_EQ(IdIn(File(k, "M/Copy")), kId) << "held, not written";
+    EXPECT_NE(HomeOf(k, kId), File(k, "M/Copy"));
+  }
+}
+
+// A copy whose new identifier cannot be written into it (a folder the user
+// cannot write, a full disk: no write of a macro file's length succeeds)
+// gets the same identifier at every start and take-in, and never the
+// original's.
+TEST_F(MacroHomesTest, ACopyThatCannotBeWrittenGetsTheSameIdentifierAtEveryStart) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.what);
+    Clear();
+    Put(k, "Zeta", u"Zeta", kId);
+    Start();
+    fs::create_directories(m_dir.dir() + k.root + "/Shelf");
+    fs::copy_file(File(k, "Zeta"), File(k, "Shelf/Zeta"));
+    const std::string bytes = m_dir.read(std::string(k.root) + "/Shelf/Zeta" + k.ext);
+    DiskFull full(1000);  // a macro file is 1,480 bytes; the homes of two macros far less
+    Start();
+    ASSERT_EQ(k.count(), 2);
+    const std::string copyAt = File(k, "Shelf/Zeta");
+    DWORD given = 0;
+    ForEachMacroHome(k.kind, [&](DWORD id, const MACRO_HOME& home) {
+      if (home.path == copyAt) given = id;
+    });
+    ASSERT_NE(given, 0u);
+    EXPECT_NE(given, kId);
+    for (int round = 0; round < 3; ++round) {
+      if (round == 1)
+        TakeIn(2);
+      else
+        Start();
+      EXPECT_EQ(HomeOf(k, given), copyAt) << round;
+      EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta")) << round;
+      EXPECT_EQ(k.count(), 2) << round;
+    }
+    EXPECT_EQ(m_dir.read(std::string(k.root) + "/Shelf/Zeta" + k.ext), bytes) << "the copy was written";
+  }
+}
+
+// The homes' file, exactly: one line a home, numbers in hexadecimal, the
+// path below the data folder with blanks and '%' escaped; read back as the
+// last run's homes.
+TEST_F(MacroHomesTest, TheHomesFileHoldsEachHomeOnALineAndReadsBack) {
+  MACRO_HOME a;
+  a.path = m_dir.dir() + "Mac/Sub folder/100%.mcf";
+  a.dev = 0x801;
+  a.ino = 0x1234;
+  a.bytes = {1480, 0x0123456789abcdefull};
+  PutMacroHome(MACRO_KIND_MACRO, 0x345678, a);
+  MACRO_HOME b;
+  b.path = m_dir.dir() + "BMac/Shelf/Fire.mcb";
+  b.dev = 0x801;
+  b.ino = 0x99;
+  b.bytes = {1480, 0xfedcba9876543210ull};
+  b.given = true;
+  b.held = true;
+  b.carried = 0x11;
+  PutMacroHome(MACRO_KIND_BULLET, 0x2a, b);
+  ASSERT_TRUE(SaveMacroHomes());
+  EXPECT_EQ(m_dir.read(kMacroHomesFileName),
+            "morvak macro homes 1\n"
+            "0 345678 345678 0 801 1234 5c8 123456789abcdef Mac/Sub%20folder/100%25.mcf\n"
+            "1 2a 11 1 801 99 5c8 fedcba9876543210 BMac/Shelf/Fire.mcb\n");
+
+  ForgetMacroHomes();
+  ASSERT_TRUE(LoadLastRunMacroHomes());
+  MACRO_HOME back;
+  ASSERT_TRUE(FindLastRunHome(MACRO_KIND_MACRO, 0x345678, &back));
+  EXPECT_EQ(back.path, a.path);
+  EXPECT_EQ(back.ino, a.ino);
+  EXPECT_EQ(back.bytes, a.bytes);
+  EXPECT_FALSE(back.given);
+  DWORD id = 0;
+  ASSERT_TRUE(FindLastRunHomeAt(MACRO_KIND_BULLET, b.path, &id, &back));
+  EXPECT_EQ(id, 0x2au);
+  EXPECT_TRUE(back.given);
+  EXPECT_TRUE(back.held);
+  EXPECT_EQ(back.carried, 0x11u);
+}
+
+// A homes file that does not read (damaged, cut short, naming a place
+// outside the macro folders, too long, a link, a FIFO) is no knowledge: the
+// start loads as a first start does, logs it, keeps a damaged file aside,
+// follows no link, waits on no FIFO, and keeps the homes in a file anew.
+TEST_F(MacroHomesTest, AHomesFileThatDoesNotReadIsKeptAsideAndTheStartGoesOn) {
+  const Kind& k = kKinds[0];
+  Put(k, "Zeta", u"Zeta", kId);
+  const std::string homes = m_dir.file(kMacroHomesFileName);
+  const std::string line = "0 345678 345678 0 1 2 5c8 0 ";
+  struct Case {
+    const char* what;
+    std::string text;  // empty: a link or FIFO, below
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"garbage", "\x01\xff not homes at all\n", true},
+      {"cut short", std::string(kMacroHomesHeader) + "\n" + line + "Mac/Zeta.mcf", true},
+      {"a path outside the macro folders", std::string(kMacroHomesHeader) + "\n" + line + "Mac/../../etc/x.mcf\n",
+       true},
+      {"an identifier twice",
+       std::string(kMacroHomesHeader) + "\n" + line + "Mac/Zeta.mcf\n" + line + "Mac/Other.mcf\n", true},
+      {"too long", std::string(kMacroHomesHeader) + "\n" + std::string(kMacroHomesMaxBytes, '#') + "\n", true},
+      {"a link", "", false},
+      {"a FIFO", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(m_dir.dir()))
+      if (e.path().filename().string().rfind(kMacroHomesFileName, 0) == 0) fs::remove(e.path());
+    const std::string elsewhere = m_dir.file("elsewhere.txt");
+    if (!c.text.empty()) {
+      std::ofstream(homes, std::ios::binary) << c.text;
+    } else if (std::string(c.what) == "a link") {
+      std::ofstream(elsewhere, std::ios::binary) << kMacroHomesHeader << "\n";
+      fs::create_symlink(elsewhere, homes);
+    } else {
+      ASSERT_EQ(mkfifo(homes.c_str(), 0600), 0);
+    }
+    g_captured.clear();
+    Start();
+    ASSERT_NE(FindMacro(kId), nullptr);
+    EXPECT_TRUE(Logged("Macro homes of the last run not read"));
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(m_dir.dir()))
+      if (e.path().filename().string().rfind(std::string(kMacroHomesFileName) + ".damaged-", 0) == 0) kept = true;
+    EXPECT_EQ(kept, c.keptAside);
+    struct stat st {};
+    ASSERT_EQ(lstat(homes.c_str(), &st), 0);
+    if (c.keptAside) {
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(m_dir.read(kMacroHomesFileName).rfind(kMacroHomesHeader, 0), 0u) << "kept anew";
+    } else if (S_ISLNK(st.st_mode)) {
+      EXPECT_EQ(m_dir.read("elsewhere.txt"), std::string(kMacroHomesHeader) + "\n") << "written through the link";
+    }
+    fs::remove(elsewhere);
+  }
+}
+
+}  // namespace
