@@ -1861,6 +1861,60 @@ TEST_F(MacroEditorTest, TypedDelaysStayWithinTheDevicesRangeAndMergedOnesKeepThe
   });
 }
 
+// The delay box of a double-clicked delay row opens with the delay it edits,
+// selected whole: OK keeps it, typing replaces it. A delay being inserted
+// starts from an empty box.
+TEST_F(MacroEditorTest, TheDelayBoxOfAnEditedRowOpensWithTheDelayItEdits) {
+  StartEditorHost("", [] { PutTapMacro("Tap"); });
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM tap = Find(ed->MacroTree(), u"Tap");
+    ASSERT_NE(tap, nullptr);
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), tap));
+    Settle(ed);
+    ASSERT_EQ(ed->Rows().size(), 3u);  // A down, 10 ms, A up
+    ASSERT_EQ(ed->Rows()[1].dwValue, 10u);
+    const DWORD id = ed->MacroTree().GetItemInfo(tap)->dwData;
+    CTreeCtrlEx& list = ed->EventList();
+    const HTREEITEM delayRow = list.GetNextSiblingItem(list.GetRootItem());
+    ASSERT_NE(delayRow, nullptr);
+    const struct {
+      const char* typed;
+      QString shown;
+      DWORD kept;
+    } edits[] = {{"", "10", 10}, {"25", "25", 25}, {"", "25", 25}};
+    for (const auto& e : edits) {
+      SCOPED_TRACE(e.typed);
+      QString opened, selected, shown;
+      m_boxes->Next([&](CMsgDlg* m) {
+        opened = m->Edit()->text();
+        selected = m->Edit()->selectedText();
+        QTest::keyClicks(m->Edit(), e.typed);
+        shown = m->Edit()->text();
+        Click(m->OkButton());
+      });
+      const QString before = QString::number(ed->Rows()[1].dwValue);
+      QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, list.GetNextSiblingItem(list.GetRootItem())));
+      Settle(ed);
+      EXPECT_EQ(opened, before) << "the box opens with the delay it edits";
+      EXPECT_EQ(selected, before) << "selected whole";
+      EXPECT_EQ(shown, e.shown);
+      ASSERT_EQ(ed->Rows().size(), 3u);
+      EXPECT_EQ(ed->Rows()[1].dwValue, e.kept);
+      EXPECT_EQ(FindMacro(id)->Events[0].Delay(), e.kept);
+    }
+    // A new delay: the box starts empty.
+    QString opened = "unset";
+    m_boxes->Next([&](CMsgDlg* m) {
+      opened = m->Edit()->text();
+      Click(m->CancelButton());
+    });
+    Click(ed->InsertButton());
+    PickRow(ed, 1);
+    EXPECT_EQ(opened, "");
+    EXPECT_EQ(ed->Rows().size(), 3u) << "cancelled";
+  });
+}
+
 // The loop-count box and the stored count agree after every keystroke and
 // after the box is left: an emptied box stands for 1, shows it greyed while
 // it is empty and as its text once it is left; a count past the maximum is
