@@ -223,6 +223,16 @@ class MacroEditorTest : public KeyPanelTest {
     Pump();
   }
 
+  // Clicks the macro `name` of the editor's tree, which shows its events;
+  // its item, null when the tree has none of that name.
+  static HTREEITEM ShowMacro(CMacroDlg* ed, const char16_t* name) {
+    const HTREEITEM item = Find(ed->MacroTree(), name);
+    if (!item) return nullptr;
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), item));
+    Settle(ed);
+    return item;
+  }
+
   // Picks row `row` of `popup`, and lets the command run.
   static void PickRow(QWidget* editor, int row) {
     ASSERT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") != nullptr; }, 10000)) << "no menu";
@@ -1867,10 +1877,8 @@ TEST_F(MacroEditorTest, TypedDelaysStayWithinTheDevicesRangeAndMergedOnesKeepThe
 TEST_F(MacroEditorTest, TheDelayBoxOfAnEditedRowOpensWithTheDelayItEdits) {
   StartEditorHost("", [] { PutTapMacro("Tap"); });
   InEditor([&](CMacroDlg* ed) {
-    const HTREEITEM tap = Find(ed->MacroTree(), u"Tap");
+    const HTREEITEM tap = ShowMacro(ed, u"Tap");
     ASSERT_NE(tap, nullptr);
-    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), tap));
-    Settle(ed);
     ASSERT_EQ(ed->Rows().size(), 3u);  // A down, 10 ms, A up
     ASSERT_EQ(ed->Rows()[1].dwValue, 10u);
     const DWORD id = ed->MacroTree().GetItemInfo(tap)->dwData;
