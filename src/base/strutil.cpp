@@ -1,5 +1,8 @@
 #include "base/strutil.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -180,6 +183,34 @@ static bool IEq(std::basic_string_view<C> a, std::basic_string_view<C> b) {
 }
 bool IEquals(std::string_view a, std::string_view b) { return IEq(a, b); }
 bool IEquals(std::u16string_view a, std::u16string_view b) { return IEq(a, b); }
+
+namespace {
+
+// The character at `i` (a surrogate pair as one), `i` moved past it.
+char32_t NextChar(std::u16string_view s, size_t& i) {
+  const char16_t c = s[i++];
+  if (c >= 0xD800 && c < 0xDC00 && i < s.size() && s[i] >= 0xDC00 && s[i] < 0xE000)
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i++]) - 0xDC00);
+  return c;
+}
+
+// The simple case folding of `c`: lower case of its upper case, from the
+// Unicode tables of the C.UTF-8 locale (whatever locale the user runs),
+// ASCII alone where the system has none.
+char32_t FoldCase(char32_t c) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  if (!utf8) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return char32_t(towlower_l(towupper_l(wint_t(c), utf8), utf8));
+}
+
+}  // namespace
+
+bool SameTextAnyCase(std::u16string_view a, std::u16string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (FoldCase(NextChar(a, i)) != FoldCase(NextChar(b, j))) return false;
+  return i == a.size() && j == b.size();
+}
 
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();

@@ -45,4 +45,9 @@ std::string U8Str(const char16_t (&s)[N]) { return ToUtf8(U16View(s, N)); }
 // ASCII case-insensitive comparison (section and key names, file names).
 bool IEquals(std::string_view a, std::string_view b);
 bool IEquals(std::u16string_view a, std::u16string_view b);
+// Whether two texts are the same without regard to case in any script: each
+// character compared in its simple case folding (Ä as ä, ẞ as ß, Σ and ς as
+// σ), as a user reads two names as one; a character is never widened to
+// two (ß is not "ss"). Surrogate pairs compare as the character they make.
+bool SameTextAnyCase(std::u16string_view a, std::u16string_view b);
 std::string Trim(std::string_view s);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/strutil.h"
@@ -22,12 +23,36 @@
 namespace folders {
 
 namespace {
+// The variables of the environment that named a folder by a relative path
+// and were passed over since the log was last told, each once.
+std::mutex& IgnoredLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::string>& Ignored() {
+  static std::vector<std::string> notes;
+  return notes;
+}
 std::string Env(const char* name) {
   const char* v = getenv(name);
   return v && *v ? std::string(v) : std::string();
 }
+// A folder named by the environment: only an absolute path counts (XDG: a
+// relative path is invalid and ignored). A relative one would name another
+// folder from every working folder, and the notes that name files by their
+// paths in it would name nothing at the next start. Empty when unset or
+// passed over (noted).
+std::string FolderFromEnv(const char* name) {
+  const char* v = getenv(name);
+  if (!v || !*v) return {};
+  if (v[0] == '/') return v;
+  std::lock_guard<std::mutex> lock(IgnoredLock());
+  const std::string note = std::string(name) + "=\"" + v + "\" is not an absolute path: ignored";
+  if (std::find(Ignored().begin(), Ignored().end(), note) == Ignored().end()) Ignored().push_back(note);
+  return {};
+}
 std::string Home() {
-  std::string h = Env("HOME");
+  std::string h = FolderFromEnv("HOME");
   return h.empty() ? std::string("/tmp") : h;
 }
 std::string StripSlash(std::string p) {
@@ -46,19 +71,24 @@ std::string ModuleDir() {
   return p.substr(0, slash + 1);
 }
 
+std::vector<std::string> TakeIgnoredEnvironment() {
+  std::lock_guard<std::mutex> lock(IgnoredLock());
+  return std::exchange(Ignored(), {});
+}
+
 std::string LocalAppDataDir() {
-  std::string d = Env("MORVAK_DATA_HOME");
-  if (d.empty()) d = Env("XDG_DATA_HOME");
+  std::string d = FolderFromEnv("MORVAK_DATA_HOME");
+  if (d.empty()) d = FolderFromEnv("XDG_DATA_HOME");
   if (d.empty()) d = Home() + "/.local/share";
   return StripSlash(d);
 }
 
 std::string DesktopDir() {
-  std::string d = Env("MORVAK_DESKTOP_DIR");
-  if (d.empty()) d = Env("XDG_DESKTOP_DIR");
+  std::string d = FolderFromEnv("MORVAK_DESKTOP_DIR");
+  if (d.empty()) d = FolderFromEnv("XDG_DESKTOP_DIR");
   if (d.empty()) {
     // ~/.config/user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop"
-    std::string cfg = Env("XDG_CONFIG_HOME");
+    std::string cfg = FolderFromEnv("XDG_CONFIG_HOME");
     if (cfg.empty()) cfg = Home() + "/.config";
     std::string text;
     if (ReadFileAll(cfg + "/user-dirs.dirs", text, kMaxUserDirsBytes)) d = DesktopFromUserDirs(text, Home());
@@ -584,17 +614,24 @@ void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& remov
 
 }  // namespace
 
-std::vector<std::string> FolderEntries(int dirfd) {
+std::vector<std::string> FolderEntries(int dirfd, std::vector<unsigned char>* types) {
   std::vector<std::string> names;
-  const int fd = dup(dirfd);
+  if (types) types->clear();
+  // The folder opened anew, with a read position of its own: a copy of the
+  // caller's descriptor (dup) would share the caller's, and a second listing
+  // of one open folder would start where the first ended, at its end.
+  const int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return names;
   DIR* d = fdopendir(fd);
   if (!d) {
     close(fd);
     return names;
   }
-  while (dirent* e = readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+    if (types) types->push_back(e->d_type);
+  }
   closedir(d);
   return names;
 }

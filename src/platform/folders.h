@@ -28,12 +28,20 @@ struct ContentMark {
 std::string ModuleDir();
 
 // Base of per-user application data: $MORVAK_DATA_HOME, else $XDG_DATA_HOME,
-// else ~/.local/share. No trailing '/'.
+// else ~/.local/share. No trailing '/'. Always an absolute path: a variable
+// of the environment that names a folder counts only when it holds one, as
+// XDG has it; a relative one is passed over as unset (IgnoredEnvironment).
 std::string LocalAppDataDir();
 
 // The desktop folder: $MORVAK_DESKTOP_DIR, else $XDG_DESKTOP_DIR, else the
-// XDG user-dirs entry, else ~/Desktop. No trailing '/'.
+// XDG user-dirs entry, else ~/Desktop. No trailing '/'. Its variables count
+// as LocalAppDataDir's do.
 std::string DesktopDir();
+
+// The variables those folders passed over (not an absolute path) since the
+// last call, each as `NAME="value" is not an absolute path: ignored`, for
+// the log.
+std::vector<std::string> TakeIgnoredEnvironment();
 
 // The desktop folder a user-dirs file (~/.config/user-dirs.dirs) names: the
 // value of its first XDG_DESKTOP_DIR line, quotes removed, a leading "$HOME"
@@ -196,8 +204,10 @@ using SaveLeftoverSink =
     std::function<void(int dirfd, const std::string& folder, const std::vector<SaveLeftover>& found)>;
 int RemoveStaleTempFiles(const std::string& folder, const SaveLeftoverSink& onSaveLeftovers = nullptr);
 // The names in the open folder `dirfd` (without "." and ".."), in the order
-// the folder lists them; the folder stays open.
-std::vector<std::string> FolderEntries(int dirfd);
+// the folder lists them; the folder stays open, its read position as it was,
+// so that every listing of it lists it whole. `types`, when given, gets the
+// type of each entry (d_type, DT_UNKNOWN where the file system does not tell).
+std::vector<std::string> FolderEntries(int dirfd, std::vector<unsigned char>* types = nullptr);
 
 // The one reader of stored files. Only a regular file is read (a folder,
 // FIFO, socket or device is refused, also one that cannot be opened, and the

@@ -51,50 +51,73 @@ CInstanceLock::~CInstanceLock() { Release(); }
 
 namespace {
 
-// Opens the lock file at `path` (made when it is not there) and locks it:
-// the descriptor, or -1 with errno (EWOULDBLOCK when another process holds
-// it). The file is outside input: a symbolic link is not followed (ELOOP),
-// the open never waits on a FIFO, and anything but a regular file is
-// refused (EINVAL). A file this user can open for writing and lock is the
-// user's own, whatever owner the file system shows (a network share or a
-// FAT disk mounted with a fixed owner shows another); one of another account
-// that this user may not open (EPERM, *foreign set) says nothing of this
-// user's instance.
-int OpenLocked(const std::string& path, bool* foreign) {
-  *foreign = false;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) {
+// What a lock file allows: taken by this process, held by another one, one
+// this user may not write and nobody holds (Refused), or none of these.
+enum class Grip { Taken, Held, Refused, Failed };
+
+// Whether some process holds the lock file `path`, which this user may not
+// write: its lock is tried through a read-only open and let go at once.
+// Held or Refused (nobody holds it); Failed where that cannot be told (the
+// file cannot be opened for reading either).
+Grip LookAtUnwritable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Grip::Failed;
+  struct stat st{};
+  Grip grip = Grip::Failed;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    int rc;
+    do rc = flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+      flock(fd, LOCK_UN);
+      grip = Grip::Refused;
+    } else if (errno == EWOULDBLOCK) {
+      grip = Grip::Held;
+    }
+  }
+  close(fd);
+  return grip;
+}
+
+// Opens the lock file at `path` (made when it is not there) and locks it
+// (Taken: *fd the descriptor). The file is judged by what this user can do
+// with it, never by the owner the file system shows (a network share or a
+// FAT disk mounted with a fixed owner shows another for every file): one
+// the user can open for writing is the user's lock, held (Held) or free. One
+// the user may not write (EACCES, EPERM) is Held when a process holds it,
+// Refused when none does (no sign of an instance: safe to remove), and
+// Failed when that cannot be told. The file is outside input: a symbolic
+// link is not followed (ELOOP), the open never waits on a FIFO, and
+// anything but a regular file is refused (EINVAL): Failed, errno set.
+Grip OpenLocked(const std::string& path, int* fd) {
+  *fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (*fd < 0) {
     const int error = errno;
     struct stat st{};
-    if ((error == EACCES || error == EPERM) && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid != geteuid()) {
-      *foreign = true;
-      errno = EPERM;
-    } else {
-      errno = error;
-    }
-    return -1;
+    const Grip grip = (error == EACCES || error == EPERM) && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                          ? LookAtUnwritable(path)
+                          : Grip::Failed;
+    errno = error;
+    return grip;
   }
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(*fd);
+    *fd = -1;
     errno = EINVAL;
-    return -1;
+    return Grip::Failed;
   }
   int rc;
-  do rc = flock(fd, LOCK_EX | LOCK_NB);
+  do rc = flock(*fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
-    // Held, and showing another owner: this user's instance on a file
-    // system that shows a fixed owner, or another account's; the caller
-    // tells which by whether an instance answers.
-    *foreign = st.st_uid != geteuid();
-    close(fd);
+    close(*fd);
+    *fd = -1;
     errno = error;
-    return -1;
+    return error == EWOULDBLOCK ? Grip::Held : Grip::Failed;
   }
-  return fd;
+  return Grip::Taken;
 }
 
 void Unlock(int& fd) {
@@ -121,41 +144,34 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
   m_path = LockPathFor(dataDir, name);
   m_socket = SocketPathFor(dataDir, name);
   m_error = 0;
-  m_heldShowsOther = false;
   m_failedPath.clear();
-  bool foreign = false;
+  // The result of a lock file that was not taken.
+  const auto notTaken = [&](Grip grip, const std::string& path) {
+    const int error = errno;
+    m_failedPath = path;
+    if (grip == Grip::Held) return LockResult::HeldByOther;
+    m_error = error;
+    return grip == Grip::Refused ? LockResult::NotOwned : LockResult::Failed;
+  };
   // The folder's place is locked first: a disk mounted over the data folder
   // (or over the folder a link there names) while an instance runs hides
   // that instance's lock file, and a later start would find a lock file of
   // nobody's. The file beside the folder stays. Where none can be made
   // beside it (a folder this user may not write), the folder's own lock
-  // stands alone, as before. A lock file of another account in either place
-  // is refused: it is no sign of this user's instance, and taking the start
-  // for a second one would end it without a word.
+  // stands alone, as before. A lock file in either place that this user
+  // may not write and nobody holds is refused: it is no sign of this user's
+  // instance, and taking the start for a second one would end it without a
+  // word.
   if (const std::string beside = BesideLockPathFor(dataDir, name); !beside.empty()) {
-    m_besideFd = OpenLocked(beside, &foreign);
-    if (m_besideFd < 0 && (errno == EWOULDBLOCK || foreign)) {
-      m_failedPath = beside;
-      if (errno == EWOULDBLOCK) {
-        m_heldShowsOther = foreign;
-        return LockResult::HeldByOther;
-      }
-      m_error = EPERM;
-      return LockResult::NotOwned;
-    }
+    const Grip grip = OpenLocked(beside, &m_besideFd);
+    if (grip == Grip::Held || grip == Grip::Refused) return notTaken(grip, beside);
   }
-  const int fd = OpenLocked(m_path, &foreign);
-  if (fd < 0) {
-    const int error = errno;
+  int fd = -1;
+  const Grip grip = OpenLocked(m_path, &fd);
+  if (grip != Grip::Taken) {
+    const LockResult result = notTaken(grip, m_path);
     Unlock(m_besideFd);
-    if (error == EWOULDBLOCK) {
-      m_failedPath = m_path;
-      m_heldShowsOther = foreign;
-      return LockResult::HeldByOther;
-    }
-    m_error = error;
-    m_failedPath = m_path;
-    return foreign ? LockResult::NotOwned : LockResult::Failed;
+    return result;
   }
   m_fd = fd;
   KeepEndNoteRoom();
@@ -163,16 +179,21 @@ LockResult CInstanceLock::Acquire(const std::string& dataDir, const std::string&
 }
 
 void CInstanceLock::KeepEndNoteRoom() {
-  // What the last holder wrote, up to the room; the room then blank again,
-  // on the disk while there is space.
+  // What the last holder wrote, up to the room. It stays there until it has
+  // been told (the teller blanks the room through WriteEndNote): a start
+  // that ends before telling leaves it to the next. The room is kept whole
+  // on the disk while there is space, the note in it as it was.
   char buf[kEndNoteRoom];
   ssize_t got;
   do got = pread(m_fd, buf, sizeof buf, 0);
   while (got < 0 && errno == EINTR);
   m_lastNote.assign(buf, got > 0 ? size_t(got) : 0);
-  const std::string blank(kEndNoteRoom, '\n');
-  if (m_lastNote == blank) return;  // kept and blank already: no write at start
-  if (pwrite(m_fd, blank.data(), blank.size(), 0) == ssize_t(blank.size()) && ftruncate(m_fd, kEndNoteRoom) == 0)
+  struct stat st{};
+  if (m_lastNote.size() == kEndNoteRoom && fstat(m_fd, &st) == 0 && st.st_size == off_t(kEndNoteRoom))
+    return;  // kept already: no write at start
+  std::string room = m_lastNote;
+  room.resize(kEndNoteRoom, '\n');
+  if (pwrite(m_fd, room.data(), room.size(), 0) == ssize_t(room.size()) && ftruncate(m_fd, kEndNoteRoom) == 0)
     fdatasync(m_fd);
 }
 

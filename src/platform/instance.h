@@ -33,11 +33,15 @@ std::string SocketPathFor(const std::string& dataDir, const std::string& sanitiz
 // mounted at the data folder's place; empty for a folder without a parent.
 std::string BesideLockPathFor(const std::string& dataDir, const std::string& sanitizedName);
 
+// A lock file is judged by what this user can do with it, never by the owner
+// a file system shows (a network share or a FAT disk mounted with a fixed
+// owner shows another account for every file).
 enum class LockResult {
   Taken,        // this process holds the lock
-  HeldByOther,  // another process holds it (ALREADY_EXISTS)
+  HeldByOther,  // another process holds it (ALREADY_EXISTS): an instance runs on the folder
   Failed,       // the lock file cannot be opened or locked: Error() says why
-  NotOwned,     // a lock file is another account's (FailedPath()): no sign of this user's instance
+  NotOwned,     // a lock file this user may not write and no process holds (FailedPath()):
+                // no sign of this user's instance, and safe to remove
 };
 
 class CInstanceLock {
@@ -50,20 +54,18 @@ class CInstanceLock {
   // The lock file of the last Acquire, and its socket.
   const std::string& Path() const { return m_path; }
   const std::string& SocketPath() const { return m_socket; }
-  // errno of a Failed Acquire (EPERM for NotOwned).
+  // errno of a Failed or NotOwned Acquire.
   int Error() const { return m_error; }
   // The lock file that a Failed, NotOwned or HeldByOther Acquire could not take.
   const std::string& FailedPath() const { return m_failedPath; }
-  // A HeldByOther lock file that shows another owner than this user: this
-  // user's instance where the file system shows every file with one owner,
-  // or another account's, when no instance answers its socket.
-  bool HeldShowsOther() const { return m_heldShowsOther; }
 
   // The lock file keeps room for a note of the program's end (what it could
   // not save), written in place where a full disk refuses every new file:
-  // kEndNoteRoom bytes, blank (newlines) from each Acquire that takes the
-  // lock on. What the last holder left there, as that Acquire found it
-  // (outside input: the reader checks every line).
+  // kEndNoteRoom bytes, padded with newlines. What the last holder left
+  // there, as the Acquire that took the lock found it (outside input: the
+  // reader checks every line); it stays in the room until the holder has
+  // told it and writes the room anew (WriteEndNote), so a start that ends
+  // before telling leaves it to the next.
   static constexpr size_t kEndNoteRoom = 4096;
   const std::string& LastEndNote() const { return m_lastNote; }
   // Writes `text` (whole lines, cut to the room) into the room, on the
@@ -75,7 +77,6 @@ class CInstanceLock {
   int m_besideFd = -1;  // the lock beside the folder, when one could be made
   void KeepEndNoteRoom();
   int m_error = 0;
-  bool m_heldShowsOther = false;
   std::string m_lastNote;
   std::string m_name, m_path, m_socket, m_failedPath;
 };

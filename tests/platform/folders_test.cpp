@@ -1,11 +1,13 @@
 #include "platform/folders.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -141,6 +143,36 @@ TEST(Folders, EnvironmentOverrides) {
   unsetenv("MORVAK_DATA_HOME");
   EXPECT_FALSE(folders::ModuleDir().empty());
   EXPECT_EQ(folders::ModuleDir().back(), '/');
+}
+
+// One open folder listed twice, as a walk and a later look at the same
+// folder do: each listing names every entry, and the caller's descriptor
+// keeps its own read position (a listing through a copy of it would share
+// that position and leave the next one nothing to read).
+TEST(Folders, EveryListingOfOneOpenFolderListsItWhole) {
+  TempDir d;
+  d.write("a.mcf", "x");
+  d.write("b.mcf", "y");
+  std::filesystem::create_directories(d.file("sub"));
+  const int fd = open(d.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> all = {"a.mcf", "b.mcf", "sub"};
+  EXPECT_EQ(sorted(folders::FolderEntries(fd)), all) << "first listing";
+  std::vector<unsigned char> types;
+  const std::vector<std::string> again = folders::FolderEntries(fd, &types);
+  EXPECT_EQ(sorted(again), all) << "second listing";
+  ASSERT_EQ(types.size(), again.size());
+  for (size_t i = 0; i < again.size(); ++i) {
+    if (types[i] != DT_UNKNOWN) {
+      EXPECT_EQ(types[i] == DT_DIR, again[i] == "sub") << again[i];
+    }
+  }
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0) << "the caller's read position is its own";
+  close(fd);
 }
 
 TEST(DynLib, OnlyAbsolutePaths) {

@@ -129,15 +129,17 @@ TEST(Instance, ALockStaysHeldWhenAnotherFolderTakesTheDataFoldersPlace) {
   EXPECT_EQ(AcquireInChild(d.file("data/"), "TestLock"), instance::LockResult::Taken);
 }
 
-// A lock file is outside input. In a shared parent folder (mode 1777, as
-// /tmp) the file beside the data folder can be another account's, held by
-// that account's instance: it is never taken for this user's instance
-// (whose names carry the user's id), and a file of another account at this
-// user's name that this user may not open is refused as such, never as a
-// held lock. One the user can open and lock is the user's own whatever
-// owner it shows, as a network share or a FAT disk mounted with a fixed
-// owner shows every file. A FIFO or a link at a lock's name is a failure
-// with its reason, and the open never waits.
+// A lock file is outside input, judged by what this user can do with it. In
+// a shared parent folder (mode 1777, as /tmp) the file beside the data
+// folder can be another account's, held by that account's instance: it is
+// never taken for this user's instance (whose names carry the user's id). A
+// file at this user's name that this user may not write is held when a
+// process holds it (a program runs: nobody is told to remove it) and refused
+// as no sign of an instance when none does; one this user may not even
+// read says nothing either way and is a failure. One the user can open and
+// lock is the user's own whatever owner it shows, as a network share or a
+// FAT disk mounted with a fixed owner shows every file. A FIFO or a link at
+// a lock's name is a failure with its reason, and the open never waits.
 TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningInstance) {
   TempDir top;
   std::filesystem::create_directories(top.file("data"));
@@ -174,7 +176,7 @@ TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningIn
     for (const std::string& path : {asUser(beside), asUser(inside)}) {
       SCOPED_TRACE(path);
       const int fd = hold(path, kOther);
-      EXPECT_EQ(AcquireInChild(dataDir, "TestLock", kUser), instance::LockResult::NotOwned);
+      EXPECT_EQ(AcquireInChild(dataDir, "TestLock", kUser), instance::LockResult::HeldByOther);
       close(fd);
       EXPECT_EQ(bytes(path), "theirs");
       struct stat st{};
@@ -182,6 +184,13 @@ TEST(Instance, ALockFileOfAnotherAccountOrNoRegularFileIsNeverTakenForARunningIn
       EXPECT_EQ(st.st_uid, kOther);
       EXPECT_EQ(AcquireInChild(dataDir, "TestLock", kUser), instance::LockResult::NotOwned)
           << "not held: still not taken";
+      // Not even readable: nothing can be told of it.
+      ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+      const int unreadable = hold(path, kOther, 0600);
+      EXPECT_EQ(AcquireInChild(dataDir, "TestLock", kUser),
+                path == asUser(inside) ? instance::LockResult::Failed : instance::LockResult::Taken)
+          << "beside the folder it is passed over as one that cannot be made; the folder's own lock stands";
+      close(unreadable);
       // The same file as a mount with a fixed owner shows it: the user may
       // write it, and it is the user's own.
       ASSERT_EQ(chmod(path.c_str(), 0666), 0);

@@ -13,6 +13,8 @@ std::string CfgIniPath() { return folders::FindFileNoCase(g_szModuleDir, "cfg.in
 
 void CreateAppDataFolder() {
   std::string base = folders::LocalAppDataDir();
+  for (const std::string& ignored : folders::TakeIgnoredEnvironment())
+    g_pfnLog("CreateAppDataFolder: %s", ignored.c_str());
   std::string appdir = ToUtf8(U16Str(gVar.Opt.appdir));
   g_szAppDataDir = appdir.empty() ? base + "/" : base + "/" + appdir + "/";
   if (!folders::IsDirectory(g_szAppDataDir) && !folders::CreateDirectories(g_szAppDataDir))

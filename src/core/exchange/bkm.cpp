@@ -67,14 +67,6 @@ DWORD NewProfileId() {
   }
 }
 
-bool NameInUse(std::u16string_view name) {
-  bool found = false;
-  g_ProList.ForEach([&](PROFILE* p) {
-    if (IEquals(U16Str(p->szName), name)) found = true;
-  });
-  return found;
-}
-
 // The identifier a record replacing the macro file at `path` keeps, so that
 // every key naming the file's macro finds the new record: that of the stored
 // record the file holds (recoil-macro store for `bullet`); when the file did
@@ -406,7 +398,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
   const std::u16string title = FromUtf8(FileTitle(path));
   const std::u16string name = title.substr(0, PROFILE_NAME_CHARS - 1);
-  if (NameInUse(name)) {
+  if (g_ProList.NameTaken(name)) {
     ui.ErrorBox(RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_import",
                                                    "Not imported: the profile \"%1\" of %2.",
                                                    {ToUtf8(ShownName(name)), VisibleName(path)}}));

@@ -422,8 +422,11 @@ void SetNoteFallback(std::function<bool(const std::string& note)> write) {
 }
 
 void CarryNoteOfLastEnd(const std::string& note) {
+  // The room's lines without the blank lines that pad it, so that what
+  // this run adds follows them.
+  const size_t end = note.find_last_not_of('\n');
   std::lock_guard<std::mutex> lock(NoteLock());
-  NoteCarried() = note;
+  NoteCarried() = end == std::string::npos ? std::string() : note.substr(0, end + 1) + "\n";
 }
 
 void NoteUnsavedAtEnd(const std::string& path, int err) {
@@ -480,12 +483,15 @@ void TellKeptAtLastEnd() {
       if (!kept.empty()) TellKeptAside(note, kept, reason);
     }
   }
-  // With what the last end kept in the lock file's room.
+  // With what the last end kept in the lock file's room. The room keeps it
+  // until it has been told: a start that ends before then leaves it to the
+  // next.
+  std::string carried;
   {
     std::lock_guard<std::mutex> lock(NoteLock());
-    text += NoteCarried();
-    NoteCarried().clear();
+    carried = NoteCarried();
   }
+  text += carried;
   // Each line a kept file the program named, or a file an end could not
   // save. Lines of any other form, and kept files no longer there, are
   // passed over.
@@ -526,8 +532,13 @@ void TellKeptAtLastEnd() {
   tell("Kept", list, u"tc_kept_at_end",
        "When the program last ended, with nobody there to be told, it saved its files in place of files it had not "
        "read or last written, and kept each of those as it was: %1.");
-  // Told once: the note goes, unless something else stands at its name.
+  // Told once: the note goes, unless something else stands at its name,
+  // and the room keeps only what was noted there since the start.
   if (struct stat st{}; lstat(note.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(note.c_str());
+  std::lock_guard<std::mutex> lock(NoteLock());
+  std::string& room = NoteCarried();
+  if (room.compare(0, carried.size(), carried) == 0) room.erase(0, carried.size());
+  if (carried.find_first_not_of('\n') != std::string::npos && NoteFallback()) NoteFallback()(room);
 }
 
 namespace {

@@ -80,21 +80,8 @@ std::string WithSlash(std::string path) {
 // `types`, when given, gets the type each entry had in the folder (d_type,
 // DT_UNKNOWN where the file system does not tell).
 std::vector<std::string> ListNames(int dirfd, std::vector<unsigned char>* types = nullptr) {
-  std::vector<std::string> names;
   std::vector<unsigned char> typeOf;
-  int fd = dup(dirfd);
-  if (fd < 0) return names;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return names;
-  }
-  while (dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
-    typeOf.push_back(e->d_type);
-  }
-  closedir(d);
+  std::vector<std::string> names = folders::FolderEntries(dirfd, &typeOf);
   // Each name is lowered once, not at every comparison: an editor's opening
   // walks folders of hundreds of files.
   struct Keyed {

@@ -59,6 +59,15 @@ void CProList::SetCur(PROFILE* profile) {
   if (!profile || IndexOf(profile) >= 0) m_pCur = profile;
 }
 
+bool CProList::NameTaken(std::u16string_view name, DWORD exceptId) const {
+  const std::u16string_view kept = name.substr(0, PROFILE_NAME_CHARS - 1);
+  bool taken = false;
+  ForEach([&](PROFILE* p) {
+    if (p->dwId != exceptId && SameTextAnyCase(U16View(p->szName, PROFILE_NAME_CHARS), kept)) taken = true;
+  });
+  return taken;
+}
+
 void CProList::NewProfile(const char16_t* name, PROFILE* dest) {
   if (!name || !dest) return;
   std::memset(dest, 0, sizeof *dest);

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/types.h"
@@ -49,6 +50,12 @@ class CProList {
   int IndexOf(const PROFILE* profile) const;
   unsigned GetCount() const { return m_List.GetCount(); }
   void ForEach(const std::function<void(PROFILE*)>& fn) const;
+  // The rule of a profile's name at every door (adding, renaming, importing):
+  // whether `name`, as a profile would keep it (cut to 19 characters), is
+  // the name of a profile of the list other than the one of `exceptId`,
+  // without regard to case in any script (SameTextAnyCase). Such a name is
+  // refused.
+  bool NameTaken(std::u16string_view name, DWORD exceptId = 0) const;
 
   // Reads pro.dct; the number of records loaded. A missing file empties the
   // list; one that cannot be read whole leaves the list as it was. Of a file

@@ -141,9 +141,9 @@ BOOL CMsgDlg::OnInitDialog() {
     // One character past the most the destination holds reaches the entry,
     // so that a cut is seen and told (OnEditChanged).
     if (m_nMode == MSGDLG_TEXT) m_pEdit->setMaxLength(std::clamp(m_nMaxChars, 1, kMaxEntryChars) + 1);
-    // A text entry starts with what it is to change (a name being renamed),
-    // selected whole, so that typing replaces it.
-    if (m_nMode == MSGDLG_TEXT && !m_strInput.empty()) {
+    // An entry starts with what it is to change (a name being renamed, a
+    // delay being edited), selected whole, so that typing replaces it.
+    if ((m_nMode == MSGDLG_TEXT || m_nMode == MSGDLG_NUMBER) && !m_strInput.empty()) {
       m_pEdit->setText(QStr(m_strInput));
       m_pEdit->selectAll();
     }
@@ -365,10 +365,11 @@ int InputNumberBox(HWND parent, std::u16string_view prompt, int* value) {
   return 1;
 }
 
-int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, int* value) {
+int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, int* value, std::optional<int> start) {
   int n = 0;
-  if (RunMsgDlg(parent, MSGDLG_NUMBER, RangeLabel(prompt, range), nullptr, &n, CMsgDlg::kMaxEntryChars, &range) !=
-      IDOK)
+  std::u16string shown = start ? FromUtf8(std::to_string(*start)) : std::u16string();
+  if (RunMsgDlg(parent, MSGDLG_NUMBER, RangeLabel(prompt, range), start ? &shown : nullptr, &n,
+                CMsgDlg::kMaxEntryChars, &range) != IDOK)
     return 0;
   if (value) *value = n;
   return 1;

@@ -6,6 +6,7 @@
 #pragma once
 #include <QFont>
 #include <QImage>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,7 @@ class CMsgDlg : public CPopupDlg {
   int m_bSingleKey = 0;
   int m_bModifierChecks = 0;
   // Text entry: in, the text the box starts with; out, the entry after OK.
+  // Number entry: in, the digits the box starts with (empty: an empty box).
   std::u16string m_strInput;
   int m_nInput = 0;
   // Number entry: what the box takes (valuebox.h); the entered number lies
@@ -108,7 +110,10 @@ int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out,
                  int maxChars = CMsgDlg::kMaxEntryChars);
 int InputNumberBox(HWND parent, std::u16string_view prompt, int* value);
 // Number entry within a range, which the prompt shows ("prompt  (min ~ max)").
-int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, int* value);
+// With `start` the box starts with that number (the value being edited),
+// selected whole; without, it starts empty.
+int InputNumberBox(HWND parent, std::u16string_view prompt, VALUE_RANGE range, int* value,
+                   std::optional<int> start = std::nullopt);
 // Shows the text of a system message box in the program's own box (a
 // confirmation for MB_OKCANCEL and MB_YESNO, with the error picture for
 // MB_ICONERROR and MB_ICONWARNING), on the UI thread; -1 when the

@@ -16,6 +16,7 @@
 #pragma once
 #include <QFont>
 #include <QImage>
+#include <optional>
 #include <string>
 
 #include "base/types.h"
@@ -151,7 +152,8 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdit
   void TellMacroCut(const MACRO_ROWS_CUT& cut);
   // Asks for one key as a stroke or an edited row's key; 0 when cancelled.
   DWORD AskKey();
-  bool AskDelay(DWORD* ms);
+  // The delay box: empty for a new delay, with `editing` the delay it edits.
+  bool AskDelay(DWORD* ms, std::optional<DWORD> editing = std::nullopt);
   bool AskMouseMove(int mode, MACRO_ROW* row);
   void SetRecordCaption(bool recording);
   QImage RowImage(int type) const;

@@ -242,9 +242,11 @@ DWORD CMacroDlg::AskKey() {
   return StrokeKeyOf(dlg.m_KeyCombo);
 }
 
-bool CMacroDlg::AskDelay(DWORD* ms) {
+bool CMacroDlg::AskDelay(DWORD* ms, std::optional<DWORD> editing) {
   int n = 0;
-  if (!InputNumberBox(GetSafeHwnd(), g_Text.tc_macro_msg12(), MacroDelayRange(m_limits), &n)) return false;
+  std::optional<int> start;
+  if (editing) start = int(std::min<DWORD>(*editing, 0x7FFFFFFF));
+  if (!InputNumberBox(GetSafeHwnd(), g_Text.tc_macro_msg12(), MacroDelayRange(m_limits), &n, start)) return false;
   *ms = LimitedDelay(n, m_limits);
   return true;
 }
@@ -288,7 +290,7 @@ void CMacroDlg::EditEvent() {
   switch (row.nType) {
     case MACRO_ROW_DELAY: {
       DWORD ms = 0;
-      if ((changed = AskDelay(&ms))) row = DelayRow(ms);
+      if ((changed = AskDelay(&ms, row.dwValue))) row = DelayRow(ms);
       break;
     }
     case MACRO_ROW_PRESSED:

@@ -43,12 +43,13 @@ std::u16string g_strTitleText;  // storage behind gVar.Opt.pszTitle when the tit
 // The box is shown before the program's font is made: it writes in the
 // fallback font, as the program would without its own font file, never in
 // an unset one too small to read.
-void ReportStartFailure(const std::string& text) {
+void ReportAtStart(const std::string& text, const char* caption, UINT type) {
   std::fprintf(stderr, "morvak: %s\n", text.c_str());
   g_pfnLog("%s", text.c_str());
   CreateFallbackFont();
-  SysMessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+  SysMessageBox(nullptr, text, caption, type);
 }
+void ReportStartFailure(const std::string& text) { ReportAtStart(text, "Error", MB_OK | MB_ICONERROR); }
 
 // What is wrong with cfg.ini, as the message says it; null when nothing is.
 const char* CfgIniProblem(const std::string& path) {
@@ -63,11 +64,25 @@ const char* CfgIniProblem(const std::string& path) {
 }
 
 namespace {
+// A lock file this user may not write and that no program holds: safe to
+// remove, which the message advises.
 void ReportLockNotOwned(const std::string& path) {
   ReportStartFailure(MessageText(u"tc_instance_lock_owner",
-                                 "The program cannot start: its lock file belongs to another user account. "
-                                 "Remove that file, then start the program again.") +
+                                 "The program cannot start: this user account may not write its lock file, and no "
+                                 "program holds that file. Remove that file, then start the program again.") +
                      "\n\n" + VisibleName(path));
+}
+
+// A program holds the data folder's lock, and its window could not be
+// reached (no socket where it runs, as on a network share; or it is still
+// starting): the second start says that one runs, and ends.
+void ReportAlreadyRunning(const std::string& path) {
+  ReportAtStart(MessageText(u"tc_instance_running",
+                            "The program already runs with this data folder, on this computer or on another one "
+                            "that shares the folder, and its window cannot be reached from here. Use the program "
+                            "that runs, or end it before you start the program again.") +
+                    "\n\n" + VisibleName(path),
+                "Information", MB_OK | MB_ICONINFORMATION);
 }
 }  // namespace
 
@@ -153,14 +168,9 @@ BOOL CMorvakApp::InitInstance() {
       wake.title = gVar.Opt.pszTitle;
       wake.token = m_strActivationToken;
       uintptr_t found = instance::SendWakeUp(m_hMutex.SocketPath(), wake);
-      if (!found && m_hMutex.HeldShowsOther()) {
-        // Held under another owner's name and no instance answers: another
-        // account's lock, which says nothing of this user's instance.
-        m_bAlreadyRunning = false;
-        ReportLockNotOwned(m_hMutex.FailedPath());
-        return FALSE;
-      }
       g_pfnLog("ALREADY_EXISTS, hWnd=%lx", (unsigned long)found);
+      // Held whatever owner the file shows: a program runs on this folder.
+      if (!found) ReportAlreadyRunning(m_hMutex.FailedPath());
       return FALSE;
     }
     case instance::LockResult::Failed:
@@ -171,9 +181,9 @@ BOOL CMorvakApp::InitInstance() {
                          "\n\n" + VisibleName(m_hMutex.Path()) + ": " + FileErrorReason(m_hMutex.Error()));
       return FALSE;
     case instance::LockResult::NotOwned:
-      // Another account's lock file says nothing of this user's instance;
-      // the program neither runs beside an instance it cannot rule out nor
-      // ends without a word.
+      // A lock file this user may not write, which no program holds, says
+      // nothing of this user's instance; the program neither runs without
+      // its lock nor ends without a word.
       ReportLockNotOwned(m_hMutex.FailedPath());
       return FALSE;
   }

@@ -298,12 +298,7 @@ void CMorvakDlg::OnAddProfile() {
   dlg.m_strText = g_Text.tc_msg(3);
   dlg.m_nMaxChars = PROFILE_NAME_CHARS - 1;
   if (dlg.DoModal() != IDOK || IsEmptyProfileName(dlg.m_strInput)) return;
-  const QString entry = QStr(dlg.m_strInput);
-  bool exists = false;
-  g_ProList.ForEach([&](PROFILE* p) {
-    if (QStr(U16Str(p->szName)).compare(entry, Qt::CaseInsensitive) == 0) exists = true;
-  });
-  if (exists) {
+  if (g_ProList.NameTaken(dlg.m_strInput)) {
     ErrorBox(Self(), RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_add", "Not added: the profile \"%1\".",
                                                         {ToUtf8(ShownName(dlg.m_strInput))}}));
     return;
@@ -346,6 +341,12 @@ void CMorvakDlg::RenameProfile() {
   // The box starts with the profile's name.
   std::u16string entry(U16View(p->szName, PROFILE_NAME_CHARS));
   if (!InputTextBox(Self(), g_Text.tc_msg(3), entry, PROFILE_NAME_CHARS - 1) || IsEmptyProfileName(entry)) return;
+  if (p != GetCurProfile()) return;  // the profile changed while the box was open
+  if (g_ProList.NameTaken(entry, p->dwId)) {
+    ErrorBox(Self(), RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_rename",
+                                                        "Not renamed: the profile \"%1\".", {ToUtf8(ShownName(entry))}}));
+    return;
+  }
   {
     CProfileLock edit;
     U16Copy(p->szName, entry);

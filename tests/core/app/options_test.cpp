@@ -9,7 +9,9 @@
 #include "base/strutil.h"
 #include "core/store/macrofile.h"
 #include "platform/ini.h"
+#include "platform/folders.h"
 #include "support/globals.h"
+#include "support/logcapture.h"
 #include "support/recordingbox.h"
 #include "support/tempdir.h"
 
@@ -102,6 +104,52 @@ TEST_F(Options, DataFolderIsCreatedWithItsParents) {
   EXPECT_EQ(g_szAppDataDir, data.path() + "/deep/er/Morvak/");
   std::string probe;
   EXPECT_TRUE(std::filesystem::is_directory(g_szAppDataDir));
+}
+
+// A folder variable of the environment that holds no absolute path is
+// passed over as XDG has it, and logged: the data folder is always absolute,
+// so that what a note names in it is found again from any working folder.
+TEST_F(Options, AFolderOfTheEnvironmentThatIsNoAbsolutePathIsPassedOverAndLogged) {
+  const std::string home = data.path() + "/home";
+  const struct {
+    const char* what;
+    const char* morvak;  // MORVAK_DATA_HOME, null for unset
+    const char* xdg;     // XDG_DATA_HOME, null for unset
+    std::string folder;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"relative XDG", nullptr, "rel/share", home + "/.local/share/Morvak/",
+       {"CreateAppDataFolder: XDG_DATA_HOME=\"rel/share\" is not an absolute path: ignored"}},
+      {"dot XDG", nullptr, "./share", home + "/.local/share/Morvak/",
+       {"CreateAppDataFolder: XDG_DATA_HOME=\"./share\" is not an absolute path: ignored"}},
+      {"relative test folder, absolute XDG", "data", "/abs/xdg", "/abs/xdg/Morvak/",
+       {"CreateAppDataFolder: MORVAK_DATA_HOME=\"data\" is not an absolute path: ignored"}},
+      {"absolute XDG", nullptr, "/abs/xdg/", "/abs/xdg/Morvak/", {}},
+  };
+  Load("appdir=Morvak\nMacProtocol=1");
+  const char* oldHome = getenv("HOME");
+  const std::string keptHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testlog::ClearLog();
+    g_pfnLog = testlog::CaptureLog;
+    if (c.morvak) setenv("MORVAK_DATA_HOME", c.morvak, 1);
+    else unsetenv("MORVAK_DATA_HOME");
+    setenv("XDG_DATA_HOME", c.xdg, 1);
+    EXPECT_EQ(folders::LocalAppDataDir() + "/Morvak/", c.folder);
+    // The program's start makes the folder: here only where it may (not /abs).
+    if (c.folder.rfind(home, 0) == 0) {
+      CreateAppDataFolder();
+      EXPECT_EQ(g_szAppDataDir, c.folder);
+      EXPECT_TRUE(std::filesystem::is_directory(c.folder));
+      for (const std::string& line : c.logged) EXPECT_TRUE(testlog::Logged(line)) << line;
+    }
+  }
+  unsetenv("XDG_DATA_HOME");
+  setenv("MORVAK_DATA_HOME", data.path().c_str(), 1);
+  if (oldHome) setenv("HOME", keptHome.c_str(), 1);
+  else unsetenv("HOME");
 }
 
 TEST_F(Options, AppDirThatLeavesTheDataFolderIsRefused) {

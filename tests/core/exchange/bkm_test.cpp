@@ -13,6 +13,7 @@
 
 #include "core/keys/keynames.h"
 #include "exchange_fixture.h"
+#include "support/profilenames.h"
 
 namespace {
 
@@ -392,6 +393,24 @@ TEST_F(BkmTest, AProfileWhoseNameExistsIsRefusedNamingTheProfileAndItsFile) {
   EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Name exists Not imported: the profile "
                                                                 "\"ABCDEFGHIJKLMNOPQRS\" of " +
                                                                 m_dir.file("ABCDEFGHIJKLMNOPQRSTUV.bkm") + ".")});
+}
+
+// An import takes the profile's name from its file's title and refuses it by
+// the one rule of a profile's name, in any script, as adding and renaming do.
+TEST_F(BkmTest, AnImportIsRefusedByTheRuleOfAProfilesNameInAnyScript) {
+  for (const ProfileNameCase& c : kProfileNameCases) {
+    SCOPED_TRACE(ToUtf8(c.existing) + " / " + ToUtf8(c.entry));
+    g_ProList.RemoveAll();
+    NewCurrent(c.existing);
+    const std::string file = ToUtf8(c.entry) + ".bkm";
+    Export(file);
+    m_ui.messages.clear();
+    const DWORD added = Import(file);
+    EXPECT_EQ(added == 0, c.taken);
+    EXPECT_EQ(g_ProList.GetCount(), c.taken ? 1u : 2u);
+    EXPECT_EQ(m_ui.messages.empty(), !c.taken);
+    std::filesystem::remove(m_dir.file(file));
+  }
 }
 
 // A macro whose file exists: "yes" replaces a file that holds no stored

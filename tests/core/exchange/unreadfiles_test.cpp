@@ -546,6 +546,45 @@ TEST_P(UnreadFileTest, AFilePutBackAfterAFailedSaveNeverReplacesOneThatArrivedMe
   }
 }
 
+// What an end noted in the lock file's room stays there until a start has
+// told it: a start that ends before telling (killed while its window was
+// still to come) leaves the note to the next, which tells it once.
+TEST_F(ExchangeTest, ANoteInTheLockFilesRoomStaysUntilAStartHasToldIt) {
+  {
+    instance::CInstanceLock lock;
+    ASSERT_EQ(lock.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
+    ASSERT_TRUE(lock.WriteEndNote("unsaved\t" + m_dir.file("pro.dct") + "\t28\n"));
+  }
+  // A start, as the program's, that ends before it tells.
+  const auto start = [&](instance::CInstanceLock& lock) {
+    EXPECT_EQ(lock.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
+    CarryNoteOfLastEnd(lock.LastEndNote());
+    SetNoteFallback([&](const std::string& note) { return lock.WriteEndNote(note); });
+  };
+  const auto end = [](instance::CInstanceLock& lock) {
+    SetNoteFallback(nullptr);
+    CarryNoteOfLastEnd({});  // the process is gone, and what it held
+    lock.Release();
+  };
+  {
+    instance::CInstanceLock lock;
+    start(lock);
+    end(lock);
+  }
+  m_box.Clear();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the start after it" : "a start after the telling");
+    instance::CInstanceLock lock;
+    start(lock);
+    TellKeptAtLastEnd();
+    end(lock);
+  }
+  ASSERT_EQ(m_box.Texts().size(), 1u) << "told, once";
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() + " (no space left on the disk)"),
+            std::string::npos)
+      << m_box.Texts()[0];
+}
+
 // The data folder on a disk that is truly full: no new file can be made,
 // not even the note of what an end could not save.
 class FullDiskTest : public ExchangeTest {
@@ -598,10 +637,12 @@ TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
   EXPECT_TRUE(m_dir.read("pro.dct") == before) << "the file stays as it was";
   std::filesystem::remove(m_dir.file("filler"));
 
-  // The next start.
+  // The next start, as the program's: it carries the room's note, and
+  // notes there too, until it has told the note.
   instance::CInstanceLock lock;
   ASSERT_EQ(lock.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);
   CarryNoteOfLastEnd(lock.LastEndNote());
+  SetNoteFallback([&](const std::string& note) { return lock.WriteEndNote(note); });
   m_box.Clear();
   TellKeptAtLastEnd();
   ASSERT_EQ(m_box.Texts().size(), 1u);
@@ -612,6 +653,7 @@ TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
   m_box.Clear();
   TellKeptAtLastEnd();
   EXPECT_TRUE(m_box.Texts().empty()) << "told once";
+  SetNoteFallback(nullptr);
   lock.Release();
   instance::CInstanceLock again;
   ASSERT_EQ(again.Acquire(m_dir.dir(), "TestLock"), instance::LockResult::Taken);

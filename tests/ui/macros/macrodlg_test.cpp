@@ -223,6 +223,16 @@ class MacroEditorTest : public KeyPanelTest {
     Pump();
   }
 
+  // Clicks the macro `name` of the editor's tree, which shows its events;
+  // its item, null when the tree has none of that name.
+  static HTREEITEM ShowMacro(CMacroDlg* ed, const char16_t* name) {
+    const HTREEITEM item = Find(ed->MacroTree(), name);
+    if (!item) return nullptr;
+    QTest::mouseClick(ed->MacroTree().viewport(), Qt::LeftButton, {}, RowPoint(ed->MacroTree(), item));
+    Settle(ed);
+    return item;
+  }
+
   // Picks row `row` of `popup`, and lets the command run.
   static void PickRow(QWidget* editor, int row) {
     ASSERT_TRUE(PumpUntil([] { return OnlyPopup("MenuExPopup") != nullptr; }, 10000)) << "no menu";
@@ -1858,6 +1868,58 @@ TEST_F(MacroEditorTest, TypedDelaysStayWithinTheDevicesRangeAndMergedOnesKeepThe
     EXPECT_EQ(shown, QString::number(std::min(30000, max)));
     EXPECT_EQ(m_boxes->m_texts.back(), prompt);
     EXPECT_EQ(FindMacro(id)->Events[0].Delay(), DWORD(std::min(30000, max)));
+  });
+}
+
+// The delay box of a double-clicked delay row opens with the delay it edits,
+// selected whole: OK keeps it, typing replaces it. A delay being inserted
+// starts from an empty box.
+TEST_F(MacroEditorTest, TheDelayBoxOfAnEditedRowOpensWithTheDelayItEdits) {
+  StartEditorHost("", [] { PutTapMacro("Tap"); });
+  InEditor([&](CMacroDlg* ed) {
+    const HTREEITEM tap = ShowMacro(ed, u"Tap");
+    ASSERT_NE(tap, nullptr);
+    ASSERT_EQ(ed->Rows().size(), 3u);  // A down, 10 ms, A up
+    ASSERT_EQ(ed->Rows()[1].dwValue, 10u);
+    const DWORD id = ed->MacroTree().GetItemInfo(tap)->dwData;
+    CTreeCtrlEx& list = ed->EventList();
+    const HTREEITEM delayRow = list.GetNextSiblingItem(list.GetRootItem());
+    ASSERT_NE(delayRow, nullptr);
+    const struct {
+      const char* typed;
+      QString shown;
+      DWORD kept;
+    } edits[] = {{"", "10", 10}, {"25", "25", 25}, {"", "25", 25}};
+    for (const auto& e : edits) {
+      SCOPED_TRACE(e.typed);
+      QString opened, selected, shown;
+      m_boxes->Next([&](CMsgDlg* m) {
+        opened = m->Edit()->text();
+        selected = m->Edit()->selectedText();
+        QTest::keyClicks(m->Edit(), e.typed);
+        shown = m->Edit()->text();
+        Click(m->OkButton());
+      });
+      const QString before = QString::number(ed->Rows()[1].dwValue);
+      QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, list.GetNextSiblingItem(list.GetRootItem())));
+      Settle(ed);
+      EXPECT_EQ(opened, before) << "the box opens with the delay it edits";
+      EXPECT_EQ(selected, before) << "selected whole";
+      EXPECT_EQ(shown, e.shown);
+      ASSERT_EQ(ed->Rows().size(), 3u);
+      EXPECT_EQ(ed->Rows()[1].dwValue, e.kept);
+      EXPECT_EQ(FindMacro(id)->Events[0].Delay(), e.kept);
+    }
+    // A new delay: the box starts empty.
+    QString opened = "unset";
+    m_boxes->Next([&](CMsgDlg* m) {
+      opened = m->Edit()->text();
+      Click(m->CancelButton());
+    });
+    Click(ed->InsertButton());
+    PickRow(ed, 1);
+    EXPECT_EQ(opened, "");
+    EXPECT_EQ(ed->Rows().size(), 3u) << "cancelled";
   });
 }
 

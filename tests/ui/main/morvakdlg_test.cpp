@@ -23,6 +23,7 @@
 #include "core/store/macrofile.h"
 #include "core/store/prolist.h"
 #include "mwfixture.h"
+#include "support/profilenames.h"
 #include "ui/controls/skin.h"
 #include "ui/keys/keymsdlg.h"
 #include "ui/lighting/ledbase.h"
@@ -239,6 +240,58 @@ TEST_F(MainWnd, ANameOfSpacesOnlyNeitherAddsNorRenamesAProfile) {
   Press("add");
   ASSERT_EQ(g_ProList.GetCount(), 3u);
   EXPECT_EQ(U16Str(GetCurProfile()->szName), u" Night ");
+}
+
+// Adding and renaming refuse a name another profile has by the one rule of
+// a profile's name (any script, any case), each with its refusal under the
+// error picture; a profile renamed to its own name in another case keeps it.
+TEST_F(MainWnd, AProfileNameInUseIsRefusedAlikeWhenAddingAndRenaming) {
+  Start("ProfileNum=2");
+  ASSERT_EQ(g_ProList.GetCount(), 2u);
+  PROFILE* first = g_ProList.GetAt(0);
+  PROFILE* second = g_ProList.GetAt(1);
+  const auto type = [this](const std::u16string& entry) {
+    watch.Next([entry](CMsgDlg* d) {
+      d->Edit()->setText(QString::fromStdU16String(entry));
+      Click(d->OkButton());
+    });
+  };
+  for (const ProfileNameCase& c : kProfileNameCases) {
+    for (const char* how : {"add", "rename"}) {
+      SCOPED_TRACE(std::string(how) + " " + ToUtf8(c.existing) + " / " + ToUtf8(c.entry));
+      while (g_ProList.GetCount() > 2) g_ProList.RemoveById(g_ProList.GetAt(2)->dwId);
+      U16Copy(first->szName, c.existing);
+      U16Copy(second->szName, u"Other");
+      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, second->dwId, 1);
+      const size_t boxes = watch.m_texts.size();
+      type(c.entry);
+      if (c.taken) watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+      const bool add = std::string(how) == "add";
+      if (add)
+        Press("add");
+      else
+        SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 7, 2);
+      EXPECT_EQ(g_ProList.GetCount(), add && !c.taken ? 3u : 2u);
+      EXPECT_EQ(U16Str(first->szName), c.existing);
+      if (!add) {
+        EXPECT_EQ(U16Str(second->szName), c.taken ? u"Other" : std::u16string(c.entry));
+      }
+      if (c.taken) {
+        ASSERT_EQ(watch.m_texts.size(), boxes + 2) << "the entry, then the refusal";
+        EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(20) + (add ? u" Not added" : u" Not renamed") +
+                                            u": the profile \"" + c.entry + u"\".");
+        EXPECT_TRUE(watch.m_errors.back());
+      } else {
+        EXPECT_EQ(watch.m_texts.size(), boxes + 1) << "the entry alone";
+      }
+    }
+  }
+  // Its own name in another case.
+  SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, first->dwId, 1);
+  U16Copy(first->szName, u"Racing");
+  type(u"RACING");
+  SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, 7, 2);
+  EXPECT_EQ(U16Str(first->szName), u"RACING");
 }
 
 TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {

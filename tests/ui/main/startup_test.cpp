@@ -39,6 +39,7 @@
 #include "support/cfgtext.h"
 #include "support/childprocess.h"
 #include "support/filekinds.h"
+#include "support/fusemount.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 #include "ui/support/xinput.h"
@@ -1132,13 +1133,13 @@ TEST_F(Startup, ALockThatCannotBeTakenStopsTheStartWithItsReason) {
 
 // The data folder in a parent folder that every account may write (mode
 // 1777, as /tmp), where another account's instance holds its lock file
-// beside the data folder. A lock file of another account is never taken for
-// a running instance of this user's program: under the name without a user
-// id (a version before them) it is none of this user's, and the program
-// starts; another account's file at this user's own name stops the start
-// with a message that says why, in the chosen language, never an end
-// without a word. The other account's file keeps its bytes and its owner.
-TEST_F(Startup, AnotherAccountsLockFileBesideTheDataFolderIsNeverTakenForARunningInstance) {
+// beside the data folder. Under the name without a user id (a version
+// before them) it is none of this user's, and the program starts. Held at
+// this user's own name, whatever owner it shows, it is a program that runs
+// on the folder: the start says so, in the chosen language, and ends as a
+// second start; it never advises removing a file a program holds. The
+// other account's file keeps its bytes and its owner.
+TEST_F(Startup, AnotherAccountsLockFileBesideTheDataFolderIsJudgedByWhetherAProgramHoldsIt) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another account";
   constexpr uid_t kOther = 4321;
   ASSERT_EQ(chmod(data.path().c_str(), 01777), 0);
@@ -1152,13 +1153,15 @@ TEST_F(Startup, AnotherAccountsLockFileBesideTheDataFolderIsNeverTakenForARunnin
       {"this user's name",
        "[OPT]\nDebug=2\nTitle=Startup Test\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\n",
        "MUTEX_SELVANX7163", instance::BesideLockPathFor(data.file("MorvakTest"), "MUTEX_SELVANX7163"),
-       "The program cannot start: its lock file belongs to another user account. Remove that file, then start the "
+       "The program already runs with this data folder, on this computer or on another one that shares the folder, "
+       "and its window cannot be reached from here. Use the program that runs, or end it before you start the "
        "program again."},
       {"this user's name, German",
        "[OPT]\nDebug=2\nVer=9.9\nappdir=MorvakTest\nMacProtocol=1\nSuwnd=1\nHideDrvOpt=0\nLang1=Deutsch,German\n",
        "MorvakGamingCenterInstance", instance::BesideLockPathFor(data.file("MorvakTest"), "MorvakGamingCenterInstance"),
-       "Das Programm kann nicht starten: Seine Sperrdatei gehört einem anderen Benutzerkonto. Entfernen Sie diese "
-       "Datei und starten Sie das Programm dann erneut."},
+       "Das Programm läuft bereits mit diesem Datenordner, auf diesem Computer oder auf einem anderen, der den Ordner "
+       "teilt, und sein Fenster ist von hier aus nicht erreichbar. Verwenden Sie das laufende Programm, oder beenden "
+       "Sie es, bevor Sie das Programm erneut starten."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1182,8 +1185,8 @@ TEST_F(Startup, AnotherAccountsLockFileBesideTheDataFolderIsNeverTakenForARunnin
     } else {
       EXPECT_TRUE(WaitForText(err, "morvak: " + c.message + "\n\n" + c.file + "\n", kDeadline)) << ReadFile(err);
       kill(pid, SIGTERM);
-      EXPECT_EQ(WaitExit(pid, kDeadline), 1) << "ended with a failure status, not as a second start";
-      EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("ALREADY_EXISTS"), std::string::npos);
+      EXPECT_EQ(WaitExit(pid, kDeadline), 0) << "ended as a second start";
+      EXPECT_NE(ReadFile(desk.file("Log.txt")).find("ALREADY_EXISTS"), std::string::npos);
       EXPECT_FALSE(std::filesystem::exists(instance::SocketPathFor(data.file("MorvakTest"), c.lockName)));
     }
     close(held);
@@ -1193,6 +1196,53 @@ TEST_F(Startup, AnotherAccountsLockFileBesideTheDataFolderIsNeverTakenForARunnin
     EXPECT_EQ(st.st_uid, kOther);
     std::filesystem::remove(c.file);
   }
+}
+
+// The data folder on a mount that shows every file as another account's (a
+// network share or a FAT disk mounted with a fixed owner; here bindfs): a
+// second start of the same user finds the running program and hands over.
+// Where the running program's window cannot be reached (no socket where it
+// runs, as a share that takes none), the second start says that one runs,
+// in a box the user closes, and ends as a second start; it never takes the
+// lock for another account's nor advises removing it, and the first runs on.
+TEST_F(Startup, ASecondStartOnAMountThatShowsAnotherOwnerFindsTheRunningProgramOrSaysThatOneRuns) {
+  testsupport::FuseMount mount(testsupport::FuseKind::Bindfs, data.path(), "-u 4321 -g 4321");
+  if (!mount.Unavailable().empty()) GTEST_SKIP() << mount.Unavailable();
+  WriteCfg(2);
+  const pid_t first = Start(desk.file("err1.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << ReadFile(desk.file("err1.txt"));
+  const std::string lock = instance::BesideLockPathFor(data.file("MorvakTest"), "MUTEX_SELVANX7163");
+  struct stat st{};
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_NE(st.st_uid, geteuid()) << "the mount shows another owner";
+
+  // Its window is reached.
+  pid_t second = Start(desk.file("err2.txt"));
+  EXPECT_EQ(WaitExit(second, kDeadline), 0);
+  std::string log = ReadFile(desk.file("Log.txt"));
+  size_t at = log.find("ALREADY_EXISTS, hWnd=");
+  ASSERT_NE(at, std::string::npos) << log << ReadFile(desk.file("err2.txt"));
+  EXPECT_NE(log.substr(at + 21, 1), "0") << "the running window was found";
+
+  // Its window cannot be reached: the socket is not where the second start
+  // looks.
+  const std::string socket = instance::SocketPathFor(data.file("MorvakTest"), "MUTEX_SELVANX7163");
+  ASSERT_EQ(rename(socket.c_str(), (socket + ".away").c_str()), 0);
+  const std::string err = desk.file("err3.txt");
+  second = Start(err);
+  EXPECT_TRUE(WaitForText(err,
+                          "morvak: The program already runs with this data folder, on this computer or on another "
+                          "one that shares the folder, and its window cannot be reached from here. Use the program "
+                          "that runs, or end it before you start the program again.\n\n" + lock + "\n",
+                          kDeadline))
+      << ReadFile(err);
+  EXPECT_EQ(ReadFile(err).find("Remove"), std::string::npos) << ReadFile(err);
+  kill(second, SIGTERM);  // closes the box, as the user would
+  EXPECT_EQ(WaitExit(second, kDeadline), 0) << "ended as a second start";
+  ASSERT_EQ(rename((socket + ".away").c_str(), socket.c_str()), 0);
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first instance still runs";
+  EXPECT_NE(PostToRunning(WM_CLOSE, 0), 0u);
+  EXPECT_EQ(WaitExit(first, kDeadline), 0) << ReadFile(desk.file("err1.txt"));
 }
 
 // A second start hands the activation token its launcher gave it

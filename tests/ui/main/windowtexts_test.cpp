@@ -799,6 +799,8 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
          RefusalMessage(g_Text.tc_macro_msg18(), {u"tc_refused_delete_kept", nullptr, {path}})},
         {"profile name taken, not added",
          RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_add", nullptr, {ToUtf8(profileName)}})},
+        {"profile name taken, not renamed",
+         RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_rename", nullptr, {ToUtf8(profileName)}})},
         {"profile name taken, not imported",
          RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_import", nullptr, {ToUtf8(profileName), path}})},
         {"macro delete question", FromUtf8(MessageText(u"tc_delete_macro", nullptr, {ToUtf8(macroName)}))},
