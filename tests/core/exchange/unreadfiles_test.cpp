@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "core/text/texttable.h"
 #include "exchange_fixture.h"
 #include "support/fusemount.h"
+#include "support/killatrandom.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
@@ -744,6 +746,47 @@ TEST_P(UnreadFileWithLinksTest, WhatAStoppedSaveLeftBesideALinksFileIsJudgedAndT
   m_box.Clear();
   TellKeptAtLastEnd();
   EXPECT_TRUE(m_box.Texts().empty()) << "told once";
+}
+
+// A start stopped by a hard kill while it settles what stopped saves left
+// beside a link's file loses nothing: after the next start each of the
+// user's files is the link's file or kept beside it, byte for byte, and no
+// name of a save is left there.
+TEST_P(UnreadFileWithLinksTest, AStartStoppedWhileItSettlesBesideALinksFileLosesNothing) {
+  TempDir synced;
+  ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), g_ProList.ProDctPath().c_str()), 0);
+  synced.write("pro.dct", "the profiles");
+  const std::string progress = m_dir.file("progress");
+  auto theirs = [](int i) { return "the user's file of round " + std::to_string(i); };
+  constexpr int kKills = 30;
+  std::mt19937 random(33);
+  for (int kill = 0; kill < kKills; ++kill) {
+    std::filesystem::remove(progress);
+    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
+      // What a stopped save left, then the start that settles it.
+      std::string random6 = "r00000";
+      for (int n = i, at = 5; n > 0 && at > 0; n /= 10, --at) random6[size_t(at)] = char('0' + n % 10);
+      LeaveSaveLeftover(synced.file("pro.dct"), "the new profiles", theirs(i), random6.c_str());
+      std::ofstream(progress, std::ios::app) << i << "\n";
+      SettleSaveLeftovers(m_dir.dir());
+    }, random);
+    ASSERT_TRUE(k.started);
+    SettleSaveLeftovers(m_dir.dir());
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(synced.path())) {
+      const std::string n = e.path().filename().string();
+      EXPECT_NE(n[0], '.') << n << " left after the start, kill " << kill;
+      found.insert(Read(e.path().string()));
+    }
+    EXPECT_EQ(synced.read("pro.dct"), "the profiles");
+    const std::string rounds = m_dir.read("progress");
+    const int last = int(std::count(rounds.begin(), rounds.end(), '\n')) - 1;
+    for (int i = 0; i <= last; ++i) EXPECT_EQ(found.count(theirs(i)), 1u) << "round " << i << " of kill " << kill;
+    // The next round begins afresh.
+    for (const auto& e : std::filesystem::directory_iterator(synced.path()))
+      if (e.path().filename() != "pro.dct") std::filesystem::remove(e.path());
+    std::filesystem::remove(m_dir.file(kKeptNoteName));
+  }
 }
 
 // pro.dct a link to a file of the longest names a file may have (64 CJK
