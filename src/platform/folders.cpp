@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -258,8 +259,43 @@ bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st) {
 }
 
 bool IsKnownAt(const std::string& path, int fd, const struct stat& st) {
-  return IsKnownFile(st) || HoldsKnownContent(path, fd, st);
+  // The bytes known under this name decide where there are any: a file the
+  // program knows under another name (moved over this one where no watch
+  // saw it) is not the one it knows here.
+  if (ContentMark known; KnownContentOf(path, &known)) return HoldsKnownContent(path, fd, st);
+  return IsKnownFile(st);
 }
+
+bool NoteKnownBytesOf(const std::string& path, const std::string& from) {
+  const int fd = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  ContentMark mark;
+  const bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && DigestOpenFile(fd, size_t(1) << 30, &mark);
+  close(fd);
+  if (read) NoteKnownContent(path, mark.size, mark.digest);
+  return read;
+}
+
+namespace {
+
+// The bytes known under `from` (a file, or every file below a folder) go
+// with it to `to`, where a rename of the program took it.
+void CarryKnownContent(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(g_knownLock);
+  std::vector<std::pair<std::string, KnownContent>> moved;
+  for (auto it = g_knownContent.lower_bound(from); it != g_knownContent.end() && it->first.rfind(from, 0) == 0;) {
+    if (it->first.size() == from.size() || it->first[from.size()] == '/') {
+      moved.emplace_back(to + it->first.substr(from.size()), it->second);
+      it = g_knownContent.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& m : moved) g_knownContent[m.first] = m.second;
+}
+
+}  // namespace
 
 void ForgetKnownFiles() {
   std::lock_guard<std::mutex> lock(g_knownLock);
@@ -565,11 +601,26 @@ bool RemoveIfOwn(const std::string& path, const struct stat& own) {
 
 bool PutBackNoReplace(const std::string& from, const std::string& to, const struct stat* own) {
   if (own) RemoveIfOwn(to, *own);
-  return PlaceFileNoReplace(from, to, nullptr);
+  if (PlaceFileNoReplace(from, to, nullptr)) return true;
+  if (errno == EEXIST) return false;
+  // The no-replace forms failed (where none is offered, the copy found no
+  // room on a full disk): a plain rename needs no room, and nothing
+  // arrived at `to` to be replaced.
+  const int err = errno;
+  struct stat there{};
+  if (lstat(to.c_str(), &there) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (errno == ENOENT && rename(from.c_str(), to.c_str()) == 0) return true;
+  errno = err;
+  return false;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-  return RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to);
+  if (!RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to)) return false;
+  CarryKnownContent(from, to);
+  return true;
 }
 
 namespace {
@@ -577,39 +628,21 @@ namespace {
 constexpr char kTempMarker[] = ".morvak-tmp.";
 constexpr size_t kTempRandom = kTempRandomChars;  // the XXXXXX of mkostemp
 
-// Flushes a folder's entries (a rename in it) to the disk.
+// Flushes a folder's entries (a rename in it) to the disk. False (errno)
+// when the disk reports an error; a folder this user may not open, or a
+// file system that keeps no flush of folders (EINVAL, ENOTSUP ...), has
+// nothing to report.
 bool SyncFolder(const std::string& dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  close(fd);
+  if (fd < 0) return true;
+  bool ok = true;
+  while (fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    ok = IsUnsupported(errno) || errno == EROFS;
+    break;
+  }
+  CloseKeepErrno(fd);
   return ok;
-}
-
-void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& removed,
-                       const SaveLeftoverSink& onSaveLeftovers) {
-  std::vector<std::string> folders;
-  std::vector<SaveLeftover> leftovers;
-  for (const std::string& name : FolderEntries(dirfd)) {
-    struct stat st{};
-    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    SaveLeftover leftover;
-    if (S_ISDIR(st.st_mode)) {
-      folders.push_back(name);
-    } else if (S_ISREG(st.st_mode) && IsTempFileName(name)) {
-      if (unlinkat(dirfd, name.c_str(), 0) == 0) ++removed;
-    } else if (S_ISREG(st.st_mode) && ParseSaveFileName(name, &leftover)) {
-      leftovers.push_back(std::move(leftover));
-    }
-  }
-  if (!leftovers.empty() && onSaveLeftovers) onSaveLeftovers(dirfd, path, leftovers);
-  if (depth >= 32) return;
-  for (const std::string& name : folders) {
-    int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) continue;
-    RemoveTempFilesAt(sub, path + name + "/", depth + 1, removed, onSaveLeftovers);
-    close(sub);
-  }
 }
 
 }  // namespace
@@ -636,11 +669,60 @@ std::vector<std::string> FolderEntries(int dirfd, std::vector<unsigned char>* ty
   return names;
 }
 
+size_t NameMaxAt(const std::string& folder) {
+  const long max = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return max > 0 && max < 4096 ? size_t(max) : size_t(255);
+}
+
+namespace {
+
+// The mark of a name part that was cut: "~" and the digest of the whole name.
+constexpr size_t kCutMarkChars = 1 + 16;
+
+std::string CutMark(const std::string& name) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "~%016llx",
+                static_cast<unsigned long long>(ContentDigest(kDigestBasis, name.data(), name.size())));
+  return buf;
+}
+
+// Whether `part` is a name part that was cut (ends in a cut mark).
+bool IsCutPart(const std::string& part) {
+  if (part.size() <= kCutMarkChars || part[part.size() - kCutMarkChars] != '~') return false;
+  return std::all_of(part.end() - 16, part.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The folder and the name of a path.
+void SplitPath(const std::string& path, std::string* dir, std::string* base) {
+  const size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  *base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string NamePartThatFits(const std::string& name, size_t extra, size_t limit) {
+  if (name.size() + extra <= limit) return name;
+  size_t keep = limit > extra + kCutMarkChars ? limit - extra - kCutMarkChars : 0;
+  keep = std::min(keep, name.size());
+  // Never inside a character of several bytes.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + CutMark(name);
+}
+
+bool NamePartOf(const std::string& part, const std::string& name) {
+  if (part == name) return true;
+  if (!IsCutPart(part)) return false;
+  const size_t keep = part.size() - kCutMarkChars;
+  return name.size() > keep && name.compare(0, keep, part, 0, keep) == 0 &&
+         part.compare(keep, kCutMarkChars, CutMark(name)) == 0;
+}
+
 std::string TempFileTemplate(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "/." + base + kTempMarker + std::string(kTempRandom, 'X');
+  std::string dir, base;
+  SplitPath(path, &dir, &base);
+  const size_t extra = 1 + (sizeof kTempMarker - 1) + kTempRandom;
+  return dir + "/." + NamePartThatFits(base, extra, NameMaxAt(dir)) + kTempMarker + std::string(kTempRandom, 'X');
 }
 
 bool IsTempFileName(const std::string& name) {
@@ -685,11 +767,11 @@ bool ParseMark(const std::string& text, ContentMark* m) {
 }  // namespace
 
 std::string SaveFileTemplate(const std::string& target, const ContentMark& written, const ContentMark* known) {
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  return dir + "/." + base + kSaveMarker + MarkText(written) + "." + (known ? MarkText(*known) : "-") + "." +
-         std::string(kTempRandom, 'X');
+  std::string dir, base;
+  SplitPath(target, &dir, &base);
+  const std::string marks = kSaveMarker + MarkText(written) + "." + (known ? MarkText(*known) : "-") + "." +
+                            std::string(kTempRandom, 'X');
+  return dir + "/." + NamePartThatFits(base, 1 + marks.size(), NameMaxAt(dir)) + marks;
 }
 
 bool ParseSaveFileName(const std::string& name, SaveLeftover* out) {
@@ -716,15 +798,123 @@ bool ParseSaveFileName(const std::string& name, SaveLeftover* out) {
   return true;
 }
 
+namespace {
+
+// The name part a temporary file of WriteFileAtomic carries (IsTempFileName).
+std::string TempFileCarried(const std::string& name) {
+  return name.substr(1, name.size() - 1 - (sizeof kTempMarker - 1) - kTempRandom);
+}
+
+// Whether `part`, carried by a temporary name, stands for one of `names`.
+bool CarriesOneOf(const std::string& part, const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return NamePartOf(part, n); });
+}
+
+// Removes the temporary files among `entries` of the open folder `dirfd`
+// (`path`, with its trailing '/') and hands its saves' leftovers to `sink`;
+// with `only`, just those of the files of these names. A leftover's name
+// that was cut to fit is matched with the names there and in `only`.
+void SettleEntries(int dirfd, const std::string& path, const std::vector<std::string>& entries,
+                   const std::vector<std::string>* only, int& removed, const SaveLeftoverSink& sink) {
+  std::vector<SaveLeftover> leftovers;
+  for (const std::string& name : entries) {
+    struct stat st{};
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    SaveLeftover leftover;
+    if (IsTempFileName(name)) {
+      if ((!only || CarriesOneOf(TempFileCarried(name), *only)) && unlinkat(dirfd, name.c_str(), 0) == 0) ++removed;
+      continue;
+    }
+    if (!ParseSaveFileName(name, &leftover)) continue;
+    if (IsCutPart(leftover.original) &&
+        std::find(entries.begin(), entries.end(), leftover.original) == entries.end()) {
+      leftover.nameCut = true;
+      for (const auto* names : {&entries, only})
+        for (size_t i = 0; names && leftover.nameCut && i < names->size(); ++i)
+          if (NamePartOf(leftover.original, (*names)[i])) {
+            leftover.original = (*names)[i];
+            leftover.nameCut = false;
+          }
+    }
+    if (only && std::find(only->begin(), only->end(), leftover.original) == only->end()) continue;
+    leftovers.push_back(std::move(leftover));
+  }
+  if (!leftovers.empty() && sink) sink(dirfd, path, leftovers);
+}
+
+// What a walk of the data folder met: its folders (by device and inode) and
+// the symbolic links in them, by path.
+struct WalkSeen {
+  std::set<std::pair<dev_t, ino_t>> folders;
+  std::vector<std::string> links;
+};
+
+void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& removed, const SaveLeftoverSink& sink,
+                       WalkSeen& seen) {
+  if (struct stat st{}; fstat(dirfd, &st) == 0 && !seen.folders.insert({st.st_dev, st.st_ino}).second) return;
+  const std::vector<std::string> entries = FolderEntries(dirfd);
+  std::vector<std::string> folders;
+  for (const std::string& name : entries) {
+    struct stat st{};
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) folders.push_back(name);
+    if (S_ISLNK(st.st_mode)) seen.links.push_back(path + name);
+  }
+  SettleEntries(dirfd, path, entries, nullptr, removed, sink);
+  if (depth >= 32) return;
+  for (const std::string& name : folders) {
+    int sub = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    RemoveTempFilesAt(sub, path + name + "/", depth + 1, removed, sink, seen);
+    close(sub);
+  }
+}
+
+// A save through a symbolic link writes beside the file the link names: the
+// folder of each link's file outside the walk is settled too, for the files
+// the links name there alone.
+void RemoveTempFilesBesideLinkedFiles(const WalkSeen& seen, int& removed, const SaveLeftoverSink& sink) {
+  std::map<std::pair<dev_t, ino_t>, std::pair<std::string, std::vector<std::string>>> besides;
+  for (const std::string& link : seen.links) {
+    std::string target, dir, base;
+    // A link to a folder is no file a save writes.
+    struct stat st{};
+    if (!ResolveWriteTarget(link, target) || (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) continue;
+    SplitPath(target, &dir, &base);
+    if (base.empty() || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        seen.folders.count({st.st_dev, st.st_ino}) != 0)
+      continue;
+    auto& beside = besides[{st.st_dev, st.st_ino}];
+    if (beside.first.empty()) {
+      char real[PATH_MAX];
+      beside.first = realpath(dir.c_str(), real) ? std::string(real) : dir;
+      if (beside.first.back() != '/') beside.first += '/';
+    }
+    if (std::find(beside.second.begin(), beside.second.end(), base) == beside.second.end())
+      beside.second.push_back(base);
+  }
+  for (const auto& [id, beside] : besides) {
+    const int fd = open(beside.first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (struct stat st{}; fstat(fd, &st) == 0 && st.st_dev == id.first && st.st_ino == id.second)
+      SettleEntries(fd, beside.first, FolderEntries(fd), &beside.second, removed, sink);
+    close(fd);
+  }
+}
+
+}  // namespace
+
 int RemoveStaleTempFiles(const std::string& folder, const SaveLeftoverSink& onSaveLeftovers) {
   int removed = 0;
   // The folder itself may be a link the user made (a data folder kept
   // elsewhere): it is followed, the links met below it are not.
   int fd = open(StripSlash(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
+  WalkSeen seen;
   RemoveTempFilesAt(fd, folder.empty() || folder.back() == '/' ? folder : folder + "/", 0, removed,
-                    onSaveLeftovers);
+                    onSaveLeftovers, seen);
   close(fd);
+  RemoveTempFilesBesideLinkedFiles(seen, removed, onSaveLeftovers);
   return removed;
 }
 
@@ -828,10 +1018,10 @@ bool WriteTempFile(const std::string& target, const WriteSource& source, TempFil
   return true;
 }
 
-void NoteWritten(const std::string& path, const TempFile& file, const std::string& folder) {
+bool NoteWritten(const std::string& path, const TempFile& file, const std::string& folder) {
   NoteKnownFile(file.written);
   NoteKnownContent(path, file.size, file.digest);
-  SyncFolder(folder.empty() ? std::string("/") : folder);
+  return SyncFolder(folder.empty() ? std::string("/") : folder);
 }
 
 bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, bool noReplace) {
@@ -858,8 +1048,9 @@ bool WriteFileAtomicFrom(const std::string& path, const WriteSource& source, boo
     errno = saved;
     return false;
   }
-  NoteWritten(path, file, dir);
-  return true;
+  // The file is in place; a folder the disk could not flush is told as a
+  // failed write (errno), for the caller to write again.
+  return NoteWritten(path, file, dir);
 }
 
 WriteSource BytesSource(const void* data, size_t size) {

@@ -114,8 +114,10 @@ struct TempFile {
 };
 bool WriteTempFile(const std::string& target, const WriteSource& source, TempFile* out);
 // Notes a temporary file put in place under `path` as the program's own, and
-// flushes the rename in `folder` to the disk.
-void NoteWritten(const std::string& path, const TempFile& file, const std::string& folder);
+// flushes the rename in `folder` to the disk; false (errno) when the disk
+// reports that the folder could not be flushed (a folder that cannot be
+// opened for it, or a file system that has no such flush, reports nothing).
+bool NoteWritten(const std::string& path, const TempFile& file, const std::string& folder);
 
 // What a file system may refuse. Network (NFS, SMB), FUSE and FAT/exFAT
 // file systems refuse the exchanging rename or the rename that replaces
@@ -145,7 +147,8 @@ bool AddHardLink(int fromDir, const std::string& from, int toDir, const std::str
 // made at `to`, which the plain rename then replaces. A folder where the
 // no-replace rename is refused: the plain rename when nothing is at `to`
 // (it can replace no more than an empty folder that came meanwhile). False
-// with the errno of the step that failed.
+// with the errno of the step that failed. By paths, the bytes known under
+// `from` (or under the files of a folder `from`) are then known under `to`.
 bool RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to);
 bool RenameNoReplace(const std::string& from, const std::string& to);
 // Puts the file `from` at `to`, never over anything at `to` (EEXIST), and
@@ -162,8 +165,10 @@ bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct s
 bool RemoveIfOwn(const std::string& path, const struct stat& own);
 // Puts the file `from` back at `to` as PlaceFileNoReplace does, first
 // removing from `to` the program's own file `own` (when given and still
-// there). Whatever else stands at `to` stays (EEXIST), and so does `from`,
-// under its name, when it cannot be put back. False with errno.
+// there). Where the no-replace forms fail (a full disk takes no copy) and
+// nothing stands at `to`, a plain rename, which needs no room. Whatever else
+// stands at `to` stays (EEXIST), and so does `from`, under its name, when it
+// cannot be put back. False with errno.
 bool PutBackNoReplace(const std::string& from, const std::string& to, const struct stat* own);
 
 // The temporary file of a save that swaps or moves files in place
@@ -171,14 +176,17 @@ bool PutBackNoReplace(const std::string& from, const std::string& to, const stru
 // file the save displaced, or nothing (a name the save reserved); its name
 // carries the marks of the bytes written and of the bytes the program knew
 // at the file's place: ".<name>.morvak-save.<written>.<known>.XXXXXX", each
-// mark "<length>-<digest>" in hex, "-" for none. A start judges such a file
-// by them (SaveLeftover).
+// mark "<length>-<digest>" in hex, "-" for none, <name> cut to fit as
+// NamePartThatFits cuts it. A start judges such a file by them (SaveLeftover).
 std::string SaveFileTemplate(const std::string& target, const ContentMark& written, const ContentMark* known);
 // The length of the random end (XXXXXX) of every temporary name.
 inline constexpr size_t kTempRandomChars = 6;
 struct SaveLeftover {
   std::string name;      // the leftover's own name in its folder
   std::string original;  // the name of the file the save wrote ("pro.dct")
+  // The name was cut to fit, and no file of the folder (nor of the names the
+  // walk knew to be there) matches it: `original` is the cut name.
+  bool nameCut = false;
   ContentMark written;
   bool hasKnown = false;
   ContentMark known;
@@ -186,8 +194,19 @@ struct SaveLeftover {
 // Reads a save's temporary name; false for any other name.
 bool ParseSaveFileName(const std::string& name, SaveLeftover* out);
 
+// Names the program makes from a file's name (its temporary and kept names)
+// fit wherever the file's own name fits: NameMaxAt is the longest name the
+// folder takes (255 where the system does not say); NamePartThatFits gives
+// `name` itself when `extra` more bytes still fit in `limit`, else its first
+// bytes (never part of a character) and "~" with the digest of the whole
+// name in 16 hex digits; NamePartOf tells whether a part stands for `name`.
+size_t NameMaxAt(const std::string& folder);
+std::string NamePartThatFits(const std::string& name, size_t extra, size_t limit);
+bool NamePartOf(const std::string& part, const std::string& name);
+
 // Temporary files of WriteFileAtomic are named ".<name>.morvak-tmp.XXXXXX"
-// beside the file they replace, XXXXXX six letters or digits. No file the
+// beside the file they replace (<name> cut to fit), XXXXXX six letters or
+// digits. No file the
 // program writes under a name of its own or of the user has that pattern:
 // macro files end in their extension, and imported names may not begin with
 // '.'. The template for a path, and whether a file name has that pattern.
@@ -200,6 +219,10 @@ bool IsTempFileName(const std::string& name);
 // The temporary files of a save found on the way (SaveFileTemplate) are not
 // removed: each folder's are handed to `onSaveLeftovers` (the folder open as
 // `dirfd`, its path with a trailing '/').
+// A save through a symbolic link writes beside the file the link names: for
+// each link met, the folder of that file (when outside the walk) is cleared
+// the same way, of the temporary files and saves' leftovers of the files the
+// links name there and of nothing else.
 using SaveLeftoverSink =
     std::function<void(int dirfd, const std::string& folder, const std::vector<SaveLeftover>& found)>;
 int RemoveStaleTempFiles(const std::string& folder, const SaveLeftoverSink& onSaveLeftovers = nullptr);
@@ -269,8 +292,14 @@ bool DigestOpenFile(int fd, size_t maxBytes, ContentMark* mark);
 // Whether the open regular file `fd` (read from its start; `st` its status)
 // holds the bytes last noted under `path`.
 bool HoldsKnownContent(const std::string& path, int fd, const struct stat& st);
+// Notes the bytes the file `from` holds now (never through a link) as those
+// known under `path`; false when it cannot be read.
+bool NoteKnownBytesOf(const std::string& path, const std::string& from);
 // Whether the file open as `fd` is one the program read whole or wrote
-// under `path`: IsKnownFile, or HoldsKnownContent.
+// under `path`: where bytes are known under `path`, HoldsKnownContent (a
+// file known under another name, moved over this one, is not known here);
+// else IsKnownFile. The program's renames (RenameNoReplace) take the bytes
+// known under a file, or under the files of a folder, to the new name.
 bool IsKnownAt(const std::string& path, int fd, const struct stat& st);
 uint64_t ContentDigest(uint64_t basis, const void* data, size_t size);
 // Forgets every file noted, as a fresh start knows none.

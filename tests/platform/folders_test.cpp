@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -55,11 +57,19 @@ struct SyncRecord {
 std::mutex g_syncLock;
 std::vector<SyncRecord> g_syncs;
 std::string g_syncTarget;  // empty: not recording
+std::atomic<int> g_failFolderSync{0};  // the errno a folder's flush fails with; 0: none fails
 
 }  // namespace
 
 extern "C" int fsync(int fd) {
   static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  if (const int err = g_failFolderSync.load()) {
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = err;
+      return -1;
+    }
+  }
   {
     std::lock_guard<std::mutex> g(g_syncLock);
     if (!g_syncTarget.empty()) {
@@ -105,6 +115,30 @@ TEST(Folders, AtomicWriteSyncsTheFileBeforeAndTheFolderAfterTheRename) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// A folder the disk cannot flush after the rename fails the write (errno):
+// the new file stands in place, and the caller writes it again. A file
+// system that keeps no flush of folders fails nothing.
+TEST(Folders, AWriteWhoseFolderTheDiskCannotFlushFailsAndOneWithoutSuchAFlushDoesNot) {
+  TempDir d;
+  const std::string f = d.file("pro.dct");
+  const struct {
+    int err;
+    bool written;
+  } cases[] = {{EIO, false}, {ENOSPC, false}, {EINVAL, true}, {EROFS, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strerror(c.err));
+    g_failFolderSync = c.err;
+    errno = 0;
+    const bool written = folders::WriteFileAtomic(f, "new!", 4);
+    const int err = errno;
+    g_failFolderSync = 0;
+    EXPECT_EQ(written, c.written);
+    if (!c.written) EXPECT_EQ(err, c.err);
+    EXPECT_EQ(d.read("pro.dct"), "new!");
+    ASSERT_TRUE(folders::WriteFileAtomic(f, "old", 3));
+  }
+}
+
 TEST(Folders, StaleTemporaryFilesAreRemovedAndNothingElse) {
   TempDir data, outside;
   const std::vector<std::string> stale = {".pro.dct.morvak-tmp.a1B2c3", ".curid.dct.morvak-tmp.zzzzzz",
@@ -124,6 +158,43 @@ TEST(Folders, StaleTemporaryFilesAreRemovedAndNothingElse) {
   EXPECT_EQ(outside.read(".o.morvak-tmp.abcdef"), "theirs");
   EXPECT_TRUE(std::filesystem::is_directory(data.file(".d.morvak-tmp.abcdef")));
   EXPECT_EQ(folders::RemoveStaleTempFiles(data.file("missing")), 0);
+}
+
+// The names the program makes from a file's name fit wherever that name
+// fits: the name itself while it leaves room, else its first bytes (never
+// part of a character) and a digest of it, which still tells it from any
+// other name.
+TEST(Folders, TemporaryAndSaveNamesFitAnyNameTheSystemAllows) {
+  TempDir d;
+  std::string cjk;
+  for (int i = 0; i < 85; ++i) cjk += "\xE6\x96\x87";  // 255 bytes
+  const folders::ContentMark mark{675072, 0xfedcba9876543210ull};
+  for (const std::string& name : {std::string("pro.dct"), cjk.substr(0, 192), cjk, std::string(255, 'n'),
+                                  std::string(236, 'a'), std::string(237, 'a')}) {
+    SCOPED_TRACE(name.size());
+    for (const std::string& made : {folders::TempFileTemplate(d.file(name)),
+                                    folders::SaveFileTemplate(d.file(name), mark, &mark)}) {
+      const std::string base = std::filesystem::path(made).filename().string();
+      EXPECT_LE(base.size(), 255u) << base;
+      std::string copy = made;
+      const int fd = mkostemp(copy.data(), O_CLOEXEC);
+      ASSERT_GE(fd, 0) << strerror(errno);
+      close(fd);
+      std::filesystem::remove(copy);
+    }
+    std::string made = folders::SaveFileTemplate(d.file(name), mark, nullptr);
+    made.replace(made.size() - folders::kTempRandomChars, folders::kTempRandomChars, "AbCdEf");
+    folders::SaveLeftover l;
+    ASSERT_TRUE(folders::ParseSaveFileName(std::filesystem::path(made).filename().string(), &l));
+    EXPECT_TRUE(folders::NamePartOf(l.original, name));
+    EXPECT_EQ(l.original == name, name.size() <= 210u);
+    // A character is never cut: every byte of it or none.
+    const size_t keep = l.original == name ? name.size() : l.original.size() - 17;
+    EXPECT_TRUE(keep == name.size() || (static_cast<unsigned char>(name[keep]) & 0xC0) != 0x80) << keep;
+    EXPECT_FALSE(folders::NamePartOf(l.original, name + "x"));
+    EXPECT_FALSE(folders::NamePartOf(l.original, "x" + name));
+    EXPECT_TRUE(folders::IsTempFileName(std::filesystem::path(folders::TempFileTemplate(d.file(name))).filename()));
+  }
 }
 
 TEST(Folders, FindFileIgnoresCase) {

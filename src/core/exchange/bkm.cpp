@@ -458,7 +458,10 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
           continue;
         }
         // The user agreed to replace the file that is there: the save may take its place.
-        if (struct stat there{}; stat(target.c_str(), &there) == 0) folders::NoteKnownFile(there);
+        if (struct stat there{}; stat(target.c_str(), &there) == 0) {
+          folders::NoteKnownFile(there);
+          folders::NoteKnownBytesOf(target, target);
+        }
         // The replaced macro keeps its identifier, loaded or not, so that every profile naming it finds it.
         id = ReplacedIdOfFile(target, r.bullet);
       }

@@ -26,9 +26,16 @@ std::string KeptFileName(const std::string& path, long long unixTime, KeptWhy wh
   tm lt{};
   localtime_r(&t, &lt);
   char stamp[96];
-  std::snprintf(stamp, sizeof stamp, "%s%04d%02d%02d-%02d%02d%02d", why == KeptWhy::Damaged ? kDamagedMark : kReplacedMark,
-                lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
-  const std::string base = path + stamp;
+  const int stampLength =
+      std::snprintf(stamp, sizeof stamp, "%s%04d%02d%02d-%02d%02d%02d", why == KeptWhy::Damaged ? kDamagedMark : kReplacedMark,
+                    lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+  // The kept name fits wherever the file's own fits, with room for a number.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = folder +
+                           folders::NamePartThatFits(path.substr(folder.size()), size_t(stampLength) + 4,
+                                                     folders::NameMaxAt(folder.empty() ? "." : folder)) +
+                           stamp;
   std::string name = base;
   struct stat st{};
   for (int n = 2; lstat(name.c_str(), &st) == 0; ++n) name = base + "-" + std::to_string(n);
@@ -84,6 +91,7 @@ std::string KeepCopyAside(const std::string& path, const std::string& reason) {
   // What the file held is in the copy: a save may take its place. A file
   // changed meanwhile is another than the one noted.
   if (stamped) folders::NoteKnownFile(before);
+  folders::NoteKnownBytesOf(path, kept);
   return kept;
 }
 
@@ -172,8 +180,11 @@ void AddToNote(const std::string& line) {
 
 void NoteKeptUntold(const std::string& kept) { AddToNote(kept); }
 
-// The form of a note's line of a file an end could not save.
+// The form of a note's line of a file an end could not save, and of a file
+// the start kept from what a save a stop cut short had taken out of its
+// place.
 constexpr char kUnsavedLine[] = "unsaved\t";
+constexpr char kStoppedLine[] = "stopped\t";
 
 // What stands at `at` (the file a save of `path` replaces, or what a swap
 // took out of its place) and whether it is the program's own there.
@@ -187,11 +198,7 @@ Standing Look(const std::string& path, const std::string& at) {
   if (lstat(at.c_str(), &s.st) != 0) return s;
   s.there = true;
   if (!S_ISREG(s.st.st_mode)) return s;
-  if (folders::IsKnownFile(s.st)) {
-    s.known = true;
-    return s;
-  }
-  // Its bytes, when it can be read: the same as the program's are its own.
+  // The file the program knows there, or its bytes (folders::IsKnownAt).
   const int fd = open(at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return s;
   struct stat st{};
@@ -251,6 +258,20 @@ std::string ReserveAsideName(const std::string& target, const folders::ContentMa
   return name;
 }
 
+// Tells the user that a save of `path` that failed (`err`) could not put
+// the file it had taken out of its place back: it is under the name `at`.
+void TellLeftAside(const std::string& path, const std::string& at, int err) {
+  g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), at.c_str(), err);
+  SysMessageBox(nullptr,
+                MessageText(u"tc_save_left_aside",
+                            "%1 in the folder %2 could not be saved (%3), and the file that was there could not be "
+                            "put back in its place: it is now under the name %4 in the folder %5.",
+                            {VisibleName(NameOf(path)), VisibleName(FolderOf(path)), FileErrorReason(err),
+                             VisibleName(NameOf(at)), VisibleName(FolderOf(at))}),
+                "Error", MB_OK | MB_ICONERROR);
+  errno = err;
+}
+
 // Logs the step of a save that failed, and notes it for the next start at
 // an end with nobody to tell; errno is `err` afterwards.
 void TellNotSaved(const std::string& path, const char* step, int err) {
@@ -305,19 +326,47 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
   const std::string& tmp = file.tmp;
   std::vector<std::string> kept;
   bool placed = false;
+  // Tells which files the save kept under a kept name, whether it then
+  // saved or failed.
+  auto tellKept = [&] {
+    for (const std::string& k : kept) {
+      g_pfnLog("Kept %s as %s (it is not the file the program read or last wrote there)", target.c_str(), k.c_str());
+      if (BoxesSuppressed()) NoteKeptUntold(k);
+      if (tell) {
+        tell(k);
+        continue;
+      }
+      SysMessageBox(nullptr,
+                    MessageText(u"tc_unread_kept",
+                                "%1 in the folder %2 is not the file the program read or last wrote there: it "
+                                "appeared or was replaced while the program ran. Before the program saved its own in "
+                                "its place, the file was kept as it is under the name %3 in the folder %4.",
+                                {VisibleName(NameOf(path)), VisibleName(FolderOf(path)), VisibleName(NameOf(k)),
+                                 VisibleName(FolderOf(k))}),
+                    "Warning", MB_OK | MB_ICONWARNING);
+    }
+  };
   // Fails the save: the new file goes, what stands at the file's place stays.
   auto fail = [&](const char* step, int err) {
     unlink(tmp.c_str());
-    for (const std::string& k : kept) g_pfnLog("Save %s: %s stays kept", path.c_str(), k.c_str());
+    tellKept();
     TellNotSaved(path, step, err);
     return SaveResult::Failed;
   };
   auto notKept = [&](int err) {
-    for (const std::string& k : kept) g_pfnLog("Save %s: %s stays kept", path.c_str(), k.c_str());
+    tellKept();
     g_pfnLog("Save %s: what was there cannot be kept, err=%d", path.c_str(), err);
     TellNotKept(path, err);
     TellNotSaved(path, "keeping the file there", err);
     return SaveResult::NotKept;
+  };
+  // What the save took out of the file's place, now at `at`, goes back
+  // before the save returns, never over a file that arrived there (nor over
+  // the save's own new file, `own`, unless it is still there): where it
+  // cannot, the user is told where it is now.
+  auto putBack = [&](const std::string& at, const struct stat* own, int err) {
+    if (folders::PutBackNoReplace(at, target, own)) return;
+    TellLeftAside(path, at, errno == EEXIST ? err : errno);
   };
   // Each turn puts the new file in place and then judges what it took out
   // of that place; a file that arrives or goes meanwhile makes another turn.
@@ -335,6 +384,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     if (!S_ISREG(st.st_mode)) {
       // Something that is no file came meanwhile: it stays as it is.
       unlink(tmp.c_str());
+      tellKept();
       g_pfnLog("Save %s: it is not a file and stays as it is", path.c_str());
       TellNotSaved(path, "finding a file in its place", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
       return SaveResult::NotAFile;
@@ -345,10 +395,10 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       if (!JudgeDisplaced(path, target, tmp, bool(tell), size, kept)) {
         // It cannot be kept: it goes back in place, and nothing is written.
         // What the swap back takes out goes only when it is the new file; one
-        // that took its place meanwhile stays, for the next start to judge.
+        // that took its place meanwhile stays, and the user is told where.
         const int err = errno;
-        if (folders::ExchangeNames(tmp, target) && !folders::RemoveIfOwn(tmp, file.written))
-          g_pfnLog("Save %s: what took the new file's place stays as %s", path.c_str(), tmp.c_str());
+        if (!folders::ExchangeNames(tmp, target)) putBack(tmp, &file.written, err);
+        else if (!folders::RemoveIfOwn(tmp, file.written)) TellLeftAside(path, tmp, err);
         return notKept(err);
       }
       break;
@@ -369,49 +419,40 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     }
     if (!folders::PlaceFileNoReplace(tmp, target, &file.written)) {
       const int err = errno;
-      // Failing, what was moved aside goes back, never over a file that
-      // arrived meanwhile: it then stays under its name, for the next start
-      // to keep and tell.
       if (err != EEXIST) {
-        if (!folders::PutBackNoReplace(aside, target, nullptr))
-          g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), aside.c_str(), errno);
+        // The new file goes first: its room on a full disk may be what
+        // putting the old one back needs.
+        unlink(tmp.c_str());
+        putBack(aside, nullptr, err);
         return fail("putting the new file in place", err);
       }
       // Something arrived meanwhile: it stays for the next turn to judge.
-      if (!JudgeDisplaced(path, target, aside, bool(tell), size, kept)) return fail("keeping the file there", errno);
+      if (!JudgeDisplaced(path, target, aside, bool(tell), size, kept)) {
+        const int keepErr = errno;
+        TellLeftAside(path, aside, keepErr);
+        return fail("keeping the file there", keepErr);
+      }
       continue;
     }
     placed = true;
     if (!JudgeDisplaced(path, target, aside, bool(tell), size, kept)) {
       // It cannot be kept: it goes back in place of the new file, as above.
       const int err = errno;
-      if (!folders::PutBackNoReplace(aside, target, &file.written))
-        g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), aside.c_str(), errno);
+      putBack(aside, &file.written, err);
       return notKept(err);
     }
   }
-  if (!placed) {
-    unlink(tmp.c_str());
-    TellNotSaved(path, "finding the file's place still (files kept arriving there)", EBUSY);
-    return SaveResult::Failed;
-  }
+  if (!placed) return fail("finding the file's place still (files kept arriving there)", EBUSY);
   const size_t slash = target.rfind('/');
-  folders::NoteWritten(path, file, slash == std::string::npos ? std::string(".") : target.substr(0, slash));
-  for (const std::string& k : kept) {
-    g_pfnLog("Kept %s as %s (it is not the file the program read or last wrote there)", target.c_str(), k.c_str());
-    if (BoxesSuppressed()) NoteKeptUntold(k);
-    if (tell) {
-      tell(k);
-      continue;
-    }
-    SysMessageBox(nullptr,
-                  MessageText(u"tc_unread_kept",
-                              "%1 in the folder %2 is not the file the program read or last wrote there: it "
-                              "appeared or was replaced while the program ran. Before the program saved its own in "
-                              "its place, the file was kept as it is under the name %3 in the folder %4.",
-                              {VisibleName(NameOf(path)), VisibleName(FolderOf(path)), VisibleName(NameOf(k)),
-                               VisibleName(FolderOf(k))}),
-                  "Warning", MB_OK | MB_ICONWARNING);
+  const bool flushed =
+      folders::NoteWritten(path, file, slash == std::string::npos ? std::string(".") : target.substr(0, slash));
+  const int flushErr = errno;
+  tellKept();
+  if (!flushed) {
+    // In place, but the disk could not say it keeps the new name: told as
+    // a failed save, which the next save writes again.
+    TellNotSaved(path, "flushing its folder to the disk", flushErr);
+    return SaveResult::Failed;
   }
   return SaveResult::Saved;
 }
@@ -496,7 +537,7 @@ void TellKeptAtLastEnd() {
   // save. Lines of any other form, and kept files no longer there, are
   // passed over.
   std::vector<std::string> told;
-  std::string list, unsaved;
+  std::string list, unsaved, stopped;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -506,15 +547,24 @@ void TellKeptAtLastEnd() {
     size_t mark = 0;
     std::string path;
     int err = 0;
-    if (KeptLine(line, &mark)) {
-      const std::string name = NameOf(line);
-      if (!list.empty()) list += "; ";
-      list += MessageText(u"tc_kept_at_end_item", "%1 in the folder %2, kept as %3",
-                          {VisibleName(name.substr(0, mark)), VisibleName(FolderOf(line)), VisibleName(name)});
+    const bool afterStop = line.compare(0, sizeof kStoppedLine - 1, kStoppedLine) == 0;
+    const std::string keptPath = afterStop ? line.substr(sizeof kStoppedLine - 1) : line;
+    if (KeptLine(keptPath, &mark)) {
+      const std::string name = NameOf(keptPath);
+      std::string& items = afterStop ? stopped : list;
+      if (!items.empty()) items += "; ";
+      items += MessageText(u"tc_kept_at_end_item", "%1 in the folder %2, kept as %3",
+                           {VisibleName(name.substr(0, mark)), VisibleName(FolderOf(keptPath)), VisibleName(name)});
     } else if (UnsavedLine(line, &path, &err)) {
       if (!unsaved.empty()) unsaved += "; ";
-      unsaved += MessageText(u"tc_unsaved_at_end_item", "%1 in the folder %2 (%3)",
-                             {VisibleName(NameOf(path)), VisibleName(FolderOf(path)), FileErrorReason(err)});
+      // What the file is now: as it was before the end, or never made.
+      struct stat st{};
+      const std::vector<std::string> args = {VisibleName(NameOf(path)), VisibleName(FolderOf(path)),
+                                             FileErrorReason(err)};
+      unsaved += stat(path.c_str(), &st) == 0
+                     ? MessageText(u"tc_unsaved_at_end_item", "%1 in the folder %2, which stays as it was before (%3)",
+                                   args)
+                     : MessageText(u"tc_unsaved_at_end_none", "%1 in the folder %2, which was not made (%3)", args);
     } else {
       continue;
     }
@@ -528,10 +578,14 @@ void TellKeptAtLastEnd() {
   };
   tell("Not saved", unsaved, u"tc_unsaved_at_end",
        "When the program last ended, with nobody there to be told, it could not save these files, and the "
-       "changes it held for them were lost; each file stays as it was before: %1.");
+       "changes it held for them were lost: %1.");
   tell("Kept", list, u"tc_kept_at_end",
        "When the program last ended, with nobody there to be told, it saved its files in place of files it had not "
        "read or last written, and kept each of those as it was: %1.");
+  tell("Kept after a stop", stopped, u"tc_kept_after_stop",
+       "A save of the program's files did not finish when the program last ran (the program was stopped in the "
+       "middle of it, or the disk refused a step). The files it had taken out of their places were not the "
+       "program's own, and each was kept as it was: %1.");
   // Told once: the note goes, unless something else stands at its name,
   // and the room keeps only what was noted there since the start.
   if (struct stat st{}; lstat(note.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(note.c_str());
@@ -577,16 +631,20 @@ int SettleSaveLeftovers(const std::string& folder) {
         // save's own unfinished copy of these bytes where the file system
         // has no rename that replaces nothing (the empty entry of such a
         // rename is one).
+        // A name cut to fit that names no file there: its place is not
+        // known, so nothing is put in it and nothing of it removed.
         struct stat st{};
-        const bool gone = fstatat(dirfd, l.original.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-        const bool cut = !gone && (isWritten || isKnown) && IsCutCopy(where + l.original, st, where + l.name, now);
+        const bool gone = !l.nameCut && fstatat(dirfd, l.original.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                          errno == ENOENT;
+        const bool cut = !l.nameCut && !gone && (isWritten || isKnown) &&
+                         IsCutCopy(where + l.original, st, where + l.name, now);
         if ((isWritten || isKnown) && ((gone && folders::RenameNoReplace(dirfd, l.name, dirfd, l.original)) ||
                                        (cut && renameat(dirfd, l.name.c_str(), dirfd, l.original.c_str()) == 0))) {
           g_pfnLog("Put %s%s back in place of %s, left by a save a stop cut short", where.c_str(), l.name.c_str(),
                    l.original.c_str());
           continue;
         }
-        if (isWritten || isKnown || now.size == 0) {
+        if (now.size == 0 || (!l.nameCut && (isWritten || isKnown))) {
           if (unlinkat(dirfd, l.name.c_str(), 0) == 0) ++removed;
           continue;
         }
@@ -600,7 +658,7 @@ int SettleSaveLeftovers(const std::string& folder) {
         }
         g_pfnLog("Kept %s%s as %s: a save a stop cut short had taken it out of the place of %s", where.c_str(),
                  l.name.c_str(), kept.c_str(), original.c_str());
-        NoteKeptUntold(kept);
+        AddToNote(kStoppedLine + kept);
       }
   });
   return removed;

@@ -44,6 +44,10 @@ std::string KeepCopyAside(const std::string& path, const std::string& reason);
 // (one it could not read): it is kept whatever it is, and `tell` tells. With nobody there to be told (the
 // program ending on a signal, the display gone) the save saves all the same,
 // the message goes to the log, and the next start tells (TellKeptAtLastEnd).
+// A save that cannot finish puts back what it took out of the file's place
+// before it returns (never over a file that arrived there); where it cannot,
+// the user is told by name where that file is now. A save whose folder the
+// disk could not flush fails (errno), the new file in place.
 enum class SaveResult {
   Saved,
   Held,      // a link that could not be reached when read (linkhold.h); nothing written
@@ -54,8 +58,9 @@ enum class SaveResult {
 SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
                        const std::function<void(const std::string& kept)>& tell = nullptr);
 // At start: tells the user once of the files an end with nobody to tell
-// kept, and of those it could not save (a note in the data folder lists
-// them), then removes the note. A note that cannot be read (too long, no
+// kept, of those it could not save, and of those the start kept from what
+// a save a stop cut short left (a note in the data folder lists them, each
+// told in words of its own), then removes the note. A note that cannot be read (too long, no
 // file) is kept aside under the kept name and told.
 void TellKeptAtLastEnd();
 // Where a note for the next start goes when the note's file cannot be
@@ -71,7 +76,8 @@ inline constexpr char kKeptNoteName[] = "kept-untold.txt";
 // The name a kept file gets at the given local time ("pro.dct" ->
 // "pro.dct.damaged-20240611-221530" for a file that could not be read,
 // "pro.dct.replaced-20240611-221530" for one that was not the program's own);
-// when that name is taken, "-2", "-3" ... is added.
+// when that name is taken, "-2", "-3" ... is added. A name too long for that
+// is cut to fit (folders::NamePartThatFits).
 enum class KeptWhy { Damaged, NotOwn };
 inline constexpr char kDamagedMark[] = ".damaged-";
 inline constexpr char kReplacedMark[] = ".replaced-";
@@ -86,6 +92,7 @@ void NoteUnsavedAtEnd(const std::string& path, int err);
 // judges what a save cut short by a hard kill left under a name of its own
 // (folders::SaveFileTemplate): the save's new bytes take the file's place
 // when a kill left it empty, the program's own bytes go, and anything else
-// is kept under the kept name and noted for TellKeptAtLastEnd. The number of
-// files removed.
+// is kept under the kept name and noted for TellKeptAtLastEnd. So also
+// beside the file each symbolic link in `folder` names, where a save
+// through the link writes. The number of files removed.
 int SettleSaveLeftovers(const std::string& folder);

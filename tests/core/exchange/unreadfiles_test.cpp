@@ -13,7 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 #include <filesystem>
 #include <functional>
@@ -23,10 +26,12 @@
 
 #include "core/keys/keycfg.h"
 #include "core/store/keepfile.h"
+#include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "core/text/texttable.h"
 #include "exchange_fixture.h"
 #include "support/fusemount.h"
+#include "support/killatrandom.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
@@ -435,10 +440,12 @@ TEST_P(UnreadFileTest, WhatAnEndCouldNotSaveIsToldAtTheNextStartAndAnUnusableNot
   TellKeptAtLastEnd();
   ASSERT_EQ(m_box.Texts().size(), 1u);
   EXPECT_NE(m_box.Texts()[0].find("it could not save these files"), std::string::npos) << m_box.Texts()[0];
+  // pro.dct was not there before: it is not said to stay as it was.
   EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() +
-                                  " (the file would pass the largest size allowed here)"),
+                                  ", which was not made (the file would pass the largest size allowed here)"),
             std::string::npos)
       << m_box.Texts()[0];
+  EXPECT_EQ(m_box.Texts()[0].find("as it was before"), std::string::npos) << m_box.Texts()[0];
   m_box.Clear();
   TellKeptAtLastEnd();
   EXPECT_TRUE(m_box.Texts().empty()) << "told once";
@@ -601,8 +608,8 @@ class FullDiskTest : public ExchangeTest {
     ExchangeTest::TearDown();
     if (m_mounted) std::system(("umount -l '" + m_dir.path() + "'").c_str());
   }
-  // Fills the disk to its last byte.
-  void Fill() {
+  // Fills the disk to its last byte, then frees `room` bytes again.
+  void Fill(off_t room = 0) {
     const int fd = open(m_dir.file("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     const std::string block(4096, 'f');
@@ -610,7 +617,18 @@ class FullDiskTest : public ExchangeTest {
     }
     while (write(fd, "f", 1) > 0) {
     }
+    struct stat st{};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    ASSERT_EQ(ftruncate(fd, std::max<off_t>(0, st.st_size - room)), 0);
     close(fd);
+  }
+  // The names in the data folder beginning with '.': what a save left under
+  // a name of its own.
+  std::vector<std::string> Hidden() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path()))
+      if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    return names;
   }
   bool m_mounted = false;
 };
@@ -647,7 +665,8 @@ TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
   TellKeptAtLastEnd();
   ASSERT_EQ(m_box.Texts().size(), 1u);
   EXPECT_NE(m_box.Texts()[0].find("it could not save these files"), std::string::npos) << m_box.Texts()[0];
-  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() + " (no space left on the disk)"),
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() +
+                                  ", which stays as it was before (no space left on the disk)"),
             std::string::npos)
       << m_box.Texts()[0];
   m_box.Clear();
@@ -660,6 +679,249 @@ TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
   CarryNoteOfLastEnd(again.LastEndNote());
   TellKeptAtLastEnd();
   EXPECT_TRUE(m_box.Texts().empty()) << "a start after that tells nothing";
+}
+
+// A full disk where the exchanging rename, the rename that replaces nothing
+// and hard links are refused (a FAT stick, a network share): a save that
+// has moved pro.dct aside and finds no room to copy its own file in place
+// puts pro.dct back before it returns, byte for byte, and leaves nothing
+// under a name of its own; the user is told only that it was not saved.
+// Where not even a copy of the file moved aside fits, a plain rename puts it
+// back, needing no room.
+TEST_F(FullDiskTest, ASaveThatCannotFinishOnAFullDiskPutsTheFileItMovedAsideBack) {
+  folders::RefuseAsFileSystemsDo(folders::kRefuseExchange | folders::kRefuseNoReplace | folders::kRefuseLinks);
+  NewCurrent(u"Mine");
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  const std::string before = m_dir.read("pro.dct");
+  NewCurrent(u"Changed");
+  // Room for the new file, not for a copy of it beside.
+  Fill(PRO_DCT_SIZE + 64 * 1024);
+  m_box.Clear();
+  EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+  ASSERT_TRUE(std::filesystem::exists(m_dir.file("pro.dct"))) << "pro.dct is never gone from its name";
+  EXPECT_TRUE(m_dir.read("pro.dct") == before) << "byte for byte";
+  EXPECT_EQ(Hidden(), std::vector<std::string>{});
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  EXPECT_NE(m_box.Texts()[0].find("no space left on the disk"), std::string::npos) << m_box.Texts()[0];
+
+  // No room at all: what was moved aside goes back by a plain rename.
+  const std::string aside = m_dir.file(".pro.dct.aside");
+  ASSERT_EQ(std::rename(m_dir.file("pro.dct").c_str(), aside.c_str()), 0);
+  Fill();
+  EXPECT_TRUE(folders::PutBackNoReplace(aside, m_dir.file("pro.dct"), nullptr)) << strerror(errno);
+  EXPECT_TRUE(m_dir.read("pro.dct") == before);
+  EXPECT_FALSE(std::filesystem::exists(aside));
+}
+
+namespace {
+
+// A save's leftover beside `target` as a hard kill leaves it: `bytes` under
+// the save's name, marked as holding `written` (and the program knowing
+// nothing at the file's place).
+std::string LeaveSaveLeftover(const std::string& target, const std::string& written, const std::string& bytes,
+                              const char* random = "AbCdEf") {
+  const folders::ContentMark mark{written.size(),
+                                  folders::ContentDigest(folders::kDigestBasis, written.data(), written.size())};
+  std::string name = folders::SaveFileTemplate(target, mark, nullptr);
+  name.replace(name.size() - folders::kTempRandomChars, folders::kTempRandomChars, random);
+  std::ofstream(name, std::ios::binary) << bytes;
+  return name;
+}
+
+}  // namespace
+
+// The program's files links into a synced folder: what a save cut short by
+// a hard kill left beside a link's file is judged at the next start as it
+// is in the data folder (the save's new bytes take an empty place, a
+// temporary file goes, the user's bytes are kept under the kept name beside
+// the file and told, in words of a save that did not finish); files of
+// other names there are not the program's and stay.
+TEST_P(UnreadFileWithLinksTest, WhatAStoppedSaveLeftBesideALinksFileIsJudgedAndToldAtTheNextStart) {
+  TempDir synced;
+  for (const char* name : {"pro.dct", "curid.dct", "keycfg.kyg"})
+    ASSERT_EQ(symlink(synced.file(name).c_str(), m_dir.file(name).c_str()), 0) << name;
+  synced.write("pro.dct", "the profiles that stood there");
+  const std::string theirs = "the user's file a stopped save had taken out of its place";
+  LeaveSaveLeftover(synced.file("pro.dct"), "the new profiles", theirs);
+  const std::string newCurId = "\x01\x02\x03\x04";
+  LeaveSaveLeftover(synced.file("curid.dct"), newCurId, newCurId);
+  synced.write(".keycfg.kyg.morvak-tmp.Q9w8e7", "a temporary file a kill left");
+  // Of no link's file: another program's, or another machine's.
+  const std::vector<std::string> foreign = {".other.dct.morvak-tmp.abcdef", "notes.txt"};
+  for (const std::string& n : foreign) synced.write(n, "theirs");
+  const std::string foreignLeftover = LeaveSaveLeftover(synced.file("other.dct"), "x", "another's bytes");
+
+  EXPECT_EQ(SettleSaveLeftovers(m_dir.dir()), 1) << "the temporary file";
+  EXPECT_EQ(synced.read("pro.dct"), "the profiles that stood there");
+  EXPECT_EQ(synced.read("curid.dct"), newCurId) << "the new bytes take the empty place";
+  EXPECT_FALSE(std::filesystem::exists(synced.file(".keycfg.kyg.morvak-tmp.Q9w8e7")));
+  for (const std::string& n : foreign) EXPECT_EQ(synced.read(n), "theirs") << n;
+  EXPECT_EQ(Read(foreignLeftover), "another's bytes");
+  const std::vector<std::string> kept = Kept(synced.file("pro.dct"), kReplacedMark);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(Read(kept[0]), theirs);
+  for (const char* name : {"pro.dct", "curid.dct", "keycfg.kyg"}) EXPECT_TRUE(std::filesystem::is_symlink(m_dir.file(name)));
+
+  const std::string keptName = std::filesystem::path(kept[0]).filename().string();
+  for (const char* language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    if (std::string(language) == "German") {
+      LeaveSaveLeftover(synced.file("pro.dct"), "the new profiles", theirs, "GhIjKl");
+      SettleSaveLeftovers(m_dir.dir());
+    }
+    LoadUiTexts(kTextDir + language + "/text.xml");
+    m_box.Clear();
+    TellKeptAtLastEnd();
+    ASSERT_EQ(m_box.Texts().size(), 1u);
+    const std::string text = m_box.Texts()[0];
+    if (std::string(language) == "English") {
+      EXPECT_NE(text.find("A save of the program's files did not finish"), std::string::npos) << text;
+      EXPECT_NE(text.find("pro.dct in the folder " + synced.dir() + ", kept as " + keptName), std::string::npos)
+          << text;
+    } else {
+      EXPECT_NE(text.find("Ein Speichern der Dateien des Programms wurde nicht fertig"), std::string::npos) << text;
+      EXPECT_NE(text.find("pro.dct im Ordner " + synced.dir() + ", aufbewahrt als "), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find("with nobody there to be told"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ohne dass jemand"), std::string::npos) << text;
+  }
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  EXPECT_TRUE(m_box.Texts().empty()) << "told once";
+}
+
+// A start stopped by a hard kill while it settles what stopped saves left
+// beside a link's file loses nothing: after the next start each of the
+// user's files is the link's file or kept beside it, byte for byte, and no
+// name of a save is left there.
+TEST_P(UnreadFileWithLinksTest, AStartStoppedWhileItSettlesBesideALinksFileLosesNothing) {
+  TempDir synced;
+  ASSERT_EQ(symlink(synced.file("pro.dct").c_str(), g_ProList.ProDctPath().c_str()), 0);
+  synced.write("pro.dct", "the profiles");
+  const std::string progress = m_dir.file("progress");
+  auto theirs = [](int i) { return "the user's file of round " + std::to_string(i); };
+  constexpr int kKills = 30;
+  std::mt19937 random(33);
+  for (int kill = 0; kill < kKills; ++kill) {
+    std::filesystem::remove(progress);
+    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
+      // What a stopped save left, then the start that settles it.
+      std::string random6 = "r00000";
+      for (int n = i, at = 5; n > 0 && at > 0; n /= 10, --at) random6[size_t(at)] = char('0' + n % 10);
+      LeaveSaveLeftover(synced.file("pro.dct"), "the new profiles", theirs(i), random6.c_str());
+      std::ofstream(progress, std::ios::app) << i << "\n";
+      SettleSaveLeftovers(m_dir.dir());
+    }, random);
+    ASSERT_TRUE(k.started);
+    SettleSaveLeftovers(m_dir.dir());
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(synced.path())) {
+      const std::string n = e.path().filename().string();
+      EXPECT_NE(n[0], '.') << n << " left after the start, kill " << kill;
+      found.insert(Read(e.path().string()));
+    }
+    EXPECT_EQ(synced.read("pro.dct"), "the profiles");
+    const std::string rounds = m_dir.read("progress");
+    const int last = int(std::count(rounds.begin(), rounds.end(), '\n')) - 1;
+    for (int i = 0; i <= last; ++i) EXPECT_EQ(found.count(theirs(i)), 1u) << "round " << i << " of kill " << kill;
+    // The next round begins afresh.
+    for (const auto& e : std::filesystem::directory_iterator(synced.path()))
+      if (e.path().filename() != "pro.dct") std::filesystem::remove(e.path());
+    std::filesystem::remove(m_dir.file(kKeptNoteName));
+  }
+}
+
+// pro.dct a link to a file of the longest names a file may have (64 CJK
+// characters, 192 bytes; 255 bytes): every save writes through it, what
+// appeared there is kept under a kept name that fits, and what a save cut
+// short left beside it under its temporary name is recognised and judged
+// at the next start.
+TEST_P(UnreadFileWithLinksTest, ASaveThroughALinkToAFileOfTheLongestNameFitsItsTemporaryAndKeptNames) {
+  std::string cjk;
+  for (int i = 0; i < 64; ++i) cjk += "\xE6\x96\x87";  // U+6587
+  const std::string names[] = {cjk, std::string(255, 'n'), std::string(253, 'x') + "\xC3\xA9"};
+  for (const std::string& longName : names) {
+    SCOPED_TRACE(longName.size());
+    TempDir synced;
+    const std::string path = g_ProList.ProDctPath(), target = synced.file(longName);
+    std::filesystem::remove(path);
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    folders::ForgetKnownFiles();
+    m_box.Clear();
+    for (int save = 0; save < 3; ++save) ASSERT_EQ(g_ProList.SaveProfiles(), 1) << "save " << save;
+    EXPECT_EQ(Read(target).size(), PRO_DCT_SIZE);
+    EXPECT_TRUE(m_box.Texts().empty());
+
+    const std::string theirs(PRO_DCT_SIZE, '\x41');
+    synced.write("incoming", theirs);
+    ASSERT_EQ(std::rename(synced.file("incoming").c_str(), target.c_str()), 0);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    std::vector<std::string> kept;
+    for (const auto& e : std::filesystem::directory_iterator(synced.path()))
+      if (e.path().filename() != longName) kept.push_back(e.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_LE(std::filesystem::path(kept[0]).filename().string().size(), 255u);
+    EXPECT_TRUE(Read(kept[0]) == theirs);
+    ASSERT_EQ(m_box.Texts().size(), 1u);
+    std::filesystem::remove(kept[0]);
+
+    // The file's place emptied by a kill: the save's new bytes take it; the
+    // user's bytes under a save's name are kept.
+    const std::string saved = Read(target);
+    std::filesystem::remove(target);
+    const std::string leftover = LeaveSaveLeftover(target, saved, saved);
+    EXPECT_LE(std::filesystem::path(leftover).filename().string().size(), 255u);
+    folders::SaveLeftover parsed;
+    EXPECT_TRUE(folders::ParseSaveFileName(std::filesystem::path(leftover).filename().string(), &parsed));
+    LeaveSaveLeftover(target, saved, "the user's bytes", "GhIjKl");
+    SettleSaveLeftovers(m_dir.dir());
+    EXPECT_TRUE(Read(target) == saved);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(synced.path()))
+      if (e.path().filename() != longName) left.push_back(e.path().string());
+    ASSERT_EQ(left.size(), 1u) << "the user's bytes, kept";
+    EXPECT_EQ(Read(left[0]), "the user's bytes");
+    EXPECT_EQ(std::filesystem::path(left[0]).filename().string()[0], longName[0]);
+    std::filesystem::remove(path);
+  }
+}
+
+// Where no watch sees a macro file moved over another (a network folder,
+// the watch's notice limit reached), the file now at the name is not the
+// one the program knows there, though it knows it under its old name: a
+// save keeps it beside before it writes. Files the program renamed itself
+// stay its own under their new names.
+TEST_P(UnreadFileTest, AKnownFileMovedOverAnotherIsKeptBeforeASaveTakesItsPlace) {
+  const std::string bmac = m_dir.file("BMac/");
+  ST_MACRO one = MakeMacro(u"one", 0x345001), two = MakeMacro(u"two", 0x345002, {MakeMacroEvent('W', 1, 10)});
+  const struct Case {
+    const char* what;
+    bool renamedByTheProgram;  // the file moved over was renamed by the program first
+  } cases[] = {{"a file the program wrote", false}, {"a file the program wrote and renamed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(bmac);
+    std::filesystem::create_directories(bmac);
+    folders::ForgetKnownFiles();
+    ASSERT_EQ(save_macro_to_file_mcb(&one, bmac + "one.mcb", 0), 1);
+    ASSERT_EQ(save_macro_to_file_mcb(&two, bmac + (c.renamedByTheProgram ? "old.mcb" : "two.mcb"), 0), 1);
+    if (c.renamedByTheProgram) {
+      ASSERT_EQ(MoveNoReplace(bmac + "old.mcb", bmac + "two.mcb"), 0);
+      // Renamed by the program: still its own there.
+      m_box.Clear();
+      ASSERT_EQ(save_macro_to_file_mcb(&two, bmac + "two.mcb", 0), 1);
+      EXPECT_TRUE(Kept(bmac + "two.mcb").empty());
+      EXPECT_TRUE(m_box.Texts().empty());
+    }
+    const std::string twoBytes = Read(bmac + "two.mcb");
+    ASSERT_EQ(std::rename((bmac + "two.mcb").c_str(), (bmac + "one.mcb").c_str()), 0);
+    m_box.Clear();
+    ASSERT_EQ(save_macro_to_file_mcb(&one, bmac + "one.mcb", 0), 1);
+    const std::vector<std::string> kept = Kept(bmac + "one.mcb");
+    ASSERT_EQ(kept.size(), 1u) << "the file moved over it is kept";
+    EXPECT_TRUE(Read(kept[0]) == twoBytes) << "byte for byte";
+    EXPECT_EQ(m_box.Texts().size(), 1u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, UnreadFileTest, ::testing::ValuesIn(testsupport::kFileSystemCases),

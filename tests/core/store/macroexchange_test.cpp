@@ -16,7 +16,9 @@
 #include <string>
 
 #include "core/app/gvar.h"
+#include "core/store/keepfile.h"
 #include "core/store/macrofile.h"
+#include "core/store/prolist.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "memtree.h"
@@ -343,15 +345,27 @@ TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
 // survives every stop and every start. So also where the file system
 // refuses hard links (the picture's other name is then a copy) or every
 // rename flag and hard links.
-class FolderRenameKillTest : public MacroExchangeTest, public ::testing::WithParamInterface<unsigned> {};
+class FolderRenameKillTest : public MacroExchangeTest, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  void KillRenamesThenStart(const TempDir* synced);
+};
 
-TEST_P(FolderRenameKillTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
+// The rounds of renames, killed at random moments; with `synced`, pro.dct
+// is a link into that folder, saved in each round as well, and the start
+// settles what a kill left beside the link's file.
+void FolderRenameKillTest::KillRenamesThenStart(const TempDir* synced) {
   folders::RefuseAsFileSystemsDo(GetParam());
   gVar.Opt.MacroDir = 1;
   m_dir.write("Mac/Old/Old.png", "icon");
   m_dir.write("Mac/Old/m.mcf", "m");
   ASSERT_EQ(link(m_dir.file("Mac/Old/Old.png").c_str(), m_dir.file("Mac/Old/Old (backup).png").c_str()), 0);
   const std::string mac = m_dir.file("Mac");
+  std::string profiles;
+  if (synced) {
+    ASSERT_EQ(symlink(synced->file("pro.dct").c_str(), g_ProList.ProDctPath().c_str()), 0);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    profiles = synced->read("pro.dct");
+  }
   constexpr int kKills = 100;
   std::mt19937 random(6);
   for (int kill = 0; kill < kKills; ++kill) {
@@ -359,6 +373,7 @@ TEST_P(FolderRenameKillTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictu
     const testsupport::KillResult k = testsupport::KillAtRandomMoment(10, [&](int) {
       const bool old = PathTaken(mac + "/Old");
       RenameMacroFolder(mac, old ? "Old" : "New", old ? "New" : "Old");
+      if (synced) g_ProList.SaveProfiles();
     }, random);
     ASSERT_TRUE(k.started) << "the renamer did not start";
     const bool old = PathTaken(mac + "/Old"), renamed = PathTaken(mac + "/New");
@@ -373,8 +388,16 @@ TEST_P(FolderRenameKillTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictu
           << n << " after kill " << kill;
     }
     // The next start.
-    folders::RemoveStaleTempFiles(m_dir.path());
+    SettleSaveLeftovers(m_dir.dir());
     LoadOrgMacros();
+    if (synced) {
+      EXPECT_TRUE(std::filesystem::is_symlink(g_ProList.ProDctPath()));
+      EXPECT_TRUE(synced->read("pro.dct") == profiles) << "after kill " << kill;
+      std::vector<std::string> beside;
+      for (const auto& e : std::filesystem::directory_iterator(synced->path()))
+        beside.push_back(e.path().filename().string());
+      EXPECT_EQ(beside, std::vector<std::string>{"pro.dct"}) << "after kill " << kill;
+    }
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(mac + "/" + name))
       left.push_back(e.path().filename().string());
@@ -390,6 +413,17 @@ TEST_P(FolderRenameKillTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictu
   EXPECT_EQ(m_dir.read("Mac/" + next + "/" + next + ".png"), "icon");
   EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));
   EXPECT_EQ(RenameNotes(), std::vector<std::string>{});
+}
+
+
+TEST_P(FolderRenameKillTest, AFolderRenameStoppedAtAnyMomentLeavesFolderAndPictureMatched) {
+  KillRenamesThenStart(nullptr);
+}
+
+// The same with pro.dct a link into another folder, saved between renames.
+TEST_P(FolderRenameKillTest, AFolderRenameOrASaveThroughALinkStoppedAtAnyMomentLeavesAllWhole) {
+  TempDir synced;
+  KillRenamesThenStart(&synced);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FolderRenameKillTest,

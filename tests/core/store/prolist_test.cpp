@@ -407,81 +407,127 @@ class HardKillTest : public ProListTest, public ::testing::WithParamInterface<te
     ProListTest::SetUp();
     folders::RefuseAsFileSystemsDo(GetParam().refusals);
   }
+
+  // Kills a saver of pro.dct and curid.dct (`atEnd`: the end's save, with
+  // nobody there to be told) at random moments, until one kill came while a
+  // file was being written, and at least 20 times. After each, the start's
+  // clean-up of the data folder leaves in `files`, the folder the two files
+  // are in, the two alone, each whole, the old or the new one, and nothing
+  // is told.
+  void KillWhileSavingThenStart(const std::string& data, const std::string& files, bool atEnd) {
+    const auto read = [&](const char* name) {
+      std::string bytes;
+      EXPECT_TRUE(folders::ReadFileAll(files + "/" + name, bytes)) << name;
+      return bytes;
+    };
+    PROFILE* a = Add(0);
+    PROFILE* b = Add(1);
+    // The two states saved in turn: another current profile, another DPI value.
+    auto state = [&](int i) {
+      g_ProList.SetCur(i % 2 ? b : a);
+      a->Ms.Mode[0].Dpi[0].dwX = i % 2 ? 1600 : 800;
+    };
+    std::set<std::string> lists, curIds;  // every content a save can leave
+    for (int i : {0, 1}) {
+      state(i);
+      ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+      ASSERT_EQ(g_ProList.WriteCurId(), 1);
+      lists.insert(read("pro.dct"));
+      curIds.insert(read("curid.dct"));
+    }
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(curIds.size(), 2u);
+
+    // Each kill comes at a random moment of a saver that saves without pause.
+    // Kills go on until one has come while a file was being written (it left a
+    // temporary file), and at least kMinKills times; a save is mostly writing,
+    // so a kill lands there most of the time, and kMaxKills kills without one
+    // mean the saver writes no temporary file.
+    constexpr int kMinKills = 20, kMaxKills = 2000;
+    std::mt19937 random(15);
+    int kills = 0, firstInsideAWrite = 0, leftBehind = 0;
+    while (kills < kMaxKills && (kills < kMinKills || firstInsideAWrite == 0)) {
+      // The saver saves until it is killed; before that pro.dct and curid.dct
+      // of the start hold the last full save.
+      const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
+        if (atEnd && i == 0) SuppressBoxes([](const std::string&) {});
+        state(i);
+        g_ProList.SaveProfiles();
+        g_ProList.WriteCurId();
+      }, random);
+      ++kills;
+      ASSERT_TRUE(k.started) << "the saver did not start saving";
+      ASSERT_TRUE(k.signalled) << "the saver was still saving when killed";
+      leftBehind = 0;
+      for (const auto& e : std::filesystem::directory_iterator(files)) {
+        const std::string n = e.path().filename().string();
+        if (n == "pro.dct" || n == "curid.dct") continue;
+        folders::SaveLeftover l;
+        EXPECT_TRUE(folders::IsTempFileName(n) || folders::ParseSaveFileName(n, &l)) << n;
+        ++leftBehind;
+      }
+      if (firstInsideAWrite == 0 && leftBehind > 0) firstInsideAWrite = kills;
+      // The start's clean-up, then what it finds.
+      EXPECT_LE(SettleSaveLeftovers(data), leftBehind);
+      EXPECT_EQ(lists.count(read("pro.dct")), 1u) << "after kill " << kills;
+      EXPECT_EQ(curIds.count(read("curid.dct")), 1u) << "after kill " << kills;
+      std::vector<std::string> left;
+      for (const auto& e : std::filesystem::directory_iterator(files)) left.push_back(e.path().filename());
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, (std::vector<std::string>{"curid.dct", "pro.dct"})) << "after kill " << kills;
+      // The next saver starts as the program does: it reads what the kill left.
+      ASSERT_EQ(g_ProList.LoadProfiles(), 2);
+      a = g_ProList.GetAt(0);
+      b = g_ProList.GetAt(1);
+      g_ProList.ReadCurId();
+    }
+    ASSERT_GT(firstInsideAWrite, 0) << "none of " << kills << " kills came while a file was being written";
+    std::printf("Kill %d of %d was the first to come while a file was being written.\n", firstInsideAWrite, kills);
+    RecordProperty("first_kill_inside_a_write", firstInsideAWrite);
+
+    EXPECT_EQ(g_ProList.LoadProfiles(), 2);
+    EXPECT_TRUE(KeptFiles("pro.dct").empty());
+    EXPECT_TRUE(m_box.Texts().empty());
+    TellKeptAtLastEnd();
+    EXPECT_TRUE(m_box.Texts().empty()) << "nothing kept, nothing to tell at the next start";
+  }
   std::unique_ptr<testsupport::OnFileSystem> m_on;  // unmounted before m_dir goes
 };
 
 TEST_P(HardKillTest, AHardKillWhileSavingLeavesWholeFilesAndOnlyTemporaryFilesThatStartUpRemoves) {
-  PROFILE* a = Add(0);
-  PROFILE* b = Add(1);
-  // The two states saved in turn: another current profile, another DPI value.
-  auto state = [&](int i) {
-    g_ProList.SetCur(i % 2 ? b : a);
-    a->Ms.Mode[0].Dpi[0].dwX = i % 2 ? 1600 : 800;
-  };
-  std::set<std::string> lists, curIds;  // every content a save can leave
-  for (int i : {0, 1}) {
-    state(i);
-    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
-    ASSERT_EQ(g_ProList.WriteCurId(), 1);
-    lists.insert(m_dir.read("pro.dct"));
-    curIds.insert(m_dir.read("curid.dct"));
-  }
-  ASSERT_EQ(lists.size(), 2u);
-  ASSERT_EQ(curIds.size(), 2u);
-
-  // Each kill comes at a random moment of a saver that saves without pause.
-  // Kills go on until one has come while a file was being written (it left a
-  // temporary file), and at least kMinKills times; a save is mostly writing,
-  // so a kill lands there most of the time, and kMaxKills kills without one
-  // mean the saver writes no temporary file.
-  constexpr int kMinKills = 20, kMaxKills = 2000;
-  std::mt19937 random(15);
-  int kills = 0, firstInsideAWrite = 0, leftBehind = 0;
-  while (kills < kMaxKills && (kills < kMinKills || firstInsideAWrite == 0)) {
-    // The saver saves until it is killed; before that pro.dct and curid.dct
-    // of the start hold the last full save.
-    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
-      state(i);
-      g_ProList.SaveProfiles();
-      g_ProList.WriteCurId();
-    }, random);
-    ++kills;
-    ASSERT_TRUE(k.started) << "the saver did not start saving";
-    ASSERT_TRUE(k.signalled) << "the saver was still saving when killed";
-    leftBehind = 0;
-    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
-      const std::string n = e.path().filename().string();
-      if (n == "pro.dct" || n == "curid.dct") continue;
-      folders::SaveLeftover l;
-      EXPECT_TRUE(folders::IsTempFileName(n) || folders::ParseSaveFileName(n, &l)) << n;
-      ++leftBehind;
-    }
-    if (firstInsideAWrite == 0 && leftBehind > 0) firstInsideAWrite = kills;
-    // The start's clean-up, then what it finds.
-    EXPECT_LE(SettleSaveLeftovers(m_dir.dir()), leftBehind);
-    EXPECT_EQ(lists.count(m_dir.read("pro.dct")), 1u) << "after kill " << kills;
-    EXPECT_EQ(curIds.count(m_dir.read("curid.dct")), 1u) << "after kill " << kills;
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) left.push_back(e.path().filename());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"curid.dct", "pro.dct"})) << "after kill " << kills;
-    // The next saver starts as the program does: it reads what the kill left.
-    ASSERT_EQ(g_ProList.LoadProfiles(), 2);
-    a = g_ProList.GetAt(0);
-    b = g_ProList.GetAt(1);
-    g_ProList.ReadCurId();
-  }
-  ASSERT_GT(firstInsideAWrite, 0) << "none of " << kills << " kills came while a file was being written";
-  std::printf("Kill %d of %d was the first to come while a file was being written.\n", firstInsideAWrite, kills);
-  RecordProperty("first_kill_inside_a_write", firstInsideAWrite);
-
+  KillWhileSavingThenStart(m_dir.dir(), m_dir.path(), false);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"curid.dct", "pro.dct"}));
-  EXPECT_EQ(g_ProList.LoadProfiles(), 2);
-  EXPECT_TRUE(KeptFiles("pro.dct").empty());
-  EXPECT_TRUE(m_box.Texts().empty());
+}
+
+// The same with pro.dct and curid.dct links into another folder (a synced
+// one, here the folder on the file system under test), the data folder on
+// the local disk: the saves write beside the links' files, and the start's
+// clean-up of the data folder settles what a kill left there; the links stay
+// links. So also for the end's save, with nobody there to be told.
+TEST_P(HardKillTest, AHardKillWhileSavingThroughLinksLeavesWholeFilesBesideTheirFiles) {
+  for (bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "the end's save" : "a save");
+    TempDir data;
+    for (const char* name : {"pro.dct", "curid.dct"}) {
+      std::filesystem::remove(m_dir.file(name));
+      ASSERT_EQ(symlink(m_dir.file(name).c_str(), data.file(name).c_str()), 0);
+    }
+    g_szAppDataDir = data.dir();
+    g_ProList.RemoveAll();
+    folders::ForgetKnownFiles();
+    KillWhileSavingThenStart(data.dir(), m_dir.path(), atEnd);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(data.path())) {
+      names.push_back(e.path().filename());
+      EXPECT_TRUE(std::filesystem::is_symlink(e.path())) << e.path();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"curid.dct", "pro.dct"}));
+    g_szAppDataDir = m_dir.dir();
+  }
 }
 
 // A file of the user's that a save takes the place of is never lost to a

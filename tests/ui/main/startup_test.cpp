@@ -914,7 +914,9 @@ TEST_F(Startup, ASignalWhoseSaveFailsIsLoggedWithoutABoxAndEndsWithAFailureStatu
       << ReadFile(desk.file("err.txt"));
   const std::string log = ReadFile(desk.file("Log.txt"));
   EXPECT_EQ(log.find("ALREADY_EXISTS"), std::string::npos);
-  EXPECT_NE(log.find("pro.dct in the folder " + data.file("MorvakTest/") + " (it is a folder)"), std::string::npos)
+  // The folder in pro.dct's place is gone by now: no file of that name was made.
+  EXPECT_NE(log.find("pro.dct in the folder " + data.file("MorvakTest/") + ", which was not made (it is a folder)"),
+            std::string::npos)
       << log;
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
