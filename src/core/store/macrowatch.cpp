@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -139,6 +140,14 @@ std::string MacroFolderPlaceNow(int kind, const std::string& place) {
   for (const auto& [at, key] : now.folders)
     if (key == seen->second) return at;
   return {};
+}
+
+bool MacroFoldersAre(int kind, const std::set<std::string>& folders, const std::set<std::string>& files) {
+  if (!g_watch) return false;
+  const FolderShape& now = g_shapes[Index(kind)];
+  return now.files == files && now.folders.size() == folders.size() &&
+         std::equal(folders.begin(), folders.end(), now.folders.begin(),
+                    [](const std::string& place, const auto& f) { return place == f.first; });
 }
 
 void SetMacroFoldersChangedHook(std::function<void()> hook) { g_hook = std::move(hook); }

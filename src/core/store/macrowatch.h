@@ -12,6 +12,7 @@
 // folders at the next change notice or start.
 #pragma once
 #include <functional>
+#include <set>
 #include <string>
 
 // Follows Mac, BMac and OrgMac of the user data folder from now on (a
@@ -37,6 +38,10 @@ void SetMacroFoldersChangedHook(std::function<void()> hook);
 // folder is there, its place now when the user renamed or moved it, empty
 // when it is gone (or was never on disk). Without the watch: `place`.
 std::string MacroFolderPlaceNow(int kind, const std::string& place);
+// Whether the folders and the macro files below Mac or BMac, as the watch
+// last read them, are these: places as above, a file's with its extension
+// ("Games/Fire.mcf"). False without the watch.
+bool MacroFoldersAre(int kind, const std::set<std::string>& folders, const std::set<std::string>& files);
 
 // While one lives, the program changes the folders itself (an import, a
 // rename, a delete of the editors), and what it told is not taken in

@@ -1,10 +1,13 @@
 #include "ui/macros/macrotreeview.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/strutil.h"
+#include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
 #include "core/store/macrowatch.h"
 #include "ui/controls/treectrlex.h"
 
@@ -47,6 +50,28 @@ std::vector<PlacedItem> ItemsByPlace(const CTreeCtrlEx& tree) {
   // Items without a record are none of the tree's.
   std::erase_if(items, [&](const PlacedItem& p) { return !tree.GetItemInfo(p.item); });
   return items;
+}
+
+// Whether the tree shows the folder as it is, but for the items of the tree
+// alone: every folder and macro file the watch last read and no other, each
+// leaf named after its record's file, where that is. The order may be the
+// one the program's own commands left.
+bool ShowsFolderAsItIs(const CTreeCtrlEx& tree, int nKind, const std::function<bool(HTREEITEM)>& treeOnly) {
+  const std::string root = (nKind == MACRO_KIND_BULLET ? GetBulletDir() : GetMacroFolder()) + "/";
+  const char* ext = nKind == MACRO_KIND_BULLET ? ".mcb" : ".mcf";
+  std::set<std::string> folders, files;
+  for (const PlacedItem& p : ItemsByPlace(tree)) {
+    const TREE_ITEM_INFO* info = tree.GetItemInfo(p.item);
+    if (treeOnly && treeOnly(p.item)) continue;
+    if (info->nKind == TREE_KIND_FOLDER) {
+      folders.insert(p.place);
+      continue;
+    }
+    const std::string file = p.place + ext;
+    if (MacroHomeOf(nKind, LeafRecordId(info)) != root + file) return false;
+    files.insert(file);
+  }
+  return MacroFoldersAre(nKind, folders, files);
 }
 
 }  // namespace
@@ -106,8 +131,9 @@ HTREEITEM FollowMacroFolder(CTreeCtrlEx& tree, int nKind, const std::function<vo
     bool folder, open, kept, selected;
     std::string placeNow;  // a folder's place now; empty when it is gone
   };
-  std::vector<Was> was;
   const HTREEITEM sel = tree.GetSelectedItem();
+  if (ShowsFolderAsItIs(tree, nKind, treeOnly)) return sel;
+  std::vector<Was> was;
   const std::vector<PlacedItem> before = ItemsByPlace(tree);
   std::map<HTREEITEM, int> index;
   for (const PlacedItem& p : before) {

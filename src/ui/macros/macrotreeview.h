@@ -28,7 +28,8 @@ constexpr DWORD TREE_ONLY_FOLDER = 1;
 // it again through `load`. A folder the user renamed or moved is the same
 // folder at its new place (MacroFolderPlaceNow): the folders open before stay
 // open and the selection stays, a macro by its record, a folder by where it
-// went; what is gone is gone. The items for which `treeOnly` (when given) is
+// went; what is gone is gone. A tree that shows the folder as it is already
+// (the program's own change, told after it made it) stays as it is. The items for which `treeOnly` (when given) is
 // true live in the tree alone (a macro not saved yet, a folder nothing was
 // written into) and are put back: each under its folder where that went, a
 // macro under its nearest folder still there when its own is gone. Returns
