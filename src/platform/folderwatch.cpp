@@ -19,7 +19,7 @@ namespace {
 // What a followed folder tells: entries made, removed, moved in or out,
 // files written whole or touched, the folder itself removed or moved.
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
-                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // What a root's parent tells: a root made, removed or renamed.
 constexpr uint32_t kParentEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 // Deeper than any tree the editors hold.
@@ -60,10 +60,13 @@ void FolderWatch::Stop() {
 
 void FolderWatch::WatchTree(const std::string& folder, int depth) {
   if (depth > kMaxDepth) return;
-  const int wd = inotify_add_watch(m_fd, folder.c_str(), kFolderEvents);
+  // A root is read through a link as the walks read it; below it a link is
+  // never followed (and a sub-folder is only entered when it is no link).
+  const bool root = depth == 0;
+  const int wd = inotify_add_watch(m_fd, folder.c_str(), kFolderEvents | (root ? 0 : IN_DONT_FOLLOW));
   if (wd < 0) return;
   m_folders[wd] = folder;
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | (root ? 0 : O_NOFOLLOW) | O_CLOEXEC);
   if (fd < 0) return;
   std::vector<std::string> subs;
   for (const std::string& name : folders::FolderEntries(fd)) {
@@ -77,6 +80,8 @@ void FolderWatch::WatchTree(const std::string& folder, int depth) {
 }
 
 void FolderWatch::WatchRootsAndParents() {
+  for (const auto& [wd, folder] : m_folders) inotify_rm_watch(m_fd, wd);
+  m_folders.clear();
   for (const std::string& root : m_roots) {
     const int pwd = inotify_add_watch(m_fd, ParentOf(root).c_str(), kParentEvents);
     if (pwd >= 0) m_parents[pwd] = ParentOf(root);

@@ -2,10 +2,11 @@
 // (inotify): a file made, written whole, renamed, moved in or out, removed or
 // touched, and a folder made, renamed or removed, anywhere below a followed
 // folder. Folders are followed from one root each and every sub-folder below
-// it (never through a symbolic link, never a folder whose name begins with
-// '.' or '$', which the macro walks pass over too); a root that is not there
-// yet is looked for again at each notice of its parent folder, so a root made
-// later is followed from then on.
+// it, as the macro walks read them: a root that is a symbolic link (a synced
+// folder elsewhere) is followed where it leads, a link below a root never, nor
+// a folder whose name begins with '.' or '$'. A root that is not there yet,
+// or is made again or pointed elsewhere, is looked for again at each notice
+// of its parent folder, so it is followed as it is from then on.
 //
 // A network or user-space file system (NFS, SMB, FUSE) tells the changes made
 // on this machine, not those made on another. One thread owns a watch; the
@@ -38,6 +39,8 @@ class FolderWatch {
 
  private:
   void WatchTree(const std::string& folder, int depth);
+  // Follows every root and its parent afresh, leaving the folders followed
+  // before (a root's link pointed elsewhere leaves its old target behind).
   void WatchRootsAndParents();
 
   int m_fd = -1;

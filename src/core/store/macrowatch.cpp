@@ -1,18 +1,94 @@
 #include "core/store/macrowatch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
 #include "platform/folderwatch.h"
+#include "platform/folders.h"
 
 namespace {
+
+// The most take-ins one call makes: each takes in what was told while the
+// one before it ran (its own writes, or the user's while a box it opened was
+// up); a walk's own writes end after the first.
+constexpr int kMostTakeIns = 4;
+// Deeper than any tree the editors hold, as the watch.
+constexpr int kMostFolderDepth = 24;
+
+// A folder as the system knows it whatever its name.
+using FolderKey = std::pair<dev_t, ino_t>;
+
+// What the trees of one macro root (Mac or BMac) show of its folders: each
+// folder by its place below the root ("Games/FPS") with what it is, and the
+// places of the macro files.
+struct FolderShape {
+  std::map<std::string, FolderKey> folders;
+  std::set<std::string> files;
+  bool operator==(const FolderShape&) const = default;
+};
 
 std::unique_ptr<folders::FolderWatch> g_watch;
 std::function<void()> g_hook;
 bool g_takingIn = false;
 int g_holds = 0;
-bool g_heldChange = false;  // a change told while held
+bool g_heldChange = false;  // a change told while held or while a walk ran
+FolderShape g_shapes[2];    // by MACRO_KIND_MACRO, MACRO_KIND_BULLET
+// Each folder place seen since the watch started, with the folder seen
+// there last, while that folder is still there (at that place or another).
+std::map<std::string, FolderKey> g_seen[2];
+
+int Index(int kind) { return kind == MACRO_KIND_BULLET ? 1 : 0; }
+
+std::string RootOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletDir() : GetMacroFolder(); }
+
+// Reads the folder open as `dfd` (closed here) into the shape, as the walks
+// read a tree: no link below the root followed, no name beginning with '.'
+// or '$' entered.
+void ReadShape(int dfd, int kind, const std::string& place, int depth, FolderShape& shape) {
+  for (const std::string& name : folders::FolderEntries(dfd)) {
+    struct stat st {};
+    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const std::string at = place.empty() ? name : place + "/" + name;
+    if (S_ISREG(st.st_mode) && IsMacroFileName(name, kind)) {
+      shape.files.insert(at);
+    } else if (S_ISDIR(st.st_mode) && name[0] != '.' && name[0] != '$' && depth < kMostFolderDepth) {
+      shape.folders[at] = {st.st_dev, st.st_ino};
+      const int sub = openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) ReadShape(sub, kind, at, depth + 1, shape);
+    }
+  }
+  close(dfd);
+}
+
+// The folders as they are now; true when what a tree shows of them changed.
+bool ReadShapes() {
+  bool moved = false;
+  for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
+    FolderShape shape;
+    // The root as the walks open it: through a link, as a folder.
+    const int dfd = open((RootOf(kind) + "/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) ReadShape(dfd, kind, std::string(), 0, shape);
+    FolderShape& last = g_shapes[Index(kind)];
+    if (shape == last) continue;
+    moved = true;
+    last = std::move(shape);
+    std::map<std::string, FolderKey>& seen = g_seen[Index(kind)];
+    std::set<FolderKey> there;
+    for (const auto& [place, key] : last.folders) there.insert(key);
+    std::erase_if(seen, [&](const auto& s) { return !there.count(s.second); });
+    for (const auto& [place, key] : last.folders) seen[place] = key;
+  }
+  return moved;
+}
 
 }  // namespace
 
@@ -20,29 +96,59 @@ bool StartMacroFolderWatch() {
   auto watch = std::make_unique<folders::FolderWatch>();
   if (!watch->Start({GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()})) return false;
   g_watch = std::move(watch);
+  ReadShapes();
   return true;
 }
 
-void StopMacroFolderWatch() { g_watch.reset(); }
+void StopMacroFolderWatch() {
+  g_watch.reset();
+  for (int i : {0, 1}) {
+    g_shapes[i] = {};
+    g_seen[i].clear();
+  }
+}
 
 int MacroFolderWatchFd() { return g_watch ? g_watch->Fd() : -1; }
 
 bool TakeInPendingMacroChanges() {
-  // A walk's own writes (a copy given its identifier) tell changes of their
-  // own, which the next call reads.
-  if (!g_watch || g_takingIn) return false;
-  const bool told = g_watch->Drain() || (g_heldChange && g_holds == 0);
-  if (!told) return false;
-  if (g_holds > 0) {
-    g_heldChange = true;
-    return false;
+  if (!g_watch) return false;
+  // The notices are read whenever they come, also while held or while a
+  // walk runs (a box it opened runs the event loop, which would otherwise
+  // find them waiting again and again), and what they told is kept.
+  if (g_watch->Drain()) g_heldChange = true;
+  if (!g_heldChange || g_holds > 0 || g_takingIn) return false;
+  bool changed = false, moved = false;
+  for (int round = 0; round < kMostTakeIns && g_heldChange && g_watch; ++round) {
+    g_heldChange = false;
+    g_takingIn = true;
+    changed |= TakeInMacroFolders();
+    moved |= ReadShapes();
+    g_takingIn = false;
+    // The walk's own writes (a copy given its identifier) and what came
+    // while it ran.
+    if (g_watch && g_watch->Drain()) g_heldChange = true;
   }
-  g_heldChange = false;
-  g_takingIn = true;
-  const bool changed = TakeInMacroFolders();
-  g_takingIn = false;
-  if (changed && g_hook) g_hook();
+  if ((changed || moved) && g_hook) g_hook();
   return changed;
+}
+
+std::string MacroFolderPlaceNow(int kind, const std::string& place) {
+  if (!g_watch) return place;  // nothing seen: taken as it stands
+  const FolderShape& now = g_shapes[Index(kind)];
+  if (now.folders.count(place)) return place;
+  const auto seen = g_seen[Index(kind)].find(place);
+  if (seen == g_seen[Index(kind)].end()) return {};
+  for (const auto& [at, key] : now.folders)
+    if (key == seen->second) return at;
+  return {};
+}
+
+bool MacroFoldersAre(int kind, const std::set<std::string>& folders, const std::set<std::string>& files) {
+  if (!g_watch) return false;
+  const FolderShape& now = g_shapes[Index(kind)];
+  return now.files == files && now.folders.size() == folders.size() &&
+         std::equal(folders.begin(), folders.end(), now.folders.begin(),
+                    [](const std::string& place, const auto& f) { return place == f.first; });
 }
 
 void SetMacroFoldersChangedHook(std::function<void()> hook) { g_hook = std::move(hook); }

@@ -12,19 +12,36 @@
 // folders at the next change notice or start.
 #pragma once
 #include <functional>
+#include <set>
+#include <string>
 
-// Follows Mac, BMac and OrgMac of the user data folder from now on; false
-// when the system gives no notices.
+// Follows Mac, BMac and OrgMac of the user data folder from now on (a
+// folder that is a link where it leads, as the walks read it); false when
+// the system gives no notices.
 bool StartMacroFolderWatch();
 void StopMacroFolderWatch();
 // Readable when notices wait; -1 when not following.
 int MacroFolderWatchFd();
-// Reads the notices that wait; when one told a change, takes the folders in
-// and, when that changed a store, calls the hook. True when a store changed.
-// Every write of a macro asks this first, so it goes where the file is now.
+// Reads the notices that wait, always, also while held or while a walk runs
+// (a box the walk opens runs the event loop); when one told a change and
+// nothing holds, takes the folders in, again for what was told while that
+// ran, and calls the hook when that changed a store or what the trees show
+// of the folders (a folder made, renamed, moved or removed, a macro file
+// moved into another folder). True when a store changed. Every write of a
+// macro asks this first, so it goes where the file is now.
 bool TakeInPendingMacroChanges();
-// Called after the stores took in a change (null: none).
+// Called after the stores took in a change or the folders changed (null: none).
 void SetMacroFoldersChangedHook(std::function<void()> hook);
+// Where the folder that a tree showed at `place` below Mac
+// (MACRO_KIND_MACRO) or BMac (MACRO_KIND_BULLET), a path of names such as
+// "Games/FPS", is now, by what the watch saw of the folders: `place` while a
+// folder is there, its place now when the user renamed or moved it, empty
+// when it is gone (or was never on disk). Without the watch: `place`.
+std::string MacroFolderPlaceNow(int kind, const std::string& place);
+// Whether the folders and the macro files below Mac or BMac, as the watch
+// last read them, are these: places as above, a file's with its extension
+// ("Games/Fire.mcf"). False without the watch.
+bool MacroFoldersAre(int kind, const std::set<std::string>& folders, const std::set<std::string>& files);
 
 // While one lives, the program changes the folders itself (an import, a
 // rename, a delete of the editors), and what it told is not taken in

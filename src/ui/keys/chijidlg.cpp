@@ -203,7 +203,7 @@ BOOL ChijiDlg::OnInitDialog() {
   // The recoil folder changed on disk while the dialog is open: its list
   // offers the recoil macros as they now are.
   connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this,
-          [this, loadBullets] { RefillPickerTree(m_treeBullet, loadBullets); });
+          [this, loadBullets] { FollowMacroFolder(m_treeBullet, MACRO_KIND_BULLET, loadBullets); });
   InitGunRecords(m_Guns);
   FilterAllKeys();
   if (!GetCurProfile()) {

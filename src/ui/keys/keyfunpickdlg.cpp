@@ -132,7 +132,8 @@ BOOL CKeyFunPickDlg::OnInitDialog() {
     m_strTitle = g_Text.tc_kb(3) + GetKeyFunctionText(m_Result);
     RetitleWindow();
     // The list once filled or shown; an empty one is filled when its page opens.
-    if (m_tree.GetCount() != 0 || m_nPage == KFP_MACRO) RefillPickerTree(m_tree, [this] { ScanMacroFolder(&m_tree); });
+    if (m_tree.GetCount() != 0 || m_nPage == KFP_MACRO)
+      FollowMacroFolder(m_tree, MACRO_KIND_MACRO, [this] { ScanMacroFolder(&m_tree); });
     update();
   });
   FilterAllKeys();

@@ -141,21 +141,6 @@ const MACRO_TREE_KIND kTreeKinds[2] = {
      RemoveBullet, GetBulletCount, CheckBulletName, ExportBulletFolder, UnwrittenBullets},
 };
 
-// Every item below the top of `tree`, folders and their contents in order;
-// folders alone when `foldersOnly`.
-std::vector<HTREEITEM> TreeItems(CTreeCtrlEx& tree, bool foldersOnly) {
-  struct Walk {
-    bool foldersOnly;
-    std::vector<HTREEITEM> items;
-  } walk{foldersOnly, {}};
-  tree.EnumChildren(TVI_ROOT, [](HTREEITEM h, TREE_ITEM_INFO* info, const std::u16string&, void* user) {
-    auto* w = static_cast<Walk*>(user);
-    if (!w->foldersOnly || (info && info->nKind == TREE_KIND_FOLDER)) w->items.push_back(h);
-    return 0;
-  }, &walk, TRUE);
-  return walk.items;
-}
-
 }  // namespace
 
 int SelectedRowIndex(const CTreeCtrlEx& list) {
@@ -194,64 +179,17 @@ void CMacroTreeEditor::Load() {
 }
 
 void CMacroTreeEditor::Reload() {
-  const HTREEITEM sel = m_tree.GetSelectedItem();
-  const DWORD selId = sel ? LeafRecordId(m_tree.GetItemInfo(sel)) : 0;
-  const std::string selPlace = sel ? ItemPlace(sel) : std::string();
-  // Folders open before stay open, by their place.
-  std::vector<std::string> open;
-  // What lives in the tree alone stays: a macro made and not saved yet
-  // (no home; AutoSaveMacro off) and a folder nothing was written into.
-  struct Kept {
-    std::string parent;  // the place of its folder, empty for the top
-    std::u16string text;
-    DWORD id;
-    bool folder;
+  const bool selected = m_tree.GetSelectedItem() != nullptr;
+  // What lives in the tree alone stays: a macro made and not saved yet (no
+  // home; AutoSaveMacro off) and a folder nothing was written into.
+  const auto treeOnly = [this](HTREEITEM h) {
+    const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h);
+    if (info->nKind == TREE_KIND_FOLDER) return info->dwData2 == TREE_ONLY_FOLDER;
+    return RecordOf(h) && MacroHomeOf(m_kind.nKind, LeafRecordId(info)).empty();
   };
-  std::vector<Kept> kept;
-  for (HTREEITEM h : TreeItems(m_tree, false)) {
-    const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h);
-    if (!info) continue;
-    if (info->nKind == TREE_KIND_FOLDER && info->bExpanded) open.push_back(ItemPlace(h));
-    const HTREEITEM up = m_tree.GetParentItem(h);
-    const std::string parent = up && up != TVI_ROOT ? ItemPlace(up) : std::string();
-    std::string path;
-    if (info->nKind == TREE_KIND_LEAF && RecordOf(h) && MacroHomeOf(m_kind.nKind, LeafRecordId(info)).empty())
-      kept.push_back({parent, m_tree.GetItemText(h), LeafRecordId(info), false});
-    else if (info->nKind == TREE_KIND_FOLDER && ItemPath(h, path) && !PathTaken(path))
-      kept.push_back({parent, m_tree.GetItemText(h), 0, true});
-  }
-  // A folder before what is inside it.
-  std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-    const auto depth = [](const Kept& k) { return k.parent.empty() ? 0 : 1 + std::count(k.parent.begin(), k.parent.end(), '/'); };
-    return depth(a) < depth(b);
-  });
-  m_tree.DeleteAllItems();
-  Load();
-  for (const Kept& k : kept) {
-    HTREEITEM parent = TVI_ROOT;
-    for (HTREEITEM f : TreeItems(m_tree, true))
-      if (!k.parent.empty() && ItemPlace(f) == k.parent) parent = f;
-    if (k.parent.empty() || parent != TVI_ROOT)
-      m_tree.InsertItem(parent, FALSE, k.folder ? TRUE : FALSE, nullptr, FALSE, k.text, k.id, 0, 5);
-  }
-  HTREEITEM again = nullptr;
-  for (HTREEITEM h : TreeItems(m_tree, false)) {
-    const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h);
-    if (!info) continue;
-    const std::string place = ItemPlace(h);
-    if (info->nKind == TREE_KIND_FOLDER && std::find(open.begin(), open.end(), place) != open.end())
-      m_tree.Expand(h, TVE_EXPAND);
-    if (!again && (selId ? LeafRecordId(info) == selId : !selPlace.empty() && place == selPlace)) again = h;
-  }
   // The macro shown stays shown, under its name now; one gone leaves the
   // view empty.
-  if (again) {
-    m_tree.SelectItem(again);
-    m_tree.EnsureVisible(again);
-  } else if (sel) {
-    m_hooks.clearView();
-  }
-  m_tree.update();
+  if (!FollowMacroFolder(m_tree, m_kind.nKind, [this] { Load(); }, treeOnly) && selected) m_hooks.clearView();
 }
 
 // ---------------------------------------------------------------------------
@@ -400,7 +338,7 @@ void CMacroTreeEditor::NewFolder() {
   std::u16string name;
   if (!CheckName(entry, true, &name) || NameTaken(parent, name, true, NotCreated(name))) return;
   // Nothing is made on disk: the folder comes when a record is written into it.
-  const HTREEITEM item = m_tree.InsertItem(parent, TRUE, TRUE, nullptr, FALSE, name, 0, 0, 5);
+  const HTREEITEM item = m_tree.InsertItem(parent, TRUE, TRUE, nullptr, FALSE, name, 0, TREE_ONLY_FOLDER, 5);
   if (item) {
     m_tree.SelectItem(item);
     m_tree.EnsureVisible(item);

@@ -112,9 +112,11 @@ class CMacroTreeEditor {
   // store is left as it is. From then on the tree follows the folder
   // (Reload) whenever the stores take in a change of it.
   void Load();
-  // Fills the tree again from the folder as it now is: the folders open
-  // stay open, the selected item stays selected (a leaf by its record,
-  // under its name now); when it is gone the record view is emptied.
+  // Brings the tree to the folder as it now is (FollowMacroFolder): the
+  // folders open stay open and the selected item stays selected, also
+  // where the user renamed or moved a folder; the macros not saved yet and
+  // the folders made here that nothing was written into stay. When the
+  // selected item is gone the record view is emptied.
   void Reload();
 
   // ---- The tree ----

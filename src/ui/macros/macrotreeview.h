@@ -18,9 +18,24 @@ DWORD LeafRecordId(const TREE_ITEM_INFO* info);
 // item itself would be too deep.
 int FolderLevelsBelow(CTreeCtrlEx& tree, HTREEITEM parent);
 
-// A picker's tree filled again by `load` once the macro folders changed
-// (macrofollow.h): the leaf selected before stays selected, by its record.
-void RefillPickerTree(CTreeCtrlEx& tree, const std::function<void()>& load);
+// The second data word of a folder item that lives in an editor's tree
+// alone: made there, nothing written into it yet, so not on disk.
+constexpr DWORD TREE_ONLY_FOLDER = 1;
+
+// Brings a tree of the macro folder (nKind MACRO_KIND_MACRO: Mac, or
+// MACRO_KIND_BULLET: BMac) to what the disk holds now, as every tree and
+// picker does once the folders changed (macrofollow.h): empties it and fills
+// it again through `load`. A folder the user renamed or moved is the same
+// folder at its new place (MacroFolderPlaceNow): the folders open before stay
+// open and the selection stays, a macro by its record, a folder by where it
+// went; what is gone is gone. A tree that shows the folder as it is already
+// (the program's own change, told after it made it) stays as it is. The items for which `treeOnly` (when given) is
+// true live in the tree alone (a macro not saved yet, a folder nothing was
+// written into) and are put back: each under its folder where that went, a
+// macro under its nearest folder still there when its own is gone. Returns
+// the item selected again; null when none was or it is gone.
+HTREEITEM FollowMacroFolder(CTreeCtrlEx& tree, int nKind, const std::function<void()>& load,
+                            const std::function<bool(HTREEITEM)>& treeOnly = {});
 
 class CMacroTreeView : public IMacroTree {
  public:

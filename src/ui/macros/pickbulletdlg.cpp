@@ -9,4 +9,5 @@ void CPickBulletDlg::LoadTree() {
   CMacroTreeView view(&m_treeMacro);
   LoadStoredBulletTree(&view, gVar.Opt.MacroDir);
 }
+int CPickBulletDlg::Kind() const { return MACRO_KIND_BULLET; }
 std::u16string CPickBulletDlg::WindowName() const { return g_Text.tc_bullet(14); }

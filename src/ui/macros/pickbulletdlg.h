@@ -11,4 +11,5 @@ class CPickBulletDlg : public CPickMacroDlg {
 
  protected:
   void LoadTree() override;
+  int Kind() const override;
 };

@@ -39,7 +39,7 @@ BOOL CPickMacroDlg::OnInitDialog() {
   // The folders changed on disk while the picker is open: it offers them as
   // they now are.
   connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this,
-          [this] { RefillPickerTree(m_treeMacro, [this] { LoadTree(); }); });
+          [this] { FollowMacroFolder(m_treeMacro, Kind(), [this] { LoadTree(); }); });
   // The keys go to the list from the start; Enter on a macro is the OK.
   m_treeMacro.installEventFilter(this);
   m_treeMacro.setFocus(Qt::OtherFocusReason);
@@ -80,6 +80,8 @@ void CPickMacroDlg::LoadTree() {
   CMacroTreeView view(&m_treeMacro);
   LoadStoredMacroTree(&view, gVar.Opt.MacroDir);
 }
+
+int CPickMacroDlg::Kind() const { return MACRO_KIND_MACRO; }
 
 BOOL CPickMacroDlg::OnCommand(WPARAM, LPARAM lParam) {
   const HWND from = reinterpret_cast<HWND>(lParam);

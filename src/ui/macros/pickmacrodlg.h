@@ -42,4 +42,6 @@ class CPickMacroDlg : public CPopupDlg {
   void CreateControls();
   // Fills the tree from the macro folder.
   virtual void LoadTree();
+  // The folder the tree shows (MACRO_KIND_MACRO: Mac).
+  virtual int Kind() const;
 };

@@ -8,6 +8,7 @@
 #include "core/device/kbmonitor.h"
 #include "core/device/worker.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrowatch.h"
 #include "core/store/prolist.h"
 
 namespace mwdev {
@@ -51,6 +52,10 @@ void PublishDevices(CHidDev* ms, CHidDev* kb, CHidDev* pad) {
 }
 
 MACRO_LOAD_LEFT LoadStartMacros(bool (*stop)()) {
+  // A box the load opens runs the event loop: the folders' notices that come
+  // meanwhile are kept and taken in once the load has ended, never in the
+  // middle of it.
+  CMacroFolderHold hold;
   ResetSkippedMacroFiles();
   return LoadOrgMacros(stop);
 }

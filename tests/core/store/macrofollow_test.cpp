@@ -5,6 +5,7 @@
 // program (the stores emptied and loaded again) finds what the keys' macro
 // holds.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <tuple>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -274,6 +276,91 @@ TEST_F(MacroFollowTest, AMacroFileTouchedOrRewrittenWithTheSameBytesIsNotKeptAsi
       EXPECT_EQ(SlotsOf(back), SlotsOf(kVariant));
     }
   }
+}
+
+// A macro folder that is a link to a folder elsewhere (a synced folder), as
+// the start reads it through the link: a rename in the folder it leads to
+// is taken in, for each of the three folders and a real sub-folder of the
+// linked one. The link pointed elsewhere is followed there.
+TEST_F(MacroFollowTest, AMacroFolderThatIsALinkIsFollowedWhereItLeads) {
+  struct Root {
+    const char* folder;
+    const char* sub;  // where the file lies below it
+    bool recoil;
+  };
+  for (const Root& r : {Root{"Mac", "", false}, Root{"Mac", "Games/", false}, Root{"OrgMac", "", false},
+                        Root{"BMac", "", true}}) {
+    SCOPED_TRACE(std::string(r.folder) + "/" + r.sub);
+    for (const char* f : {"Mac", "BMac", "OrgMac", "Synced", "Elsewhere"}) fs::remove_all(m_dir.dir() + f);
+    const std::string synced = m_dir.dir() + "Synced/", ext = r.recoil ? ".mcb" : ".mcf";
+    fs::create_directories(synced + r.sub);
+    fs::create_directory_symlink(synced, m_dir.dir() + r.folder);
+    ST_MACRO m = MakeMacro(u"Zeta", kId);
+    if (r.recoil) {
+      NewBulletRecord(u"Zeta", &m, 2, 20, 30, 240, 0x0300, 0);
+      m.dwId = kId;
+    } else {
+      PutEvents(&m, kOriginal);
+    }
+    ASSERT_EQ(save_macro_to_file_mcb(&m, synced + r.sub + "Zeta" + ext, 0), 1);
+    StartProgram();
+    const auto name = [&] {
+      const ST_MACRO* rec = r.recoil ? FindBullet(kId) : FindMacro(kId);
+      return rec ? MacroName(rec) : u"(none)";
+    };
+    ASSERT_EQ(name(), u"Zeta") << "the start reads through the link";
+    fs::rename(synced + r.sub + "Zeta" + ext, synced + r.sub + "Able" + ext);
+    EXPECT_TRUE(TakenIn([&] { return name() == u"Able"; }, "the rename in the linked folder"));
+
+    // The link made again to lead elsewhere: that folder is followed.
+    const std::string elsewhere = m_dir.dir() + "Elsewhere/";
+    fs::create_directories(elsewhere + r.sub);
+    fs::rename(synced + r.sub + "Able" + ext, elsewhere + r.sub + "Baker" + ext);
+    fs::remove(m_dir.dir() + r.folder);
+    fs::create_directory_symlink(elsewhere, m_dir.dir() + r.folder);
+    EXPECT_TRUE(TakenIn([&] { return name() == u"Baker"; }, "the folder the link leads to now"));
+    fs::rename(elsewhere + r.sub + "Baker" + ext, elsewhere + r.sub + "Charlie" + ext);
+    EXPECT_TRUE(TakenIn([&] { return name() == u"Charlie"; }, "a rename where the link leads now"));
+  }
+}
+
+// What runs the event loop while a walk takes the folders in (a box it
+// opens) reads the folders' notices: one that comes meanwhile is read at
+// once, so the loop does not find it waiting again and again, and taken in
+// as soon as that walk has ended.
+std::function<void()> g_duringWalk;
+void RunDuringWalk(const char* line) {
+  CaptureLine(line);
+  if (g_duringWalk && std::string_view(line).find("skipped file") != std::string_view::npos)
+    std::exchange(g_duringWalk, {})();
+}
+
+TEST_F(MacroFollowTest, ANoticeThatComesWhileAWalkRunsIsReadAtOnceAndTakenInAfterIt) {
+  Put("Zeta.mcf", u"Zeta", kId, kOriginal);
+  ST_MACRO b{};
+  NewBulletRecord(u"Spray", &b, 2, 20, 30, 240, 0x0300, 0);
+  b.dwId = 0x0202;
+  fs::create_directories(m_dir.dir() + "BMac");
+  ASSERT_EQ(save_macro_to_file_mcb(&b, m_dir.dir() + "BMac/Spray.mcb", 0), 1);
+  // A file no walk loads, which each walk of the recoil folder tells: there
+  // the event loop runs.
+  ASSERT_EQ(save_macro_to_file_mcb(&b, m_dir.dir() + "BMac/.mcb", 0), 1);
+  StartProgram();
+  fs::rename(m_dir.dir() + "BMac/Spray.mcb", m_dir.dir() + "BMac/Spray again.mcb");
+  bool waiting = true;
+  g_duringWalk = [&] {
+    fs::rename(Mac("Zeta.mcf"), Mac("Able.mcf"));
+    TakeInPendingMacroChanges();  // the event loop, the descriptor readable
+    pollfd p{MacroFolderWatchFd(), POLLIN, 0};
+    waiting = poll(&p, 1, 0) == 1;
+  };
+  SetDebugSink(RunDuringWalk);
+  ASSERT_TRUE(TakenIn([&] { return FindBullet(0x0202) && MacroName(FindBullet(0x0202)) == u"Spray again"; },
+                      "the walk"));
+  SetDebugSink(CaptureLine);
+  ASSERT_FALSE(g_duringWalk) << "the walk ran nothing";
+  EXPECT_FALSE(waiting) << "the notice is left waiting while the walk runs";
+  EXPECT_EQ(KeysMacroName(), u"Able") << "what came while the walk ran is taken in after it";
 }
 
 }  // namespace

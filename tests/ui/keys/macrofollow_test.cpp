@@ -132,6 +132,59 @@ TEST_F(MacroFollowTest, ARenameOnDiskShowsAtEveryDoorAndARecordingGoesToTheRenam
   EXPECT_EQ(MacroFiles(), std::vector<std::string>{"Baker.mcf"});
 }
 
+// The macro picker open while the user's file manager works on the macro
+// folders: a folder renamed shows under its new name, still open, the macro
+// chosen in it still chosen; a new folder shows, and the macro's file moved
+// into it shows there, still chosen, the emptied folder removed goes. The
+// pick then names the macro.
+TEST_F(MacroFollowTest, TheOpenPickerFollowsFoldersRenamedMadeAndRemovedAndFilesMovedBetweenThem) {
+  Start("", [] {
+    const ST_MACRO m = MakeMacro(u"M11", kId, {MakeMacroEvent('A', 1, 20), MakeMacroEvent('A', 0, 20)});
+    fs::create_directories(GetMacroFolder() + "/Games");
+    ASSERT_EQ(save_macro_to_file_mcb(&m, GetMacroFolder() + "/Games/M11.mcf", 0), 1);
+  });
+  const std::string mac = GetMacroFolder() + "/";
+  watch.Next<CPickMacroDlg>([&](CPickMacroDlg* d) {
+    CTreeCtrlEx& tree = d->Tree();
+    ASSERT_NE(tree.SelectByData(kId), nullptr);
+    const auto chosen = [&] {
+      const HTREEITEM sel = tree.GetSelectedItem();
+      return sel ? LeafRecordId(tree.GetItemInfo(sel)) : 0;
+    };
+    const auto under = [&](const std::u16string& folder) {
+      std::vector<std::u16string> names;
+      const HTREEITEM f = TopItem(tree, folder);
+      for (HTREEITEM h = f ? tree.GetChildItem(f) : nullptr; h; h = tree.GetNextSiblingItem(h))
+        names.push_back(tree.GetItemText(h));
+      return names;
+    };
+    fs::rename(mac + "Games", mac + "Play");
+    EXPECT_TRUE(PumpUntil([&] { return TopNames(tree) == std::vector<std::u16string>{u"Play"}; }, 0,
+                          "the picker names the renamed folder"));
+    EXPECT_EQ(under(u"Play"), std::vector<std::u16string>{u"M11"});
+    ASSERT_NE(TopItem(tree, u"Play"), nullptr);
+    EXPECT_TRUE(tree.GetItemInfo(TopItem(tree, u"Play"))->bExpanded) << "the folder stays open";
+    EXPECT_EQ(chosen(), kId);
+
+    fs::create_directory(mac + "Fresh");
+    EXPECT_TRUE(PumpUntil([&] { return TopNames(tree) == std::vector<std::u16string>{u"Fresh", u"Play"}; }, 0,
+                          "the picker shows the new folder"));
+    fs::rename(mac + "Play/M11.mcf", mac + "Fresh/M11.mcf");
+    EXPECT_TRUE(PumpUntil([&] { return under(u"Fresh") == std::vector<std::u16string>{u"M11"}; }, 0,
+                          "the picker shows the file in the folder it was moved to"));
+    EXPECT_EQ(under(u"Play"), std::vector<std::u16string>{});
+    EXPECT_EQ(chosen(), kId);
+    fs::remove(mac + "Play");
+    EXPECT_TRUE(PumpUntil([&] { return TopNames(tree) == std::vector<std::u16string>{u"Fresh"}; }, 0,
+                          "the removed folder goes"));
+    EXPECT_EQ(chosen(), kId);
+    Click(d->OkButton());
+  });
+  PickFromMenu(kKey, 0x05000000);
+  EXPECT_EQ(Shown()[kKey].dwMacroId, kId);
+  EXPECT_EQ(Caption(), CaptionOf(u"M11"));
+}
+
 // A copy made with the file manager while the program runs, sorting before
 // its original, shows in the editor's tree as a macro of its own; the key
 // keeps its macro and name, and after a start it still plays the original.

@@ -30,6 +30,7 @@
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/keyfixture.h"
 #include "ui/macros/bulletdlg.h"
+#include "ui/macros/macrotreeview.h"
 #include "ui/macros/newbulletdlg.h"
 #include "ui/support/focus.h"
 #include "ui/support/shot.h"
@@ -139,6 +140,44 @@ TEST_F(BulletEditorTest, ANewRecoilMacroIsOfferedANameInTheUsersLanguage) {
     EXPECT_TRUE(std::filesystem::exists(BMac("R\xC3\xBC" "cksto\xC3\x9F.mcb")));
   });
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
+}
+
+// The recoil folder's sub-folder renamed on disk while the editor is open:
+// the tree shows it under its new name, still open, with the recoil macro
+// selected in it still selected; a recoil macro's file moved out of it shows
+// where it went, still selected.
+TEST_F(BulletEditorTest, TheOpenTreeFollowsAFolderRenamedAndAFileMovedOnDisk) {
+  Start("", [] {
+    std::filesystem::create_directories(GetBulletDir() + "/Guns");
+    ST_MACRO b{};
+    NewBulletRecord(u"Spray", &b, 3, 20, 30, 240, 0x0300, 0);
+    b.dwId = kSprayId;
+    ASSERT_EQ(save_macro_to_file_mcb(&b, GetBulletDir() + "/Guns/Spray.mcb", 0), 1);
+  });
+  InEditor([&](CBulletDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    const auto shows = [&] {
+      std::string out;
+      for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h)) {
+        out += ToUtf8(tree.GetItemText(h)) + (tree.GetItemInfo(h)->nKind == TREE_KIND_FOLDER ? "/" : "") + " ";
+        for (HTREEITEM c = tree.GetChildItem(h); c; c = tree.GetNextSiblingItem(c))
+          out += "  " + ToUtf8(tree.GetItemText(c)) + " ";
+      }
+      return out;
+    };
+    ASSERT_EQ(shows(), "Guns/   Spray ");
+    ASSERT_NE(tree.SelectByData(kSprayId), nullptr);
+    tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+    std::filesystem::rename(BMac("Guns"), BMac("Rifles"));
+    EXPECT_TRUE(PumpUntil([&] { return shows() == "Rifles/   Spray "; }, 0, "the renamed folder")) << shows();
+    EXPECT_TRUE(tree.GetItemInfo(tree.GetRootItem())->bExpanded);
+    ASSERT_NE(tree.GetSelectedItem(), nullptr);
+    EXPECT_EQ(LeafRecordId(tree.GetItemInfo(tree.GetSelectedItem())), kSprayId);
+    std::filesystem::rename(BMac("Rifles/Spray.mcb"), BMac("Spray.mcb"));
+    EXPECT_TRUE(PumpUntil([&] { return shows() == "Rifles/ Spray "; }, 0, "the file moved out")) << shows();
+    ASSERT_NE(tree.GetSelectedItem(), nullptr);
+    EXPECT_EQ(LeafRecordId(tree.GetItemInfo(tree.GetSelectedItem())), kSprayId);
+  });
 }
 
 TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowing) {

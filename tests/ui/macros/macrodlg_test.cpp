@@ -1680,6 +1680,70 @@ TEST_F(MacroEditorTest, AFileDroppedInWhileTheEditorIsOpenShowsAndWhatIsNotSaved
   });
 }
 
+// The folders changed on disk while the editor is open (the user's file
+// manager, a sync tool): each change shows in the tree as a change of a file
+// does, one after another on the same open tree. A renamed folder is the
+// same folder under its new name: it stays open, the macro selected in it
+// stays selected and a macro not saved yet (AutoSaveMacro off) goes along
+// with it, and closing the editor writes that macro into the folder as it
+// is now named. A file moved into another folder shows there, a new folder shows,
+// a removed one goes, and a folder made in the tree alone stays.
+TEST_F(MacroEditorTest, TheOpenTreeFollowsFoldersRenamedMovedMadeAndRemovedOnDisk) {
+  StartEditorHost("AutoSaveMacro=0", [] {
+    PutTapMacro("Games/Fire");
+    PutTapMacro("Work/Mail");
+  });
+  namespace fs = std::filesystem;
+  const std::string mac = GetMacroFolder() + "/";
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    ASSERT_EQ(Dump(tree), "Games/\n  Fire\nWork/\n  Mail\n");
+    m_boxes->Text("Box");
+    EmptyMenu(ed, 1);  // new folder, in the tree alone
+    ASSERT_NE(Find(tree, u"Box"), nullptr);
+    // A macro not saved yet in Games, then Fire selected and Games open.
+    tree.SelectItem(Find(tree, u"Games"));
+    m_boxes->Text("Later");
+    Click(ed->NewButton());
+    Settle(ed);
+    ASSERT_FALSE(Exists("Games/Later.mcf"));
+    const DWORD fire = tree.GetItemInfo(Find(tree, u"Fire"))->dwData;
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, Find(tree, u"Fire")));
+    Settle(ed);
+    tree.Expand(Find(tree, u"Games"), TVE_EXPAND);
+    ASSERT_EQ(Dump(tree), "Games/\n  Fire\n  Later\nWork/\n  Mail\nBox/\n");
+
+    struct Step {
+      const char* what;
+      std::function<void()> change;
+      const char* shows;
+    };
+    const Step steps[] = {
+        {"a folder renamed", [&] { fs::rename(mac + "Games", mac + "Play"); },
+         "Play/\n  Fire\n  Later\nWork/\n  Mail\nBox/\n"},
+        {"a file moved into another folder", [&] { fs::rename(mac + "Work/Mail.mcf", mac + "Play/Mail.mcf"); },
+         "Play/\n  Fire\n  Mail\n  Later\nWork/\nBox/\n"},
+        {"a folder made", [&] { fs::create_directory(mac + "Fresh"); },
+         "Fresh/\nPlay/\n  Fire\n  Mail\n  Later\nWork/\nBox/\n"},
+        {"a folder removed", [&] { fs::remove(mac + "Work"); },
+         "Fresh/\nPlay/\n  Fire\n  Mail\n  Later\nBox/\n"},
+    };
+    for (const Step& step : steps) {
+      step.change();
+      EXPECT_TRUE(PumpUntil([&] { return Dump(tree) == step.shows; }, 0, step.what)) << step.what << ":\n" << Dump(tree);
+      testsupport::KeepShot(ed, QString("macro-editor-after-") + step.what);
+      const HTREEITEM play = Find(tree, u"Play");
+      ASSERT_NE(play, nullptr) << step.what;
+      EXPECT_TRUE(tree.GetItemInfo(play)->bExpanded) << step.what << ": the renamed folder stays open";
+      ASSERT_NE(tree.GetSelectedItem(), nullptr) << step.what;
+      EXPECT_EQ(tree.GetItemInfo(tree.GetSelectedItem())->dwData, fire) << step.what << ": Fire stays selected";
+    }
+  });
+  // Closing writes the macro not saved yet where its folder is now.
+  EXPECT_TRUE(Exists("Play/Later.mcf"));
+  EXPECT_FALSE(fs::exists(mac + "Games"));
+}
+
 // A file whose extension only begins with the macro extension, an editor's
 // backup "x.mcf~" or an older copy "x.mcfold" beside x.mcf, is no macro file:
 // the start loads x.mcf alone, editing and deleting its item touch x.mcf only,
