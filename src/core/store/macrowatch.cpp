@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/store/macrofile.h"
+#include "core/store/macrolimit.h"
 #include "platform/folderwatch.h"
 
 namespace {
@@ -40,6 +41,7 @@ bool TakeInPendingMacroChanges() {
   g_takingIn = true;
   const bool changed = TakeInMacroFolders();
   g_takingIn = false;
+  TellMacroFilesLeftOut();  // what a store's limit left out, once
   if (changed && g_hook) g_hook();
   return changed;
 }

@@ -19,8 +19,10 @@ bool StartMacroFolderWatch();
 void StopMacroFolderWatch();
 // Readable when notices wait; -1 when not following.
 int MacroFolderWatchFd();
-// Reads the notices that wait; when one told a change, takes the folders in
-// and, when that changed a store, calls the hook. True when a store changed.
+// Reads the notices that wait; when one told a change, takes the folders in,
+// tells the user of the files a store's limit newly left out
+// (TellMacroFilesLeftOut) and, when that changed a store, calls the hook.
+// True when a store changed.
 // Every write of a macro asks this first, so it goes where the file is now.
 bool TakeInPendingMacroChanges();
 // Called after the stores took in a change (null: none).
