@@ -25,6 +25,8 @@
 #include "core/store/keepfile.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macroidentity.h"
+#include "core/store/macroids.h"
+#include "core/store/macrolimit.h"
 #include "core/store/macrowatch.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
@@ -666,6 +668,94 @@ std::string ShortenLongTitle(int dirfd, const std::string& folder, const std::st
   return {};
 }
 
+// ---- The macros that keys play first (macrolimit.h) ----
+
+// A file a store walk held back for the places the macros that keys play
+// still need: it joins after the walk where a place is left. Until then it
+// stands in the walk's list of files left out (at `listed`), so that the
+// list keeps the walk's order.
+struct HeldBackFile {
+  int kind;
+  std::string path;
+  std::u16string title;
+  struct stat st;
+  folders::ContentMark bytes;
+  ST_MACRO rec;
+  size_t listed;
+};
+struct PlayedFirstWalk {
+  CPlayedFirst played;
+  std::vector<HeldBackFile> held;
+  size_t heldOf[2] = {0, 0};  // by kind
+  std::vector<std::string>* leftOut = nullptr;
+};
+PlayedFirstWalk g_playedFirst;
+
+void NoteLeftOut(std::vector<std::string>* list, const std::string& path) {
+  if (list) list->push_back(path);
+}
+
+// A store walk begins: the macros keys play that the stores do not hold
+// yet are waited for.
+void BeginPlayedFirst(MACRO_LOAD_LEFT& left) {
+  std::vector<DWORD> macros, bullets;
+  ForEachMacro(g_MacroList, [&](ST_MACRO* m) { macros.push_back(m->dwId); });
+  ForEachMacro(g_BulletList, [&](ST_MACRO* m) { bullets.push_back(m->dwId); });
+  g_playedFirst.played.Begin(IdsNamedByKeys(), macros, bullets);
+  g_playedFirst.held.clear();
+  g_playedFirst.heldOf[0] = g_playedFirst.heldOf[1] = 0;
+  g_playedFirst.leftOut = &left.leftOut;
+}
+
+// JoinStore for the store walks (WalkMacroFolders), the macros keys play
+// first: a file of another macro that would take one of the places they
+// still need is held back (Later), or left out (Full) when more files are
+// held back already than places can be left for them.
+Join JoinPlayedFirst(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
+                     const struct stat& st, const folders::ContentMark& bytes, int limit) {
+  CPlayedFirst& played = g_playedFirst.played;
+  if (!played.Waiting(kind)) return JoinStore(kind, rec, path, title, st, bytes, limit);
+  const DWORD id = rec->dwId;
+  if (played.WaitsFor(kind, id)) {
+    const Join joined = JoinStore(kind, rec, path, title, st, bytes, limit);
+    if (FindOfKind(kind, id)) played.Stored(kind, id);
+    return joined;
+  }
+  // Taking the folders in, the file of a stored macro takes no new place.
+  const bool newPlace = !g_walk.takingIn || id == 0 || !FindOfKind(kind, id);
+  if (!newPlace || played.Admits(kind, StoreCountOf(kind), limit)) return JoinStore(kind, rec, path, title, st, bytes, limit);
+  size_t& held = g_playedFirst.heldOf[kind == MACRO_KIND_BULLET ? 1 : 0];
+  if (held >= played.WaitedAtBegin(kind) || !g_playedFirst.leftOut) return Join::Full;
+  ++held;
+  g_playedFirst.held.push_back({kind, path, title, st, bytes, *rec, g_playedFirst.leftOut->size()});
+  g_playedFirst.leftOut->push_back(path);
+  return Join::Later;
+}
+
+// After a store walk: the files it held back join, in walk order, where
+// places are left; the others are left out.
+void JoinHeldBack(MACRO_LOAD_LEFT& left) {
+  std::vector<bool> joinedAt(left.leftOut.size(), false);
+  for (HeldBackFile& h : g_playedFirst.held) {
+    const int limit = StoreLimitOf(h.kind);
+    const Join joined = StoreCountOf(h.kind) < limit ? JoinStore(h.kind, &h.rec, h.path, h.title, h.st, h.bytes, limit) : Join::Full;
+    if (joined == Join::Full)
+      ++(h.kind == MACRO_KIND_BULLET ? left.nBullets : left.nMacros);
+    else
+      joinedAt[h.listed] = true;
+  }
+  size_t kept = 0;
+  for (size_t at = 0; at < left.leftOut.size(); ++at) {
+    if (joinedAt[at]) continue;
+    if (kept != at) left.leftOut[kept] = std::move(left.leftOut[at]);
+    ++kept;
+  }
+  left.leftOut.resize(kept);
+  g_playedFirst.held.clear();
+  g_playedFirst.leftOut = nullptr;
+  g_playedFirst.played.End();
+}
+
 bool IsWriteError(int err) { return err == ENOSPC || err == EFBIG || err == EIO || err == EDQUOT; }
 
 
@@ -1089,6 +1179,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
           StoreCountOf(scan->nKind) >= scan->nStoreLimit) {
         scan->bLimitHit = TRUE;
         ++scan->nLimitLeft;
+        NoteLeftOut(scan->pLeftOut, folder + name);
         continue;
       }
       ST_MACRO rec;
@@ -1119,10 +1210,12 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       const std::u16string title = fileName == name ? nameTitle : Title(fileName);
       if (fileName != name && scan->pCutNames) scan->pCutNames->push_back({FullTitle(name), title});
       if (scan->bStore && !scan->bNewId) {  // `rec` holds the whole record here
-        const Join joined = JoinStore(scan->nKind, &rec, folder + fileName, title, st, bytes, scan->nStoreLimit);
+        const Join joined =
+            JoinPlayedFirst(scan->nKind, &rec, folder + fileName, title, st, bytes, scan->nStoreLimit);
         if (joined == Join::Full) {
           scan->bLimitHit = TRUE;
           ++scan->nLimitLeft;
+          NoteLeftOut(scan->pLeftOut, folder + fileName);
           continue;
         }
         if (joined == Join::Later) continue;
@@ -1200,7 +1293,9 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_L
     if (S_ISLNK(st.st_mode)) NoteNotLoaded(notLoaded, folder + name, MacroNotLoaded::Link);
     if (!S_ISREG(st.st_mode)) continue;
     auto leftOut = [&] {
-      if (left) ++(kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
+      if (!left) return;
+      ++(kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
+      left->leftOut.push_back(folder + name);
     };
     if (registerFlag && !g_walk.takingIn && StoreCountOf(kind) >= StoreLimitOf(kind)) {
       leftOut();
@@ -1212,7 +1307,7 @@ int LoadMacroFolder(const std::string& folderIn, BOOL registerFlag, MACRO_LOAD_L
     if (!ReadLoadedFile(dfd, folder, name, st, &rec, notLoaded, &bytes)) continue;
     if (!registerFlag) continue;
     const std::u16string title = IsWellFormedUtf8(name) && IsHeldFileName(Title(name)) ? Title(name) : u"";
-    switch (JoinStore(kind, &rec, folder + name, title, st, bytes, StoreLimitOf(kind))) {
+    switch (JoinPlayedFirst(kind, &rec, folder + name, title, st, bytes, StoreLimitOf(kind))) {
       case Join::Joined:
       case Join::Fresh: ++added; break;
       case Join::Full: leftOut(); break;
@@ -1231,7 +1326,10 @@ int LoadKindTree(int kind, IMacroTree* tree, BOOL subFolders, BOOL registerFlag,
                  bool (*stop)() = nullptr) {
   ST_MACRO_SCAN scan{tree, TVI_ROOT, FALSE, subFolders ? TRUE : FALSE, registerFlag ? TRUE : FALSE, FALSE, kind};
   if (registerFlag) scan.nStoreLimit = StoreLimitOf(kind);
-  if (left) scan.pNotLoaded = &left->notLoaded;
+  if (left) {
+    scan.pNotLoaded = &left->notLoaded;
+    scan.pLeftOut = &left->leftOut;
+  }
   scan.pfnStop = stop;
   const int result = EnumMacroFolder(kind == MACRO_KIND_BULLET ? GetBulletDir() : GetMacroFolder(), TRUE, &scan);
   if (left) {
@@ -1272,11 +1370,13 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders) {
 namespace {
 
 // The walk of every macro folder into the stores: OrgMac, then Mac and
-// BMac with [OPT] MacroDir.
+// BMac with [OPT] MacroDir, the macros that keys play first.
 void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
+  BeginPlayedFirst(left);
   LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, stop);
   if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
   if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
+  JoinHeldBack(left);
 }
 
 // After a walk: the files left for its end (MacroIdentity::Later) carry the
@@ -1287,8 +1387,9 @@ void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
 // stored macro whose home is gone and that no file carries then leaves its
 // store: keys keep its identifier and show it missing until a file brings it
 // back. A home still there that did not read now (a file being written)
-// keeps its macro.
-void SettleWalk() {
+// keeps its macro. A file a store's limit leaves out then is counted and
+// named in `left`, as the walk's own are.
+void SettleWalk(MACRO_LOAD_LEFT* left) {
   std::vector<DeferredFile> deferred = std::move(g_walk.deferred);
   g_walk.deferred.clear();
   const auto rank = [](const DeferredFile& d) {
@@ -1305,7 +1406,10 @@ void SettleWalk() {
     DeferredFile& d = deferred[i];
     struct stat st {};
     if (lstat(d.met.path.c_str(), &st) != 0) continue;
-    ActOnIdentity(d.kind, &d.rec, d.met, StoreLimitOf(d.kind), true);
+    if (ActOnIdentity(d.kind, &d.rec, d.met, StoreLimitOf(d.kind), true) == Join::Full && left) {
+      ++(d.kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
+      NoteLeftOut(&left->leftOut, d.met.path);
+    }
   }
   g_walk.deferred.clear();
   if (!g_walk.takingIn) return;
@@ -1345,7 +1449,8 @@ bool TakeInMacroFolders() {
   BeginWalk(true);
   MACRO_LOAD_LEFT left;
   WalkMacroFolders(left, nullptr);
-  SettleWalk();
+  SettleWalk(&left);
+  NoteLeftOutAtTakeIn(left.leftOut);
   g_walk.takingIn = false;
   SaveMacroHomes();
   return g_walk.changed;
@@ -1359,7 +1464,7 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   LoadLastRunMacroHomes();
   BeginWalk(false);
   WalkMacroFolders(left, stop);
-  if (!left.bStopped) SettleWalk();
+  if (!left.bStopped) SettleWalk(&left);
   g_walk.deferred.clear();
   ForgetLastRunHomes();
   if (!left.bStopped) SaveMacroHomes();
@@ -1370,6 +1475,8 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   if (left.nBullets)
     Log(StrFormat("LoadOrgMacros: %d recoil-macro files not loaded, the store holds its most (%d)", left.nBullets,
                   BULLET_STORE_LIMIT));
+  for (const std::string& path : left.leftOut) Log("LoadOrgMacros: not loaded, the store holds its most: " + path);
+  NoteLeftOutAtStart(left.leftOut);
   return left;
 }
 

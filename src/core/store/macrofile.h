@@ -209,6 +209,8 @@ struct ST_MACRO_SCAN {
   int nStoreLimit = 0;
   BOOL bLimitHit = FALSE;
   int nLimitLeft = 0;
+  // When given: the paths of the files left out for the limit.
+  std::vector<std::string>* pLeftOut = nullptr;
   // Called before each file is read (a long import keeps its window painted).
   void (*pfnEachFile)(void* user) = nullptr;
   void* pEachFileUser = nullptr;
@@ -291,11 +293,13 @@ int EnumBulletFolder(const std::string& folder, BOOL descend, ST_MACRO_SCAN* sca
 int EnumBulletEntry(const std::string& folder, const std::string& name, ST_MACRO_SCAN* scan);
 
 // Macro and recoil-macro files a load left on disk because their store held
-// its limit (MACRO_STORE_LIMIT, BULLET_STORE_LIMIT); the files and folders
-// it could not load, and why; whether it stopped when asked.
+// its limit (MACRO_STORE_LIMIT, BULLET_STORE_LIMIT), how many and which;
+// the files and folders it could not load, and why; whether it stopped when
+// asked.
 struct MACRO_LOAD_LEFT {
   int nMacros = 0;
   int nBullets = 0;
+  std::vector<std::string> leftOut;  // both kinds, told by their extension
   std::vector<MACRO_NOT_LOADED> notLoaded;
   bool bStopped = false;
 };
@@ -320,7 +324,8 @@ int LoadStoredMacroTree(IMacroTree* tree, BOOL subFolders);
 int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 
 // What the main window loads at start: OrgMac, then Mac and BMac with
-// [OPT] MacroDir, each store up to its limit; first the pictures' second
+// [OPT] MacroDir, each store up to its limit, the macros that keys play
+// first whatever the folder order (macrolimit.h); first the pictures' second
 // names that stopped folder renames left go (ClearFolderPictureLeftovers).
 // The homes the last run kept (macrohomes.h) decide which of two files
 // sharing an identifier is the macro's; the homes found are kept for the
@@ -343,7 +348,9 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 // to it; a new file joins its store up to its limit; a stored macro whose
 // file is gone and that no file carries leaves its store (keys keep its
 // identifier and show it missing). The homes are then kept for the next
-// start (macrohomes.h). Holds the profile lock. True when a store changed.
+// start (macrohomes.h). The macros that keys play come first at a limit as
+// at start; the files a limit newly left out are kept to be told
+// (macrolimit.h). Holds the profile lock. True when a store changed.
 bool TakeInMacroFolders();
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros

@@ -12,6 +12,7 @@
 
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macrolimit.h"
 #include "platform/folderwatch.h"
 #include "platform/folders.h"
 
@@ -128,6 +129,7 @@ bool TakeInPendingMacroChanges() {
     // while it ran.
     if (g_watch && g_watch->Drain()) g_heldChange = true;
   }
+  TellMacroFilesLeftOut();  // what a store's limit left out, once
   if ((changed || moved) && g_hook) g_hook();
   return changed;
 }

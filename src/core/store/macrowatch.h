@@ -27,7 +27,8 @@ int MacroFolderWatchFd();
 // nothing holds, takes the folders in, again for what was told while that
 // ran, and calls the hook when that changed a store or what the trees show
 // of the folders (a folder made, renamed, moved or removed, a macro file
-// moved into another folder). True when a store changed. Every write of a
+// moved into another folder). The user is told of the files a store's limit
+// newly left out (TellMacroFilesLeftOut). True when a store changed. Every write of a
 // macro asks this first, so it goes where the file is now.
 bool TakeInPendingMacroChanges();
 // Called after the stores took in a change or the folders changed (null: none).

@@ -18,6 +18,7 @@
 #include "core/keys/mouserules.h"
 #include "core/store/keepfile.h"
 #include "core/store/linkhold.h"
+#include "core/store/macrolimit.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -335,9 +336,7 @@ std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& l
   if (list.empty()) return {};
   std::string lines;
   for (size_t i = 0; i < list.size() && i < MACRO_NOT_LOADED_SHOWN; ++i) {
-    std::string path = list[i].path;
-    if (!g_szAppDataDir.empty() && path.rfind(g_szAppDataDir, 0) == 0) path.erase(0, g_szAppDataDir.size());
-    lines += "\n" + VisibleName(path) + ": " + ToUtf8(MacroNotLoadedReason(list[i].why));
+    lines += "\n" + ShownMacroPath(list[i].path) + ": " + ToUtf8(MacroNotLoadedReason(list[i].why));
   }
   if (list.size() > MACRO_NOT_LOADED_SHOWN)
     lines += "\n" + MessageText(u"tc_macro_nl_more", "and %1 more", {std::to_string(list.size() - MACRO_NOT_LOADED_SHOWN)});
@@ -347,22 +346,7 @@ std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& l
                               {lines}));
 }
 
-std::u16string MacroFilesLeftMessage(int macros, int bullets) {
-  std::string text;
-  if (macros > 0)
-    text = MessageText(u"tc_macro_files_left",
-                       "Macro files not loaded: %1. The program holds at most %2 macros; the files stay in the macro "
-                       "folder.",
-                       {std::to_string(macros), std::to_string(MACRO_STORE_LIMIT)});
-  if (bullets > 0) {
-    if (!text.empty()) text += "\n";
-    text += MessageText(u"tc_bullet_files_left",
-                        "Recoil macro files not loaded: %1. The program holds at most %2 recoil macros; the files "
-                        "stay in the recoil macro folder.",
-                        {std::to_string(bullets), std::to_string(BULLET_STORE_LIMIT)});
-  }
-  return FromUtf8(text);
-}
+std::u16string MacroFilesLeftMessage(const MACRO_LOAD_LEFT& left) { return FromUtf8(MacroFilesLeftText(left.leftOut)); }
 
 std::string UdevInstallCommand() { return "sudo " + g_szModuleDir + "install-udev-rules"; }
 

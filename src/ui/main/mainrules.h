@@ -185,9 +185,9 @@ std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& l
 // Why a file was not loaded, in the language of the loaded text file.
 std::u16string MacroNotLoadedReason(MacroNotLoaded why);
 // The start-up message when the stores' limits left macro or recoil-macro
-// files on disk: how many of each, and that they are still there. Empty when
-// none was left.
-std::u16string MacroFilesLeftMessage(int macros, int bullets);
+// files on disk: how many of each, which, and that they are still there
+// (MacroFilesLeftText). Empty when none was left.
+std::u16string MacroFilesLeftMessage(const MACRO_LOAD_LEFT& left);
 // The file of the device-access rule in the program folder, and the command
 // that installs it and reloads udev ("sudo <program folder>install-udev-rules").
 constexpr const char* UDEV_RULES_FILE = "70-morvak.rules";

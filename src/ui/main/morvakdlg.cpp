@@ -272,7 +272,7 @@ BOOL CMorvakDlg::OnInitDialog() {
   // Told once the window shows, so that their boxes belong to it.
   std::vector<std::u16string> macroNotes;
   for (std::u16string text :
-       {MacroFilesNotLoadedMessage(left.notLoaded), MacroFilesLeftMessage(left.nMacros, left.nBullets)})
+       {MacroFilesNotLoadedMessage(left.notLoaded), MacroFilesLeftMessage(left)})
     if (!text.empty()) macroNotes.push_back(std::move(text));
 
   // Device plug and unplug: udev, and the simulator when it is the library.

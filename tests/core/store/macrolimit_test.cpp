@@ -1,0 +1,201 @@
+// More macro files in the folders than the stores hold (real files, the
+// stores' real limits): the macros that keys of any profile play load before
+// the others whatever the folder order, at start and when the files are
+// moved in while the program runs, and the files left out are named.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/keys/keyinfo.h"
+#include "core/store/bulletrules.h"
+#include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macrolimit.h"
+#include "core/store/macrorules.h"
+#include "core/store/macrowatch.h"
+#include "core/store/prolist.h"
+#include "platform/folders.h"
+#include "store_fixture.h"
+#include "support/waituntil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The macros the keys play: a mouse key of mode 2, key set 3 in the first
+// profile; a keyboard key and a gesture key in the sixth; a mouse key in the
+// twelfth; a recoil-macro key in the first; and a macro no file holds.
+constexpr DWORD kMouseKey = 0x610001, kKeyboardKey = 0x610002, kGestureKey = 0x610003, kLastProfile = 0x610004,
+                kRecoil = 0x620001, kNoFile = 0x610005;
+const DWORD kPlayedMacros[] = {kMouseKey, kKeyboardKey, kGestureKey, kLastProfile};
+
+void Play(KeyInfo& key, DWORD type, DWORD id) {
+  key.dwFuncCode = MakeFuncCode(type, 0);
+  key.dwMacroId = id;
+}
+
+class MacroLimitTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    InitMacroList();
+    InitBulletList();
+    gVar.Opt.MacroDir = 1;
+  }
+
+  // Twelve profiles whose keys play the macros above, saved to pro.dct as
+  // the last run left it; the list is empty again, as at start.
+  void SaveProfilesThatPlayMacros() {
+    for (unsigned i = 0; i < MAX_PROFILES; ++i) {
+      PROFILE p;
+      g_ProList.NewProfile(u"Game", &p);
+      if (i == 0) {
+        Play(p.Ms.Mode[1].Keys[2][4], FUN_TYPE_MACRO, kMouseKey);
+        Play(p.Ms.Mode[0].Keys[0][3], FUN_TYPE_BULLET, kRecoil);
+        Play(p.Ms.Mode[2].Keys[4][5], FUN_TYPE_MACRO, kNoFile);
+      } else if (i == 5) {
+        Play(p.Kb.Keys[20], FUN_TYPE_MACRO, kKeyboardKey);
+        Play(p.Kb.GestKeys[1], FUN_TYPE_MACRO, kGestureKey);
+      } else if (i == MAX_PROFILES - 1) {
+        Play(p.Ms.Mode[0].Keys[1][2], FUN_TYPE_MACRO, kLastProfile);
+      }
+      ASSERT_NE(g_ProList.AddProfile(&p), nullptr);
+    }
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    g_ProList.RemoveAll();
+  }
+
+  // `n` macro files of macros no key plays, named <stem>NNNN, below `folder`.
+  void PutOthers(const std::string& folder, const char* stem, int n, const char* ext, DWORD firstId) {
+    for (int i = 0; i < n; ++i) Put(folder + StrFormat("/%s%04d", stem, i) + ext, MakeMacro(u"m", firstId + DWORD(i)));
+  }
+  void PutPlayed(const std::string& rel, DWORD id) { Put(rel, MakeMacro(u"played", id)); }
+  void Put(const std::string& rel, const ST_MACRO& m) {
+    std::string image(MACRO_RECORD_SIZE, '\0');
+    EncodeMacroFile(&m, image.data());
+    m_dir.write(rel, image);
+  }
+
+  // A start of the program: the stores and what the last run knew emptied,
+  // the folders loaded, and followed from then on.
+  MACRO_LOAD_LEFT StartProgram() {
+    StopMacroFolderWatch();
+    FreeMacroList();
+    FreeBulletList();
+    ForgetMacroHomes();
+    folders::ForgetKnownFiles();
+    const MACRO_LOAD_LEFT left = LoadOrgMacros();
+    EXPECT_TRUE(StartMacroFolderWatch());
+    return left;
+  }
+
+  std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  std::vector<std::string> Files(const std::string& folder, const char* stem, int from, int to, const char* ext) {
+    std::vector<std::string> v;
+    for (int i = from; i < to; ++i) v.push_back(m_dir.file(folder + StrFormat("/%s%04d", stem, i) + ext));
+    return v;
+  }
+};
+
+}  // namespace
+
+// The played macros' files come last in folder order (OrgMac, then Mac,
+// then BMac, each sorted by name): they load, and of the others the first
+// in folder order fill the places left, including the place of the macro
+// no file holds. The files left out are named in the log and the message,
+// and the next start is the same.
+TEST_F(MacroLimitTest, AtStartTheMacrosKeysPlayLoadBeforeOthersAndTheFilesLeftOutAreNamed) {
+  SaveProfilesThatPlayMacros();
+  const int others = MACRO_STORE_LIMIT + 10;
+  PutOthers("Mac/a", "m", others, ".mcf", 0x100000);
+  PutOthers("OrgMac", "o", 3, ".mcf", 0x200000);
+  PutPlayed("Mac/zz/mouse.mcf", kMouseKey);
+  PutPlayed("Mac/zz/zz/keyboard.mcf", kKeyboardKey);
+  PutPlayed("Mac/zz/zz/gesture.mcf", kGestureKey);
+  PutPlayed("Mac/zz/zz/twelfth.mcf", kLastProfile);
+  PutOthers("BMac/a", "b", BULLET_STORE_LIMIT + 2, ".mcb", 0x300000);
+  PutPlayed("BMac/zz/recoil.mcb", kRecoil);
+
+  // Places: 4 played macros, 3 of OrgMac, then Mac/a's first 1993.
+  std::vector<std::string> leftOut = Files("Mac/a", "m", MACRO_STORE_LIMIT - 7, others, ".mcf");
+  const std::vector<std::string> bulletsLeft = Files("BMac/a", "b", BULLET_STORE_LIMIT - 1, BULLET_STORE_LIMIT + 2, ".mcb");
+  leftOut.insert(leftOut.end(), bulletsLeft.begin(), bulletsLeft.end());
+
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    const MACRO_LOAD_LEFT left = StartProgram();
+    EXPECT_EQ(GetMacroCount(), MACRO_STORE_LIMIT);
+    EXPECT_EQ(GetBulletCount(), BULLET_STORE_LIMIT);
+    for (DWORD id : kPlayedMacros) EXPECT_NE(FindMacro(id), nullptr) << std::hex << id;
+    EXPECT_NE(FindBullet(kRecoil), nullptr);
+    EXPECT_NE(FindMacro(0x200000), nullptr) << "OrgMac still comes before Mac";
+    EXPECT_EQ(left.nMacros, 17);
+    EXPECT_EQ(left.nBullets, 3);
+    EXPECT_EQ(Sorted(left.leftOut), Sorted(leftOut));
+    EXPECT_TRUE(Logged("LoadOrgMacros: not loaded, the store holds its most: " + m_dir.file("Mac/a/m2009.mcf")));
+
+    const std::string text = MacroFilesLeftText(left.leftOut);
+    EXPECT_NE(text.find("Macro files not loaded: 17."), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMac/a/m1993.mcf\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nand 9 more"), std::string::npos) << text;
+    EXPECT_NE(text.find("Recoil macro files not loaded: 3."), std::string::npos) << text;
+    EXPECT_NE(text.find("\nBMac/a/b2001.mcb"), std::string::npos) << text;
+  }
+}
+
+// 2,000 macro files moved into the macro folder while the program runs,
+// among them, last, the file of a macro a key plays that was not there: the
+// take-in loads it, and tells the user once, in one message, which files
+// it left out; a later change does not tell them again. The next start
+// holds the keys' macros.
+TEST_F(MacroLimitTest, FilesMovedInWhileTheProgramRunsAreToldOnceAndTheKeysMacrosLoad) {
+  SaveProfilesThatPlayMacros();
+  PutPlayed("Mac/mouse.mcf", kMouseKey);
+  StartProgram();
+  ASSERT_GT(g_ProList.LoadProfiles(), 0);  // the list loads after the macros
+  ASSERT_NE(FindMacro(kMouseKey), nullptr);
+  ASSERT_EQ(FindMacro(kKeyboardKey), nullptr);
+
+  // Made elsewhere on the same disk, then moved in as one folder.
+  const int others = MACRO_STORE_LIMIT + 5;
+  PutOthers("elsewhere/Moved", "m", others, ".mcf", 0x100000);
+  PutPlayed("elsewhere/Moved/zz keyboard.mcf", kKeyboardKey);
+  fs::rename(m_dir.file("elsewhere/Moved"), m_dir.file("Mac/Moved"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    TakeInPendingMacroChanges();
+    return GetMacroCount() == MACRO_STORE_LIMIT && FindMacro(kKeyboardKey);
+  }, "the moved files are taken in"));
+
+  // Places: mouse, keyboard and the first 1998 moved; 7 left out.
+  ASSERT_EQ(m_box.Texts().size(), 1u);
+  const std::string told = m_box.Texts()[0];
+  EXPECT_NE(told.find("Macro files not loaded: 7."), std::string::npos) << told;
+  for (int i = MACRO_STORE_LIMIT - 2; i < others; ++i)
+    EXPECT_NE(told.find(StrFormat("\nMac/Moved/m%04d.mcf", i)), std::string::npos) << i << told;
+  EXPECT_TRUE(Logged("Macro file taken in but not loaded, the store holds its most: " +
+                     m_dir.file("Mac/Moved/m2004.mcf")));
+
+  // Another change in the folders: taken in, nothing told again.
+  PutOthers("Mac", "another", 1, ".mcf", 0x700000);
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    TakeInPendingMacroChanges();
+    return Logged("Macro file taken in but not loaded, the store holds its most: " + m_dir.file("Mac/another0000.mcf"));
+  }, "the new file is taken in"));
+  ASSERT_EQ(m_box.Texts().size(), 2u) << "the one new file left out is told";
+  EXPECT_EQ(m_box.Texts()[1].find("Mac/Moved/"), std::string::npos) << m_box.Texts()[1];
+  EXPECT_NE(m_box.Texts()[1].find("\nMac/another0000.mcf"), std::string::npos) << m_box.Texts()[1];
+
+  g_ProList.RemoveAll();
+  const MACRO_LOAD_LEFT left = StartProgram();
+  EXPECT_NE(FindMacro(kMouseKey), nullptr);
+  EXPECT_NE(FindMacro(kKeyboardKey), nullptr);
+  EXPECT_EQ(left.nMacros, 8);
+  EXPECT_EQ(left.leftOut.size(), 8u);
+}
