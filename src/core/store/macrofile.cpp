@@ -1423,6 +1423,12 @@ void SettleWalk(MACRO_LOAD_LEFT* left) {
       if (FindOfKind(kind, id) && lstat(home.path.c_str(), &st) == 0 &&
           (!MacroAtHome(kind, home.path, &there) || there == id))
         return;
+      // An edit not yet written stays with its record: its save tells that
+      // the file is gone rather than making it again (SaveMacroAtHome).
+      if (const ST_MACRO* stored = FindOfKind(kind, id); stored && (stored->dwFlags & MACRO_FLAGS_CHANGED)) {
+        Log(StrFormat("Macro 0x%x keeps its unsaved edit: its file is gone: %s", id, home.path.c_str()));
+        return;
+      }
       if (FindOfKind(kind, id)) {
         Log(StrFormat("Macro 0x%x left its store: its file is gone: %s", id, home.path.c_str()));
         RemoveOfKind(kind, id);

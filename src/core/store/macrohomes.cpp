@@ -58,6 +58,7 @@ bool g_savedKnown = false;
 size_t g_savedSize = 0;
 uint64_t g_savedDigest = 0;
 int g_batches = 0;  // open batches: saves wait for the last to end
+bool g_ended = false;  // the program's end save ran: nothing is written after it
 
 void Log(const std::string& line) {
   if (g_pfnLog) g_pfnLog("%s", line.c_str());
@@ -264,6 +265,7 @@ void ForgetMacroHomes() {
   std::lock_guard<std::mutex> hold(g_saveLock);
   g_savedKnown = false;
   g_batches = 0;
+  g_ended = false;
 }
 
 bool MacroAtHome(int kind, const std::string& path, DWORD* id) {
@@ -310,11 +312,17 @@ void EndMacroHomesBatch() {
   SaveMacroHomes();
 }
 
-bool SaveMacroHomes() {
+namespace {
+
+// Writes the homes when they changed since last read or written; `atEnd`
+// writes them whatever batch is open, and none is written after it.
+bool WriteMacroHomes(bool atEnd) {
   const std::string path = HomesFilePath();
   if (path.empty()) return false;
   std::lock_guard<std::mutex> saving(g_saveLock);
-  if (g_batches > 0) return true;  // at the end of the last batch
+  if (g_ended) return true;
+  if (atEnd) g_ended = true;
+  if (g_batches > 0 && !atEnd) return true;  // at the end of the last batch
   std::string text;
   {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -339,6 +347,11 @@ bool SaveMacroHomes() {
   g_savedDigest = digest;
   return true;
 }
+
+}  // namespace
+
+bool SaveMacroHomes() { return WriteMacroHomes(false); }
+bool SaveMacroHomesAtEnd() { return WriteMacroHomes(true); }
 
 bool LoadLastRunMacroHomes() {
   const std::string path = HomesFilePath();

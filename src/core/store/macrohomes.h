@@ -86,6 +86,9 @@ void ForEachMacroHome(int kind, const std::function<void(DWORD id, const MACRO_H
 // (an import writing many macro files, the program changing the folders
 // under a CMacroFolderHold) the write waits for the end of the last batch.
 bool SaveMacroHomes();
+// The program's end save: the homes are written now, whatever batch is open
+// (an import the end stops), and nothing is written after it in this run.
+bool SaveMacroHomesAtEnd();
 void BeginMacroHomesBatch();
 void EndMacroHomesBatch();
 // The last run's homes, read from the file (see above) into a table apart

@@ -33,6 +33,7 @@
 #include "core/keys/kbkeyfun.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
 #include "core/store/prolist.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
@@ -379,12 +380,14 @@ void CMorvakDlg::ExitApp() {
   SaveProfileFiles();
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
+  SaveMacroHomesAtEnd();  // once the editors wrote what they held
   PostMessage(Self(), WM_CLOSE, 0, 0);
 }
 
 void CMorvakDlg::SaveAtSessionEnd() {
   if (m_bEndRequested) m_bEndSaved = m_bProfilesLoaded;
   SaveProfileFiles();
+  SaveMacroHomesAtEnd();
   CloseLog();
 }
 
@@ -392,6 +395,7 @@ bool CMorvakDlg::SaveUnattended() {
   SuppressBoxesToLog();
   bool ok = RunEndSaves();
   if (!SaveProfileFiles()) ok = false;
+  SaveMacroHomesAtEnd();
   if (!ok) g_pfnLog("SaveUnattended: not everything could be saved");
   return ok;
 }

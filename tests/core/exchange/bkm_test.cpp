@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/keys/keynames.h"
+#include "core/store/macrohomes.h"
 #include "exchange_fixture.h"
 #include "support/profilenames.h"
 
@@ -457,6 +458,7 @@ TEST_F(BkmTest, AQuestionTheProgramsEndClosesStopsTheImportWithoutAnotherWrite) 
       ended = true;
       g_ProList.SaveProfiles();  // the end save, as the main window runs it
       g_ProList.WriteCurId();
+      SaveMacroHomesAtEnd();
       for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
         if (e.is_regular_file()) atEnd.emplace_back(e.path().string(), ReadAll(e.path().string()));
       std::sort(atEnd.begin(), atEnd.end());

@@ -587,7 +587,7 @@ TEST_F(ExchangeTest, ANoteInTheLockFilesRoomStaysUntilAStartHasToldIt) {
     end(lock);
   }
   ASSERT_EQ(m_box.Texts().size(), 1u) << "told, once";
-  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() + " (no space left on the disk)"),
+  EXPECT_NE(m_box.Texts()[0].find("pro.dct in the folder " + m_dir.dir() + ", which was not made (no space left on the disk)"),
             std::string::npos)
       << m_box.Texts()[0];
 }

@@ -66,7 +66,7 @@ TEST_F(MacroSaveGoneTest, AnEditSavedWhileItsFileIsMovedOrRemovedNeverMakesTheFi
   const GoneCase cases[] = {
       {"moved, told", UserDoes::Move, true, MacroWrite::Written, {"Other/Moved.mcf"}, false},
       {"moved, not told", UserDoes::Move, false, MacroWrite::Gone, {"Other/Moved.mcf"}, true},
-      {"removed, told", UserDoes::Delete, true, MacroWrite::Gone, {}, false},
+      {"removed, told", UserDoes::Delete, true, MacroWrite::Gone, {}, true},
       {"removed, not told", UserDoes::Delete, false, MacroWrite::Gone, {}, true},
   };
   for (const GoneCase& c : cases) {
