@@ -783,7 +783,7 @@ TEST_F(MainWnd, TheListOfFilesNotLoadedShowsNamesEscapedInTheProgramsBoxOverTheW
 
 // Past the stores' limits of 2,000 macros and 2,000 recoil macros start-up
 // loads no more, deletes nothing and says in one message how many files of
-// each it left on disk.
+// each it left on disk, and which.
 TEST_F(MainWnd, MacroFilesPastTheStoreLimitsStayOnDiskAndAreToldAtStart) {
   DWORD id = 0x200000;
   auto image = [&] {
@@ -804,8 +804,9 @@ TEST_F(MainWnd, MacroFilesPastTheStoreLimitsStayOnDiskAndAreToldAtStart) {
   ASSERT_EQ(watch.m_texts.size(), 1u);
   EXPECT_EQ(watch.m_texts[0],
             u"Macro files not loaded: 3. The program holds at most 2000 macros; the files stay in the macro folder.\n"
+            u"Mac/m2000.mcf\nMac/m2001.mcf\nMac/m2002.mcf\n"
             u"Recoil macro files not loaded: 1. The program holds at most 2000 recoil macros; the files stay in the "
-            u"recoil macro folder.");
+            u"recoil macro folder.\nBMac/b2000.mcb");
   EXPECT_TRUE(boxes.Texts().empty());
   EXPECT_TRUE(std::filesystem::exists(AppData("Mac/m2002.mcf")));
   EXPECT_TRUE(std::filesystem::exists(AppData("BMac/b2000.mcb")));
