@@ -21,6 +21,7 @@
 #include "core/store/memtree.h"
 #include "exchange_fixture.h"
 #include "platform/folders.h"
+#include "support/macrofiles.h"
 
 namespace {
 
@@ -37,16 +38,8 @@ class MacroDoorsTest : public ExchangeTest {
   std::string Mac(const std::string& rel) const { return GetMacroFolder() + "/" + rel; }
   std::string BMac(const std::string& rel) const { return GetBulletDir() + "/" + rel; }
 
-  // A macro file the user made in the editor in an earlier run, under its
-  // name, with events of its own.
-  DWORD PutFile(const std::string& path, const char16_t* name, bool bullet = false) {
-    ST_MACRO m;
-    NewMacroRecord(name, &m);
-    m.Events[0] = MakeMacroEvent(bullet ? 1 : 'A' + (m.dwId % 26), 1, 30);
-    m.Events[1] = MakeMacroEvent(bullet ? 1 : 'A' + (m.dwId % 26), 0, 40);
-    fs::create_directories(fs::path(path).parent_path());
-    EXPECT_EQ(save_macro_to_file_mcb(&m, path, 0), 1) << path;
-    return m.dwId;
+  static DWORD PutFile(const std::string& path, const char16_t* name, bool bullet = false) {
+    return testsupport::PutEditorMacroFile(path, name, bullet);
   }
 
   // A start of the program: stores and homes empty, what the folders hold
@@ -84,20 +77,7 @@ class MacroDoorsTest : public ExchangeTest {
     EXPECT_EQ(KeysNamingMissingRecords(p), std::vector<std::string>{}) << when;
   }
 
-  // The macro files below Mac and OrgMac (BMac and OrgMac for recoil macros)
-  // that carry `id`.
-  int FilesCarrying(bool bullet, DWORD id) const {
-    int n = 0;
-    for (const std::string& root : {bullet ? GetBulletDir() : GetMacroFolder(), GetOrgMacroFolder()}) {
-      if (!fs::exists(root)) continue;
-      for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file() || !IsMacroFileName(e.path().filename().string(), bullet ? 1 : 0)) continue;
-        ST_MACRO r{};
-        if (ReadMacroFile(e.path().string(), &r) && r.dwId == id) ++n;
-      }
-    }
-    return n;
-  }
+  static int FilesCarrying(bool bullet, DWORD id) { return testsupport::FilesCarryingMacro(bullet, id); }
 };
 
 // What a door leaves: the keys of the current profile that name its macros,
