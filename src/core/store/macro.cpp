@@ -287,6 +287,8 @@ void RemoveBullet(DWORD id) {
   ForgetMacroHome(MACRO_KIND_BULLET, id);
 }
 
+ST_MACRO* LookUpStored(int kind, DWORD id) { return FindIn(kind == 1 ? g_BulletList : g_MacroList, id); }
+
 ST_MACRO* FindBullet(DWORD id) {
   ST_MACRO* m = FindIn(g_BulletList, id);
   if (!m) OutputDebugString("look for macro error");

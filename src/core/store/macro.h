@@ -191,6 +191,10 @@ int GetMacroCount();
 ST_MACRO* AddBullet(const ST_MACRO* rec);
 void RemoveBullet(DWORD id);
 ST_MACRO* FindBullet(DWORD id);
+// The stored record of the kind (0 macro, 1 recoil macro), or null, without
+// the debug line of a miss: for the folder walks, to which a miss is an
+// answer (a new file), not a fault.
+ST_MACRO* LookUpStored(int kind, DWORD id);
 ST_MACRO* FindBulletByBufferId(int number);
 int FindFreeBulletBufferId();
 void ClearBulletBufferIds();

@@ -369,11 +369,11 @@ struct MacroWalk {
 };
 MacroWalk g_walk;
 
-ST_MACRO* FindOfKind(int kind, DWORD id) { return kind == MACRO_KIND_BULLET ? FindBullet(id) : FindMacro(id); }
+ST_MACRO* FindOfKind(int kind, DWORD id) { return LookUpStored(kind == MACRO_KIND_BULLET ? 1 : 0, id); }
 ST_MACRO* AddOfKind(int kind, const ST_MACRO* rec) { return kind == MACRO_KIND_BULLET ? AddBullet(rec) : AddMacro(rec); }
 void RemoveOfKind(int kind, DWORD id) { kind == MACRO_KIND_BULLET ? RemoveBullet(id) : RemoveMacro(id); }
 bool InOtherStore(int kind, DWORD id) {
-  return (kind == MACRO_KIND_BULLET ? FindMacro(id) : FindBullet(id)) != nullptr;
+  return FindOfKind(kind == MACRO_KIND_BULLET ? MACRO_KIND_MACRO : MACRO_KIND_BULLET, id) != nullptr;
 }
 
 // Whether two records hold the same macro: all but the change bits, the
@@ -541,9 +541,10 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, boo
   const auto full = [&] { return limit > 0 && StoreCountOf(kind) >= limit; };
   const DWORD id = met.id;
   // The stored macro takes the file, or the record joins under `as`.
-  const auto meet = [&](DWORD as, HomeBy by) {
+  // `absent`: the store is known not to hold `as` (no second look).
+  const auto meet = [&](DWORD as, HomeBy by, bool absent = false) {
     rec->dwId = as;
-    if (ST_MACRO* holder = FindOfKind(kind, as)) {
+    if (ST_MACRO* holder = absent ? nullptr : FindOfKind(kind, as)) {
       PutHome(kind, as, met, HomeBy::Met);
       TakeFromFile(holder, *rec);
       return Join::Met;
@@ -564,7 +565,7 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, boo
         return joined;
       }
       return full() ? Join::Full : JoinFresh(kind, rec, met);
-    case MacroIdentity::New: return meet(id, HomeBy::Guessed);
+    case MacroIdentity::New: return meet(id, HomeBy::Guessed, !known.stored);
     case MacroIdentity::Home: return meet(id, HomeBy::Joined);
     case MacroIdentity::Moved: {
       // A twin held under an identifier of its own is the move: that one goes.
