@@ -276,14 +276,21 @@ bool MacroAtHome(int kind, const std::string& path, DWORD* id) {
   return true;
 }
 
-bool FindMacroHome(int kind, DWORD id, MACRO_HOME* home) {
+namespace {
+
+// The home of `id` in one of the tables, under the lock.
+bool FindHomeIn(HomeTable& table, int kind, DWORD id, MACRO_HOME* home) {
   std::lock_guard<std::mutex> hold(g_lock);
-  const auto& homes = g_now.Homes(kind);
+  const auto& homes = table.Homes(kind);
   const auto it = homes.find(id);
   if (it == homes.end()) return false;
   if (home) *home = it->second;
   return true;
 }
+
+}  // namespace
+
+bool FindMacroHome(int kind, DWORD id, MACRO_HOME* home) { return FindHomeIn(g_now, kind, id, home); }
 
 void PutMacroHome(int kind, DWORD id, const MACRO_HOME& home) {
   std::lock_guard<std::mutex> hold(g_lock);
@@ -388,14 +395,7 @@ bool LoadLastRunMacroHomes() {
   return false;
 }
 
-bool FindLastRunHome(int kind, DWORD id, MACRO_HOME* home) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  const auto& homes = g_lastRun.Homes(kind);
-  const auto it = homes.find(id);
-  if (it == homes.end()) return false;
-  if (home) *home = it->second;
-  return true;
-}
+bool FindLastRunHome(int kind, DWORD id, MACRO_HOME* home) { return FindHomeIn(g_lastRun, kind, id, home); }
 
 bool FindLastRunHomeAt(int kind, const std::string& path, DWORD* id, MACRO_HOME* home) {
   std::lock_guard<std::mutex> hold(g_lock);
