@@ -797,7 +797,10 @@ TEST_F(MainWnd, MacroFilesPastTheStoreLimitsStayOnDiskAndAreToldAtStart) {
   };
   for (int i = 0; i < 2003; ++i) data.write(StrFormat("Morvak/Mac/m%04d.mcf", i), image());
   for (int i = 0; i < 2001; ++i) data.write(StrFormat("Morvak/BMac/b%04d.mcb", i), image());
-  watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+  watch.Next([](CMsgDlg* d) {
+    testsupport::KeepShot(d, "start-up-files-left-out");
+    Click(d->OkButton());
+  });
   Start();
   EXPECT_EQ(GetMacroCount(), 2000);
   EXPECT_EQ(GetBulletCount(), 2000);
