@@ -669,6 +669,18 @@ std::vector<std::string> FolderEntries(int dirfd, std::vector<unsigned char>* ty
   return names;
 }
 
+EntryType TypeOfEntry(int dirfd, const std::string& name, unsigned char listed) {
+  switch (listed) {
+    case DT_REG: return EntryType::File;
+    case DT_DIR: return EntryType::Folder;
+    case DT_UNKNOWN: break;
+    default: return EntryType::Other;
+  }
+  struct stat st {};
+  if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Gone;
+  return S_ISREG(st.st_mode) ? EntryType::File : S_ISDIR(st.st_mode) ? EntryType::Folder : EntryType::Other;
+}
+
 size_t NameMaxAt(const std::string& folder) {
   const long max = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
   return max > 0 && max < 4096 ? size_t(max) : size_t(255);

@@ -69,12 +69,11 @@ void FolderWatch::WatchTree(const std::string& folder, int depth) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | (root ? 0 : O_NOFOLLOW) | O_CLOEXEC);
   if (fd < 0) return;
   std::vector<std::string> subs;
-  for (const std::string& name : folders::FolderEntries(fd)) {
-    if (!Followed(name.c_str())) continue;
-    struct stat st {};
-    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-      subs.emplace_back(folder + "/" + name);
-  }
+  std::vector<unsigned char> types;
+  const std::vector<std::string> names = folders::FolderEntries(fd, &types);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (Followed(names[i].c_str()) && folders::TypeOfEntry(fd, names[i], types[i]) == folders::EntryType::Folder)
+      subs.emplace_back(folder + "/" + names[i]);
   close(fd);
   for (const std::string& sub : subs) WatchTree(sub, depth + 1);
 }

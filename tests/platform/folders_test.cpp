@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -243,6 +244,35 @@ TEST(Folders, EveryListingOfOneOpenFolderListsItWhole) {
     }
   }
   EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0) << "the caller's read position is its own";
+  close(fd);
+}
+
+// An entry's type comes from the listing where the file system tells it and
+// from the entry itself where it does not (DT_UNKNOWN, as on many network and
+// FUSE disks): both give the same answer, and a link is never taken for what
+// it names.
+TEST(Folders, AnEntrysTypeIsTheSameFromTheListingAndFromTheEntryItself) {
+  TempDir d;
+  d.write("a.mcf", "x");
+  std::filesystem::create_directories(d.file("sub"));
+  std::filesystem::create_symlink(d.file("a.mcf"), d.file("to-file.mcf"));
+  std::filesystem::create_directory_symlink(d.file("sub"), d.file("to-folder"));
+  ASSERT_EQ(mkfifo(d.file("pipe").c_str(), 0600), 0);
+  const int fd = open(d.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::map<std::string, folders::EntryType> expected = {{"a.mcf", folders::EntryType::File},
+                                                              {"sub", folders::EntryType::Folder},
+                                                              {"to-file.mcf", folders::EntryType::Other},
+                                                              {"to-folder", folders::EntryType::Other},
+                                                              {"pipe", folders::EntryType::Other}};
+  std::vector<unsigned char> types;
+  const std::vector<std::string> names = folders::FolderEntries(fd, &types);
+  ASSERT_EQ(names.size(), expected.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(folders::TypeOfEntry(fd, names[i], types[i]), expected.at(names[i])) << names[i] << " as listed";
+    EXPECT_EQ(folders::TypeOfEntry(fd, names[i], DT_UNKNOWN), expected.at(names[i])) << names[i] << " by itself";
+  }
+  EXPECT_EQ(folders::TypeOfEntry(fd, "gone.mcf", DT_UNKNOWN), folders::EntryType::Gone);
   close(fd);
 }
 

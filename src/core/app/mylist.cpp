@@ -21,6 +21,7 @@ BOOL CMyList::AddTail(void* element) {
     m_pHead = node;
   m_pTail = node;
   ++m_nCount;
+  ++m_nChanges;
   return TRUE;
 }
 
@@ -39,6 +40,7 @@ BOOL CMyList::InsertAt(DWORD index, void* element) {
   at->pNext->pPrev = node;
   at->pNext = node;
   ++m_nCount;
+  ++m_nChanges;
   return TRUE;
 }
 
@@ -53,6 +55,7 @@ BOOL CMyList::SetAt(DWORD index, void* element) {
   if (!node) return FALSE;
   if (node->pData != element) FreeElement(node);
   node->pData = element;
+  ++m_nChanges;
   return TRUE;
 }
 
@@ -76,6 +79,7 @@ void CMyList::RemoveNode(MYLIST_NODE* node) {
   FreeElement(node);
   delete node;
   --m_nCount;
+  ++m_nChanges;
 }
 
 BOOL CMyList::RemoveAt(DWORD index) {

@@ -35,6 +35,9 @@ class CMyList {
   MYLIST_NODE* GetHead() const { return m_pHead; }
   MYLIST_NODE* GetTail() const { return m_pTail; }
   DWORD GetCount() const { return m_nCount; }
+  // Counts every change of the nodes or the elements they hold (never of what
+  // an element holds), so an index kept beside the list knows when it is old.
+  DWORD GetChanges() const { return m_nChanges; }
 
   BOOL AddTail(void* element);
   // New node after the node at index; AddTail when that node is the last.
@@ -58,6 +61,7 @@ class CMyList {
  private:
   DWORD m_nMode = MODE_POINTING;
   DWORD m_nCount = 0;
+  DWORD m_nChanges = 0;
   PreFreeFn m_pfnPreFree = nullptr;
   MYLIST_NODE* m_pHead = nullptr;
   MYLIST_NODE* m_pTail = nullptr;

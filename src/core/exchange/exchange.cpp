@@ -148,10 +148,5 @@ void RepairImportedProfile(PROFILE* profile) {
 
 bool StoreHasRecord(DWORD type, DWORD id) {
   if (id == 0) return false;
-  CMyList& list = type == FUN_TYPE_BULLET ? g_BulletList : g_MacroList;
-  bool found = false;
-  ForEachMacro(list, [&](ST_MACRO* r) {
-    if (r->dwId == id) found = true;
-  });
-  return found;
+  return LookUpStored(type == FUN_TYPE_BULLET ? 1 : 0, id) != nullptr;
 }

@@ -27,13 +27,7 @@ namespace {
 
 bool IsRecordKey(DWORD type) { return type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET; }
 
-ST_MACRO* FindInStore(DWORD type, DWORD id) {
-  ST_MACRO* found = nullptr;
-  ForEachMacro(type == FUN_TYPE_BULLET ? g_BulletList : g_MacroList, [&](ST_MACRO* r) {
-    if (!found && r->dwId == id) found = r;
-  });
-  return found;
-}
+ST_MACRO* FindInStore(DWORD type, DWORD id) { return LookUpStored(type == FUN_TYPE_BULLET ? 1 : 0, id); }
 
 // True when two records hold the same macro, whatever their change bits and
 // buffer numbers.

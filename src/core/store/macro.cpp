@@ -3,9 +3,11 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
 
 #include "base/strutil.h"
 #include "core/app/log.h"
@@ -25,7 +27,7 @@ void TraceRemove(void* element) {
                         .c_str());
 }
 
-ST_MACRO* FindIn(CMyList& list, DWORD id) {
+[[maybe_unused]] ST_MACRO* WalkFor(CMyList& list, DWORD id) {
   for (MYLIST_NODE* n = list.GetHead(); n; n = n->pNext) {
     auto* m = static_cast<ST_MACRO*>(n->pData);
     if (m && m->dwId == id) return m;
@@ -33,14 +35,68 @@ ST_MACRO* FindIn(CMyList& list, DWORD id) {
   return nullptr;
 }
 
+// A store's records by identifier, so a lookup among thousands of records does
+// not walk them all (a start meets every file with several lookups). It holds
+// the first record of each identifier, as a walk of the list finds it, and is
+// made again whenever the list changed in a way it did not follow: the list
+// counts its own changes. Lookups come from the apply workers too, so it has a
+// lock of its own.
+struct IdIndex {
+  std::mutex lock;
+  DWORD changes = 0;
+  bool made = false;
+  std::unordered_map<DWORD, ST_MACRO*> first;
+
+  bool Current(const CMyList& list) const { return made && changes == list.GetChanges(); }
+  // After a change the index followed: current again unless the list holds an
+  // identifier twice, which only a walk of the list can order.
+  void Followed(const CMyList& list) {
+    if (first.size() == list.GetCount()) changes = list.GetChanges();
+  }
+  void Make(CMyList& list) {
+    first.clear();
+    first.reserve(list.GetCount());
+    ForEachMacro(list, [&](ST_MACRO* m) { first.emplace(m->dwId, m); });
+    changes = list.GetChanges();
+    made = true;
+  }
+};
+IdIndex g_macroIndex, g_bulletIndex;
+
+IdIndex& IndexOf(const CMyList& list) { return &list == &g_BulletList ? g_bulletIndex : g_macroIndex; }
+
+ST_MACRO* FindIn(CMyList& list, DWORD id) {
+  IdIndex& index = IndexOf(list);
+  std::lock_guard hold(index.lock);
+  if (!index.Current(list)) index.Make(list);
+  auto at = index.first.find(id);
+  // A record whose identifier was changed in place: the index is made again.
+  if (at != index.first.end() && at->second->dwId != id) {
+    index.Make(list);
+    at = index.first.find(id);
+  }
+  ST_MACRO* m = at == index.first.end() ? nullptr : at->second;
+  // Every store change but an identifier written into a stored record is
+  // seen; debug builds check that none is.
+  assert(m == WalkFor(list, id));
+  return m;
+}
+
 ST_MACRO* AddTo(CMyList& list, const ST_MACRO* rec) {
   if (!rec) return nullptr;
   auto* copy = static_cast<ST_MACRO*>(CMyList::AllocElement(sizeof(ST_MACRO)));
   if (!copy) return nullptr;
   std::memcpy(copy, rec, sizeof(ST_MACRO));
+  IdIndex& index = IndexOf(list);
+  std::lock_guard hold(index.lock);
+  const bool current = index.Current(list);
   if (!list.AddTail(copy)) {
     std::free(copy);
     return nullptr;
+  }
+  if (current) {
+    index.first.emplace(copy->dwId, copy);
+    index.Followed(list);
   }
   OutputDebugString(StrFormat("Add macro(0x%08x) to list, ID= 0x%08x",
                               static_cast<unsigned>(reinterpret_cast<uintptr_t>(copy)), copy->dwId)
@@ -49,10 +105,17 @@ ST_MACRO* AddTo(CMyList& list, const ST_MACRO* rec) {
 }
 
 void RemoveFrom(CMyList& list, DWORD id) {
+  IdIndex& index = IndexOf(list);
+  std::lock_guard hold(index.lock);
+  const bool current = index.Current(list);
   for (MYLIST_NODE* n = list.GetHead(); n; n = n->pNext) {
     auto* m = static_cast<ST_MACRO*>(n->pData);
     if (m && m->dwId == id) {
       list.RemoveNode(n);
+      if (current) {
+        index.first.erase(id);
+        index.Followed(list);
+      }
       return;
     }
   }

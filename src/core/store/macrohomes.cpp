@@ -338,7 +338,10 @@ bool WriteMacroHomes(bool atEnd) {
   const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, text.data(), text.size());
   if (g_savedKnown && digest == g_savedDigest) return true;
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool there = lstat(path.c_str(), &st) == 0;
+  // No home known and no file to replace: nothing to keep (a first start).
+  if (!there && errno == ENOENT && text.size() == std::string_view(kMacroHomesHeader).size() + 1) return true;
+  if (there && !S_ISREG(st.st_mode)) {
     Log(StrFormat("Macro homes not kept: %s is not a regular file", path.c_str()));
     return false;
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
@@ -55,15 +56,24 @@ std::string RootOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletDir()
 // read a tree: no link below the root followed, no name beginning with '.'
 // or '$' entered.
 void ReadShape(int dfd, int kind, const std::string& place, int depth, FolderShape& shape) {
-  for (const std::string& name : folders::FolderEntries(dfd)) {
-    struct stat st {};
-    if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+  std::vector<unsigned char> types;
+  const std::vector<std::string> names = folders::FolderEntries(dfd, &types);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    // The listing tells most entries' type; a folder is opened to be known.
+    const folders::EntryType type = folders::TypeOfEntry(dfd, name, types[i]);
     const std::string at = place.empty() ? name : place + "/" + name;
-    if (S_ISREG(st.st_mode) && IsMacroFileName(name, kind)) {
+    if (type == folders::EntryType::File && IsMacroFileName(name, kind)) {
       shape.files.insert(at);
-    } else if (S_ISDIR(st.st_mode) && name[0] != '.' && name[0] != '$' && depth < kMostFolderDepth) {
-      shape.folders[at] = {st.st_dev, st.st_ino};
+    } else if (type == folders::EntryType::Folder && name[0] != '.' && name[0] != '$' && depth < kMostFolderDepth) {
+      // A folder that does not open (no right to read it) is still shown.
       const int sub = openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat st {};
+      if (sub >= 0 ? fstat(sub, &st) != 0 : fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (sub >= 0) close(sub);
+        continue;
+      }
+      shape.folders[at] = {st.st_dev, st.st_ino};
       if (sub >= 0) ReadShape(sub, kind, at, depth + 1, shape);
     }
   }

@@ -57,9 +57,15 @@ class BkmTest : public ExchangeTest {
   // Gives a stored record an identifier the clock never makes (minute 63), so
   // that the identifiers an import makes differ from it at any time of day:
   // the clock's identifiers repeat within a second.
+  // The record is stored again under it: the stores find a record by the
+  // identifier it was stored with.
   static ST_MACRO WithUnclockedId(ST_MACRO* m, DWORD n) {
-    m->dwId = (63u << 14) | n;
-    return *m;
+    ST_MACRO rec = *m;
+    const bool bullet = LookUpStored(1, m->dwId) == m;
+    bullet ? RemoveBullet(rec.dwId) : RemoveMacro(rec.dwId);
+    rec.dwId = (63u << 14) | n;
+    bullet ? AddBullet(&rec) : AddMacro(&rec);
+    return rec;
   }
   std::string Export(const std::string& name = "Game.bkm") {
     m_ui.savePath = m_dir.file(name);

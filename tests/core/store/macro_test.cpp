@@ -137,6 +137,37 @@ TEST_F(StoreTest, StoresAddFindRemove) {
   EXPECT_EQ(GetBulletCount(), 0);
 }
 
+// Lookups stay right through every change of a store: records added and
+// removed one by one, the whole store emptied, and an identifier held twice
+// (the first record is found, then the second once the first goes).
+TEST_F(StoreTest, LookupsFollowEveryChangeOfAStore) {
+  std::vector<DWORD> ids;
+  for (DWORD i = 1; i <= 300; ++i) {
+    const ST_MACRO m = MakeMacro(u"m", 0x100 + i);
+    ASSERT_NE(AddMacro(&m), nullptr);
+    ids.push_back(0x100 + i);
+    ASSERT_NE(FindMacro(0x100 + i), nullptr) << "found as soon as added";
+  }
+  for (DWORD id : ids)
+    if (id % 3 == 0) RemoveMacro(id);
+  for (DWORD id : ids) EXPECT_EQ(FindMacro(id) != nullptr, id % 3 != 0) << std::hex << id;
+
+  ST_MACRO first = MakeMacro(u"first", 0x5000), second = MakeMacro(u"second", 0x5000);
+  ASSERT_NE(AddBullet(&first), nullptr);
+  ASSERT_NE(AddBullet(&second), nullptr);
+  EXPECT_EQ(Name(*FindBullet(0x5000)), u"first");
+  RemoveBullet(0x5000);
+  ASSERT_NE(FindBullet(0x5000), nullptr);
+  EXPECT_EQ(Name(*FindBullet(0x5000)), u"second");
+  EXPECT_FALSE(IsMacroIdInUse(0x5000 + 1));
+
+  FreeMacroList();
+  for (DWORD id : ids) EXPECT_EQ(FindMacro(id), nullptr);
+  const ST_MACRO again = MakeMacro(u"again", ids[0]);
+  ASSERT_NE(AddMacro(&again), nullptr);
+  EXPECT_EQ(Name(*FindMacro(ids[0])), u"again");
+}
+
 TEST_F(StoreTest, BufferNumbers) {
   EXPECT_EQ(FindFreeBufferId(), 1);
   for (int i = 0; i < 10; ++i) {

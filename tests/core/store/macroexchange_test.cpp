@@ -486,8 +486,8 @@ TEST_F(MacroExchangeTest, TheStartRemovesOnlyThePicturesSecondNameThatAStoppedRe
                                             "Mac/Kit/Kit (backup).png", "Mac/Kit/Kit.png", "Mac/Kit/Tools.png",
                                             "Mac/Mine/Copy.png", "Mac/Mine/Mine.png", "Mac/Mine/Mine.txt",
                                             "Mac/Moved/Moved.png", "Mac/Old/Old.png", "Mac/Old/m.mcf",
-                                            "Mac/Pack/Pack (backup).png", "Mac/Pack/Pack.png",
-                                            "macrohomes.txt"}));  // the homes the start keeps
+                                            "Mac/Pack/Pack (backup).png", "Mac/Pack/Pack.png"}));
+  // No macro loaded ("m.mcf" is none): no homes to keep, no homes file.
   EXPECT_EQ(m_dir.read("Mac/Old/Old.png"), "icon");
   EXPECT_EQ(m_dir.read("Mac/Moved/Moved.png"), "icon 2");
   EXPECT_EQ(m_dir.read("Mac/Pack/Pack (backup).png"), "pack");

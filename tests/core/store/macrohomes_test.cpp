@@ -310,6 +310,22 @@ TEST_F(MacroHomesTest, TheHomesFileHoldsEachHomeOnALineAndReadsBack) {
   EXPECT_EQ(back.carried, 0x11u);
 }
 
+// A start that knows no home and finds no homes file writes none (nothing
+// to keep costs the first start nothing); once homes were kept, a start that
+// finds no macro any more replaces them with none.
+TEST_F(MacroHomesTest, TheHomesFileIsWrittenOnlyWhenThereIsSomethingToKeepOrToReplace) {
+  const Kind& k = kKinds[0];
+  const std::string homes = m_dir.file(kMacroHomesFileName);
+  Start();
+  EXPECT_FALSE(fs::exists(homes)) << "a first start without macros";
+  Put(k, "Zeta", u"Zeta", kId);
+  Start();
+  ASSERT_NE(m_dir.read(kMacroHomesFileName).find("Mac/Zeta.mcf"), std::string::npos);
+  fs::remove(File(k, "Zeta"));
+  Start();
+  EXPECT_EQ(m_dir.read(kMacroHomesFileName), std::string(kMacroHomesHeader) + "\n") << "no home left";
+}
+
 // A homes file that does not read (damaged, cut short, naming a place
 // outside the macro folders, too long, a link, a FIFO) is no knowledge: the
 // start loads as a first start does, logs it, keeps a damaged file aside,
