@@ -673,12 +673,16 @@ EntryType TypeOfEntry(int dirfd, const std::string& name, unsigned char listed) 
   switch (listed) {
     case DT_REG: return EntryType::File;
     case DT_DIR: return EntryType::Folder;
+    case DT_LNK: return EntryType::Link;
     case DT_UNKNOWN: break;
     default: return EntryType::Other;
   }
   struct stat st {};
   if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::Gone;
-  return S_ISREG(st.st_mode) ? EntryType::File : S_ISDIR(st.st_mode) ? EntryType::Folder : EntryType::Other;
+  return S_ISREG(st.st_mode)   ? EntryType::File
+         : S_ISDIR(st.st_mode) ? EntryType::Folder
+         : S_ISLNK(st.st_mode) ? EntryType::Link
+                               : EntryType::Other;
 }
 
 size_t NameMaxAt(const std::string& folder) {
@@ -830,14 +834,17 @@ void SettleEntries(int dirfd, const std::string& path, const std::vector<std::st
                    const std::vector<std::string>* only, int& removed, const SaveLeftoverSink& sink) {
   std::vector<SaveLeftover> leftovers;
   for (const std::string& name : entries) {
+    // The names first: a folder of thousands of macro files holds few
+    // leftovers, and only those are looked at.
+    SaveLeftover leftover;
+    const bool temp = IsTempFileName(name);
+    if (!temp && !ParseSaveFileName(name, &leftover)) continue;
     struct stat st{};
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    SaveLeftover leftover;
-    if (IsTempFileName(name)) {
+    if (temp) {
       if ((!only || CarriesOneOf(TempFileCarried(name), *only)) && unlinkat(dirfd, name.c_str(), 0) == 0) ++removed;
       continue;
     }
-    if (!ParseSaveFileName(name, &leftover)) continue;
     if (IsCutPart(leftover.original) &&
         std::find(entries.begin(), entries.end(), leftover.original) == entries.end()) {
       leftover.nameCut = true;
@@ -864,13 +871,13 @@ struct WalkSeen {
 void RemoveTempFilesAt(int dirfd, const std::string& path, int depth, int& removed, const SaveLeftoverSink& sink,
                        WalkSeen& seen) {
   if (struct stat st{}; fstat(dirfd, &st) == 0 && !seen.folders.insert({st.st_dev, st.st_ino}).second) return;
-  const std::vector<std::string> entries = FolderEntries(dirfd);
+  std::vector<unsigned char> types;
+  const std::vector<std::string> entries = FolderEntries(dirfd, &types);
   std::vector<std::string> folders;
-  for (const std::string& name : entries) {
-    struct stat st{};
-    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) folders.push_back(name);
-    if (S_ISLNK(st.st_mode)) seen.links.push_back(path + name);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const EntryType type = TypeOfEntry(dirfd, entries[i], types[i]);
+    if (type == EntryType::Folder) folders.push_back(entries[i]);
+    if (type == EntryType::Link) seen.links.push_back(path + entries[i]);
   }
   SettleEntries(dirfd, path, entries, nullptr, removed, sink);
   if (depth >= 32) return;

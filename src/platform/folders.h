@@ -231,10 +231,10 @@ int RemoveStaleTempFiles(const std::string& folder, const SaveLeftoverSink& onSa
 // so that every listing of it lists it whole. `types`, when given, gets the
 // type of each entry (d_type, DT_UNKNOWN where the file system does not tell).
 std::vector<std::string> FolderEntries(int dirfd, std::vector<unsigned char>* types = nullptr);
-// What an entry of a listing is, a link being neither file nor folder: from
+// What an entry of a listing is (a link is a link, whatever it names): from
 // the listing's type where the file system tells it (no call to the system
 // for each of thousands of files), else from lstat of the entry.
-enum class EntryType { File, Folder, Other, Gone };
+enum class EntryType { File, Folder, Link, Other, Gone };
 EntryType TypeOfEntry(int dirfd, const std::string& name, unsigned char listed);
 
 // The one reader of stored files. Only a regular file is read (a folder,

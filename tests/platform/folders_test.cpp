@@ -262,8 +262,8 @@ TEST(Folders, AnEntrysTypeIsTheSameFromTheListingAndFromTheEntryItself) {
   ASSERT_GE(fd, 0);
   const std::map<std::string, folders::EntryType> expected = {{"a.mcf", folders::EntryType::File},
                                                               {"sub", folders::EntryType::Folder},
-                                                              {"to-file.mcf", folders::EntryType::Other},
-                                                              {"to-folder", folders::EntryType::Other},
+                                                              {"to-file.mcf", folders::EntryType::Link},
+                                                              {"to-folder", folders::EntryType::Link},
                                                               {"pipe", folders::EntryType::Other}};
   std::vector<unsigned char> types;
   const std::vector<std::string> names = folders::FolderEntries(fd, &types);
