@@ -25,6 +25,7 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "ui/macros/macrodlg.h"
+#include "ui/main/startheap.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,10 @@ class Collect : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The heap as the program's is once it has started (its start-up settles
+  // the C library's thresholds), where the user opens the editor.
+  startheap::Begin();
+  startheap::End();
   g_szModuleDir = MORVAK_BINARY_DIR "/bin/";
   gVar.Opt.MacroDir = 1;
   gVar.Opt.MsFw = 0x113;
