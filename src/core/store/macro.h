@@ -169,7 +169,9 @@ int NewBulletRecord(const char16_t* name, ST_MACRO* dest, int count, WORD keySta
 void SetMacroLocked(ST_MACRO* rec);
 int IsMacroLocked(const ST_MACRO* rec);
 
-// The stores. Each owns copies of 1,480-byte records.
+// The stores. Each owns copies of 1,480-byte records, found by the
+// identifier they were added with: a stored record's identifier is never
+// written in place (a record under another identifier is removed and added).
 extern CMyList g_MacroList;
 extern CMyList g_BulletList;
 
