@@ -39,17 +39,8 @@ constexpr DWORD kId = 0x345678;
 const std::vector<MACRO_EVENT> kOriginal = {MakeMacroEvent('A', 1, 10), MakeMacroEvent('A', 0, 10)};
 const std::vector<MACRO_EVENT> kVariant = {MakeMacroEvent('B', 1, 20), MakeMacroEvent('B', 0, 20)};
 
-class MacroFollowTest : public StoreTest {
+class MacroFollowTest : public MacroFoldersTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    InitMacroList();
-    InitBulletList();
-    gVar.Opt.MacroDir = 1;  // sub-folders are walked
-  }
-
-  std::string Mac(const std::string& rel = "") const { return m_dir.dir() + "Mac" + (rel.empty() ? "" : "/" + rel); }
-
   // `file`.mcf in Mac holding `events` under the stored name `stored`.
   void Put(const std::string& rel, const char16_t* stored, DWORD id, const std::vector<MACRO_EVENT>& events) {
     ST_MACRO m = MakeMacro(stored, id);

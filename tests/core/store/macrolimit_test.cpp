@@ -38,15 +38,8 @@ void Play(KeyInfo& key, DWORD type, DWORD id) {
   key.dwMacroId = id;
 }
 
-class MacroLimitTest : public StoreTest {
+class MacroLimitTest : public MacroFoldersTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    InitMacroList();
-    InitBulletList();
-    gVar.Opt.MacroDir = 1;
-  }
-
   // Twelve profiles whose keys play the macros above, saved to pro.dct as
   // the last run left it; the list is empty again, as at start.
   void SaveProfilesThatPlayMacros() {

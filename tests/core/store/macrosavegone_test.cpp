@@ -26,20 +26,13 @@ constexpr DWORD kId = 0x2A6B1C;
 const std::vector<MACRO_EVENT> kOriginal = {MakeMacroEvent('A', 1, 10), MakeMacroEvent('A', 0, 10)};
 const std::vector<MACRO_EVENT> kEdit = {MakeMacroEvent('E', 1, 25), MakeMacroEvent('E', 0, 25)};
 
-class MacroSaveGoneTest : public StoreTest {
+class MacroSaveGoneTest : public MacroFoldersTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    InitMacroList();
-    InitBulletList();
-    gVar.Opt.MacroDir = 1;
-  }
   void TearDown() override {
     SetBeforeMacroWriteHook(nullptr, nullptr);
     StopMacroFolderWatch();
     StoreTest::TearDown();
   }
-  std::string Mac(const std::string& rel = "") const { return m_dir.dir() + "Mac" + (rel.empty() ? "" : "/" + rel); }
   std::vector<std::string> FilesBelowMac() const {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(Mac()))

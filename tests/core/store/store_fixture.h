@@ -57,6 +57,20 @@ class StoreTest : public ::testing::Test {
   CRecordingMessageBox m_box;
 };
 
+// The stores ready and the macro folders walked with their sub-folders, as
+// the program starts.
+class MacroFoldersTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    InitMacroList();
+    InitBulletList();
+    gVar.Opt.MacroDir = 1;  // sub-folders are walked
+  }
+  // A place below the macro folder ("" for the folder itself).
+  std::string Mac(const std::string& rel = "") const { return m_dir.dir() + "Mac" + (rel.empty() ? "" : "/" + rel); }
+};
+
 // While it lives, writing a file beyond `bytes` fails as on a full disk
 // (works for root too, unlike a read-only folder).
 class DiskFull {
