@@ -6,10 +6,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QStyle>
 #include <QUrl>
 
+#include "base/strutil.h"
+#include "core/text/texttable.h"
 #include "platform/virtualfs.h"
 
 namespace filedialogdir {
@@ -91,10 +95,27 @@ class CNameOnlyIcons : public QAbstractFileIconProvider {
     return info.isSymLink() ? m_fileLink : m_file;
   }
 
+  // The names of the program's own kinds of file in the language of the
+  // texts loaded now; taken on the window thread as a dialog is made.
+  void TakeOwnTypeNames() {
+    QHash<QString, QString> names;
+    for (const OwnType& t : kOwnTypes)
+      names.insert(QString::fromLatin1(t.suffix), QString::fromStdString(MessageText(t.key, t.english)));
+    const QMutexLocker lock(&m_lock);
+    m_ownTypes = std::move(names);
+  }
+
   QString type(const QFileInfo& info) const override {
     // Qt's own names for folders, drives and what is no regular file: it
     // opens none of them.
     if (!info.isFile()) return QAbstractFileIconProvider::type(info);
+    {
+      const QMutexLocker lock(&m_lock);
+      const auto own = m_ownTypes.constFind(info.suffix().toLower());
+      if (own != m_ownTypes.cend()) return *own;
+    }
+    // Any other file by the system's name of its type, in the language of
+    // the default locale (the program's, qtlang::UseChosenLanguage).
     // By the name's pattern only: the database opens no file for it.
     const QList<QMimeType> byName = m_types.mimeTypesForFileName(info.fileName());
     const QMimeType t =
@@ -105,6 +126,19 @@ class CNameOnlyIcons : public QAbstractFileIconProvider {
  private:
   QIcon m_file, m_fileLink, m_folder, m_folderLink, m_drive, m_computer, m_desktop, m_trash, m_network;
   QMimeDatabase m_types;
+  struct OwnType {
+    const char* suffix;
+    const char16_t* key;
+    const char* english;
+  };
+  static constexpr OwnType kOwnTypes[] = {
+      {"bkm", u"tc_filetype_bkm", "Profile file"},
+      {"kyg", u"tc_filetype_kyg", "Key settings file"},
+      {"mcf", u"tc_filetype_mcf", "Macro file"},
+      {"mcb", u"tc_filetype_mcb", "Recoil macro file"},
+  };
+  mutable QMutex m_lock;
+  QHash<QString, QString> m_ownTypes;
 };
 
 // One for every dialog, for the program's life: a dialog's listing thread
@@ -146,6 +180,7 @@ CFileDialog::CFileDialog(QWidget* owner, const char* kind, const QString& filter
                   !folder.isEmpty() && MayShow(folder) ? folder : filedialogdir::StartFolder(kind), filter),
       m_kind(kind) {
   setOption(QFileDialog::DontUseNativeDialog, true);
+  NameOnlyIcons()->TakeOwnTypeNames();
   setIconProvider(NameOnlyIcons());
 }
 

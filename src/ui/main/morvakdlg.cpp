@@ -366,18 +366,26 @@ CHidDev* CMorvakDlg::GetSelectedDevice(int* kind) {
   return dev;
 }
 
-bool CMorvakDlg::SaveProfileFiles() {
+bool CMorvakDlg::SaveProfileFiles(std::vector<NOT_SAVED>* notSaved) {
   // A list that was never loaded holds nothing of the user's: writing it
   // would empty pro.dct.
   if (!m_bProfilesLoaded) return true;
-  const bool profiles = g_ProList.SaveProfiles() == 1;
-  const bool current = g_ProList.WriteCurId() == 1;
+  const bool profiles = g_ProList.SaveProfiles(notSaved) == 1;
+  const bool current = g_ProList.WriteCurId(notSaved) == 1;
   return profiles && current;
 }
 
 void CMorvakDlg::ExitApp() {
+  // Every file is tried; those not saved are named in one question, whose
+  // answer the program follows: it ends, or it stays open as it was, holding
+  // what the files would have held, until it is closed again.
+  std::vector<NOT_SAVED> notSaved;
+  SaveProfileFiles(&notSaved);
+  if (!notSaved.empty() && ConfirmBox(Self(), CloseNotSavedQuestion(notSaved)) != IDOK) {
+    g_pfnLog("ExitApp: %zu files not saved, the program stays open", notSaved.size());
+    return;
+  }
   mwdev::SetKbSwitchMode(0);
-  SaveProfileFiles();
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   SaveMacroHomesAtEnd();  // once the editors wrote what they held
@@ -525,10 +533,11 @@ LRESULT CMorvakDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMorvakDlg::closeEvent(QCloseEvent* e) {
-  // A close from the window manager ends the program as the session's end
-  // does: nothing the user changed is lost.
+  // A close from the window manager (its close button, Alt+F4, the taskbar)
+  // ends the program as the menu's exit does: what could not be saved is
+  // asked about once, and nothing the user changed is lost unasked.
   e->ignore();
-  EndProgram();
+  if (!m_bClosed) ExitApp();
 }
 
 void CMorvakDlg::mousePressEvent(QMouseEvent* e) {

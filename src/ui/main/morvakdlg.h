@@ -196,7 +196,8 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void PlayProfileSound(bool report);
   // pro.dct, then curid.dct whatever became of pro.dct; false when either
   // failed. Nothing is written (true) before the profiles have loaded.
-  bool SaveProfileFiles();
+  // Given `notSaved`, each file not saved is added there instead of told.
+  bool SaveProfileFiles(std::vector<NOT_SAVED>* notSaved = nullptr);
   void MoveEditorButtons(int page);
   static std::u16string ModeButtonText(int i);
   void UpdateDevStatus(bool connected);
