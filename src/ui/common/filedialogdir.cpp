@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStyle>
+#include <QTreeView>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "base/strutil.h"
 #include "core/text/texttable.h"
@@ -96,13 +100,16 @@ class CNameOnlyIcons : public QAbstractFileIconProvider {
   }
 
   // The names of the program's own kinds of file in the language of the
-  // texts loaded now; taken on the window thread as a dialog is made.
-  void TakeOwnTypeNames() {
+  // texts loaded now, taken on the window thread as a dialog is made;
+  // returns the names.
+  QStringList TakeOwnTypeNames() {
     QHash<QString, QString> names;
     for (const OwnType& t : kOwnTypes)
       names.insert(QString::fromLatin1(t.suffix), QString::fromStdString(MessageText(t.key, t.english)));
+    const QStringList shown = names.values();
     const QMutexLocker lock(&m_lock);
     m_ownTypes = std::move(names);
+    return shown;
   }
 
   QString type(const QFileInfo& info) const override {
@@ -180,8 +187,16 @@ CFileDialog::CFileDialog(QWidget* owner, const char* kind, const QString& filter
                   !folder.isEmpty() && MayShow(folder) ? folder : filedialogdir::StartFolder(kind), filter),
       m_kind(kind) {
   setOption(QFileDialog::DontUseNativeDialog, true);
-  NameOnlyIcons()->TakeOwnTypeNames();
+  const QStringList types = NameOnlyIcons()->TakeOwnTypeNames();
   setIconProvider(NameOnlyIcons());
+  // The list's type column wide enough for those names.
+  if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    int widest = 0;
+    for (const QString& t : types) widest = std::max(widest, list->fontMetrics().horizontalAdvance(t));
+    QHeaderView* head = list->header();
+    const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head) + 8;
+    if (head->count() > 2) head->resizeSection(2, std::max(head->sectionSize(2), widest + margin));
+  }
 }
 
 CFileDialog::~CFileDialog() {
