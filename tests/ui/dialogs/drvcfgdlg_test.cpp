@@ -408,8 +408,9 @@ TEST_F(DrvcfgTest, TheFileDialogNamesTheProgramsFileTypesInTheChosenLanguage) {
           EXPECT_TRUE(testsupport::WaitUntil([&] { return !type().isEmpty(); }, "the file listed with its type"));
           shown = type();
           dlg->setViewMode(QFileDialog::Detail);  // the list with its type column
-          if (std::string(c.ext) == ".bkm" && QTest::qWaitForWindowExposed(dlg))
-            testsupport::KeepScreenShot(QString::fromStdString(language + " open dialog file types"));
+          if (&c == &cases[0] && QTest::qWaitForWindowExposed(dlg))
+            testsupport::KeepScreenShot(QString::fromStdString(language + " open dialog file types " +
+                                                               QGuiApplication::platformName().toStdString()));
           dlg->reject();
         },
         &owner);
