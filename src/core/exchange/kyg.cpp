@@ -226,8 +226,8 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
 
   // The macros go to the top of the folders the pickers and the editors
   // list: what a key plays is a macro the user sees and edits under the
-  // name the key shows. A take-in of the folders meets each file this import wrote as its
-  // macro's, in its store.
+  // name the key shows. A take-in of the folders meets each file this
+  // import wrote as its macro's, in its store.
   CMacroFolderHold hold;
   std::vector<DWORD> seen;
   std::vector<std::string> taken;

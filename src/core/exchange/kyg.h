@@ -66,9 +66,10 @@ std::u16string KeyCfgImportQuestion(const PROFILE& current);
 // recoil macros to that of BMac, where the pickers and the editors list
 // them, each under a file name no other file there has and named after it;
 // a record whose identifier is already in use here gets a fresh one and the
-// keys follow it, unless the same record is already stored. A key that names a record which could not be written (or that neither
-// the file nor this installation holds) keeps its default; macros that could
-// not be written are named in one message.
+// keys follow it, unless the same record is already stored. A key that names
+// a record which could not be written (or that neither the file nor this
+// installation holds) keeps its default; macros that could not be written
+// are named in one message.
 int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse);
 int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse);
 

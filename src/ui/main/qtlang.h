@@ -20,7 +20,7 @@ QLocale ChosenLocale();
 
 // Installs Qt's translation of the language chosen now in place of the one
 // installed before, and makes that language the default locale, in which Qt
-// names file types and writes dates in its dialogs; Qt's texts stay English
+// names the system's file types in its file dialogs; Qt's texts stay English
 // for a language Qt has no translation of (logged). Dialogs made afterwards
 // speak that language. True when the chosen language's translation is
 // installed, or English is chosen.
