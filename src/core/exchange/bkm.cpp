@@ -18,6 +18,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"  // LastPathName
 #include "core/store/macrofile.h"
+#include "core/store/macroids.h"
 #include "core/store/macrowatch.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -233,6 +234,8 @@ void CBkmKeyMapper::ResetDangling() {
         if (IsRecordKey(FuncType(key)) && !StoreHasRecord(FuncType(key), key.dwMacroId)) {
           g_pfnLog("ImportProfileBkm: mode %d key %d names no record (0x%x), default set", m, k, key.dwMacroId);
           key = g_defMsKEY[m][k];
+        } else {
+          GiveMacroToKey(key);
         }
       }
   for (int s = 0; s < KB_KEY_SLOTS; ++s) {
@@ -240,6 +243,8 @@ void CBkmKeyMapper::ResetDangling() {
     if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
       g_pfnLog("ImportProfileBkm: keyboard key %d names no macro (0x%x), default set", s, key.dwMacroId);
       key = g_defKEY[s];
+    } else {
+      GiveMacroToKey(key);
     }
   }
   for (int g = 0; g < KB_GESTURE_KEYS; ++g) {
@@ -247,6 +252,8 @@ void CBkmKeyMapper::ResetDangling() {
     if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
       g_pfnLog("ImportProfileBkm: gesture %d names no macro (0x%x), default set", g + 1, key.dwMacroId);
       SetDefaultFunction(key, LEFT_OUT_KB_GESTURE, g);
+    } else {
+      GiveMacroToKey(key);
     }
   }
 }

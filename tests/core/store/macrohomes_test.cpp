@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "core/keys/kbgest.h"
+#include "core/keys/kbkeyfun.h"
+#include "core/keys/mousekeys.h"
+#include "core/keys/mouserules.h"
 #include "core/store/macrofile.h"
+#include "core/store/prolist.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
 
@@ -231,6 +236,128 @@ TEST_F(MacroHomesTest, TheOriginalRenamedWhileAByteCopyIsHeldStaysTheMacro) {
     EXPECT_EQ(IdIn(File(k, "M/Copy")), kId) << "held, not written";
     EXPECT_NE(HomeOf(k, kId), File(k, "M/Copy"));
   }
+}
+
+// A file manager's duplicate of a macro file made while the program runs is
+// held under an identifier not written into it (it may be the first half of
+// a move); given to a key through any door (a mouse key, a recoil-macro key,
+// a keyboard key, a gesture), it is decided a copy at once: the identifier
+// the key stores is written into it. The key then follows that file whatever
+// the user does next: renames or moves it, deletes the original (while the
+// program runs, or while it is closed and then starts), or a backup tool
+// puts back an older homes file; and a start after that.
+TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateKeepsItThroughEveryFileOperation) {
+  enum class Door { MouseKey, RecoilKey, KeyboardKey, Gesture };
+  enum class Then { RenameCopy, MoveCopy, DeleteOriginalRunning, DeleteOriginalClosed, OlderHomesRestored };
+  const std::pair<Door, const char*> doors[] = {{Door::MouseKey, "mouse key"},
+                                                {Door::RecoilKey, "recoil-macro key"},
+                                                {Door::KeyboardKey, "keyboard key"},
+                                                {Door::Gesture, "gesture"}};
+  const std::pair<Then, const char*> thens[] = {{Then::RenameCopy, "the copy renamed"},
+                                                {Then::MoveCopy, "the copy moved to another folder"},
+                                                {Then::DeleteOriginalRunning, "the original deleted while running"},
+                                                {Then::DeleteOriginalClosed, "the original deleted while closed"},
+                                                {Then::OlderHomesRestored, "an older homes file put back"}};
+  gVar.Opt.KbFw = 20;  // a keyboard with gestures
+  g_nMaxKbMacros = 64;
+  for (const auto& [door, doorName] : doors) {
+    const Kind& k = kKinds[door == Door::RecoilKey ? 1 : 0];
+    for (const auto& [then, thenName] : thens) {
+      SCOPED_TRACE(std::string(doorName) + ", " + thenName);
+      Clear();
+      fs::remove(m_dir.file(kMacroHomesFileName));
+      g_ProList.RemoveAll();
+      Put(k, "Alpha", u"Alpha", kId);
+      Start();
+      const std::string olderHomes = m_dir.read(kMacroHomesFileName);
+      PROFILE made;
+      g_ProList.NewProfile(u"Game", &made);
+      PROFILE* p = g_ProList.AddProfile(&made);
+      ASSERT_NE(p, nullptr);
+      for (int m = 0; m < 2; ++m) p->Ms.Mode[m].Keys[0][0].dwFuncCode = 0x01000011;  // the left click stays
+
+      const std::string copy = File(k, "Alpha (copy)");
+      fs::copy_file(File(k, "Alpha"), copy);
+      TakeIn(1);
+      DWORD held = 0;
+      ForEachMacroHome(k.kind, [&](DWORD id, const MACRO_HOME& home) {
+        if (home.path == copy) held = id;
+      });
+      ASSERT_NE(held, 0u) << "the picker offers the duplicate";
+      ASSERT_NE(held, kId);
+
+      const KeyInfo* key = nullptr;
+      switch (door) {
+        case Door::MouseKey:
+          ASSERT_EQ(StoreMouseKey(p, 0, 0, 3, PackMacroMsKey(held), 8), MsRefusal::None);
+          key = &p->Ms.Mode[0].Keys[0][3];
+          break;
+        case Door::RecoilKey: {
+          ST_GUN gun{};
+          gun.nBulletId = int32_t(held);
+          ASSERT_EQ(StoreMouseKey(p, 1, 0, 4, PackGunMsKey(gun, true), 8), MsRefusal::None);
+          key = &p->Ms.Mode[1].Keys[0][4];
+          break;
+        }
+        case Door::KeyboardKey: {
+          KeyInfo pick{};
+          pick.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+          pick.dwMacroId = held;
+          ASSERT_EQ(StoreKbKeyFunction(p, 20, pick), KbKeyStore::Stored);
+          key = &p->Kb.Keys[20];
+          break;
+        }
+        case Door::Gesture: {
+          KeyInfo pick{};
+          pick.dwMacroId = held;
+          ASSERT_TRUE(SetKbGestureKey(p, 1, KbGestureCount(20), KbGestureKeyFromPick(0x05000000, {}, pick)));
+          key = &p->Kb.GestKeys[1];
+          break;
+        }
+      }
+      ASSERT_EQ(key->dwMacroId, held);
+      EXPECT_EQ(IdIn(copy), held) << "the key names an identifier only memory holds";
+
+      std::string now = copy;
+      switch (then) {
+        case Then::RenameCopy:
+          now = File(k, "Beta");
+          fs::rename(copy, now);
+          TakeIn(1);
+          break;
+        case Then::MoveCopy:
+          now = File(k, "Sub/Alpha (copy)");
+          fs::create_directories(fs::path(now).parent_path());
+          fs::rename(copy, now);
+          TakeIn(1);
+          break;
+        case Then::DeleteOriginalRunning:
+          fs::remove(File(k, "Alpha"));
+          TakeIn(1);
+          break;
+        case Then::DeleteOriginalClosed:
+          fs::remove(File(k, "Alpha"));
+          Start();
+          break;
+        case Then::OlderHomesRestored:
+          std::ofstream(m_dir.file(kMacroHomesFileName), std::ios::binary | std::ios::trunc) << olderHomes;
+          Start();
+          break;
+      }
+      for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start ? "and after a start" : "at once");
+        if (!k.find(held)) {
+          ADD_FAILURE() << "the key shows Macro - missing";
+          break;
+        }
+        EXPECT_EQ(HomeOf(k, held), now);
+        EXPECT_EQ(IdIn(now), held);
+        EXPECT_NE(HomeOf(k, kId), now) << "the key that played Alpha plays the duplicate";
+        Start();
+      }
+    }
+  }
+  g_ProList.RemoveAll();
 }
 
 // A copy whose new identifier cannot be written into it (a folder the user
