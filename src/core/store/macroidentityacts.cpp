@@ -2,7 +2,8 @@
 // decided which macro a file is: joining a store, a stored macro taking what
 // its file holds, a copy's new identifier written back, the homes put
 // (macrohomes.h), and the macros that keys play first at a store's limit
-// (macrolimit.h).
+// (macrolimit.h); and what the rule makes of one file a door asks about
+// (MacroOfFile).
 #include "core/store/macroidentityacts.h"
 
 #include <sys/stat.h>
@@ -438,3 +439,32 @@ void JoinHeldBack(MACRO_LOAD_LEFT& left) {
 }
 
 }  // namespace macrofile_internal
+
+DWORD MacroOfFile(int kind, const std::string& path) {
+  using namespace macrofile_internal;
+  DWORD id = 0;
+  if (MacroAtHome(kind, path, &id)) return id;
+  MACRO_MET met;
+  met.path = path;
+  struct stat st {};
+  if (ReadMacroFileMark(path, &met.bytes, &st)) {
+    met.dev = st.st_dev;
+    met.ino = st.st_ino;
+  }
+  if (!ReadMacroFileHeaderId(path, &met.id)) return 0;
+  met.idUsable = met.id != 0 && !InOtherStore(kind, met.id);
+  // Asked while the program runs: as a take-in of its own that meets this
+  // file alone, after every other file.
+  const MACRO_KNOWN known = KnowOf(kind, met, true, g_walk.number + 1);
+  switch (DecideMacroFile(known, met, true, true)) {
+    case MacroIdentity::New:
+    case MacroIdentity::Home:
+    case MacroIdentity::Moved:
+    case MacroIdentity::TakesOver:
+    case MacroIdentity::Later: return met.id;
+    case MacroIdentity::Given:
+    case MacroIdentity::Copy:
+    case MacroIdentity::Twin: return known.givenHere;
+  }
+  return 0;
+}

@@ -16,6 +16,7 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "platform/fileprefetch.h"
@@ -87,11 +88,10 @@ struct UnloadedCheck {
   bool anyMissing;  // a key of the kind names a record the store does not hold
 
   bool File(const std::string& path) const {
-    ST_MACRO rec;
     DWORD id = 0;
-    if (ReadMacroFile(path, &rec)) id = rec.dwId;
-    else if (!ReadMacroFileHeaderId(path, &id)) return anyMissing;  // whose it is cannot be told
-    return !StoreHolds(id, kind) && named.Names(id, kind);
+    if (!ReadMacroFileHeaderId(path, &id)) return anyMissing;  // whose it is cannot be told
+    id = MacroOfFile(kind, path);
+    return id != 0 && !StoreHolds(id, kind) && named.Names(id, kind);
   }
 
   // The folder's files and sub-folders as a folder delete removes them.

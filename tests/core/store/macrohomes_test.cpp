@@ -21,6 +21,7 @@
 #include "core/keys/mousekeys.h"
 #include "core/keys/mouserules.h"
 #include "core/store/macrofile.h"
+#include "core/store/macroids.h"
 #include "core/store/prolist.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
@@ -394,6 +395,48 @@ TEST_F(MacroHomesTest, ACopyThatCannotBeWrittenGetsTheSameIdentifierAtEveryStart
     }
     EXPECT_EQ(m_dir.read(std::string(k.root) + "/Shelf/Zeta" + k.ext), bytes) << "the copy was written";
   }
+}
+
+// Whether a file is the macro a key names that did not load (the editors
+// neither delete nor move such a file) is decided by the one rule of which
+// macro a file is, not by the identifier it carries: a copy whose own
+// identifier could not be written is that copy's macro, also once the
+// original it carries the identifier of is gone; a file of an identifier no
+// stored macro has, met by no walk yet, is the key's macro.
+TEST_F(MacroHomesTest, AFileIsTheUnloadedMacroOfAKeyOnlyWhenTheRuleMakesItThatMacro) {
+  constexpr DWORD kOther = 0x345699;
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.what);
+    Clear();
+    g_ProList.RemoveAll();
+    PROFILE made;
+    g_ProList.NewProfile(u"Game", &made);
+    for (const DWORD id : {kId, kOther}) {
+      KeyInfo& key = made.Ms.Mode[0].Keys[0][id == kId ? 3 : 4];
+      key.dwFuncCode = MakeFuncCode(k.kind == MACRO_KIND_BULLET ? FUN_TYPE_BULLET : FUN_TYPE_MACRO, 0);
+      key.dwMacroId = id;
+    }
+    ASSERT_NE(g_ProList.AddProfile(&made), nullptr);
+    Put(k, "Zeta", u"Zeta", kId);
+    Start();
+    fs::create_directories(m_dir.dir() + k.root + "/Shelf");
+    fs::copy_file(File(k, "Zeta"), File(k, "Shelf/Zeta"));
+    {
+      DiskFull full(1000);  // the copy's own identifier cannot be written
+      Start();
+    }
+    fs::remove(File(k, "Zeta"));
+    TakeIn(1);
+    ASSERT_EQ(k.find(kId), nullptr);
+    ASSERT_EQ(IdIn(File(k, "Shelf/Zeta")), kId);
+    EXPECT_FALSE(HoldsNamedUnloadedMacro(File(k, "Shelf/Zeta"), k.kind)) << "the copy is a macro of its own";
+    EXPECT_FALSE(HoldsNamedUnloadedMacro(m_dir.dir() + k.root + "/Shelf", k.kind));
+
+    Put(k, "Later/Other", u"Other", kOther);
+    EXPECT_TRUE(HoldsNamedUnloadedMacro(File(k, "Later/Other"), k.kind));
+    EXPECT_TRUE(HoldsNamedUnloadedMacro(m_dir.dir() + k.root + "/Later", k.kind));
+  }
+  g_ProList.RemoveAll();
 }
 
 // The homes' file, exactly: one line a home, numbers in hexadecimal, the
