@@ -147,9 +147,9 @@ Join JoinFresh(int kind, ST_MACRO* rec, const MACRO_MET& file, DWORD keep = 0) {
 
 // The home a walk knows of the identifier: this run's, or at a start the
 // last run's.
-bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun) {
+bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool takingIn) {
   *thisRun = FindMacroHome(kind, id, home);
-  return *thisRun || (!g_walk.takingIn && FindLastRunHome(kind, id, home));
+  return *thisRun || (!takingIn && FindLastRunHome(kind, id, home));
 }
 
 // What the rule of identity (macroidentity.h) needs to know of the macro
@@ -170,8 +170,8 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met, bool takingIn, unsigned walk)
   if (met.id == 0) return known;
   known.stored = FindOfKind(kind, met.id) != nullptr;
   MACRO_HOME home;
-  const bool thisRun = FindMacroHome(kind, met.id, &home);
-  if (!thisRun && (takingIn || !FindLastRunHome(kind, met.id, &home))) return known;
+  bool thisRun = false;
+  if (!FindKnownHome(kind, met.id, &home, &thisRun, takingIn)) return known;
   known.homed = true;
   known.path = home.path;
   known.dev = home.dev;
@@ -199,8 +199,8 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) { return KnowOf(kind, met, g_
 // The walk acts on what the rule of identity (DecideMacroFile) decided the
 // file `met` is (`rec` its record, named after it): the record joins its
 // store or the stored macro takes what the file holds, a copy's new
-// identifier is written into it, and what was done is logged. `walkEnded`:
-// the walk settles a file it left for later.
+// identifier is written into it, and what was done is logged. `known` and
+// `identity`: what the rule was told and decided (KnowOf, DecideMacroFile).
 Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, const MACRO_KNOWN& known, MacroIdentity identity,
                    int limit) {
   const std::string& path = met.path;

@@ -54,9 +54,9 @@ enum class Join {
 // Taking the folders in: the home of a stored macro, unchanged since a walk
 // read it, is met without reading it again.
 bool MetUnchanged(int kind, const std::string& path, const struct stat& st);
-// The home a walk knows of the identifier: this run's, or at a start the
-// last run's.
-bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun);
+// The home a walk knows of the identifier: this run's, or at a start (not
+// `takingIn`) the last run's.
+bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool takingIn);
 // Settles a file the walk left for its end, decided now that every file
 // was met; with `playedFirst`, only when it is the home moved of a macro that
 // keys play and its store does not hold yet (those settle before the

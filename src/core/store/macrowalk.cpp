@@ -526,8 +526,8 @@ void SettleWalk(MACRO_LOAD_LEFT* left) {
   const auto rank = [](const DeferredFile& d) {
     MACRO_HOME home;
     bool thisRun = false;
-    const bool homeBytes = FindKnownHome(d.kind, d.met.id, &home, &thisRun) && home.bytes.size != 0 &&
-                           home.bytes == d.met.bytes;
+    const bool homeBytes = FindKnownHome(d.kind, d.met.id, &home, &thisRun, g_walk.takingIn) &&
+                           home.bytes.size != 0 && home.bytes == d.met.bytes;
     return (homeBytes ? 0 : 2) + (d.met.titleMatched ? 0 : 1);
   };
   std::vector<std::pair<int, size_t>> order;
@@ -539,7 +539,7 @@ void SettleWalk(MACRO_LOAD_LEFT* left) {
       DeferredFile& d = deferred[i];
       struct stat st {};
       if (settled[i] || lstat(d.met.path.c_str(), &st) != 0) continue;
-      Join joined;
+      Join joined = Join::Full;
       if (!SettleDeferred(d, played, &joined)) continue;
       settled[i] = true;
       if (joined == Join::Full && left) {
