@@ -16,6 +16,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/store/linkhold.h"
+#include "core/store/macrofile.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
@@ -612,8 +613,9 @@ bool IsCutCopy(const std::string& at, const struct stat& st, const std::string& 
 }  // namespace
 
 int SettleSaveLeftovers(const std::string& folder) {
-  int removed = folders::RemoveStaleTempFiles(folder, [&](int dirfd, const std::string& where,
-                                                          const std::vector<folders::SaveLeftover>& found) {
+  int removed = 0;
+  const folders::SaveLeftoverSink settle = [&removed](int dirfd, const std::string& where,
+                                              const std::vector<folders::SaveLeftover>& found) {
     // A save's newest bytes first: when a kill left the file's place empty,
     // they take it.
     for (int pass = 0; pass < 2; ++pass)
@@ -660,6 +662,17 @@ int SettleSaveLeftovers(const std::string& folder) {
                  l.name.c_str(), kept.c_str(), original.c_str());
         AddToNote(kStoppedLine + kept);
       }
-  });
+  };
+  removed += folders::RemoveStaleTempFiles(folder, settle);
+  // A macro folder that is a link to a folder elsewhere is where its saves
+  // write; the walk above follows no link to a folder.
+  const std::string inside = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& root : {GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()}) {
+    struct stat st{};
+    if (root.compare(0, inside.size(), inside) != 0 || lstat(root.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
+        stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    removed += folders::RemoveStaleTempFiles(root, settle);
+  }
   return removed;
 }

@@ -94,5 +94,7 @@ void NoteUnsavedAtEnd(const std::string& path, int err);
 // when a kill left it empty, the program's own bytes go, and anything else
 // is kept under the kept name and noted for TellKeptAtLastEnd. So also
 // beside the file each symbolic link in `folder` names, where a save
-// through the link writes. The number of files removed.
+// through the link writes, and in the macro folders of `folder` that are
+// links to folders elsewhere (Mac, BMac, OrgMac), where their saves write.
+// The number of files removed.
 int SettleSaveLeftovers(const std::string& folder);
