@@ -283,8 +283,18 @@ void TellNotSaved(const std::string& path, const char* step, int err) {
 
 }  // namespace
 
+namespace {
+void (*g_beforePlace)(const std::string& target, void* user) = nullptr;
+void* g_beforePlaceUser = nullptr;
+}  // namespace
+
+void SetBeforeSavePlacesHook(void (*hook)(const std::string& target, void* user), void* user) {
+  g_beforePlace = hook;
+  g_beforePlaceUser = user;
+}
+
 SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
-                       const std::function<void(const std::string& kept)>& tell) {
+                       const std::function<void(const std::string& kept)>& tell, bool onlyOverAFile) {
   // A link whose file could not be reached when it was read: nothing of it
   // was read, so nothing is written through it.
   if (linkhold::Refuses(path)) {
@@ -354,6 +364,15 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     TellNotSaved(path, step, err);
     return SaveResult::Failed;
   };
+  // Nothing stands at the file's place, where only a file there may be
+  // replaced: the new file goes, and nothing is made there.
+  auto gone = [&] {
+    unlink(tmp.c_str());
+    tellKept();
+    g_pfnLog("Save %s: nothing is at its place any more (moved or removed); nothing written there", path.c_str());
+    errno = ENOENT;
+    return SaveResult::Gone;
+  };
   auto notKept = [&](int err) {
     tellKept();
     g_pfnLog("Save %s: what was there cannot be kept, err=%d", path.c_str(), err);
@@ -375,6 +394,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     struct stat st{};
     if (lstat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) return fail("looking at the file's place", errno);
+      if (onlyOverAFile) return gone();
       if (folders::PlaceFileNoReplace(tmp, target, &file.written)) {
         placed = true;
         break;
@@ -390,6 +410,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       TellNotSaved(path, "finding a file in its place", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
       return SaveResult::NotAFile;
     }
+    if (g_beforePlace) g_beforePlace(target, g_beforePlaceUser);
     if (folders::ExchangeNames(tmp, target)) {
       placed = true;
       // What was in place is now under the temporary name.
@@ -404,7 +425,10 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       }
       break;
     }
-    if (errno == ENOENT) continue;  // gone meanwhile (moved away)
+    if (errno == ENOENT) {  // gone meanwhile (moved away)
+      if (onlyOverAFile) return gone();
+      continue;
+    }
     if (!folders::IsUnsupported(errno)) return fail("swapping the new file in", errno);
     // No exchange on this file system: whatever stands there moves aside
     // in one rename, to a name of the save's own, and the new file takes
@@ -415,7 +439,10 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     if (rename(target.c_str(), aside.c_str()) != 0) {
       const int err = errno;
       unlink(aside.c_str());
-      if (err == ENOENT) continue;
+      if (err == ENOENT) {
+        if (onlyOverAFile) return gone();
+        continue;
+      }
       return fail("moving the file there aside", err);
     }
     if (!folders::PlaceFileNoReplace(tmp, target, &file.written)) {

@@ -40,6 +40,8 @@ enum class MacroWrite {
   Failed,     // the file could not be written (err says why); the change bits and the old file stay
   Gone,       // the macro's file left its home (the user moved or removed it) and no file took its
               // place that the program knows: nothing written, the change bits stay
+  Taken,      // another macro's file stands at the place now (a file a sync tool brought there,
+              // taken in as that macro): it stays, nothing written, the change bits stay
 };
 struct MACRO_WRITE_RESULT {
   MacroWrite status = MacroWrite::Unchanged;
@@ -47,7 +49,8 @@ struct MACRO_WRITE_RESULT {
   std::string path;  // the item's file, once it could be built
   // True when the record is still marked changed after the write.
   bool Unwritten() const {
-    return status == MacroWrite::NoPath || status == MacroWrite::Failed || status == MacroWrite::Gone;
+    return status == MacroWrite::NoPath || status == MacroWrite::Failed || status == MacroWrite::Gone ||
+           status == MacroWrite::Taken;
   }
 };
 
@@ -60,15 +63,22 @@ struct MACRO_WRITE_RESULT {
 // user-interface thread, as this) meets the file before it is the macro's
 // and takes it for a copy; a caller whose record joins its store only after
 // the write holds the watch (CMacroFolderHold) until it has joined. A write
-// never makes a file again at a place the user
-// emptied: when `path` is the macro's home and nothing is there any more
-// (moved or removed since the folders were last taken in), nothing is
-// written (Gone). Written or Failed (err) otherwise; a failed write keeps the
-// old file and the home. The caller keeps the record's change bits.
+// never makes a file again at a place the user emptied: when `path` is the
+// macro's home, the save takes the place of the file there only, in one step
+// with its look at the place (SaveOwnFile's onlyOverAFile), and when nothing
+// is there any more (moved or removed at any moment before), nothing is
+// written (Gone). What the program knows at the home is the bytes the record
+// took (macrohomes.h): a file there that holds others (a newer version a
+// sync tool brought, a file of another macro) is kept aside under the kept
+// name and told before the save takes its place; a file that the stores took
+// in as another macro's stays, and nothing is written (Taken). Written or
+// Failed (err) otherwise; a failed write keeps the old file and the home.
+// The caller keeps the record's change bits.
 MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::string& path, int lock);
 // Called by SaveMacroAtHome right before it looks at the macro's home and
 // writes (null: none): a test makes the user's move or delete land between a
-// save's take-in of the folders and its write.
+// save's take-in of the folders and its write (SetBeforeSavePlacesHook,
+// keepfile.h, lands it later, between the write and the placing).
 void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user);
 
 // Writes the record of a leaf of the macro tree (nKind MACRO_KIND_MACRO: Mac,

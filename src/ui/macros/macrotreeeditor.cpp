@@ -113,6 +113,9 @@ std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const 
         : r.result.status == MacroWrite::Gone
             ? MessageText(u"tc_reason_file_gone",
                           "the file was moved or removed while it was being saved, and is not written again there")
+        : r.result.status == MacroWrite::Taken
+            ? MessageText(u"tc_reason_file_taken",
+                          "another macro's file took its place, and is not written over")
             : FileErrorReason(r.result.err ? r.result.err : EIO);
     text += (text.empty() ? u"" : u"\n") +
             FileFailureMessage(lineKey, lineEnglish, noPath ? ToUtf8(r.name) : r.result.path, reason);
