@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -175,6 +176,25 @@ int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfEx
 
 namespace {
 
+// The macros an editor's write left unwritten (MACRO_PENDING); the
+// user-interface thread's, under the profile lock.
+std::vector<MACRO_PENDING> g_pending;
+
+void NotePending(int kind, DWORD id, const std::string& path) {
+  for (MACRO_PENDING& p : g_pending)
+    if (p.kind == kind && p.id == id) {
+      p.path = path;
+      return;
+    }
+  g_pending.push_back({kind, id, path});
+}
+
+void ForgetPending(int kind, DWORD id) {
+  g_pending.erase(std::remove_if(g_pending.begin(), g_pending.end(),
+                                 [&](const MACRO_PENDING& p) { return p.kind == kind && p.id == id; }),
+                  g_pending.end());
+}
+
 MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record,
                               const std::u16string& text, IMacroTree* tree) {
   MACRO_WRITE_RESULT result;
@@ -215,8 +235,13 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   }
   m = kind.find(id);
   if (result.status == MacroWrite::Written && m) m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds it
-  if (result.status == MacroWrite::Failed)
+  // A macro that could not be written is written once there is room.
+  if (result.status == MacroWrite::Failed) {
     Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(result.err), result.path.c_str()));
+    NotePending(kind.nKind, id, result.path);
+  } else if (result.status != MacroWrite::Unchanged) {
+    ForgetPending(kind.nKind, id);
+  }
   return result;
 }
 
@@ -239,3 +264,35 @@ int Flush_Dirty_Macro_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const st
   FlushDirty(kBulletTree, item, record, text, static_cast<IMacroTree*>(tree));
   return 0;
 }
+
+std::vector<MACRO_PENDING> PendingMacroWrites(int kind) {
+  std::vector<MACRO_PENDING> of;
+  for (const MACRO_PENDING& p : g_pending)
+    if (p.kind == kind) of.push_back(p);
+  return of;
+}
+
+std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
+  std::vector<MACRO_PENDING_RESULT> left;
+  for (const MACRO_PENDING& p : std::vector<MACRO_PENDING>(g_pending)) {
+    if (kind != -1 && p.kind != kind) continue;
+    ST_MACRO* m = (p.kind == MACRO_KIND_BULLET ? kBulletTree : kMacroTree).find(p.id);
+    if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) {
+      ForgetPending(p.kind, p.id);
+      continue;
+    }
+    const std::string home = MacroHomeOf(p.kind, p.id);
+    const MACRO_WRITE_RESULT r = SaveMacroAtHome(p.kind, m, home.empty() ? p.path : home, 0);
+    if (r.status == MacroWrite::Written) {
+      m->dwFlags &= ~MACRO_FLAGS_CHANGED;
+      ForgetPending(p.kind, p.id);
+      Log(StrFormat("Macro 0x%x written at last: %s", p.id, r.path.c_str()));
+      continue;
+    }
+    if (r.status != MacroWrite::Failed) ForgetPending(p.kind, p.id);
+    left.push_back({MacroName(m), r});
+  }
+  return left;
+}
+
+void ForgetPendingMacroWrites() { g_pending.clear(); }

@@ -5,8 +5,10 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/store/macro.h"
+#include "core/store/macrocodec.h"
 #include "core/store/macrotree.h"
 
 // Writes a whole file through a temporary file renamed into place, creating
@@ -90,6 +92,30 @@ void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user);
 // written where the file is now, or Gone when it is nowhere the program
 // knows. The caller holds the profile lock.
 MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item);
+
+// A macro an editor's write could not write (Failed: a full disk, a folder
+// that cannot be written) stays in its store marked changed, and is noted
+// with the place its file goes: the editors show it again when they open,
+// and it is written as soon as there is room, at the latest when the
+// program ends (WritePendingMacros). A write of it that succeeds, or its
+// record leaving the store, ends the note.
+struct MACRO_PENDING {
+  int kind = MACRO_KIND_MACRO;
+  DWORD id = 0;
+  std::string path;
+};
+std::vector<MACRO_PENDING> PendingMacroWrites(int kind);
+// Writes every noted macro of the kind (-1: both) still stored and marked
+// changed, each to its home or, with none, the place noted; what still could
+// not be written is returned (its record's name and what the write did), for
+// the caller to tell once it is done. The caller holds the profile lock.
+struct MACRO_PENDING_RESULT {
+  std::u16string name;
+  MACRO_WRITE_RESULT result;
+};
+std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind = -1);
+// Forgets every note (a test's fresh start).
+void ForgetPendingMacroWrites();
 
 // Walk callbacks that write through WriteChangedMacro (the macro tree and the
 // recoil-macro tree); `tree` is the IMacroTree. They return 0 so a walk goes on.
