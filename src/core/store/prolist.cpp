@@ -466,6 +466,7 @@ int CProList::SaveProfiles(std::vector<NOT_SAVED>* notSaved) {
     case SaveResult::NotKept:
       return 0;
     case SaveResult::Failed:
+    case SaveResult::Gone:  // not asked for: only a macro's save is
       break;
   }
   g_pfnLog("Save pro: WriteFile err=%d", err);
@@ -526,6 +527,7 @@ int CProList::WriteCurId(std::vector<NOT_SAVED>* notSaved) {
                     "Error", MB_OK | MB_ICONERROR);
       return 0;
     case SaveResult::Failed:
+    case SaveResult::Gone:  // not asked for: only a macro's save is
       break;
   }
   g_pfnLog("Save curid: WriteFile err=%d", err);
