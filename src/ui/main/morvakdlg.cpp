@@ -393,6 +393,7 @@ void CMorvakDlg::ExitApp() {
   // what the files would have held, until it is closed again.
   std::vector<NOT_SAVED> notSaved;
   SaveProfileFiles(&notSaved);
+  for (NOT_SAVED& m : WritePendingMacrosNow()) notSaved.push_back(std::move(m));
   if (!notSaved.empty() && ConfirmBox(Self(), CloseNotSavedQuestion(notSaved)) != IDOK) {
     g_pfnLog("ExitApp: %zu files not saved, the program stays open", notSaved.size());
     return;
@@ -400,7 +401,7 @@ void CMorvakDlg::ExitApp() {
   mwdev::SetKbSwitchMode(0);
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
-  WriteUnwrittenMacrosAtEnd();
+  WriteUnwrittenMacrosAtEnd(notSaved);  // what the editors left since; the question named the rest
   SaveMacroHomesAtEnd();  // once the editors wrote what they held
   PostMessage(Self(), WM_CLOSE, 0, 0);
 }
@@ -413,29 +414,39 @@ void CMorvakDlg::SaveAtSessionEnd() {
   CloseLog();
 }
 
-bool CMorvakDlg::WriteUnwrittenMacrosAtEnd() {
+std::vector<NOT_SAVED> CMorvakDlg::WritePendingMacrosNow() {
   std::vector<MACRO_PENDING_RESULT> left;
   {
     CProfileLock lock;
     left = WritePendingMacros();
   }
-  if (left.empty()) return true;
-  std::u16string text;
+  std::vector<NOT_SAVED> notSaved;
   for (const MACRO_PENDING_RESULT& r : left) {
     const std::string reason = r.result.status == MacroWrite::Failed
                                    ? FileErrorReason(r.result.err ? r.result.err : EIO)
                                    : MessageText(u"tc_reason_file_gone",
                                                  "the file was moved or removed while it was being saved, and is "
                                                  "not written again there");
+    notSaved.push_back({r.result.path.empty() ? ToUtf8(r.name) : r.result.path, reason});
+  }
+  return notSaved;
+}
+
+bool CMorvakDlg::WriteUnwrittenMacrosAtEnd(const std::vector<NOT_SAVED>& told) {
+  const std::vector<NOT_SAVED> left = WritePendingMacrosNow();
+  if (left.empty()) return true;
+  std::u16string text;
+  for (const NOT_SAVED& n : left) {
+    if (std::any_of(told.begin(), told.end(), [&](const NOT_SAVED& t) { return t.path == n.path; })) continue;
     text += (text.empty() ? u"" : u"\n") +
             FileFailureMessage(u"tc_macro_lost_at_end",
                                "The macro could not be saved as the program ended, and its changes are lost: %1 "
                                "(%2).",
-                               r.result.path.empty() ? ToUtf8(r.name) : r.result.path, reason);
+                               n.path, n.reason);
   }
-  g_pfnLog("Macros not written at the end: %s", ToUtf8(text).c_str());
+  g_pfnLog("Macros not written at the end: %zu", left.size());
   // With nobody to tell, each write that failed was noted for the next start.
-  if (!BoxesSuppressed()) ErrorBox(Self(), text);
+  if (!text.empty() && !BoxesSuppressed()) ErrorBox(Self(), text);
   return false;
 }
 
