@@ -642,7 +642,7 @@ bool IsCutCopy(const std::string& at, const struct stat& st, const std::string& 
 int SettleSaveLeftovers(const std::string& folder) {
   int removed = 0;
   const folders::SaveLeftoverSink settle = [&removed](int dirfd, const std::string& where,
-                                              const std::vector<folders::SaveLeftover>& found) {
+                                                      const std::vector<folders::SaveLeftover>& found) {
     // A save's newest bytes first: when a kill left the file's place empty,
     // they take it.
     for (int pass = 0; pass < 2; ++pass)
