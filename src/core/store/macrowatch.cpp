@@ -21,7 +21,8 @@ namespace {
 
 // The most take-ins one call makes: each takes in what was told while the
 // one before it ran (its own writes, or the user's while a box it opened was
-// up); a walk's own writes end after the first.
+// up); a walk's own writes end after the first. What is told still after the
+// last is taken in at the event loop's next turn.
 constexpr int kMostTakeIns = 4;
 // Deeper than any tree the editors hold, as the watch.
 constexpr int kMostFolderDepth = 24;
@@ -87,6 +88,8 @@ bool ReadShapes() {
     FolderShape shape;
     // The root as the walks open it: through a link, as a folder.
     const int dfd = open((RootOf(kind) + "/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A root that cannot be reached keeps its folders until it is back.
+    if (dfd < 0 && folders::CannotReachFolder(RootOf(kind))) continue;
     if (dfd >= 0) ReadShape(dfd, kind, std::string(), 0, shape);
     FolderShape& last = g_shapes[Index(kind)];
     if (shape == last) continue;
@@ -139,6 +142,9 @@ bool TakeInPendingMacroChanges() {
     // while it ran.
     if (g_watch && g_watch->Drain()) g_heldChange = true;
   }
+  // Changes keep coming (a sync tool at work): the rest is taken in at the
+  // event loop's next turn, after what else waits there.
+  if (g_heldChange && g_watch) g_watch->Wake();
   TellMacroFilesLeftOut();  // what a store's limit left out, once
   if ((changed || moved) && g_hook) g_hook();
   return changed;
