@@ -14,8 +14,10 @@
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macrolimit.h"
+#include "core/text/texttable.h"
 #include "platform/folderwatch.h"
 #include "platform/folders.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -124,6 +126,36 @@ void StopMacroFolderWatch() {
 
 int MacroFolderWatchFd() { return g_watch ? g_watch->Fd() : -1; }
 
+namespace {
+
+// The folders that could not be reached that the user was told of, until
+// they are back.
+std::set<std::string> g_toldAway;
+
+// What came while a walk ran, its own writes too: kept for the next round.
+bool ChangedWhileWalking() {
+  if (g_watch && g_watch->Drain()) g_heldChange = true;
+  return g_heldChange;
+}
+
+// Tells once of each macro folder that cannot be reached now, whose macros
+// stay as they are until it is back.
+void TellFoldersAway(const std::vector<std::string>& away) {
+  std::string names;
+  for (const std::string& folder : away)
+    if (!g_toldAway.count(folder)) names += "\n" + ShownMacroPath(folder);
+  g_toldAway = std::set<std::string>(away.begin(), away.end());
+  if (names.empty()) return;
+  SysMessageBox(nullptr,
+                MessageText(u"tc_macro_folder_away",
+                            "These macro folders cannot be reached now; their macros stay as they are, and the "
+                            "folders are read again once they are back:%1",
+                            {names}),
+                "Warning", MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 bool TakeInPendingMacroChanges() {
   if (!g_watch) return false;
   // The notices are read whenever they come, also while held or while a
@@ -132,20 +164,25 @@ bool TakeInPendingMacroChanges() {
   if (g_watch->Drain()) g_heldChange = true;
   if (!g_heldChange || g_holds > 0 || g_takingIn) return false;
   bool changed = false, moved = false;
+  std::vector<std::string> away;
+  BeginMacroHomesBatch();  // the homes kept once for all rounds
   for (int round = 0; round < kMostTakeIns && g_heldChange && g_watch; ++round) {
     g_heldChange = false;
     g_takingIn = true;
-    changed |= TakeInMacroFolders();
+    changed |= TakeInMacroFolders(ChangedWhileWalking);
+    away = MacroFoldersOutOfReach();
     moved |= ReadShapes();
     g_takingIn = false;
     // The walk's own writes (a copy given its identifier) and what came
     // while it ran.
     if (g_watch && g_watch->Drain()) g_heldChange = true;
   }
+  EndMacroHomesBatch();
   // Changes keep coming (a sync tool at work): the rest is taken in at the
   // event loop's next turn, after what else waits there.
   if (g_heldChange && g_watch) g_watch->Wake();
   TellMacroFilesLeftOut();  // what a store's limit left out, once
+  TellFoldersAway(away);
   if ((changed || moved) && g_hook) g_hook();
   return changed;
 }
