@@ -44,7 +44,7 @@ bool Followed(const char* name) { return name[0] != '.' && name[0] != '$'; }
 
 FolderWatch::~FolderWatch() { Stop(); }
 
-bool FolderWatch::Start(const std::vector<std::string>& roots) {
+bool FolderWatch::Start(const std::vector<std::string>& roots, std::function<bool(const char* name)> fileMatters) {
   Stop();
   m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -62,6 +62,7 @@ bool FolderWatch::Start(const std::vector<std::string>& roots) {
     return false;
   }
   m_roots = roots;
+  m_fileMatters = std::move(fileMatters);
   WatchRootsAndParents();
   return true;
 }
@@ -74,6 +75,7 @@ void FolderWatch::Stop() {
   m_folders.clear();
   m_parents.clear();
   m_roots.clear();
+  m_fileMatters = nullptr;
   m_unreachable.clear();
 }
 
@@ -169,6 +171,7 @@ bool FolderWatch::Drain() {
       // The program's own files on their way to their place come and go
       // with each save; its place taken is the change.
       if (e->len && IsOwnPassingName(name)) continue;
+      if (e->len && !(e->mask & IN_ISDIR) && m_fileMatters && !m_fileMatters(name)) continue;
       changed = true;
       if ((e->mask & (IN_CREATE | IN_MOVED_TO)) && (e->mask & IN_ISDIR) && Followed(name))
         WatchTree(f->second.folder + "/" + name, f->second.depth + 1);

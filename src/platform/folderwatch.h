@@ -18,6 +18,7 @@
 // descriptor is for the caller's event loop, which calls Drain once it is
 // readable.
 #pragma once
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,8 +33,9 @@ class FolderWatch {
   FolderWatch& operator=(const FolderWatch&) = delete;
 
   // Follows the roots (absolute paths without a trailing '/'); false when the
-  // system gives no notices.
-  bool Start(const std::vector<std::string>& roots);
+  // system gives no notices. `fileMatters`, when given, names the files whose
+  // changes count (a folder's always do).
+  bool Start(const std::vector<std::string>& roots, std::function<bool(const char* name)> fileMatters = nullptr);
   void Stop();
   // Readable when notices wait, when a root that could not be reached is
   // to be looked at again, or after Wake; -1 when stopped.
@@ -65,6 +67,7 @@ class FolderWatch {
   int m_wake = -1;   // Wake
   int m_poll = -1;   // readable when one of the three is
   std::vector<std::string> m_roots;
+  std::function<bool(const char*)> m_fileMatters;
   std::vector<std::string> m_unreachable;
   struct Watched {
     std::string folder;

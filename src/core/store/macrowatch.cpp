@@ -110,7 +110,12 @@ bool ReadShapes() {
 
 bool StartMacroFolderWatch() {
   auto watch = std::make_unique<folders::FolderWatch>();
-  if (!watch->Start({GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()})) return false;
+  // Only what a walk reads counts: other files (a folder's picture, a sync
+  // tool's notes) start no walk.
+  const auto read = [](const char* name) {
+    return IsMacroFileName(name, MACRO_KIND_MACRO) || IsMacroFileName(name, MACRO_KIND_BULLET);
+  };
+  if (!watch->Start({GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()}, read)) return false;
   g_watch = std::move(watch);
   ReadShapes();
   return true;

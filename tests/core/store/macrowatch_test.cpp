@@ -270,9 +270,13 @@ TEST_F(MacroWatchTest, AFolderMadeWhileRunningIsWatchedAsDeepAsAtAStart) {
 }
 
 // The program's own saves pass through temporary names beside the file;
-// they start no take-in, the save's placing alone is a change.
-TEST_F(MacroWatchTest, TheProgramsOwnTemporaryNamesStartNoTakeIn) {
+// they start no take-in, the save's placing alone is a change. Nor does a
+// file no walk reads (a folder's picture, a sync tool's notes), which would
+// otherwise keep every take-in from settling while it is written again and
+// again.
+TEST_F(MacroWatchTest, TheProgramsOwnTemporaryNamesAndFilesNoWalkReadsStartNoTakeIn) {
   fs::create_directories(Mac());
+  fs::create_directories(m_dir.dir() + "BMac");
   std::ofstream(Mac(".mcf")) << "x";
   StartProgram();
   const folders::ContentMark mark{12, 0x1234};
@@ -284,7 +288,13 @@ TEST_F(MacroWatchTest, TheProgramsOwnTemporaryNamesStartNoTakeIn) {
     SCOPED_TRACE(made);
     EXPECT_FALSE(Walked(Mac(made)));
   }
+  EXPECT_FALSE(Walked(Mac("notes.txt")));
+  fs::create_directories(Mac("Games"));
+  TakeInPendingMacroChanges();
+  EXPECT_FALSE(Walked(Mac("Games/Games.png")));
+  EXPECT_TRUE(Walked(Mac("Games/Alpha.mcf")));
   EXPECT_TRUE(Walked(Mac("Alpha.mcf")));
+  EXPECT_TRUE(Walked(m_dir.dir() + "BMac/Spray.mcb"));
 }
 
 // ---- A storm of moves ----
