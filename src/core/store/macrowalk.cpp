@@ -27,6 +27,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile_internal.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
 #include "core/store/macroidentityacts.h"
 #include "core/store/macroids.h"
 #include "core/store/macrolimit.h"
@@ -331,8 +332,11 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       }
       // A tree names a file by the macro it is the home of, which a copy
       // whose own identifier is not written into it (a twin, a folder that
-      // cannot be written) does not carry.
+      // cannot be written) does not carry. A picker offers no other file as
+      // a stored macro: one that is none by the rule (a copy a store's limit
+      // left out) names none.
       if (treeOnly && MacroAtHome(scan->nKind, folder + name, &homed)) rec.dwId = homed;
+      else if (scan->bStoredOnly) rec.dwId = MacroOfFile(scan->nKind, folder + name);
       if (!bullets && (note.mouseCodes & ~DWORD(gVar.Opt.MacroHasMsKey))) {
         NoteNotLoaded(scan->pNotLoaded, folder + name, MacroNotLoaded::MouseKeys);
         continue;

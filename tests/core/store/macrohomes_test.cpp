@@ -397,6 +397,39 @@ TEST_F(MacroHomesTest, ACopyThatCannotBeWrittenGetsTheSameIdentifierAtEveryStart
   }
 }
 
+// The duplicate given to a key cannot be written (a full disk, a folder the
+// user cannot write): it stays the copy it was offered as, under the
+// identifier the key names, also when the original is deleted and at every
+// start; it never becomes the original's macro.
+TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenKeepsItAsACopy) {
+  const Kind& k = kKinds[0];
+  Put(k, "Alpha", u"Alpha", kId);
+  Start();
+  const std::string copy = File(k, "Alpha (copy)");
+  fs::copy_file(File(k, "Alpha"), copy);
+  TakeIn(1);
+  DWORD held = 0;
+  ASSERT_TRUE(MacroAtHome(k.kind, copy, &held));
+  KeyInfo key{};
+  key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+  key.dwMacroId = held;
+  {
+    DiskFull full(1000);  // a macro file is 1,480 bytes; the homes of two macros far less
+    GiveMacroToKey(key);
+  }
+  EXPECT_EQ(IdIn(copy), kId) << "not written";
+  EXPECT_TRUE(Logged("the identifier cannot be written into it"));
+  fs::remove(File(k, "Alpha"));
+  TakeIn(1);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_NE(k.find(held), nullptr) << "the key shows Macro - missing";
+    EXPECT_EQ(HomeOf(k, held), copy);
+    EXPECT_EQ(k.find(kId), nullptr) << "the duplicate became the original's macro";
+    Start();
+  }
+}
+
 // Whether a file is the macro a key names that did not load (the editors
 // neither delete nor move such a file) is decided by the one rule of which
 // macro a file is, not by the identifier it carries: a copy whose own

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/store/macrowatch.h"
 #include "core/store/prolist.h"
 #include "platform/folders.h"
+#include "memtree.h"
 #include "store_fixture.h"
 #include "support/waituntil.h"
 
@@ -267,6 +269,19 @@ TEST_F(MacroLimitTest, CopiesOfAPlayedMacroPutInWhileClosedNeverPushOutTheOtherP
         for (const std::string& path : left.leftOut) EXPECT_NE(path, home);
       }
       EXPECT_NE(FindBullet(kRecoil), nullptr);
+      // The picker offers each played macro once, at its own file: a copy
+      // left out is not offered as the macro it carries the identifier of.
+      CMemTree picker;
+      LoadStoredMacroTree(&picker, TRUE);
+      std::map<DWORD, int> offered;
+      picker.EnumChildren(
+          TVI_ROOT,
+          [](HTREEITEM, const TREE_ITEM_DATA* d, const std::u16string&, void* user) {
+            if (d->nKind == TREE_KIND_LEAF) ++(*static_cast<std::map<DWORD, int>*>(user))[d->dwData];
+            return 0;
+          },
+          &offered, TRUE);
+      for (const auto& [id, rel] : played) EXPECT_EQ(offered[id], 1) << rel;
       // Each played macro is one file; every other file that carries its
       // identifier is left out (a copy that took a place carries one of its
       // own).
