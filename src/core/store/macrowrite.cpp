@@ -19,6 +19,8 @@
 #include "core/store/macrofile_internal.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macrowatch.h"
+#include "core/text/filereason.h"
+#include "core/text/texttable.h"
 #include "platform/folders.h"
 
 using namespace macrofile_internal;
@@ -180,13 +182,18 @@ namespace {
 // user-interface thread's, under the profile lock.
 std::vector<MACRO_PENDING> g_pending;
 
-void NotePending(int kind, DWORD id, const std::string& path) {
+// Notes the place and what the write did; returns what the note said
+// before (Unchanged: there was none).
+MacroWrite NotePending(int kind, DWORD id, const std::string& path, MacroWrite status) {
   for (MACRO_PENDING& p : g_pending)
     if (p.kind == kind && p.id == id) {
+      const MacroWrite before = p.status;
       p.path = path;
-      return;
+      p.status = status;
+      return before;
     }
-  g_pending.push_back({kind, id, path});
+  g_pending.push_back({kind, id, path, status});
+  return MacroWrite::Unchanged;
 }
 
 void ForgetPending(int kind, DWORD id) {
@@ -235,10 +242,12 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   }
   m = kind.find(id);
   if (result.status == MacroWrite::Written && m) m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds it
-  // A macro that could not be written is written once there is room.
-  if (result.status == MacroWrite::Failed) {
-    Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(result.err), result.path.c_str()));
-    NotePending(kind.nKind, id, result.path);
+  // A macro that could not be written is written once there is room, or
+  // once the place is its own again; another macro's file stays.
+  if (result.status == MacroWrite::Failed || result.status == MacroWrite::Taken) {
+    Log(StrFormat("%s: not written (%d) err=0x%x, %s", kind.flushName, int(result.status), unsigned(result.err),
+                  result.path.c_str()));
+    NotePending(kind.nKind, id, result.path, result.status);
   } else if (result.status != MacroWrite::Unchanged) {
     ForgetPending(kind.nKind, id);
   }
@@ -273,6 +282,9 @@ std::vector<MACRO_PENDING> PendingMacroWrites(int kind) {
 }
 
 std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
+  // What the system told comes first: a file brought to a noted place is
+  // known before the write looks there.
+  TakeInPendingMacroChanges();
   std::vector<MACRO_PENDING_RESULT> left;
   for (const MACRO_PENDING& p : std::vector<MACRO_PENDING>(g_pending)) {
     if (kind != -1 && p.kind != kind) continue;
@@ -282,17 +294,46 @@ std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
       continue;
     }
     const std::string home = MacroHomeOf(p.kind, p.id);
-    const MACRO_WRITE_RESULT r = SaveMacroAtHome(p.kind, m, home.empty() ? p.path : home, 0);
+    MACRO_WRITE_RESULT r;
+    if (home.empty() && p.status == MacroWrite::Gone) {
+      // The user took its file away: it is not made again there.
+      r.status = MacroWrite::Gone;
+      r.path = p.path;
+    } else {
+      r = SaveMacroAtHome(p.kind, m, home.empty() ? p.path : home, 0);
+    }
     if (r.status == MacroWrite::Written) {
       m->dwFlags &= ~MACRO_FLAGS_CHANGED;
       ForgetPending(p.kind, p.id);
       Log(StrFormat("Macro 0x%x written at last: %s", p.id, r.path.c_str()));
       continue;
     }
-    if (r.status != MacroWrite::Failed) ForgetPending(p.kind, p.id);
-    left.push_back({MacroName(m), r});
+    const MacroWrite before = NotePending(p.kind, p.id, p.path, r.status);
+    left.push_back({MacroName(m), r, before != r.status});
   }
   return left;
+}
+
+void MovePendingMacroPlaces(int kind, const std::string& from, const std::string& to) {
+  const std::string prefix = from + "/";
+  for (MACRO_PENDING& p : g_pending)
+    if (p.kind == kind && p.path.compare(0, prefix.size(), prefix) == 0)
+      p.path = to + "/" + p.path.substr(prefix.size());
+}
+
+std::string MacroUnwrittenReason(const MACRO_WRITE_RESULT& result) {
+  switch (result.status) {
+    case MacroWrite::NoPath:
+      return MessageText(u"tc_reason_no_path",
+                         "its path would be too long or too deep, or a name in it cannot be a file name");
+    case MacroWrite::Gone:
+      return MessageText(u"tc_reason_file_gone",
+                         "the file was moved or removed while it was being saved, and is not written again there");
+    case MacroWrite::Taken:
+      return MessageText(u"tc_reason_file_taken", "another macro's file took its place, and is not written over");
+    default:
+      return FileErrorReason(result.err ? result.err : EIO);
+  }
 }
 
 void ForgetPendingMacroWrites() { g_pending.clear(); }

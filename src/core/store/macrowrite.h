@@ -93,27 +93,43 @@ void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user);
 // knows. The caller holds the profile lock.
 MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item);
 
+// Why a record was not written, in the user's words (the line of a message
+// naming its file): no path, its file gone, another macro's file at its
+// place, or the system error of the write.
+std::string MacroUnwrittenReason(const MACRO_WRITE_RESULT& result);
+
 // A macro an editor's write could not write (Failed: a full disk, a folder
-// that cannot be written) stays in its store marked changed, and is noted
-// with the place its file goes: the editors show it again when they open,
-// and it is written as soon as there is room, at the latest when the
-// program ends (WritePendingMacros). A write of it that succeeds, or its
+// that cannot be written; Taken: another macro's file stands where its file
+// goes) stays in its store marked changed, and is noted with the place its
+// file goes and what its last write did: the editors show it again when they
+// open, and it is written as soon as there is room and the place is its
+// own, at the latest when the program ends (WritePendingMacros); until then
+// every end of the program names it. A write of it that succeeds, or its
 // record leaving the store, ends the note.
 struct MACRO_PENDING {
   int kind = MACRO_KIND_MACRO;
   DWORD id = 0;
   std::string path;
+  MacroWrite status = MacroWrite::Failed;
 };
 std::vector<MACRO_PENDING> PendingMacroWrites(int kind);
 // Writes every noted macro of the kind (-1: both) still stored and marked
-// changed, each to its home or, with none, the place noted; what still could
-// not be written is returned (its record's name and what the write did), for
-// the caller to tell once it is done. The caller holds the profile lock.
+// changed, each to its home or, with none, the place noted; never over
+// another macro's file (Taken), never again where the user removed its file
+// (Gone). What still could not be written stays noted and is returned (its
+// record's name and what the write did; `news` when that is not what its
+// last write did, so an editor tells each change once), for the caller to
+// tell once it is done. The caller holds the profile lock.
 struct MACRO_PENDING_RESULT {
   std::u16string name;
   MACRO_WRITE_RESULT result;
+  bool news = false;
 };
 std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind = -1);
+// A folder that is in an editor's tree only (nothing written into it yet)
+// was renamed or moved from `from` to `to`: the noted places of the kind's
+// macros below it follow, so they are written where the tree shows them.
+void MovePendingMacroPlaces(int kind, const std::string& from, const std::string& to);
 // Forgets every note (a test's fresh start).
 void ForgetPendingMacroWrites();
 

@@ -107,16 +107,9 @@ std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const 
   std::u16string text;
   for (const MACRO_UNWRITTEN& r : records) {
     const bool noPath = r.result.status == MacroWrite::NoPath || r.result.path.empty();
-    const std::string reason =
-        noPath ? MessageText(u"tc_reason_no_path",
-                             "its path would be too long or too deep, or a name in it cannot be a file name")
-        : r.result.status == MacroWrite::Gone
-            ? MessageText(u"tc_reason_file_gone",
-                          "the file was moved or removed while it was being saved, and is not written again there")
-        : r.result.status == MacroWrite::Taken
-            ? MessageText(u"tc_reason_file_taken",
-                          "another macro's file took its place, and is not written over")
-            : FileErrorReason(r.result.err ? r.result.err : EIO);
+    MACRO_WRITE_RESULT why = r.result;
+    if (noPath) why.status = MacroWrite::NoPath;
+    const std::string reason = MacroUnwrittenReason(why);
     text += (text.empty() ? u"" : u"\n") +
             FileFailureMessage(lineKey, lineEnglish, noPath ? ToUtf8(r.name) : r.result.path, reason);
   }
@@ -185,15 +178,17 @@ HWND CMacroTreeEditor::OwnerHwnd() const { return m_owner.GetSafeHwnd(); }
 
 void CMacroTreeEditor::Load() {
   TakeInPendingMacroChanges();  // what the system told comes first
+  std::vector<MACRO_PENDING_RESULT> left;
   {
     // What an earlier write could not write is written where there is
     // room now, and then shown from its file.
     CProfileLock lock;
-    WritePendingMacros(m_kind.nKind);
+    left = WritePendingMacros(m_kind.nKind);
   }
   CMacroTreeView view(&m_tree);
   m_kind.loadTree(&view, m_bMacroDir, FALSE);
   ShowUnwritten();
+  TellUnwritten(NewlyUnwritten(left));
   // The folders changed on disk while the editor is open: it shows them
   // as they now are.
   if (!m_following) {
@@ -428,6 +423,12 @@ void CMacroTreeEditor::RenameItem() {
         return;
       }
     }
+    {
+      // What could not be written into it yet goes where the tree shows it
+      // (it has no home to follow).
+      CProfileLock lock;
+      MovePendingMacroPlaces(m_kind.nKind, path, parentPath + "/" + newName);
+    }
     m_tree.SetItemText(item, name);
     info->image = LoadImageFile(parentPath + "/" + newName + "/" + newName + ".png");
     m_tree.update();
@@ -647,6 +648,13 @@ void CMacroTreeEditor::WriteLeaves(const std::vector<HTREEITEM>& leaves, std::ve
   }
 }
 
+std::vector<MACRO_UNWRITTEN> CMacroTreeEditor::NewlyUnwritten(const std::vector<MACRO_PENDING_RESULT>& left) {
+  std::vector<MACRO_UNWRITTEN> told;
+  for (const MACRO_PENDING_RESULT& r : left)
+    if (r.news) told.push_back({r.name, r.result});
+  return told;
+}
+
 void CMacroTreeEditor::TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed) {
   if (!failed.empty()) ErrorBox(OwnerHwnd(), m_kind.unwrittenText(failed));
 }
@@ -654,13 +662,19 @@ void CMacroTreeEditor::TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed)
 bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
   std::vector<MACRO_UNWRITTEN> failed;
   WriteLeaves({item}, failed);
+  std::vector<MACRO_UNWRITTEN> told = failed;
   if (failed.empty()) {
     // The disk took this write: what an earlier one could not write goes
-    // too (told when it was not written; told at the end if never).
-    CProfileLock lock;
-    WritePendingMacros(m_kind.nKind);
+    // too (told when it was not written, and again when why changed; told
+    // at the end if never).
+    std::vector<MACRO_PENDING_RESULT> left;
+    {
+      CProfileLock lock;
+      left = WritePendingMacros(m_kind.nKind);
+    }
+    told = NewlyUnwritten(left);
   }
-  TellUnwritten(failed);
+  TellUnwritten(told);
   return failed.empty();
 }
 

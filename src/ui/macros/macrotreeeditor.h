@@ -219,6 +219,9 @@ class CMacroTreeEditor {
   // Writes the records of the leaves, collecting the ones that failed.
   void WriteLeaves(const std::vector<HTREEITEM>& leaves, std::vector<MACRO_UNWRITTEN>& failed);
   void TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed);
+  // Of what WritePendingMacros left, the records whose write did something
+  // else than their last (those not told yet).
+  static std::vector<MACRO_UNWRITTEN> NewlyUnwritten(const std::vector<MACRO_PENDING_RESULT>& left);
   // Shows the macros a write could not write (WritePendingMacros) that have
   // no file yet where their file goes, as when they were made.
   void ShowUnwritten();

@@ -422,12 +422,7 @@ std::vector<NOT_SAVED> CMorvakDlg::WritePendingMacrosNow() {
   }
   std::vector<NOT_SAVED> notSaved;
   for (const MACRO_PENDING_RESULT& r : left) {
-    const std::string reason = r.result.status == MacroWrite::Failed
-                                   ? FileErrorReason(r.result.err ? r.result.err : EIO)
-                                   : MessageText(u"tc_reason_file_gone",
-                                                 "the file was moved or removed while it was being saved, and is "
-                                                 "not written again there");
-    notSaved.push_back({r.result.path.empty() ? ToUtf8(r.name) : r.result.path, reason});
+    notSaved.push_back({r.result.path.empty() ? ToUtf8(r.name) : r.result.path, MacroUnwrittenReason(r.result)});
   }
   return notSaved;
 }

@@ -12,6 +12,7 @@
 #include "core/store/keepfile.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
+#include "core/text/texttable.h"
 #include "memtree.h"
 #include "platform/msgbox.h"
 #include "store_fixture.h"
@@ -112,4 +113,95 @@ TEST_F(MacroSaveFullTest, AMacroThatCannotBeWrittenStaysUnsavedAndIsWrittenOnceT
       EXPECT_NE(m_box.Texts()[0].find("Work.mcf"), std::string::npos) << m_box.Texts()[0];
     }
   }
+}
+
+// While a new macro waits for room, a sync tool puts another macro's file
+// where its file goes and the watch takes it in: the other file stays as it
+// is, and the waiting macro stays in its store marked unsaved and noted, so
+// the editor keeps showing it and every end names it with the right reason.
+TEST_F(MacroSaveFullTest, AMacroWhosePlaceAnotherMacrosFileTookStaysUnsavedNotedAndNamedWithThatReason) {
+  constexpr DWORD kOther = 0x5E3F72;
+  ForgetPendingMacroWrites();
+  fs::create_directories(Mac("Sub"));
+  LoadOrgMacros();
+  CMemTree tree;
+  const HTREEITEM sub = tree.AddFolder(TVI_ROOT, u"Sub");
+  ST_MACRO m = MakeMacro(u"Work", kId);
+  PutEvents(&m, kRecorded);
+  m.dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+  ASSERT_NE(AddMacro(&m), nullptr);
+  const HTREEITEM item = tree.AddLeaf(sub, u"Work", kId);
+  {
+    DiskFull full(1000);
+    EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Failed);
+  }
+  ST_MACRO other = MakeMacro(u"Work", kOther, {MakeMacroEvent('Z', 1, 20), MakeMacroEvent('Z', 0, 20)});
+  ASSERT_TRUE(save_macro_to_file_mcb(&other, Mac("Sub/Work.mcf"), 0));
+  TakeInMacroFolders();
+  ASSERT_NE(FindMacro(kOther), nullptr);
+
+  // Room is made; the editor opens again: told once, as Taken.
+  std::vector<MACRO_PENDING_RESULT> left = WritePendingMacros(MACRO_KIND_MACRO);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].name, u"Work");
+  EXPECT_EQ(left[0].result.status, MacroWrite::Taken);
+  EXPECT_TRUE(left[0].news);
+  EXPECT_EQ(MacroUnwrittenReason(left[0].result),
+            MessageText(u"tc_reason_file_taken", "another macro's file took its place, and is not written over"));
+  const std::vector<MACRO_PENDING> pending = PendingMacroWrites(MACRO_KIND_MACRO);
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].id, kId);
+  EXPECT_EQ(pending[0].path, Mac("Sub/Work.mcf"));
+  EXPECT_EQ(pending[0].status, MacroWrite::Taken);
+  ASSERT_NE(FindMacro(kId), nullptr);
+  EXPECT_TRUE(FindMacro(kId)->dwFlags & MACRO_FLAGS_CHANGED);
+  EXPECT_EQ(SlotsOf(*FindMacro(kId)), SlotsOf(kRecorded));
+  ST_MACRO onDisk;
+  ASSERT_TRUE(ReadMacroFile(Mac("Sub/Work.mcf"), &onDisk));
+  EXPECT_EQ(onDisk.dwId, kOther) << "the other macro's file is not written over";
+
+  // A later write (the editor's next save) finds nothing new to tell; every
+  // end (a close answered "stay open", then the last) still names it.
+  left = WritePendingMacros(MACRO_KIND_MACRO);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_FALSE(left[0].news);
+  for (int end = 0; end < 2; ++end) {
+    left = WritePendingMacros();
+    ASSERT_EQ(left.size(), 1u) << "end " << end;
+    EXPECT_EQ(left[0].result.status, MacroWrite::Taken);
+  }
+  ASSERT_TRUE(ReadMacroFile(Mac("Sub/Work.mcf"), &onDisk));
+  EXPECT_EQ(onDisk.dwId, kOther);
+}
+
+// A macro waiting for room in a folder the editor made: a rename of that
+// folder takes the noted place along, and the macro is written where the
+// tree shows it once there is room.
+TEST_F(MacroSaveFullTest, ThePlaceNotedForAWaitingMacroFollowsARenameOfItsFolder) {
+  ForgetPendingMacroWrites();
+  fs::create_directories(Mac());
+  LoadOrgMacros();
+  CMemTree tree;
+  const HTREEITEM games = tree.AddFolder(TVI_ROOT, u"Games");
+  ST_MACRO m = MakeMacro(u"Work", kId);
+  PutEvents(&m, kRecorded);
+  m.dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+  ASSERT_NE(AddMacro(&m), nullptr);
+  const HTREEITEM item = tree.AddLeaf(games, u"Work", kId);
+  {
+    DiskFull full(1000);
+    EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Failed);
+  }
+  ASSERT_EQ(PendingMacroWrites(MACRO_KIND_MACRO).size(), 1u);
+  ASSERT_FALSE(fs::exists(Mac("Games/Work.mcf")));
+  // A folder whose name only starts the same stays.
+  MovePendingMacroPlaces(MACRO_KIND_MACRO, Mac("Gam"), Mac("Other"));
+  MovePendingMacroPlaces(MACRO_KIND_BULLET, Mac("Games"), Mac("Other"));
+  EXPECT_EQ(PendingMacroWrites(MACRO_KIND_MACRO)[0].path, Mac("Games/Work.mcf"));
+  MovePendingMacroPlaces(MACRO_KIND_MACRO, Mac("Games"), Mac("Shooters"));
+  EXPECT_EQ(PendingMacroWrites(MACRO_KIND_MACRO)[0].path, Mac("Shooters/Work.mcf"));
+  EXPECT_TRUE(WritePendingMacros().empty());
+  EXPECT_FALSE(fs::exists(Mac("Games/Work.mcf")));
+  EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, kId), Mac("Shooters/Work.mcf"));
+  EXPECT_FALSE(FindMacro(kId)->dwFlags & MACRO_FLAGS_CHANGED);
 }

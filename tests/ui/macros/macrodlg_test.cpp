@@ -2559,5 +2559,98 @@ TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskThatTheEndCannotWriteEitherIs
   RecordOnAFullDisk(false);
 }
 
+// A macro recorded on a full disk in a folder made in the editor (in the
+// tree only until a write makes it), then the folder renamed: once there is
+// room the macro is written under the folder's new name.
+TEST_F(MacroFullDiskTest, AMacroWaitingForRoomIsWrittenUnderTheNewNameOfTheFolderItWasMadeIn) {
+  StartEditorHost();
+  DWORD id = 0;
+  {
+    DiskFull full(100);
+    InEditor([&](CMacroDlg* ed) {
+      m_boxes->Text("Games");
+      EmptyMenu(ed, 1);
+      Settle(ed);
+      const HTREEITEM games = Find(ed->MacroTree(), u"Games");
+      ASSERT_NE(games, nullptr) << Dump(ed->MacroTree());
+      ed->MacroTree().SelectItem(games);
+      id = NewMacroNamed(ed, "Work");
+      Click(ed->RecordButton());
+      Stroke(ed, Qt::Key_K, 20);
+      Click(ed->RecordButton());
+      Settle(ed);
+      m_boxes->Text("Shooters");
+      ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Games"), 3);  // a folder's: ..., import, rename
+      Settle(ed);
+      EXPECT_NE(Find(ed->MacroTree(), u"Shooters"), nullptr) << Dump(ed->MacroTree());
+    });
+  }
+  ASSERT_NE(id, 0u);
+  EXPECT_FALSE(Exists("Games/Work.mcf"));
+  m_boxes->m_texts.clear();
+  dlg->ExitApp();
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  EXPECT_TRUE(m_boxes->m_texts.empty());
+  EXPECT_TRUE(Exists("Shooters/Work.mcf"));
+  EXPECT_FALSE(Exists("Games"));
+}
+
+// While the recorded macro waits for room, a sync tool puts another macro's
+// file at Work.mcf and the watch takes it in. Once there is room the editor
+// opens: it tells once that the place is another macro's, keeps showing the
+// recorded macro beside it, marked unsaved, and the close's question names
+// it with that reason; the other file is never written over.
+TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStaysInTheEditorAndIsNamedAtTheClose) {
+  StartEditorHost();
+  DWORD id = 0;
+  {
+    DiskFull full(100);
+    InEditor([&](CMacroDlg* ed) {
+      id = NewMacroNamed(ed, "Work");
+      Click(ed->RecordButton());
+      Stroke(ed, Qt::Key_K, 20);
+      Click(ed->RecordButton());
+      Settle(ed);
+    });
+  }
+  ASSERT_NE(id, 0u);
+  constexpr DWORD kOther = 0x5E3F72;
+  PutTypedMacro("Work", kOther, 2, 20);
+  TakeInMacroFolders();
+  m_boxes->m_texts.clear();
+  const std::u16string taken = FromUtf8(MessageText(u"tc_reason_file_taken", nullptr));
+  // The opening tells it once (the closing editor's write tells what it
+  // could not write, as each write does).
+  const auto toldTaken = [&] {
+    int told = 0;
+    for (const std::u16string& text : m_boxes->m_texts)
+      if (text.find(u"Work.mcf") != std::u16string::npos && text.find(taken) != std::u16string::npos) ++told;
+    return told;
+  };
+  InEditor([&](CMacroDlg* ed) {
+    int shown = 0;
+    for (HTREEITEM h = ed->MacroTree().GetRootItem(); h; h = ed->MacroTree().GetNextSiblingItem(h))
+      if (ed->MacroTree().GetItemText(h) == u"Work") ++shown;
+    EXPECT_EQ(shown, 2) << "the recorded macro and the other one: " << Dump(ed->MacroTree());
+    EXPECT_TRUE(PumpUntil([&] { return toldTaken() == 1; })) << m_boxes->m_texts.size();
+  });
+  {
+    CProfileLock lock;
+    ASSERT_NE(FindMacro(id), nullptr);
+    EXPECT_TRUE(FindMacro(id)->dwFlags & MACRO_FLAGS_CHANGED);
+  }
+  // The close's question, answered "stay open", then the next close's.
+  for (bool stay : {true, false}) {
+    m_boxes->m_texts.clear();
+    if (stay) m_boxes->Cancel();
+    dlg->ExitApp();
+    if (!stay) EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+    ASSERT_EQ(m_boxes->m_texts.size(), 1u) << "the close's question, stay " << stay;
+    EXPECT_NE(m_boxes->m_texts[0].find(taken), std::u16string::npos) << ToUtf8(m_boxes->m_texts[0]);
+    EXPECT_NE(m_boxes->m_texts[0].find(u"Work.mcf"), std::u16string::npos) << ToUtf8(m_boxes->m_texts[0]);
+    EXPECT_EQ(ReadFile("Work.mcf").dwId, kOther);
+  }
+}
+
 }  // namespace
 }  // namespace keytest
