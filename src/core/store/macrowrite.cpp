@@ -245,8 +245,8 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   // A macro that could not be written is written once there is room, or
   // once the place is its own again; another macro's file stays.
   if (result.status == MacroWrite::Failed || result.status == MacroWrite::Taken) {
-    Log(StrFormat("%s: not written (%d) err=0x%x, %s", kind.flushName, int(result.status), unsigned(result.err),
-                  result.path.c_str()));
+    Log(StrFormat("%s: WriteFile err=0x%x, %s (%d)", kind.flushName, unsigned(result.err), result.path.c_str(),
+                  int(result.status)));
     NotePending(kind.nKind, id, result.path, result.status);
   } else if (result.status != MacroWrite::Unchanged) {
     ForgetPending(kind.nKind, id);

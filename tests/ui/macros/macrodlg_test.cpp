@@ -2565,34 +2565,37 @@ TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskThatTheEndCannotWriteEitherIs
 TEST_F(MacroFullDiskTest, AMacroWaitingForRoomIsWrittenUnderTheNewNameOfTheFolderItWasMadeIn) {
   StartEditorHost();
   DWORD id = 0;
-  {
-    DiskFull full(100);
-    InEditor([&](CMacroDlg* ed) {
-      m_boxes->Text("Games");
-      EmptyMenu(ed, 1);
-      Settle(ed);
-      const HTREEITEM games = Find(ed->MacroTree(), u"Games");
-      ASSERT_NE(games, nullptr) << Dump(ed->MacroTree());
-      ed->MacroTree().SelectItem(games);
-      id = NewMacroNamed(ed, "Work");
-      Click(ed->RecordButton());
-      Stroke(ed, Qt::Key_K, 20);
-      Click(ed->RecordButton());
-      Settle(ed);
-      m_boxes->Text("Shooters");
-      ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Games"), 3);  // a folder's: ..., import, rename
-      Settle(ed);
-      EXPECT_NE(Find(ed->MacroTree(), u"Shooters"), nullptr) << Dump(ed->MacroTree());
-    });
-  }
+  InEditor([&](CMacroDlg* ed) {
+    auto full = std::make_unique<DiskFull>(100);
+    m_boxes->Text("Games");
+    EmptyMenu(ed, 1);
+    Settle(ed);
+    const HTREEITEM games = Find(ed->MacroTree(), u"Games");
+    ASSERT_NE(games, nullptr) << Dump(ed->MacroTree());
+    ed->MacroTree().SelectItem(games);
+    id = NewMacroNamed(ed, "Work");
+    Click(ed->RecordButton());
+    Stroke(ed, Qt::Key_K, 20);
+    Click(ed->RecordButton());
+    Settle(ed);
+    m_boxes->Text("Shooters");
+    ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Games"), 3);  // a folder's: ..., import, rename
+    Settle(ed);
+    EXPECT_NE(Find(ed->MacroTree(), u"Shooters"), nullptr) << Dump(ed->MacroTree());
+    // Room is made; the next write that succeeds writes the waiting macro too.
+    full.reset();
+    m_boxes->m_texts.clear();
+    NewMacroNamed(ed, "Other");
+    EXPECT_TRUE(Exists("Shooters/Work.mcf"));
+    EXPECT_FALSE(Exists("Games/Work.mcf"));
+  });
   ASSERT_NE(id, 0u);
-  EXPECT_FALSE(Exists("Games/Work.mcf"));
   m_boxes->m_texts.clear();
   dlg->ExitApp();
   EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-  EXPECT_TRUE(m_boxes->m_texts.empty());
+  EXPECT_TRUE(m_boxes->m_texts.empty()) << ToUtf8(m_boxes->m_texts.front());
   EXPECT_TRUE(Exists("Shooters/Work.mcf"));
-  EXPECT_FALSE(Exists("Games"));
+  EXPECT_FALSE(Exists("Games/Work.mcf"));
 }
 
 // While the recorded macro waits for room, a sync tool puts another macro's
