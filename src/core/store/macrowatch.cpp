@@ -20,8 +20,8 @@
 namespace {
 
 // The most take-ins one call makes: each takes in what was told while the
-// one before it ran (its own writes, or the user's while a box it opened was
-// up); a walk's own writes end after the first.
+// one before it ran (its own writes, or the user's meanwhile); a walk's own
+// writes end after the first.
 constexpr int kMostTakeIns = 4;
 // Deeper than any tree the editors hold, as the watch.
 constexpr int kMostFolderDepth = 24;
@@ -124,8 +124,8 @@ int MacroFolderWatchFd() { return g_watch ? g_watch->Fd() : -1; }
 bool TakeInPendingMacroChanges() {
   if (!g_watch) return false;
   // The notices are read whenever they come, also while held or while a
-  // walk runs (a box it opened runs the event loop, which would otherwise
-  // find them waiting again and again), and what they told is kept.
+  // walk runs (an event loop of the user interface would otherwise find
+  // them waiting again and again), and what they told is kept.
   if (g_watch->Drain()) g_heldChange = true;
   if (!g_heldChange || g_holds > 0 || g_takingIn) return false;
   bool changed = false, moved = false;

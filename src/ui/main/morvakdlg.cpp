@@ -381,6 +381,7 @@ void CMorvakDlg::ExitApp() {
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   SaveMacroHomesAtEnd();  // once the editors wrote what they held
+  TellQueuedNotices();    // what the saves had to tell, before the window goes
   PostMessage(Self(), WM_CLOSE, 0, 0);
 }
 
@@ -410,6 +411,7 @@ void CMorvakDlg::EndProgram(bool unattended) {
     if (!SaveUnattended()) m_bEndSaveFailed = true;
   } else {
     SaveAtSessionEnd();
+    TellQueuedNotices();
   }
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
