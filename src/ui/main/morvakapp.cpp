@@ -111,7 +111,12 @@ BOOL CMorvakApp::InitInstance() {
     SysMessageBox(nullptr, "     Data Init failed.     ", "Error", MB_OK | MB_ICONERROR);
     return FALSE;
   }
-  CreateAppDataFolder();
+  if (!CreateAppDataFolder()) {
+    ReportStartFailure(
+        "The program cannot find the home folder of this account (HOME is not set to a full path and the system's "
+        "user database names none), so it has no place to keep its files.");
+    return FALSE;
+  }
   LoadDefaultKeys();
   LoadSkinAndLangList();
   // Qt's own dialogs and buttons speak the chosen language from the first
