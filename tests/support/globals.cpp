@@ -67,6 +67,7 @@ void ResetGlobalState() {
   linkhold::Reset();
   folders::ForgetKnownFiles();
   StopMacroFolderWatch();
+  SetMacroWalkStop(nullptr);
   SetMacroFoldersChangedHook(nullptr);
   ForgetMacroHomes();
   FreeMacroList();

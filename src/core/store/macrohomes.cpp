@@ -371,9 +371,12 @@ bool WriteMacroHomes(bool atEnd) {
     text = Serialize(g_now);
   }
   const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, text.data(), text.size());
-  if (g_savedKnown && digest == g_savedDigest) return true;
   struct stat st {};
   const bool there = lstat(path.c_str(), &st) == 0;
+  const bool replaced =
+      there && g_savedKnown && (st.st_dev != g_savedDev || st.st_ino != g_savedIno || size_t(st.st_size) != g_savedSize);
+  // The same homes as the record this run read or wrote, still there.
+  if (g_savedKnown && digest == g_savedDigest && there && !replaced) return true;
   // No home known and no record to replace: nothing to keep (a first start).
   if (!there && errno == ENOENT && text.size() == std::string_view(kMacroHomesHeader).size() + 1) return true;
   if (there && !S_ISREG(st.st_mode)) {
@@ -383,7 +386,7 @@ bool WriteMacroHomes(bool atEnd) {
   // The record is the program's own, no file of the user's: one that is not
   // what this run last read or wrote there (a backup put back) is written
   // over, and logged.
-  if (there && g_savedKnown && (st.st_dev != g_savedDev || st.st_ino != g_savedIno || size_t(st.st_size) != g_savedSize))
+  if (replaced)
     Log(StrFormat("Macro homes: %s was replaced since this run read or wrote it; written anew", path.c_str()));
   if (!folders::IsDirectory(g_szStateDir) && !folders::CreateDirectories(g_szStateDir)) {
     Log(StrFormat("Macro homes not kept: the state folder %s cannot be made (err=%d)", g_szStateDir.c_str(), errno));

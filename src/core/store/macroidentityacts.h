@@ -31,8 +31,12 @@ struct MacroWalk {
   bool takingIn = false;
   bool changed = false;
   std::vector<DeferredFile> deferred;
+  bool (*stop)() = nullptr;  // the walk's own stop (LoadOrgMacros), besides the program's end
 };
 extern MacroWalk g_walk;
+// Whether the walk is to end before its next file: its own stop, or the
+// program's end asked for (SetMacroWalkStop).
+bool WalkStopAsked();
 
 // The store of a kind: look-up, add, remove.
 ST_MACRO* FindOfKind(int kind, DWORD id);

@@ -503,10 +503,11 @@ namespace {
 // The walk of every macro folder into the stores: OrgMac, then Mac and
 // BMac with [OPT] MacroDir, the macros that keys play first.
 void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
+  g_walk.stop = stop;
   BeginPlayedFirst(left);
-  LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, stop);
-  if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
-  if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
+  LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, WalkStopAsked);
+  if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, WalkStopAsked);
+  if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, WalkStopAsked);
   JoinHeldBack(left);
 }
 
@@ -534,6 +535,13 @@ void SettleWalk(MACRO_LOAD_LEFT* left) {
   for (size_t i = 0; i < deferred.size(); ++i) order.push_back({rank(deferred[i]), i});
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [r, i] : order) {
+    // A stop leaves the files not reached as they are, and settles nothing
+    // from a walk that did not finish.
+    if (WalkStopAsked()) {
+      if (left) left->bStopped = true;
+      g_walk.deferred.clear();
+      return;
+    }
     DeferredFile& d = deferred[i];
     struct stat st {};
     if (lstat(d.met.path.c_str(), &st) != 0) continue;
@@ -586,9 +594,18 @@ bool TakeInMacroFolders() {
   BeginWalk(true);
   MACRO_LOAD_LEFT left;
   WalkMacroFolders(left, nullptr);
+  // Stopped (the program ends), the files not reached were not met: nothing
+  // is settled from what the walk did not see.
+  if (left.bStopped) {
+    g_walk.deferred.clear();
+    g_walk.takingIn = false;
+    Log("TakeInMacroFolders: stopped, the program is ending");
+    return g_walk.changed;
+  }
   SettleWalk(&left);
-  NoteLeftOutAtTakeIn(left.leftOut);
   g_walk.takingIn = false;
+  if (left.bStopped) return g_walk.changed;
+  NoteLeftOutAtTakeIn(left.leftOut);
   SaveMacroHomes();
   return g_walk.changed;
 }
@@ -603,6 +620,7 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   WalkMacroFolders(left, stop);
   if (!left.bStopped) SettleWalk(&left);
   g_walk.deferred.clear();
+  g_walk.stop = nullptr;
   ForgetLastRunHomes();
   if (!left.bStopped) SaveMacroHomes();
   if (left.bStopped) Log("LoadOrgMacros: stopped, the program is ending");

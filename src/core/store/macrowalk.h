@@ -176,8 +176,17 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 // identifier and show it missing). The homes are then kept for the next
 // start (macrohomes.h). The macros that keys play come first at a limit as
 // at start; the files a limit newly left out are kept to be told
-// (macrolimit.h). Holds the profile lock. True when a store changed.
+// (macrolimit.h). Holds the profile lock. True when a store changed. Once
+// the program's end is asked for (SetMacroWalkStop) it reads no further
+// file and changes nothing more: what it did not reach stays as it was.
 bool TakeInMacroFolders();
+
+// The program's end asked for (a signal), any thread: every walk of the
+// macro folders (the start's, a take-in) looks at it between files, and the
+// writes of the copies' new identifiers with them, so a start of thousands
+// of files ends at once. Null: none.
+void SetMacroWalkStop(bool (*endAsked)());
+bool MacroWalkStopAsked();
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros
 // reads are read and decoded on worker threads in the order it reads them,

@@ -127,7 +127,8 @@ bool TakeInPendingMacroChanges() {
   // walk runs (an event loop of the user interface would otherwise find
   // them waiting again and again), and what they told is kept.
   if (g_watch->Drain()) g_heldChange = true;
-  if (!g_heldChange || g_holds > 0 || g_takingIn) return false;
+  // Once the program's end is asked for, nothing more is taken in.
+  if (!g_heldChange || g_holds > 0 || g_takingIn || MacroWalkStopAsked()) return false;
   bool changed = false, moved = false;
   for (int round = 0; round < kMostTakeIns && g_heldChange && g_watch; ++round) {
     g_heldChange = false;

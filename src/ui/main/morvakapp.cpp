@@ -272,6 +272,9 @@ int RunApplication(int argc, char** argv) {
   // status 0. A signal may come with nobody there to answer a box: from
   // then on no box is shown, a save that fails is logged and makes the
   // status 1, and further signals change nothing.
+  // The walks of the macro folders and the writes among them stop between
+  // files once a signal arrived, also before the event loop hands it over.
+  SetMacroWalkStop([] { return EndSignalArrived() || ProgramEnding(); });
   InstallTermHandler([](const char* cause) {
     static bool signalled = false;
     if (signalled) {

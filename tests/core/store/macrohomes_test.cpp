@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -335,6 +336,51 @@ TEST_F(MacroHomesTest, TheHomesFileIsWrittenOnlyWhenThereIsSomethingToKeepOrToRe
   fs::remove(File(k, "Zeta"));
   Start();
   EXPECT_EQ(Record(), std::string(kMacroHomesHeader) + "\n") << "no home left";
+}
+
+// The program's end asked for while a start walks many copies made while it
+// was closed: the walk, and the writes of the copies' new identifiers with
+// it, stop between files; a take-in then reads and writes nothing and
+// removes no macro; the next start renumbers the rest.
+namespace stopcount {
+std::atomic<int> g_asks{0};
+int g_after = 0;
+bool Asked() { return ++g_asks > g_after; }
+}  // namespace stopcount
+
+TEST_F(MacroHomesTest, TheProgramsEndStopsTheStartsWritesAndTheTakeInsBetweenFiles) {
+  const Kind& k = kKinds[0];
+  Put(k, "Original", u"Original", kId);
+  Start();  // its home is recorded
+  constexpr int kCopies = 300;
+  for (int i = 0; i < kCopies; ++i) fs::copy_file(File(k, "Original"), File(k, "Copy " + std::to_string(1000 + i)));
+  auto renumbered = [&] {
+    int n = 0;
+    for (int i = 0; i < kCopies; ++i) n += IdIn(File(k, "Copy " + std::to_string(1000 + i))) != kId;
+    return n;
+  };
+  stopcount::g_asks = 0;
+  stopcount::g_after = 40;
+  SetMacroWalkStop(stopcount::Asked);
+  FreeMacroList();
+  ForgetMacroHomes();
+  folders::ForgetKnownFiles();
+  const MACRO_LOAD_LEFT left = LoadOrgMacros();
+  EXPECT_TRUE(left.bStopped);
+  const int written = renumbered();
+  EXPECT_LE(written, 40) << "no file written after the stop";
+  const int stored = GetMacroCount();
+  EXPECT_FALSE(TakeInMacroFolders());
+  EXPECT_EQ(renumbered(), written) << "a take-in after the stop writes nothing";
+  EXPECT_EQ(GetMacroCount(), stored) << "and removes nothing";
+
+  // The next start, nobody asking for the end, finishes what the stopped
+  // one left.
+  SetMacroWalkStop(nullptr);
+  Start();
+  EXPECT_EQ(renumbered(), kCopies);
+  EXPECT_EQ(GetMacroCount(), kCopies + 1);
+  EXPECT_EQ(HomeOf(k, kId), File(k, "Original")) << "the original keeps the identifier";
 }
 
 // The record is the program's, not the user's: read line by line, a line
