@@ -38,7 +38,7 @@ namespace {
 
 struct Notice {
   std::string text, caption;
-  UINT type;
+  UINT type = MB_OK;
   bool operator==(const Notice&) const = default;
 };
 
