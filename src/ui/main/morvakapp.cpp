@@ -266,15 +266,15 @@ int RunApplication(int argc, char** argv) {
   InstallQtPlatform();
   // Every message comes in the program's own box once its skin is there.
   InstallOwnMessageBox();
+  // The walks of the macro folders and the writes among them stop between
+  // files once a signal arrived, also before the event loop hands it over.
+  SetMacroWalkStop([] { return EndSignalArrived() || ProgramEnding(); });
   // SIGTERM, SIGHUP, SIGINT and the session manager's end: saved (the
   // profiles once they have loaded, if a box of the start-up is open), then
   // every event loop (open dialogs and message boxes included) ends, with
   // status 0. A signal may come with nobody there to answer a box: from
   // then on no box is shown, a save that fails is logged and makes the
   // status 1, and further signals change nothing.
-  // The walks of the macro folders and the writes among them stop between
-  // files once a signal arrived, also before the event loop hands it over.
-  SetMacroWalkStop([] { return EndSignalArrived() || ProgramEnding(); });
   InstallTermHandler([](const char* cause) {
     static bool signalled = false;
     if (signalled) {
