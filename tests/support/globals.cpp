@@ -70,6 +70,7 @@ void ResetGlobalState() {
   SetMacroWalkStop(nullptr);
   SetMacroFoldersChangedHook(nullptr);
   ForgetMacroHomes();
+  ForgetPendingMacroWrites();
   FreeMacroList();
   FreeBulletList();
   InitMacroList();
