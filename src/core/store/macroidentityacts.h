@@ -32,6 +32,7 @@ struct MacroWalk {
   bool changed = false;
   std::vector<DeferredFile> deferred;
   bool (*stop)() = nullptr;  // the walk's own stop (LoadOrgMacros), besides the program's end
+  std::vector<std::string> outOfReach;  // folders there that did not open (no '/' at the end)
 };
 extern MacroWalk g_walk;
 // Whether the walk is to end before its next file: its own stop, or the

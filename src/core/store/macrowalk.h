@@ -179,7 +179,16 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 // (macrolimit.h). Holds the profile lock. True when a store changed. Once
 // the program's end is asked for (SetMacroWalkStop) it reads no further
 // file and changes nothing more: what it did not reach stays as it was.
-bool TakeInMacroFolders();
+// A walk is no snapshot: `changedWhileWalking`, when given, is asked once the
+// walk met every file; when the folders changed meanwhile, a file may have
+// moved into a folder the walk had passed, so nothing leaves a store and the
+// files left to decide at the end wait for the next walk. A folder that is
+// there but cannot be reached (folders::CannotReachFolder: a linked folder
+// whose disk went away) is no folder the user emptied: the macros whose homes
+// are in it stay (MacroFoldersOutOfReach).
+bool TakeInMacroFolders(bool (*changedWhileWalking)() = nullptr);
+// The folders the last walk could not reach, each once.
+const std::vector<std::string>& MacroFoldersOutOfReach();
 
 // The program's end asked for (a signal), any thread: every walk of the
 // macro folders (the start's, a take-in) looks at it between files, and the

@@ -274,11 +274,12 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateKeepsItThroughEveryFileOperation) 
     for (const auto& [then, thenName] : thens) {
       SCOPED_TRACE(std::string(doorName) + ", " + thenName);
       Clear();
-      fs::remove(m_dir.file(kMacroHomesFileName));
+      fs::remove(MacroHomesRecordPath());
       g_ProList.RemoveAll();
       Put(k, "Alpha", u"Alpha", kId);
       Start();
-      const std::string olderHomes = m_dir.read(kMacroHomesFileName);
+      const std::string olderHomes = Record();
+      ASSERT_NE(olderHomes.find("Alpha"), std::string::npos) << "the homes as the start kept them";
       PROFILE made;
       g_ProList.NewProfile(u"Game", &made);
       PROFILE* p = g_ProList.AddProfile(&made);
@@ -349,7 +350,7 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateKeepsItThroughEveryFileOperation) 
           Start();
           break;
         case Then::OlderHomesRestored:
-          std::ofstream(m_dir.file(kMacroHomesFileName), std::ios::binary | std::ios::trunc) << olderHomes;
+          std::ofstream(MacroHomesRecordPath(), std::ios::binary | std::ios::trunc) << olderHomes;
           Start();
           break;
       }
