@@ -32,6 +32,7 @@ struct MacroWalk {
   bool changed = false;
   std::vector<DeferredFile> deferred;
   std::vector<std::string> outOfReach;  // folders there that did not open (no '/' at the end)
+  std::vector<dev_t> outOfReachOn;      // each one's device its macros were on (0: it did not open)
 };
 extern MacroWalk g_walk;
 
