@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/strutil.h"
+#include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/config/sensor.h"
@@ -212,6 +213,7 @@ MOUSE_CAN MouseCanNow() {
   MOUSE_CAN can;
   const ST_SENSOR_CFG* s = pSensorCfg;
   can.sensor = s ? s->Sensor : 0;
+  can.modes = std::clamp(GetModeCount(), 1, MS_MODE_COUNT);
   const ST_DPI* steps = FindSensorDpiTable(can.sensor);
   can.steps = steps && steps->nNum > 0 ? steps : nullptr;
   can.levels = DpiLevelCount(s);
@@ -234,12 +236,13 @@ MOUSE_CAN MouseCanNow() {
 namespace {
 
 // One resolution made a step of the sensor; the change noted when it moved.
-void SnapLevelValue(DWORD* v, bool on, const MOUSE_CAN& can, int mode, MsValue what, int level,
+void SnapLevelValue(DWORD* v, const MOUSE_CAN& can, int mode, MsValue what, int level,
                     std::vector<MS_VALUE_CHANGE>* changes) {
-  // An off level of 0 is one the profile's mouse did not have.
-  const DWORD to = SnapToDpiStep(can.steps, *v == 0 && !on ? can.defaultDpi[level] : *v);
+  // A level of 0 is one the profile's mouse did not have, or a profile
+  // made where no mouse was configured: it takes the configured value.
+  const DWORD to = SnapToDpiStep(can.steps, *v == 0 ? can.defaultDpi[level] : *v);
   if (to == *v) return;
-  const bool senseless = (*v == 0 && on) || (can.mostDpi != 0 && *v > can.mostDpi);
+  const bool senseless = can.mostDpi != 0 && *v > can.mostDpi;
   changes->push_back({mode, what, level, *v, to, senseless});
   *v = to;
 }
@@ -258,10 +261,9 @@ std::vector<MS_VALUE_CHANGE> MsValuesAsMouseCan(PROFILE* p, const MOUSE_CAN& can
       b.bXYSeparate = apart ? 1 : 0;
       for (int i = 0; i < levels; ++i) {
         ST_DPI_LEVEL& l = b.Dpi[i];
-        const bool on = l.bOff == 0;
-        SnapLevelValue(&l.dwX, on, can, m, apart ? MsValue::DpiX : MsValue::Dpi, i, &changes);
+        SnapLevelValue(&l.dwX, can, m, apart ? MsValue::DpiX : MsValue::Dpi, i, &changes);
         if (apart)
-          SnapLevelValue(&l.dwY, on, can, m, MsValue::DpiY, i, &changes);
+          SnapLevelValue(&l.dwY, can, m, MsValue::DpiY, i, &changes);
         else
           l.dwY = l.dwX;  // one value: Y follows X, as the panel keeps them
       }
@@ -279,11 +281,13 @@ std::vector<MS_VALUE_CHANGE> MsValuesAsMouseCan(PROFILE* p, const MOUSE_CAN& can
     }
     if (!can.rates[m].empty() && RateItemIndex(can.rates[m], b.dwRate) < 0) {
       const DWORD to = RateAsOffered(can.rates[m], b.dwRate, can.defaultRate[m]);
-      changes.push_back({m, MsValue::Rate, -1, b.dwRate, to, RateHz(b.dwRate) < 0});
+      // 0 is no rate set: the mode's default.
+      changes.push_back({m, MsValue::Rate, -1, b.dwRate, to, b.dwRate != 0 && RateHz(b.dwRate) < 0});
       b.dwRate = to;
     }
   }
   if (can.steps && levels > 0) p->Ms.nSensor = can.sensor;
+  std::erase_if(changes, [&](const MS_VALUE_CHANGE& c) { return c.mode >= can.modes; });
   for (const MS_VALUE_CHANGE& c : changes)
     g_pfnLog("Mouse value of mode %d (%d) level %d: 0x%x became 0x%x%s", c.mode + 1, static_cast<int>(c.what),
              c.level + 1, c.from, c.to, c.senseless ? ", no sensible value" : "");

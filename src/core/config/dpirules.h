@@ -131,10 +131,13 @@ DWORD SentRateWord(const ST_MS_VAR& ms, DWORD sensor, int msFw, int mode, DWORD 
 // it sets X and Y apart, and the rates of each mode.
 struct MOUSE_CAN {
   DWORD sensor = 0;
+  // The modes the mouse has (the apply writes); the others are made what it
+  // takes too, without a word: nobody sees or sends them.
+  int modes = MS_MODE_COUNT;
   const ST_DPI* steps = nullptr;  // null: the DPI levels are left as they are
   int levels = 0;                 // DpiLevelCount
   bool separateXY = false;        // SensorHasSeparateXY
-  // The configuration's value of each level: an off level of 0 (one the
+  // The configuration's value of each level: a level of 0 (one the
   // profile's mouse did not have) takes it.
   DWORD defaultDpi[MS_DPI_LEVELS] = {};
   // Per mode the words offered (OfferedRates); empty where the stored word is
@@ -163,9 +166,8 @@ struct MS_VALUE_CHANGE {
   MsValue what;
   int level;  // 0-based; -1 for XYTogether and Rate
   DWORD from, to;
-  // No sensible value: a resolution of 0 on a level that is on, or past
-  // MOUSE_CAN::mostDpi, a rate word that is no rate (RateHz). An import
-  // refuses such a profile.
+  // No sensible value: a resolution past MOUSE_CAN::mostDpi, a rate word
+  // other than 0 that is no rate (RateHz). An import refuses such a profile.
   bool senseless = false;
 };
 
@@ -173,10 +175,11 @@ struct MS_VALUE_CHANGE {
 // profile made for another mouse): makes the mouse values of the three
 // modes what `can` takes, and returns what it changed, in mode order. Each
 // level this mouse has becomes the sensor step nearest to it (X and Y
-// alike; an off level of 0 takes the configuration's value); the levels past them are left out (off, zeros, as a new profile
+// alike; a level of 0 takes the configuration's value); the levels past them are left out (off, zeros, as a new profile
 // has them); at least one level stays on (the first, when none was); X and
 // Y stay apart only where this mouse sets them apart; a rate word the mode
-// does not offer becomes the nearest one offered. The profile is then laid
+// does not offer becomes the nearest one offered (0, none set, the mode's
+// default). The profile is then laid
 // out for `can.sensor`.
 std::vector<MS_VALUE_CHANGE> MsValuesAsMouseCan(PROFILE* p, const MOUSE_CAN& can);
 // True when a change has no sensible value (MS_VALUE_CHANGE::senseless).

@@ -284,8 +284,8 @@ TEST(MsValuesAsMouseCan, EachForeignValueBecomesWhatTheMouseTakesAndIsReportedOn
        [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.Dpi[1].dwX, 750u); }, "m0 0 L1 875>750; "},
       {"over the sensor's highest", [](MS_MODE_BLOCK& m) { m.Dpi[1].dwX = m.Dpi[1].dwY = 4250; },
        [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.Dpi[1].dwX, 4000u); }, "m0 0 L1 4250>4000; "},
-      {"0 has no sense", [](MS_MODE_BLOCK& m) { m.Dpi[1].dwX = m.Dpi[1].dwY = 0; },
-       [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.Dpi[1].dwX, 500u); }, "m0 0 L1 0>500!; "},
+      {"0, no value, takes the configured one", [](MS_MODE_BLOCK& m) { m.Dpi[1].dwX = m.Dpi[1].dwY = 0; },
+       [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.Dpi[1].dwX, 1000u); }, "m0 0 L1 0>1000; "},
       {"past every sensor has no sense", [](MS_MODE_BLOCK& m) { m.Dpi[1].dwX = m.Dpi[1].dwY = 99999; },
        [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.Dpi[1].dwX, 4000u); }, "m0 0 L1 99999>4000!; "},
       {"an off level of 0, which the other mouse did not have, takes the configured value",
@@ -324,7 +324,7 @@ TEST(MsValuesAsMouseCan, EachForeignValueBecomesWhatTheMouseTakesAndIsReportedOn
       {"a rate past the highest", [](MS_MODE_BLOCK& m) { m.dwRate = 0x2000; },
        [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.dwRate, MS_RATE_1000); }, "m0 6 L-1 8192>4096; "},
       {"no rate at all", [](MS_MODE_BLOCK& m) { m.dwRate = 0; },
-       [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.dwRate, MS_RATE_500); }, "m0 6 L-1 0>1280!; "},
+       [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.dwRate, MS_RATE_500); }, "m0 6 L-1 0>1280; "},
       {"a word with a digit past 9", [](MS_MODE_BLOCK& m) { m.dwRate = 0x12A; },
        [](const MS_MODE_BLOCK& m) { EXPECT_EQ(m.dwRate, MS_RATE_500); }, "m0 6 L-1 298>1280!; "},
   };
@@ -379,6 +379,16 @@ TEST(MsValuesAsMouseCan, WhatIsNotKnownOrNotShownIsLeftAsItIs) {
   p->Ms.Mode[1].dwRate = 0x777;
   MOUSE_CAN none;
   EXPECT_EQ(Describe(MsValuesAsMouseCan(p.get(), none)), "");
+  // A mode the mouse does not have is made what it takes without a word.
+  MOUSE_CAN two = DemoMouse();
+  two.modes = 2;
+  p->Ms.Mode[2].Dpi[1].dwX = 99999;
+  const std::vector<MS_VALUE_CHANGE> told = MsValuesAsMouseCan(p.get(), two);
+  EXPECT_EQ(Describe(told), "m0 0 L1 1100>1000; m1 6 L-1 1911>4096; ");
+  EXPECT_FALSE(AnySenseless(told)) << "a value nobody sees refuses nothing";
+  EXPECT_EQ(p->Ms.Mode[2].Dpi[1].dwX, 4000u);
+  p->Ms.Mode[0].Dpi[1].dwX = 1100;
+  p->Ms.Mode[1].dwRate = 0x777;
   MOUSE_CAN fixed = DemoMouse();
   fixed.rates[1].clear();
   EXPECT_EQ(Describe(MsValuesAsMouseCan(p.get(), fixed)), "m0 0 L1 1100>1000; ");

@@ -517,10 +517,10 @@ std::vector<ForeignCase> ForeignCases() {
       {"level 2 over the sensor's highest step", [](PROFILE& p) { SetLevel(p, 1, 4250); },
        {500, 4000, 1500, 2000, 3000, 4000}, kAllOn, 0x500, "03 16 C0 01 0B 05 07 09 0B 00 00",
        {"DPI level 2: 4250 became 4000"}},
-      {"level 2 of 0", [](PROFILE& p) { SetLevel(p, 1, 0); }, {}, {}, 0, nullptr,
-       {"DPI level 2: 0 is no resolution a mouse has (1 to 26000)", "Other mouse.bkm"}},
+      {"level 2 of 0, no value", [](PROFILE& p) { SetLevel(p, 1, 0); }, kDemoX, kAllOn, 0x500, kDemoSent,
+       {"DPI level 2: 0 became 1000"}},
       {"level 2 past every sensor", [](PROFILE& p) { SetLevel(p, 1, 99999); }, {}, {}, 0, nullptr,
-       {"DPI level 2: 99999 is no resolution a mouse has"}},
+       {"DPI level 2: 99999 is no resolution a mouse has (1 to 26000)", "Other mouse.bkm"}},
       {"the user's other mouse (sensor 0x3310, steps of 50)",
        [](PROFILE& p) {
          p.Ms.nSensor = 0x3310;
@@ -545,8 +545,10 @@ std::vector<ForeignCase> ForeignCases() {
        "04 16 C0 01 03 05 07 09 0B 00 00", {"report rate: 777Hz became 1000Hz"}},
       {"rate word 0x2000", [](PROFILE& p) { p.Ms.Mode[0].dwRate = 0x2000; }, kDemoX, kAllOn, 0x1000,
        "04 16 C0 01 03 05 07 09 0B 00 00", {"report rate: 2000Hz became 1000Hz"}},
-      {"rate word 0", [](PROFILE& p) { p.Ms.Mode[0].dwRate = 0; }, {}, {}, 0, nullptr,
-       {"report rate: 0x0 is no report rate"}},
+      {"rate word 0, none set", [](PROFILE& p) { p.Ms.Mode[0].dwRate = 0; }, kDemoX, kAllOn, 0x500, kDemoSent,
+       {"report rate: 0Hz became 500Hz"}},
+      {"rate word 0x12A, no rate", [](PROFILE& p) { p.Ms.Mode[0].dwRate = 0x12A; }, {}, {}, 0, nullptr,
+       {"report rate: 0x12a is no report rate"}},
       {"a mouse with more levels: eight on (sensor 0x3310)",
        [](PROFILE& p) {
          p.Ms.nSensor = 0x3310;
