@@ -241,6 +241,7 @@ bool CMsgDlg::eventFilter(QObject* watched, QEvent* e) {
   // In key-combination mode the capture filter has taken every key already.
   // A name may hold a space: Space typed into the entry stays text there.
   if (IsSpaceForEdit(watched, e)) return CPopupDlg::eventFilter(watched, e);
+  if (TakeEscape(e)) return true;
   const unsigned key = DialogKeyOf(e);
   if (!key) return CPopupDlg::eventFilter(watched, e);
   if (key == DLGKEY_ENTER && e->type() == QEvent::KeyPress && m_btnOk.GetSafeHwnd())

@@ -74,6 +74,7 @@ class CMsgDlg : public CPopupDlg {
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  std::vector<const CPngBtn*> EscapeButtons() const override { return {&m_btnClose, &m_btnCancel}; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;

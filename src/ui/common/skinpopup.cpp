@@ -96,13 +96,11 @@ bool CSkinPopupDlg::eventFilter(QObject* watched, QEvent* e) {
   // A name may hold a space: Space typed into an edit box stays text there;
   // a list with the focus takes its keys.
   if (IsSpaceForEdit(watched, e) || CTreeCtrlEx::IsListKey(watched, e)) return CPopupDlg::eventFilter(watched, e);
+  if (TakeEscape(e)) return true;
   const unsigned key = DialogKeyOf(e);
   if (!key) return CPopupDlg::eventFilter(watched, e);
   if (key == DLGKEY_ENTER && m_bEnterIsOk && e->type() == QEvent::KeyPress && m_btnOk.GetSafeHwnd())
     OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnOk.GetSafeHwnd()));
-  if (key == DLGKEY_ESCAPE && m_bEscCloses && e->type() == QEvent::KeyPress &&
-      !static_cast<const QKeyEvent*>(e)->isAutoRepeat() && m_btnClose.GetSafeHwnd())
-    OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(m_btnClose.GetSafeHwnd()));
   return true;
 }
 

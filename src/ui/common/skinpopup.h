@@ -3,8 +3,8 @@
 // skin is chosen) that gives the window its size, the title
 // "MorvakMsgTopWindow", the placement over the parent, the close, OK and
 // Cancel buttons, black edit boxes with light text, and the key filter that
-// swallows Esc, Space and F1 (Enter, which some dialogs take as OK, and Esc,
-// which some take as their close button); Space
+// swallows Enter (which some dialogs take as OK), Space and F1, and gives Esc
+// to the close button, else Cancel (CPopupDlg::TakeEscape); Space
 // typed into an edit box stays text there, and a list with the focus takes
 // its own keys (CTreeCtrlEx::IsListKey). A press on the free surface closes
 // an open skinned popup menu and drags.
@@ -56,9 +56,8 @@ class CSkinPopupDlg : public CPopupDlg {
 
   // Enter: whether it clicks OK (on its press; the release is swallowed).
   bool m_bEnterIsOk = true;
-  // Esc: whether it clicks the close button (on its press, not repeated).
-  bool m_bEscCloses = false;
 
+  std::vector<const CPngBtn*> EscapeButtons() const override { return {&m_btnClose, &m_btnCancel}; }
   bool eventFilter(QObject* watched, QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
 

@@ -50,6 +50,7 @@ class CColorPanelDlg : public CPopupDlg {
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  std::vector<const CPngBtn*> EscapeButtons() const override { return {&m_btnClose}; }
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;

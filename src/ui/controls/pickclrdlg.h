@@ -43,6 +43,7 @@ class CPickClrDlg : public CPopupDlg {
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  std::vector<const CPngBtn*> EscapeButtons() const override { return {&m_btnClose, &m_btnCancel}; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent*) override;
   void keyPressEvent(QKeyEvent* e) override;

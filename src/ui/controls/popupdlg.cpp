@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -11,7 +12,9 @@
 #include "core/app/gvar.h"
 #include "core/text/texttable.h"
 #include "platform/msgbox.h"
+#include "platform/qt/keytranslate.h"
 #include "ui/controls/colorbtndlg.h"
+#include "ui/controls/pngbtn.h"
 #include "ui/controls/popupscreens.h"
 #include "ui/controls/skin.h"
 #include "ui/controls/uidraw.h"
@@ -97,6 +100,21 @@ bool CPopupDlg::LoadSkinBackground(QImage* img, const char* name, void (*note)(c
 }
 
 void CPopupDlg::reject() { done(IDCANCEL); }
+
+bool CPopupDlg::TakeEscape(QEvent* e) {
+  if (!DialogKeyOf(e, DLGKEY_ESCAPE)) return false;
+  if (e->type() != QEvent::KeyPress || static_cast<const QKeyEvent*>(e)->isAutoRepeat()) return true;
+  for (const CPngBtn* b : EscapeButtons()) {
+    if (!b->GetSafeHwnd() || !b->isVisible() || !b->isEnabled()) continue;
+    OnCommand(MakeWParam(0, BN_CLICKED), reinterpret_cast<LPARAM>(b->GetSafeHwnd()));
+    break;
+  }
+  return true;
+}
+
+void CPopupDlg::keyPressEvent(QKeyEvent* e) {
+  if (!TakeEscape(e)) QDialog::keyPressEvent(e);
+}
 
 LRESULT CPopupDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {

@@ -14,10 +14,13 @@
 #include <QRect>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/types.h"
 #include "platform/qt/msgwindow.h"
 
+class CPngBtn;
+class QKeyEvent;
 class QPainter;
 
 // Height of the caption band at the top of the skinned dialog backgrounds.
@@ -60,6 +63,19 @@ class CPopupDlg : public QDialog, public CMsgWindow {
   bool LoadSkinBackground(QImage* img, const char* name, void (*note)(const std::string& line));
   void mousePressEvent(QMouseEvent* e) override;
   void reject() override;
+  // Esc, the one rule of every dialog: its press (not repeated) clicks the
+  // first of EscapeButtons that is made, shown and enabled, as the user's
+  // click would; a dialog without one keeps Esc from doing anything. True
+  // when `e` is an Esc press, release or shortcut override, which it takes.
+  // Every dialog's own key handling asks it before it keeps keys from its
+  // controls; keys a capture takes (a recording, a key combination) never
+  // reach it.
+  bool TakeEscape(QEvent* e);
+  // The dialog's Close and Cancel buttons, in the order Esc tries them.
+  virtual std::vector<const CPngBtn*> EscapeButtons() const { return {}; }
+  // Esc that no control of the dialog took (TakeEscape); QDialog's own
+  // reject on Esc never runs.
+  void keyPressEvent(QKeyEvent* e) override;
   // Without a shown parent: becomes the shown main window's, or, on its own,
   // takes the program's name as the title the desktop lists.
   void TakeOwner();

@@ -465,8 +465,10 @@ HTREEITEM CTreeCtrlEx::KeyTarget(int key, HTREEITEM from) const {
 }
 
 void CTreeCtrlEx::keyPressEvent(QKeyEvent* e) {
-  e->accept();
   const int key = e->key();
+  // Esc is the window's (a dialog closes on it).
+  if (key == Qt::Key_Escape) return e->ignore();
+  e->accept();
   const HTREEITEM sel = GetSelectedItem();
   if (IsEnterKey(key)) {
     if (!sel || e->isAutoRepeat()) return;

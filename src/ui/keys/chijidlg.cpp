@@ -56,7 +56,6 @@ QImage LoadChijiImage(const std::string& name) {
 
 ChijiDlg::ChijiDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont) {
   m_bEnterIsOk = false;
-  m_bEscCloses = true;
   m_boxFont = g_AppFont;
 }
 

@@ -31,7 +31,7 @@ QImage LoadChijiImage(const std::string& name) {
 
 }  // namespace
 
-ChijiModeDlg::ChijiModeDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont) { m_bEscCloses = true; }
+ChijiModeDlg::ChijiModeDlg(QWidget* parent) : CSkinPopupDlg(parent), m_pFont(&g_AppFont) {}
 
 ChijiModeDlg::~ChijiModeDlg() = default;
 

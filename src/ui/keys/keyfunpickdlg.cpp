@@ -55,9 +55,6 @@ CKeyFunPickDlg::CKeyFunPickDlg(QWidget* owner) : CSkinPopupDlg(owner), m_pFont(&
   // Enter picks what the page shows, as OK does; Esc closes. On the page
   // that captures a key combination both are keys to capture.
   m_bEnterIsOk = true;
-  // Esc closes as Cancel does. (While a key combination is captured, the
-  // capture has taken it as a key before.)
-  m_bEscCloses = true;
   setAttribute(Qt::WA_InputMethodEnabled, false);
   m_pCapture = new CKeyCaptureFilter(this, [this](DWORD vk, bool up) { OnCaptureKey(vk, up); });
   m_pCapture->SetActiveWhen([this] { return m_nPage == KFP_COMBO; });

@@ -262,7 +262,8 @@ bool CBulletDlg::eventFilter(QObject* watched, QEvent* e) {
   // A list with the focus takes its keys; elsewhere Enter and the arrows
   // are kept from the controls.
   if (CTreeCtrlEx::IsListKey(watched, e)) return CPopupDlg::eventFilter(watched, e);
-  if (DialogKeyOf(e)) return true;  // Enter, Esc, Space and F1 end nothing
+  if (TakeEscape(e)) return true;
+  if (DialogKeyOf(e)) return true;  // Enter, Space and F1 end nothing
   if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) return true;

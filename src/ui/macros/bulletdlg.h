@@ -87,6 +87,7 @@ class CBulletDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdi
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  std::vector<const CPngBtn*> EscapeButtons() const override { return {&m_btnClose}; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;

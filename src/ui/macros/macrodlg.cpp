@@ -228,10 +228,10 @@ void CMacroDlg::paintEvent(QPaintEvent*) {
 
 bool CMacroDlg::eventFilter(QObject* watched, QEvent* e) {
   // While recording the capture filter has taken every key already; here
-  // Enter, Esc, Space and F1 are kept from the controls, but for the keys a
-  // list with the focus takes.
+  // Esc closes, and Enter, Space and F1 are kept from the controls, but for
+  // the keys a list with the focus takes.
   if (CTreeCtrlEx::IsListKey(watched, e)) return CPopupDlg::eventFilter(watched, e);
-  if (DialogKeyOf(e)) return true;
+  if (TakeEscape(e) || DialogKeyOf(e)) return true;
   if (!m_bRecording && FilterArrowKey(watched, e)) return true;
   return CPopupDlg::eventFilter(watched, e);
 }

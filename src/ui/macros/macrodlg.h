@@ -98,6 +98,7 @@ class CMacroDlg : public CPopupDlg, public MACRO_EDITOR_LINKS, public CMacroEdit
   // the window's messages and painting.
   void done(int result) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  std::vector<const CPngBtn*> EscapeButtons() const override { return {&m_btnClose}; }
   bool eventFilter(QObject* watched, QEvent* e) override;
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -76,6 +76,17 @@ bool TrayAvailable() {
   return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+// Whether an activation of the tray icon brings the window back, as a double
+// click on the icon does. The icon the program draws in an X11 tray (it has
+// a place on the screen) tells a click and a double click apart, and a
+// single click does nothing. A desktop's StatusNotifier tray (every Wayland
+// desktop's, and some X11 desktops') draws the icon itself, gives it no
+// place the program knows, and tells only its activation, which is the
+// user's click there, whether the desktop takes a single or a double click.
+bool TrayActivationOpens(QSystemTrayIcon::ActivationReason r, const QRect& iconOnScreen) {
+  return r == QSystemTrayIcon::DoubleClick || (r == QSystemTrayIcon::Trigger && iconOnScreen.isEmpty());
+}
+
 QIcon LoadAppIcon() {
   const std::string path = g_szModuleDir + "appico.ico";
   QIcon icon(QString::fromStdString(path));
@@ -650,7 +661,7 @@ void CMorvakDlg::AddTrayIcon() {
   const QString title = gVar.Opt.pszTitle ? QStr(gVar.Opt.pszTitle) : QString();
   m_pTray->setToolTip(title);
   connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-    if (r == QSystemTrayIcon::DoubleClick) PostMessage(Self(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
+    if (TrayActivationOpens(r, m_pTray->geometry())) PostMessage(Self(), WM_TRAYICON_NOTIFY, 0, WM_LBUTTONDBLCLK);
     else if (r == QSystemTrayIcon::Context) PostMessage(Self(), WM_TRAYICON_NOTIFY, 0, WM_RBUTTONUP);
   });
   // Where the platform places windows (Wayland) the desktop's tray shows the

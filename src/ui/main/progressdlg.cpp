@@ -101,12 +101,12 @@ void CProgressDlg::paintEvent(QPaintEvent*) {
 }
 
 void CProgressDlg::keyPressEvent(QKeyEvent* e) {
-  // Enter, Esc and Space do nothing here.
-  e->accept();
+  // Esc closes as the close button does; Enter and Space do nothing here.
+  if (!TakeEscape(e)) e->accept();
 }
 
 bool CProgressDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (DialogKeyOf(e, DLGKEY_ENTER | DLGKEY_ESCAPE | DLGKEY_SPACE)) return true;
+  if (TakeEscape(e) || DialogKeyOf(e, DLGKEY_ENTER | DLGKEY_SPACE)) return true;
   return CPopupDlg::eventFilter(watched, e);
 }
 

@@ -36,6 +36,7 @@ class CProgressDlg : public CPopupDlg {
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  std::vector<const CPngBtn*> EscapeButtons() const override { return {&m_btnClose}; }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;

@@ -101,11 +101,10 @@ TEST_F(DrvcfgTest, StartsFromTheChoicesAndTheProfile) {
               EXPECT_EQ(d->PlayCheck().pos(), QPoint(40, 100));
               EXPECT_EQ(d->BrowseButton().pos(), QPoint(400, 70));
               EXPECT_FALSE(d->CancelButton().isVisible());
-              // Enter and Esc do nothing.
+              // Enter does nothing; Esc closes as the close button does.
               QTest::keyClick(d->SoundEdit(), Qt::Key_Return);
-              QTest::keyClick(d->SoundEdit(), Qt::Key_Escape);
               EXPECT_TRUE(d->isVisible());
-              Click(d->CloseButton());
+              QTest::keyClick(d->SoundEdit(), Qt::Key_Escape);
             }),
             IDCANCEL);
 }

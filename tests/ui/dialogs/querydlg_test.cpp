@@ -82,19 +82,20 @@ TEST_F(QueryTest, OneValueIsCentred) {
 }
 
 TEST_F(QueryTest, CancelCloseAndKeysLeaveTheValues) {
-  for (int way = 0; way < 2; ++way) {
+  for (int way = 0; way < 3; ++way) {
     int values[2] = {9, 8};
     EXPECT_EQ(Run(2, values,
                   [way](CQueryDlg* d) {
                     TypeInto(d->Edit(0), "100");
-                    // Esc does nothing, nor does Space on a button (a Space
-                    // typed into a box is text there); the dialog is still open.
-                    QTest::keyClick(d->Edit(0), Qt::Key_Escape);
+                    // Space on a button does nothing (a Space typed into a
+                    // box is text there); the dialog is still open.
                     QTest::keyClick(&d->OkButton(), Qt::Key_Space);
                     QTest::keyClick(&d->CancelButton(), Qt::Key_Space);
                     EXPECT_TRUE(d->isVisible());
                     EXPECT_EQ(Text(d->Edit(0)), "100");
-                    Click(way == 0 ? d->CancelButton() : d->CloseButton());
+                    // Cancel, the close button, or Esc in a box.
+                    if (way == 2) QTest::keyClick(d->Edit(0), Qt::Key_Escape);
+                    else Click(way == 0 ? d->CancelButton() : d->CloseButton());
                   }),
               2);
     EXPECT_EQ(values[0], 9);

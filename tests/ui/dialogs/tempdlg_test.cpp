@@ -80,7 +80,7 @@ TEST_F(TempTest, RangeOfTheNumber) {
   EXPECT_EQ(dlg.m_nCode, 247);
 }
 
-TEST_F(TempTest, EmptyIsZeroAndCloseCancels) {
+TEST_F(TempTest, EmptyIsZeroAndCloseAndEscCancel) {
   CTempDlg a;
   EXPECT_EQ(Run(a,
                 [](CTempDlg* d) {
@@ -94,12 +94,19 @@ TEST_F(TempTest, EmptyIsZeroAndCloseCancels) {
   EXPECT_EQ(Run(b,
                 [](CTempDlg* d) {
                   TypeInto(d->Edit(), "50");
-                  QTest::keyClick(d->Edit(), Qt::Key_Escape);
-                  EXPECT_TRUE(d->isVisible());
                   Click(d->CloseButton());
                 }),
             IDCANCEL);
   EXPECT_EQ(b.m_nValue, 0);
+
+  CTempDlg c;
+  EXPECT_EQ(Run(c,
+                [](CTempDlg* d) {
+                  TypeInto(d->Edit(), "50");
+                  QTest::keyClick(d->Edit(), Qt::Key_Escape);
+                }),
+            IDCANCEL);
+  EXPECT_EQ(c.m_nValue, 0);
 }
 
 TEST_F(TempTest, MissingBackgroundCancels) {

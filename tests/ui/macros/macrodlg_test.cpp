@@ -1744,6 +1744,63 @@ TEST_F(MacroEditorTest, TheOpenTreeFollowsFoldersRenamedMovedMadeAndRemovedOnDis
   EXPECT_FALSE(fs::exists(mac + "Games"));
 }
 
+// The macro the editor shows keeps its selection and its events through every
+// rename on disk that keeps its file (a shell's mv, a file manager): its file
+// renamed, its folder renamed, its file moved out of the folder and back.
+// Each time the tree shows it under its name now, in its folder now, still
+// selected, and the events list still shows its events. The round is made
+// several times, so that the system's notices meet the take-in at many points.
+TEST_F(MacroEditorTest, TheShownMacroKeepsItsSelectionAndEventsThroughRenamesOnDisk) {
+  StartEditorHost("", [] {
+    PutTapMacro("Games/Fire");
+    PutTapMacro("Work/Mail");
+  });
+  namespace fs = std::filesystem;
+  const std::string mac = GetMacroFolder() + "/";
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    CTreeCtrlEx& events = ed->EventList();
+    tree.Expand(Find(tree, u"Games"), TVE_EXPAND);
+    const HTREEITEM fire = Find(tree, u"Fire");
+    ASSERT_NE(fire, nullptr);
+    const DWORD id = tree.GetItemInfo(fire)->dwData;
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, RowPoint(tree, fire));
+    Settle(ed);
+    const auto rows = [&] {
+      int n = 0;
+      for (HTREEITEM h = events.GetRootItem(); h; h = events.GetNextSiblingItem(h)) ++n;
+      return n;
+    };
+    const int shown = rows();
+    ASSERT_GT(shown, 0) << "the macro's events are not shown";
+    const struct {
+      const char* what;
+      const char *from, *to;
+      const char16_t *name, *folder;  // where the tree shows it then; no folder: at the top
+    } steps[] = {
+        {"its file renamed", "Games/Fire.mcf", "Games/Blast.mcf", u"Blast", u"Games"},
+        {"its folder renamed", "Games", "Play", u"Blast", u"Play"},
+        {"its file moved to the top", "Play/Blast.mcf", "Blast.mcf", u"Blast", nullptr},
+        {"its file moved back under its first name", "Blast.mcf", "Play/Fire.mcf", u"Fire", u"Play"},
+        {"its folder renamed back", "Play", "Games", u"Fire", u"Games"},
+    };
+    for (int round = 0; round < 5; ++round) {
+      for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.what << ", round " << round);
+        fs::rename(mac + step.from, mac + step.to);
+        const auto showsIt = [&] {
+          const HTREEITEM sel = tree.GetSelectedItem();
+          if (!sel || tree.GetItemInfo(sel)->dwData != id || tree.GetItemText(sel) != step.name) return false;
+          const HTREEITEM up = tree.GetParentItem(sel);
+          return step.folder ? up && tree.GetItemText(up) == step.folder : !up || up == TVI_ROOT;
+        };
+        ASSERT_TRUE(PumpUntil(showsIt)) << "the macro is not selected where it is now:\n" << Dump(tree);
+        EXPECT_EQ(rows(), shown) << "the events list does not show its events";
+      }
+    }
+  });
+}
+
 // A file whose extension only begins with the macro extension, an editor's
 // backup "x.mcf~" or an older copy "x.mcfold" beside x.mcf, is no macro file:
 // the start loads x.mcf alone, editing and deleting its item touch x.mcf only,

@@ -26,6 +26,8 @@
 #include "ui/keys/keyfunpickdlg.h"
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/macrodlg.h"
+#include "ui/macros/newbulletdlg.h"
+#include "ui/main/drvcfgdlg.h"
 #include "ui/macros/macrotreeview.h"
 #include "ui/macros/pickbulletdlg.h"
 #include "ui/macros/pickmacrodlg.h"
@@ -516,6 +518,71 @@ TEST_F(ListsOnTheDesktop, TheKeyFunctionPickerOpensOnTheKeysMacroAndEscClosesIt)
         if (p->isVisible()) Click(p->CancelButton());
       });
       EXPECT_NE(result, IDOK);
+    }
+  });
+}
+
+// Esc closes every dialog that has a close or Cancel button, as that button
+// does, whichever control has the keys: the options, the macro editor and
+// the recoil-macro editor (their lists have them), the new-recoil-macro box
+// of the recoil-macro editor (its name box has them; nothing is made) and the
+// mouse key's macro picker (its list has them).
+TEST_F(ListsOnTheDesktop, EscClosesEveryDialogThatHasACloseOrCancelAsThatButtonDoes) {
+  InEachLanguage([&](const Language& lang) {
+    auto escCloses = [&](CPopupDlg* d, const char* what) {
+      SCOPED_TRACE(what);
+      ShownAt(d, QRect(d->width() / 2 - 30, d->height() / 2 - 30, 60, 60));
+      ASSERT_TRUE(PumpUntil([&] { return d->isActiveWindow(); })) << "the dialog is not active";
+      testsupport::KeepScreenShot(QString("esc-%1-%2-%3").arg(what, Platform(), lang.tag).replace(' ', '-'));
+      input.Key("Escape");
+      EXPECT_TRUE(PumpUntil([&] { return !d->isVisible(); })) << "Esc did not close it";
+      if (d->isVisible()) d->EndDialog(IDCANCEL);
+    };
+    {
+      QTimer timer;
+      bool ran = false;
+      OnNextModal<CDrvcfgDlg>([&](CDrvcfgDlg* d) { ran = true, escCloses(d, "options"); }, timer);
+      Click(dlg->Button("options"));
+      EXPECT_TRUE(ran) << "the options did not open";
+    }
+    {
+      QTimer timer;
+      bool ran = false;
+      OnNextModal<CMacroDlg>([&](CMacroDlg* ed) {
+        ran = true;
+        ASSERT_TRUE(PumpUntil([&] { return ed->MacroTree().hasFocus(); }));
+        escCloses(ed, "macro editor");
+      }, timer);
+      Click(dlg->Button("macro"));
+      EXPECT_TRUE(ran) << "the macro editor did not open";
+    }
+    {
+      QTimer timer, boxTimer;
+      bool ran = false, boxRan = false;
+      OnNextModal<CBulletDlg>([&](CBulletDlg* ed) {
+        ran = true;
+        const int before = GetBulletCount();
+        OnNextModal<CNewBulletDlg>([&](CNewBulletDlg* box) {
+          boxRan = true;
+          ASSERT_TRUE(PumpUntil([&] { return box->Edit(0) && box->Edit(0)->hasFocus(); }));
+          escCloses(box, "new recoil macro");
+        }, boxTimer);
+        Click(ed->NewButton());
+        EXPECT_TRUE(boxRan) << "the new-recoil-macro box did not open";
+        EXPECT_EQ(GetBulletCount(), before) << "Esc made a recoil macro";
+        escCloses(ed, "recoil-macro editor");
+      }, timer);
+      Click(dlg->Button("bullet"));
+      EXPECT_TRUE(ran) << "the recoil-macro editor did not open";
+    }
+    {
+      CPickMacroDlg d(nullptr);
+      const int result = RunPicker<CPickMacroDlg>(d, [&](CPickMacroDlg* p) {
+        ASSERT_TRUE(PumpUntil([&] { return p->Tree().hasFocus(); }));
+        escCloses(p, "macro picker");
+      });
+      EXPECT_EQ(result, IDCANCEL);
+      EXPECT_EQ(d.m_dwResultId, 0u) << "Esc picked a macro";
     }
   });
 }

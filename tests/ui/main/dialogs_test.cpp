@@ -37,9 +37,10 @@ TEST_F(Dialogs, MessageModeKeysAndButtons) {
   } cases[] = {
       {"Enter acts as OK", [](CMsgDlg* d) { QTest::keyClick(d, Qt::Key_Return); }, IDOK},
       {"the close button cancels", [](CMsgDlg* d) { Click(d->CloseButton()); }, IDCANCEL},
-      {"Esc, Space and F1 do nothing, then OK",
+      {"Esc cancels as the close button does", [](CMsgDlg* d) { QTest::keyClick(d, Qt::Key_Escape); }, IDCANCEL},
+      {"Space and F1 do nothing, then OK",
        [](CMsgDlg* d) {
-         for (auto k : {Qt::Key_Escape, Qt::Key_Space, Qt::Key_F1}) QTest::keyClick(d, k);
+         for (auto k : {Qt::Key_Space, Qt::Key_F1}) QTest::keyClick(d, k);
          Pump();
          EXPECT_TRUE(d->isVisible());
          Click(d->OkButton());
@@ -165,9 +166,9 @@ TEST_F(Dialogs, ProgressWindowDrivenByAWorker) {
   QObject::connect(&spy, &QTimer::timeout, [&] {
     if (seen.empty() || seen.back() != dlg.GetPos()) seen.push_back(dlg.GetPos());
     shown = dlg.GetPos();
-    // Keys that would close a dialog do nothing here.
-    QTest::keyClick(&dlg, Qt::Key_Escape);
+    // Enter and Space, which would act in other dialogs, do nothing here.
     QTest::keyClick(&dlg, Qt::Key_Return);
+    QTest::keyClick(&dlg, Qt::Key_Space);
   });
   spy.start(5);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -177,6 +178,19 @@ TEST_F(Dialogs, ProgressWindowDrivenByAWorker) {
   EXPECT_EQ(dlg.FillRight(), 486);
   EXPECT_EQ(dlg.size(), LoadProgramSkinImage("progress_nr.png").size());
   EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// Esc closes the progress window as its close button does.
+TEST_F(Dialogs, EscClosesTheProgressWindowAsItsCloseButtonDoes) {
+  CProgressDlg dlg;
+  dlg.SetSkin(ProgramSkinFilePath("progress_nr.png"), ProgramSkinFilePath("progress_ov.png"));
+  QTimer esc;
+  QObject::connect(&esc, &QTimer::timeout, [&] {
+    if (dlg.isVisible()) QTest::keyClick(&dlg, Qt::Key_Escape);
+  });
+  esc.start(5);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  esc.stop();
 }
 
 // The box names the picture that is missing and why, in the user's

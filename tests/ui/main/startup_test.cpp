@@ -42,6 +42,7 @@
 #include "support/fusemount.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
+#include "ui/support/sessionbus.h"
 #include "ui/support/xinput.h"
 #include "ui/support/xscreen.h"
 
@@ -980,6 +981,46 @@ TEST_F(Startup, TheDisplayGoingAwaySavesWhatWasChangedOnlyInMemory) {
     EXPECT_EQ(slot.dwId, second.dwId);
     EXPECT_EQ(slot.Ms.nMode, 1u) << ReadFile(desk.file("Log.txt"));
     EXPECT_EQ(data.read("MorvakTest/curid.dct"), std::string(reinterpret_cast<const char*>(&second.dwId), 4));
+    extraEnv.clear();
+  }
+}
+
+// A desktop whose tray speaks the StatusNotifier protocol (every Wayland
+// desktop with a tray, and some X11 ones; here the test's own watcher on a
+// session bus of its own) draws the icon itself and tells the program only
+// that the user activated it, with a click or a double click as that desktop
+// has it: the program, started hidden in the tray, registers its icon there,
+// and the activation brings the main window back, as a double click on the
+// icon of an X11 tray does. On an X server and on a Wayland compositor.
+TEST_F(Startup, TheDesktopTraysActivationOfTheIconBringsTheWindowBack) {
+  WriteCfg(2);
+  prog.write("cfg.ini", prog.read("cfg.ini") + "TrayIcon=1\n");  // hidden in the tray
+  for (const char* server : {"X server", "Wayland compositor"}) {
+    SCOPED_TRACE(server);
+    std::filesystem::remove(desk.file("Log.txt"));
+    testsupport::SessionBus bus;
+    ASSERT_TRUE(bus.Start()) << "dbus-daemon did not start (scripts/deps test installs it)";
+    QDBusConnection desktop = bus.Connect(QStringLiteral("tray-host"));
+    testsupport::TrayWatcher watcher;
+    ASSERT_TRUE(watcher.Register(desktop));
+    PrivateDisplay display;
+    extraEnv = std::string(server) == "X server" ? display.StartXvfb(desk.path()) : display.StartWeston(run.path());
+    ASSERT_FALSE(extraEnv.empty()) << "the " << server << " did not start";
+    extraEnv.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address().toStdString());
+    const pid_t pid = Start(desk.file("err.txt"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !watcher.Items().empty(); }, "the program registers its tray icon",
+                                       kDeadline))
+        << ReadFile(desk.file("err.txt"));
+    EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("OnConfig"), std::string::npos) << "the window did not start hidden";
+    const testsupport::TrayWatcher::Item icon = watcher.Items().front();
+    QDBusMessage activate = QDBusMessage::createMethodCall(icon.service, icon.path,
+                                                           QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+    activate << 0 << 0;
+    ASSERT_TRUE(desktop.send(activate));
+    EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << "the window did not come back";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
     extraEnv.clear();
   }
 }

@@ -23,6 +23,8 @@ namespace testsupport {
 namespace {
 constexpr const char* kNoteService = "org.freedesktop.Notifications";
 constexpr const char* kNotePath = "/org/freedesktop/Notifications";
+constexpr const char* kTrayWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kTrayWatcherPath = "/StatusNotifierWatcher";
 }  // namespace
 
 SessionBus::SessionBus() : m_dir(std::make_unique<TempDir>()) {}
@@ -184,6 +186,60 @@ QString NoteService::introspect(const QString&) const {
   </method>
   <method name="CloseNotification"><arg type="u" direction="in"/></method>
   <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+</interface>
+)");
+}
+
+TrayWatcher::~TrayWatcher() {
+  if (!m_bus) return;
+  m_bus->unregisterService(QLatin1String(kTrayWatcher));
+  m_bus->unregisterObject(QLatin1String(kTrayWatcherPath));
+}
+
+bool TrayWatcher::Register(QDBusConnection bus) {
+  if (!bus.registerVirtualObject(QLatin1String(kTrayWatcherPath), this, QDBusConnection::SingleNode)) return false;
+  m_bus = std::make_unique<QDBusConnection>(bus);
+  return bus.registerService(QLatin1String(kTrayWatcher));
+}
+
+bool TrayWatcher::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+  const QString member = message.member();
+  const QList<QVariant> a = message.arguments();
+  QList<QVariant> out;
+  if (message.interface() == QLatin1String(kTrayWatcher) && member == QLatin1String("RegisterStatusNotifierItem") &&
+      a.size() == 1) {
+    // The item names its service, or (some programs) its object on the
+    // caller's connection.
+    const QString named = a[0].toString();
+    if (named.startsWith('/'))
+      m_items.push_back({message.service(), named});
+    else
+      m_items.push_back({named, QStringLiteral("/StatusNotifierItem")});
+  } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+             member == QLatin1String("Get") && a.size() == 2) {
+    const QString name = a[1].toString();
+    if (name == QLatin1String("IsStatusNotifierHostRegistered"))
+      out << QVariant::fromValue(QDBusVariant(true));
+    else if (name == QLatin1String("ProtocolVersion"))
+      out << QVariant::fromValue(QDBusVariant(0));
+    else if (name == QLatin1String("RegisteredStatusNotifierItems"))
+      out << QVariant::fromValue(QDBusVariant(QStringList()));
+    else
+      return false;
+  } else {
+    return false;
+  }
+  connection.send(message.createReply(out));
+  return true;
+}
+
+QString TrayWatcher::introspect(const QString&) const {
+  return QStringLiteral(R"(<interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
 </interface>
 )");
 }

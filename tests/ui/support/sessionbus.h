@@ -10,6 +10,9 @@
 // from 1, GetCapabilities with the capabilities it was made with,
 // GetServerInformation and CloseNotification; held, it keeps its answers back
 // until it is let go. A silent bus takes connections and never says a word.
+// A tray watcher (org.kde.StatusNotifierWatcher) stands for a desktop whose
+// tray speaks the StatusNotifier protocol: it records the icons registered
+// with it and says a host (the desktop's tray) is there.
 #pragma once
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -103,6 +106,27 @@ class NoteService : public QDBusVirtualObject {
   std::vector<NoteCall> m_notes;
   int m_capabilityQueries = 0;
   uint m_nextId = 1;
+};
+
+// The desktop's StatusNotifier watcher with a host registered.
+class TrayWatcher : public QDBusVirtualObject {
+ public:
+  // An icon as it was registered: the service and object that answer for it.
+  struct Item {
+    QString service, path;
+  };
+  ~TrayWatcher() override;
+  // Takes the watcher's name on `bus` and answers there; false when the name
+  // or the object could not be taken.
+  bool Register(QDBusConnection bus);
+  const std::vector<Item>& Items() const { return m_items; }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+  QString introspect(const QString& path) const override;
+
+ private:
+  std::unique_ptr<QDBusConnection> m_bus;
+  std::vector<Item> m_items;
 };
 
 }  // namespace testsupport

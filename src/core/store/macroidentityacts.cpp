@@ -1,0 +1,397 @@
+// The acts of a folder walk once the rule of identity (macroidentity.h)
+// decided which macro a file is: joining a store, a stored macro taking what
+// its file holds, a copy's new identifier written back, the homes put
+// (macrohomes.h), and the macros that keys play first at a store's limit
+// (macrolimit.h).
+#include "core/store/macroidentityacts.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/strutil.h"
+#include "core/store/macrofile_internal.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macroids.h"
+#include "core/store/macrolimit.h"
+#include "core/store/macrorules.h"
+#include "core/store/profilelock.h"
+
+namespace macrofile_internal {
+
+// A record that joined a store under a new identifier goes back to its file
+// at once, so that the next start finds the same identifier (keys that use
+// it keep it). A failed write leaves it marked changed for the next flush.
+bool WriteBackRenumbered(ST_MACRO* rec, const std::string& path) {
+  if (save_macro_to_file_mcb(rec, path, 0)) {
+    rec->dwFlags &= ~MACRO_FLAGS_CHANGED;
+    return true;
+  }
+  Log(StrFormat("Renumbered macro 0x%x not written back: %s", rec->dwId, path.c_str()));
+  return false;
+}
+
+// The most records a store of that kind takes.
+int StoreLimitOf(int kind) { return kind == MACRO_KIND_BULLET ? BULLET_STORE_LIMIT : MACRO_STORE_LIMIT; }
+int StoreCountOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletCount() : GetMacroCount(); }
+
+// ---- One identity of a macro file ----
+
+MacroWalk g_walk;
+
+ST_MACRO* FindOfKind(int kind, DWORD id) { return LookUpStored(kind == MACRO_KIND_BULLET ? 1 : 0, id); }
+ST_MACRO* AddOfKind(int kind, const ST_MACRO* rec) { return kind == MACRO_KIND_BULLET ? AddBullet(rec) : AddMacro(rec); }
+void RemoveOfKind(int kind, DWORD id) { kind == MACRO_KIND_BULLET ? RemoveBullet(id) : RemoveMacro(id); }
+bool InOtherStore(int kind, DWORD id) {
+  return FindOfKind(kind == MACRO_KIND_BULLET ? MACRO_KIND_MACRO : MACRO_KIND_BULLET, id) != nullptr;
+}
+
+// Whether two records hold the same macro: all but the change bits, the
+// device buffer and the name.
+bool SameMacro(const ST_MACRO& a, const ST_MACRO& b) {
+  ST_MACRO x = a, y = b;
+  for (ST_MACRO* r : {&x, &y}) {
+    r->dwFlags &= ~MACRO_FLAGS_CHANGED;
+    r->BufferID = 0;
+    std::memset(r->szName, 0, sizeof r->szName);
+  }
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// How a walk puts a home: the file it met, and whether the macro joined its
+// store by it (as the first file of an identifier no home was known of, or
+// as a twin held under an identifier not written into it).
+enum class HomeBy { Met, Joined, Guessed, Held };
+
+void PutHome(int kind, DWORD id, const MACRO_MET& file, HomeBy by) {
+  MACRO_HOME home;
+  FindMacroHome(kind, id, &home);
+  home.path = file.path;
+  home.dev = file.dev;
+  home.ino = file.ino;
+  home.bytes = file.bytes;
+  home.given = file.id != id;  // a copy whose own identifier is not written into it
+  home.carried = home.given ? file.id : 0;
+  home.met = g_walk.number;
+  if (by != HomeBy::Met) {
+    home.joined = g_walk.number;
+    home.titleMatched = file.titleMatched;
+    home.guessed = by == HomeBy::Guessed;
+    home.held = by == HomeBy::Held;
+  }
+  home.held = home.held && home.given;
+  PutMacroHome(kind, id, home);
+}
+
+// The stored record takes what its file holds now: its name from the file's
+// title, its events and settings from the file unless the editor holds a
+// change of its own not yet written.
+void TakeFromFile(ST_MACRO* stored, const ST_MACRO& rec) {
+  if (!(stored->dwFlags & MACRO_FLAGS_CHANGED) && !SameMacro(*stored, rec)) {
+    const BYTE buffer = stored->BufferID;
+    const DWORD id = stored->dwId;
+    std::memcpy(stored, &rec, sizeof rec);
+    stored->dwId = id;
+    stored->BufferID = buffer;
+    stored->dwFlags &= ~MACRO_FLAGS_CHANGED;
+    g_walk.changed = true;
+  }
+  if (MacroName(stored) != MacroName(&rec)) {
+    NameAfterFile(stored, MacroName(&rec));
+    g_walk.changed = true;
+  }
+}
+
+// Taking the folders in: a file that is the home of a stored macro and
+// has not changed since a walk read it (FindReadFileNote) is met as it is,
+// without reading it again.
+bool MetUnchanged(int kind, const std::string& path, const struct stat& st) {
+  MacroFileNote note;
+  MACRO_HOME home;
+  if (!FindReadFileNote(path, st, &note) || !FindOfKind(kind, note.dwId) || !FindMacroHome(kind, note.dwId, &home) ||
+      home.path != path)
+    return false;
+  home.met = g_walk.number;
+  PutMacroHome(kind, note.dwId, home);
+  return true;
+}
+
+// A record that joins its store under a fresh identifier, written back to
+// its file at once so that the next start finds the same identifier (keys
+// that use it keep it). Where it cannot be written (a folder the user cannot
+// write) the home remembers the file as it is, so that every start gives it
+// the same identifier (MacroIdentity::Given). `keep`: the identifier the
+// file was held under (a twin's, a copy's not written), which its record
+// keeps.
+Join JoinFresh(int kind, ST_MACRO* rec, const MACRO_MET& file, DWORD keep = 0) {
+  if (keep != 0 && FindOfKind(kind, keep)) RemoveOfKind(kind, keep);
+  rec->dwId = keep != 0 && !IsMacroIdInUse(keep) ? keep : NewId();
+  rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;  // written back by the next flush when this write fails
+  MACRO_MET home = file;
+  if (WriteBackRenumbered(rec, file.path)) {
+    struct stat now {};
+    if (ReadMacroFileMark(file.path, &home.bytes, &now)) {
+      home.dev = now.st_dev;
+      home.ino = now.st_ino;
+    }
+    home.id = rec->dwId;
+  }
+  if (!AddOfKind(kind, rec)) return Join::Full;
+  PutHome(kind, rec->dwId, home, HomeBy::Joined);
+  g_walk.changed = true;
+  return Join::Fresh;
+}
+
+// The home a walk knows of the identifier: this run's, or at a start the
+// last run's.
+bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun) {
+  *thisRun = FindMacroHome(kind, id, home);
+  return *thisRun || (!g_walk.takingIn && FindLastRunHome(kind, id, home));
+}
+
+// What the rule of identity (macroidentity.h) needs to know of the macro
+// whose identifier the met file carries: its home and, when the file is not
+// at it, the home as it is now. Reads only what the case needs: nothing for
+// a file at its home.
+MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) {
+  MACRO_KNOWN known;
+  DWORD atId = 0;
+  MACRO_HOME at;
+  const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
+                        (!g_walk.takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
+  if (homeHere && at.given && at.carried == met.id && atId != met.id) {
+    known.givenHere = atId;
+    known.givenHeld = at.held;
+  }
+  if (met.id == 0) return known;
+  known.stored = FindOfKind(kind, met.id) != nullptr;
+  MACRO_HOME home;
+  bool thisRun = false;
+  if (!FindKnownHome(kind, met.id, &home, &thisRun)) return known;
+  known.homed = true;
+  known.path = home.path;
+  known.dev = home.dev;
+  known.ino = home.ino;
+  known.bytes = home.bytes;
+  known.metThisWalk = thisRun && home.met == g_walk.number;
+  known.guessed = thisRun && home.guessed && home.joined == g_walk.number;
+  known.titleMatched = home.titleMatched;
+  if (home.path == met.path) return known;
+  struct stat st {};
+  if (lstat(home.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return known;
+  known.homeThere = true;
+  known.homeIsKnownFile = st.st_dev == home.dev && st.st_ino == home.ino;
+  DWORD carried = 0;
+  known.homeCarriesId =
+      ReadMacroFileHeaderId(home.path, &carried) && carried == (home.given ? home.carried : met.id);
+  if (known.homeCarriesId && known.bytes.size != 0 && met.bytes == known.bytes) {
+    folders::ContentMark now;
+    known.homeHoldsBytes = ReadMacroFileMark(home.path, &now, nullptr) && now == known.bytes;
+  }
+  return known;
+}
+
+// The walk acts on what the rule of identity (DecideMacroFile) decided the
+// file `met` is (`rec` its record, named after it): the record joins its
+// store or the stored macro takes what the file holds, a copy's new
+// identifier is written into it, and what was done is logged. `walkEnded`:
+// the walk settles a file it left for later.
+Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, bool walkEnded) {
+  const MACRO_KNOWN known = KnowOf(kind, met);
+  const MacroIdentity identity = DecideMacroFile(known, met, g_walk.takingIn, walkEnded);
+  const std::string& path = met.path;
+  const auto full = [&] { return limit > 0 && StoreCountOf(kind) >= limit; };
+  const DWORD id = met.id;
+  // The stored macro takes the file, or the record joins under `as`.
+  // `absent`: the store is known not to hold `as` (no second look).
+  const auto meet = [&](DWORD as, HomeBy by, bool absent = false) {
+    rec->dwId = as;
+    if (ST_MACRO* holder = absent ? nullptr : FindOfKind(kind, as)) {
+      PutHome(kind, as, met, HomeBy::Met);
+      TakeFromFile(holder, *rec);
+      return Join::Met;
+    }
+    if (full()) return Join::Full;
+    if (!AddOfKind(kind, rec)) return Join::Full;
+    PutHome(kind, as, met, by);
+    g_walk.changed = true;
+    return Join::Joined;
+  };
+  switch (identity) {
+    case MacroIdentity::Given:
+      if (FindOfKind(kind, known.givenHere) || !IsMacroIdInUse(known.givenHere)) {
+        const Join joined = meet(known.givenHere, HomeBy::Joined);
+        if (joined == Join::Joined)
+          Log(StrFormat("Macro file %s keeps the identifier 0x%x given to it as a copy (it cannot be written)",
+                        path.c_str(), known.givenHere));
+        return joined;
+      }
+      return full() ? Join::Full : JoinFresh(kind, rec, met);
+    case MacroIdentity::New: return meet(id, HomeBy::Guessed, !known.stored);
+    case MacroIdentity::Home: return meet(id, HomeBy::Joined);
+    case MacroIdentity::Moved: {
+      // A twin held under an identifier of its own is the move: that one goes.
+      if (known.givenHere != 0 && FindOfKind(kind, known.givenHere)) {
+        RemoveOfKind(kind, known.givenHere);
+        g_walk.changed = true;
+      }
+      const Join joined = meet(id, HomeBy::Joined);
+      if (joined != Join::Full)
+        Log(StrFormat("Macro 0x%x moved: %s is its file now (was %s)", id, path.c_str(), known.path.c_str()));
+      return joined;
+    }
+    case MacroIdentity::Copy: {
+      if (full() && !(known.givenHere != 0 && FindOfKind(kind, known.givenHere))) return Join::Full;
+      const Join joined = JoinFresh(kind, rec, met, known.givenHere);
+      if (id != 0) Log(StrFormat("Macro file %s is a copy of 0x%x: it has 0x%x now", path.c_str(), id, rec->dwId));
+      return joined;
+    }
+    case MacroIdentity::TakesOver: {
+      if (full()) return Join::Full;
+      ST_MACRO first = *FindOfKind(kind, id);
+      MACRO_HOME home;
+      FindMacroHome(kind, id, &home);
+      {
+        CProfileLock lock;
+        RemoveOfKind(kind, id);
+      }
+      if (!AddOfKind(kind, rec)) return Join::Full;
+      PutHome(kind, id, met, HomeBy::Joined);
+      g_walk.changed = true;
+      MACRO_MET firstFile;
+      firstFile.path = home.path;
+      firstFile.dev = home.dev;
+      firstFile.ino = home.ino;
+      firstFile.bytes = home.bytes;
+      firstFile.id = id;
+      firstFile.titleMatched = home.titleMatched;
+      JoinFresh(kind, &first, firstFile);
+      Log(StrFormat("Macro files share the identifier 0x%x: %s keeps it, %s gets 0x%x", id, path.c_str(),
+                    home.path.c_str(), first.dwId));
+      return Join::Joined;
+    }
+    case MacroIdentity::Twin: {
+      if (known.givenHere != 0 && FindOfKind(kind, known.givenHere)) return meet(known.givenHere, HomeBy::Met);
+      if (full()) return Join::Full;
+      const DWORD held = NewId();
+      const Join joined = meet(held, HomeBy::Held);
+      if (joined == Join::Joined)
+        Log(StrFormat("Macro file %s holds the bytes of 0x%x, whose file is still there: held as 0x%x, not written, "
+                      "until one of them changes or goes (%s)",
+                      path.c_str(), id, held, known.path.c_str()));
+      return joined;
+    }
+    case MacroIdentity::Later: g_walk.deferred.push_back({met, *rec, kind}); return Join::Later;
+  }
+  return Join::Full;
+}
+
+// A walk meets a macro file that read (`rec`, safe to use; `title` its
+// file's title, `bytes` what was read): the record is named after its file
+// and joins by the rule of identity.
+Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
+               const struct stat& st, const folders::ContentMark& bytes, int limit) {
+  MACRO_MET met;
+  met.path = path;
+  met.dev = st.st_dev;
+  met.ino = st.st_ino;
+  met.id = rec->dwId;
+  met.bytes = bytes;
+  met.titleMatched = MacroName(rec) == title;
+  met.idUsable = rec->dwId != 0 && !InOtherStore(kind, rec->dwId);
+  NameAfterFile(rec, title);
+  rec->BufferID = 0;
+  return ActOnIdentity(kind, rec, met, limit, false);
+}
+
+// ---- The macros that keys play first (macrolimit.h) ----
+
+// A file a store walk held back for the places the macros that keys play
+// still need: it joins after the walk where a place is left. Until then it
+// stands in the walk's list of files left out (at `listed`), so that the
+// list keeps the walk's order.
+struct HeldBackFile {
+  int kind;
+  std::string path;
+  std::u16string title;
+  struct stat st;
+  folders::ContentMark bytes;
+  ST_MACRO rec;
+  size_t listed;
+};
+struct PlayedFirstWalk {
+  CPlayedFirst played;
+  std::vector<HeldBackFile> held;
+  size_t heldOf[2] = {0, 0};  // by kind
+  std::vector<std::string>* leftOut = nullptr;
+};
+PlayedFirstWalk g_playedFirst;
+
+void NoteLeftOut(std::vector<std::string>* list, const std::string& path) {
+  if (list) list->push_back(path);
+}
+
+// A store walk begins: the macros keys play that the stores do not hold
+// yet are waited for.
+void BeginPlayedFirst(MACRO_LOAD_LEFT& left) {
+  std::vector<DWORD> macros, bullets;
+  ForEachMacro(g_MacroList, [&](ST_MACRO* m) { macros.push_back(m->dwId); });
+  ForEachMacro(g_BulletList, [&](ST_MACRO* m) { bullets.push_back(m->dwId); });
+  g_playedFirst.played.Begin(IdsNamedByKeys(), macros, bullets);
+  g_playedFirst.held.clear();
+  g_playedFirst.heldOf[0] = g_playedFirst.heldOf[1] = 0;
+  g_playedFirst.leftOut = &left.leftOut;
+}
+
+// JoinStore for the store walks (WalkMacroFolders), the macros keys play
+// first: a file of another macro that would take one of the places they
+// still need is held back (Later), or left out (Full) when more files are
+// held back already than places can be left for them.
+Join JoinPlayedFirst(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
+                     const struct stat& st, const folders::ContentMark& bytes, int limit) {
+  CPlayedFirst& played = g_playedFirst.played;
+  if (!played.Waiting(kind)) return JoinStore(kind, rec, path, title, st, bytes, limit);
+  const DWORD id = rec->dwId;
+  if (played.WaitsFor(kind, id)) {
+    const Join joined = JoinStore(kind, rec, path, title, st, bytes, limit);
+    if (FindOfKind(kind, id)) played.Stored(kind, id);
+    return joined;
+  }
+  // Taking the folders in, the file of a stored macro takes no new place.
+  const bool newPlace = !g_walk.takingIn || id == 0 || !FindOfKind(kind, id);
+  if (!newPlace || played.Admits(kind, StoreCountOf(kind), limit)) return JoinStore(kind, rec, path, title, st, bytes, limit);
+  size_t& held = g_playedFirst.heldOf[kind == MACRO_KIND_BULLET ? 1 : 0];
+  if (held >= played.WaitedAtBegin(kind) || !g_playedFirst.leftOut) return Join::Full;
+  ++held;
+  g_playedFirst.held.push_back({kind, path, title, st, bytes, *rec, g_playedFirst.leftOut->size()});
+  g_playedFirst.leftOut->push_back(path);
+  return Join::Later;
+}
+
+// After a store walk: the files it held back join, in walk order, where
+// places are left; the others are left out.
+void JoinHeldBack(MACRO_LOAD_LEFT& left) {
+  std::vector<bool> joinedAt(left.leftOut.size(), false);
+  for (HeldBackFile& h : g_playedFirst.held) {
+    const int limit = StoreLimitOf(h.kind);
+    const Join joined = StoreCountOf(h.kind) < limit ? JoinStore(h.kind, &h.rec, h.path, h.title, h.st, h.bytes, limit) : Join::Full;
+    if (joined == Join::Full)
+      ++(h.kind == MACRO_KIND_BULLET ? left.nBullets : left.nMacros);
+    else
+      joinedAt[h.listed] = true;
+  }
+  size_t kept = 0;
+  for (size_t at = 0; at < left.leftOut.size(); ++at) {
+    if (joinedAt[at]) continue;
+    if (kept != at) left.leftOut[kept] = std::move(left.leftOut[at]);
+    ++kept;
+  }
+  left.leftOut.resize(kept);
+  g_playedFirst.held.clear();
+  g_playedFirst.leftOut = nullptr;
+  g_playedFirst.played.End();
+}
+
+}  // namespace macrofile_internal

@@ -1,0 +1,76 @@
+// What a walk of the macro folders does once the rule of identity
+// (macroidentity.h) decided which macro a file is: the record joins its store
+// or the stored macro takes what the file holds, a copy's new identifier is
+// written back, homes are put (macrohomes.h), and the macros that keys play
+// come first at a store's limit (macrolimit.h). The walk's own state lives
+// here too. Used by the folder walks (macrowalk.cpp) only.
+#pragma once
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "core/store/macro.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
+#include "core/store/macrowalk.h"
+#include "platform/folders.h"
+
+namespace macrofile_internal {
+
+// The walk under way: its number (a home met or joined by it carries it),
+// whether it takes in the folders of a running program (TakeInMacroFolders),
+// and the files it left for after its end.
+struct DeferredFile {
+  MACRO_MET met;
+  ST_MACRO rec;
+  int kind;
+};
+struct MacroWalk {
+  unsigned number = 0;
+  bool takingIn = false;
+  bool changed = false;
+  std::vector<DeferredFile> deferred;
+};
+extern MacroWalk g_walk;
+
+// The store of a kind: look-up, add, remove.
+ST_MACRO* FindOfKind(int kind, DWORD id);
+ST_MACRO* AddOfKind(int kind, const ST_MACRO* rec);
+void RemoveOfKind(int kind, DWORD id);
+
+// The most records a store of that kind takes, and how many it holds.
+int StoreLimitOf(int kind);
+int StoreCountOf(int kind);
+
+enum class Join {
+  Joined,   // joined its store under the identifier it carries (or was given before)
+  Fresh,    // joined under an identifier of its own, written back to it
+  Met,      // the file of a stored macro, which took what it holds
+  Full,     // not joined: the store holds its most
+  Later,    // decided once the walk has ended (DeferredFile)
+};
+
+// Taking the folders in: the home of a stored macro, unchanged since a walk
+// read it, is met without reading it again.
+bool MetUnchanged(int kind, const std::string& path, const struct stat& st);
+// The home a walk knows of the identifier: this run's, or at a start the
+// last run's.
+bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun);
+// Acts on what the rule of identity decided the file `met` is.
+Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, bool walkEnded);
+// A walk meets a macro file that read: named after its file, it joins by the
+// rule of identity.
+Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
+               const struct stat& st, const folders::ContentMark& bytes, int limit);
+
+// The macros that keys play first: a store walk begins (BeginPlayedFirst),
+// meets its files (JoinPlayedFirst) and lets those it held back join once it
+// has ended (JoinHeldBack).
+void NoteLeftOut(std::vector<std::string>* list, const std::string& path);
+void BeginPlayedFirst(MACRO_LOAD_LEFT& left);
+Join JoinPlayedFirst(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
+                     const struct stat& st, const folders::ContentMark& bytes, int limit);
+void JoinHeldBack(MACRO_LOAD_LEFT& left);
+
+}  // namespace macrofile_internal

@@ -1,0 +1,215 @@
+// Macro file writers: MyWriteFile, the copies, save_macro_to_file_mcb (one
+// record as a file, by the save rule of keepfile.h), SaveMacroAtHome (the one
+// write that makes a file a macro's home) and WriteChangedMacro with the
+// flush callbacks (a tree leaf's changed record to its file).
+#include "core/store/macrowrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "base/strutil.h"
+#include "core/store/keepfile.h"
+#include "core/store/macrocodec.h"
+#include "core/store/macrofile_internal.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macrowatch.h"
+#include "platform/folders.h"
+
+using namespace macrofile_internal;
+
+namespace {
+
+// Writes an enciphered macro image over `path` by the save rule (keepfile.h):
+// a file there that does not read (written with another key, cut short) is
+// kept as it is and told as such.
+int WriteMacroImage(const std::string& path, const void* image) {
+  std::function<void(const std::string&)> tell;
+  struct stat st{};
+  ST_MACRO rec;
+  MacroNotLoaded why{};
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ReadExactAt(AT_FDCWD, path, &rec, &why)) {
+    const std::string reason = MacroNotLoadedText(why);
+    tell = [path, reason](const std::string& kept) { TellKeptAside(path, kept, reason); };
+  }
+  SaveResult saved = SaveOwnFile(path, image, MACRO_RECORD_SIZE, tell);
+  if (saved == SaveResult::Failed && errno == ENOENT && MakeSureFolderExist(path))
+    saved = SaveOwnFile(path, image, MACRO_RECORD_SIZE, tell);
+  if (saved == SaveResult::Saved) return 1;
+  const int err = errno;
+  Log(StrFormat("WriteMacroImage: %s, error=0x%x", path.c_str(), unsigned(err)));
+  errno = err;
+  return 0;
+}
+
+bool IsWriteError(int err) { return err == ENOSPC || err == EFBIG || err == EIO || err == EDQUOT; }
+
+}  // namespace
+
+int MyWriteFile(const std::string& path, const void* data, size_t size) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return 0;
+  }
+  if (folders::WriteFileAtomic(path, data, size)) return 1;
+  if (errno == ENOENT && MakeSureFolderExist(path)) return folders::WriteFileAtomic(path, data, size) ? 1 : 0;
+  const int err = errno;
+  Log(StrFormat("MyCreateFile: %s, error=0x%x", path.c_str(), unsigned(err)));
+  errno = err;
+  return 0;
+}
+
+int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int lock) {
+  if (!rec) return 0;
+  ST_MACRO copy;
+  std::memcpy(&copy, rec, sizeof copy);
+  copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
+  if (lock) SetMacroLocked(&copy);
+  unsigned char image[MACRO_RECORD_SIZE];
+  EncodeMacroFile(&copy, image);
+  if (WriteMacroImage(path, image)) return 1;
+  const int err = errno;
+  if (IsWriteError(err))
+    Log(StrFormat("save_macro_to_file_mcb: WriteFile err=0x%x", unsigned(err)));
+  else
+    Log(StrFormat("save_macro_to_file_mcb: CreateFile err=0x%x, %s", unsigned(err), path.c_str()));
+  errno = err;
+  return 0;
+}
+
+namespace {
+void (*g_beforeWrite)(void* user) = nullptr;
+void* g_beforeWriteUser = nullptr;
+}  // namespace
+
+void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user) {
+  g_beforeWrite = hook;
+  g_beforeWriteUser = user;
+}
+
+MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::string& path, int lock) {
+  MACRO_WRITE_RESULT result;
+  result.path = path;
+  if (!rec) {
+    result.status = MacroWrite::Failed;
+    result.err = EINVAL;
+    return result;
+  }
+  const ST_MACRO copy = *rec;
+  if (g_beforeWrite) g_beforeWrite(g_beforeWriteUser);
+  // Where the macro lived and nothing is now, the user moved or removed its
+  // file: a write there would bring back what the user took away.
+  struct stat st{};
+  if (MacroHomeOf(kind, copy.dwId) == path && lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    Log(StrFormat("Macro 0x%x not written: its file is no longer at %s", copy.dwId, path.c_str()));
+    result.status = MacroWrite::Gone;
+    return result;
+  }
+  errno = 0;
+  if (!save_macro_to_file_mcb(&copy, path, lock)) {
+    result.status = MacroWrite::Failed;
+    result.err = errno ? errno : EIO;
+    return result;
+  }
+  SetMacroHome(kind, copy.dwId, path);
+  result.status = MacroWrite::Written;
+  return result;
+}
+
+int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failIfExists) {
+  ST_MACRO rec;
+  if (!ReadMacroFile(source, &rec)) return 0;
+  struct stat st{};
+  if (failIfExists && lstat(dest.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return 0;
+  }
+  return save_macro_to_file_mcb(&rec, dest, 1) ? 1 : 0;
+}
+
+int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfExists, BOOL reEncode) {
+  if (source.empty() || dest.empty()) return 0;
+  if (reEncode) return CopyMacroFile(source, dest, failIfExists);
+  // Streamed through the atomic writer: a huge (or sparse) file is refused by
+  // its size, never read into memory.
+  auto copy = [&] { return folders::CopyFileAtomic(source, dest, MACRO_COPY_MAX_BYTES, failIfExists != FALSE); };
+  bool ok = copy();
+  struct stat st{};
+  if (!ok && errno == ENOENT && lstat(source.c_str(), &st) == 0 && MakeSureFolderExist(dest)) ok = copy();
+  if (ok) return 1;
+  const int err = errno;
+  Log(StrFormat("MyCopyFile: %s, error=0x%x", source.c_str(), unsigned(err)));
+  errno = err;
+  return 0;
+}
+
+namespace {
+
+MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record,
+                              const std::u16string& text, IMacroTree* tree) {
+  MACRO_WRITE_RESULT result;
+  if (!tree || !record) {
+    Log(StrFormat("%s: pItem=0x%0x(%s) error", kind.flushName,
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(record)), ToUtf8(text).c_str()));
+    return result;
+  }
+  if (record->nKind != TREE_KIND_LEAF) return result;
+  // A change the file system told and the folders' walk has not taken in
+  // yet comes first: the record is written where its file is now.
+  TakeInPendingMacroChanges();
+  // A record is written to its home, where the user may have moved its
+  // file; one that has none yet to the item's place.
+  const std::string home = MacroHomeOf(kind.nKind, LeafRecordId(record));
+  if (!home.empty()) {
+    result.path = home;
+  } else if (!kind.path(tree, item, result.path)) {
+    Log(StrFormat("%s: %s failed", kind.flushName, kind.pathName));
+    const ST_MACRO* m = kind.find(LeafRecordId(record));
+    if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) result.status = MacroWrite::NoPath;
+    return result;
+  }
+  const DWORD id = LeafRecordId(record);
+  ST_MACRO* m = kind.find(id);
+  if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) return result;
+  Trace(StrFormat("Flush %s, ID=0x%x", U8Str(m->szName).c_str(), m->dwId));
+  result = SaveMacroAtHome(kind.nKind, m, result.path, 0);
+  if (result.status == MacroWrite::Gone) {
+    // The file left its home after the take-in above: where the system told
+    // meanwhile that it went, the record follows it; a file removed, or
+    // moved where the program does not know, leaves the change unwritten.
+    TakeInPendingMacroChanges();
+    m = kind.find(id);
+    const std::string now = MacroHomeOf(kind.nKind, id);
+    if (m && (m->dwFlags & MACRO_FLAGS_CHANGED) && !now.empty() && now != result.path)
+      result = SaveMacroAtHome(kind.nKind, m, now, 0);
+  }
+  m = kind.find(id);
+  if (result.status == MacroWrite::Written && m) m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds it
+  if (result.status == MacroWrite::Failed)
+    Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(result.err), result.path.c_str()));
+  return result;
+}
+
+}  // namespace
+
+MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item) {
+  TREE_ITEM_DATA data{};
+  std::u16string text;
+  if (!tree || !item || !tree->GetItemData(item, data)) return {};
+  tree->GetItemText(item, text);
+  return FlushDirty(nKind == MACRO_KIND_BULLET ? kBulletTree : kMacroTree, item, &data, text, tree);
+}
+
+int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {
+  FlushDirty(kMacroTree, item, record, text, static_cast<IMacroTree*>(tree));
+  return 0;
+}
+
+int Flush_Dirty_Macro_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree) {
+  FlushDirty(kBulletTree, item, record, text, static_cast<IMacroTree*>(tree));
+  return 0;
+}

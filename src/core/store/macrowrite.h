@@ -1,0 +1,87 @@
+// Macro file writers: a whole file written through a temporary file, copies
+// between macro folders, one record written as a macro file, the one write
+// that makes a file a macro's home (SaveMacroAtHome) and the write of a tree
+// leaf's changed record (WriteChangedMacro).
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "core/store/macro.h"
+#include "core/store/macrotree.h"
+
+// Writes a whole file through a temporary file renamed into place, creating
+// missing folders of its directory. 1 on success, 0 with errno set.
+int MyWriteFile(const std::string& path, const void* data, size_t size);
+
+// The longest file a copy between macro folders takes (a folder's picture,
+// a note beside the macros); a macro file is 1,480 bytes.
+constexpr size_t MACRO_COPY_MAX_BYTES = size_t(8) << 20;
+
+// Copies a file (never through a symbolic link, never longer than
+// MACRO_COPY_MAX_BYTES, a piece at a time), creating missing folders; with
+// failIfExists an existing target is kept (errno EEXIST); with reEncode the
+// copy goes through CopyMacroFile. 1 on success, 0 with errno.
+int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfExists, BOOL reEncode);
+
+// Reads a macro file and writes it to dest, locked. 1 on success.
+int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failIfExists);
+
+// Writes one record as a file in the current form: change bits cleared, and
+// locked when `lock` is non-zero; the caller's record is unchanged. Non-zero
+// on success; a failed write keeps the old file. A file at the path that does
+// not read as a macro is kept under another name first (keepfile.h).
+int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int lock);
+
+// What writing a macro's record to its file did.
+enum class MacroWrite {
+  Written,    // the file holds the record; its change bits are cleared
+  Unchanged,  // nothing to write: a folder, a record without change bits, or none in the store
+  NoPath,     // the item's path cannot be built; the change bits stay
+  Failed,     // the file could not be written (err says why); the change bits and the old file stay
+  Gone,       // the macro's file left its home (the user moved or removed it) and no file took its
+              // place that the program knows: nothing written, the change bits stay
+};
+struct MACRO_WRITE_RESULT {
+  MacroWrite status = MacroWrite::Unchanged;
+  int err = 0;       // with Failed: the system error of the write
+  std::string path;  // the item's file, once it could be built
+  // True when the record is still marked changed after the write.
+  bool Unwritten() const {
+    return status == MacroWrite::NoPath || status == MacroWrite::Failed || status == MacroWrite::Gone;
+  }
+};
+
+// The one write of a macro file by every door that makes, imports, changes
+// or moves a macro (the profile and key-settings imports, the editors, the
+// recorder): writes `rec`, which the store of `kind` holds or is about to
+// take under its identifier, to `path` as save_macro_to_file_mcb does (locked
+// when `lock` is non-zero) and, in the same step, makes that file the
+// macro's home (macrohomes.h), so that no take-in of the folders (macrowatch.h,
+// user-interface thread, as this) meets the file before it is the macro's
+// and takes it for a copy; a caller whose record joins its store only after
+// the write holds the watch (CMacroFolderHold) until it has joined. A write
+// never makes a file again at a place the user
+// emptied: when `path` is the macro's home and nothing is there any more
+// (moved or removed since the folders were last taken in), nothing is
+// written (Gone). Written or Failed (err) otherwise; a failed write keeps the
+// old file and the home. The caller keeps the record's change bits.
+MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::string& path, int lock);
+// Called by SaveMacroAtHome right before it looks at the macro's home and
+// writes (null: none): a test makes the user's move or delete land between a
+// save's take-in of the folders and its write.
+void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user);
+
+// Writes the record of a leaf of the macro tree (nKind MACRO_KIND_MACRO: Mac,
+// .mcf, macro store) or of the recoil-macro tree (MACRO_KIND_BULLET: BMac,
+// .mcb, recoil-macro store) to its file when it is marked changed, clearing
+// its change bits only once the file holds it. The record goes to its home
+// (SaveMacroAtHome), as the changes the system told leave it: a home emptied
+// since is looked for once more after what the system told meanwhile, and
+// written where the file is now, or Gone when it is nowhere the program
+// knows. The caller holds the profile lock.
+MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item);
+
+// Walk callbacks that write through WriteChangedMacro (the macro tree and the
+// recoil-macro tree); `tree` is the IMacroTree. They return 0 so a walk goes on.
+int Flush_Dirty_Macro(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree);
+int Flush_Dirty_Macro_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const std::u16string& text, void* tree);
