@@ -18,6 +18,8 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"  // LastPathName
 #include "core/store/macrofile.h"
+#include "core/store/macroidentity.h"
+#include "core/store/macroids.h"
 #include "core/store/macrowatch.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
@@ -68,18 +70,15 @@ DWORD NewProfileId() {
 }
 
 // The identifier a record replacing the macro file at `path` keeps, so that
-// every key naming the file's macro finds the new record: that of the stored
-// record the file holds (recoil-macro store for `bullet`); when the file did
-// not load, the identifier it carries (also one whose first bytes alone
-// read), unless a record of either store holds it. 0 when there is none.
+// every key naming the file's macro finds the new record: the macro the
+// file is by the rule of identity (MacroOfFile; recoil-macro store for
+// `bullet`): a stored one, or, when the file did not load, the identifier it
+// carries (also one whose first bytes alone read) unless a record of either
+// store holds it. 0 when there is none (a copy of another macro included).
 DWORD ReplacedIdOfFile(const std::string& path, bool bullet) {
-  ST_MACRO rec;
-  DWORD id = 0;
-  const bool read = ReadMacroFile(path, &rec);
-  if (read) id = rec.dwId;
-  else if (!ReadMacroFileHeaderId(path, &id)) return 0;
   CProfileLock lock;
-  if (read && (bullet ? FindBullet(id) : FindMacro(id))) return id;
+  const DWORD id = MacroOfFile(bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO, path);
+  if (id != 0 && (bullet ? FindBullet(id) : FindMacro(id))) return id;
   return id != 0 && !IsMacroIdInUse(id) ? id : 0;
 }
 
@@ -233,6 +232,8 @@ void CBkmKeyMapper::ResetDangling() {
         if (IsRecordKey(FuncType(key)) && !StoreHasRecord(FuncType(key), key.dwMacroId)) {
           g_pfnLog("ImportProfileBkm: mode %d key %d names no record (0x%x), default set", m, k, key.dwMacroId);
           key = g_defMsKEY[m][k];
+        } else {
+          GiveMacroToKey(key);
         }
       }
   for (int s = 0; s < KB_KEY_SLOTS; ++s) {
@@ -240,6 +241,8 @@ void CBkmKeyMapper::ResetDangling() {
     if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
       g_pfnLog("ImportProfileBkm: keyboard key %d names no macro (0x%x), default set", s, key.dwMacroId);
       key = g_defKEY[s];
+    } else {
+      GiveMacroToKey(key);
     }
   }
   for (int g = 0; g < KB_GESTURE_KEYS; ++g) {
@@ -247,6 +250,8 @@ void CBkmKeyMapper::ResetDangling() {
     if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
       g_pfnLog("ImportProfileBkm: gesture %d names no macro (0x%x), default set", g + 1, key.dwMacroId);
       SetDefaultFunction(key, LEFT_OUT_KB_GESTURE, g);
+    } else {
+      GiveMacroToKey(key);
     }
   }
 }

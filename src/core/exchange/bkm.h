@@ -110,7 +110,8 @@ class CBkmKeyMapper {
   void Remap(DWORD oldId, DWORD newId, bool bullet);
   // The keys that named `oldId` get their default functions.
   void Reset(DWORD oldId, bool bullet);
-  // Keys naming a record their store does not hold get their defaults.
+  // Keys naming a record their store does not hold get their defaults; the
+  // others are given their macros (GiveMacroToKey).
   void ResetDangling();
 
  private:

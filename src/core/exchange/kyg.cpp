@@ -282,7 +282,8 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       AddMacro(&rec);
   }
   // A key naming a record that neither joined a store nor was there keeps
-  // the default it had, so that no table names a missing record.
+  // the default it had, so that no table names a missing record; the others
+  // are given their macros.
   for (int m = 0; m < MS_MODE_COUNT; ++m)
     for (int k = 0; k < MS_KEY_COUNT; ++k) {
       KeyInfo& key = img->Keys[m][k];
@@ -290,6 +291,8 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       if (IsRecordKey(type) && !StoreHasRecord(type, key.dwMacroId)) {
         g_pfnLog("ImportKeyCfg: mode %d key %d names no record (0x%x), default kept", m, k, key.dwMacroId);
         key = g_defMsKEY[m][k];
+      } else {
+        GiveMacroToKey(key);
       }
     }
 

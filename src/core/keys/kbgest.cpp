@@ -10,6 +10,7 @@
 #include "core/keys/defkeys.h"
 #include "core/keys/kbmatrix.h"
 #include "core/store/kbblock.h"
+#include "core/store/macroids.h"
 #include "core/store/profile.h"
 #include "core/text/texttable.h"
 
@@ -23,6 +24,7 @@ bool GetKbGestureKey(const PROFILE* p, int i, int count, KeyInfo* out) {
 
 bool SetKbGestureKey(PROFILE* p, int i, int count, const KeyInfo& in) {
   if (i < 0 || i >= count || i >= KB_GESTURE_KEYS || !p || gVar.Opt.KbFw != 20) return false;
+  GiveMacroToKey(in);
   KeyInfo& k = p->Kb.GestKeys[i];
   const int32_t matrix = k.dwMatrixInx;
   k = in;

@@ -10,6 +10,7 @@
 #include "core/keys/defkeys.h"
 #include "core/keys/kbmatrix.h"
 #include "core/store/macro.h"
+#include "core/store/macroids.h"
 #include "core/store/profile.h"
 #include "core/text/texttable.h"
 
@@ -71,6 +72,7 @@ KbKeyStore StoreKbKeyFunction(PROFILE* p, int slot, const KeyInfo& record, bool*
   if (FuncType(record) == FUN_TYPE_KEY && FuncType(stored) == FUN_TYPE_KEY &&
       stored.byModifiers == record.byModifiers && stored.byVk == record.byVk)
     return KbKeyStore::Unchanged;
+  GiveMacroToKey(record);
   const KeyInfo& def = g_defKEY[slot];
   if (isDefault) *isDefault = IsKbKeyDefault(record, def);
   KeyInfo k = def;

@@ -11,6 +11,7 @@
 #include "core/keys/keynames.h"
 #include "core/keys/msbuffers.h"
 #include "core/store/macro.h"
+#include "core/store/macroids.h"
 #include "core/store/profile.h"
 #include "core/text/texttable.h"
 
@@ -151,6 +152,7 @@ MsRefusal StoreMouseKey(PROFILE* profile, int mode, int set, int k, KeyInfo r, i
   if ((type == FUN_TYPE_MACRO || type == FUN_TYPE_BULLET) &&
       CheckMacroLimits(shown, keyCount, k, r.dwMacroId, type, MsMacroCapacity(gVar.Opt.MsFw)))
     return MsRefusal::MacroCapacity;
+  GiveMacroToKey(r);
   r.dwMatrixInx = g_defMsKEY[0][k].dwMatrixInx;
   if (modeSwitch) {
     m0[k] = r;

@@ -112,5 +112,15 @@ enum class MacroIdentity {
 // left for later. Pure: reads nothing, changes nothing.
 MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bool takingIn, bool walkEnded = false);
 
+// The macro a file is by the rule, as the folders are now, for the doors
+// that ask of one file while the program runs (an import replacing a file,
+// the editors before they delete or move one): the stored macro whose home
+// it is; otherwise what a take-in meeting it would decide: the identifier it
+// carries when it is a new macro's or the home moved, 0 when it is a copy
+// (a take-in gives it one of its own) or does not read. Reads the file, and
+// the home of the identifier it carries when that is elsewhere; changes
+// nothing. User-interface thread, as the walks.
+DWORD MacroOfFile(int kind, const std::string& path);
+
 // The name of a decision, for log lines and test messages.
 const char* MacroIdentityName(MacroIdentity identity);

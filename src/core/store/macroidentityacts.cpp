@@ -2,7 +2,8 @@
 // decided which macro a file is: joining a store, a stored macro taking what
 // its file holds, a copy's new identifier written back, the homes put
 // (macrohomes.h), and the macros that keys play first at a store's limit
-// (macrolimit.h).
+// (macrolimit.h); and what the rule makes of one file a door asks about
+// (MacroOfFile).
 #include "core/store/macroidentityacts.h"
 
 #include <sys/stat.h>
@@ -146,21 +147,22 @@ Join JoinFresh(int kind, ST_MACRO* rec, const MACRO_MET& file, DWORD keep = 0) {
 
 // The home a walk knows of the identifier: this run's, or at a start the
 // last run's.
-bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun) {
+bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool takingIn) {
   *thisRun = FindMacroHome(kind, id, home);
-  return *thisRun || (!g_walk.takingIn && FindLastRunHome(kind, id, home));
+  return *thisRun || (!takingIn && FindLastRunHome(kind, id, home));
 }
 
 // What the rule of identity (macroidentity.h) needs to know of the macro
 // whose identifier the met file carries: its home and, when the file is not
 // at it, the home as it is now. Reads only what the case needs: nothing for
 // a file at its home.
-MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) {
+// `takingIn` and `walk`: the walk it is asked for (macroidentity.h).
+MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met, bool takingIn, unsigned walk) {
   MACRO_KNOWN known;
   DWORD atId = 0;
   MACRO_HOME at;
   const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
-                        (!g_walk.takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
+                        (!takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
   if (homeHere && at.given && at.carried == met.id && atId != met.id) {
     known.givenHere = atId;
     known.givenHeld = at.held;
@@ -169,14 +171,14 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) {
   known.stored = FindOfKind(kind, met.id) != nullptr;
   MACRO_HOME home;
   bool thisRun = false;
-  if (!FindKnownHome(kind, met.id, &home, &thisRun)) return known;
+  if (!FindKnownHome(kind, met.id, &home, &thisRun, takingIn)) return known;
   known.homed = true;
   known.path = home.path;
   known.dev = home.dev;
   known.ino = home.ino;
   known.bytes = home.bytes;
-  known.metThisWalk = thisRun && home.met == g_walk.number;
-  known.guessed = thisRun && home.guessed && home.joined == g_walk.number;
+  known.metThisWalk = thisRun && home.met == walk;
+  known.guessed = thisRun && home.guessed && home.joined == walk;
   known.titleMatched = home.titleMatched;
   if (home.path == met.path) return known;
   struct stat st {};
@@ -192,15 +194,15 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) {
   }
   return known;
 }
+MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) { return KnowOf(kind, met, g_walk.takingIn, g_walk.number); }
 
 // The walk acts on what the rule of identity (DecideMacroFile) decided the
 // file `met` is (`rec` its record, named after it): the record joins its
 // store or the stored macro takes what the file holds, a copy's new
-// identifier is written into it, and what was done is logged. `walkEnded`:
-// the walk settles a file it left for later.
-Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, bool walkEnded) {
-  const MACRO_KNOWN known = KnowOf(kind, met);
-  const MacroIdentity identity = DecideMacroFile(known, met, g_walk.takingIn, walkEnded);
+// identifier is written into it, and what was done is logged. `known` and
+// `identity`: what the rule was told and decided (KnowOf, DecideMacroFile).
+Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, const MACRO_KNOWN& known, MacroIdentity identity,
+                   int limit) {
   const std::string& path = met.path;
   const auto full = [&] { return limit > 0 && StoreCountOf(kind) >= limit; };
   const DWORD id = met.id;
@@ -288,22 +290,49 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, boo
   return Join::Full;
 }
 
+// A file a store walk meets, decided by the rule of identity before it
+// joins: what it is, what is known of its identifier, and the identifier
+// it joins under (0: one of its own, not known yet).
+struct MetFile {
+  MACRO_MET met;
+  MACRO_KNOWN known;
+  MacroIdentity identity;
+  DWORD as;
+};
+MetFile MeetFile(int kind, const ST_MACRO& rec, const std::string& path, const std::u16string& title,
+                 const struct stat& st, const folders::ContentMark& bytes) {
+  MetFile file;
+  file.met.path = path;
+  file.met.dev = st.st_dev;
+  file.met.ino = st.st_ino;
+  file.met.id = rec.dwId;
+  file.met.bytes = bytes;
+  file.met.titleMatched = MacroName(&rec) == title;
+  file.met.idUsable = rec.dwId != 0 && !InOtherStore(kind, rec.dwId);
+  file.known = KnowOf(kind, file.met);
+  file.identity = DecideMacroFile(file.known, file.met, g_walk.takingIn, false);
+  switch (file.identity) {
+    case MacroIdentity::Given:
+    case MacroIdentity::Copy:
+    case MacroIdentity::Twin: file.as = file.known.givenHere; break;
+    default: file.as = file.met.id; break;
+  }
+  return file;
+}
+
+// The record of a met file, named after it, joins by what was decided.
+Join JoinMet(int kind, ST_MACRO* rec, const std::u16string& title, const MetFile& file, int limit) {
+  NameAfterFile(rec, title);
+  rec->BufferID = 0;
+  return ActOnIdentity(kind, rec, file.met, file.known, file.identity, limit);
+}
+
 // A walk meets a macro file that read (`rec`, safe to use; `title` its
 // file's title, `bytes` what was read): the record is named after its file
 // and joins by the rule of identity.
 Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
                const struct stat& st, const folders::ContentMark& bytes, int limit) {
-  MACRO_MET met;
-  met.path = path;
-  met.dev = st.st_dev;
-  met.ino = st.st_ino;
-  met.id = rec->dwId;
-  met.bytes = bytes;
-  met.titleMatched = MacroName(rec) == title;
-  met.idUsable = rec->dwId != 0 && !InOtherStore(kind, rec->dwId);
-  NameAfterFile(rec, title);
-  rec->BufferID = 0;
-  return ActOnIdentity(kind, rec, met, limit, false);
+  return JoinMet(kind, rec, title, MeetFile(kind, *rec, path, title, st, bytes), limit);
 }
 
 // ---- The macros that keys play first (macrolimit.h) ----
@@ -346,22 +375,25 @@ void BeginPlayedFirst(MACRO_LOAD_LEFT& left) {
 }
 
 // JoinStore for the store walks (WalkMacroFolders), the macros keys play
-// first: a file of another macro that would take one of the places they
-// still need is held back (Later), or left out (Full) when more files are
-// held back already than places can be left for them.
+// first: the file the rule of identity decides is a played macro joins; a
+// file of another macro (a copy of a played one included) that would take
+// one of the places they still need is held back (Later), or left out
+// (Full) when more files are held back already than places can be left for
+// them.
 Join JoinPlayedFirst(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,
                      const struct stat& st, const folders::ContentMark& bytes, int limit) {
   CPlayedFirst& played = g_playedFirst.played;
   if (!played.Waiting(kind)) return JoinStore(kind, rec, path, title, st, bytes, limit);
-  const DWORD id = rec->dwId;
-  if (played.WaitsFor(kind, id)) {
-    const Join joined = JoinStore(kind, rec, path, title, st, bytes, limit);
-    if (FindOfKind(kind, id)) played.Stored(kind, id);
+  const MetFile file = MeetFile(kind, *rec, path, title, st, bytes);
+  if (file.as != 0 && played.WaitsFor(kind, file.as)) {
+    const Join joined = JoinMet(kind, rec, title, file, limit);
+    if (FindOfKind(kind, file.as)) played.Stored(kind, file.as);
     return joined;
   }
-  // Taking the folders in, the file of a stored macro takes no new place.
-  const bool newPlace = !g_walk.takingIn || id == 0 || !FindOfKind(kind, id);
-  if (!newPlace || played.Admits(kind, StoreCountOf(kind), limit)) return JoinStore(kind, rec, path, title, st, bytes, limit);
+  // The file of a stored macro takes no new place, nor one decided after the walk.
+  const bool newPlace = file.identity == MacroIdentity::TakesOver ||
+                        (file.identity != MacroIdentity::Later && !(file.as != 0 && FindOfKind(kind, file.as)));
+  if (!newPlace || played.Admits(kind, StoreCountOf(kind), limit)) return JoinMet(kind, rec, title, file, limit);
   size_t& held = g_playedFirst.heldOf[kind == MACRO_KIND_BULLET ? 1 : 0];
   if (held >= played.WaitedAtBegin(kind) || !g_playedFirst.leftOut) return Join::Full;
   ++held;
@@ -370,8 +402,20 @@ Join JoinPlayedFirst(int kind, ST_MACRO* rec, const std::string& path, const std
   return Join::Later;
 }
 
-// After a store walk: the files it held back join, in walk order, where
-// places are left; the others are left out.
+bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined) {
+  const MACRO_KNOWN known = KnowOf(d.kind, d.met);
+  const MacroIdentity identity = DecideMacroFile(known, d.met, g_walk.takingIn, true);
+  CPlayedFirst& played = g_playedFirst.played;
+  const bool waited = identity == MacroIdentity::Moved && played.WaitsFor(d.kind, d.met.id);
+  if (playedFirst && !waited) return false;
+  *joined = ActOnIdentity(d.kind, &d.rec, d.met, known, identity, StoreLimitOf(d.kind));
+  if (waited && FindOfKind(d.kind, d.met.id)) played.Stored(d.kind, d.met.id);
+  return true;
+}
+
+// After a store walk and the settling of the files it left for its end: the
+// files it held back join, in walk order, where places are left; the others
+// are left out.
 void JoinHeldBack(MACRO_LOAD_LEFT& left) {
   std::vector<bool> joinedAt(left.leftOut.size(), false);
   for (HeldBackFile& h : g_playedFirst.held) {
@@ -395,3 +439,32 @@ void JoinHeldBack(MACRO_LOAD_LEFT& left) {
 }
 
 }  // namespace macrofile_internal
+
+DWORD MacroOfFile(int kind, const std::string& path) {
+  using namespace macrofile_internal;
+  DWORD id = 0;
+  if (MacroAtHome(kind, path, &id)) return id;
+  MACRO_MET met;
+  met.path = path;
+  struct stat st {};
+  if (ReadMacroFileMark(path, &met.bytes, &st)) {
+    met.dev = st.st_dev;
+    met.ino = st.st_ino;
+  }
+  if (!ReadMacroFileHeaderId(path, &met.id)) return 0;
+  met.idUsable = met.id != 0 && !InOtherStore(kind, met.id);
+  // Asked while the program runs: as a take-in of its own that meets this
+  // file alone, after every other file.
+  const MACRO_KNOWN known = KnowOf(kind, met, true, g_walk.number + 1);
+  switch (DecideMacroFile(known, met, true, true)) {
+    case MacroIdentity::New:
+    case MacroIdentity::Home:
+    case MacroIdentity::Moved:
+    case MacroIdentity::TakesOver:
+    case MacroIdentity::Later: return met.id;
+    case MacroIdentity::Given:
+    case MacroIdentity::Copy:
+    case MacroIdentity::Twin: return known.givenHere;
+  }
+  return 0;
+}

@@ -54,11 +54,14 @@ enum class Join {
 // Taking the folders in: the home of a stored macro, unchanged since a walk
 // read it, is met without reading it again.
 bool MetUnchanged(int kind, const std::string& path, const struct stat& st);
-// The home a walk knows of the identifier: this run's, or at a start the
-// last run's.
-bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun);
-// Acts on what the rule of identity decided the file `met` is.
-Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, int limit, bool walkEnded);
+// The home a walk knows of the identifier: this run's, or at a start (not
+// `takingIn`) the last run's.
+bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool takingIn);
+// Settles a file the walk left for its end, decided now that every file
+// was met; with `playedFirst`, only when it is the home moved of a macro that
+// keys play and its store does not hold yet (those settle before the
+// others). False when it was not settled.
+bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined);
 // A walk meets a macro file that read: named after its file, it joins by the
 // rule of identity.
 Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,

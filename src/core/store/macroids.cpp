@@ -10,9 +10,14 @@
 #include <memory>
 #include <mutex>
 
+#include "core/app/gvar.h"
+#include "core/app/log.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "platform/fileprefetch.h"
 #include "platform/folders.h"
@@ -83,11 +88,10 @@ struct UnloadedCheck {
   bool anyMissing;  // a key of the kind names a record the store does not hold
 
   bool File(const std::string& path) const {
-    ST_MACRO rec;
     DWORD id = 0;
-    if (ReadMacroFile(path, &rec)) id = rec.dwId;
-    else if (!ReadMacroFileHeaderId(path, &id)) return anyMissing;  // whose it is cannot be told
-    return !StoreHolds(id, kind) && named.Names(id, kind);
+    if (!ReadMacroFileHeaderId(path, &id)) return anyMissing;  // whose it is cannot be told
+    id = MacroOfFile(kind, path);
+    return id != 0 && !StoreHolds(id, kind) && named.Names(id, kind);
   }
 
   // The folder's files and sub-folders as a folder delete removes them.
@@ -148,4 +152,35 @@ bool HoldsNamedUnloadedMacro(const std::string& pathIn, int kind) {
   if (lstat(path.c_str(), &st) != 0) return false;
   if (S_ISDIR(st.st_mode)) return check.Folder(path);
   return S_ISREG(st.st_mode) && IsMacroFileName(path, kind) && check.File(path);
+}
+
+void GiveMacroToKey(const KeyInfo& key) {
+  const DWORD type = FuncType(key);
+  if (type != FUN_TYPE_MACRO && type != FUN_TYPE_BULLET) return;
+  const int kind = type == FUN_TYPE_BULLET ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+  const DWORD id = key.dwMacroId;
+  CProfileLock lock;
+  MACRO_HOME home;
+  const ST_MACRO* stored = kind == MACRO_KIND_BULLET ? FindBullet(id) : FindMacro(id);
+  if (!stored || !FindMacroHome(kind, id, &home) || !home.given) return;
+  // What the file holds now, under the identifier the key names and the
+  // name the store shows it by; an edit the store holds stays the editor's.
+  ST_MACRO rec;
+  if (ReadMacroFile(home.path, &rec)) {
+    rec.dwId = id;
+    rec.BufferID = 0;
+    NameAfterFile(&rec, MacroName(stored));
+    if (SaveMacroAtHome(kind, &rec, home.path, IsMacroLocked(&rec)).status == MacroWrite::Written) {
+      if (g_pfnLog) g_pfnLog("Macro file %s given to a key: a copy, it carries 0x%x now", home.path.c_str(), id);
+      return;
+    }
+  }
+  // Not written: the copy keeps the identifier given to it at every start.
+  if (home.held) {
+    home.held = false;
+    PutMacroHome(kind, id, home);
+    SaveMacroHomes();
+  }
+  if (g_pfnLog)
+    g_pfnLog("Macro file %s given to a key as 0x%x: the identifier cannot be written into it", home.path.c_str(), id);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "core/keys/keyinfo.h"
 
 struct KEY_NAMED_IDS {
   std::vector<DWORD> macros;   // named by macro keys, sorted, each once
@@ -36,3 +37,18 @@ bool IsMacroIdNamedByKeys(DWORD id);
 // the store does not hold. Symbolic links are not followed: what they name
 // is not the folder's.
 bool HoldsNamedUnloadedMacro(const std::string& path, int kind);
+
+// The one step of every door that stores a function on a key (the mouse
+// keys, the recoil-macro key, the keyboard keys, the gestures, the profile
+// and key-settings imports), before the key stores it: a key never names an
+// identifier that only memory holds. When `key` plays a macro or a recoil
+// macro (any other function is left alone) whose file does not carry its
+// identifier (a file manager's duplicate held as a twin, macroidentity.h; a
+// copy whose new identifier could not be written), the file is decided a
+// copy now and the identifier written into it through the one write that
+// gives a macro its home (SaveMacroAtHome): the key follows that file
+// through renames, moves, the original's removal, a restart and an older
+// homes file. Where it cannot be written the file stays the copy given that
+// identifier (kept in the homes, the same at every start), logged.
+// User-interface thread; takes the profile lock.
+void GiveMacroToKey(const KeyInfo& key);

@@ -27,6 +27,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile_internal.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
 #include "core/store/macroidentityacts.h"
 #include "core/store/macroids.h"
 #include "core/store/macrolimit.h"
@@ -327,8 +328,11 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
       }
       // A tree names a file by the macro it is the home of, which a copy
       // whose own identifier is not written into it (a twin, a folder that
-      // cannot be written) does not carry.
+      // cannot be written) does not carry. A picker offers no other file as
+      // a stored macro: one that is none by the rule (a copy a store's limit
+      // left out) names none.
       if (treeOnly && MacroAtHome(scan->nKind, folder + name, &homed)) rec.dwId = homed;
+      else if (scan->bStoredOnly) rec.dwId = MacroOfFile(scan->nKind, folder + name);
       if (!bullets && (note.mouseCodes & ~DWORD(gVar.Opt.MacroHasMsKey))) {
         NoteNotLoaded(scan->pNotLoaded, folder + name, MacroNotLoaded::MouseKeys);
         continue;
@@ -507,14 +511,14 @@ void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
   LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, stop);
   if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
   if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
-  JoinHeldBack(left);
 }
 
 // After a walk: the files left for its end (MacroIdentity::Later) carry the
 // identifier of a macro whose home is gone; they are decided again, now
 // that every file was met, a file with the home's bytes first, then one
 // whose title is the stored name, then in the order met: the first is the
-// macro moved, the others twins or copies of it. Taking the folders in, a
+// macro moved, the others twins or copies of it; the macros that keys play
+// settle first, then the others (macrolimit.h). Taking the folders in, a
 // stored macro whose home is gone and that no file carries then leaves its
 // store: keys keep its identifier and show it missing until a file brings it
 // back. A home still there that did not read now (a file being written)
@@ -526,22 +530,27 @@ void SettleWalk(MACRO_LOAD_LEFT* left) {
   const auto rank = [](const DeferredFile& d) {
     MACRO_HOME home;
     bool thisRun = false;
-    const bool homeBytes = FindKnownHome(d.kind, d.met.id, &home, &thisRun) && home.bytes.size != 0 &&
-                           home.bytes == d.met.bytes;
+    const bool homeBytes = FindKnownHome(d.kind, d.met.id, &home, &thisRun, g_walk.takingIn) &&
+                           home.bytes.size != 0 && home.bytes == d.met.bytes;
     return (homeBytes ? 0 : 2) + (d.met.titleMatched ? 0 : 1);
   };
   std::vector<std::pair<int, size_t>> order;
   for (size_t i = 0; i < deferred.size(); ++i) order.push_back({rank(deferred[i]), i});
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [r, i] : order) {
-    DeferredFile& d = deferred[i];
-    struct stat st {};
-    if (lstat(d.met.path.c_str(), &st) != 0) continue;
-    if (ActOnIdentity(d.kind, &d.rec, d.met, StoreLimitOf(d.kind), true) == Join::Full && left) {
-      ++(d.kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
-      NoteLeftOut(&left->leftOut, d.met.path);
+  std::vector<bool> settled(deferred.size(), false);
+  for (const bool played : {true, false})
+    for (const auto& [r, i] : order) {
+      DeferredFile& d = deferred[i];
+      struct stat st {};
+      if (settled[i] || lstat(d.met.path.c_str(), &st) != 0) continue;
+      Join joined = Join::Full;
+      if (!SettleDeferred(d, played, &joined)) continue;
+      settled[i] = true;
+      if (joined == Join::Full && left) {
+        ++(d.kind == MACRO_KIND_BULLET ? left->nBullets : left->nMacros);
+        NoteLeftOut(&left->leftOut, d.met.path);
+      }
     }
-  }
   g_walk.deferred.clear();
   if (!g_walk.takingIn) return;
   for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
@@ -587,6 +596,7 @@ bool TakeInMacroFolders() {
   MACRO_LOAD_LEFT left;
   WalkMacroFolders(left, nullptr);
   SettleWalk(&left);
+  JoinHeldBack(left);
   NoteLeftOutAtTakeIn(left.leftOut);
   g_walk.takingIn = false;
   SaveMacroHomes();
@@ -602,6 +612,7 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   BeginWalk(false);
   WalkMacroFolders(left, stop);
   if (!left.bStopped) SettleWalk(&left);
+  JoinHeldBack(left);
   g_walk.deferred.clear();
   ForgetLastRunHomes();
   if (!left.bStopped) SaveMacroHomes();

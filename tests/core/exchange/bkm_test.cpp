@@ -935,6 +935,47 @@ TEST_F(BkmReplaceTest, ReplacingAStoredMacroKeepsItForEveryProfileNamingIt) {
   check("after a restart");
 }
 
+// A file manager's duplicate of Alpha, made while the program runs where the
+// import writes Alpha, is held under an identifier of its own that is not
+// written into it. "Yes" to replacing it replaces the duplicate, never Alpha
+// whose identifier it carries: Alpha keeps its file and events for the
+// profile naming it, and the imported keys name the duplicate's identifier,
+// which its file carries, in the session and after a restart.
+TEST_F(BkmReplaceTest, ReplacingAHeldDuplicatesFileReplacesTheDuplicateNotTheMacroItCopies) {
+  const DWORD alphaId = m_alphaId, mineId = m_mineId;
+  const std::string mineAlpha = m_dir.file("Mac/Mine/Alpha.mcf");
+  std::filesystem::create_directories(m_dir.file("Mac/Mine"));
+  std::filesystem::rename(m_dir.file("Mac/Shared/Alpha.mcf"), mineAlpha);
+  Restart();
+  ASSERT_EQ(MacroHomeOf(MACRO_KIND_MACRO, alphaId), mineAlpha);
+  std::filesystem::copy_file(mineAlpha, m_dir.file("Mac/Shared/Alpha.mcf"));
+  TakeInMacroFolders();
+  DWORD held = 0;
+  ASSERT_TRUE(MacroAtHome(MACRO_KIND_MACRO, m_dir.file("Mac/Shared/Alpha.mcf"), &held));
+  ASSERT_NE(held, alphaId);
+
+  const DWORD id = Import("Shared.bkm");
+  ASSERT_NE(id, 0u);
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const ST_MACRO* alpha = FindMacro(alphaId);
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->Events[0].wCode, 'Z') << "Alpha took the imported events";
+    EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, alphaId), mineAlpha);
+    EXPECT_EQ(FileRecord(mineAlpha).dwId, alphaId);
+    EXPECT_EQ(g_ProList.FindById(mineId)->Ms.Mode[0].Keys[0][4].dwMacroId, alphaId);
+    const PROFILE* imported = g_ProList.FindById(id);
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->Ms.Mode[0].Keys[0][2].dwMacroId, held);
+    ASSERT_NE(FindMacro(held), nullptr);
+    EXPECT_EQ(FindMacro(held)->Events[0].wCode, 'Q');  // the imported events
+    EXPECT_EQ(FileRecord(m_dir.file("Mac/Shared/Alpha.mcf")).dwId, held);
+  };
+  check("in the session");
+  Restart();
+  check("after a restart");
+}
+
 namespace {
 
 // A macro file "Charlie" in the folder the import writes into that did not

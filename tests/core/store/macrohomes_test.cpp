@@ -16,7 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "core/keys/kbgest.h"
+#include "core/keys/kbkeyfun.h"
+#include "core/keys/mousekeys.h"
+#include "core/keys/mouserules.h"
 #include "core/store/macrofile.h"
+#include "core/store/macroids.h"
+#include "core/store/prolist.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
 
@@ -233,6 +239,128 @@ TEST_F(MacroHomesTest, TheOriginalRenamedWhileAByteCopyIsHeldStaysTheMacro) {
   }
 }
 
+// A file manager's duplicate of a macro file made while the program runs is
+// held under an identifier not written into it (it may be the first half of
+// a move); given to a key through any door (a mouse key, a recoil-macro key,
+// a keyboard key, a gesture), it is decided a copy at once: the identifier
+// the key stores is written into it. The key then follows that file whatever
+// the user does next: renames or moves it, deletes the original (while the
+// program runs, or while it is closed and then starts), or a backup tool
+// puts back an older homes file; and a start after that.
+TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateKeepsItThroughEveryFileOperation) {
+  enum class Door { MouseKey, RecoilKey, KeyboardKey, Gesture };
+  enum class Then { RenameCopy, MoveCopy, DeleteOriginalRunning, DeleteOriginalClosed, OlderHomesRestored };
+  const std::pair<Door, const char*> doors[] = {{Door::MouseKey, "mouse key"},
+                                                {Door::RecoilKey, "recoil-macro key"},
+                                                {Door::KeyboardKey, "keyboard key"},
+                                                {Door::Gesture, "gesture"}};
+  const std::pair<Then, const char*> thens[] = {{Then::RenameCopy, "the copy renamed"},
+                                                {Then::MoveCopy, "the copy moved to another folder"},
+                                                {Then::DeleteOriginalRunning, "the original deleted while running"},
+                                                {Then::DeleteOriginalClosed, "the original deleted while closed"},
+                                                {Then::OlderHomesRestored, "an older homes file put back"}};
+  gVar.Opt.KbFw = 20;  // a keyboard with gestures
+  g_nMaxKbMacros = 64;
+  for (const auto& [door, doorName] : doors) {
+    const Kind& k = kKinds[door == Door::RecoilKey ? 1 : 0];
+    for (const auto& [then, thenName] : thens) {
+      SCOPED_TRACE(std::string(doorName) + ", " + thenName);
+      Clear();
+      fs::remove(m_dir.file(kMacroHomesFileName));
+      g_ProList.RemoveAll();
+      Put(k, "Alpha", u"Alpha", kId);
+      Start();
+      const std::string olderHomes = m_dir.read(kMacroHomesFileName);
+      PROFILE made;
+      g_ProList.NewProfile(u"Game", &made);
+      PROFILE* p = g_ProList.AddProfile(&made);
+      ASSERT_NE(p, nullptr);
+      for (int m = 0; m < 2; ++m) p->Ms.Mode[m].Keys[0][0].dwFuncCode = 0x01000011;  // the left click stays
+
+      const std::string copy = File(k, "Alpha (copy)");
+      fs::copy_file(File(k, "Alpha"), copy);
+      TakeIn(1);
+      DWORD held = 0;
+      ForEachMacroHome(k.kind, [&](DWORD id, const MACRO_HOME& home) {
+        if (home.path == copy) held = id;
+      });
+      ASSERT_NE(held, 0u) << "the picker offers the duplicate";
+      ASSERT_NE(held, kId);
+
+      const KeyInfo* key = nullptr;
+      switch (door) {
+        case Door::MouseKey:
+          ASSERT_EQ(StoreMouseKey(p, 0, 0, 3, PackMacroMsKey(held), 8), MsRefusal::None);
+          key = &p->Ms.Mode[0].Keys[0][3];
+          break;
+        case Door::RecoilKey: {
+          ST_GUN gun{};
+          gun.nBulletId = int32_t(held);
+          ASSERT_EQ(StoreMouseKey(p, 1, 0, 4, PackGunMsKey(gun, true), 8), MsRefusal::None);
+          key = &p->Ms.Mode[1].Keys[0][4];
+          break;
+        }
+        case Door::KeyboardKey: {
+          KeyInfo pick{};
+          pick.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+          pick.dwMacroId = held;
+          ASSERT_EQ(StoreKbKeyFunction(p, 20, pick), KbKeyStore::Stored);
+          key = &p->Kb.Keys[20];
+          break;
+        }
+        case Door::Gesture: {
+          KeyInfo pick{};
+          pick.dwMacroId = held;
+          ASSERT_TRUE(SetKbGestureKey(p, 1, KbGestureCount(20), KbGestureKeyFromPick(0x05000000, {}, pick)));
+          key = &p->Kb.GestKeys[1];
+          break;
+        }
+      }
+      ASSERT_EQ(key->dwMacroId, held);
+      EXPECT_EQ(IdIn(copy), held) << "the key names an identifier only memory holds";
+
+      std::string now = copy;
+      switch (then) {
+        case Then::RenameCopy:
+          now = File(k, "Beta");
+          fs::rename(copy, now);
+          TakeIn(1);
+          break;
+        case Then::MoveCopy:
+          now = File(k, "Sub/Alpha (copy)");
+          fs::create_directories(fs::path(now).parent_path());
+          fs::rename(copy, now);
+          TakeIn(1);
+          break;
+        case Then::DeleteOriginalRunning:
+          fs::remove(File(k, "Alpha"));
+          TakeIn(1);
+          break;
+        case Then::DeleteOriginalClosed:
+          fs::remove(File(k, "Alpha"));
+          Start();
+          break;
+        case Then::OlderHomesRestored:
+          std::ofstream(m_dir.file(kMacroHomesFileName), std::ios::binary | std::ios::trunc) << olderHomes;
+          Start();
+          break;
+      }
+      for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start ? "and after a start" : "at once");
+        if (!k.find(held)) {
+          ADD_FAILURE() << "the key shows Macro - missing";
+          break;
+        }
+        EXPECT_EQ(HomeOf(k, held), now);
+        EXPECT_EQ(IdIn(now), held);
+        EXPECT_NE(HomeOf(k, kId), now) << "the key that played Alpha plays the duplicate";
+        Start();
+      }
+    }
+  }
+  g_ProList.RemoveAll();
+}
+
 // A copy whose new identifier cannot be written into it (a folder the user
 // cannot write, a full disk: no write of a macro file's length succeeds)
 // gets the same identifier at every start and take-in, and never the
@@ -267,6 +395,81 @@ TEST_F(MacroHomesTest, ACopyThatCannotBeWrittenGetsTheSameIdentifierAtEveryStart
     }
     EXPECT_EQ(m_dir.read(std::string(k.root) + "/Shelf/Zeta" + k.ext), bytes) << "the copy was written";
   }
+}
+
+// The duplicate given to a key cannot be written (a full disk, a folder the
+// user cannot write): it stays the copy it was offered as, under the
+// identifier the key names, also when the original is deleted and at every
+// start; it never becomes the original's macro.
+TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenKeepsItAsACopy) {
+  const Kind& k = kKinds[0];
+  Put(k, "Alpha", u"Alpha", kId);
+  Start();
+  const std::string copy = File(k, "Alpha (copy)");
+  fs::copy_file(File(k, "Alpha"), copy);
+  TakeIn(1);
+  DWORD held = 0;
+  ASSERT_TRUE(MacroAtHome(k.kind, copy, &held));
+  KeyInfo key{};
+  key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+  key.dwMacroId = held;
+  {
+    DiskFull full(1000);  // a macro file is 1,480 bytes; the homes of two macros far less
+    GiveMacroToKey(key);
+  }
+  EXPECT_EQ(IdIn(copy), kId) << "not written";
+  EXPECT_TRUE(Logged("the identifier cannot be written into it"));
+  fs::remove(File(k, "Alpha"));
+  TakeIn(1);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_NE(k.find(held), nullptr) << "the key shows Macro - missing";
+    EXPECT_EQ(HomeOf(k, held), copy);
+    EXPECT_EQ(k.find(kId), nullptr) << "the duplicate became the original's macro";
+    Start();
+  }
+}
+
+// Whether a file is the macro a key names that did not load (the editors
+// neither delete nor move such a file) is decided by the one rule of which
+// macro a file is, not by the identifier it carries: a copy whose own
+// identifier could not be written is that copy's macro, also once the
+// original it carries the identifier of is gone; a file of an identifier no
+// stored macro has, met by no walk yet, is the key's macro.
+TEST_F(MacroHomesTest, AFileIsTheUnloadedMacroOfAKeyOnlyWhenTheRuleMakesItThatMacro) {
+  constexpr DWORD kOther = 0x345699;
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.what);
+    Clear();
+    g_ProList.RemoveAll();
+    PROFILE made;
+    g_ProList.NewProfile(u"Game", &made);
+    for (const DWORD id : {kId, kOther}) {
+      KeyInfo& key = made.Ms.Mode[0].Keys[0][id == kId ? 3 : 4];
+      key.dwFuncCode = MakeFuncCode(k.kind == MACRO_KIND_BULLET ? FUN_TYPE_BULLET : FUN_TYPE_MACRO, 0);
+      key.dwMacroId = id;
+    }
+    ASSERT_NE(g_ProList.AddProfile(&made), nullptr);
+    Put(k, "Zeta", u"Zeta", kId);
+    Start();
+    fs::create_directories(m_dir.dir() + k.root + "/Shelf");
+    fs::copy_file(File(k, "Zeta"), File(k, "Shelf/Zeta"));
+    {
+      DiskFull full(1000);  // the copy's own identifier cannot be written
+      Start();
+    }
+    fs::remove(File(k, "Zeta"));
+    TakeIn(1);
+    ASSERT_EQ(k.find(kId), nullptr);
+    ASSERT_EQ(IdIn(File(k, "Shelf/Zeta")), kId);
+    EXPECT_FALSE(HoldsNamedUnloadedMacro(File(k, "Shelf/Zeta"), k.kind)) << "the copy is a macro of its own";
+    EXPECT_FALSE(HoldsNamedUnloadedMacro(m_dir.dir() + k.root + "/Shelf", k.kind));
+
+    Put(k, "Later/Other", u"Other", kOther);
+    EXPECT_TRUE(HoldsNamedUnloadedMacro(File(k, "Later/Other"), k.kind));
+    EXPECT_TRUE(HoldsNamedUnloadedMacro(m_dir.dir() + k.root + "/Later", k.kind));
+  }
+  g_ProList.RemoveAll();
 }
 
 // The homes' file, exactly: one line a home, numbers in hexadecimal, the

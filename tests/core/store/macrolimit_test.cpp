@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/store/macrowatch.h"
 #include "core/store/prolist.h"
 #include "platform/folders.h"
+#include "memtree.h"
 #include "store_fixture.h"
 #include "support/waituntil.h"
 
@@ -191,4 +193,106 @@ TEST_F(MacroLimitTest, FilesMovedInWhileTheProgramRunsAreToldOnceAndTheKeysMacro
   EXPECT_NE(FindMacro(kKeyboardKey), nullptr);
   EXPECT_EQ(left.nMacros, 8);
   EXPECT_EQ(left.leftOut.size(), 8u);
+}
+
+// Copies of a macro a key plays put into the macro folder while the program
+// is closed (a restored backup, a copied folder of one's own macros), met
+// before the played macros' files when the store has fewer places left than
+// there are copies: the played macros still load, one file per identifier
+// (the one its home names; with the homes lost, or its file moved as
+// copy-then-delete while closed, one of its files); the copies are other
+// macros, which take the places left and never the keys' identifiers. The
+// next start is the same.
+TEST_F(MacroLimitTest, CopiesOfAPlayedMacroPutInWhileClosedNeverPushOutTheOtherPlayedMacros) {
+  enum class Homes { Kept, Lost, MovedAsCopyThenDelete };
+  const struct {
+    const char* what;
+    Homes homes;
+    int others;  // files of other macros met before the copies
+  } cases[] = {
+      {"the homes kept", Homes::Kept, MACRO_STORE_LIMIT - 10},
+      {"the homes lost", Homes::Lost, MACRO_STORE_LIMIT - 10},
+      {"the keyboard's and the mouse's files moved as copy-then-delete, the store full", Homes::MovedAsCopyThenDelete,
+       MACRO_STORE_LIMIT + 10},
+  };
+  const int copies = 30;
+  const std::vector<std::pair<DWORD, std::string>> played = {{kMouseKey, "Mac/zz/mouse.mcf"},
+                                                             {kKeyboardKey, "Mac/zz/keyboard.mcf"},
+                                                             {kGestureKey, "Mac/zz/gesture.mcf"},
+                                                             {kLastProfile, "Mac/zz/twelfth.mcf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_dir.file("Mac"));
+    fs::remove_all(m_dir.file("BMac"));
+    fs::remove(m_dir.file(kMacroHomesFileName));
+    SaveProfilesThatPlayMacros();
+    for (const auto& [id, rel] : played) PutPlayed(rel, id);
+    PutPlayed("BMac/recoil.mcb", kRecoil);
+    StartProgram();
+    StopMacroFolderWatch();
+    PutOthers("Mac/a", "m", c.others, ".mcf", 0x100000);
+
+    // Closed: a folder of copies of the keyboard key's macro, met before it.
+    fs::create_directories(m_dir.file("Mac/b copies"));
+    for (int i = 0; i < copies; ++i)
+      fs::copy_file(m_dir.file("Mac/zz/keyboard.mcf"), m_dir.file(StrFormat("Mac/b copies/keyboard %04d.mcf", i)));
+    std::set<DWORD> moved;
+    if (c.homes == Homes::Lost) fs::remove(m_dir.file(kMacroHomesFileName));
+    if (c.homes == Homes::MovedAsCopyThenDelete) {
+      fs::remove(m_dir.file("Mac/zz/keyboard.mcf"));
+      fs::create_directories(m_dir.file("Mac/zz/moved"));
+      fs::copy_file(m_dir.file("Mac/zz/mouse.mcf"), m_dir.file("Mac/zz/moved/mouse.mcf"));
+      fs::remove(m_dir.file("Mac/zz/mouse.mcf"));
+      moved = {kKeyboardKey, kMouseKey};
+    }
+    if (c.homes == Homes::Lost) moved = {kKeyboardKey};
+
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(m_dir.file("Mac"))) files += e.is_regular_file();
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start);
+      const MACRO_LOAD_LEFT left = StartProgram();
+      StopMacroFolderWatch();
+      EXPECT_EQ(GetMacroCount(), MACRO_STORE_LIMIT);
+      EXPECT_EQ(left.leftOut.size(), size_t(files - MACRO_STORE_LIMIT));
+      for (const auto& [id, rel] : played) {
+        if (!FindMacro(id)) {
+          ADD_FAILURE() << "the key shows Macro - missing: " << rel;
+          continue;
+        }
+        const std::string home = MacroHomeOf(MACRO_KIND_MACRO, id);
+        if (!moved.count(id)) {
+          EXPECT_EQ(home, m_dir.file(rel));
+        }
+        DWORD carried = 0;
+        EXPECT_TRUE(ReadMacroFileHeaderId(home, &carried) && carried == id) << home;
+        for (const std::string& path : left.leftOut) EXPECT_NE(path, home);
+      }
+      EXPECT_NE(FindBullet(kRecoil), nullptr);
+      // The picker offers each played macro once, at its own file: a copy
+      // left out is not offered as the macro it carries the identifier of.
+      CMemTree picker;
+      LoadStoredMacroTree(&picker, TRUE);
+      std::map<DWORD, int> offered;
+      picker.EnumChildren(
+          TVI_ROOT,
+          [](HTREEITEM, const TREE_ITEM_DATA* d, const std::u16string&, void* user) {
+            if (d->nKind == TREE_KIND_LEAF) ++(*static_cast<std::map<DWORD, int>*>(user))[d->dwData];
+            return 0;
+          },
+          &offered, TRUE);
+      for (const auto& [id, rel] : played) EXPECT_EQ(offered[id], 1) << rel;
+      // Each played macro is one file; every other file that carries its
+      // identifier is left out (a copy that took a place carries one of its
+      // own).
+      for (const auto& e : fs::recursive_directory_iterator(m_dir.file("Mac"))) {
+        DWORD id = 0;
+        if (!e.is_regular_file() || !ReadMacroFileHeaderId(e.path().string(), &id) || !FindMacro(id) ||
+            MacroHomeOf(MACRO_KIND_MACRO, id) == e.path().string())
+          continue;
+        EXPECT_NE(std::find(left.leftOut.begin(), left.leftOut.end(), e.path().string()), left.leftOut.end())
+            << e.path() << " carries a stored macro's identifier and is neither that macro nor left out";
+      }
+    }
+  }
 }

@@ -33,6 +33,7 @@
 #include "core/keys/mousekeys.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrorules.h"
 #include "core/store/prolist.h"
 #include "fakesession.h"
 #include "platform/instance.h"
@@ -1444,6 +1445,54 @@ TEST_F(StartupWithMouse, MacroFilesThatDidNotLoadAreToldAndTheirKeysKeepThem) {
   saved = SavedProfile();
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(std::memcmp(&saved.Ms.Mode[0].Keys[0][3 + i], &keys[i], sizeof(KeyInfo)), 0) << "key " << 3 + i;
+}
+
+// Copies of the macro a keyboard key plays put into the macro folder while
+// the program is closed, more of them than the store has places left and
+// met before the played macros' files: the start leaves out copies and other
+// macros, never a macro a key plays, and names the files it left out.
+TEST_F(StartupWithMouse, CopiesOfAPlayedMacroLeaveNoKeyWithoutItsMacro) {
+  WriteMouseCfg();
+  const KeyInfo keys[3] = {PackMacroMsKey(0x345678), BulletKey(0x345679), PackMacroMsKey(0x34567A)};
+  WriteProfile(keys);
+  {
+    std::string bytes = data.read("MorvakTest/pro.dct");
+    PROFILE p{};
+    std::memcpy(&p, bytes.data(), PROFILE_SIZE);
+    p.Kb.Keys[20].dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+    p.Kb.Keys[20].dwMacroId = 0x34567B;
+    std::memcpy(bytes.data(), &p, PROFILE_SIZE);
+    data.write("MorvakTest/pro.dct", bytes);
+  }
+  const int others = MACRO_STORE_LIMIT - 10, copies = 30;
+  for (int i = 0; i < others; ++i)
+    data.write(StrFormat("MorvakTest/Mac/a/m%04d.mcf", i), MacroImage(0x100000 + DWORD(i), u"m"));
+  data.write("MorvakTest/Mac/zz/keyboard.mcf", MacroImage(0x34567B, u"keyboard"));
+  data.write("MorvakTest/Mac/zz/mouse.mcf", MacroImage(0x345678, u"mouse"));
+  data.write("MorvakTest/Mac/zz/third.mcf", MacroImage(0x34567A, u"third"));
+  data.write("MorvakTest/BMac/recoil.mcb", MacroImage(0x345679, u"recoil"));
+  ASSERT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
+
+  std::filesystem::create_directories(data.file("MorvakTest/Mac/b copies"));
+  for (int i = 0; i < copies; ++i)
+    std::filesystem::copy_file(data.file("MorvakTest/Mac/zz/keyboard.mcf"),
+                               data.file(StrFormat("MorvakTest/Mac/b copies/keyboard (copy %d).mcf", i + 1)));
+  std::filesystem::remove(desk.file("Log.txt"));
+  const pid_t pid = Start(desk.file("err2.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "macro files not loaded, the store holds its most", kDeadline))
+      << ReadFile(desk.file("err2.txt"));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);  // while the message naming them is open
+  ASSERT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err2.txt"));
+
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  const std::string line = "LoadOrgMacros: not loaded, the store holds its most: ";
+  int leftOut = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+    const std::string path = log.substr(at + line.size(), log.find('\n', at) - at - line.size());
+    ++leftOut;
+    EXPECT_EQ(path.find("/Mac/zz/"), std::string::npos) << "a macro a key plays was left out: " << path;
+  }
+  EXPECT_EQ(leftOut, others + copies + 3 - MACRO_STORE_LIMIT) << log;
 }
 
 namespace {
