@@ -21,6 +21,7 @@
 #include "mwfixture.h"
 #include "support/cfgtext.h"
 #include "support/hexbytes.h"
+#include "ui/support/shot.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/panels/dpidlg.h"
@@ -465,7 +466,10 @@ class ForeignProfile : public DpiPage, public ::testing::WithParamInterface<Fore
     ASSERT_TRUE(folders::WriteFileAtomic(file, img.get(), sizeof *img));
 
     CMsgDlgWatch msgs;
-    msgs.Otherwise([](CMsgDlg* d) { mwtest::Click(d->OkButton()); });
+    msgs.Otherwise([](CMsgDlg* d) {
+      testsupport::KeepShot(d, "foreign-profile-told");
+      mwtest::Click(d->OkButton());
+    });
     Menu(4, file);
     ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); })) << "the import told";
     ASSERT_EQ(msgs.m_texts.size(), 1u) << "told once";
@@ -626,7 +630,10 @@ TEST_F(DpiPage, AProfileFileFromAnotherMouseIsShownAndSentAsThisMouseTakesItAndT
   ASSERT_TRUE(folders::WriteFileAtomic(AppData("pro.dct"), image.data(), image.size()));
 
   CMsgDlgWatch msgs;
-  msgs.Otherwise([](CMsgDlg* d) { mwtest::Click(d->OkButton()); });
+  msgs.Otherwise([](CMsgDlg* d) {
+    testsupport::KeepShot(d, "foreign-prodct-told");
+    mwtest::Click(d->OkButton());
+  });
   OpenMainWindow(dlg);
   dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
   rate = dynamic_cast<CRateDlg*>(dlg->SectionPanel(3));
