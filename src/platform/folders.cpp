@@ -826,6 +826,21 @@ bool CarriesOneOf(const std::string& part, const std::vector<std::string>& names
   return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return NamePartOf(part, n); });
 }
 
+// Where the file system has no rename that replaces nothing, a write that
+// must not replace makes an empty file of its own under the file's name and
+// renames the whole temporary file over it (RenameNoReplace): a stop between
+// the two leaves that empty file, made after the temporary file was last
+// written, under the file's name. The temporary file `name` (`st`) then
+// takes its place; an empty file older than it is someone else's and stays.
+bool TakesPlaceHeldForIt(int dirfd, const std::string& name, const struct stat& st) {
+  const std::string original = TempFileCarried(name);
+  struct stat held{};
+  return fstatat(dirfd, original.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(held.st_mode) &&
+         held.st_size == 0 && st.st_size != 0 &&
+         std::tie(held.st_mtim.tv_sec, held.st_mtim.tv_nsec) >= std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) &&
+         renameat(dirfd, name.c_str(), dirfd, original.c_str()) == 0;
+}
+
 // Removes the temporary files among `entries` of the open folder `dirfd`
 // (`path`, with its trailing '/') and hands its saves' leftovers to `sink`;
 // with `only`, just those of the files of these names. A leftover's name
@@ -842,7 +857,9 @@ void SettleEntries(int dirfd, const std::string& path, const std::vector<std::st
     struct stat st{};
     if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     if (temp) {
-      if ((!only || CarriesOneOf(TempFileCarried(name), *only)) && unlinkat(dirfd, name.c_str(), 0) == 0) ++removed;
+      if (only && !CarriesOneOf(TempFileCarried(name), *only)) continue;
+      if (TakesPlaceHeldForIt(dirfd, name, st)) continue;
+      if (unlinkat(dirfd, name.c_str(), 0) == 0) ++removed;
       continue;
     }
     if (IsCutPart(leftover.original) &&

@@ -215,7 +215,10 @@ bool IsTempFileName(const std::string& name);
 // Removes the temporary files that an earlier run left behind (a hard kill
 // between write and rename) in a folder and its sub-folders; the number
 // removed. The folder may be a symbolic link; links below it are never
-// followed. Files of any other name are untouched.
+// followed. Files of any other name are untouched. A temporary file whose
+// file's name holds an empty file made after it was written (the name a
+// write that replaces nothing held for it, RenameNoReplace, where a stop
+// came before the rename) takes that name instead of going.
 // The temporary files of a save found on the way (SaveFileTemplate) are not
 // removed: each folder's are handed to `onSaveLeftovers` (the folder open as
 // `dirfd`, its path with a trailing '/').

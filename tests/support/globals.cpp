@@ -65,6 +65,7 @@ void ResetGlobalState() {
   StopMacroFolderWatch();
   SetMacroFoldersChangedHook(nullptr);
   ForgetMacroHomes();
+  ForgetPendingMacroWrites();
   FreeMacroList();
   FreeBulletList();
   InitMacroList();

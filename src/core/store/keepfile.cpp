@@ -16,6 +16,7 @@
 #include "core/app/gvar.h"
 #include "core/app/log.h"
 #include "core/store/linkhold.h"
+#include "core/store/macrofile.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
@@ -282,8 +283,18 @@ void TellNotSaved(const std::string& path, const char* step, int err) {
 
 }  // namespace
 
+namespace {
+void (*g_beforePlace)(const std::string& target, void* user) = nullptr;
+void* g_beforePlaceUser = nullptr;
+}  // namespace
+
+void SetBeforeSavePlacesHook(void (*hook)(const std::string& target, void* user), void* user) {
+  g_beforePlace = hook;
+  g_beforePlaceUser = user;
+}
+
 SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
-                       const std::function<void(const std::string& kept)>& tell) {
+                       const std::function<void(const std::string& kept)>& tell, bool onlyOverAFile) {
   // A link whose file could not be reached when it was read: nothing of it
   // was read, so nothing is written through it.
   if (linkhold::Refuses(path)) {
@@ -353,6 +364,15 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     TellNotSaved(path, step, err);
     return SaveResult::Failed;
   };
+  // Nothing stands at the file's place, where only a file there may be
+  // replaced: the new file goes, and nothing is made there.
+  auto gone = [&] {
+    unlink(tmp.c_str());
+    tellKept();
+    g_pfnLog("Save %s: nothing is at its place any more (moved or removed); nothing written there", path.c_str());
+    errno = ENOENT;
+    return SaveResult::Gone;
+  };
   auto notKept = [&](int err) {
     tellKept();
     g_pfnLog("Save %s: what was there cannot be kept, err=%d", path.c_str(), err);
@@ -374,6 +394,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     struct stat st{};
     if (lstat(target.c_str(), &st) != 0) {
       if (errno != ENOENT) return fail("looking at the file's place", errno);
+      if (onlyOverAFile) return gone();
       if (folders::PlaceFileNoReplace(tmp, target, &file.written)) {
         placed = true;
         break;
@@ -389,6 +410,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       TellNotSaved(path, "finding a file in its place", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
       return SaveResult::NotAFile;
     }
+    if (g_beforePlace) g_beforePlace(target, g_beforePlaceUser);
     if (folders::ExchangeNames(tmp, target)) {
       placed = true;
       // What was in place is now under the temporary name.
@@ -403,7 +425,10 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
       }
       break;
     }
-    if (errno == ENOENT) continue;  // gone meanwhile (moved away)
+    if (errno == ENOENT) {  // gone meanwhile (moved away)
+      if (onlyOverAFile) return gone();
+      continue;
+    }
     if (!folders::IsUnsupported(errno)) return fail("swapping the new file in", errno);
     // No exchange on this file system: whatever stands there moves aside
     // in one rename, to a name of the save's own, and the new file takes
@@ -414,7 +439,10 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
     if (rename(target.c_str(), aside.c_str()) != 0) {
       const int err = errno;
       unlink(aside.c_str());
-      if (err == ENOENT) continue;
+      if (err == ENOENT) {
+        if (onlyOverAFile) return gone();
+        continue;
+      }
       return fail("moving the file there aside", err);
     }
     if (!folders::PlaceFileNoReplace(tmp, target, &file.written)) {
@@ -612,8 +640,9 @@ bool IsCutCopy(const std::string& at, const struct stat& st, const std::string& 
 }  // namespace
 
 int SettleSaveLeftovers(const std::string& folder) {
-  int removed = folders::RemoveStaleTempFiles(folder, [&](int dirfd, const std::string& where,
-                                                          const std::vector<folders::SaveLeftover>& found) {
+  int removed = 0;
+  const folders::SaveLeftoverSink settle = [&removed](int dirfd, const std::string& where,
+                                                      const std::vector<folders::SaveLeftover>& found) {
     // A save's newest bytes first: when a kill left the file's place empty,
     // they take it.
     for (int pass = 0; pass < 2; ++pass)
@@ -660,6 +689,17 @@ int SettleSaveLeftovers(const std::string& folder) {
                  l.name.c_str(), kept.c_str(), original.c_str());
         AddToNote(kStoppedLine + kept);
       }
-  });
+  };
+  removed += folders::RemoveStaleTempFiles(folder, settle);
+  // A macro folder that is a link to a folder elsewhere is where its saves
+  // write; the walk above follows no link to a folder.
+  const std::string inside = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& root : {GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()}) {
+    struct stat st{};
+    if (root.compare(0, inside.size(), inside) != 0 || lstat(root.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
+        stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    removed += folders::RemoveStaleTempFiles(root, settle);
+  }
   return removed;
 }

@@ -54,9 +54,20 @@ enum class SaveResult {
   NotAFile,  // a folder, FIFO, device or socket stands there (errno); nothing written
   NotKept,   // what is there could not be kept (the user told, errno); nothing written
   Failed,    // the new file could not be written (errno); nothing changed
+  Gone,      // with `onlyOverAFile`: nothing stands at the file's place (ENOENT); nothing written
 };
+// With `onlyOverAFile` the save takes the place of a file that is there and
+// never makes one where nothing is (a file the user moved or removed): where
+// the file system has the exchanging rename, the look at the place is the
+// exchange itself, which fails on an empty place; elsewhere the move aside
+// of what stands there, one rename, which fails so too.
 SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
-                       const std::function<void(const std::string& kept)>& tell = nullptr);
+                       const std::function<void(const std::string& kept)>& tell = nullptr,
+                       bool onlyOverAFile = false);
+// Called by SaveOwnFile right before it puts its new file in place of what
+// stands at the file's place (null: none): a test makes the user's move or
+// delete land between a save's look at the place and its placing.
+void SetBeforeSavePlacesHook(void (*hook)(const std::string& target, void* user), void* user);
 // At start: tells the user once of the files an end with nobody to tell
 // kept, of those it could not save, and of those the start kept from what
 // a save a stop cut short left (a note in the data folder lists them, each
@@ -94,5 +105,7 @@ void NoteUnsavedAtEnd(const std::string& path, int err);
 // when a kill left it empty, the program's own bytes go, and anything else
 // is kept under the kept name and noted for TellKeptAtLastEnd. So also
 // beside the file each symbolic link in `folder` names, where a save
-// through the link writes. The number of files removed.
+// through the link writes, and in the macro folders of `folder` that are
+// links to folders elsewhere (Mac, BMac, OrgMac), where their saves write.
+// The number of files removed.
 int SettleSaveLeftovers(const std::string& folder);

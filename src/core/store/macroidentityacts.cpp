@@ -66,13 +66,16 @@ bool SameMacro(const ST_MACRO& a, const ST_MACRO& b) {
 // as a twin held under an identifier not written into it).
 enum class HomeBy { Met, Joined, Guessed, Held };
 
-void PutHome(int kind, DWORD id, const MACRO_MET& file, HomeBy by) {
+// `took`: the record took what the file holds; one that holds an edit not
+// yet written took nothing of it, and the bytes the home knows stay those it
+// took last: a save writes over the file only while it holds them.
+void PutHome(int kind, DWORD id, const MACRO_MET& file, HomeBy by, bool took = true) {
   MACRO_HOME home;
   FindMacroHome(kind, id, &home);
   home.path = file.path;
   home.dev = file.dev;
   home.ino = file.ino;
-  home.bytes = file.bytes;
+  if (took) home.bytes = file.bytes;
   home.given = file.id != id;  // a copy whose own identifier is not written into it
   home.carried = home.given ? file.id : 0;
   home.met = g_walk.number;
@@ -211,7 +214,7 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, const MACRO_KN
   const auto meet = [&](DWORD as, HomeBy by, bool absent = false) {
     rec->dwId = as;
     if (ST_MACRO* holder = absent ? nullptr : FindOfKind(kind, as)) {
-      PutHome(kind, as, met, HomeBy::Met);
+      PutHome(kind, as, met, HomeBy::Met, !(holder->dwFlags & MACRO_FLAGS_CHANGED));
       TakeFromFile(holder, *rec);
       return Join::Met;
     }

@@ -565,8 +565,11 @@ void SettleWalk(MACRO_LOAD_LEFT* left) {
         return;
       // An edit not yet written stays with its record: its save tells that
       // the file is gone rather than making it again (SaveMacroAtHome).
+      // Where another macro's file now stands, the place is that macro's
+      // home alone: the edit stays with a record that has none.
       if (const ST_MACRO* stored = FindOfKind(kind, id); stored && (stored->dwFlags & MACRO_FLAGS_CHANGED)) {
         Log(StrFormat("Macro 0x%x keeps its unsaved edit: its file is gone: %s", id, home.path.c_str()));
+        if (there != 0 && there != id) ForgetMacroHome(kind, id);
         return;
       }
       if (FindOfKind(kind, id)) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -27,7 +28,7 @@ namespace {
 // Writes an enciphered macro image over `path` by the save rule (keepfile.h):
 // a file there that does not read (written with another key, cut short) is
 // kept as it is and told as such.
-int WriteMacroImage(const std::string& path, const void* image) {
+SaveResult WriteMacroImage(const std::string& path, const void* image, bool onlyOverAFile) {
   std::function<void(const std::string&)> tell;
   struct stat st{};
   ST_MACRO rec;
@@ -36,14 +37,14 @@ int WriteMacroImage(const std::string& path, const void* image) {
     const std::string reason = MacroNotLoadedText(why);
     tell = [path, reason](const std::string& kept) { TellKeptAside(path, kept, reason); };
   }
-  SaveResult saved = SaveOwnFile(path, image, MACRO_RECORD_SIZE, tell);
-  if (saved == SaveResult::Failed && errno == ENOENT && MakeSureFolderExist(path))
+  SaveResult saved = SaveOwnFile(path, image, MACRO_RECORD_SIZE, tell, onlyOverAFile);
+  if (saved == SaveResult::Failed && errno == ENOENT && !onlyOverAFile && MakeSureFolderExist(path))
     saved = SaveOwnFile(path, image, MACRO_RECORD_SIZE, tell);
-  if (saved == SaveResult::Saved) return 1;
+  if (saved == SaveResult::Saved) return saved;
   const int err = errno;
   Log(StrFormat("WriteMacroImage: %s, error=0x%x", path.c_str(), unsigned(err)));
   errno = err;
-  return 0;
+  return saved;
 }
 
 bool IsWriteError(int err) { return err == ENOSPC || err == EFBIG || err == EIO || err == EDQUOT; }
@@ -63,22 +64,32 @@ int MyWriteFile(const std::string& path, const void* data, size_t size) {
   return 0;
 }
 
-int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int lock) {
-  if (!rec) return 0;
+namespace {
+
+// save_macro_to_file_mcb, with what the save did; `onlyOverAFile` as
+// SaveOwnFile's.
+SaveResult WriteMacroRecord(const ST_MACRO* rec, const std::string& path, int lock, bool onlyOverAFile) {
   ST_MACRO copy;
   std::memcpy(&copy, rec, sizeof copy);
   copy.dwFlags &= ~MACRO_FLAGS_CHANGED;
   if (lock) SetMacroLocked(&copy);
   unsigned char image[MACRO_RECORD_SIZE];
   EncodeMacroFile(&copy, image);
-  if (WriteMacroImage(path, image)) return 1;
+  const SaveResult saved = WriteMacroImage(path, image, onlyOverAFile);
+  if (saved == SaveResult::Saved || saved == SaveResult::Gone) return saved;
   const int err = errno;
   if (IsWriteError(err))
     Log(StrFormat("save_macro_to_file_mcb: WriteFile err=0x%x", unsigned(err)));
   else
     Log(StrFormat("save_macro_to_file_mcb: CreateFile err=0x%x, %s", unsigned(err), path.c_str()));
   errno = err;
-  return 0;
+  return saved;
+}
+
+}  // namespace
+
+int save_macro_to_file_mcb(const ST_MACRO* rec, const std::string& path, int lock) {
+  return rec && WriteMacroRecord(rec, path, lock, false) == SaveResult::Saved ? 1 : 0;
 }
 
 namespace {
@@ -100,24 +111,40 @@ MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::str
     return result;
   }
   const ST_MACRO copy = *rec;
+  const DWORD id = copy.dwId;
   if (g_beforeWrite) g_beforeWrite(g_beforeWriteUser);
-  // Where the macro lived and nothing is now, the user moved or removed its
-  // file: a write there would bring back what the user took away.
+  // A file the stores took in as another macro's is that macro: it stays.
+  DWORD there = 0;
   struct stat st{};
-  if (MacroHomeOf(kind, copy.dwId) == path && lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
-    Log(StrFormat("Macro 0x%x not written: its file is no longer at %s", copy.dwId, path.c_str()));
-    result.status = MacroWrite::Gone;
+  if (MacroAtHome(kind, path, &there) && there != id &&
+      (kind == MACRO_KIND_BULLET ? FindBullet(there) : FindMacro(there)) && lstat(path.c_str(), &st) == 0) {
+    Log(StrFormat("Macro 0x%x not written: %s is the file of macro 0x%x now", id, path.c_str(), there));
+    result.status = MacroWrite::Taken;
     return result;
   }
+  // At the macro's home the save takes the place of the file there only,
+  // and only of the bytes the record took: anything else there is kept
+  // aside and told. Where the macro lived and nothing is now, the user
+  // moved or removed its file: a write there would bring back what the
+  // user took away.
+  MACRO_HOME home;
+  const bool atHome = FindMacroHome(kind, id, &home) && home.path == path;
+  if (atHome && home.bytes.size != 0) folders::NoteKnownContent(path, home.bytes.size, home.bytes.digest);
   errno = 0;
-  if (!save_macro_to_file_mcb(&copy, path, lock)) {
-    result.status = MacroWrite::Failed;
-    result.err = errno ? errno : EIO;
-    return result;
+  switch (WriteMacroRecord(&copy, path, lock, atHome)) {
+    case SaveResult::Saved:
+      SetMacroHome(kind, id, path);
+      result.status = MacroWrite::Written;
+      return result;
+    case SaveResult::Gone:
+      Log(StrFormat("Macro 0x%x not written: its file is no longer at %s", id, path.c_str()));
+      result.status = MacroWrite::Gone;
+      return result;
+    default:
+      result.status = MacroWrite::Failed;
+      result.err = errno ? errno : EIO;
+      return result;
   }
-  SetMacroHome(kind, copy.dwId, path);
-  result.status = MacroWrite::Written;
-  return result;
 }
 
 int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failIfExists) {
@@ -148,6 +175,25 @@ int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfEx
 }
 
 namespace {
+
+// The macros an editor's write left unwritten (MACRO_PENDING); the
+// user-interface thread's, under the profile lock.
+std::vector<MACRO_PENDING> g_pending;
+
+void NotePending(int kind, DWORD id, const std::string& path) {
+  for (MACRO_PENDING& p : g_pending)
+    if (p.kind == kind && p.id == id) {
+      p.path = path;
+      return;
+    }
+  g_pending.push_back({kind, id, path});
+}
+
+void ForgetPending(int kind, DWORD id) {
+  g_pending.erase(std::remove_if(g_pending.begin(), g_pending.end(),
+                                 [&](const MACRO_PENDING& p) { return p.kind == kind && p.id == id; }),
+                  g_pending.end());
+}
 
 MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_ITEM_DATA* record,
                               const std::u16string& text, IMacroTree* tree) {
@@ -189,8 +235,13 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   }
   m = kind.find(id);
   if (result.status == MacroWrite::Written && m) m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds it
-  if (result.status == MacroWrite::Failed)
+  // A macro that could not be written is written once there is room.
+  if (result.status == MacroWrite::Failed) {
     Log(StrFormat("%s: WriteFile err=0x%x, %s", kind.flushName, unsigned(result.err), result.path.c_str()));
+    NotePending(kind.nKind, id, result.path);
+  } else if (result.status != MacroWrite::Unchanged) {
+    ForgetPending(kind.nKind, id);
+  }
   return result;
 }
 
@@ -213,3 +264,35 @@ int Flush_Dirty_Macro_MCB(HTREEITEM item, const TREE_ITEM_DATA* record, const st
   FlushDirty(kBulletTree, item, record, text, static_cast<IMacroTree*>(tree));
   return 0;
 }
+
+std::vector<MACRO_PENDING> PendingMacroWrites(int kind) {
+  std::vector<MACRO_PENDING> of;
+  for (const MACRO_PENDING& p : g_pending)
+    if (p.kind == kind) of.push_back(p);
+  return of;
+}
+
+std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
+  std::vector<MACRO_PENDING_RESULT> left;
+  for (const MACRO_PENDING& p : std::vector<MACRO_PENDING>(g_pending)) {
+    if (kind != -1 && p.kind != kind) continue;
+    ST_MACRO* m = (p.kind == MACRO_KIND_BULLET ? kBulletTree : kMacroTree).find(p.id);
+    if (!m || !(m->dwFlags & MACRO_FLAGS_CHANGED)) {
+      ForgetPending(p.kind, p.id);
+      continue;
+    }
+    const std::string home = MacroHomeOf(p.kind, p.id);
+    const MACRO_WRITE_RESULT r = SaveMacroAtHome(p.kind, m, home.empty() ? p.path : home, 0);
+    if (r.status == MacroWrite::Written) {
+      m->dwFlags &= ~MACRO_FLAGS_CHANGED;
+      ForgetPending(p.kind, p.id);
+      Log(StrFormat("Macro 0x%x written at last: %s", p.id, r.path.c_str()));
+      continue;
+    }
+    if (r.status != MacroWrite::Failed) ForgetPending(p.kind, p.id);
+    left.push_back({MacroName(m), r});
+  }
+  return left;
+}
+
+void ForgetPendingMacroWrites() { g_pending.clear(); }

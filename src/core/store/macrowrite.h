@@ -5,8 +5,10 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/store/macro.h"
+#include "core/store/macrocodec.h"
 #include "core/store/macrotree.h"
 
 // Writes a whole file through a temporary file renamed into place, creating
@@ -40,6 +42,8 @@ enum class MacroWrite {
   Failed,     // the file could not be written (err says why); the change bits and the old file stay
   Gone,       // the macro's file left its home (the user moved or removed it) and no file took its
               // place that the program knows: nothing written, the change bits stay
+  Taken,      // another macro's file stands at the place now (a file a sync tool brought there,
+              // taken in as that macro): it stays, nothing written, the change bits stay
 };
 struct MACRO_WRITE_RESULT {
   MacroWrite status = MacroWrite::Unchanged;
@@ -47,7 +51,8 @@ struct MACRO_WRITE_RESULT {
   std::string path;  // the item's file, once it could be built
   // True when the record is still marked changed after the write.
   bool Unwritten() const {
-    return status == MacroWrite::NoPath || status == MacroWrite::Failed || status == MacroWrite::Gone;
+    return status == MacroWrite::NoPath || status == MacroWrite::Failed || status == MacroWrite::Gone ||
+           status == MacroWrite::Taken;
   }
 };
 
@@ -60,15 +65,22 @@ struct MACRO_WRITE_RESULT {
 // user-interface thread, as this) meets the file before it is the macro's
 // and takes it for a copy; a caller whose record joins its store only after
 // the write holds the watch (CMacroFolderHold) until it has joined. A write
-// never makes a file again at a place the user
-// emptied: when `path` is the macro's home and nothing is there any more
-// (moved or removed since the folders were last taken in), nothing is
-// written (Gone). Written or Failed (err) otherwise; a failed write keeps the
-// old file and the home. The caller keeps the record's change bits.
+// never makes a file again at a place the user emptied: when `path` is the
+// macro's home, the save takes the place of the file there only, in one step
+// with its look at the place (SaveOwnFile's onlyOverAFile), and when nothing
+// is there any more (moved or removed at any moment before), nothing is
+// written (Gone). What the program knows at the home is the bytes the record
+// took (macrohomes.h): a file there that holds others (a newer version a
+// sync tool brought, a file of another macro) is kept aside under the kept
+// name and told before the save takes its place; a file that the stores took
+// in as another macro's stays, and nothing is written (Taken). Written or
+// Failed (err) otherwise; a failed write keeps the old file and the home.
+// The caller keeps the record's change bits.
 MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::string& path, int lock);
 // Called by SaveMacroAtHome right before it looks at the macro's home and
 // writes (null: none): a test makes the user's move or delete land between a
-// save's take-in of the folders and its write.
+// save's take-in of the folders and its write (SetBeforeSavePlacesHook,
+// keepfile.h, lands it later, between the write and the placing).
 void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user);
 
 // Writes the record of a leaf of the macro tree (nKind MACRO_KIND_MACRO: Mac,
@@ -80,6 +92,30 @@ void SetBeforeMacroWriteHook(void (*hook)(void* user), void* user);
 // written where the file is now, or Gone when it is nowhere the program
 // knows. The caller holds the profile lock.
 MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item);
+
+// A macro an editor's write could not write (Failed: a full disk, a folder
+// that cannot be written) stays in its store marked changed, and is noted
+// with the place its file goes: the editors show it again when they open,
+// and it is written as soon as there is room, at the latest when the
+// program ends (WritePendingMacros). A write of it that succeeds, or its
+// record leaving the store, ends the note.
+struct MACRO_PENDING {
+  int kind = MACRO_KIND_MACRO;
+  DWORD id = 0;
+  std::string path;
+};
+std::vector<MACRO_PENDING> PendingMacroWrites(int kind);
+// Writes every noted macro of the kind (-1: both) still stored and marked
+// changed, each to its home or, with none, the place noted; what still could
+// not be written is returned (its record's name and what the write did), for
+// the caller to tell once it is done. The caller holds the profile lock.
+struct MACRO_PENDING_RESULT {
+  std::u16string name;
+  MACRO_WRITE_RESULT result;
+};
+std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind = -1);
+// Forgets every note (a test's fresh start).
+void ForgetPendingMacroWrites();
 
 // Walk callbacks that write through WriteChangedMacro (the macro tree and the
 // recoil-macro tree); `tree` is the IMacroTree. They return 0 so a walk goes on.

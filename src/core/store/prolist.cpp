@@ -446,6 +446,7 @@ int CProList::SaveProfiles() {
     case SaveResult::NotKept:
       return 0;
     case SaveResult::Failed:
+    case SaveResult::Gone:  // not asked for: only a macro's save is
       break;
   }
   g_pfnLog("Save pro: WriteFile err=%d", err);
@@ -499,6 +500,7 @@ int CProList::WriteCurId() {
                     "Error", MB_OK | MB_ICONERROR);
       return 0;
     case SaveResult::Failed:
+    case SaveResult::Gone:  // not asked for: only a macro's save is
       break;
   }
   const int err = errno;

@@ -103,7 +103,7 @@ std::u16string ExportBulletFolder(const std::string& source, const std::string& 
 // One line for each record that could not be written, naming its file (its
 // name where no path could be built) and why, then what happens to it.
 std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const char16_t* lineKey,
-                             const char* lineEnglish, const char16_t* tailKey, const char* tailEnglish) {
+                             const char* lineEnglish, const std::string& tail) {
   std::u16string text;
   for (const MACRO_UNWRITTEN& r : records) {
     const bool noPath = r.result.status == MacroWrite::NoPath || r.result.path.empty();
@@ -113,21 +113,38 @@ std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const 
         : r.result.status == MacroWrite::Gone
             ? MessageText(u"tc_reason_file_gone",
                           "the file was moved or removed while it was being saved, and is not written again there")
+        : r.result.status == MacroWrite::Taken
+            ? MessageText(u"tc_reason_file_taken",
+                          "another macro's file took its place, and is not written over")
             : FileErrorReason(r.result.err ? r.result.err : EIO);
     text += (text.empty() ? u"" : u"\n") +
             FileFailureMessage(lineKey, lineEnglish, noPath ? ToUtf8(r.name) : r.result.path, reason);
   }
-  return text + u" " + FromUtf8(MessageText(tailKey, tailEnglish));
+  return text + u" " + FromUtf8(tail);
 }
 
+// What becomes of a macro that could not be written: one that the disk had
+// no room for (or could not take) is written once there is room; one whose
+// file went or was taken keeps its changes in the editor only.
 std::u16string UnwrittenMacros(const std::vector<MACRO_UNWRITTEN>& records) {
-  return UnwrittenText(records, u"tc_macro_unwritten", "The macro could not be saved: %1 (%2).",
-                       u"tc_macro_unwritten_again", "It is tried again when the editor closes.");
+  const auto failed = [](const MACRO_UNWRITTEN& r) { return r.result.status == MacroWrite::Failed; };
+  std::string tail;
+  if (std::any_of(records.begin(), records.end(), failed))
+    tail = MessageText(u"tc_macro_unwritten_again",
+                       "What could not be written stays in the editor, marked unsaved, and is written as soon as "
+                       "there is room, at the latest when the program ends.");
+  if (!std::all_of(records.begin(), records.end(), failed))
+    tail += (tail.empty() ? "" : " ") +
+            MessageText(u"tc_macro_unwritten_kept",
+                        "What was not written keeps its changes in the editor, marked unsaved, until the program "
+                        "ends; they are not written where its file was.");
+  return UnwrittenText(records, u"tc_macro_unwritten", "The macro could not be saved: %1 (%2).", tail);
 }
 
 std::u16string UnwrittenBullets(const std::vector<MACRO_UNWRITTEN>& records) {
   return UnwrittenText(records, u"tc_bullet_unwritten", "Writing the recoil macro file failed: %1 (%2).",
-                       u"tc_bullet_unwritten_again", "The changes are kept and written again the next time.");
+                       MessageText(u"tc_bullet_unwritten_again",
+                                   "The changes are kept and written again the next time."));
 }
 
 // The two trees, by MACRO_KIND_MACRO and MACRO_KIND_BULLET: Mac with its .mcf
@@ -168,8 +185,15 @@ HWND CMacroTreeEditor::OwnerHwnd() const { return m_owner.GetSafeHwnd(); }
 
 void CMacroTreeEditor::Load() {
   TakeInPendingMacroChanges();  // what the system told comes first
+  {
+    // What an earlier write could not write is written where there is
+    // room now, and then shown from its file.
+    CProfileLock lock;
+    WritePendingMacros(m_kind.nKind);
+  }
   CMacroTreeView view(&m_tree);
   m_kind.loadTree(&view, m_bMacroDir, FALSE);
+  ShowUnwritten();
   // The folders changed on disk while the editor is open: it shows them
   // as they now are.
   if (!m_following) {
@@ -630,8 +654,53 @@ void CMacroTreeEditor::TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed)
 bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
   std::vector<MACRO_UNWRITTEN> failed;
   WriteLeaves({item}, failed);
+  if (failed.empty()) {
+    // The disk took this write: what an earlier one could not write goes
+    // too (told when it was not written; told at the end if never).
+    CProfileLock lock;
+    WritePendingMacros(m_kind.nKind);
+  }
   TellUnwritten(failed);
   return failed.empty();
+}
+
+void CMacroTreeEditor::ShowUnwritten() {
+  const std::string base = m_kind.folder() + "/";
+  for (const MACRO_PENDING& p : PendingMacroWrites(m_kind.nKind)) {
+    std::u16string name;
+    {
+      CProfileLock lock;
+      const ST_MACRO* rec = m_kind.find(p.id);
+      // One with a file is shown from it.
+      if (!rec || !(rec->dwFlags & MACRO_FLAGS_CHANGED) || !MacroHomeOf(m_kind.nKind, p.id).empty()) continue;
+      name = MacroName(rec);
+    }
+    if (p.path.compare(0, base.size(), base) != 0 || ItemOfRecord(TVI_ROOT, p.id)) continue;
+    // Under its folders, made in the tree alone where the disk has none yet.
+    HTREEITEM parent = TVI_ROOT;
+    std::string rest = p.path.substr(base.size());
+    for (size_t slash; parent && (slash = rest.find('/')) != std::string::npos; rest.erase(0, slash + 1)) {
+      const std::u16string folder = FromUtf8(rest.substr(0, slash));
+      HTREEITEM found = nullptr;
+      for (HTREEITEM h = parent == TVI_ROOT ? m_tree.GetRootItem() : m_tree.GetChildItem(parent); h && !found;
+           h = m_tree.GetNextSiblingItem(h))
+        if (IsFolder(h) && m_tree.GetItemText(h) == folder) found = h;
+      parent = found ? found : m_tree.InsertItem(parent, FALSE, TRUE, nullptr, FALSE, folder, 0, TREE_ONLY_FOLDER, 5);
+    }
+    if (parent) m_tree.InsertItem(parent, FALSE, FALSE, nullptr, FALSE, name, p.id, 0, 5);
+  }
+}
+
+HTREEITEM CMacroTreeEditor::ItemOfRecord(HTREEITEM parent, DWORD id) const {
+  for (HTREEITEM h = parent == TVI_ROOT ? m_tree.GetRootItem() : m_tree.GetChildItem(parent); h;
+       h = m_tree.GetNextSiblingItem(h)) {
+    if (IsFolder(h)) {
+      if (const HTREEITEM below = ItemOfRecord(h, id)) return below;
+    } else if (const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h); info && LeafRecordId(info) == id) {
+      return h;
+    }
+  }
+  return nullptr;
 }
 
 std::vector<HTREEITEM> CMacroTreeEditor::LeavesOf(HTREEITEM item) {

@@ -219,6 +219,11 @@ class CMacroTreeEditor {
   // Writes the records of the leaves, collecting the ones that failed.
   void WriteLeaves(const std::vector<HTREEITEM>& leaves, std::vector<MACRO_UNWRITTEN>& failed);
   void TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed);
+  // Shows the macros a write could not write (WritePendingMacros) that have
+  // no file yet where their file goes, as when they were made.
+  void ShowUnwritten();
+  // The leaf of record `id` below `parent` (TVI_ROOT: anywhere), or null.
+  HTREEITEM ItemOfRecord(HTREEITEM parent, DWORD id) const;
 
   const MACRO_TREE_KIND& m_kind;
   CTreeCtrlEx& m_tree;

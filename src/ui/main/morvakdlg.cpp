@@ -35,6 +35,7 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
@@ -392,6 +393,7 @@ void CMorvakDlg::ExitApp() {
   SaveProfileFiles();
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
+  WriteUnwrittenMacrosAtEnd();
   SaveMacroHomesAtEnd();  // once the editors wrote what they held
   PostMessage(Self(), WM_CLOSE, 0, 0);
 }
@@ -399,14 +401,42 @@ void CMorvakDlg::ExitApp() {
 void CMorvakDlg::SaveAtSessionEnd() {
   if (m_bEndRequested) m_bEndSaved = m_bProfilesLoaded;
   SaveProfileFiles();
+  WriteUnwrittenMacrosAtEnd();
   SaveMacroHomesAtEnd();
   CloseLog();
+}
+
+bool CMorvakDlg::WriteUnwrittenMacrosAtEnd() {
+  std::vector<MACRO_PENDING_RESULT> left;
+  {
+    CProfileLock lock;
+    left = WritePendingMacros();
+  }
+  if (left.empty()) return true;
+  std::u16string text;
+  for (const MACRO_PENDING_RESULT& r : left) {
+    const std::string reason = r.result.status == MacroWrite::Failed
+                                   ? FileErrorReason(r.result.err ? r.result.err : EIO)
+                                   : MessageText(u"tc_reason_file_gone",
+                                                 "the file was moved or removed while it was being saved, and is "
+                                                 "not written again there");
+    text += (text.empty() ? u"" : u"\n") +
+            FileFailureMessage(u"tc_macro_lost_at_end",
+                               "The macro could not be saved as the program ended, and its changes are lost: %1 "
+                               "(%2).",
+                               r.result.path.empty() ? ToUtf8(r.name) : r.result.path, reason);
+  }
+  g_pfnLog("Macros not written at the end: %s", ToUtf8(text).c_str());
+  // With nobody to tell, each write that failed was noted for the next start.
+  if (!BoxesSuppressed()) ErrorBox(Self(), text);
+  return false;
 }
 
 bool CMorvakDlg::SaveUnattended() {
   SuppressBoxesToLog();
   bool ok = RunEndSaves();
   if (!SaveProfileFiles()) ok = false;
+  if (!WriteUnwrittenMacrosAtEnd()) ok = false;
   SaveMacroHomesAtEnd();
   if (!ok) g_pfnLog("SaveUnattended: not everything could be saved");
   return ok;

@@ -84,6 +84,11 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   // identifier, each also when another fails. False when something was not
   // saved; the log tells what.
   bool SaveUnattended();
+  // At the end, once the editors are closed: writes the macros that a write
+  // could not write for want of room (WritePendingMacros); those that still
+  // cannot be are told, or, with nobody to tell, noted for the next start.
+  // False when one was not written.
+  bool WriteUnwrittenMacrosAtEnd();
   bool EndSaveFailed() const { return m_bEndSaveFailed; }
   void DestroyWindow();
   CHidDev* GetSelectedDevice(int* kind);

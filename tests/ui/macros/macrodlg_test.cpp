@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
@@ -26,6 +27,8 @@
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/text/filereason.h"
+#include "core/store/profilelock.h"
 #include "core/store/store_fixture.h"
 #include "ui/common/tempdlg.h"
 #include "ui/keys/kbfixture.h"
@@ -2457,6 +2460,94 @@ TEST_F(MacroEditorEndTest, WithoutAutoSaveAnEndWithNobodyToAnswerKeepsTheRecordi
 
 TEST_F(MacroEditorEndTest, WithAutoSaveAnEndWithNobodyToAnswerKeepsARecordingNotYetEnded) {
   KeepsTheWorkNotYetSaved("AutoSaveMacro=1");
+}
+
+// A new macro recorded while the disk is full: every save of it fails, and
+// closing the editor too. It stays in the store and in the editor, marked
+// unsaved, and each message says so; the editor shows it again when it
+// opens, and the program's end writes it once there is room, or says that
+// it could not. A start then loads what was written.
+class MacroFullDiskTest : public MacroEditorTest {
+ protected:
+  // The letters pressed in the record, in order.
+  static std::string Pressed(const ST_MACRO* rec) {
+    std::string keys;
+    for (int i = 0; i < MacroEventCount(rec); ++i)
+      if (rec->Events[i].wState == 1 && rec->Events[i].wCode >= 'A' && rec->Events[i].wCode <= 'Z')
+        keys += char(rec->Events[i].wCode);
+    return keys;
+  }
+  void RecordOnAFullDisk(bool roomAtTheEnd) {
+    StartEditorHost();
+    DWORD id = 0;
+    {
+      DiskFull full(100);
+      InEditor([&](CMacroDlg* ed) {
+        id = NewMacroNamed(ed, "Work");
+        Click(ed->RecordButton());
+        Stroke(ed, Qt::Key_K, 20);
+        Stroke(ed, Qt::Key_L, 20);
+        Stroke(ed, Qt::Key_M, 20);
+        Click(ed->RecordButton());
+        Settle(ed);
+      });
+    }
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(Exists("Work.mcf"));
+    // Every message about it says what becomes of it.
+    const std::u16string stays = FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr));
+    int told = 0;
+    for (const std::u16string& text : m_boxes->m_texts) {
+      if (text.find(u"Work.mcf") == std::u16string::npos) continue;
+      ++told;
+      EXPECT_NE(text.find(stays), std::u16string::npos) << ToUtf8(text);
+    }
+    EXPECT_GE(told, 2) << "the save's and the closing editor's";
+    {
+      CProfileLock lock;
+      const ST_MACRO* kept = FindMacro(id);
+      ASSERT_NE(kept, nullptr);
+      EXPECT_TRUE(kept->dwFlags & MACRO_FLAGS_CHANGED);
+      EXPECT_EQ(Pressed(kept), "KLM");
+    }
+    // The editor shows it again, its events as recorded.
+    {
+      DiskFull full(100);
+      InEditor([&](CMacroDlg* ed) {
+        const HTREEITEM item = ShowMacro(ed, u"Work");
+        EXPECT_NE(item, nullptr) << Dump(ed->MacroTree());
+        if (item) EXPECT_FALSE(ed->Rows().empty()) << "its events are shown";
+      });
+    }
+    m_boxes->m_texts.clear();
+    {
+      std::unique_ptr<DiskFull> full = roomAtTheEnd ? nullptr : std::make_unique<DiskFull>(100);
+      dlg->ExitApp();
+      EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+    }
+    const std::u16string lost = FileFailureMessage(u"tc_macro_lost_at_end", nullptr, GetMacroFolder() + "/Work.mcf",
+                                                   FileErrorReason(EFBIG));
+    EXPECT_EQ(m_boxes->Seen(lost), !roomAtTheEnd);
+    EXPECT_EQ(Exists("Work.mcf"), roomAtTheEnd);
+
+    // A new start.
+    dlg.reset();
+    OpenMainWindow(dlg);
+    CProfileLock lock;
+    const ST_MACRO* loaded = FindMacro(id);
+    EXPECT_EQ(loaded != nullptr, roomAtTheEnd);
+    if (loaded) {
+      EXPECT_EQ(Pressed(loaded), "KLM");
+    }
+  }
+};
+
+TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskStaysInTheEditorAndTheEndWritesItOnceThereIsRoom) {
+  RecordOnAFullDisk(true);
+}
+
+TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskThatTheEndCannotWriteEitherIsToldAsLost) {
+  RecordOnAFullDisk(false);
 }
 
 }  // namespace

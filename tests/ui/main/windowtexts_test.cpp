@@ -736,6 +736,15 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
          FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
              FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(EIO)) + u" " +
              FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr))},
+        {"macros not written, their files gone or taken",
+         FileFailureMessage(u"tc_macro_unwritten", nullptr, path, MessageText(u"tc_reason_file_taken", nullptr)) +
+             u"\n" +
+             FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
+             FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr)) + u" " +
+             FromUtf8(MessageText(u"tc_macro_unwritten_kept", nullptr))},
+        {"macros lost at the end",
+         FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
+             FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr))},
         {"recoil macros not written",
          FileFailureMessage(u"tc_bullet_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
              FromUtf8(MessageText(u"tc_bullet_unwritten_again", nullptr))},
