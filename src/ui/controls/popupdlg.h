@@ -1,6 +1,7 @@
 // A borderless modal pop-up on an empty template: DoModal runs OnInitDialog
 // and then the dialog until EndDialog; WM_CLOSE cancels; button clicks
-// arrive as WM_COMMAND in OnCommand; with m_bDragOnPress a press on the
+// arrive as WM_COMMAND in OnCommand; Esc clicks the dialog's close or Cancel
+// button (TakeEscape); with m_bDragOnPress a press on the
 // background drags the window. The pop-ups are found by the title they
 // register (FindWindow); the desktop lists each under its name (WindowName),
 // which a pop-up whose background has a caption band also shows in that band,

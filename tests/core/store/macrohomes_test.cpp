@@ -271,6 +271,7 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateKeepsItThroughEveryFileOperation) 
       Put(k, "Alpha", u"Alpha", kId);
       Start();
       const std::string olderHomes = m_dir.read(kMacroHomesFileName);
+      ASSERT_NE(olderHomes.find("Alpha"), std::string::npos) << "the homes as the start kept them";
       PROFILE made;
       g_ProList.NewProfile(u"Game", &made);
       PROFILE* p = g_ProList.AddProfile(&made);

@@ -237,7 +237,7 @@ TEST_F(MacroLimitTest, CopiesOfAPlayedMacroPutInWhileClosedNeverPushOutTheOtherP
     for (int i = 0; i < copies; ++i)
       fs::copy_file(m_dir.file("Mac/zz/keyboard.mcf"), m_dir.file(StrFormat("Mac/b copies/keyboard %04d.mcf", i)));
     std::set<DWORD> moved;
-    if (c.homes == Homes::Lost) fs::remove(m_dir.file(kMacroHomesFileName));
+    if (c.homes == Homes::Lost) ASSERT_TRUE(fs::remove(m_dir.file(kMacroHomesFileName)));
     if (c.homes == Homes::MovedAsCopyThenDelete) {
       fs::remove(m_dir.file("Mac/zz/keyboard.mcf"));
       fs::create_directories(m_dir.file("Mac/zz/moved"));

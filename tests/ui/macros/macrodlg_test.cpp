@@ -39,6 +39,7 @@
 #include "ui/support/listghosts.h"
 #include "ui/support/shot.h"
 #include "ui/support/treeink.h"
+#include "support/childprocess.h"
 #include "support/readonlyfolder.h"
 
 namespace keytest {
@@ -1748,7 +1749,7 @@ TEST_F(MacroEditorTest, TheOpenTreeFollowsFoldersRenamedMovedMadeAndRemovedOnDis
 }
 
 // The macro the editor shows keeps its selection and its events through every
-// rename on disk that keeps its file (a shell's mv, a file manager): its file
+// rename on disk that keeps its file (here a shell's mv): its file
 // renamed, its folder renamed, its file moved out of the folder and back.
 // Each time the tree shows it under its name now, in its folder now, still
 // selected, and the events list still shows its events. The round is made
@@ -1790,7 +1791,11 @@ TEST_F(MacroEditorTest, TheShownMacroKeepsItsSelectionAndEventsThroughRenamesOnD
     for (int round = 0; round < 5; ++round) {
       for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << step.what << ", round " << round);
-        fs::rename(mac + step.from, mac + step.to);
+        // As a shell renames it: another program, while the editor runs.
+        testsupport::ChildProgram mv;
+        mv.args = {"mv", "-T", mac + step.from, mac + step.to};
+        const pid_t pid = testsupport::StartChild(mv);
+        ASSERT_GT(pid, 0);
         const auto showsIt = [&] {
           const HTREEITEM sel = tree.GetSelectedItem();
           if (!sel || tree.GetItemInfo(sel)->dwData != id || tree.GetItemText(sel) != step.name) return false;
@@ -1799,6 +1804,7 @@ TEST_F(MacroEditorTest, TheShownMacroKeepsItsSelectionAndEventsThroughRenamesOnD
         };
         ASSERT_TRUE(PumpUntil(showsIt)) << "the macro is not selected where it is now:\n" << Dump(tree);
         EXPECT_EQ(rows(), shown) << "the events list does not show its events";
+        ASSERT_EQ(testsupport::WaitExit(pid, testsupport::kWaitDeadline), 0);
       }
     }
   });

@@ -5,6 +5,7 @@
 // takes the keys any tree takes, a key's move shows in its window as a click
 // on that row does, and Enter in a picker picks; a drop-down's list opens on
 // its choice. Each window in each language. Elsewhere the tests are skipped.
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
 #include "core/store/store_fixture.h"
+#include "support/childprocess.h"
 #include "ui/keys/chijidlg.h"
 #include "ui/keys/chijimodedlg.h"
 #include "ui/keys/keyfixture.h"
@@ -519,6 +521,74 @@ TEST_F(ListsOnTheDesktop, TheKeyFunctionPickerOpensOnTheKeysMacroAndEscClosesIt)
       });
       EXPECT_NE(result, IDOK);
     }
+  });
+}
+
+// The macro shown in the editor stays shown while the user renames its file
+// and its folder in a shell: another program has the keyboard meanwhile, and
+// mv, another program again, renames. The tree keeps the macro selected under
+// its name now, in its folder as now named, and the events list keeps its
+// events; the same through the renames back.
+TEST_F(ListsOnTheDesktop, TheMacroShownStaysShownWhileAShellRenamesItsFileAndFolder) {
+  namespace fs = std::filesystem;
+  InEachLanguage([&](const Language& lang) {
+    InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
+      CTreeCtrlEx& list = ed->MacroTree();
+      const QPoint at = ShownAt(ed, QRect(8, 4, 60, 26));
+      const auto find = [&](const std::u16string& text, HTREEITEM under) {
+        for (HTREEITEM h = under ? list.GetChildItem(under) : list.GetRootItem(); h; h = list.GetNextSiblingItem(h))
+          if (list.GetItemText(h) == text) return h;
+        return HTREEITEM{};
+      };
+      const HTREEITEM pack = find(u"Pack", nullptr);
+      ASSERT_NE(pack, nullptr);
+      list.Expand(pack, TVE_EXPAND);
+      const HTREEITEM gamma = find(u"Gamma", pack);
+      ASSERT_NE(gamma, nullptr);
+      RECT rc{};
+      ASSERT_TRUE(list.GetItemRect(gamma, &rc, TRUE));
+      const QPoint row = list.viewport()->mapTo(ed, QPoint(rc.left + 5, (rc.top + rc.bottom) / 2));
+      ASSERT_TRUE(PressOn(ed, at + row));
+      ASSERT_TRUE(ReleaseOn(ed));
+      ASSERT_TRUE(PumpUntil([&] { return list.GetSelectedItem() == gamma && !ed->Rows().empty(); }))
+          << "the click did not show the macro";
+      const MACRO_ROWS rows = ed->Rows();
+
+      QProcess other;
+      other.start(QStringLiteral(MORVAK_BINARY_DIR "/tests/typing_window"), {});
+      QByteArray told;
+      ASSERT_TRUE(PumpUntil([&] {
+        told += other.readAllStandardOutput();
+        return told.contains("active\n") && !ed->isActiveWindow();
+      })) << "the other program did not get the keyboard";
+
+      const std::string mac = GetMacroFolder() + "/";
+      const struct {
+        const char *from, *to;
+        const char16_t *name, *folder;
+      } steps[] = {{"Pack/Gamma.mcf", "Pack/Omega.mcf", u"Omega", u"Pack"},
+                   {"Pack", "Bag", u"Omega", u"Bag"},
+                   {"Bag/Omega.mcf", "Bag/Gamma.mcf", u"Gamma", u"Bag"},
+                   {"Bag", "Pack", u"Gamma", u"Pack"}};
+      for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.from) + " to " + step.to);
+        testsupport::ChildProgram mv;
+        mv.args = {"mv", "-T", mac + step.from, mac + step.to};
+        const pid_t pid = testsupport::StartChild(mv);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(PumpUntil([&] {
+          const HTREEITEM sel = list.GetSelectedItem();
+          const HTREEITEM up = sel ? list.GetParentItem(sel) : nullptr;
+          return sel && IdOf(list, sel) == 0x00A103u && list.GetItemText(sel) == step.name && up &&
+                 list.GetItemText(up) == step.folder;
+        })) << "the macro is not selected where it is now";
+        EXPECT_EQ(ed->Rows(), rows) << "the events list does not show its events";
+        ASSERT_EQ(testsupport::WaitExit(pid, testsupport::kWaitDeadline), 0);
+      }
+      KeepSettledShot(QString("renamed-by-a-shell-%1-%2").arg(Platform(), lang.tag));
+      other.terminate();
+      other.waitForFinished();
+    });
   });
 }
 

@@ -44,6 +44,7 @@
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 #include "ui/support/sessionbus.h"
+#include "ui/support/xembedtray.h"
 #include "ui/support/xinput.h"
 #include "ui/support/xscreen.h"
 
@@ -1024,6 +1025,34 @@ TEST_F(Startup, TheDesktopTraysActivationOfTheIconBringsTheWindowBack) {
     EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
     extraEnv.clear();
   }
+}
+
+// An X11 desktop's own tray (the test's, on an X server of its own): the
+// program, started hidden in the tray, docks its icon there, and a double
+// click on the icon brings the main window back.
+TEST_F(Startup, ADoubleClickOnTheIconInAnX11TrayBringsTheWindowBack) {
+  WriteCfg(2);
+  prog.write("cfg.ini", prog.read("cfg.ini") + "TrayIcon=1\n");  // hidden in the tray
+  PrivateDisplay display;
+  extraEnv = display.StartXvfb(desk.path());
+  ASSERT_EQ(extraEnv.size(), 2u) << "the X server did not start";
+  const std::string name = extraEnv[1].substr(std::string("DISPLAY=").size());
+  testsupport::XEmbedTray tray(name);
+  ASSERT_TRUE(tray.Ready()) << "the tray could not be made";
+  const pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    tray.Serve();
+    return tray.Icons() > 0;
+  }, "the program docks its icon in the tray", kDeadline)) << ReadFile(desk.file("err.txt"));
+  EXPECT_EQ(ReadFile(desk.file("Log.txt")).find("OnConfig"), std::string::npos) << "the window did not start hidden";
+  testsupport::XInput input(name);
+  ASSERT_TRUE(input.Ready());
+  input.MoveTo(tray.IconMiddle());
+  input.DoubleClick();
+  EXPECT_TRUE(WaitForText(desk.file("Log.txt"), "OnConfig", kDeadline)) << "the window did not come back";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), 0) << ReadFile(desk.file("err.txt"));
+  extraEnv.clear();
 }
 
 // Without its configuration or the texts of its language the program says
