@@ -124,6 +124,21 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool CannotReachFolder(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  const int err = errno;
+  bool unreachable = err != ENOTDIR && err != ENOENT;
+  // Nothing there is a folder gone; a link there leads nowhere now.
+  struct stat st {};
+  if (err == ENOENT) unreachable = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  errno = err;
+  return unreachable;
+}
+
 bool CreateDirectories(const std::string& path) {
   if (path.empty()) return false;
   std::string p = StripSlash(path);
@@ -750,6 +765,11 @@ bool IsTempFileName(const std::string& name) {
   return std::all_of(name.end() - kTempRandom, name.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   });
+}
+
+bool IsOwnPassingName(const std::string& name) {
+  SaveLeftover save;
+  return IsTempFileName(name) || ParseSaveFileName(name, &save);
 }
 
 namespace {

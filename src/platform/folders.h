@@ -54,6 +54,12 @@ constexpr size_t kMaxUserDirsBytes = 64 * 1024;
 bool CreateDirectories(const std::string& path);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Whether the folder at `path` is there but cannot be reached now: a link
+// whose target is gone (a disk unplugged, a share not mounted), a file system
+// that does not answer, a folder this user may not open. A path where nothing
+// is, or something that is no folder, is not: that folder is gone. Errno as
+// the folder's open left it.
+bool CannotReachFolder(const std::string& path);
 
 // Turns configured Windows-style separators into '/' ("skins\black").
 std::string ToNativeSeparators(std::string path);
@@ -212,6 +218,9 @@ bool NamePartOf(const std::string& part, const std::string& name);
 // '.'. The template for a path, and whether a file name has that pattern.
 std::string TempFileTemplate(const std::string& path);
 bool IsTempFileName(const std::string& name);
+// Whether a name is one of the program's own files on their way to their
+// place: a temporary file of WriteFileAtomic or of a save (SaveFileTemplate).
+bool IsOwnPassingName(const std::string& name);
 // Removes the temporary files that an earlier run left behind (a hard kill
 // between write and rename) in a folder and its sub-folders; the number
 // removed. The folder may be a symbolic link; links below it are never

@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +23,7 @@ namespace {
 // files written whole or touched, the folder itself removed or moved.
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// What a root's parent tells: a root made, removed or renamed.
+// What a root's parent tells: a root made, removed or renamed (a link too).
 constexpr uint32_t kParentEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 // Deeper than any tree the editors hold.
 constexpr int kMaxDepth = 24;
@@ -41,21 +44,49 @@ bool Followed(const char* name) { return name[0] != '.' && name[0] != '$'; }
 
 FolderWatch::~FolderWatch() { Stop(); }
 
-bool FolderWatch::Start(const std::vector<std::string>& roots) {
+bool FolderWatch::Start(const std::vector<std::string>& roots, std::function<bool(const char* name)> fileMatters) {
   Stop();
   m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (m_fd < 0) return false;
+  m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  m_poll = epoll_create1(EPOLL_CLOEXEC);
+  bool ok = m_fd >= 0 && m_timer >= 0 && m_wake >= 0 && m_poll >= 0;
+  for (int fd : {m_fd, m_timer, m_wake}) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    ok = ok && epoll_ctl(m_poll, EPOLL_CTL_ADD, fd, &e) == 0;
+  }
+  if (!ok) {
+    Stop();
+    return false;
+  }
   m_roots = roots;
+  m_fileMatters = std::move(fileMatters);
   WatchRootsAndParents();
   return true;
 }
 
 void FolderWatch::Stop() {
-  if (m_fd >= 0) close(m_fd);
-  m_fd = -1;
+  for (int* fd : {&m_poll, &m_fd, &m_timer, &m_wake}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
   m_folders.clear();
   m_parents.clear();
   m_roots.clear();
+  m_fileMatters = nullptr;
+  m_unreachable.clear();
+}
+
+void FolderWatch::Wake() {
+  if (m_wake >= 0) eventfd_write(m_wake, 1);
+}
+
+void FolderWatch::ArmLook() {
+  itimerspec t{};
+  if (!m_unreachable.empty()) t.it_value.tv_sec = t.it_interval.tv_sec = kUnreachableLookSeconds;
+  timerfd_settime(m_timer, 0, &t, nullptr);
 }
 
 void FolderWatch::WatchTree(const std::string& folder, int depth) {
@@ -65,7 +96,7 @@ void FolderWatch::WatchTree(const std::string& folder, int depth) {
   const bool root = depth == 0;
   const int wd = inotify_add_watch(m_fd, folder.c_str(), kFolderEvents | (root ? 0 : IN_DONT_FOLLOW));
   if (wd < 0) return;
-  m_folders[wd] = folder;
+  m_folders[wd] = {folder, depth};
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | (root ? 0 : O_NOFOLLOW) | O_CLOEXEC);
   if (fd < 0) return;
   std::vector<std::string> subs;
@@ -81,17 +112,29 @@ void FolderWatch::WatchTree(const std::string& folder, int depth) {
 void FolderWatch::WatchRootsAndParents() {
   for (const auto& [wd, folder] : m_folders) inotify_rm_watch(m_fd, wd);
   m_folders.clear();
+  m_unreachable.clear();
   for (const std::string& root : m_roots) {
     const int pwd = inotify_add_watch(m_fd, ParentOf(root).c_str(), kParentEvents);
     if (pwd >= 0) m_parents[pwd] = ParentOf(root);
-    if (IsDirectory(root)) WatchTree(root, 0);
+    if (IsDirectory(root))
+      WatchTree(root, 0);
+    else if (CannotReachFolder(root))
+      m_unreachable.push_back(root);
   }
+  ArmLook();
 }
 
 bool FolderWatch::Drain() {
   if (m_fd < 0) return false;
   bool changed = false;
   bool rootsMoved = false;
+  uint64_t count = 0;
+  eventfd_read(m_wake, &count);
+  // A root that could not be reached is looked at again: back, it is
+  // followed and read afresh.
+  if (read(m_timer, &count, sizeof count) == sizeof count &&
+      std::any_of(m_unreachable.begin(), m_unreachable.end(), [](const std::string& r) { return !CannotReachFolder(r); }))
+    changed = rootsMoved = true;
   alignas(inotify_event) char buffer[16384];
   for (;;) {
     const ssize_t n = read(m_fd, buffer, sizeof buffer);
@@ -117,14 +160,21 @@ bool FolderWatch::Drain() {
       const auto f = m_folders.find(e->wd);
       if (f == m_folders.end()) continue;
       if (e->mask & IN_IGNORED) {
+        // A root whose disk went away, or that was removed: looked at
+        // again, as it may be there and not reachable.
+        if (f->second.depth == 0) changed = rootsMoved = true;
         m_folders.erase(f);
         continue;
       }
-      // The writer's own temporary files come and go before each save.
-      if (e->len && IsTempFileName(name)) continue;
+      // A root that is a link has its target moved or removed under it.
+      if ((e->mask & (IN_MOVE_SELF | IN_DELETE_SELF)) && f->second.depth == 0) changed = rootsMoved = true;
+      // The program's own files on their way to their place come and go
+      // with each save; its place taken is the change.
+      if (e->len && IsOwnPassingName(name)) continue;
+      if (e->len && !(e->mask & IN_ISDIR) && m_fileMatters && !m_fileMatters(name)) continue;
       changed = true;
       if ((e->mask & (IN_CREATE | IN_MOVED_TO)) && (e->mask & IN_ISDIR) && Followed(name))
-        WatchTree(f->second + "/" + name, 1);
+        WatchTree(f->second.folder + "/" + name, f->second.depth + 1);
     }
   }
   if (rootsMoved) WatchRootsAndParents();

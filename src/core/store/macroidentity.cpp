@@ -4,16 +4,21 @@ MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bo
   if (known.givenHere != 0 && !known.givenHeld) return MacroIdentity::Given;
   if (!met.idUsable) return MacroIdentity::Copy;
   if (!known.homed) return known.stored ? MacroIdentity::Copy : MacroIdentity::New;
-  if (met.path == known.path) return MacroIdentity::Home;
+  const bool sameFile = known.dev != 0 && met.dev == known.dev && met.ino == known.ino;
+  // Another file where the home is (a sync tool's replace, or a copy moved
+  // where the macro's file was): the macro's own once the walk met every
+  // file, as the file known may be elsewhere now.
+  if (met.path == known.path)
+    return known.dev != 0 && !sameFile && !walkEnded ? MacroIdentity::Later : MacroIdentity::Home;
   if (!takingIn && known.metThisWalk && known.guessed && !known.titleMatched && met.titleMatched)
     return MacroIdentity::TakesOver;
-  const bool sameFile = known.dev != 0 && met.dev == known.dev && met.ino == known.ino;
   if (sameFile && !known.homeIsKnownFile) return MacroIdentity::Moved;
   const bool sameBytes = known.bytes.size != 0 && met.bytes == known.bytes;
   if (known.homeThere && known.homeCarriesId)
     return takingIn && sameBytes && known.homeHoldsBytes ? MacroIdentity::Twin : MacroIdentity::Copy;
-  // The home was met in this walk and is gone since: this file came later.
-  if (known.metThisWalk) return MacroIdentity::Copy;
+  // The home was met in this walk and is gone since: this file came later,
+  // or is the macro's moved as copy-then-delete while the walk ran.
+  if (known.metThisWalk) return walkEnded ? MacroIdentity::Copy : MacroIdentity::Later;
   return walkEnded ? MacroIdentity::Moved : MacroIdentity::Later;
 }
 

@@ -17,7 +17,10 @@
 // - An identifier of 0, or the other store's, is a copy's.
 // - No home known: a file of an identifier no stored macro has is new and
 //   joins under it; one of a stored macro that was never written is a copy.
-// - The home itself is the macro's own file.
+// - The home itself is the macro's own file. Another file there than the one
+//   known (a sync tool's replace, or a copy moved where the macro's file
+//   was) is its own only once the walk has ended: the file known may be met
+//   elsewhere, moved, and then this one is decided against it.
 // - At a start that knew no home of the macro (the first run after an
 //   upgrade), of two files of the identifier the one whose title is the name
 //   stored in it is the original, also when it comes second (a file
@@ -42,7 +45,10 @@
 //   (twins or copies). The walk settles them in this order: a file with the
 //   home's bytes (a move made as copy-then-delete, within a take-in or
 //   across a start), then a file whose title is the stored name, then the
-//   order met.
+//   order met. A home met earlier in the same walk and gone since is no
+//   exception: the file may be it, moved as copy-then-delete meanwhile. A
+//   walk taking the folders in while they changed settles none of these
+//   (macrowalk.h): the next walk meets them again.
 // A copy gets an identifier of its own only while its original is still
 // there.
 #pragma once

@@ -31,6 +31,7 @@ struct MacroWalk {
   bool takingIn = false;
   bool changed = false;
   std::vector<DeferredFile> deferred;
+  std::vector<std::string> outOfReach;  // folders there that did not open (no '/' at the end)
 };
 extern MacroWalk g_walk;
 

@@ -106,11 +106,15 @@ void NoteNotLoaded(std::vector<MACRO_NOT_LOADED>* list, const std::string& path,
 
 // A folder a walk could not open is told when something is there (a link to a
 // folder that is not mounted, a folder this user may not read); one that does
-// not exist holds nothing yet.
+// not exist holds nothing yet. Taking the folders in, one there that cannot
+// be reached keeps its macros.
 void NoteUnreadableFolder(std::vector<MACRO_NOT_LOADED>* list, const std::string& folder) {
-  if (!list) return;
   const int err = errno;
   const std::string bare = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  if (g_walk.takingIn && folders::CannotReachFolder(bare) &&
+      std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), bare) == g_walk.outOfReach.end())
+    g_walk.outOfReach.push_back(bare);
+  if (!list) return;
   struct stat st{};
   if (err == ENOENT && lstat(bare.c_str(), &st) != 0) return;
   Log(StrFormat("Macro folder not read (err=%d): %s", err, bare.c_str()));
@@ -522,11 +526,19 @@ void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
 // stored macro whose home is gone and that no file carries then leaves its
 // store: keys keep its identifier and show it missing until a file brings it
 // back. A home still there that did not read now (a file being written)
-// keeps its macro. A file a store's limit leaves out then is counted and
-// named in `left`, as the walk's own are.
-void SettleWalk(MACRO_LOAD_LEFT* left) {
+// keeps its macro, as does one in a folder that cannot be reached. A file a
+// store's limit leaves out then is counted and named in `left`, as the
+// walk's own are. Unless the walk saw the folders `whole` (they did not
+// change while it ran) nothing of this is done.
+void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
   std::vector<DeferredFile> deferred = std::move(g_walk.deferred);
   g_walk.deferred.clear();
+  // The folders changed while the walk ran: what it did not meet may have
+  // moved where it had been, and is met by the next walk.
+  if (!whole) {
+    Log(StrFormat("Macro folders changed while they were taken in: %zu files wait for the next walk", deferred.size()));
+    return;
+  }
   const auto rank = [](const DeferredFile& d) {
     MACRO_HOME home;
     bool thisRun = false;
@@ -563,6 +575,11 @@ void SettleWalk(MACRO_LOAD_LEFT* left) {
       if (FindOfKind(kind, id) && lstat(home.path.c_str(), &st) == 0 &&
           (!MacroAtHome(kind, home.path, &there) || there == id))
         return;
+      // In a folder that cannot be reached now (its disk away): kept.
+      for (const std::string& away : g_walk.outOfReach)
+        if (home.path.size() > away.size() && home.path.compare(0, away.size(), away) == 0 &&
+            home.path[away.size()] == '/')
+          return;
       // An edit not yet written stays with its record: its save tells that
       // the file is gone rather than making it again (SaveMacroAtHome).
       // Where another macro's file now stands, the place is that macro's
@@ -589,22 +606,25 @@ void BeginWalk(bool takingIn) {
   g_walk.takingIn = takingIn;
   g_walk.changed = false;
   g_walk.deferred.clear();
+  g_walk.outOfReach.clear();
 }
 
 }  // namespace
 
-bool TakeInMacroFolders() {
+bool TakeInMacroFolders(bool (*changedWhileWalking)()) {
   CProfileLock lock;  // an apply worker may be copying the stores
   BeginWalk(true);
   MACRO_LOAD_LEFT left;
   WalkMacroFolders(left, nullptr);
-  SettleWalk(&left);
+  SettleWalk(&left, !changedWhileWalking || !changedWhileWalking());
   JoinHeldBack(left);
   NoteLeftOutAtTakeIn(left.leftOut);
   g_walk.takingIn = false;
   SaveMacroHomes();
   return g_walk.changed;
 }
+
+const std::vector<std::string>& MacroFoldersOutOfReach() { return g_walk.outOfReach; }
 
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   MACRO_LOAD_LEFT left;
@@ -614,7 +634,7 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   LoadLastRunMacroHomes();
   BeginWalk(false);
   WalkMacroFolders(left, stop);
-  if (!left.bStopped) SettleWalk(&left);
+  if (!left.bStopped) SettleWalk(&left, true);
   JoinHeldBack(left);
   g_walk.deferred.clear();
   ForgetLastRunHomes();

@@ -177,7 +177,16 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 // start (macrohomes.h). The macros that keys play come first at a limit as
 // at start; the files a limit newly left out are kept to be told
 // (macrolimit.h). Holds the profile lock. True when a store changed.
-bool TakeInMacroFolders();
+// A walk is no snapshot: `changedWhileWalking`, when given, is asked once the
+// walk met every file; when the folders changed meanwhile, a file may have
+// moved into a folder the walk had passed, so nothing leaves a store and the
+// files left to decide at the end wait for the next walk. A folder that is
+// there but cannot be reached (folders::CannotReachFolder: a linked folder
+// whose disk went away) is no folder the user emptied: the macros whose homes
+// are in it stay (MacroFoldersOutOfReach).
+bool TakeInMacroFolders(bool (*changedWhileWalking)() = nullptr);
+// The folders the last walk could not reach, each once.
+const std::vector<std::string>& MacroFoldersOutOfReach();
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros
 // reads are read and decoded on worker threads in the order it reads them,

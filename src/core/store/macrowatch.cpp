@@ -14,14 +14,17 @@
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macrolimit.h"
+#include "core/text/texttable.h"
 #include "platform/folderwatch.h"
 #include "platform/folders.h"
+#include "platform/msgbox.h"
 
 namespace {
 
 // The most take-ins one call makes: each takes in what was told while the
 // one before it ran (its own writes, or the user's while a box it opened was
-// up); a walk's own writes end after the first.
+// up); a walk's own writes end after the first. What is told still after the
+// last is taken in at the event loop's next turn.
 constexpr int kMostTakeIns = 4;
 // Deeper than any tree the editors hold, as the watch.
 constexpr int kMostFolderDepth = 24;
@@ -87,6 +90,8 @@ bool ReadShapes() {
     FolderShape shape;
     // The root as the walks open it: through a link, as a folder.
     const int dfd = open((RootOf(kind) + "/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A root that cannot be reached keeps its folders until it is back.
+    if (dfd < 0 && folders::CannotReachFolder(RootOf(kind))) continue;
     if (dfd >= 0) ReadShape(dfd, kind, std::string(), 0, shape);
     FolderShape& last = g_shapes[Index(kind)];
     if (shape == last) continue;
@@ -105,7 +110,12 @@ bool ReadShapes() {
 
 bool StartMacroFolderWatch() {
   auto watch = std::make_unique<folders::FolderWatch>();
-  if (!watch->Start({GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()})) return false;
+  // Only what a walk reads counts: other files (a folder's picture, a sync
+  // tool's notes) start no walk.
+  const auto read = [](const char* name) {
+    return IsMacroFileName(name, MACRO_KIND_MACRO) || IsMacroFileName(name, MACRO_KIND_BULLET);
+  };
+  if (!watch->Start({GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()}, read)) return false;
   g_watch = std::move(watch);
   ReadShapes();
   return true;
@@ -121,6 +131,36 @@ void StopMacroFolderWatch() {
 
 int MacroFolderWatchFd() { return g_watch ? g_watch->Fd() : -1; }
 
+namespace {
+
+// The folders that could not be reached that the user was told of, until
+// they are back.
+std::set<std::string> g_toldAway;
+
+// What came while a walk ran, its own writes too: kept for the next round.
+bool ChangedWhileWalking() {
+  if (g_watch && g_watch->Drain()) g_heldChange = true;
+  return g_heldChange;
+}
+
+// Tells once of each macro folder that cannot be reached now, whose macros
+// stay as they are until it is back.
+void TellFoldersAway(const std::vector<std::string>& away) {
+  std::string names;
+  for (const std::string& folder : away)
+    if (!g_toldAway.count(folder)) names += "\n" + ShownMacroPath(folder);
+  g_toldAway = std::set<std::string>(away.begin(), away.end());
+  if (names.empty()) return;
+  SysMessageBox(nullptr,
+                MessageText(u"tc_macro_folder_away",
+                            "These macro folders cannot be reached now; their macros stay as they are, and the "
+                            "folders are read again once they are back:%1",
+                            {names}),
+                "Warning", MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 bool TakeInPendingMacroChanges() {
   if (!g_watch) return false;
   // The notices are read whenever they come, also while held or while a
@@ -129,17 +169,25 @@ bool TakeInPendingMacroChanges() {
   if (g_watch->Drain()) g_heldChange = true;
   if (!g_heldChange || g_holds > 0 || g_takingIn) return false;
   bool changed = false, moved = false;
+  std::vector<std::string> away;
+  BeginMacroHomesBatch();  // the homes kept once for all rounds
   for (int round = 0; round < kMostTakeIns && g_heldChange && g_watch; ++round) {
     g_heldChange = false;
     g_takingIn = true;
-    changed |= TakeInMacroFolders();
+    changed |= TakeInMacroFolders(ChangedWhileWalking);
+    away = MacroFoldersOutOfReach();
     moved |= ReadShapes();
     g_takingIn = false;
     // The walk's own writes (a copy given its identifier) and what came
     // while it ran.
     if (g_watch && g_watch->Drain()) g_heldChange = true;
   }
+  EndMacroHomesBatch();
+  // Changes keep coming (a sync tool at work): the rest is taken in at the
+  // event loop's next turn, after what else waits there.
+  if (g_heldChange && g_watch) g_watch->Wake();
   TellMacroFilesLeftOut();  // what a store's limit left out, once
+  TellFoldersAway(away);
   if ((changed || moved) && g_hook) g_hook();
   return changed;
 }

@@ -1,0 +1,488 @@
+// The folder watch's take-in under what sync tools and file managers do
+// while the program runs: storms of moves, files that keep arriving, a
+// linked macro folder whose disk goes away for a moment, folders made at any
+// depth, and the program's own saves. Real file operations on the test's data
+// folder (and on bindfs, a FUSE file system); the watch is driven as the
+// program's event loop drives it: a take-in only when its descriptor is
+// readable.
+#include <fcntl.h>
+#include <poll.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macrowatch.h"
+#include "platform/folders.h"
+#include "store_fixture.h"
+#include "support/fusemount.h"
+#include "support/waituntil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small generator of its own, so that a run makes the same operations on
+// every machine.
+class Dice {
+ public:
+  explicit Dice(uint64_t start) : m_state(start * 0x9E3779B97F4A7C15ull + 1) {}
+  uint32_t Next() {
+    m_state ^= m_state << 13;
+    m_state ^= m_state >> 7;
+    m_state ^= m_state << 17;
+    return uint32_t(m_state >> 11);
+  }
+  size_t Below(size_t n) { return n ? Next() % n : 0; }
+  bool OneIn(unsigned n) { return Below(n) == 0; }
+
+ private:
+  uint64_t m_state;
+};
+
+class MacroWatchTest : public MacroFoldersTest {
+ protected:
+  void TearDown() override {
+    StopMacroFolderWatch();
+    MacroFoldersTest::TearDown();
+  }
+
+  void Put(const std::string& rel, const char16_t* stored, DWORD id, char key) {
+    ST_MACRO m = MakeMacro(stored, id, {MakeMacroEvent(key, 1, 10), MakeMacroEvent(key, 0, 10)});
+    fs::create_directories(fs::path(Mac(rel)).parent_path());
+    ASSERT_EQ(save_macro_to_file_mcb(&m, Mac(rel), 0), 1);
+  }
+
+  // A start of the program: the stores and what this run knew emptied, the
+  // folders loaded (with what the last run kept of the homes), and followed
+  // from then on.
+  void StartProgram() {
+    StopMacroFolderWatch();
+    FreeMacroList();
+    FreeBulletList();
+    ForgetMacroHomes();
+    folders::ForgetKnownFiles();
+    LoadOrgMacros();
+    ASSERT_TRUE(StartMacroFolderWatch());
+  }
+
+  // The event loop's turn: the watch takes the folders in when its
+  // descriptor is readable, never otherwise. True when it was.
+  static bool EventLoopTurn() {
+    pollfd p{MacroFolderWatchFd(), POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) return false;
+    TakeInPendingMacroChanges();
+    return true;
+  }
+  // Turns the event loop until nothing waits any more.
+  static ::testing::AssertionResult Quiet() {
+    return testsupport::WaitUntil([] { return !EventLoopTurn(); }, "the watch to have nothing waiting");
+  }
+  // Turns the event loop until `done` holds.
+  static ::testing::AssertionResult Until(const std::function<bool()>& done, std::string_view what) {
+    return testsupport::WaitUntil([&] {
+      EventLoopTurn();
+      return done();
+    }, what);
+  }
+};
+
+// ---- Files that keep arriving ----
+
+std::function<void()> g_eachWalk;
+void RunAtEachWalk(const char* line) {
+  CaptureLine(line);
+  if (g_eachWalk && std::string_view(line).find("skipped file") != std::string_view::npos) g_eachWalk();
+}
+
+// A sync tool brings a file while each take-in runs, eight in a row: every
+// one of them is in the store once they stop coming, without any other
+// change to wake the program.
+TEST_F(MacroWatchTest, FilesThatKeepArrivingWhileTakeInsRunAreAllTakenIn) {
+  fs::create_directories(Mac());
+  std::ofstream(Mac(".mcf")) << "x";  // no walk loads it; each walk of Mac tells it
+  StartProgram();
+  int arrived = 0;
+  g_eachWalk = [&] {
+    if (arrived == 8) return;
+    ++arrived;
+    Put("Arrival " + std::to_string(arrived) + ".mcf", u"Arrival", 0x7000 + DWORD(arrived), 'A');
+  };
+  SetDebugSink(RunAtEachWalk);
+  Put("First.mcf", u"First", 0x6fff, 'A');
+  const bool allIn = Until([&] { return arrived == 8 && GetMacroCount() == 9; }, "every arrival in the store").operator bool();
+  g_eachWalk = nullptr;
+  SetDebugSink(CaptureLine);
+  EXPECT_TRUE(allIn);
+  for (DWORD id = 0x7001; id <= 0x7008; ++id) EXPECT_NE(FindMacro(id), nullptr) << std::hex << id;
+}
+
+// ---- A linked macro folder whose disk goes away for a moment ----
+
+// The macro folder is a link to a folder elsewhere: on a disk that goes away
+// (its target moved off, as an unplugged disk's mount point empties) or on
+// a FUSE mount that is unmounted and mounted again. Meanwhile its macros
+// stay in the store (told once), and once it is back, what it holds then is
+// taken in without any other change.
+struct AwayCase {
+  const char* name;
+  bool fuse;
+};
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class MacroFolderAwayTest : public MacroWatchTest, public ::testing::WithParamInterface<AwayCase> {
+ protected:
+  void SetUp() override {
+    MacroWatchTest::SetUp();
+    if (GetParam().fuse) {
+      if (access("/dev/fuse", R_OK | W_OK) != 0 || std::system("command -v bindfs >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "bindfs cannot be mounted here";
+      fs::create_directories(m_disk.dir() + "source/share/Macros");
+      fs::create_directories(m_disk.dir() + "mount");
+      ASSERT_TRUE(Back());
+    } else {
+      fs::create_directories(m_disk.dir() + "mount/share/Macros");
+    }
+    fs::create_directory_symlink(m_disk.dir() + "mount/share/Macros", Mac());
+  }
+  void TearDown() override {
+    StopMacroFolderWatch();
+    if (m_mounted) Away();
+    MacroWatchTest::TearDown();
+  }
+  // Where a file of the folder is while it is away (a change made on the
+  // share from another machine, or on the disk elsewhere).
+  std::string WhileAway(const std::string& rel) const {
+    return m_disk.dir() + (GetParam().fuse ? "source/share/Macros/" : "away/") + rel;
+  }
+  bool Away() {
+    if (!GetParam().fuse) {
+      fs::rename(m_disk.dir() + "mount/share/Macros", m_disk.dir() + "away");
+      return true;
+    }
+    m_mounted = false;
+    return std::system(("fusermount -u '" + m_disk.dir() + "mount'").c_str()) == 0;
+  }
+  bool Back() {
+    if (!GetParam().fuse) {
+      fs::rename(m_disk.dir() + "away", m_disk.dir() + "mount/share/Macros");
+      return true;
+    }
+    m_mounted =
+        std::system(("bindfs --no-allow-other '" + m_disk.dir() + "source' '" + m_disk.dir() + "mount'").c_str()) == 0;
+    return m_mounted;
+  }
+  TempDir m_disk;
+  bool m_mounted = false;
+};
+
+TEST_P(MacroFolderAwayTest, ItsMacrosStayWhileItIsAwayAndItIsReadAgainOnceBack) {
+  Put("Alpha.mcf", u"Alpha", 0x4001, 'A');
+  Put("Games/Beta.mcf", u"Beta", 0x4002, 'B');
+  StartProgram();
+  ASSERT_NE(FindMacro(0x4001), nullptr);
+  ASSERT_NE(FindMacro(0x4002), nullptr);
+  m_box.Clear();
+
+  ASSERT_TRUE(Away());
+  // What the program does while away: every notice taken in, and the
+  // folder looked at again as it is not back.
+  ASSERT_TRUE(Quiet());
+  TakeInPendingMacroChanges();
+  EXPECT_NE(FindMacro(0x4001), nullptr) << "a macro of the folder away left the store";
+  EXPECT_NE(FindMacro(0x4002), nullptr) << "a macro of the folder away left the store";
+  EXPECT_EQ(m_box.Texts().size(), 1u) << "told once that the folder cannot be reached";
+
+  {
+    ST_MACRO m = MakeMacro(u"Gamma", 0x4003, {MakeMacroEvent('C', 1, 10)});
+    ASSERT_EQ(save_macro_to_file_mcb(&m, WhileAway("Gamma.mcf"), 0), 1);
+  }
+  ASSERT_TRUE(Back());
+  EXPECT_TRUE(Until([] { return FindMacro(0x4003) != nullptr; }, "the folder back read again"));
+  EXPECT_NE(FindMacro(0x4001), nullptr);
+  EXPECT_NE(FindMacro(0x4002), nullptr);
+  EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, 0x4002), Mac("Games/Beta.mcf"));
+  EXPECT_EQ(m_box.Texts().size(), 1u) << "nothing more told once it is back";
+
+  // Away again: told again, once.
+  ASSERT_TRUE(Away());
+  ASSERT_TRUE(Quiet());
+  EXPECT_NE(FindMacro(0x4003), nullptr);
+  EXPECT_EQ(m_box.Texts().size(), 2u);
+}
+
+const AwayCase kAwayCases[] = {{"TargetMovedOff", false}, {"FuseUnmounted", true}};
+INSTANTIATE_TEST_SUITE_P(Disks, MacroFolderAwayTest, ::testing::ValuesIn(kAwayCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- Folders made while running, and the program's own saves ----
+
+// Whether a file put at `path` starts a walk of the macro folders: each
+// walk tells the file Mac holds that no walk loads.
+size_t Walks() {
+  std::lock_guard<std::mutex> g(g_capLock);
+  return size_t(std::count_if(g_captured.begin(), g_captured.end(),
+                              [](const std::string& l) { return l.find("skipped file") != std::string::npos; }));
+}
+bool Walked(const std::string& path) {
+  const size_t before = Walks();
+  std::ofstream(path) << "x";
+  TakeInPendingMacroChanges();
+  const bool walked = Walks() > before;
+  fs::remove(path);
+  TakeInPendingMacroChanges();
+  return walked;
+}
+
+// Folders made while the program runs, deep below the macro folder, are
+// watched exactly as deep as the same folders are from a start.
+TEST_F(MacroWatchTest, AFolderMadeWhileRunningIsWatchedAsDeepAsAtAStart) {
+  std::string chain;
+  for (int d = 1; d <= 28; ++d) chain += (chain.empty() ? "" : "/") + std::string("d") + std::to_string(d);
+  const auto folderAt = [&](int depth) {
+    std::string f;
+    for (int d = 1; d <= depth; ++d) f += "/d" + std::to_string(d);
+    return Mac() + f;
+  };
+  fs::create_directories(folderAt(10));
+  std::ofstream(Mac(".mcf")) << "x";
+  StartProgram();
+  fs::create_directories(Mac(chain));  // the folders below the tenth made while running
+  ASSERT_TRUE(Quiet());
+  std::vector<bool> whileRunning, atStart;
+  for (int depth : {1, 2, 12, 23, 24, 25, 26, 28}) whileRunning.push_back(Walked(folderAt(depth) + "/x.mcf"));
+  StartProgram();
+  for (int depth : {1, 2, 12, 23, 24, 25, 26, 28}) atStart.push_back(Walked(folderAt(depth) + "/x.mcf"));
+  EXPECT_EQ(whileRunning, atStart);
+  EXPECT_TRUE(atStart.front());
+}
+
+// The program's own saves pass through temporary names beside the file;
+// they start no take-in, the save's placing alone is a change. Nor does a
+// file no walk reads (a folder's picture, a sync tool's notes), which would
+// otherwise keep every take-in from settling while it is written again and
+// again.
+TEST_F(MacroWatchTest, TheProgramsOwnTemporaryNamesAndFilesNoWalkReadsStartNoTakeIn) {
+  fs::create_directories(Mac());
+  fs::create_directories(m_dir.dir() + "BMac");
+  std::ofstream(Mac(".mcf")) << "x";
+  StartProgram();
+  const folders::ContentMark mark{12, 0x1234};
+  for (const std::string& name : {fs::path(folders::SaveFileTemplate(Mac("Alpha.mcf"), mark, nullptr)).filename().string(),
+                                  fs::path(folders::SaveFileTemplate(Mac("Alpha.mcf"), mark, &mark)).filename().string(),
+                                  fs::path(folders::TempFileTemplate(Mac("Alpha.mcf"))).filename().string()}) {
+    std::string made = name;
+    std::replace(made.end() - 6, made.end(), 'X', 'q');
+    SCOPED_TRACE(made);
+    EXPECT_FALSE(Walked(Mac(made)));
+  }
+  EXPECT_FALSE(Walked(Mac("notes.txt")));
+  fs::create_directories(Mac("Games"));
+  TakeInPendingMacroChanges();
+  EXPECT_FALSE(Walked(Mac("Games/Games.png")));
+  EXPECT_TRUE(Walked(Mac("Games/Alpha.mcf")));
+  EXPECT_TRUE(Walked(Mac("Alpha.mcf")));
+  EXPECT_TRUE(Walked(m_dir.dir() + "BMac/Spray.mcb"));
+}
+
+// ---- A storm of moves ----
+
+// What a storm knows of the folders: where each keyed macro's file is, and
+// where the copies are (paths below Mac).
+struct StormFolders {
+  std::vector<std::pair<DWORD, std::string>> keyed;
+  std::vector<std::string> copies;
+  std::vector<std::string> folders;
+  std::vector<std::string> vacated;  // places a keyed file left, a copy's favourite target
+  unsigned names = 0;
+};
+
+struct StormCase {
+  const char* name;
+  int fuse;  // -1: the local disk, else a testsupport::FuseKind
+  unsigned run;
+};
+void PrintTo(const StormCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kKeyed = 7;
+constexpr DWORD kKeyedId = 0x510000;
+constexpr int kStormOperations = 2000;
+
+std::function<void()> g_duringWalk;
+void OperateDuringWalk(const char* line) {
+  CaptureLine(line);
+  if (g_duringWalk && std::string_view(line).find("skipped file") != std::string_view::npos) g_duringWalk();
+}
+
+class MacroStormTest : public MacroWatchTest, public ::testing::WithParamInterface<StormCase> {
+ protected:
+  void SetUp() override {
+    MacroWatchTest::SetUp();
+    fs::create_directories(Mac());
+    if (GetParam().fuse >= 0) {
+      m_mount = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind(GetParam().fuse), Mac());
+      if (!m_mount->Unavailable().empty()) GTEST_SKIP() << m_mount->Unavailable();
+    }
+  }
+  void TearDown() override {
+    StopMacroFolderWatch();
+    m_mount.reset();
+    MacroWatchTest::TearDown();
+  }
+
+  static std::string In(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+  }
+  std::string FreeName(StormFolders& s, Dice& dice) {
+    return In(s.folders[dice.Below(s.folders.size())], "n" + std::to_string(++s.names) + ".mcf");
+  }
+  static void MoveFile(const std::string& from, const std::string& to) { fs::rename(from, to); }
+  static void CopyFile(const std::string& from, const std::string& to) { fs::copy_file(from, to); }
+
+  // One operation of a sync tool or a file manager; keyed files are only
+  // moved (renamed, alone or with their folder) and touched.
+  void Operate(StormFolders& s, Dice& dice) {
+    const size_t what = dice.Below(16);
+    if (what < 5) {  // a keyed file moved
+      auto& [id, path] = s.keyed[dice.Below(s.keyed.size())];
+      const std::string to = FreeName(s, dice);
+      MoveFile(Mac(path), Mac(to));
+      s.vacated.push_back(path);
+      path = to;
+    } else if (what < 7 && s.copies.size() < 40) {  // a keyed file copied (a twin, byte for byte)
+      const std::string to = FreeName(s, dice);
+      CopyFile(Mac(s.keyed[dice.Below(s.keyed.size())].second), Mac(to));
+      s.copies.push_back(to);
+    } else if (what < 11 && !s.copies.empty()) {  // a copy moved, often to where a keyed file was
+      std::string& copy = s.copies[dice.Below(s.copies.size())];
+      std::string to = FreeName(s, dice);
+      if (!s.vacated.empty() && dice.OneIn(2)) {
+        const size_t v = dice.Below(s.vacated.size());
+        if (!fs::exists(Mac(s.vacated[v]))) to = s.vacated[v];
+        s.vacated.erase(s.vacated.begin() + ptrdiff_t(v));
+      }
+      if (dice.OneIn(3)) {  // copy-then-delete
+        CopyFile(Mac(copy), Mac(to));
+        fs::remove(Mac(copy));
+      } else {
+        MoveFile(Mac(copy), Mac(to));
+      }
+      copy = to;
+    } else if (what < 12 && !s.copies.empty()) {  // a copy removed
+      const size_t c = dice.Below(s.copies.size());
+      fs::remove(Mac(s.copies[c]));
+      s.copies.erase(s.copies.begin() + ptrdiff_t(c));
+    } else if (what < 13 && !s.copies.empty()) {  // a copy changed, written in place as a sync tool does
+      const std::string& copy = s.copies[dice.Below(s.copies.size())];
+      ST_MACRO m;
+      ASSERT_TRUE(ReadMacroFile(Mac(copy), &m));
+      m.Events[0] = MakeMacroEvent('Z', 1, 5 + int(dice.Below(50)));
+      std::string image(MACRO_RECORD_SIZE, '\0');
+      EncodeMacroFile(&m, image.data());
+      std::ofstream(Mac(copy), std::ios::binary | std::ios::trunc) << image;
+    } else if (what < 14) {  // a folder renamed, with what it holds
+      const size_t f = 1 + dice.Below(s.folders.size() - 1);  // never the macro folder itself
+      const std::string from = s.folders[f];
+      const size_t slash = from.rfind('/');
+      const std::string to = (slash == std::string::npos ? "" : from.substr(0, slash + 1)) + "d" + std::to_string(++s.names);
+      MoveFile(Mac(from), Mac(to));
+      const auto follow = [&](std::string& p) {
+        if (p == from || p.rfind(from + "/", 0) == 0) p = to + p.substr(from.size());
+      };
+      for (auto& k : s.keyed) follow(k.second);
+      for (auto& c : s.copies) follow(c);
+      for (auto& d : s.folders) follow(d);
+      for (auto& v : s.vacated) follow(v);
+    } else {  // a file touched
+      const std::string& path = dice.OneIn(2) || s.copies.empty() ? s.keyed[dice.Below(s.keyed.size())].second
+                                                                 : s.copies[dice.Below(s.copies.size())];
+      const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+      ASSERT_EQ(utimensat(AT_FDCWD, Mac(path).c_str(), times, 0), 0);
+    }
+  }
+
+  // Every keyed macro is in its store, named after its own file, holding its
+  // own events, and its home is that file, which still carries its
+  // identifier (none written into it).
+  void ExpectEveryKeyOnItsOwnFile(const StormFolders& s, const char* when) {
+    for (int i = 0; i < kKeyed; ++i) {
+      const auto& [id, path] = s.keyed[size_t(i)];
+      SCOPED_TRACE(std::string(when) + ": key " + std::to_string(i) + " at " + path);
+      const ST_MACRO* stored = FindMacro(id);
+      ASSERT_NE(stored, nullptr) << "the keyed macro left its store";
+      EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, id), Mac(path)) << "the key is on another file";
+      EXPECT_EQ(stored->Events[0].wCode, WORD('A' + i));
+      DWORD carried = 0;
+      EXPECT_TRUE(ReadMacroFileHeaderId(Mac(path), &carried));
+      EXPECT_EQ(carried, id) << "an identifier was written into the keyed macro's file";
+    }
+  }
+
+  std::unique_ptr<testsupport::FuseMount> m_mount;  // unmounted before m_dir goes
+};
+
+TEST_P(MacroStormTest, AStormOfMovesLeavesEveryKeyOnItsOwnFile) {
+  StormFolders s;
+  s.folders = {"", "F0", "F1", "F2", "F0/G0", "F1/G1/H1"};
+  for (const std::string& f : s.folders) fs::create_directories(Mac(f));
+  for (int i = 0; i < kKeyed; ++i) {
+    const std::string name = "K" + std::to_string(i);
+    const std::string path = In(s.folders[size_t(i) % s.folders.size()], name + ".mcf");
+    const std::u16string stored(name.begin(), name.end());
+    Put(path, stored.c_str(), kKeyedId + DWORD(i), char('A' + i));
+    s.keyed.push_back({kKeyedId + DWORD(i), path});
+    // A copy made while the program was closed.
+    const std::string copy = In(s.folders[size_t(i + 1) % s.folders.size()], name + " (copy).mcf");
+    CopyFile(Mac(path), Mac(copy));
+    s.copies.push_back(copy);
+  }
+  StartProgram();
+  ExpectEveryKeyOnItsOwnFile(s, "before the storm");
+
+  // The storm goes on while the program walks the folders: a file each
+  // folder holds that no walk loads is told as the walk meets it, first in
+  // the folder, and there operations come between the folders of a walk.
+  for (const std::string& f : s.folders) std::ofstream(Mac(In(f, ".mcf"))) << "x";
+  Dice dice(GetParam().run);
+  int done = 0;
+  g_duringWalk = [&] {
+    for (size_t n = dice.Below(4); n > 0 && done < kStormOperations; --n, ++done) Operate(s, dice);
+  };
+  SetDebugSink(OperateDuringWalk);
+  while (done < kStormOperations && !HasFatalFailure()) {
+    Operate(s, dice);
+    ++done;
+    // The event loop gets its turn now and then, many operations apart or
+    // one.
+    if (dice.OneIn(12)) EventLoopTurn();
+  }
+  g_duringWalk = nullptr;
+  SetDebugSink(CaptureLine);
+  ASSERT_TRUE(Quiet());
+  ExpectEveryKeyOnItsOwnFile(s, "after the storm");
+  StartProgram();
+  ExpectEveryKeyOnItsOwnFile(s, "after a start");
+}
+
+const StormCase kStormCases[] = {
+    {"LocalDisk1", -1, 1}, {"LocalDisk2", -1, 2}, {"LocalDisk3", -1, 3},
+    {"Bindfs1", int(testsupport::FuseKind::Bindfs), 1},
+    {"Bindfs2", int(testsupport::FuseKind::Bindfs), 2},
+    {"Bindfs3", int(testsupport::FuseKind::Bindfs), 3},
+};
+INSTANTIATE_TEST_SUITE_P(Runs, MacroStormTest, ::testing::ValuesIn(kStormCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
