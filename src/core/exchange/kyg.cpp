@@ -224,9 +224,10 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   }
   if (!ui.AskYesNo(KeyCfgImportQuestion(*cur))) return 0;
 
-  const std::string folder = GetOrgMacroFolder();
-  // A take-in of the folders meets each file this import wrote as its
-  // macro's, in its store.
+  // The macros go to the top of the folders the pickers and the editors
+  // list: what a key plays is a macro the user sees and edits under the
+  // name the key shows. A take-in of the folders meets each file this
+  // import wrote as its macro's, in its store.
   CMacroFolderHold hold;
   std::vector<DWORD> seen;
   std::vector<std::string> taken;
@@ -264,11 +265,12 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       EncodeMacroFile(&slot, img->Macro[r.slot]);
     }
 
+    const bool bullet = r.kind == EXPORT_KIND_BULLET;
     const std::string target =
-        UniqueMacroPath(folder, r.fileName, r.kind == EXPORT_KIND_BULLET ? ".mcb" : ".mcf", taken);
+        UniqueMacroPath(bullet ? GetBulletDir() : GetMacroFolder(), r.fileName, bullet ? ".mcb" : ".mcf", taken);
     // A record written under a numbered name is named after its file.
     if (!target.empty()) NameAfterFile(&rec, FromUtf8(FileTitle(target)));
-    const int kind = r.kind == EXPORT_KIND_BULLET ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+    const int kind = bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
     if (target.empty() || SaveMacroAtHome(kind, &rec, target, IsMacroLocked(&rec)).status != MacroWrite::Written) {
       g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
       unsaved.push_back(r.fileName);
@@ -276,7 +278,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     }
     if (r.leftOut > 0) cut.push_back(MacroName(&rec));
     CProfileLock lock;
-    if (r.kind == EXPORT_KIND_BULLET)
+    if (bullet)
       AddBullet(&rec);
     else
       AddMacro(&rec);

@@ -62,12 +62,14 @@ std::u16string KeyCfgImportQuestion(const PROFILE& current);
 // The file must be exactly 27,748 bytes with the magic. A file whose macros
 // would take a store past its limit is refused with that store's limit message.
 // Then the user is asked (KeyCfgImportQuestion); "no" ends the import with
-// nothing changed. Its macros go to the folder OrgMac, each under a file name
-// no other file there has; a record whose identifier is already in use here
-// gets a fresh one and the keys follow it, unless the same record is already
-// stored. A key that names a record which could not be written (or that neither
-// the file nor this installation holds) keeps its default; macros that could
-// not be written are named in one message.
+// nothing changed. Its macros go to the top of the macro folder Mac and its
+// recoil macros to that of BMac, where the pickers and the editors list
+// them, each under a file name no other file there has and named after it;
+// a record whose identifier is already in use here gets a fresh one and the
+// keys follow it, unless the same record is already stored. A key that names
+// a record which could not be written (or that neither the file nor this
+// installation holds) keeps its default; macros that could not be written
+// are named in one message.
 int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse);
 int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse);
 

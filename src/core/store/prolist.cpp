@@ -40,6 +40,23 @@ void ReportWriteFailure(const std::string& path, int err) {
                 "Error", MB_OK | MB_ICONERROR);
 }
 
+// Why a save of `path` that gave `saved` (errno `err`) did not write it.
+std::string NotSavedReason(SaveResult saved, const std::string& path, int err) {
+  switch (saved) {
+    case SaveResult::Held:
+      return MessageText(u"tc_reason_link_away",
+                         "it is a symbolic link to a place that could not be reached when the program started");
+    case SaveResult::NotAFile:
+      return NotAFileReason(path);
+    case SaveResult::NotKept:
+      return MessageText(u"tc_reason_not_read", "it is not the file the program read or last wrote there");
+    case SaveResult::Saved:
+    case SaveResult::Failed:
+      break;
+  }
+  return FileErrorReason(err);
+}
+
 }  // namespace
 
 CProList::CProList() {
@@ -61,12 +78,16 @@ void CProList::SetCur(PROFILE* profile) {
 }
 
 bool CProList::NameTaken(std::u16string_view name, DWORD exceptId) const {
+  return NameHolder(name, exceptId) != nullptr;
+}
+
+const PROFILE* CProList::NameHolder(std::u16string_view name, DWORD exceptId) const {
   const std::u16string_view kept = name.substr(0, PROFILE_NAME_CHARS - 1);
-  bool taken = false;
+  const PROFILE* holder = nullptr;
   ForEach([&](PROFILE* p) {
-    if (p->dwId != exceptId && SameTextAnyCase(U16View(p->szName, PROFILE_NAME_CHARS), kept)) taken = true;
+    if (!holder && p->dwId != exceptId && SameTextAnyCase(U16View(p->szName, PROFILE_NAME_CHARS), kept)) holder = p;
   });
-  return taken;
+  return holder;
 }
 
 void CProList::NewProfile(const char16_t* name, PROFILE* dest) {
@@ -412,9 +433,12 @@ void CProList::MoveGesturesOffKeys() {
   if (!moved.empty()) SysMessageBox(nullptr, ToUtf8(KbGesturesMovedMessage(moved)), "Warning", MB_OK | MB_ICONWARNING);
 }
 
-int CProList::SaveProfiles() {
+int CProList::SaveProfiles(std::vector<NOT_SAVED>* notSaved) {
   std::unique_ptr<PROFILE[]> slots(new (std::nothrow) PROFILE[MAX_PROFILES]);
-  if (!slots) return 0;
+  if (!slots) {
+    if (notSaved) notSaved->push_back({ProDctPath(), FileErrorReason(ENOMEM)});
+    return 0;
+  }
   std::memset(static_cast<void*>(slots.get()), 0, PRO_DCT_SIZE);
   unsigned used = 0;
   for (MYLIST_NODE* n = m_List.GetHead(); n && used < MAX_PROFILES; n = n->pNext) {
@@ -429,6 +453,11 @@ int CProList::SaveProfiles() {
   const SaveResult saved = SaveOwnFile(path, slots.get(), PRO_DCT_SIZE, tell);
   const int err = errno;
   if (saved != SaveResult::Saved && !m_tellKept) m_tellKept = std::move(tell);
+  if (saved != SaveResult::Saved && notSaved) {
+    g_pfnLog("Save %s: not saved, err=%d", path.c_str(), err);
+    notSaved->push_back({path, NotSavedReason(saved, path, err)});
+    return 0;
+  }
   switch (saved) {
     case SaveResult::Saved:
       return 1;
@@ -477,7 +506,7 @@ DWORD CProList::ReadCurId() {
   return DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
 }
 
-int CProList::WriteCurId() {
+int CProList::WriteCurId(std::vector<NOT_SAVED>* notSaved) {
   if (!m_pCur) return 1;
   const DWORD id = m_pCur->dwId;
   const unsigned char b[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
@@ -485,7 +514,14 @@ int CProList::WriteCurId() {
   const std::string path = CurIdPath();
   // A held link: the user was told at start; a box at every save would only
   // repeat it.
-  switch (SaveOwnFile(path, b, sizeof b)) {
+  const SaveResult saved = SaveOwnFile(path, b, sizeof b);
+  const int err = errno;
+  if (saved != SaveResult::Saved && notSaved) {
+    g_pfnLog("Save %s: not saved, err=%d", path.c_str(), err);
+    notSaved->push_back({path, NotSavedReason(saved, path, err)});
+    return 0;
+  }
+  switch (saved) {
     case SaveResult::Saved:
       return 1;
     case SaveResult::Held:
@@ -503,7 +539,6 @@ int CProList::WriteCurId() {
     case SaveResult::Gone:  // not asked for: only a macro's save is
       break;
   }
-  const int err = errno;
   g_pfnLog("Save curid: WriteFile err=%d", err);
   ReportWriteFailure(path, err);
   return 0;

@@ -16,6 +16,13 @@
 constexpr unsigned MAX_PROFILES = 12;
 constexpr size_t PRO_DCT_SIZE = PROFILE_SIZE * MAX_PROFILES;  // 675,072 bytes
 
+// A file a save could not write: its path and why (a clause of
+// core/text/filereason.h, in the language of the loaded texts).
+struct NOT_SAVED {
+  std::string path;
+  std::string reason;
+};
+
 // What the profile list asks of a device object: the defaults of its block in
 // a new profile. The device objects implement it.
 class IProfileDefaults {
@@ -58,6 +65,9 @@ class CProList {
   // without regard to case in any script (SameTextAnyCase). Such a name is
   // refused.
   bool NameTaken(std::u16string_view name, DWORD exceptId = 0) const;
+  // The profile other than the one of `exceptId` whose name `name` is by
+  // that rule (the first in list order), or null: a refusal names it.
+  const PROFILE* NameHolder(std::u16string_view name, DWORD exceptId = 0) const;
 
   // Reads pro.dct; the number of records loaded. A missing file empties the
   // list; one that cannot be read whole leaves the list as it was. Of a file
@@ -104,8 +114,9 @@ class CProList {
   // that is not a file is never replaced: the save is refused and the user
   // told. One that the load could not keep is kept now (the user told
   // where). A held link is not written through: the save is refused and the
-  // user told.
-  int SaveProfiles();
+  // user told. Given `notSaved`, a pro.dct not saved is added there, with
+  // why, for the caller's one message, instead of told on its own.
+  int SaveProfiles(std::vector<NOT_SAVED>* notSaved = nullptr);
   // The identifier in curid.dct; 0 when the file is missing. Missing bytes
   // count as 0, and a file shorter than 4 bytes is kept under another name;
   // a longer one gives its first 4 bytes but is not read whole: the next
@@ -115,8 +126,8 @@ class CProList {
   // Writes the current record's identifier to curid.dct by the save rule
   // (SaveOwnFile); 1 on success or when there is no current record. A curid.dct that is not a file is never
   // replaced: the user is told. A held link is not written through (0,
-  // logged).
-  int WriteCurId();
+  // logged). `notSaved` as for SaveProfiles.
+  int WriteCurId(std::vector<NOT_SAVED>* notSaved = nullptr);
 
   static std::string ProDctPath();
   static std::string CurIdPath();

@@ -5,11 +5,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QMimeDatabase>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QStyle>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
+
+#include "base/strutil.h"
+#include "core/text/texttable.h"
 #include "platform/virtualfs.h"
 
 namespace filedialogdir {
@@ -91,10 +99,30 @@ class CNameOnlyIcons : public QAbstractFileIconProvider {
     return info.isSymLink() ? m_fileLink : m_file;
   }
 
+  // The names of the program's own kinds of file in the language of the
+  // texts loaded now, taken on the window thread as a dialog is made;
+  // returns the names.
+  QStringList TakeOwnTypeNames() {
+    QHash<QString, QString> names;
+    for (const OwnType& t : kOwnTypes)
+      names.insert(QString::fromLatin1(t.suffix), QString::fromStdString(MessageText(t.key, t.english)));
+    const QStringList shown = names.values();
+    const QMutexLocker lock(&m_lock);
+    m_ownTypes = std::move(names);
+    return shown;
+  }
+
   QString type(const QFileInfo& info) const override {
     // Qt's own names for folders, drives and what is no regular file: it
     // opens none of them.
     if (!info.isFile()) return QAbstractFileIconProvider::type(info);
+    {
+      const QMutexLocker lock(&m_lock);
+      const auto own = m_ownTypes.constFind(info.suffix().toLower());
+      if (own != m_ownTypes.cend()) return *own;
+    }
+    // Any other file by the system's name of its type, in the language of
+    // the default locale (the program's, qtlang::UseChosenLanguage).
     // By the name's pattern only: the database opens no file for it.
     const QList<QMimeType> byName = m_types.mimeTypesForFileName(info.fileName());
     const QMimeType t =
@@ -105,6 +133,19 @@ class CNameOnlyIcons : public QAbstractFileIconProvider {
  private:
   QIcon m_file, m_fileLink, m_folder, m_folderLink, m_drive, m_computer, m_desktop, m_trash, m_network;
   QMimeDatabase m_types;
+  struct OwnType {
+    const char* suffix;
+    const char16_t* key;
+    const char* english;
+  };
+  static constexpr OwnType kOwnTypes[] = {
+      {"bkm", u"tc_filetype_bkm", "Profile file"},
+      {"kyg", u"tc_filetype_kyg", "Key settings file"},
+      {"mcf", u"tc_filetype_mcf", "Macro file"},
+      {"mcb", u"tc_filetype_mcb", "Recoil macro file"},
+  };
+  mutable QMutex m_lock;
+  QHash<QString, QString> m_ownTypes;
 };
 
 // One for every dialog, for the program's life: a dialog's listing thread
@@ -146,7 +187,16 @@ CFileDialog::CFileDialog(QWidget* owner, const char* kind, const QString& filter
                   !folder.isEmpty() && MayShow(folder) ? folder : filedialogdir::StartFolder(kind), filter),
       m_kind(kind) {
   setOption(QFileDialog::DontUseNativeDialog, true);
+  const QStringList types = NameOnlyIcons()->TakeOwnTypeNames();
   setIconProvider(NameOnlyIcons());
+  // The list's type column wide enough for those names.
+  if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    int widest = 0;
+    for (const QString& t : types) widest = std::max(widest, list->fontMetrics().horizontalAdvance(t));
+    QHeaderView* head = list->header();
+    const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head) + 8;
+    if (head->count() > 2) head->resizeSection(2, std::max(head->sectionSize(2), widest + margin));
+  }
 }
 
 CFileDialog::~CFileDialog() {

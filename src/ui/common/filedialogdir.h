@@ -7,7 +7,10 @@
 // A dialog never reads a file's contents: the kernel's files block a reader
 // (the kernel's log waits for its next line), and so would a file on a dead
 // network mount, which would hang the window thread. Qt's own dialog guesses
-// each file's type from its first bytes; ours tells types by name alone.
+// each file's type from its first bytes; ours tells types by name alone,
+// naming the program's own kinds (profile, key settings, macro and recoil
+// macro files) in the language of its texts and any other type in the
+// language chosen (qtlang.h).
 // Nor does a dialog open in, or remember, a folder of the system's virtual
 // file systems (virtualfs.h): not from the folders kept here, not from the
 // folder a caller gives, and not from what Qt keeps of its dialogs between

@@ -212,7 +212,7 @@ BOOL CTreeCtrlEx::EnsureVisible(HTREEITEM h) {
   auto vis = m_items.Model().VisibleItems();
   int idx = static_cast<int>(std::find(vis.begin(), vis.end(), h) - vis.begin());
   int first = verticalScrollBar()->value();
-  int rows = std::max(1, viewport()->height() / m_nItemHeight);
+  int rows = RowsShown();
   if (idx < first)
     verticalScrollBar()->setValue(idx);
   else if (idx >= first + rows)
@@ -232,9 +232,15 @@ void CTreeCtrlEx::ItemAdded(HTREEITEM h) {
   if (m_items.Model().IsShown(h)) Changed();
 }
 
+int CTreeCtrlEx::RowsShown() const {
+  // From the list's own size, not its viewport's: a list not shown yet (a
+  // dialog that selects before it opens) has no viewport laid out.
+  return std::max(1, maximumViewportSize().height() / std::max(1, m_nItemHeight));
+}
+
 void CTreeCtrlEx::UpdateScrollRange() {
   int count = static_cast<int>(m_items.Model().VisibleItems().size());
-  int rows = std::max(1, viewport()->height() / std::max(1, m_nItemHeight));
+  int rows = RowsShown();
   verticalScrollBar()->setPageStep(rows);
   verticalScrollBar()->setRange(0, std::max(0, count - rows));
 }

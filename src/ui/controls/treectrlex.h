@@ -150,6 +150,8 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   void Changed();
   void ItemAdded(HTREEITEM h);
   void UpdateScrollRange();
+  // The whole rows the list shows at its size.
+  int RowsShown() const;
   void UpdateOpacity();
   static QRect CenterIn(const QRect& cell, int w, int h);
   void PostToOwner(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -330,6 +330,32 @@ std::u16string ProfileDeleteQuestion(const PROFILE& profile) {
                               {ToUtf8(ShownName(U16View(profile.szName, PROFILE_NAME_CHARS)))}));
 }
 
+std::u16string CloseNotSavedQuestion(const std::vector<NOT_SAVED>& notSaved) {
+  std::string files;
+  for (const NOT_SAVED& n : notSaved) {
+    if (!files.empty()) files += "; ";
+    const size_t slash = n.path.rfind('/');
+    const std::string name = slash == std::string::npos ? n.path : n.path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string() : n.path.substr(0, slash + 1);
+    files += MessageText(u"tc_close_not_saved_item", "%1 in the folder %2 (%3)",
+                         {VisibleName(name), VisibleName(folder), n.reason});
+  }
+  return FromUtf8(MessageText(u"tc_close_not_saved",
+                              "These files could not be saved and stay as they were: %1. Close the program all the "
+                              "same? %2 ends it, and the changes these files would have held are lost. %3 keeps it "
+                              "open with the changes, so that you can make room on the disk (or mend what stands in "
+                              "brackets) and close it again.",
+                              {files, ToUtf8(g_Text.tc_ok()), ToUtf8(g_Text.tc_cancel())}));
+}
+
+std::u16string ProfileNotRenamedMessage(const PROFILE& profile, std::u16string_view entry, const PROFILE& holder) {
+  return FromUtf8(MessageText(u"tc_profile_not_renamed",
+                              "The profile \"%1\" was not renamed to \"%2\": another profile, \"%3\", already has "
+                              "that name.",
+                              {ToUtf8(ShownName(U16View(profile.szName, PROFILE_NAME_CHARS))), ToUtf8(ShownName(entry)),
+                               ToUtf8(ShownName(U16View(holder.szName, PROFILE_NAME_CHARS)))}));
+}
+
 std::u16string MacroNotLoadedReason(MacroNotLoaded why) { return FromUtf8(MacroNotLoadedText(why)); }
 
 std::u16string MacroFilesNotLoadedMessage(const std::vector<MACRO_NOT_LOADED>& list) {

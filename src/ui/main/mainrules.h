@@ -11,6 +11,7 @@
 #include "core/device/devmatch.h"
 #include "core/device/families.h"
 #include "core/store/macrofile.h"
+#include "core/store/prolist.h"
 #include "platform/desknotes.h"
 
 struct PROFILE;
@@ -170,6 +171,17 @@ bool IsEmptyProfileName(std::u16string_view entry);
 // The question before a profile is deleted: it names the profile as the
 // profile selector shows it.
 std::u16string ProfileDeleteQuestion(const PROFILE& profile);
+
+// The question when the program is closed and files could not be saved:
+// each file (its name, folder and why) and what each answer does: OK ends
+// the program, the changes the files would have held lost; Cancel keeps it
+// open as it is, so that the user can make room and close it again.
+std::u16string CloseNotSavedQuestion(const std::vector<NOT_SAVED>& notSaved);
+
+// The refusal of a rename whose new name `entry` is the name of another
+// profile (`holder`): which profile kept its name, the name refused, and
+// whose name it is (as the profile selector shows each).
+std::u16string ProfileNotRenamedMessage(const PROFILE& profile, std::u16string_view entry, const PROFILE& holder);
 
 // The profile list from pro.dct and curid.dct, with [OPT] ProfileNum fresh
 // profiles (never past twelve) when no profile loaded; makes and returns the

@@ -379,21 +379,30 @@ CHidDev* CMorvakDlg::GetSelectedDevice(int* kind) {
   return dev;
 }
 
-bool CMorvakDlg::SaveProfileFiles() {
+bool CMorvakDlg::SaveProfileFiles(std::vector<NOT_SAVED>* notSaved) {
   // A list that was never loaded holds nothing of the user's: writing it
   // would empty pro.dct.
   if (!m_bProfilesLoaded) return true;
-  const bool profiles = g_ProList.SaveProfiles() == 1;
-  const bool current = g_ProList.WriteCurId() == 1;
+  const bool profiles = g_ProList.SaveProfiles(notSaved) == 1;
+  const bool current = g_ProList.WriteCurId(notSaved) == 1;
   return profiles && current;
 }
 
 void CMorvakDlg::ExitApp() {
+  // Every file is tried; those not saved are named in one question, whose
+  // answer the program follows: it ends, or it stays open as it was, holding
+  // what the files would have held, until it is closed again.
+  std::vector<NOT_SAVED> notSaved;
+  SaveProfileFiles(&notSaved);
+  for (NOT_SAVED& m : WritePendingMacrosNow()) notSaved.push_back(std::move(m));
+  if (!notSaved.empty() && ConfirmBox(Self(), CloseNotSavedQuestion(notSaved)) != IDOK) {
+    g_pfnLog("ExitApp: %zu files not saved, the program stays open", notSaved.size());
+    return;
+  }
   mwdev::SetKbSwitchMode(0);
-  SaveProfileFiles();
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
-  WriteUnwrittenMacrosAtEnd();
+  WriteUnwrittenMacrosAtEnd(notSaved);  // what the editors left since; the question named the rest
   SaveMacroHomesAtEnd();  // once the editors wrote what they held
   PostMessage(Self(), WM_CLOSE, 0, 0);
 }
@@ -406,29 +415,39 @@ void CMorvakDlg::SaveAtSessionEnd() {
   CloseLog();
 }
 
-bool CMorvakDlg::WriteUnwrittenMacrosAtEnd() {
+std::vector<NOT_SAVED> CMorvakDlg::WritePendingMacrosNow() {
   std::vector<MACRO_PENDING_RESULT> left;
   {
     CProfileLock lock;
     left = WritePendingMacros();
   }
-  if (left.empty()) return true;
-  std::u16string text;
+  std::vector<NOT_SAVED> notSaved;
   for (const MACRO_PENDING_RESULT& r : left) {
     const std::string reason = r.result.status == MacroWrite::Failed
                                    ? FileErrorReason(r.result.err ? r.result.err : EIO)
                                    : MessageText(u"tc_reason_file_gone",
                                                  "the file was moved or removed while it was being saved, and is "
                                                  "not written again there");
+    notSaved.push_back({r.result.path.empty() ? ToUtf8(r.name) : r.result.path, reason});
+  }
+  return notSaved;
+}
+
+bool CMorvakDlg::WriteUnwrittenMacrosAtEnd(const std::vector<NOT_SAVED>& told) {
+  const std::vector<NOT_SAVED> left = WritePendingMacrosNow();
+  if (left.empty()) return true;
+  std::u16string text;
+  for (const NOT_SAVED& n : left) {
+    if (std::any_of(told.begin(), told.end(), [&](const NOT_SAVED& t) { return t.path == n.path; })) continue;
     text += (text.empty() ? u"" : u"\n") +
             FileFailureMessage(u"tc_macro_lost_at_end",
                                "The macro could not be saved as the program ended, and its changes are lost: %1 "
                                "(%2).",
-                               r.result.path.empty() ? ToUtf8(r.name) : r.result.path, reason);
+                               n.path, n.reason);
   }
-  g_pfnLog("Macros not written at the end: %s", ToUtf8(text).c_str());
+  g_pfnLog("Macros not written at the end: %zu", left.size());
   // With nobody to tell, each write that failed was noted for the next start.
-  if (!BoxesSuppressed()) ErrorBox(Self(), text);
+  if (!text.empty() && !BoxesSuppressed()) ErrorBox(Self(), text);
   return false;
 }
 
@@ -567,10 +586,11 @@ LRESULT CMorvakDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMorvakDlg::closeEvent(QCloseEvent* e) {
-  // A close from the window manager ends the program as the session's end
-  // does: nothing the user changed is lost.
+  // A close from the window manager (its close button, Alt+F4, the taskbar)
+  // ends the program as the menu's exit does: what could not be saved is
+  // asked about once, and nothing the user changed is lost unasked.
   e->ignore();
-  EndProgram();
+  if (!m_bClosed) ExitApp();
 }
 
 void CMorvakDlg::mousePressEvent(QMouseEvent* e) {

@@ -86,9 +86,13 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   bool SaveUnattended();
   // At the end, once the editors are closed: writes the macros that a write
   // could not write for want of room (WritePendingMacros); those that still
-  // cannot be are told, or, with nobody to tell, noted for the next start.
-  // False when one was not written.
-  bool WriteUnwrittenMacrosAtEnd();
+  // cannot be are told (but those of `told`, which a question named), or,
+  // with nobody to tell, noted for the next start. False when one was not
+  // written.
+  bool WriteUnwrittenMacrosAtEnd(const std::vector<NOT_SAVED>& told = {});
+  // The macros a write left for want of room, written now; each still not
+  // written, with why (its record's name where it has no path).
+  std::vector<NOT_SAVED> WritePendingMacrosNow();
   bool EndSaveFailed() const { return m_bEndSaveFailed; }
   void DestroyWindow();
   CHidDev* GetSelectedDevice(int* kind);
@@ -201,7 +205,8 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   void PlayProfileSound(bool report);
   // pro.dct, then curid.dct whatever became of pro.dct; false when either
   // failed. Nothing is written (true) before the profiles have loaded.
-  bool SaveProfileFiles();
+  // Given `notSaved`, each file not saved is added there instead of told.
+  bool SaveProfileFiles(std::vector<NOT_SAVED>* notSaved = nullptr);
   void MoveEditorButtons(int page);
   static std::u16string ModeButtonText(int i);
   void UpdateDevStatus(bool connected);

@@ -342,9 +342,8 @@ void CMorvakDlg::RenameProfile() {
   std::u16string entry(U16View(p->szName, PROFILE_NAME_CHARS));
   if (!InputTextBox(Self(), g_Text.tc_msg(3), entry, PROFILE_NAME_CHARS - 1) || IsEmptyProfileName(entry)) return;
   if (p != GetCurProfile()) return;  // the profile changed while the box was open
-  if (g_ProList.NameTaken(entry, p->dwId)) {
-    ErrorBox(Self(), RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_rename",
-                                                        "Not renamed: the profile \"%1\".", {ToUtf8(ShownName(entry))}}));
+  if (const PROFILE* holder = g_ProList.NameHolder(entry, p->dwId)) {
+    ErrorBox(Self(), ProfileNotRenamedMessage(*p, entry, *holder));
     return;
   }
   {

@@ -51,9 +51,11 @@ bool UseChosenLanguage() {
   }
   const QLocale locale = ChosenLocale();
   if (locale.language() == QLocale::C) {
+    QLocale::setDefault(QLocale::system());
     if (g_pfnLog) g_pfnLog("Qt's texts stay English: the chosen language is not one Qt knows");
     return false;
   }
+  QLocale::setDefault(locale);
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   auto* translator = new QTranslator(app);
   if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {

@@ -19,9 +19,11 @@ QLocale LocaleOfLanguage(std::u16string_view folder, std::u16string_view name);
 QLocale ChosenLocale();
 
 // Installs Qt's translation of the language chosen now in place of the one
-// installed before; Qt's texts stay English for a language Qt has no
-// translation of (logged). Dialogs made afterwards speak that language. True
-// when the chosen language's translation is installed, or English is chosen.
+// installed before, and makes that language the default locale, in which Qt
+// names the system's file types in its file dialogs; Qt's texts stay English
+// for a language Qt has no translation of (logged). Dialogs made afterwards
+// speak that language. True when the chosen language's translation is
+// installed, or English is chosen.
 bool UseChosenLanguage();
 
 }  // namespace qtlang

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "core/store/memtree.h"
 #include "exchange_fixture.h"
 
 namespace {
@@ -36,6 +38,13 @@ class KygTest : public ExchangeTest {
   int Import(const std::string& name) {
     m_ui.openPath = m_dir.file(name);
     return ImportKeyCfg(m_ui, &m_mouse);
+  }
+  // Every file below the macro folders, each as "<folder>/<path in it>".
+  std::vector<std::string> MacroFiles() const {
+    std::vector<std::string> out;
+    for (const char* root : {"BMac", "Mac", "OrgMac"})
+      for (const std::string& f : FilesBelow(root)) out.push_back(std::string(root) + "/" + f);
+    return out;
   }
   static ST_MACRO Slot(const ST_KEYCFG& img, int i) {
     ST_MACRO r{};
@@ -127,7 +136,7 @@ TEST_F(KygTest, AFailedExportOrImportNamesTheFileAndTheReasonInTheUsersLanguage)
 
 // Imported on another installation: keycfg.kyg, the default mouse keys and
 // every key set of the current profile's mouse follow the file; the macros
-// land in OrgMac and the stores.
+// land in the macro folders and the stores.
 TEST_F(KygTest, RoundTripToAnotherInstallation) {
   MakeProfile();
   const std::string file = Export();
@@ -150,14 +159,76 @@ TEST_F(KygTest, RoundTripToAnotherInstallation) {
       for (int s = 0; s < MS_KEYSET_COUNT; ++s)
         EXPECT_EQ(std::memcmp(&cur->Ms.Mode[m].Keys[s][k], &want, sizeof want), 0) << m << "," << s << "," << k;
     }
-  EXPECT_EQ(FilesBelow("OrgMac"), (std::vector<std::string>{"Alpha.mcf", "Alpha_2.mcf", "Bravo.mcb"}));
+  EXPECT_EQ(MacroFiles(), (std::vector<std::string>{"BMac/Bravo.mcb", "Mac/Alpha.mcf", "Mac/Alpha_2.mcf"}));
   ASSERT_EQ(Records(g_MacroList).size(), 2u);
   // Each record is named after the file it was written to.
   EXPECT_EQ(MacroName(FindMacro(img.Keys[2][20].dwMacroId)), u"Alpha_2");
   ASSERT_EQ(Records(g_BulletList).size(), 1u);
   EXPECT_EQ(Records(g_BulletList)[0].dwId, img.Keys[1][4].dwMacroId);
-  EXPECT_EQ(FileRecord(m_dir.file("OrgMac/Alpha_2.mcf")).dwId, img.Keys[2][20].dwMacroId);
+  EXPECT_EQ(FileRecord(m_dir.file("Mac/Alpha_2.mcf")).dwId, img.Keys[2][20].dwMacroId);
   EXPECT_EQ(m_dir.read("pro.dct").size(), PRO_DCT_SIZE);
+}
+
+// What a mouse key plays after an import on the installation the file came
+// from is a macro the user picks and edits: each key's macro or recoil macro
+// is an item of the picker's tree and of the editor's, under the name the
+// key shows, and no other item there has that name (so that editing the
+// macro of that name edits the key's); so again after a restart.
+TEST_F(KygTest, EveryKeysMacroAfterAnImportIsTheItemOfItsNameInThePickersAndTheEditorsTrees) {
+  MakeProfile();
+  // The macros the file was made from, in their folders under the names the
+  // file gives its copies.
+  ASSERT_TRUE(save_macro_to_file_mcb(&m_a, m_dir.file("Mac/Alpha.mcf"), 0));
+  ASSERT_TRUE(save_macro_to_file_mcb(&m_b, m_dir.file("BMac/Bravo.mcb"), 0));
+  Export();
+  ASSERT_EQ(Import("keys.kyg"), 1);
+  const DWORD current = GetCurProfile()->dwId;
+  // The leaves of a tree: for each name, the identifiers of the items of that name.
+  auto leaves = [](CMemTree& tree) {
+    std::map<std::u16string, std::vector<DWORD>> out;
+    tree.EnumChildren(
+        TVI_ROOT,
+        [](HTREEITEM, const TREE_ITEM_DATA* d, const std::u16string& text, void* user) {
+          if (d->nKind == TREE_KIND_LEAF)
+            (*static_cast<std::map<std::u16string, std::vector<DWORD>>*>(user))[text].push_back(d->dwData);
+          return 0;
+        },
+        &out, TRUE);
+    return out;
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const PROFILE* cur = g_ProList.FindById(current);
+    ASSERT_NE(cur, nullptr);
+    CMemTree pickMacro, pickBullet, editMacro, editBullet;
+    LoadStoredMacroTree(&pickMacro, TRUE);
+    LoadStoredBulletTree(&pickBullet, TRUE);
+    LoadMacroTree(&editMacro, TRUE, FALSE);
+    LoadBulletTree(&editBullet, TRUE, FALSE);
+    const auto macroPicker = leaves(pickMacro), bulletPicker = leaves(pickBullet);
+    const auto macroEditor = leaves(editMacro), bulletEditor = leaves(editBullet);
+    int keys = 0;
+    for (int m = 0; m < MS_MODE_COUNT; ++m)
+      for (int k = 0; k < MS_KEY_COUNT; ++k) {
+        const KeyInfo& key = cur->Ms.Mode[m].Keys[0][k];
+        const DWORD type = FuncType(key);
+        if (type != FUN_TYPE_MACRO && type != FUN_TYPE_BULLET) continue;
+        ++keys;
+        const bool bullet = type == FUN_TYPE_BULLET;
+        const ST_MACRO* rec = bullet ? FindBullet(key.dwMacroId) : FindMacro(key.dwMacroId);
+        ASSERT_NE(rec, nullptr) << m << "/" << k;
+        const std::u16string shown = MacroName(rec);
+        const std::vector<DWORD> only{key.dwMacroId};
+        const auto& picker = bullet ? bulletPicker : macroPicker;
+        const auto& editor = bullet ? bulletEditor : macroEditor;
+        EXPECT_TRUE(picker.count(shown) && picker.at(shown) == only) << m << "/" << k << " " << ToUtf8(shown);
+        EXPECT_TRUE(editor.count(shown) && editor.at(shown) == only) << m << "/" << k << " " << ToUtf8(shown);
+      }
+    EXPECT_EQ(keys, 3);
+  };
+  check("after the import");
+  Restart();
+  check("after a restart");
 }
 
 // A file's macro longer than a record holds (all 171 slots) is stored cut,
@@ -181,7 +252,7 @@ TEST_F(KygTest, AMacroLongerThanItsRecordIsStoredEndingWithEveryKeyReleasedAndNa
   ASSERT_EQ(macros.size(), 2u);
   ASSERT_EQ(bullets.size(), 1u);
   for (const ST_MACRO& m : macros) EXPECT_EQ(SlotsOf(m), SlotsOf(ShiftHeldPastTheRecordCut()));
-  EXPECT_EQ(SlotsOf(FileRecord(m_dir.file("OrgMac/Alpha_2.mcf"))), SlotsOf(ShiftHeldPastTheRecordCut()));
+  EXPECT_EQ(SlotsOf(FileRecord(m_dir.file("Mac/Alpha_2.mcf"))), SlotsOf(ShiftHeldPastTheRecordCut()));
   std::vector<MACRO_EVENT> clicks = ShiftHeldPastTheRecord();
   clicks.back() = MakeMacroEvent(0, 0, 0);
   EXPECT_EQ(SlotsOf(bullets[0]), SlotsOf(clicks));
@@ -195,10 +266,10 @@ TEST_F(KygTest, IdentifiersInUseHere) {
   ST_KEYCFG img;
   std::memcpy(&img, file.data(), sizeof img);
   ASSERT_EQ(Import("keys.kyg"), 1);
-  const auto files = FilesBelow("OrgMac");
+  const auto files = MacroFiles();
   const size_t macros = Records(g_MacroList).size();
   ASSERT_EQ(Import("keys.kyg"), 1);
-  EXPECT_EQ(FilesBelow("OrgMac"), files);
+  EXPECT_EQ(MacroFiles(), files);
   EXPECT_EQ(Records(g_MacroList).size(), macros);
 
   // Another record under Bravo's exported identifier.
@@ -259,10 +330,11 @@ TEST_F(KygTest, ARecordCarryingTheIdentifierOfAMacroThatDidNotLoadTakesAFreshOne
 TEST_F(KygTest, ExistingFilesAreNeverOverwritten) {
   MakeProfile();
   Export();
-  m_dir.write("OrgMac/Alpha.mcf", "someone else's");
+  m_dir.write("Mac/Alpha.mcf", "someone else's");
   ASSERT_EQ(Import("keys.kyg"), 1);
-  EXPECT_EQ(m_dir.read("OrgMac/Alpha.mcf"), "someone else's");
-  EXPECT_EQ(FilesBelow("OrgMac"), (std::vector<std::string>{"Alpha.mcf", "Alpha_2.mcf", "Alpha_3.mcf", "Bravo.mcb"}));
+  EXPECT_EQ(m_dir.read("Mac/Alpha.mcf"), "someone else's");
+  EXPECT_EQ(MacroFiles(),
+            (std::vector<std::string>{"BMac/Bravo.mcb", "Mac/Alpha.mcf", "Mac/Alpha_2.mcf", "Mac/Alpha_3.mcf"}));
 }
 
 TEST_F(KygTest, HostileFiles) {
@@ -289,17 +361,17 @@ TEST_F(KygTest, HostileFiles) {
     const char* what;
     std::string bytes;
     std::string message;  // after the file's path
-    std::vector<std::string> orgMac;
+    std::vector<std::string> written;
   } cases[] = {
       {"one byte short", good.substr(0, 27747), " cannot be read (it is 27747 bytes long, not 27748).", {}},
       {"one byte long", good + std::string(1, '\0'), " cannot be read (it is 27749 bytes long, not 27748).", {}},
       {"empty", "", " cannot be read (it is 0 bytes long, not 27748).", {}},
       {"wrong magic", withMagic(0x7163EE02), " (it holds no exported key configuration).", {}},
-      {"damaged slots", badSlots, "", {".._.._x.mcf"}},
+      {"damaged slots", badSlots, "", {"Mac/.._.._x.mcf"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(m_dir.file("OrgMac"));
+    for (const char* root : {"Mac", "BMac"}) std::filesystem::remove_all(m_dir.file(root));
     std::filesystem::remove(m_dir.file("keycfg.kyg"));
     std::memcpy(g_defMsKEY[0], g_defMsKEY[1], sizeof g_defMsKEY[0]);  // something to compare with
     KeyInfo before[MS_MODE_COUNT][MS_KEY_COUNT];
@@ -307,7 +379,7 @@ TEST_F(KygTest, HostileFiles) {
     m_ui.messages.clear();
     m_dir.write("h.kyg", c.bytes);
     const int r = Import("h.kyg");
-    EXPECT_EQ(FilesBelow("OrgMac"), c.orgMac);
+    EXPECT_EQ(MacroFiles(), c.written);
     if (c.message.empty()) {
       EXPECT_EQ(r, 1);
       EXPECT_TRUE(m_ui.messages.empty());
@@ -395,13 +467,13 @@ TEST_F(KygTest, ImportPastTheStoreLimitIsRefused) {
     EXPECT_EQ(r, 0);
     EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.message});
     EXPECT_EQ(c.bullets ? GetBulletCount() : GetMacroCount(), c.before);
-    EXPECT_EQ(FilesBelow("OrgMac"), std::vector<std::string>{});
+    EXPECT_EQ(MacroFiles(), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("keycfg.kyg")));
     EXPECT_EQ(std::memcmp(before, g_defMsKEY, sizeof before), 0);
   }
 }
 
-// Macros that cannot be written (OrgMac is a file here): the key tables are
+// Macros that cannot be written (Mac and BMac are files here): the key tables are
 // imported, the user is told which macros are missing, and no key of the
 // defaults, of keycfg.kyg or of the profile names them, then or after a
 // restart; those keys keep the default they had.
@@ -413,7 +485,7 @@ TEST_F(KygTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
   PROFILE* cur = NewCurrent(u"Target");
   KeyInfo before[MS_MODE_COUNT][MS_KEY_COUNT];
   std::memcpy(before, g_defMsKEY, sizeof before);
-  m_dir.write("OrgMac", "a file where the folder would be");
+  for (const char* root : {"Mac", "BMac"}) m_dir.write(root, "a file where the folder would be");
 
   ASSERT_EQ(Import("keys.kyg"), 1);
   EXPECT_EQ(m_ui.messages,
@@ -536,7 +608,7 @@ TEST_F(KygTest, AnImportAsksWhatTheProfileLosesAndNoChangesNothing) {
   std::memcpy(defaults, g_defMsKEY, sizeof defaults);
   const auto macros = Records(g_MacroList), bullets = Records(g_BulletList);
   const std::string pro = m_dir.read("pro.dct");
-  const auto orgMac = FilesBelow("OrgMac");
+  const auto files = MacroFiles();
 
   m_ui.answer = false;
   EXPECT_EQ(Import("keys.kyg"), 0);
@@ -550,7 +622,7 @@ TEST_F(KygTest, AnImportAsksWhatTheProfileLosesAndNoChangesNothing) {
   EXPECT_EQ(std::memcmp(g_defMsKEY, defaults, sizeof defaults), 0);
   EXPECT_EQ(m_dir.read("pro.dct"), pro);
   EXPECT_EQ(m_dir.read("keycfg.kyg"), "the configuration before");
-  EXPECT_EQ(FilesBelow("OrgMac"), orgMac);
+  EXPECT_EQ(MacroFiles(), files);
   const auto macrosAfter = Records(g_MacroList), bulletsAfter = Records(g_BulletList);
   ASSERT_EQ(macrosAfter.size(), macros.size());
   ASSERT_EQ(bulletsAfter.size(), bullets.size());
@@ -601,7 +673,7 @@ TEST_F(KygTest, AnImportIsRefusedBeforeAnyWriteWhileKeycfgIsALinkThatWasOutOfRea
             std::string::npos)
       << ToUtf8(m_ui.messages[0]);
   EXPECT_TRUE(m_ui.questions.empty());
-  EXPECT_TRUE(FilesBelow("OrgMac").empty());
+  EXPECT_TRUE(MacroFiles().empty());
   EXPECT_EQ(g_MacroList.GetCount() + g_BulletList.GetCount(), 0u);
   EXPECT_EQ(std::memcmp(cur, &before, sizeof before), 0);
   EXPECT_EQ(std::memcmp(g_defMsKEY, defaults, sizeof defaults), 0);

@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -19,7 +20,9 @@
 #include "dlgfixture.h"
 #include "platform/ini.h"
 #include "support/tempdir.h"
+#include "support/waituntil.h"
 #include "ui/common/exchangeui.h"
+#include "ui/common/filedialogdir.h"
 #include "ui/controls/skin.h"
 #include "ui/main/qtlang.h"
 #include "ui/main/sound.h"
@@ -357,4 +360,60 @@ TEST_F(DrvcfgTest, QtsOwnDialogsSpeakTheChosenLanguage) {
     lookAtSave(d, "Cancel, Save", "Look in:", "Profil.kyg already exists.", "No, Yes", "English");
     Click(d->CloseButton());
   });
+}
+
+// The program's open dialog names the program's own kinds of file in the
+// language the user chose, as Qt's own words of the dialog are, never with
+// the system's name of an unknown type.
+TEST_F(DrvcfgTest, TheFileDialogNamesTheProgramsFileTypesInTheChosenLanguage) {
+  struct BackToEnglish {
+    ~BackToEnglish() {
+      gVar.Lang.LangIndex = 0;
+      qtlang::UseChosenLanguage();
+      filedialogdir::ForgetAll();
+    }
+  } back;
+  const std::string prog = skin.Dir() + "../";
+  const struct {
+    int language;  // in the language list
+    const char* ext;
+    const char* type;
+  } cases[] = {
+      {1, ".bkm", "Profildatei"},  {1, ".kyg", "Tastenbelegungsdatei"},
+      {1, ".mcf", "Makrodatei"},   {1, ".mcb", "Rückstoß-Makrodatei"},
+      {0, ".bkm", "Profile file"}, {0, ".kyg", "Key settings file"},
+      {0, ".mcf", "Macro file"},   {0, ".mcb", "Recoil macro file"},
+  };
+  QWidget owner;
+  owner.resize(400, 300);
+  owner.show();
+  for (const auto& c : cases) {
+    const std::string language = c.language == 1 ? "German" : "English";
+    SCOPED_TRACE(language + " " + c.ext);
+    gVar.Lang.LangIndex = c.language;
+    qtlang::UseChosenLanguage();
+    LoadUiTexts(prog + "Text/" + language + "/text.xml");
+    const std::string file = data.write(std::string("Saved") + c.ext, "x");
+    filedialogdir::Remember(c.ext, QString::fromStdString(file));
+    QString shown;
+    auto watch = OnModal(
+        [&](QWidget* w) {
+          auto* dlg = qobject_cast<QFileDialog*>(w);
+          ASSERT_NE(dlg, nullptr) << "no file dialog";
+          auto* model = dlg->findChild<QFileSystemModel*>();
+          ASSERT_NE(model, nullptr);
+          // The dialog's listing thread names the types.
+          const auto type = [&] { return model->index(QString::fromStdString(file), 2).data().toString(); };
+          EXPECT_TRUE(testsupport::WaitUntil([&] { return !type().isEmpty(); }, "the file listed with its type"));
+          shown = type();
+          dlg->setViewMode(QFileDialog::Detail);  // the list with its type column
+          if (&c == &cases[0] && QTest::qWaitForWindowExposed(dlg))
+            testsupport::KeepScreenShot(QString::fromStdString(language + " open dialog file types " +
+                                                               QGuiApplication::platformName().toStdString()));
+          dlg->reject();
+        },
+        &owner);
+    EXPECT_EQ(CQtExchangeUi(&owner).ChooseOpenFile(c.ext), "");
+    EXPECT_EQ(shown.toStdString(), c.type);
+  }
 }

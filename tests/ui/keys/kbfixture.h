@@ -59,10 +59,12 @@ inline void Press(QWidget* d, CPngBtn& b) {
 class KbKeys : public MainWndTest {
  protected:
   // The demo configuration with the keyboard alone, and `kbLines` in [KB].
-  void Start(const std::string& kbLines = "") {
-    LoadConfig(testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("KbFw"), "KB", kbLines));
+  void Start(const std::string& kbLines = "", const std::string& optLines = "") {
+    LoadConfig(testsupport::WithSectionLines(
+        testsupport::WithSectionLines(testsupport::BundledCfgWithOnly("KbFw"), "KB", kbLines), "OPT", optLines));
     ASSERT_EQ(sim.SimAddDevice("keyboard", "kb475", 0x258A, 0x0049, ""), 1);
     for (const ST_MACRO& m : macros) WriteMacro(m);
+    for (const auto& [folder, m] : macrosIn) WriteMacro(m, folder);
     OpenMainWindow(dlg);
     pic = dynamic_cast<CKBColorDlg*>(dlg->PagePicture(DEV_KEYBOARD));
     ASSERT_NE(pic, nullptr);
@@ -72,11 +74,13 @@ class KbKeys : public MainWndTest {
     dlg.reset();
     MainWndTest::TearDown();
   }
-  void WriteMacro(const ST_MACRO& m) {
-    MakeSureFolderExist(GetMacroFolder() + "/");
+  // The macro's file in the macro folder, or in its sub-folder `folder`.
+  void WriteMacro(const ST_MACRO& m, const std::string& folder = "") {
+    const std::string dir = GetMacroFolder() + (folder.empty() ? "" : "/" + folder);
+    MakeSureFolderExist(dir + "/");
     BYTE image[MACRO_RECORD_SIZE];
     EncodeMacroFile(&m, image);
-    ASSERT_EQ(MyWriteFile(MacroFilePath(GetMacroFolder(), U16Str(m.szName), ".mcf"), image, sizeof image), 1);
+    ASSERT_EQ(MyWriteFile(MacroFilePath(dir, U16Str(m.szName), ".mcf"), image, sizeof image), 1);
   }
   // A macro that types A.
   static ST_MACRO Macro(DWORD id, const char16_t* name) {
@@ -140,6 +144,7 @@ class KbKeys : public MainWndTest {
   }
 
   std::vector<ST_MACRO> macros;
+  std::vector<std::pair<std::string, ST_MACRO>> macrosIn;  // in a sub-folder of the macro folder
   std::unique_ptr<CMorvakDlg> dlg;
   CKBColorDlg* pic = nullptr;
   PickerWatch picker;

@@ -10,6 +10,7 @@
 #include "ui/keys/kbfixture.h"
 #include "core/device/kb475/dev475.h"
 #include "ui/support/listghosts.h"
+#include "ui/support/shot.h"
 
 namespace mwtest {
 namespace {
@@ -88,6 +89,43 @@ TEST_F(KbKeys, EachPageOfThePickerReachesTheProfileAndAfterApplyTheKeyboard) {
   EXPECT_EQ(pic->Slot(pic->FindKeyByVk('Q')).state, 0);
   Apply();
   EXPECT_EQ(Word('Q'), "00000014");
+}
+
+// A key that plays a macro in a folder far down the list opens its picker on
+// that macro as the user sees it: the folder open, the macro selected and
+// in view, whether the folders lie before or after the macros.
+TEST_F(KbKeys, APickerOpensWithTheKeysMacroInViewInsideItsFolder) {
+  for (int i = 0; i < 30; ++i) {
+    const std::u16string name = u"m" + FromUtf8(StrFormat("%02d", i));
+    macros.push_back(Macro(0x400 + DWORD(i), name.c_str()));
+  }
+  macrosIn = {{"aa", Macro(0x501, u"first folder")}, {"zz", Macro(0x502, u"last folder")}};
+  Start("", "MacroDir=1");
+  KeyMode();
+  for (const DWORD id : {DWORD(0x502), DWORD(0x501), DWORD(0x41D)}) {
+    SCOPED_TRACE(StrFormat("macro 0x%x", id));
+    {
+      CProfileLock lock;
+      KeyInfo& key = GetCurProfile()->Kb.Keys[pic->FindKeyByVk('A')];
+      key.dwFuncCode = 0x05000000;
+      key.dwMacroId = id;
+    }
+    Pick('A', [id](CKeyFunPickDlg* d) {
+      CTreeCtrlEx& tree = d->MacroTree();
+      ASSERT_TRUE(tree.isVisible());
+      const HTREEITEM sel = tree.GetSelectedItem();
+      ASSERT_NE(sel, nullptr);
+      EXPECT_EQ(tree.GetItemInfo(sel)->dwData, id);
+      RECT rc{};
+      ASSERT_TRUE(tree.GetItemRect(sel, &rc, FALSE)) << "the folder holding it is open";
+      EXPECT_GE(rc.top, 0) << "scrolled past";
+      EXPECT_LE(rc.bottom, tree.viewport()->height()) << "below the list's end";
+      if (id == 0x502 && QTest::qWaitForWindowExposed(d))
+        testsupport::KeepScreenShot(QString("key picker on its macro in a folder ") +
+                                    (QGuiApplication::platformName() == "xcb" ? "x11" : "wayland"));
+      Press(d, d->CancelButton());
+    });
+  }
 }
 
 // Every key of the bundled keyboard reaches the keyboard at its own place:

@@ -2531,9 +2531,12 @@ class MacroFullDiskTest : public MacroEditorTest {
       dlg->ExitApp();
       EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
     }
-    const std::u16string lost = FileFailureMessage(u"tc_macro_lost_at_end", nullptr, GetMacroFolder() + "/Work.mcf",
-                                                   FileErrorReason(EFBIG));
-    EXPECT_EQ(m_boxes->Seen(lost), !roomAtTheEnd);
+    // Without room, the one question of the close names it with the other
+    // files not saved, and its OK ends the program without telling it again.
+    const std::u16string named = FromUtf8(
+        MessageText(u"tc_close_not_saved_item", nullptr, {"Work.mcf", GetMacroFolder() + "/", FileErrorReason(EFBIG)}));
+    ASSERT_EQ(m_boxes->m_texts.size(), roomAtTheEnd ? 0u : 1u);
+    if (!roomAtTheEnd) EXPECT_NE(m_boxes->m_texts[0].find(named), std::u16string::npos) << ToUtf8(m_boxes->m_texts[0]);
     EXPECT_EQ(Exists("Work.mcf"), roomAtTheEnd);
 
     // A new start.
@@ -2552,7 +2555,7 @@ TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskStaysInTheEditorAndTheEndWrit
   RecordOnAFullDisk(true);
 }
 
-TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskThatTheEndCannotWriteEitherIsToldAsLost) {
+TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskThatTheEndCannotWriteEitherIsNamedInTheClosesQuestion) {
   RecordOnAFullDisk(false);
 }
 

@@ -22,6 +22,8 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/prolist.h"
+#include "core/store/store_fixture.h"
+#include "core/text/filereason.h"
 #include "mwfixture.h"
 #include "support/profilenames.h"
 #include "ui/controls/skin.h"
@@ -278,8 +280,12 @@ TEST_F(MainWnd, AProfileNameInUseIsRefusedAlikeWhenAddingAndRenaming) {
       }
       if (c.taken) {
         ASSERT_EQ(watch.m_texts.size(), boxes + 2) << "the entry, then the refusal";
-        EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(20) + (add ? u" Not added" : u" Not renamed") +
-                                            u": the profile \"" + c.entry + u"\".");
+        // A rename's refusal names the profile that keeps its name, the name
+        // refused and the profile whose name it is.
+        EXPECT_EQ(watch.m_texts.back(),
+                  add ? g_Text.tc_msg(20) + u" Not added: the profile \"" + c.entry + u"\"."
+                      : u"The profile \"Other\" was not renamed to \"" + std::u16string(c.entry) +
+                            u"\": another profile, \"" + c.existing + u"\", already has that name.");
         EXPECT_TRUE(watch.m_errors.back());
       } else {
         EXPECT_EQ(watch.m_texts.size(), boxes + 1) << "the entry alone";
@@ -696,6 +702,64 @@ TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
   ASSERT_EQ(reread.LoadProfiles(), 2);
   EXPECT_EQ(reread.ReadCurId(), chosen);
   EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 3500u);
+}
+
+// Closed where no file can be written (a full disk), the program tries every
+// file and names each it could not save, with why, in one question and
+// nothing else; Cancel keeps it open as it was, the same on every click, and
+// once there is room again a click saves everything and ends it. OK ends it
+// there and then, writing nothing. The window manager's close does the same.
+TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAnswerSays) {
+  const auto question = [this] {
+    return CloseNotSavedQuestion(
+        {{AppData("pro.dct"), FileErrorReason(EFBIG)}, {AppData("curid.dct"), FileErrorReason(EFBIG)}});
+  };
+  for (const bool end : {false, true}) {
+    for (const bool windowManager : {false, true}) {
+      SCOPED_TRACE(std::string(end ? "OK" : "Cancel") + (windowManager ? ", the window manager's close" : ""));
+      dlg.reset();
+      std::filesystem::remove_all(data.file("Morvak"));
+      Start("ProfileNum=2");
+      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
+      const DWORD chosen = GetCurProfile()->dwId;
+      GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = 4321;
+      boxes.Clear();
+      const auto close = [&] {
+        if (!windowManager) return Press("close");
+        QCloseEvent e;
+        QApplication::sendEvent(dlg.get(), &e);
+      };
+      {
+        DiskFull full(0);
+        for (int click = 0; click < (end ? 1 : 2); ++click) {
+          const size_t before = watch.m_texts.size();
+          watch.Next([end](CMsgDlg* d) { Click(end ? d->OkButton() : d->CancelButton()); });
+          close();
+          Pump();
+          ASSERT_EQ(watch.m_texts.size(), before + 1) << "one message, click " << click;
+          EXPECT_EQ(watch.m_texts.back(), question());
+          EXPECT_TRUE(boxes.Texts().empty()) << "nothing told apart";
+          if (end) break;
+          EXPECT_FALSE(dlg->IsClosed()) << "click " << click;
+          EXPECT_TRUE(dlg->isVisible()) << "click " << click;
+        }
+      }
+      if (end) {
+        EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+        EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct")));
+        continue;
+      }
+      // Room again.
+      const size_t before = watch.m_texts.size();
+      close();
+      EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+      EXPECT_EQ(watch.m_texts.size(), before) << "nothing to ask";
+      CProList reread;
+      ASSERT_EQ(reread.LoadProfiles(), 2);
+      EXPECT_EQ(reread.ReadCurId(), chosen);
+      EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 4321u);
+    }
+  }
 }
 
 // Macro files another installation enciphered with its own key are named in
