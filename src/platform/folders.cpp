@@ -155,11 +155,13 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CannotReachFolder(const std::string& path) {
+bool CannotReachFolder(const std::string& path, dev_t wasOn) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
+    struct stat st {};
+    const bool movedOff = wasOn != 0 && fstat(fd, &st) == 0 && st.st_dev != wasOn;
     close(fd);
-    return false;
+    return movedOff;
   }
   const int err = errno;
   bool unreachable = err != ENOTDIR && err != ENOENT;

@@ -68,9 +68,12 @@ bool IsDirectory(const std::string& path);
 // Whether the folder at `path` is there but cannot be reached now: a link
 // whose target is gone (a disk unplugged, a share not mounted), a file system
 // that does not answer, a folder this user may not open. A path where nothing
-// is, or something that is no folder, is not: that folder is gone. Errno as
-// the folder's open left it.
-bool CannotReachFolder(const std::string& path);
+// is, or something that is no folder, is not: that folder is gone. With
+// `wasOn` (a device its files were on), a folder that opens on another device
+// cannot be reached either: the disk mounted there went away and its bare
+// mount point shows (an unplugged disk, a share with a fixed mount point).
+// Errno as the folder's open left it.
+bool CannotReachFolder(const std::string& path, dev_t wasOn = 0);
 
 // Turns configured Windows-style separators into '/' ("skins\black").
 std::string ToNativeSeparators(std::string path);

@@ -112,8 +112,10 @@ void NoteUnreadableFolder(std::vector<MACRO_NOT_LOADED>* list, const std::string
   const int err = errno;
   const std::string bare = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
   if (g_walk.takingIn && folders::CannotReachFolder(bare) &&
-      std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), bare) == g_walk.outOfReach.end())
+      std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), bare) == g_walk.outOfReach.end()) {
     g_walk.outOfReach.push_back(bare);
+    g_walk.outOfReachOn.push_back(0);
+  }
   if (!list) return;
   struct stat st{};
   if (err == ENOENT && lstat(bare.c_str(), &st) != 0) return;
@@ -518,6 +520,41 @@ void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
   if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, WalkStopAsked);
 }
 
+// Whether `path` is below `folder` (no '/' at its end).
+bool Below(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// Taking the folders in: a top folder that opened, where the walk met none
+// of the files its macros' homes are, and that is no longer on the device
+// they were on (folders::CannotReachFolder, one look each) is out of reach:
+// a disk mounted there, or where its link leads, went away and the bare
+// mount point shows. Its macros stay, and the watch looks for the device
+// back. A home directly in the folder tells its device first (a sub-folder
+// may be a mount of its own). One the user emptied is on its device still.
+void NoteFoldersMovedOff() {
+  for (std::string root : {GetOrgMacroFolder(), GetMacroFolder(), GetBulletDir()}) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), root) != g_walk.outOfReach.end()) continue;
+    bool met = false, inRoot = false;
+    dev_t wasOn = 0;
+    for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET})
+      ForEachMacroHome(kind, [&](DWORD, const MACRO_HOME& home) {
+        if (!Below(home.path, root)) return;
+        met = met || home.met == g_walk.number;
+        const bool direct = home.path.find('/', root.size() + 1) == std::string::npos;
+        if (home.dev != 0 && (wasOn == 0 || (direct && !inRoot))) {
+          wasOn = home.dev;
+          inRoot = direct;
+        }
+      });
+    if (met || wasOn == 0 || !folders::CannotReachFolder(root, wasOn)) continue;
+    Log(StrFormat("Macro folder off the device its macros were on: %s", root.c_str()));
+    g_walk.outOfReach.push_back(root);
+    g_walk.outOfReachOn.push_back(wasOn);
+  }
+}
+
 // After a walk: the files left for its end (MacroIdentity::Later) carry the
 // identifier of a macro whose home is gone; they are decided again, now
 // that every file was met, a file with the home's bytes first, then one
@@ -573,6 +610,7 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
     }
   g_walk.deferred.clear();
   if (!g_walk.takingIn) return;
+  NoteFoldersMovedOff();
   for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
     ForEachMacroHome(kind, [&](DWORD id, const MACRO_HOME& home) {
       if (home.met == g_walk.number) return;
@@ -585,9 +623,7 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
         return;
       // In a folder that cannot be reached now (its disk away): kept.
       for (const std::string& away : g_walk.outOfReach)
-        if (home.path.size() > away.size() && home.path.compare(0, away.size(), away) == 0 &&
-            home.path[away.size()] == '/')
-          return;
+        if (Below(home.path, away)) return;
       // An edit not yet written stays with its record: its save tells that
       // the file is gone rather than making it again (SaveMacroAtHome).
       // Where another macro's file now stands, the place is that macro's
@@ -615,6 +651,7 @@ void BeginWalk(bool takingIn) {
   g_walk.changed = false;
   g_walk.deferred.clear();
   g_walk.outOfReach.clear();
+  g_walk.outOfReachOn.clear();
 }
 
 }  // namespace
@@ -641,6 +678,7 @@ bool TakeInMacroFolders(bool (*changedWhileWalking)()) {
 }
 
 const std::vector<std::string>& MacroFoldersOutOfReach() { return g_walk.outOfReach; }
+const std::vector<dev_t>& MacroFoldersOutOfReachOn() { return g_walk.outOfReachOn; }
 
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   MACRO_LOAD_LEFT left;

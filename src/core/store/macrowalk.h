@@ -4,6 +4,8 @@
 // did not load and why. Which macro a file is decides macroidentity.h; what a
 // walk then does is macroidentityacts.cpp's.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -187,8 +189,12 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 // whose disk went away) is no folder the user emptied: the macros whose homes
 // are in it stay (MacroFoldersOutOfReach).
 bool TakeInMacroFolders(bool (*changedWhileWalking)() = nullptr);
-// The folders the last walk could not reach, each once.
+// The folders the last walk could not reach, each once; a top folder there
+// but off the device its macros' homes were on counts (a disk's bare mount
+// point).
 const std::vector<std::string>& MacroFoldersOutOfReach();
+// For each of those, the device its macros were on (0: it did not open).
+const std::vector<dev_t>& MacroFoldersOutOfReachOn();
 
 // The program's end asked for (a signal), any thread: every walk of the
 // macro folders (the start's, a take-in) looks at it between files, and the

@@ -90,8 +90,12 @@ bool ReadShapes() {
     FolderShape shape;
     // The root as the walks open it: through a link, as a folder.
     const int dfd = open((RootOf(kind) + "/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A root that cannot be reached keeps its folders until it is back.
-    if (dfd < 0 && folders::CannotReachFolder(RootOf(kind))) continue;
+    // A root that cannot be reached keeps its folders until it is back, as
+    // does one the last walk found off its macros' device.
+    const std::vector<std::string>& away = MacroFoldersOutOfReach();
+    const bool movedOff = std::find(away.begin(), away.end(), RootOf(kind)) != away.end();
+    if (dfd >= 0 && movedOff) close(dfd);
+    if (movedOff || (dfd < 0 && folders::CannotReachFolder(RootOf(kind)))) continue;
     if (dfd >= 0) ReadShape(dfd, kind, std::string(), 0, shape);
     FolderShape& last = g_shapes[Index(kind)];
     if (shape == last) continue;
@@ -176,6 +180,11 @@ bool TakeInPendingMacroChanges() {
     g_takingIn = true;
     changed |= TakeInMacroFolders(ChangedWhileWalking);
     away = MacroFoldersOutOfReach();
+    // A mount over a bare mount point gives no notice: looked for on a timer.
+    std::vector<std::pair<std::string, dev_t>> movedOff;
+    for (size_t i = 0; i < away.size(); ++i)
+      if (MacroFoldersOutOfReachOn()[i] != 0) movedOff.emplace_back(away[i], MacroFoldersOutOfReachOn()[i]);
+    g_watch->LookForMovedOff(std::move(movedOff));
     moved |= ReadShapes();
     g_takingIn = false;
     // The walk's own writes (a copy given its identifier) and what came
