@@ -78,11 +78,17 @@ void FolderWatch::Stop() {
   m_fileMatters = nullptr;
   m_unreachable.clear();
   m_movedOff.clear();
+  m_movedOffBare.clear();
 }
 
 void FolderWatch::LookForMovedOff(std::vector<std::pair<std::string, dev_t>> roots) {
   if (roots == m_movedOff) return;
   m_movedOff = std::move(roots);
+  m_movedOffBare.clear();
+  for (const auto& r : m_movedOff) {
+    struct stat st {};
+    m_movedOffBare.push_back(stat(r.first.c_str(), &st) == 0 ? st.st_dev : 0);
+  }
   ArmLook();
 }
 
@@ -131,6 +137,19 @@ void FolderWatch::WatchRootsAndParents() {
   ArmLook();
 }
 
+// A root found off its files' device is back on that device, or on another
+// than the bare folder's: a mount made again.
+bool FolderWatch::MovedOffBack() const {
+  for (size_t i = 0; i < m_movedOff.size(); ++i) {
+    if (!CannotReachFolder(m_movedOff[i].first, m_movedOff[i].second)) return true;
+    struct stat st {};
+    if (m_movedOffBare[i] != 0 && stat(m_movedOff[i].first.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev != m_movedOffBare[i])
+      return true;
+  }
+  return false;
+}
+
 bool FolderWatch::Drain() {
   if (m_fd < 0) return false;
   bool changed = false;
@@ -141,7 +160,7 @@ bool FolderWatch::Drain() {
   // followed and read afresh.
   if (read(m_timer, &count, sizeof count) == sizeof count &&
       (std::any_of(m_unreachable.begin(), m_unreachable.end(), [](const std::string& r) { return !CannotReachFolder(r); }) ||
-       std::any_of(m_movedOff.begin(), m_movedOff.end(), [](const auto& r) { return !CannotReachFolder(r.first, r.second); })))
+       MovedOffBack()))
     changed = rootsMoved = true;
   alignas(inotify_event) char buffer[16384];
   for (;;) {
