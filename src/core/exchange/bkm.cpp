@@ -424,6 +424,13 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     return 0;
   }
   PROFILE& p = img->Profile;
+  // Its mouse values become what this mouse can take; values no mouse has
+  // refuse the file before anything is written.
+  const std::vector<MS_VALUE_CHANGE> changed = MsValuesAsMouseCan(&p, MouseCanNow());
+  if (AnySenseless(changed)) {
+    ui.ErrorBox(MsValuesRefusedMessage(name, path, changed));
+    return 0;
+  }
   std::vector<BKM_RECORD> records = DecodeBkmSlots(*img);
   const auto bullets = std::count_if(records.begin(), records.end(), [](const BKM_RECORD& r) { return r.bullet; });
   if (!StoresTake(int(records.size() - size_t(bullets)), int(bullets), ui)) return 0;
@@ -519,6 +526,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
   g_ProList.SaveProfiles();
   g_ProList.WriteCurId();
+  if (!changed.empty()) ui.MsgBox(MsValuesChangedMessage(name, changed));
   if (!moved.empty()) ui.MsgBox(KbGesturesMovedMessage({{name, moved}}));
   if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
   if (!cut.empty()) ui.MsgBox(MacrosCutOnImportMessage(cut));

@@ -12,6 +12,7 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/config/sensor.h"
 #include "core/keys/gun.h"
 #include "core/keys/kbgest.h"
 #include "core/store/keepfile.h"
@@ -374,6 +375,8 @@ int CProList::LoadProfilesFromImage(const void* data, size_t size, std::vector<L
   if (!data) return 0;
   CProfileLock lock;
   RemoveAll();
+  m_msChanged.clear();
+  const MOUSE_CAN can = MouseCanNow();
   int loaded = 0;
   auto* slot = static_cast<PROFILE*>(CMyList::AllocElement(sizeof(PROFILE)));
   if (!slot) return 0;
@@ -396,6 +399,12 @@ int CProList::LoadProfilesFromImage(const void* data, size_t size, std::vector<L
       continue;
     }
     RepairProfile(slot);
+    // A file a sync tool put here may hold another mouse's values.
+    const DWORD laidOut = slot->Ms.nSensor;
+    if (!gVar.Ms.AutoSw || laidOut == can.sensor || !FindSensorCfg(laidOut)) {
+      std::vector<MS_VALUE_CHANGE> changed = MsValuesAsMouseCan(slot, can);
+      if (!changed.empty()) m_msChanged.push_back({U16Str(slot->szName), std::move(changed)});
+    }
     // A repeated identifier would make the second record unreachable by id
     // (and deleting it would delete the first): it gets a fresh one.
     if (FindById(slot->dwId)) {

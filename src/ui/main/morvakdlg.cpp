@@ -29,6 +29,7 @@
 #include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/kbkeyfun.h"
 #include "core/store/macro.h"
@@ -785,6 +786,12 @@ void CMorvakDlg::LoadProfilesOnce() {
   m_bProfileLoadBegun = true;
   LoadProfileList();
   m_bProfilesLoaded = true;
+  // Mouse values of pro.dct this mouse cannot take were changed: told once,
+  // the load done.
+  std::u16string changed;
+  for (const CProList::MsValuesChanged& c : g_ProList.TakeMsValuesChanged())
+    changed += (changed.empty() ? u"" : u"\n\n") + MsValuesChangedMessage(c.name, c.changes);
+  if (!changed.empty()) MsgBox(Self(), changed);
 }
 
 // ---- Profile view ----
