@@ -77,6 +77,13 @@ void FolderWatch::Stop() {
   m_roots.clear();
   m_fileMatters = nullptr;
   m_unreachable.clear();
+  m_movedOff.clear();
+}
+
+void FolderWatch::LookForMovedOff(std::vector<std::pair<std::string, dev_t>> roots) {
+  if (roots == m_movedOff) return;
+  m_movedOff = std::move(roots);
+  ArmLook();
 }
 
 void FolderWatch::Wake() {
@@ -85,7 +92,7 @@ void FolderWatch::Wake() {
 
 void FolderWatch::ArmLook() {
   itimerspec t{};
-  if (!m_unreachable.empty()) t.it_value.tv_sec = t.it_interval.tv_sec = kUnreachableLookSeconds;
+  if (!m_unreachable.empty() || !m_movedOff.empty()) t.it_value.tv_sec = t.it_interval.tv_sec = kUnreachableLookSeconds;
   timerfd_settime(m_timer, 0, &t, nullptr);
 }
 
@@ -133,7 +140,8 @@ bool FolderWatch::Drain() {
   // A root that could not be reached is looked at again: back, it is
   // followed and read afresh.
   if (read(m_timer, &count, sizeof count) == sizeof count &&
-      std::any_of(m_unreachable.begin(), m_unreachable.end(), [](const std::string& r) { return !CannotReachFolder(r); }))
+      (std::any_of(m_unreachable.begin(), m_unreachable.end(), [](const std::string& r) { return !CannotReachFolder(r); }) ||
+       std::any_of(m_movedOff.begin(), m_movedOff.end(), [](const auto& r) { return !CannotReachFolder(r.first, r.second); })))
     changed = rootsMoved = true;
   alignas(inotify_event) char buffer[16384];
   for (;;) {

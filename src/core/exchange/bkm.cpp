@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/blankname.h"
 #include "base/shownname.h"
@@ -443,7 +444,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   const std::string folder = sub.empty() ? std::string() : "/" + sub;
   // A take-in of the folders while a question is open meets each file this
   // import wrote as its macro's, in its store.
-  CMacroFolderHold hold;
+  std::optional<CMacroFolderHold> hold(std::in_place);
   CBkmKeyMapper keys(p);
   std::vector<std::string> taken;       // the files this import writes
   std::vector<std::u16string> unsaved;  // the names of records it could not write
@@ -508,6 +509,9 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     }
   }
   keys.ResetDangling();
+  // The records have joined: the folders are taken in and the homes kept
+  // now, before anything is told.
+  hold.reset();
 
   p.dwId = NewProfileId();
   U16Copy(p.szName, name);

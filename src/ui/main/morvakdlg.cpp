@@ -404,6 +404,7 @@ void CMorvakDlg::ExitApp() {
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   WriteUnwrittenMacrosAtEnd(notSaved);  // what the editors left since; the question named the rest
   SaveMacroHomesAtEnd();  // once the editors wrote what they held
+  TellQueuedNotices();    // what the saves had to tell, before the window goes
   PostMessage(Self(), WM_CLOSE, 0, 0);
 }
 
@@ -471,6 +472,7 @@ void CMorvakDlg::EndProgram(bool unattended) {
     if (!SaveUnattended()) m_bEndSaveFailed = true;
   } else {
     SaveAtSessionEnd();
+    TellQueuedNotices();
   }
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
