@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ std::string FolderFromEnv(const char* name) {
 }
 std::string Home() {
   std::string h = FolderFromEnv("HOME");
-  return h.empty() ? std::string("/tmp") : h;
+  return h.empty() ? HomeOfAccount(getuid()) : h;
 }
 std::string StripSlash(std::string p) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -77,24 +78,54 @@ std::vector<std::string> TakeIgnoredEnvironment() {
   return std::exchange(Ignored(), {});
 }
 
-std::string LocalAppDataDir() {
-  std::string d = FolderFromEnv("MORVAK_DATA_HOME");
-  if (d.empty()) d = FolderFromEnv("XDG_DATA_HOME");
-  if (d.empty()) d = Home() + "/.local/share";
+std::string HomeOfAccount(uid_t uid) {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  if (size <= 0) size = 16384;
+  // The entry's texts may be longer than the system suggests (ERANGE).
+  for (int tries = 0; tries < 4; ++tries, size *= 4) {
+    std::vector<char> buffer(size_t(size), '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    const int err = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+    if (err == ERANGE) continue;
+    if (err != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return {};
+    return StripSlash(found->pw_dir);
+  }
+  return {};
+}
+
+namespace {
+// A folder of the base directory rules: the program's own variable, the
+// XDG one, else `below` in the home folder; empty without a home.
+std::string BaseFolder(const char* own, const char* xdg, const char* below) {
+  std::string d = FolderFromEnv(own);
+  if (d.empty()) d = FolderFromEnv(xdg);
+  if (d.empty()) {
+    const std::string home = Home();
+    if (home.empty()) return {};
+    d = home + below;
+  }
   return StripSlash(d);
 }
+}  // namespace
+
+std::string LocalAppDataDir() { return BaseFolder("MORVAK_DATA_HOME", "XDG_DATA_HOME", "/.local/share"); }
+
+std::string StateDir() { return BaseFolder("MORVAK_STATE_HOME", "XDG_STATE_HOME", "/.local/state"); }
 
 std::string DesktopDir() {
   std::string d = FolderFromEnv("MORVAK_DESKTOP_DIR");
   if (d.empty()) d = FolderFromEnv("XDG_DESKTOP_DIR");
   if (d.empty()) {
     // ~/.config/user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop"
+    const std::string home = Home();
     std::string cfg = FolderFromEnv("XDG_CONFIG_HOME");
-    if (cfg.empty()) cfg = Home() + "/.config";
+    if (cfg.empty() && !home.empty()) cfg = home + "/.config";
     std::string text;
-    if (ReadFileAll(cfg + "/user-dirs.dirs", text, kMaxUserDirsBytes)) d = DesktopFromUserDirs(text, Home());
+    if (!cfg.empty() && ReadFileAll(cfg + "/user-dirs.dirs", text, kMaxUserDirsBytes))
+      d = DesktopFromUserDirs(text, home);
+    if (d.empty() && !home.empty()) d = home + "/Desktop";
   }
-  if (d.empty()) d = Home() + "/Desktop";
   return StripSlash(d);
 }
 
@@ -124,11 +155,13 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CannotReachFolder(const std::string& path) {
+bool CannotReachFolder(const std::string& path, dev_t wasOn) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
+    struct stat st {};
+    const bool movedOff = wasOn != 0 && fstat(fd, &st) == 0 && st.st_dev != wasOn;
     close(fd);
-    return false;
+    return movedOff;
   }
   const int err = errno;
   bool unreachable = err != ENOTDIR && err != ENOENT;

@@ -31,11 +31,22 @@ std::string ModuleDir();
 // else ~/.local/share. No trailing '/'. Always an absolute path: a variable
 // of the environment that names a folder counts only when it holds one, as
 // XDG has it; a relative one is passed over as unset (IgnoredEnvironment).
+// The home folder is $HOME when that is an absolute path, else the
+// account's own from the system's user database (HomeOfAccount), never a
+// folder other accounts share; without either the result is empty.
 std::string LocalAppDataDir();
+// Base of per-user state, what the program records about this machine's
+// files (not the user's data, which is synced and backed up):
+// $MORVAK_STATE_HOME, else $XDG_STATE_HOME, else ~/.local/state, as
+// LocalAppDataDir.
+std::string StateDir();
+// The home folder the system's user database gives the account `uid`, no
+// trailing '/'; empty when it has none that is an absolute path.
+std::string HomeOfAccount(uid_t uid);
 
 // The desktop folder: $MORVAK_DESKTOP_DIR, else $XDG_DESKTOP_DIR, else the
 // XDG user-dirs entry, else ~/Desktop. No trailing '/'. Its variables count
-// as LocalAppDataDir's do.
+// as LocalAppDataDir's do; empty without a home folder.
 std::string DesktopDir();
 
 // The variables those folders passed over (not an absolute path) since the
@@ -57,9 +68,12 @@ bool IsDirectory(const std::string& path);
 // Whether the folder at `path` is there but cannot be reached now: a link
 // whose target is gone (a disk unplugged, a share not mounted), a file system
 // that does not answer, a folder this user may not open. A path where nothing
-// is, or something that is no folder, is not: that folder is gone. Errno as
-// the folder's open left it.
-bool CannotReachFolder(const std::string& path);
+// is, or something that is no folder, is not: that folder is gone. With
+// `wasOn` (a device its files were on), a folder that opens on another device
+// cannot be reached either: the disk mounted there went away and its bare
+// mount point shows (an unplugged disk, a share with a fixed mount point).
+// Errno as the folder's open left it.
+bool CannotReachFolder(const std::string& path, dev_t wasOn = 0);
 
 // Turns configured Windows-style separators into '/' ("skins\black").
 std::string ToNativeSeparators(std::string path);

@@ -77,6 +77,19 @@ void FolderWatch::Stop() {
   m_roots.clear();
   m_fileMatters = nullptr;
   m_unreachable.clear();
+  m_movedOff.clear();
+  m_movedOffBare.clear();
+}
+
+void FolderWatch::LookForMovedOff(std::vector<std::pair<std::string, dev_t>> roots) {
+  if (roots == m_movedOff) return;
+  m_movedOff = std::move(roots);
+  m_movedOffBare.clear();
+  for (const auto& r : m_movedOff) {
+    struct stat st {};
+    m_movedOffBare.push_back(stat(r.first.c_str(), &st) == 0 ? st.st_dev : 0);
+  }
+  ArmLook();
 }
 
 void FolderWatch::Wake() {
@@ -85,7 +98,7 @@ void FolderWatch::Wake() {
 
 void FolderWatch::ArmLook() {
   itimerspec t{};
-  if (!m_unreachable.empty()) t.it_value.tv_sec = t.it_interval.tv_sec = kUnreachableLookSeconds;
+  if (!m_unreachable.empty() || !m_movedOff.empty()) t.it_value.tv_sec = t.it_interval.tv_sec = kUnreachableLookSeconds;
   timerfd_settime(m_timer, 0, &t, nullptr);
 }
 
@@ -124,6 +137,19 @@ void FolderWatch::WatchRootsAndParents() {
   ArmLook();
 }
 
+// A root found off its files' device is back on that device, or on another
+// than the bare folder's: a mount made again.
+bool FolderWatch::MovedOffBack() const {
+  for (size_t i = 0; i < m_movedOff.size(); ++i) {
+    if (!CannotReachFolder(m_movedOff[i].first, m_movedOff[i].second)) return true;
+    struct stat st {};
+    if (m_movedOffBare[i] != 0 && stat(m_movedOff[i].first.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev != m_movedOffBare[i])
+      return true;
+  }
+  return false;
+}
+
 bool FolderWatch::Drain() {
   if (m_fd < 0) return false;
   bool changed = false;
@@ -133,7 +159,8 @@ bool FolderWatch::Drain() {
   // A root that could not be reached is looked at again: back, it is
   // followed and read afresh.
   if (read(m_timer, &count, sizeof count) == sizeof count &&
-      std::any_of(m_unreachable.begin(), m_unreachable.end(), [](const std::string& r) { return !CannotReachFolder(r); }))
+      (std::any_of(m_unreachable.begin(), m_unreachable.end(), [](const std::string& r) { return !CannotReachFolder(r); }) ||
+       MovedOffBack()))
     changed = rootsMoved = true;
   alignas(inotify_event) char buffer[16384];
   for (;;) {

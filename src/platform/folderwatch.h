@@ -18,9 +18,12 @@
 // descriptor is for the caller's event loop, which calls Drain once it is
 // readable.
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace folders {
@@ -50,6 +53,13 @@ class FolderWatch {
   void Wake();
   // The roots that are there but cannot be reached, as last looked at.
   const std::vector<std::string>& Unreachable() const { return m_unreachable; }
+  // Roots the caller found off the device their files were on (`wasOn`,
+  // folders::CannotReachFolder), in place of those it gave before: a mount
+  // over them gives no notice, so they are looked at on the timer too, and
+  // are back once on that device again, or on any device other than the one
+  // the bare folder showed (a disk mounted again gets a new device number).
+  void LookForMovedOff(std::vector<std::pair<std::string, dev_t>> roots);
+  bool MovedOffBack() const;
 
   // How often a root that cannot be reached is looked at again.
   static constexpr int kUnreachableLookSeconds = 1;
@@ -69,6 +79,8 @@ class FolderWatch {
   std::vector<std::string> m_roots;
   std::function<bool(const char*)> m_fileMatters;
   std::vector<std::string> m_unreachable;
+  std::vector<std::pair<std::string, dev_t>> m_movedOff;
+  std::vector<dev_t> m_movedOffBare;  // the device each showed when found off
   struct Watched {
     std::string folder;
     int depth;  // below its root (0: the root)

@@ -1,7 +1,10 @@
 #include "platform/msgbox.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 namespace {
 std::atomic<IMessageBox*> g_impl{nullptr};
@@ -29,4 +32,66 @@ int SysMessageBox(HWND owner, const std::string& text, const std::string& captio
   if (IMessageBox* m = g_impl.load()) return m->Show(owner, text, caption, type);
   fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
   return IDOK;
+}
+
+namespace {
+
+struct Notice {
+  std::string text, caption;
+  UINT type = MB_OK;
+  bool operator==(const Notice&) const = default;
+};
+
+std::mutex g_noticeLock;
+std::deque<Notice> g_notices;
+std::function<void()> g_wake;
+bool g_telling = false;  // TellQueuedNotices runs (on the user-interface thread)
+Notice g_shown;          // the notice whose box is up
+
+}  // namespace
+
+void SetNoticeWake(std::function<void()> wake) {
+  std::lock_guard<std::mutex> g(g_noticeLock);
+  g_wake = std::move(wake);
+}
+
+void TellWhenDone(const std::string& text, const std::string& caption, UINT type) {
+  if (BoxesSuppressed()) {
+    NoteSuppressedBox("[" + caption + "] " + text);
+    return;
+  }
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> g(g_noticeLock);
+    Notice n{text, caption, type};
+    if ((g_telling && n == g_shown) || std::find(g_notices.begin(), g_notices.end(), n) != g_notices.end()) return;
+    if (g_notices.empty()) wake = g_wake;
+    g_notices.push_back(std::move(n));
+  }
+  // Outside the lock: the wake may post at once or run a queue of its own.
+  if (wake) wake();
+}
+
+void TellQueuedNotices() {
+  for (;;) {
+    Notice n;
+    {
+      std::lock_guard<std::mutex> g(g_noticeLock);
+      // Within a box of an outer call, that call tells the rest.
+      if (g_telling || g_notices.empty()) return;
+      n = std::move(g_notices.front());
+      g_notices.pop_front();
+      g_telling = true;
+      g_shown = n;
+    }
+    SysMessageBox(nullptr, n.text, n.caption, n.type);
+    std::lock_guard<std::mutex> g(g_noticeLock);
+    g_telling = false;
+    g_shown = {};
+  }
+}
+
+void DropQueuedNotices() {
+  std::lock_guard<std::mutex> g(g_noticeLock);
+  g_notices.clear();
 }

@@ -3,6 +3,7 @@
 // worker thread the call blocks until the UI thread's box is closed); tests
 // install a recorder (tests/support/recordingbox.h).
 #pragma once
+#include <functional>
 #include <string>
 
 #include "base/types.h"
@@ -43,3 +44,23 @@ void SuppressBoxes(void (*note)(const std::string& text));
 bool BoxesSuppressed();
 // Hands the text of a box that is not shown to the note of SuppressBoxes.
 void NoteSuppressedBox(const std::string& text);
+
+// What the core has to tell while it works (a save, a walk, a take-in, an
+// import) waits here: the core never shows a box itself, so no lock is held,
+// no change is half made and no event loop runs while the user reads. The
+// user interface tells the notices once the command returned, on its own
+// thread and outside every lock (TellQueuedNotices, which the wake of
+// SetNoticeWake posts there). A notice queued again before it was told, or
+// while the same one is shown, is told once. While boxes are suppressed
+// (SuppressBoxes) the text goes to their note at once.
+void TellWhenDone(const std::string& text, const std::string& caption, UINT type = MB_OK);
+// Tells every queued notice through SysMessageBox in the order queued,
+// those queued while one is shown included. Called again from inside a box
+// it shows (the box's event loop), it returns at once: the outer call tells
+// what came meanwhile.
+void TellQueuedNotices();
+// Called (on any thread) when a notice joins an empty queue: the program
+// queues TellQueuedNotices on its user-interface thread. Null for none.
+void SetNoticeWake(std::function<void()> wake);
+// Drops the notices not yet told, as a new run starts without them (tests).
+void DropQueuedNotices();

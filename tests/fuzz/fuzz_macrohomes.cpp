@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to a start as the homes file the last run kept
-// (macrohomes.txt): it reads as homes below the macro folders of the data
-// folder, or as nothing (kept aside); homes read are written back and read
-// again as the same.
+// Feeds arbitrary bytes to a start as the record of the homes the last run
+// kept in the state folder, or (the first byte odd) as the record an earlier
+// version left in the data folder (macrohomes.txt), which the start moves to
+// the state folder: it reads line by line as homes below the macro folders
+// of the data folder, or as nothing; homes read are written back and read
+// again as the same; nothing is kept aside.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,15 +25,19 @@ class SilentBox : public IMessageBox {
   int Show(HWND, const std::string&, const std::string&, UINT) override { return IDOK; }
 };
 
-std::string g_dir;
+std::string g_dir, g_state;
 
 void Setup() {
   static SilentBox box;
   fuzzsupport::QuietLog();
   SetMessageBoxImpl(&box);
   char tmpl[] = "/tmp/morvak-fuzz-homes-XXXXXX";
-  g_dir = std::string(mkdtemp(tmpl)) + "/";
+  const std::string top = std::string(mkdtemp(tmpl)) + "/";
+  g_dir = top + "data/";
+  g_state = top + "state/";
+  std::filesystem::create_directories(g_dir);
   g_szAppDataDir = g_dir;
+  g_szStateDir = g_state;
 }
 
 // Every home read lies below a macro folder of the data folder.
@@ -48,10 +54,14 @@ void CheckBelow(int kind, DWORD id, const MACRO_HOME& home) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = (Setup(), true);
   (void)once;
-  const std::string path = g_dir + kMacroHomesFileName;
+  if (size == 0) return 0;
+  const bool old = data[0] & 1;
+  std::error_code ec;
+  std::filesystem::create_directories(g_state, ec);
+  const std::string path = old ? g_dir + kMacroHomesFileName : MacroHomesRecordPath();
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return 0;
-  fwrite(data, 1, size, f);
+  fwrite(data + 1, 1, size - 1, f);
   fclose(f);
 
   ForgetMacroHomes();
@@ -71,7 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ForgetMacroHomes();
     if (!LoadLastRunMacroHomes()) abort();
   }
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(g_dir, ec)) std::filesystem::remove_all(e.path(), ec);
+  // Nothing kept aside: the data folder holds at most the earlier record
+  // (when it did not move), the state folder at most the record.
+  for (const std::string& folder : {g_dir, g_state}) {
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+      (void)e;
+      ++files;
+    }
+    if (files > 1) abort();
+  }
+  for (const std::string& folder : {g_dir, g_state})
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove_all(e.path(), ec);
   return 0;
 }

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the reader of the desktop folder setting
-// (user-dirs.dirs), as text and as the file in the configuration folder.
-// The desktop folder is always an absolute path.
+// (user-dirs.dirs), as text and as the file in the configuration folder,
+// and its first line as HOME. The desktop, data and state folders are
+// always absolute paths, below HOME when that is one, else below the
+// account's home from the user database, never elsewhere.
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,5 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(f);
   const std::string desktop = folders::DesktopDir();
   if (desktop.empty() || desktop[0] != '/') abort();
+
+  const std::string home(text.substr(0, text.find_first_of(std::string_view("\n\0", 2))));
+  setenv("HOME", home.c_str(), 1);
+  const std::string base = !home.empty() && home[0] == '/' ? home : folders::HomeOfAccount(getuid());
+  std::string below = base;
+  while (below.size() > 1 && below.back() == '/') below.pop_back();
+  if (below != "/") below += "/";
+  if (!base.empty()) {
+    for (const std::string& folder : {folders::LocalAppDataDir(), folders::StateDir(), folders::DesktopDir()})
+      if (folder.empty() || folder[0] != '/') abort();
+    if (folders::LocalAppDataDir().rfind(below, 0) != 0 || folders::StateDir().rfind(below, 0) != 0) abort();
+  }
+  setenv("HOME", "/home/someone", 1);
+  folders::TakeIgnoredEnvironment();
   return 0;
 }

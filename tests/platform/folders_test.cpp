@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/dynlib.h"
@@ -215,6 +216,50 @@ TEST(Folders, EnvironmentOverrides) {
   unsetenv("MORVAK_DATA_HOME");
   EXPECT_FALSE(folders::ModuleDir().empty());
   EXPECT_EQ(folders::ModuleDir().back(), '/');
+}
+
+// The data, state and desktop folders without a usable HOME (unset, empty,
+// relative): below the account's own home from the system's user database,
+// never below a folder every account shares; the state folder by the base
+// directory rules as the data folder.
+TEST(Folders, WithoutAUsableHomeTheFoldersAreBelowTheAccountsHomeFromTheUserDatabase) {
+  const std::string account = folders::HomeOfAccount(getuid());
+  ASSERT_FALSE(account.empty()) << "this account has a home in the user database";
+  ASSERT_EQ(account[0], '/');
+  EXPECT_EQ(folders::HomeOfAccount(uid_t(0x7ffffff3)), "") << "an account the database does not know";
+  std::map<std::string, std::optional<std::string>> kept;
+  for (const char* name : {"HOME", "MORVAK_DATA_HOME", "XDG_DATA_HOME", "MORVAK_STATE_HOME", "XDG_STATE_HOME",
+                           "MORVAK_DESKTOP_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME"}) {
+    const char* v = getenv(name);
+    kept[name] = v ? std::optional<std::string>(v) : std::nullopt;
+    unsetenv(name);
+  }
+  const struct {
+    const char* what;
+    const char* home;  // null: unset
+  } cases[] = {{"unset", nullptr}, {"empty", ""}, {"relative", "home/someone"}, {"dot", "./"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.home) setenv("HOME", c.home, 1);
+    else unsetenv("HOME");
+    EXPECT_EQ(folders::LocalAppDataDir(), account + "/.local/share");
+    EXPECT_EQ(folders::StateDir(), account + "/.local/state");
+    EXPECT_EQ(folders::DesktopDir().rfind(account + "/", 0), 0u) << folders::DesktopDir();
+  }
+  // The state folder follows the rules of the data folder.
+  setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(folders::StateDir(), "/home/u/.local/state");
+  setenv("XDG_STATE_HOME", "relative/state", 1);
+  EXPECT_EQ(folders::StateDir(), "/home/u/.local/state");
+  setenv("XDG_STATE_HOME", "/xdg/state/", 1);
+  EXPECT_EQ(folders::StateDir(), "/xdg/state");
+  setenv("MORVAK_STATE_HOME", "/test/state", 1);
+  EXPECT_EQ(folders::StateDir(), "/test/state");
+  folders::TakeIgnoredEnvironment();
+  for (const auto& [name, value] : kept) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
 }
 
 // One open folder listed twice, as a walk and a later look at the same

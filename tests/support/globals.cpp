@@ -43,11 +43,15 @@ void ResetGlobalState() {
   g_nDebugLevel = 0;
   g_szLogPath.clear();
   testlog::ClearLog();
+  DropQueuedNotices();
 
   gVar = ST_GVAR{};
   folders::RefuseAsFileSystemsDo(folders::RefusalsOfEnvironment());
   g_szModuleDir.clear();
   g_szAppDataDir.clear();
+  // The test run's state folder (test_main.cpp); each data folder has its
+  // own record there.
+  g_szStateDir = folders::StateDir() + "/";
   BuildSensorDpiTables();
   pSensorCfg = nullptr;
 
@@ -63,6 +67,7 @@ void ResetGlobalState() {
   linkhold::Reset();
   folders::ForgetKnownFiles();
   StopMacroFolderWatch();
+  SetMacroWalkStop(nullptr);
   SetMacroFoldersChangedHook(nullptr);
   ForgetMacroHomes();
   ForgetPendingMacroWrites();

@@ -7,11 +7,13 @@ int CRecordingMessageBox::Show(HWND, const std::string& text, const std::string&
 }
 
 std::vector<CRecordingMessageBox::Entry> CRecordingMessageBox::Entries() {
+  TellQueuedNotices();
   std::lock_guard<std::mutex> g(m_lock);
   return m_entries;
 }
 
 std::vector<std::string> CRecordingMessageBox::Texts() {
+  TellQueuedNotices();
   std::lock_guard<std::mutex> g(m_lock);
   std::vector<std::string> t;
   for (auto& e : m_entries) t.push_back(e.text);
@@ -19,6 +21,7 @@ std::vector<std::string> CRecordingMessageBox::Texts() {
 }
 
 void CRecordingMessageBox::Clear() {
+  TellQueuedNotices();
   std::lock_guard<std::mutex> g(m_lock);
   m_entries.clear();
 }

@@ -1,6 +1,8 @@
 // A system message box for tests: SetMessageBoxImpl(&box) and every box the
 // code under test shows is recorded (text, caption, type) and answered at
-// once with m_nAnswer. Safe to call from several threads.
+// once with m_nAnswer. Safe to call from several threads. What the core
+// queued to tell once its command is done (TellWhenDone) is told before the
+// recording is read or cleared: the test's command has returned by then.
 #pragma once
 #include <mutex>
 #include <string>

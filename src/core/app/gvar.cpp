@@ -8,16 +8,26 @@
 ST_GVAR gVar;
 std::string g_szModuleDir;
 std::string g_szAppDataDir;
+std::string g_szStateDir;
 
 std::string CfgIniPath() { return folders::FindFileNoCase(g_szModuleDir, "cfg.ini"); }
 
-void CreateAppDataFolder() {
-  std::string base = folders::LocalAppDataDir();
+bool CreateAppDataFolder() {
+  const std::string base = folders::LocalAppDataDir();
+  const std::string state = folders::StateDir();
   for (const std::string& ignored : folders::TakeIgnoredEnvironment())
     g_pfnLog("CreateAppDataFolder: %s", ignored.c_str());
+  if (base.empty() || state.empty()) {
+    g_pfnLog("CreateAppDataFolder: no home folder (HOME is not an absolute path and the user database names none)");
+    g_szAppDataDir.clear();
+    g_szStateDir.clear();
+    return false;
+  }
   std::string appdir = ToUtf8(U16Str(gVar.Opt.appdir));
   g_szAppDataDir = appdir.empty() ? base + "/" : base + "/" + appdir + "/";
+  g_szStateDir = appdir.empty() ? state + "/" : state + "/" + appdir + "/";
   if (!folders::IsDirectory(g_szAppDataDir) && !folders::CreateDirectories(g_szAppDataDir))
     g_pfnLog("CreateAppDataFolder: cannot create %s", g_szAppDataDir.c_str());
   SetMouseSettingsFolder(g_szAppDataDir);  // where the file backend keeps the desktop mouse settings
+  return true;
 }

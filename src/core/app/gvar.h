@@ -73,8 +73,14 @@ extern ST_GVAR gVar;
 // The program folder and the user data folder, each with a trailing '/'.
 extern std::string g_szModuleDir;
 extern std::string g_szAppDataDir;
+// The program's state folder (folders::StateDir, the same appdir below it),
+// with a trailing '/': what it records about this machine's files. Empty
+// when not known; nothing is then recorded.
+extern std::string g_szStateDir;
 
 // Full path of the configuration file in the program folder.
 std::string CfgIniPath();
 
-void CreateAppDataFolder();
+// Sets the user data folder and the state folder and makes the data folder;
+// false (logged, both empty) when there is no home folder to put them in.
+bool CreateAppDataFolder();

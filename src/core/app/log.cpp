@@ -76,9 +76,11 @@ void FileLog(const char* fmt, ...) {
 }
 
 void InitLog() {
-  g_szLogPath = folders::DesktopDir() + "/Log.txt";
+  // Without a home folder there is no desktop to keep the log on.
+  const std::string desktop = folders::DesktopDir();
+  g_szLogPath = desktop.empty() ? std::string() : desktop + "/Log.txt";
   g_pfnLog = DbgLog;
-  if (g_nDebugLevel != 2) return;
+  if (g_nDebugLevel != 2 || g_szLogPath.empty()) return;
   FILE* f = fopen(g_szLogPath.c_str(), "a");
   if (!f) {
     DbgLog("Open Log failed");

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/strutil.h"
+#include "core/app/fwcodes.h"
+#include "core/app/gvar.h"
+#include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/store/profile.h"
 
@@ -110,6 +114,8 @@ int ReportedLevel(const PROFILE* p, int reportedMode, int stage, int n) {
   return -1;
 }
 
+bool SensorHasSeparateXY(DWORD sensor, int showXY) { return showXY != 0 && (sensor == 0x9800 || sensor == 0x3360); }
+
 DWORD ForcedRateWord(int msFw, int mode, int firstGameRate) {
   return (msFw & 0xF0) != 0 && mode == 1 && firstGameRate == 0 ? MS_RATE_250 : 0;
 }
@@ -138,4 +144,156 @@ std::u16string RateItemName(DWORD word, const std::u16string& unit) {
   std::u16string name = FromUtf8(digits) + unit;
   if (name.size() > 19) name.resize(19);
   return name;
+}
+
+std::vector<DWORD> OfferedRates(const ST_SENSOR_CFG* s, const ST_MS_VAR& ms, int msFw, int mode) {
+  if (const DWORD fixed = ForcedRateWord(msFw, mode, ms.ShowUsbRateForPUBG[0])) return {fixed};
+  if ((msFw & 0xF0) != 0 && mode == 1 && ms.ShowUsbRateForPUBG[0] != 0) {
+    std::vector<DWORD> game;
+    for (int v : ms.ShowUsbRateForPUBG) {
+      if (v == 0) break;
+      game.push_back(static_cast<DWORD>(v));
+    }
+    return game;
+  }
+  return RateItems(s);
+}
+
+DWORD DefaultRateOf(const ST_SENSOR_CFG* s, int mode) {
+  if (!s) return MS_RATE_500;
+  return mode == 0 ? s->DR : mode == 1 ? s->DR_2 : s->DR_3;
+}
+
+int RateHz(DWORD word) {
+  if (word == 0) return -1;
+  int hz = 0;
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    const DWORD digit = (word >> shift) & 0xF;
+    if (digit > 9) return -1;
+    hz = hz * 10 + static_cast<int>(digit);
+  }
+  return hz;
+}
+
+namespace {
+DWORD NearestRate(const std::vector<DWORD>& offered, int hz) {
+  DWORD best = 0;
+  long bestGap = -1;
+  for (DWORD w : offered) {
+    const int v = RateHz(w);
+    if (v < 0) continue;
+    const long gap = std::labs(static_cast<long>(v) - hz);
+    if (bestGap < 0 || gap < bestGap || (gap == bestGap && v < RateHz(best))) {
+      best = w;
+      bestGap = gap;
+    }
+  }
+  return bestGap < 0 ? offered.front() : best;
+}
+}  // namespace
+
+DWORD RateAsOffered(const std::vector<DWORD>& offered, DWORD word, DWORD fallback) {
+  if (offered.empty() || RateItemIndex(offered, word) >= 0) return word;
+  if (RateHz(word) >= 0) return NearestRate(offered, RateHz(word));
+  if (RateItemIndex(offered, fallback) >= 0) return fallback;
+  return NearestRate(offered, std::max(RateHz(fallback), 0));
+}
+
+DWORD SentRateWord(const ST_MS_VAR& ms, DWORD sensor, int msFw, int mode, DWORD stored) {
+  const ST_SENSOR_CFG* s = nullptr;
+  for (const ST_SENSOR_CFG& c : ms.SensorCfg)
+    if (sensor != 0 && c.Sensor == sensor) {
+      s = &c;
+      break;
+    }
+  return RateAsOffered(OfferedRates(s, ms, msFw, mode), stored, DefaultRateOf(s, mode));
+}
+
+MOUSE_CAN MouseCanNow() {
+  MOUSE_CAN can;
+  const ST_SENSOR_CFG* s = pSensorCfg;
+  can.sensor = s ? s->Sensor : 0;
+  can.modes = std::clamp(GetModeCount(), 1, MS_MODE_COUNT);
+  const ST_DPI* steps = FindSensorDpiTable(can.sensor);
+  can.steps = steps && steps->nNum > 0 ? steps : nullptr;
+  can.levels = DpiLevelCount(s);
+  can.separateXY = SensorHasSeparateXY(can.sensor, gVar.Ms.ShowXY);
+  if (s)
+    for (int i = 0; i < MS_DPI_LEVELS; ++i) can.defaultDpi[i] = s->DPI[i];
+  for (int m = 0; m < MS_MODE_COUNT; ++m) {
+    // A fixed rate is shown and sent whatever the mode stores.
+    if (s && !ForcedRateWord(gVar.Opt.MsFw, m, gVar.Ms.ShowUsbRateForPUBG[0]))
+      can.rates[m] = OfferedRates(s, gVar.Ms, gVar.Opt.MsFw, m);
+    can.defaultRate[m] = DefaultRateOf(s, m);
+  }
+  for (const ST_DPI& t : stDPI) {
+    const DWORD n = std::min<DWORD>(t.nNum, SENSOR_MAX_DPI_STEPS);
+    if (n > 0) can.mostDpi = std::max(can.mostDpi, t.nDpi[n - 1]);
+  }
+  return can;
+}
+
+namespace {
+
+// One resolution made a step of the sensor; the change noted when it moved.
+void SnapLevelValue(DWORD* v, const MOUSE_CAN& can, int mode, MsValue what, int level,
+                    std::vector<MS_VALUE_CHANGE>* changes) {
+  // A level of 0 is one the profile's mouse did not have, or a profile
+  // made where no mouse was configured: it takes the configured value.
+  const DWORD to = SnapToDpiStep(can.steps, *v == 0 ? can.defaultDpi[level] : *v);
+  if (to == *v) return;
+  const bool senseless = can.mostDpi != 0 && *v > can.mostDpi;
+  changes->push_back({mode, what, level, *v, to, senseless});
+  *v = to;
+}
+
+}  // namespace
+
+std::vector<MS_VALUE_CHANGE> MsValuesAsMouseCan(PROFILE* p, const MOUSE_CAN& can) {
+  std::vector<MS_VALUE_CHANGE> changes;
+  if (!p) return changes;
+  const int levels = std::clamp(can.levels, 0, MS_DPI_LEVELS);
+  for (int m = 0; m < MS_MODE_COUNT; ++m) {
+    MS_MODE_BLOCK& b = p->Ms.Mode[m];
+    if (can.steps && levels > 0) {
+      if (b.bXYSeparate != 0 && !can.separateXY) changes.push_back({m, MsValue::XYTogether, -1, 0, 0});
+      const bool apart = b.bXYSeparate != 0 && can.separateXY;
+      b.bXYSeparate = apart ? 1 : 0;
+      for (int i = 0; i < levels; ++i) {
+        ST_DPI_LEVEL& l = b.Dpi[i];
+        SnapLevelValue(&l.dwX, can, m, apart ? MsValue::DpiX : MsValue::Dpi, i, &changes);
+        if (apart)
+          SnapLevelValue(&l.dwY, can, m, MsValue::DpiY, i, &changes);
+        else
+          l.dwY = l.dwX;  // one value: Y follows X, as the panel keeps them
+      }
+      for (int i = levels; i < MS_DPI_LEVELS; ++i) {
+        if (b.Dpi[i].bOff == 0)
+          changes.push_back({m, MsValue::LevelOut, i, 0, static_cast<DWORD>(levels)});
+        b.Dpi[i] = ST_DPI_LEVEL{0, 0, 0, 1};
+      }
+      bool anyOn = false;
+      for (int i = 0; i < levels; ++i) anyOn = anyOn || b.Dpi[i].bOff == 0;
+      if (!anyOn) {
+        b.Dpi[0].bOff = 0;
+        changes.push_back({m, MsValue::LevelOn, 0, 0, 0});
+      }
+    }
+    if (!can.rates[m].empty() && RateItemIndex(can.rates[m], b.dwRate) < 0) {
+      const DWORD to = RateAsOffered(can.rates[m], b.dwRate, can.defaultRate[m]);
+      // 0 is no rate set: the mode's default.
+      changes.push_back({m, MsValue::Rate, -1, b.dwRate, to, b.dwRate != 0 && RateHz(b.dwRate) < 0});
+      b.dwRate = to;
+    }
+  }
+  if (can.steps && levels > 0) p->Ms.nSensor = can.sensor;
+  std::erase_if(changes, [&](const MS_VALUE_CHANGE& c) { return c.mode >= can.modes; });
+  for (const MS_VALUE_CHANGE& c : changes)
+    g_pfnLog("Mouse value of mode %d (%d) level %d: 0x%x became 0x%x%s", c.mode + 1, static_cast<int>(c.what),
+             c.level + 1, c.from, c.to, c.senseless ? ", no sensible value" : "");
+  return changes;
+}
+
+bool AnySenseless(const std::vector<MS_VALUE_CHANGE>& changes) {
+  return std::any_of(changes.begin(), changes.end(), [](const MS_VALUE_CHANGE& c) { return c.senseless; });
 }

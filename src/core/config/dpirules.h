@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "base/types.h"
+#include "core/keys/keyinfo.h"
+#include "core/store/profile.h"
 
 struct PROFILE;
 struct MS_MODE_BLOCK;
 struct ST_DPI;
 struct ST_DPI_LEVEL;
 struct ST_SENSOR_CFG;
+struct ST_MS_VAR;
 
 // ---- Levels ----
 
@@ -73,6 +76,11 @@ DWORD SnapToDpiStep(const ST_DPI* steps, DWORD dpi);
 // are enabled.
 int ReportedLevel(const PROFILE* p, int reportedMode, int stage, int n);
 
+// Whether the mouse with `sensor` sets X and Y apart: sensors 0x9800 and
+// 0x3360, with [MS] ShowXY. The DPI panel shows the X/Y switch and the
+// second bar only then, and the behaviour popup names X and Y.
+bool SensorHasSeparateXY(DWORD sensor, int showXY);
+
 // ---- Report rate ----
 
 // The rate the mouse gets in `mode` (0-2) whatever the profile holds: gun
@@ -92,3 +100,87 @@ int RateItemIndex(const std::vector<DWORD>& items, DWORD word);
 // An item's name: the word's hexadecimal digits and the unit, at most 19
 // characters.
 std::u16string RateItemName(DWORD word, const std::u16string& unit);
+
+// The words the drop-down offers in `mode` (0-2), and so the rates the mouse
+// can get there: the fixed rate alone where the mouse gets one
+// (ForcedRateWord), [MS] ShowUsbRateForPUBG's in the game mode of gun
+// firmware that lists them, else the configuration's (RateItems).
+std::vector<DWORD> OfferedRates(const ST_SENSOR_CFG* s, const ST_MS_VAR& ms, int msFw, int mode);
+// The configuration's default rate of `mode` (DR, DR_2, DR_3); 500 Hz
+// without a configuration.
+DWORD DefaultRateOf(const ST_SENSOR_CFG* s, int mode);
+// The rate a word stands for, in reports a second: its hexadecimal digits
+// read as decimal ones (0x500: 500); -1 when it is no rate (0, or a digit
+// past 9).
+int RateHz(DWORD word);
+// The offered word that `word` is shown and sent as: itself when offered,
+// else the offered rate nearest to it (the lower on a tie); a word that is
+// no rate goes as `fallback` does. `word` itself when nothing is offered.
+DWORD RateAsOffered(const std::vector<DWORD>& offered, DWORD word, DWORD fallback);
+
+// The word the mouse gets in `mode` (0-2) for the stored word, and so the one
+// the drop-down shows: RateAsOffered over OfferedRates of the configuration
+// of `sensor` in `ms`, falling back on the mode's default (DefaultRateOf).
+// The apply and the rate panel both call it: a stored word no item shows is
+// never sent as a hidden default.
+DWORD SentRateWord(const ST_MS_VAR& ms, DWORD sensor, int msFw, int mode, DWORD stored);
+
+// ---- A profile made what this mouse can do ----
+
+// What this mouse can take: its sensor's DPI steps and level count, whether
+// it sets X and Y apart, and the rates of each mode.
+struct MOUSE_CAN {
+  DWORD sensor = 0;
+  // The modes the mouse has (the apply writes); the others are made what it
+  // takes too, without a word: nobody sees or sends them.
+  int modes = MS_MODE_COUNT;
+  const ST_DPI* steps = nullptr;  // null: the DPI levels are left as they are
+  int levels = 0;                 // DpiLevelCount
+  bool separateXY = false;        // SensorHasSeparateXY
+  // The configuration's value of each level: a level of 0 (one the
+  // profile's mouse did not have) takes it.
+  DWORD defaultDpi[MS_DPI_LEVELS] = {};
+  // Per mode the words offered (OfferedRates); empty where the stored word is
+  // neither shown nor sent (a fixed rate, no configuration).
+  std::vector<DWORD> rates[MS_MODE_COUNT];
+  DWORD defaultRate[MS_MODE_COUNT] = {};
+  // The highest step of any sensor the program knows: a resolution past it,
+  // or 0, is no value a mouse has.
+  DWORD mostDpi = 0;
+};
+// The mouse as configured now: the current sensor configuration and [MS].
+MOUSE_CAN MouseCanNow();
+
+// One value the rule changed, of mouse mode `mode` (0-2).
+enum class MsValue {
+  Dpi,        // level `level`'s resolution, X and Y together: `from` became `to`
+  DpiX,       // the X of a level whose X and Y are apart
+  DpiY,       // its Y
+  LevelOut,   // level `level` was on, and this mouse has `to` levels: left out
+  LevelOn,    // no level was on: level `level` switched on
+  XYTogether, // X and Y were apart, and this mouse sets them together
+  Rate,       // the report rate: word `from` became word `to`
+};
+struct MS_VALUE_CHANGE {
+  int mode;
+  MsValue what;
+  int level;  // 0-based; -1 for XYTogether and Rate
+  DWORD from, to;
+  // No sensible value: a resolution past MOUSE_CAN::mostDpi, a rate word
+  // other than 0 that is no rate (RateHz). An import refuses such a profile.
+  bool senseless = false;
+};
+
+// The one rule every door that reads a profile follows (pro.dct, .bkm, a
+// profile made for another mouse): makes the mouse values of the three
+// modes what `can` takes, and returns what it changed, in mode order. Each
+// level this mouse has becomes the sensor step nearest to it (X and Y
+// alike; a level of 0 takes the configuration's value); the levels past them are left out (off, zeros, as a new profile
+// has them); at least one level stays on (the first, when none was); X and
+// Y stay apart only where this mouse sets them apart; a rate word the mode
+// does not offer becomes the nearest one offered (0, none set, the mode's
+// default). The profile is then laid
+// out for `can.sensor`.
+std::vector<MS_VALUE_CHANGE> MsValuesAsMouseCan(PROFILE* p, const MOUSE_CAN& can);
+// True when a change has no sensible value (MS_VALUE_CHANGE::senseless).
+bool AnySenseless(const std::vector<MS_VALUE_CHANGE>& changes);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/blankname.h"
 #include "base/shownname.h"
@@ -424,6 +425,13 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     return 0;
   }
   PROFILE& p = img->Profile;
+  // Its mouse values become what this mouse can take; values no mouse has
+  // refuse the file before anything is written.
+  const std::vector<MS_VALUE_CHANGE> changed = MsValuesAsMouseCan(&p, MouseCanNow());
+  if (AnySenseless(changed)) {
+    ui.ErrorBox(MsValuesRefusedMessage(name, path, changed));
+    return 0;
+  }
   std::vector<BKM_RECORD> records = DecodeBkmSlots(*img);
   const auto bullets = std::count_if(records.begin(), records.end(), [](const BKM_RECORD& r) { return r.bullet; });
   if (!StoresTake(int(records.size() - size_t(bullets)), int(bullets), ui)) return 0;
@@ -436,7 +444,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   const std::string folder = sub.empty() ? std::string() : "/" + sub;
   // A take-in of the folders while a question is open meets each file this
   // import wrote as its macro's, in its store.
-  CMacroFolderHold hold;
+  std::optional<CMacroFolderHold> hold(std::in_place);
   CBkmKeyMapper keys(p);
   std::vector<std::string> taken;       // the files this import writes
   std::vector<std::u16string> unsaved;  // the names of records it could not write
@@ -501,6 +509,9 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     }
   }
   keys.ResetDangling();
+  // The records have joined: the folders are taken in and the homes kept
+  // now, before anything is told.
+  hold.reset();
 
   p.dwId = NewProfileId();
   U16Copy(p.szName, name);
@@ -519,6 +530,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
   g_ProList.SaveProfiles();
   g_ProList.WriteCurId();
+  if (!changed.empty()) ui.MsgBox(MsValuesChangedMessage(name, changed));
   if (!moved.empty()) ui.MsgBox(KbGesturesMovedMessage({{name, moved}}));
   if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
   if (!cut.empty()) ui.MsgBox(MacrosCutOnImportMessage(cut));

@@ -150,3 +150,87 @@ bool StoreHasRecord(DWORD type, DWORD id) {
   if (id == 0) return false;
   return LookUpStored(type == FUN_TYPE_BULLET ? 1 : 0, id) != nullptr;
 }
+
+namespace {
+
+// A mode as the mode buttons name it.
+std::string ModeName(int mode) {
+  std::u16string name = MouseModeButtonText(mode);
+  if (name.empty()) name = g_Text.tc_ms(7) + FromUtf8(std::to_string(mode + 1));
+  return ToUtf8(name);
+}
+
+std::string RateName(DWORD word) { return ToUtf8(RateItemName(word, g_Text.ByKey("tc_hz"))); }
+
+// The line of one change; the levels a mode left out are one line, given
+// with the first of them (`outLevels`, 1-based, ", " between them).
+std::string ChangeLine(const MS_VALUE_CHANGE& c, const std::string& outLevels) {
+  const std::string mode = ModeName(c.mode), level = std::to_string(c.level + 1);
+  const std::string from = std::to_string(c.from), to = std::to_string(c.to);
+  switch (c.what) {
+    case MsValue::Dpi:
+      return MessageText(u"tc_msv_dpi", "%1, DPI level %2: %3 became %4", {mode, level, from, to});
+    case MsValue::DpiX:
+      return MessageText(u"tc_msv_dpi_x", "%1, DPI level %2, X: %3 became %4", {mode, level, from, to});
+    case MsValue::DpiY:
+      return MessageText(u"tc_msv_dpi_y", "%1, DPI level %2, Y: %3 became %4", {mode, level, from, to});
+    case MsValue::LevelOut:
+      return MessageText(u"tc_msv_levels_out", "%1, DPI levels %2: left out, as this mouse has %3 levels",
+                         {mode, outLevels, to});
+    case MsValue::LevelOn:
+      return MessageText(u"tc_msv_level_on", "%1, DPI level %2: switched on, as no level was on", {mode, level});
+    case MsValue::XYTogether:
+      return MessageText(u"tc_msv_xy", "%1: X and Y apart became one value, as this mouse sets them together",
+                         {mode});
+    case MsValue::Rate:
+      return MessageText(u"tc_msv_rate", "%1, report rate: %2 became %3", {mode, RateName(c.from), RateName(c.to)});
+  }
+  return {};
+}
+
+// The lines of `changes`, the levels a mode left out joined into one.
+std::string ChangeLines(const std::vector<MS_VALUE_CHANGE>& changes, bool senselessOnly) {
+  std::string lines;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const MS_VALUE_CHANGE& c = changes[i];
+    if (senselessOnly && !c.senseless) continue;
+    std::string out;
+    if (c.what == MsValue::LevelOut) {
+      if (i > 0 && changes[i - 1].what == MsValue::LevelOut && changes[i - 1].mode == c.mode) continue;
+      for (size_t k = i; k < changes.size() && changes[k].what == MsValue::LevelOut && changes[k].mode == c.mode; ++k)
+        out += (out.empty() ? "" : ", ") + std::to_string(changes[k].level + 1);
+    }
+    std::string line;
+    if (c.senseless && c.what == MsValue::Rate)
+      line = MessageText(u"tc_msv_no_rate", "%1, report rate: 0x%2 is no report rate",
+                         {ModeName(c.mode), StrFormat("%x", static_cast<unsigned>(c.from))});
+    else if (c.senseless)
+      line = MessageText(u"tc_msv_no_dpi", "%1, DPI level %2: %3 is no resolution a mouse has (1 to %4)",
+                         {ModeName(c.mode), std::to_string(c.level + 1), std::to_string(c.from),
+                          std::to_string(MouseCanNow().mostDpi)});
+    else
+      line = ChangeLine(c, out);
+    lines += "\n" + line;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::u16string MsValuesChangedMessage(const std::u16string& name, const std::vector<MS_VALUE_CHANGE>& changes) {
+  if (changes.empty()) return {};
+  return FromUtf8(MessageText(u"tc_msv_changed",
+                              "These mouse values of the profile \"%1\" are not what this mouse can take, and "
+                              "were changed:",
+                              {ToUtf8(ShownName(name))}) +
+                  ChangeLines(changes, false));
+}
+
+std::u16string MsValuesRefusedMessage(const std::u16string& name, const std::string& path,
+                                      const std::vector<MS_VALUE_CHANGE>& changes) {
+  const std::u16string why =
+      FromUtf8(MessageText(u"tc_msv_refused", "These mouse values of the file have no sensible value here:") +
+               ChangeLines(changes, true) + "\n");
+  return RefusalMessage(why, {u"tc_refused_profile_import", "Not imported: the profile \"%1\" of %2.",
+                              {ToUtf8(ShownName(name)), VisibleName(path)}});
+}

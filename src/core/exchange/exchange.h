@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "core/config/dpirules.h"
 #include "core/keys/keyinfo.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
@@ -129,6 +130,15 @@ std::string FileTitle(const std::string& path);
 // selected effects, the keyboard's layer, lighting entry and colour group,
 // the pad's lighting entry) set to 0.
 void RepairImportedProfile(PROFILE* profile);
+
+// The message that tells what MsValuesAsMouseCan changed in the profile
+// `name`, one line a value ("Mode 1, DPI level 2: 1100 became 1000"), in the
+// language of the loaded text file; empty when nothing changed.
+std::u16string MsValuesChangedMessage(const std::u16string& name, const std::vector<MS_VALUE_CHANGE>& changes);
+// The refusal of an import (`name` from `path`) whose mouse values have no
+// sensible value here (MS_VALUE_CHANGE::senseless): each such value and why.
+std::u16string MsValuesRefusedMessage(const std::u16string& name, const std::string& path,
+                                      const std::vector<MS_VALUE_CHANGE>& changes);
 
 // True when the store of the key type (5 macros, 12 recoil macros) holds a
 // record with the identifier. No trace line when it does not.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/strutil.h"
@@ -228,7 +229,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   // list: what a key plays is a macro the user sees and edits under the
   // name the key shows. A take-in of the folders meets each file this
   // import wrote as its macro's, in its store.
-  CMacroFolderHold hold;
+  std::optional<CMacroFolderHold> hold(std::in_place);
   std::vector<DWORD> seen;
   std::vector<std::string> taken;
   std::vector<std::u16string> unsaved;
@@ -298,6 +299,9 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       }
     }
 
+  // The records have joined: the folders are taken in and the homes kept
+  // now, before anything is told.
+  hold.reset();
   errno = 0;
   if (!WriteKeyCfgFile(img.get(), sizeof *img)) {
     const int err = errno ? errno : EIO;

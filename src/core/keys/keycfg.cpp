@@ -61,7 +61,7 @@ void ReadKeyCfgFile() {
 
 bool WriteKeyCfgFile(const void* buffer, size_t size) {
   if (size != sizeof(ST_KEYCFG) || !buffer) {
-    SysMessageBox(nullptr, "Wrong ST_KEYCFG size", "Error", MB_OK | MB_ICONERROR);
+    TellWhenDone("Wrong ST_KEYCFG size", "Error", MB_OK | MB_ICONERROR);
     return false;
   }
   if (SaveOwnFile(KeyCfgPath(), buffer, size) != SaveResult::Saved) {

@@ -123,7 +123,7 @@ std::string KeepDamagedFile(const std::string& path, const std::string& reason) 
 }
 
 void TellKeptAside(const std::string& path, const std::string& kept, const std::string& reason) {
-  SysMessageBox(nullptr,
+  TellWhenDone(
                 MessageText(u"tc_kept_aside",
                             "%1 could not be read (%2), so it was kept as it is under the name %3 in the folder %4. "
                             "The program goes on without it.",
@@ -210,7 +210,7 @@ Standing Look(const std::string& path, const std::string& at) {
 }
 
 void TellNotKept(const std::string& path, int err) {
-  SysMessageBox(nullptr,
+  TellWhenDone(
                 MessageText(u"tc_unread_nokeep",
                             "%1 in the folder %2 was not saved: the file there now is not the one the program read "
                             "or last wrote there (it appeared or was replaced while the program ran), and no copy "
@@ -263,7 +263,7 @@ std::string ReserveAsideName(const std::string& target, const folders::ContentMa
 // the file it had taken out of its place back: it is under the name `at`.
 void TellLeftAside(const std::string& path, const std::string& at, int err) {
   g_pfnLog("Save %s: what was there stays as %s (err=%d)", path.c_str(), at.c_str(), err);
-  SysMessageBox(nullptr,
+  TellWhenDone(
                 MessageText(u"tc_save_left_aside",
                             "%1 in the folder %2 could not be saved (%3), and the file that was there could not be "
                             "put back in its place: it is now under the name %4 in the folder %5.",
@@ -347,7 +347,7 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
         tell(k);
         continue;
       }
-      SysMessageBox(nullptr,
+      TellWhenDone(
                     MessageText(u"tc_unread_kept",
                                 "%1 in the folder %2 is not the file the program read or last wrote there: it "
                                 "appeared or was replaced while the program ran. Before the program saved its own in "
@@ -602,7 +602,7 @@ void TellKeptAtLastEnd() {
     if (items.empty()) return;
     const std::string message = MessageText(key, english, {items});
     g_pfnLog("%s at the last end, told: %s", what, message.c_str());
-    SysMessageBox(nullptr, message, "Warning", MB_OK | MB_ICONWARNING);
+    TellWhenDone(message, "Warning", MB_OK | MB_ICONWARNING);
   };
   tell("Not saved", unsaved, u"tc_unsaved_at_end",
        "When the program last ended, with nobody there to be told, it could not save these files, and the "

@@ -2,7 +2,9 @@
 // another key) are never written over: before the program writes a new one in
 // their place they are renamed once to "<name>.damaged-<date>-<time>" in the
 // same folder, the rename is logged, and the user is told in one message
-// which file was kept and where. A file that reads well but is not the
+// which file was kept and where. Every message here is queued
+// (TellWhenDone, platform/msgbox.h) and told once the command is done: a
+// save never waits for the user. A file that reads well but is not the
 // program's own (it appeared or was replaced while the program ran) is kept
 // as "<name>.replaced-<date>-<time>" when a save takes its place.
 #pragma once

@@ -133,7 +133,7 @@ void TellUntold() {
     }
   }
   g_pfnLog("Links out of reach told: %s", text.c_str());
-  SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
+  TellWhenDone(text, "Warning", MB_OK | MB_ICONWARNING);
 }
 
 void Reset() {

@@ -1,6 +1,8 @@
 #include "core/store/macrohomes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -15,7 +17,6 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
-#include "core/store/keepfile.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 
@@ -57,6 +58,8 @@ std::mutex g_saveLock;
 bool g_savedKnown = false;
 size_t g_savedSize = 0;
 uint64_t g_savedDigest = 0;
+dev_t g_savedDev = 0;  // the record as last read or written
+ino_t g_savedIno = 0;
 int g_batches = 0;  // open batches: saves wait for the last to end
 bool g_ended = false;  // the program's end save ran: nothing is written after it
 
@@ -64,7 +67,18 @@ void Log(const std::string& line) {
   if (g_pfnLog) g_pfnLog("%s", line.c_str());
 }
 
-std::string HomesFilePath() { return g_szAppDataDir.empty() ? std::string() : g_szAppDataDir + kMacroHomesFileName; }
+// The record of this data folder's homes in the state folder: one file per
+// data folder, named from a digest of the data folder's path.
+std::string HomesFilePath() {
+  if (g_szStateDir.empty() || g_szAppDataDir.empty()) return {};
+  const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, g_szAppDataDir.data(), g_szAppDataDir.size());
+  return g_szStateDir + StrFormat("macrohomes-%016" PRIx64 ".txt", digest);
+}
+
+// Where earlier versions kept the record: the data folder.
+std::string OldHomesFilePath() {
+  return g_szAppDataDir.empty() ? std::string() : g_szAppDataDir + kMacroHomesFileName;
+}
 
 // A path below the user data folder, every byte up to the blank, '%' and
 // DEL as %XX.
@@ -157,41 +171,41 @@ std::string Serialize(const HomeTable& table) {
   return text;
 }
 
-// The homes of the file's text; false when any line does not read.
-bool Parse(const std::string& text, HomeTable* table) {
-  size_t at = 0;
-  bool header = true;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    if (end == std::string::npos) return false;  // cut short
+// The homes of the record's text, line by line: a line that does not read
+// (damaged, cut short) or repeats an identifier or a path read before costs
+// only itself. False (nothing read) when the first line is not the header:
+// the text is no record of this form. The lines passed over in `dropped`.
+bool Parse(const std::string& text, HomeTable* table, size_t* dropped) {
+  *dropped = 0;
+  const size_t first = text.find('\n');
+  if (first == std::string::npos || std::string_view(text).substr(0, first) != kMacroHomesHeader) return false;
+  for (size_t at = first + 1; at < text.size();) {
+    size_t end = text.find('\n', at);
+    const bool whole = end != std::string::npos;  // a last line without its end was cut short
+    if (!whole) end = text.size();
     const std::string_view line = std::string_view(text).substr(at, end - at);
     at = end + 1;
-    if (header) {
-      if (line != kMacroHomesHeader) return false;
-      header = false;
-      continue;
-    }
     std::vector<std::string_view> fields;
-    size_t from = 0;
-    while (fields.size() < 9) {
-      const size_t blank = line.find(' ', from);
-      if (fields.size() == 8) {
-        if (blank != std::string_view::npos) return false;
+    for (size_t from = 0; fields.size() < 9;) {
+      const size_t blank = fields.size() == 8 ? std::string_view::npos : line.find(' ', from);
+      if (blank == std::string_view::npos) {
         fields.push_back(line.substr(from));
         break;
       }
-      if (blank == std::string_view::npos) return false;
       fields.push_back(line.substr(from, blank - from));
       from = blank + 1;
     }
     uint64_t kind, id, carried, held, dev, ino, size, digest;
     std::string rel;
-    if (!ParseHex(fields[0], 1, &kind) || !ParseHex(fields[1], 0xFFFFFFFF, &id) || id == 0 ||
+    if (!whole || fields.size() != 9 || fields[8].find(' ') != std::string_view::npos ||
+        !ParseHex(fields[0], 1, &kind) || !ParseHex(fields[1], 0xFFFFFFFF, &id) || id == 0 ||
         !ParseHex(fields[2], 0xFFFFFFFF, &carried) || !ParseHex(fields[3], 1, &held) ||
         !ParseHex(fields[4], UINT64_MAX, &dev) || !ParseHex(fields[5], UINT64_MAX, &ino) ||
         !ParseHex(fields[6], MACRO_COPY_MAX_BYTES, &size) || !ParseHex(fields[7], UINT64_MAX, &digest) ||
-        !UnescapePath(fields[8], &rel) || !IsHomePath(rel) || (held && carried == id))
-      return false;
+        !UnescapePath(fields[8], &rel) || !IsHomePath(rel) || (held && carried == id)) {
+      ++*dropped;
+      continue;
+    }
     MACRO_HOME home;
     home.path = g_szAppDataDir + rel;
     home.dev = dev_t(dev);
@@ -201,10 +215,14 @@ bool Parse(const std::string& text, HomeTable* table) {
     home.held = held != 0;
     home.carried = home.given ? DWORD(carried) : 0;
     const int k = int(kind);
-    if (table->Homes(k).count(DWORD(id)) || table->ByPath(k).count(home.path)) return false;
+    // One identifier a path and one path an identifier: the first line wins.
+    if (table->Homes(k).count(DWORD(id)) || table->ByPath(k).count(home.path)) {
+      ++*dropped;
+      continue;
+    }
     table->Place(k, DWORD(id), &home);
   }
-  return !header;
+  return true;
 }
 
 }  // namespace
@@ -321,6 +339,23 @@ void EndMacroHomesBatch() {
 
 namespace {
 
+// What the record at `path` holds now, as this run read or wrote it; under
+// g_saveLock, or with `st` (read) taking it.
+void NoteSavedLocked(const std::string& path, size_t size, uint64_t digest, const struct stat* st) {
+  struct stat now {};
+  if (!st && lstat(path.c_str(), &now) == 0) st = &now;
+  g_savedKnown = true;
+  g_savedSize = size;
+  g_savedDigest = digest;
+  g_savedDev = st ? st->st_dev : 0;
+  g_savedIno = st ? st->st_ino : 0;
+}
+
+void NoteSaved(const std::string& path, size_t size, uint64_t digest, const struct stat* st = nullptr) {
+  std::lock_guard<std::mutex> saving(g_saveLock);
+  NoteSavedLocked(path, size, digest, st);
+}
+
 // Writes the homes when they changed since last read or written; `atEnd`
 // writes them whatever batch is open, and none is written after it.
 bool WriteMacroHomes(bool atEnd) {
@@ -336,30 +371,99 @@ bool WriteMacroHomes(bool atEnd) {
     text = Serialize(g_now);
   }
   const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, text.data(), text.size());
-  if (g_savedKnown && digest == g_savedDigest) return true;
   struct stat st {};
   const bool there = lstat(path.c_str(), &st) == 0;
-  // No home known and no file to replace: nothing to keep (a first start).
+  const bool replaced =
+      there && g_savedKnown && (st.st_dev != g_savedDev || st.st_ino != g_savedIno || size_t(st.st_size) != g_savedSize);
+  // The same homes as the record this run read or wrote, still there.
+  if (g_savedKnown && digest == g_savedDigest && there && !replaced) return true;
+  // No home known and no record to replace: nothing to keep (a first start).
   if (!there && errno == ENOENT && text.size() == std::string_view(kMacroHomesHeader).size() + 1) return true;
   if (there && !S_ISREG(st.st_mode)) {
     Log(StrFormat("Macro homes not kept: %s is not a regular file", path.c_str()));
     return false;
   }
-  // What this run last read or wrote there is its own to replace, also
-  // after the files it knew were forgotten.
-  if (g_savedKnown) folders::NoteKnownContent(path, g_savedSize, g_savedDigest);
-  if (SaveOwnFile(path, text.data(), text.size()) != SaveResult::Saved) {
+  // The record is the program's own, no file of the user's: one that is not
+  // what this run last read or wrote there (a backup put back) is written
+  // over, and logged.
+  if (replaced)
+    Log(StrFormat("Macro homes: %s was replaced since this run read or wrote it; written anew", path.c_str()));
+  if (!folders::IsDirectory(g_szStateDir) && !folders::CreateDirectories(g_szStateDir)) {
+    Log(StrFormat("Macro homes not kept: the state folder %s cannot be made (err=%d)", g_szStateDir.c_str(), errno));
+    return false;
+  }
+  if (!folders::WriteFileAtomic(path, text.data(), text.size())) {
     Log(StrFormat("Macro homes not kept (err=%d): %s", errno, path.c_str()));
     return false;
   }
-  g_savedKnown = true;
-  g_savedSize = text.size();
-  g_savedDigest = digest;
+  NoteSavedLocked(path, text.size(), digest, nullptr);
+  return true;
+}
+
+// Reads the record at `path` (a regular file of at most
+// kMacroHomesMaxBytes, never through a link, never waiting on a FIFO) into
+// `text`, with its status; false (errno set) when it does not read.
+bool ReadRecord(const std::string& path, std::string* text, struct stat* st) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fstat(fd, st) == 0;
+  if (ok && !S_ISREG(st->st_mode)) errno = EINVAL, ok = false;
+  if (ok && uint64_t(st->st_size) > kMacroHomesMaxBytes) errno = EFBIG, ok = false;
+  text->clear();
+  while (ok) {
+    char buffer[65536];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    text->append(buffer, size_t(got));
+    if (text->size() > kMacroHomesMaxBytes) errno = EFBIG, ok = false;
+  }
+  const int err = errno;
+  close(fd);
+  errno = err;
+  return ok;
+}
+
+// The record the data folder held before the state folder kept it, moved
+// there: read once, written to the state folder, then removed from the data
+// folder when it is still the file read. False when there was one and it
+// did not read.
+bool MoveOldRecord(const std::string& path, HomeTable* table) {
+  const std::string old = OldHomesFilePath();
+  std::string text;
+  struct stat st {};
+  if (!ReadRecord(old, &text, &st)) {
+    if (errno == ENOENT) return true;  // none: a first start
+    Log(StrFormat("Macro homes of an earlier version not read (err=%d), left as they are: %s", errno, old.c_str()));
+    return false;
+  }
+  size_t dropped = 0;
+  if (!Parse(text, table, &dropped)) {
+    Log(StrFormat("Macro homes of an earlier version do not read as macro homes, left as they are: %s", old.c_str()));
+    return false;
+  }
+  if (dropped) Log(StrFormat("Macro homes: %zu lines of %s did not read and were passed over", dropped, old.c_str()));
+  const std::string moved = Serialize(*table);
+  if ((!folders::IsDirectory(g_szStateDir) && !folders::CreateDirectories(g_szStateDir)) ||
+      !folders::WriteFileAtomic(path, moved.data(), moved.size())) {
+    Log(StrFormat("Macro homes not moved to %s (err=%d): %s stays", path.c_str(), errno, old.c_str()));
+    return true;
+  }
+  NoteSaved(path, moved.size(), folders::ContentDigest(folders::kDigestBasis, moved.data(), moved.size()));
+  // Only the file read goes: one that took its name meanwhile stays.
+  struct stat now {};
+  if (lstat(old.c_str(), &now) == 0 && now.st_size == st.st_size && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+      now.st_mtim.tv_nsec == st.st_mtim.tv_nsec && folders::RemoveIfOwn(old, st))
+    Log(StrFormat("Macro homes moved from %s to %s", old.c_str(), path.c_str()));
+  else
+    Log(StrFormat("Macro homes copied to %s; %s changed meanwhile and stays", path.c_str(), old.c_str()));
   return true;
 }
 
 }  // namespace
 
+std::string MacroHomesRecordPath() { return HomesFilePath(); }
 bool SaveMacroHomes() { return WriteMacroHomes(false); }
 bool SaveMacroHomesAtEnd() { return WriteMacroHomes(true); }
 
@@ -371,31 +475,31 @@ bool LoadLastRunMacroHomes() {
     g_lastRun.Clear(MACRO_KIND_BULLET);
   }
   if (path.empty()) return true;
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;  // a first start
   std::string text;
+  struct stat st {};
   HomeTable table;
-  int err = 0;
-  if (!folders::ReadFileAll(path, text, kMacroHomesMaxBytes, true)) {
-    err = errno;
-  } else if (Parse(text, &table)) {
-    const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, text.data(), text.size());
-    folders::NoteKnownContent(path, text.size(), digest);  // the next save takes its place
-    {
-      std::lock_guard<std::mutex> saving(g_saveLock);
-      g_savedKnown = true;
-      g_savedSize = text.size();
-      g_savedDigest = digest;
+  bool read = true;
+  size_t dropped = 0;
+  if (!ReadRecord(path, &text, &st)) {
+    if (errno == ENOENT) {
+      read = MoveOldRecord(path, &table);
+    } else {
+      // Not read: the start goes on knowing no home, and the next save
+      // writes the record anew. Nothing of the user's is in it.
+      Log(StrFormat("Macro homes of the last run not read (err=%d); they are made anew: %s", errno, path.c_str()));
+      read = false;
     }
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_lastRun = std::move(table);
-    return true;
+  } else if (!Parse(text, &table, &dropped)) {
+    Log(StrFormat("Macro homes of the last run do not read as macro homes; they are made anew: %s", path.c_str()));
+    table = HomeTable{};
+    read = false;
+  } else {
+    if (dropped) Log(StrFormat("Macro homes: %zu lines of %s did not read and were passed over", dropped, path.c_str()));
+    NoteSaved(path, text.size(), folders::ContentDigest(folders::kDigestBasis, text.data(), text.size()), &st);
   }
-  // Not read: known as nothing; kept aside when it is a file that can be.
-  const std::string reason = err ? StrFormat("it cannot be read (err=%d)", err) : "it does not read as macro homes";
-  Log(StrFormat("Macro homes of the last run not read, %s: %s", reason.c_str(), path.c_str()));
-  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) KeepFileAside(path, reason);
-  return false;
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_lastRun = std::move(table);
+  return read;
 }
 
 bool FindLastRunHome(int kind, DWORD id, MACRO_HOME* home) { return FindHomeIn(g_lastRun, kind, id, home); }

@@ -11,15 +11,22 @@
 // written. Any thread, under a lock of its own; the walks run on the
 // user-interface thread.
 //
-// What the homes are is kept from one run to the next in a file of the
-// program's own in the user data folder (kMacroHomesFileName), written when
-// they changed at the end of a walk and at each SetMacroHome, through the
-// save of the program's own files (keepfile.h). A start reads it as the
-// last run's homes (LoadLastRunMacroHomes), which decide which of two files
-// sharing an identifier is the macro's. The file is outside input: a regular
-// file of at most kMacroHomesMaxBytes, never through a link, never waiting
-// on a FIFO; one that does not read as a whole is kept aside under the kept
-// name, logged, and the start goes on knowing no home, as a first start does.
+// What the homes are is kept from one run to the next in a record of the
+// program's own about this machine's files: state, not the user's data, so
+// it lives in the state folder (g_szStateDir, XDG_STATE_HOME), one record
+// per data folder named from a digest of the data folder's path, out of
+// the folder users sync and back up. It is written when the homes changed,
+// at the end of a walk and at each SetMacroHome, by a plain atomic write
+// (never through a link); a start reads it as the last run's homes
+// (LoadLastRunMacroHomes), which decide which of two files sharing an
+// identifier is the macro's. Earlier versions kept it in the data folder as
+// kMacroHomesFileName: the first start moves it (read once, written to the
+// state folder, removed when still the file read). The record is read as
+// outside input (a regular file of at most kMacroHomesMaxBytes, never
+// through a link, never waiting on a FIFO) line by line: a damaged line, or
+// one that repeats an identifier or a path read before, costs only itself.
+// A record that is missing, replaced or does not read is logged and made
+// anew; it is never kept aside nor told as a file of the user's.
 // Its form, one home a line after the first line kMacroHomesHeader:
 //   <kind> <identifier> <identifier the file carries> <held> <device> <inode> <size> <digest> <path>
 // numbers in hexadecimal, the path below the user data folder with every
@@ -51,6 +58,7 @@ struct MACRO_HOME {
   unsigned met = 0;          // the last walk that met the file
 };
 
+// The name of the record in the data folder of earlier versions.
 inline constexpr char kMacroHomesFileName[] = "macrohomes.txt";
 inline constexpr char kMacroHomesHeader[] = "morvak macro homes 1";
 inline constexpr size_t kMacroHomesMaxBytes = size_t(4) << 20;
@@ -79,10 +87,11 @@ bool FindMacroHome(int kind, DWORD id, MACRO_HOME* home);
 void PutMacroHome(int kind, DWORD id, const MACRO_HOME& home);
 void ForEachMacroHome(int kind, const std::function<void(DWORD id, const MACRO_HOME& home)>& fn);
 
-// The homes kept for the next start: writes the file when they changed since
-// it was last read or written; false when it could not be written (logged).
-// Nothing is written while the user data folder is not known, nor through a
-// link or over something that is not a regular file. While a batch is open
+// The homes kept for the next start: writes the record when they changed
+// since it was last read or written; false when it could not be written
+// (logged). Nothing is written while the user data folder or the state
+// folder is not known, nor through a link or over something that is not a
+// regular file. While a batch is open
 // (an import writing many macro files, the program changing the folders
 // under a CMacroFolderHold) the write waits for the end of the last batch.
 bool SaveMacroHomes();
@@ -91,10 +100,12 @@ bool SaveMacroHomes();
 bool SaveMacroHomesAtEnd();
 void BeginMacroHomesBatch();
 void EndMacroHomesBatch();
-// The last run's homes, read from the file (see above) into a table apart
-// from this run's, for a start's walk; a file that is not there is no
-// knowledge. False when the file was there and did not read (kept aside).
+// The last run's homes, read from the record (see above) into a table apart
+// from this run's, for a start's walk; a record that is not there is no
+// knowledge. False when one was there and did not read at all (logged).
 bool LoadLastRunMacroHomes();
+// The record's path in the state folder, empty while a folder is not known.
+std::string MacroHomesRecordPath();
 // A home of the last run: by identifier, or by path (its identifier in `id`).
 bool FindLastRunHome(int kind, DWORD id, MACRO_HOME* home);
 bool FindLastRunHomeAt(int kind, const std::string& path, DWORD* id, MACRO_HOME* home);

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +42,15 @@ int StoreCountOf(int kind) { return kind == MACRO_KIND_BULLET ? GetBulletCount()
 // ---- One identity of a macro file ----
 
 MacroWalk g_walk;
+
+namespace {
+std::atomic<bool (*)()> g_endAsked{nullptr};
+}  // namespace
+
+bool WalkStopAsked() {
+  const auto end = g_endAsked.load();
+  return (g_walk.stop && g_walk.stop()) || (end && end());
+}
 
 ST_MACRO* FindOfKind(int kind, DWORD id) { return LookUpStored(kind == MACRO_KIND_BULLET ? 1 : 0, id); }
 ST_MACRO* AddOfKind(int kind, const ST_MACRO* rec) { return kind == MACRO_KIND_BULLET ? AddBullet(rec) : AddMacro(rec); }
@@ -422,6 +432,12 @@ bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined) {
 void JoinHeldBack(MACRO_LOAD_LEFT& left) {
   std::vector<bool> joinedAt(left.leftOut.size(), false);
   for (HeldBackFile& h : g_playedFirst.held) {
+    // Held files not joined before a stop stay out of the stores, as the
+    // files the walk did not reach.
+    if (WalkStopAsked()) {
+      left.bStopped = true;
+      break;
+    }
     const int limit = StoreLimitOf(h.kind);
     const Join joined = StoreCountOf(h.kind) < limit ? JoinStore(h.kind, &h.rec, h.path, h.title, h.st, h.bytes, limit) : Join::Full;
     if (joined == Join::Full)
@@ -442,6 +458,12 @@ void JoinHeldBack(MACRO_LOAD_LEFT& left) {
 }
 
 }  // namespace macrofile_internal
+
+void SetMacroWalkStop(bool (*endAsked)()) { macrofile_internal::g_endAsked.store(endAsked); }
+bool MacroWalkStopAsked() {
+  const auto end = macrofile_internal::g_endAsked.load();
+  return end && end();
+}
 
 DWORD MacroOfFile(int kind, const std::string& path) {
   using namespace macrofile_internal;

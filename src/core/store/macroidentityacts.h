@@ -31,9 +31,14 @@ struct MacroWalk {
   bool takingIn = false;
   bool changed = false;
   std::vector<DeferredFile> deferred;
+  bool (*stop)() = nullptr;  // the walk's own stop (LoadOrgMacros), besides the program's end
   std::vector<std::string> outOfReach;  // folders there that did not open (no '/' at the end)
+  std::vector<dev_t> outOfReachOn;      // each one's device its macros were on (0: it did not open)
 };
 extern MacroWalk g_walk;
+// Whether the walk is to end before its next file: its own stop, or the
+// program's end asked for (SetMacroWalkStop).
+bool WalkStopAsked();
 
 // The store of a kind: look-up, add, remove.
 ST_MACRO* FindOfKind(int kind, DWORD id);

@@ -81,7 +81,7 @@ void TellMacroFilesLeftOut() {
   if (g_leftOutUntold.empty()) return;
   const std::string text = MacroFilesLeftText(g_leftOutUntold);
   g_leftOutUntold.clear();
-  SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
+  TellWhenDone(text, "Warning", MB_OK | MB_ICONWARNING);
 }
 
 std::string ShownMacroPath(const std::string& pathIn) {

@@ -112,8 +112,10 @@ void NoteUnreadableFolder(std::vector<MACRO_NOT_LOADED>* list, const std::string
   const int err = errno;
   const std::string bare = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
   if (g_walk.takingIn && folders::CannotReachFolder(bare) &&
-      std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), bare) == g_walk.outOfReach.end())
+      std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), bare) == g_walk.outOfReach.end()) {
     g_walk.outOfReach.push_back(bare);
+    g_walk.outOfReachOn.push_back(0);
+  }
   if (!list) return;
   struct stat st{};
   if (err == ENOENT && lstat(bare.c_str(), &st) != 0) return;
@@ -511,10 +513,46 @@ namespace {
 // The walk of every macro folder into the stores: OrgMac, then Mac and
 // BMac with [OPT] MacroDir, the macros that keys play first.
 void WalkMacroFolders(MACRO_LOAD_LEFT& left, bool (*stop)()) {
+  g_walk.stop = stop;
   BeginPlayedFirst(left);
-  LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, stop);
-  if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
-  if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, stop);
+  LoadMacroFolder(GetOrgMacroFolder(), TRUE, &left, WalkStopAsked);
+  if (!left.bStopped) LoadKindTree(MACRO_KIND_MACRO, nullptr, gVar.Opt.MacroDir, TRUE, &left, WalkStopAsked);
+  if (!left.bStopped) LoadKindTree(MACRO_KIND_BULLET, nullptr, gVar.Opt.MacroDir, TRUE, &left, WalkStopAsked);
+}
+
+// Whether `path` is below `folder` (no '/' at its end).
+bool Below(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// Taking the folders in: a top folder that opened, where the walk met none
+// of the files its macros' homes are, and that is no longer on the device
+// they were on (folders::CannotReachFolder, one look each) is out of reach:
+// a disk mounted there, or where its link leads, went away and the bare
+// mount point shows. Its macros stay, and the watch looks for the device
+// back. A home directly in the folder tells its device first (a sub-folder
+// may be a mount of its own). One the user emptied is on its device still.
+void NoteFoldersMovedOff() {
+  for (std::string root : {GetOrgMacroFolder(), GetMacroFolder(), GetBulletDir()}) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), root) != g_walk.outOfReach.end()) continue;
+    bool met = false, inRoot = false;
+    dev_t wasOn = 0;
+    for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET})
+      ForEachMacroHome(kind, [&](DWORD, const MACRO_HOME& home) {
+        if (!Below(home.path, root)) return;
+        met = met || home.met == g_walk.number;
+        const bool direct = home.path.find('/', root.size() + 1) == std::string::npos;
+        if (home.dev != 0 && (wasOn == 0 || (direct && !inRoot))) {
+          wasOn = home.dev;
+          inRoot = direct;
+        }
+      });
+    if (met || wasOn == 0 || !folders::CannotReachFolder(root, wasOn)) continue;
+    Log(StrFormat("Macro folder off the device its macros were on: %s", root.c_str()));
+    g_walk.outOfReach.push_back(root);
+    g_walk.outOfReachOn.push_back(wasOn);
+  }
 }
 
 // After a walk: the files left for its end (MacroIdentity::Later) carry the
@@ -552,6 +590,13 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
   std::vector<bool> settled(deferred.size(), false);
   for (const bool played : {true, false})
     for (const auto& [r, i] : order) {
+      // A stop leaves the files not reached as they are, and settles
+      // nothing from a walk that did not finish.
+      if (WalkStopAsked()) {
+        if (left) left->bStopped = true;
+        g_walk.deferred.clear();
+        return;
+      }
       DeferredFile& d = deferred[i];
       struct stat st {};
       if (settled[i] || lstat(d.met.path.c_str(), &st) != 0) continue;
@@ -565,6 +610,7 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
     }
   g_walk.deferred.clear();
   if (!g_walk.takingIn) return;
+  NoteFoldersMovedOff();
   for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
     ForEachMacroHome(kind, [&](DWORD id, const MACRO_HOME& home) {
       if (home.met == g_walk.number) return;
@@ -577,9 +623,7 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
         return;
       // In a folder that cannot be reached now (its disk away): kept.
       for (const std::string& away : g_walk.outOfReach)
-        if (home.path.size() > away.size() && home.path.compare(0, away.size(), away) == 0 &&
-            home.path[away.size()] == '/')
-          return;
+        if (Below(home.path, away)) return;
       // An edit not yet written stays with its record: its save tells that
       // the file is gone rather than making it again (SaveMacroAtHome).
       // Where another macro's file now stands, the place is that macro's
@@ -607,6 +651,7 @@ void BeginWalk(bool takingIn) {
   g_walk.changed = false;
   g_walk.deferred.clear();
   g_walk.outOfReach.clear();
+  g_walk.outOfReachOn.clear();
 }
 
 }  // namespace
@@ -616,15 +661,24 @@ bool TakeInMacroFolders(bool (*changedWhileWalking)()) {
   BeginWalk(true);
   MACRO_LOAD_LEFT left;
   WalkMacroFolders(left, nullptr);
-  SettleWalk(&left, !changedWhileWalking || !changedWhileWalking());
+  // Stopped (the program ends), the files not reached were not met: nothing
+  // is settled from what the walk did not see, and the files held back join
+  // nothing.
+  if (!left.bStopped) SettleWalk(&left, !changedWhileWalking || !changedWhileWalking());
   JoinHeldBack(left);
-  NoteLeftOutAtTakeIn(left.leftOut);
+  g_walk.deferred.clear();
   g_walk.takingIn = false;
+  if (left.bStopped) {
+    Log("TakeInMacroFolders: stopped, the program is ending");
+    return g_walk.changed;
+  }
+  NoteLeftOutAtTakeIn(left.leftOut);
   SaveMacroHomes();
   return g_walk.changed;
 }
 
 const std::vector<std::string>& MacroFoldersOutOfReach() { return g_walk.outOfReach; }
+const std::vector<dev_t>& MacroFoldersOutOfReachOn() { return g_walk.outOfReachOn; }
 
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   MACRO_LOAD_LEFT left;
@@ -637,6 +691,7 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   if (!left.bStopped) SettleWalk(&left, true);
   JoinHeldBack(left);
   g_walk.deferred.clear();
+  g_walk.stop = nullptr;
   ForgetLastRunHomes();
   if (!left.bStopped) SaveMacroHomes();
   if (left.bStopped) Log("LoadOrgMacros: stopped, the program is ending");

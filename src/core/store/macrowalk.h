@@ -4,6 +4,8 @@
 // did not load and why. Which macro a file is decides macroidentity.h; what a
 // walk then does is macroidentityacts.cpp's.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,7 +178,9 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 // identifier and show it missing). The homes are then kept for the next
 // start (macrohomes.h). The macros that keys play come first at a limit as
 // at start; the files a limit newly left out are kept to be told
-// (macrolimit.h). Holds the profile lock. True when a store changed.
+// (macrolimit.h). Holds the profile lock. True when a store changed. Once
+// the program's end is asked for (SetMacroWalkStop) it reads no further
+// file and changes nothing more: what it did not reach stays as it was.
 // A walk is no snapshot: `changedWhileWalking`, when given, is asked once the
 // walk met every file; when the folders changed meanwhile, a file may have
 // moved into a folder the walk had passed, so nothing leaves a store and the
@@ -185,8 +189,19 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 // whose disk went away) is no folder the user emptied: the macros whose homes
 // are in it stay (MacroFoldersOutOfReach).
 bool TakeInMacroFolders(bool (*changedWhileWalking)() = nullptr);
-// The folders the last walk could not reach, each once.
+// The folders the last walk could not reach, each once; a top folder there
+// but off the device its macros' homes were on counts (a disk's bare mount
+// point).
 const std::vector<std::string>& MacroFoldersOutOfReach();
+// For each of those, the device its macros were on (0: it did not open).
+const std::vector<dev_t>& MacroFoldersOutOfReachOn();
+
+// The program's end asked for (a signal), any thread: every walk of the
+// macro folders (the start's, a take-in) looks at it between files, and the
+// writes of the copies' new identifiers with them, so a start of thousands
+// of files ends at once. Null: none.
+void SetMacroWalkStop(bool (*endAsked)());
+bool MacroWalkStopAsked();
 
 // Start-up's macro-file prefetch: while one lives, the files LoadOrgMacros
 // reads are read and decoded on worker threads in the order it reads them,

@@ -22,9 +22,9 @@
 namespace {
 
 // The most take-ins one call makes: each takes in what was told while the
-// one before it ran (its own writes, or the user's while a box it opened was
-// up); a walk's own writes end after the first. What is told still after the
-// last is taken in at the event loop's next turn.
+// one before it ran (its own writes, or the user's meanwhile); a walk's own
+// writes end after the first. What is told still after the last is taken in
+// at the event loop's next turn.
 constexpr int kMostTakeIns = 4;
 // Deeper than any tree the editors hold, as the watch.
 constexpr int kMostFolderDepth = 24;
@@ -90,8 +90,12 @@ bool ReadShapes() {
     FolderShape shape;
     // The root as the walks open it: through a link, as a folder.
     const int dfd = open((RootOf(kind) + "/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A root that cannot be reached keeps its folders until it is back.
-    if (dfd < 0 && folders::CannotReachFolder(RootOf(kind))) continue;
+    // A root that cannot be reached keeps its folders until it is back, as
+    // does one the last walk found off its macros' device.
+    const std::vector<std::string>& away = MacroFoldersOutOfReach();
+    const bool movedOff = std::find(away.begin(), away.end(), RootOf(kind)) != away.end();
+    if (dfd >= 0 && movedOff) close(dfd);
+    if (movedOff || (dfd < 0 && folders::CannotReachFolder(RootOf(kind)))) continue;
     if (dfd >= 0) ReadShape(dfd, kind, std::string(), 0, shape);
     FolderShape& last = g_shapes[Index(kind)];
     if (shape == last) continue;
@@ -151,12 +155,11 @@ void TellFoldersAway(const std::vector<std::string>& away) {
     if (!g_toldAway.count(folder)) names += "\n" + ShownMacroPath(folder);
   g_toldAway = std::set<std::string>(away.begin(), away.end());
   if (names.empty()) return;
-  SysMessageBox(nullptr,
-                MessageText(u"tc_macro_folder_away",
-                            "These macro folders cannot be reached now; their macros stay as they are, and the "
-                            "folders are read again once they are back:%1",
-                            {names}),
-                "Warning", MB_OK | MB_ICONWARNING);
+  TellWhenDone(MessageText(u"tc_macro_folder_away",
+                           "These macro folders cannot be reached now; their macros stay as they are, and the "
+                           "folders are read again once they are back:%1",
+                           {names}),
+               "Warning", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -164,10 +167,11 @@ void TellFoldersAway(const std::vector<std::string>& away) {
 bool TakeInPendingMacroChanges() {
   if (!g_watch) return false;
   // The notices are read whenever they come, also while held or while a
-  // walk runs (a box it opened runs the event loop, which would otherwise
-  // find them waiting again and again), and what they told is kept.
+  // walk runs (an event loop of the user interface would otherwise find
+  // them waiting again and again), and what they told is kept.
   if (g_watch->Drain()) g_heldChange = true;
-  if (!g_heldChange || g_holds > 0 || g_takingIn) return false;
+  // Once the program's end is asked for, nothing more is taken in.
+  if (!g_heldChange || g_holds > 0 || g_takingIn || MacroWalkStopAsked()) return false;
   bool changed = false, moved = false;
   std::vector<std::string> away;
   BeginMacroHomesBatch();  // the homes kept once for all rounds
@@ -176,6 +180,11 @@ bool TakeInPendingMacroChanges() {
     g_takingIn = true;
     changed |= TakeInMacroFolders(ChangedWhileWalking);
     away = MacroFoldersOutOfReach();
+    // A mount over a bare mount point gives no notice: looked for on a timer.
+    std::vector<std::pair<std::string, dev_t>> movedOff;
+    for (size_t i = 0; i < away.size(); ++i)
+      if (MacroFoldersOutOfReachOn()[i] != 0) movedOff.emplace_back(away[i], MacroFoldersOutOfReachOn()[i]);
+    g_watch->LookForMovedOff(std::move(movedOff));
     moved |= ReadShapes();
     g_takingIn = false;
     // The walk's own writes (a copy given its identifier) and what came

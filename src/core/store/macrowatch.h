@@ -24,19 +24,18 @@ void StopMacroFolderWatch();
 // of the event loop, or when a macro folder that could not be reached is to
 // be looked at again; -1 when not following.
 int MacroFolderWatchFd();
-// Reads the notices that wait, always, also while held or while a walk runs
-// (a box the walk opens runs the event loop); when one told a change and
-// nothing holds, takes the folders in, again for what was told while that
-// ran, and calls the hook when that changed a store or what the trees show
-// of the folders (a folder made, renamed, moved or removed, a macro file
-// moved into another folder). A few take-ins at most in one call: changes
-// that keep coming are taken in at the event loop's next turns, until none
-// is left. A macro folder that cannot be reached keeps its macros (and the
-// trees their folders) until it is back, and is read again then. The user is
-// told of the files a store's limit newly left out (TellMacroFilesLeftOut),
-// and once of each macro folder that cannot be reached. True when a store
-// changed. Every write of a macro asks this first, so it goes where the file
-// is now.
+// Reads the notices that wait, always, also while held or while a walk runs;
+// when one told a change and nothing holds, takes the folders in, again for
+// what was told while that ran, and calls the hook when that changed a store
+// or what the trees show of the folders (a folder made, renamed, moved or
+// removed, a macro file moved into another folder). A few take-ins at most
+// in one call: changes that keep coming are taken in at the event loop's
+// next turns, until none is left. A macro folder that cannot be reached
+// keeps its macros (and the trees their folders) until it is back, and is
+// read again then. The user is told, once the take-in returned, of the files
+// a store's limit newly left out (TellMacroFilesLeftOut) and once of each
+// macro folder that cannot be reached. True when a store changed. Every
+// write of a macro asks this first, so it goes where the file is now.
 bool TakeInPendingMacroChanges();
 // Called after the stores took in a change or the folders changed (null: none).
 void SetMacroFoldersChangedHook(std::function<void()> hook);

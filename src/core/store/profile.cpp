@@ -5,6 +5,7 @@
 #include "core/app/fwcodes.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/config/dpirules.h"
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
 #include "core/lighting/kbledrules.h"
@@ -43,12 +44,6 @@ void ApplyLedParam(MS_LED_BLOCK& led, const int (&v)[20], const BYTE (&dpiSw)[3]
   if (dpiSw[1] != 0) e.dwPacked = PackedFrom(dpiSw);
 }
 
-DWORD DefaultRate(int mode) {
-  const ST_SENSOR_CFG* cfg = pSensorCfg;
-  if (!cfg) return MS_RATE_500;
-  return mode == 0 ? cfg->DR : mode == 1 ? cfg->DR_2 : cfg->DR_3;
-}
-
 }  // namespace
 
 KeyInfo* GetKeyTable(PROFILE* profile, int mode, int keySet) {
@@ -67,11 +62,12 @@ void SetProfileSensor(PROFILE* profile, DWORD sensor) {
   if (!profile) return;
   const ST_SENSOR_CFG* cfg = FindSensorCfg(sensor);
   if (!cfg) return;
-  const DWORD levels = cfg->DM < DWORD(MS_DPI_LEVELS) ? cfg->DM : DWORD(MS_DPI_LEVELS);
+  // The levels the mouse receives and the panel offers; the rest stay off.
+  const int levels = DpiLevelCount(cfg);
   for (MS_MODE_BLOCK& m : profile->Ms.Mode) {
     m.bXYSeparate = 0;
     for (ST_DPI_LEVEL& l : m.Dpi) l.bOff = 1;
-    for (DWORD j = 0; j < levels; ++j) {
+    for (int j = 0; j < levels; ++j) {
       m.Dpi[j].dwX = m.Dpi[j].dwY = cfg->DPI[j];
       m.Dpi[j].clr = cfg->DC[j];
       m.Dpi[j].bOff = 0;
@@ -93,7 +89,7 @@ void InitMsProfile(PROFILE* profile) {
 
   for (int m = 0; m < MS_MODE_COUNT; ++m) {
     MS_MODE_BLOCK& mb = ms.Mode[m];
-    mb.dwRate = DefaultRate(m);
+    mb.dwRate = DefaultRateOf(pSensorCfg, m);
     mb.dwGun = 0;
     SetDefaultMouseSettings(&mb.SysSet);
     if (gVar.Ms.MsMoveSpeed) mb.SysSet.nSpeed = gVar.Ms.MsMoveSpeed;
@@ -118,6 +114,10 @@ void InitMsProfile(PROFILE* profile) {
   ApplyLedParam(ms.Mode[0].Led, gVar.Ms.LedParam, gVar.Ms.DpiSW, false);
   ApplyLedParam(ms.Mode[1].Led, gVar.Ms.LedParam2, gVar.Ms.DpiSW2, true);
   ms.Mode[2].Led = ms.Mode[0].Led;
+  // Defaults the configuration gives that this mouse cannot take (a level
+  // that is no step of its sensor, a rate it does not offer) become what it
+  // can, as a profile read from a file does.
+  MsValuesAsMouseCan(profile, MouseCanNow());
 }
 
 void ResetMsProfile(PROFILE* profile) {

@@ -12,6 +12,7 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/app/log.h"
+#include "core/config/sensor.h"
 #include "core/keys/gun.h"
 #include "core/keys/kbgest.h"
 #include "core/store/keepfile.h"
@@ -35,7 +36,7 @@ void TraceRemove(void* element) {
 }
 
 void ReportWriteFailure(const std::string& path, int err) {
-  SysMessageBox(nullptr, ToUtf8(FileFailureMessage(u"tc_cannot_write", "Cannot write %1: %2", path, FileErrorReason(err))),
+  TellWhenDone(ToUtf8(FileFailureMessage(u"tc_cannot_write", "Cannot write %1: %2", path, FileErrorReason(err))),
                 "Error", MB_OK | MB_ICONERROR);
 }
 
@@ -277,7 +278,7 @@ void CProList::KeepWhenUnread(const std::string& path, const std::string& reason
   // full disk): the file stays, and the next save keeps it.
   const int err = errno;
   HoldUntilKept([path, reason](const std::string& kept) { TellKeptAside(path, kept, reason); });
-  SysMessageBox(nullptr, NoCopyMessage(false, {}, err), "Warning", MB_OK | MB_ICONWARNING);
+  TellWhenDone(NoCopyMessage(false, {}, err), "Warning", MB_OK | MB_ICONWARNING);
 }
 
 int CProList::LoadProfiles() {
@@ -310,7 +311,7 @@ int CProList::LoadProfiles() {
     }
     case ReadResult::NotRegular:
       g_pfnLog("Profile has wrong size");
-      SysMessageBox(nullptr,
+      TellWhenDone(
                     MessageText(u"tc_prodct_notfile",
                                 "%1 in the folder %2 is not a file (it is a folder or another special entry), so no "
                                 "profile could be loaded from it. The program goes on, but does not save its "
@@ -353,7 +354,7 @@ int CProList::LoadProfiles() {
   const std::string reason = wrongSize ? sizeReason : StrFormat("%zu of its records do not load", lost.size());
   // Tells the user what was left out and where the copy is.
   auto tell = [wrongSize, fileSize = info.fileSize, lost](const std::string& kept) {
-    SysMessageBox(nullptr, wrongSize ? WrongSizeMessage(fileSize, lost, kept) : LostRecordsMessage(lost, kept),
+    TellWhenDone(wrongSize ? WrongSizeMessage(fileSize, lost, kept) : LostRecordsMessage(lost, kept),
                   "Warning", MB_OK | MB_ICONWARNING);
   };
   const std::string kept = KeepCopyAside(path, reason);
@@ -362,7 +363,7 @@ int CProList::LoadProfiles() {
     // it, and no save writes over it until a copy is kept.
     const int err = errno;
     HoldUntilKept(tell);
-    SysMessageBox(nullptr, NoCopyMessage(true, lost, err), "Warning", MB_OK | MB_ICONWARNING);
+    TellWhenDone(NoCopyMessage(true, lost, err), "Warning", MB_OK | MB_ICONWARNING);
     return loaded;
   }
   if (SaveProfiles()) g_pfnLog("Save pro: wrote the %d profiles that loaded", loaded);
@@ -374,6 +375,8 @@ int CProList::LoadProfilesFromImage(const void* data, size_t size, std::vector<L
   if (!data) return 0;
   CProfileLock lock;
   RemoveAll();
+  m_msChanged.clear();
+  const MOUSE_CAN can = MouseCanNow();
   int loaded = 0;
   auto* slot = static_cast<PROFILE*>(CMyList::AllocElement(sizeof(PROFILE)));
   if (!slot) return 0;
@@ -396,6 +399,12 @@ int CProList::LoadProfilesFromImage(const void* data, size_t size, std::vector<L
       continue;
     }
     RepairProfile(slot);
+    // A file a sync tool put here may hold another mouse's values.
+    const DWORD laidOut = slot->Ms.nSensor;
+    if (!gVar.Ms.AutoSw || laidOut == can.sensor || !FindSensorCfg(laidOut)) {
+      std::vector<MS_VALUE_CHANGE> changed = MsValuesAsMouseCan(slot, can);
+      if (!changed.empty()) m_msChanged.push_back({U16Str(slot->szName), std::move(changed)});
+    }
     // A repeated identifier would make the second record unreachable by id
     // (and deleting it would delete the first): it gets a fresh one.
     if (FindById(slot->dwId)) {
@@ -421,7 +430,7 @@ void CProList::MoveGesturesOffKeys() {
       if (!m.empty()) moved.push_back({U16Str(p->szName), std::move(m)});
     });
   }
-  if (!moved.empty()) SysMessageBox(nullptr, ToUtf8(KbGesturesMovedMessage(moved)), "Warning", MB_OK | MB_ICONWARNING);
+  if (!moved.empty()) TellWhenDone(ToUtf8(KbGesturesMovedMessage(moved)), "Warning", MB_OK | MB_ICONWARNING);
 }
 
 int CProList::SaveProfiles(std::vector<NOT_SAVED>* notSaved) {
@@ -453,10 +462,10 @@ int CProList::SaveProfiles(std::vector<NOT_SAVED>* notSaved) {
     case SaveResult::Saved:
       return 1;
     case SaveResult::Held:
-      SysMessageBox(nullptr, linkhold::RefusedMessage(path), "Error", MB_OK | MB_ICONERROR);
+      TellWhenDone(linkhold::RefusedMessage(path), "Error", MB_OK | MB_ICONERROR);
       return 0;
     case SaveResult::NotAFile:
-      SysMessageBox(nullptr,
+      TellWhenDone(
                     MessageText(u"tc_prodct_nosave",
                                 "The profiles were not saved: %1 in the folder %2 is not a file, and the program "
                                 "does not write over it. Move or rename it, and the next save writes the profiles.",
@@ -519,7 +528,7 @@ int CProList::WriteCurId(std::vector<NOT_SAVED>* notSaved) {
     case SaveResult::NotKept:
       return 0;
     case SaveResult::NotAFile:
-      SysMessageBox(nullptr,
+      TellWhenDone(
                     MessageText(u"tc_curid_nosave",
                                 "The current profile was not saved: %1 in the folder %2 is not a file, and the "
                                 "program does not write over it. Move or rename it, and the next save writes it.",

@@ -5,10 +5,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/types.h"
 #include "core/app/mylist.h"
+#include "core/config/dpirules.h"
 #include "core/store/profile.h"
 
 constexpr unsigned MAX_PROFILES = 12;
@@ -97,6 +99,16 @@ class CProList {
   // records among its first twelve load; the slots that did not load go to
   // `lost` when given.
   int LoadProfilesFromImage(const void* data, size_t size, std::vector<LostRecord>* lost = nullptr);
+  // The mouse values the last load changed to what this mouse can take
+  // (MsValuesAsMouseCan), profile by profile, for the window to tell once the
+  // start is done; taking them empties the list. A profile laid out for
+  // another sensor of the configuration is left for that mouse while [MS]
+  // AutoSw takes the sensor the mouse reports.
+  struct MsValuesChanged {
+    std::u16string name;
+    std::vector<MS_VALUE_CHANGE> changes;
+  };
+  std::vector<MsValuesChanged> TakeMsValuesChanged() { return std::exchange(m_msChanged, {}); }
   // Writes pro.dct by the save rule (SaveOwnFile, keepfile.h); 1 on success,
   // 0 (the old file kept, the failure logged and shown) otherwise. A pro.dct
   // that is not a file is never replaced: the save is refused and the user
@@ -142,6 +154,7 @@ class CProList {
   PROFILE* m_pCur = nullptr;
   CMyList m_List;
   std::function<void(const std::string& kept)> m_tellKept;
+  std::vector<MsValuesChanged> m_msChanged;
 };
 
 extern CProList g_ProList;

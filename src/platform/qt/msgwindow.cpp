@@ -209,4 +209,7 @@ void InstallQtPlatform() {
   static CQtMessageBox boxes;
   msghub::SetDispatcher(&dispatcher);
   SetMessageBoxImpl(&boxes);
+  // What the core queued is told once the command that queued it returned
+  // to the event loop.
+  SetNoticeWake([] { QueueOnUiThread(TellQueuedNotices); });
 }

@@ -44,8 +44,9 @@ void QueueOnUiThread(std::function<void()> task);
 // called on the UI thread.
 void RunOnUiThreadAndWait(const std::function<void()>& fn);
 
-// Installs the dispatcher that runs posted messages on the Qt UI thread, and
-// the message box that shows Qt boxes (marshalled from worker threads).
+// Installs the dispatcher that runs posted messages on the Qt UI thread, the
+// message box that shows Qt boxes (marshalled from worker threads), and the
+// wake that tells the core's queued notices (TellWhenDone) on the UI thread.
 void InstallQtPlatform();
 
 // The program's own box for the texts of SysMessageBox: called on the UI

@@ -199,3 +199,8 @@ void CPngBtn::leaveEvent(QEvent* e) {
   update();
   QAbstractButton::leaveEvent(e);
 }
+
+void CPngBtn::hideEvent(QHideEvent* e) {
+  m_bHover = false;
+  QAbstractButton::hideEvent(e);
+}

@@ -69,6 +69,9 @@ class CPngBtn : public QAbstractButton, public CMsgWindow {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  // A button hidden under the pointer (its window closed to the tray, say)
+  // hears no leave: it drops its hover so that it shows again as at rest.
+  void hideEvent(QHideEvent* e) override;
   // Tells the owner about a click.
   virtual void NotifyClick();
   // WM_COMMAND with the notification `code` to the owner.

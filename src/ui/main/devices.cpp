@@ -52,9 +52,8 @@ void PublishDevices(CHidDev* ms, CHidDev* kb, CHidDev* pad) {
 }
 
 MACRO_LOAD_LEFT LoadStartMacros(bool (*stop)()) {
-  // A box the load opens runs the event loop: the folders' notices that come
-  // meanwhile are kept and taken in once the load has ended, never in the
-  // middle of it.
+  // The folders' notices that come while the load runs (its own writes) are
+  // kept and taken in once the load has ended, never in the middle of it.
   CMacroFolderHold hold;
   ResetSkippedMacroFiles();
   return LoadOrgMacros(stop);

@@ -162,7 +162,7 @@ BEHAVIOR_TEXT BuildBehaviorLines(int b0, int level, const ST_DPI_LEVEL& e, DWORD
     return FromUtf8(buf);
   };
   t.line4 = fmt("DPI-%ld", level + 1);
-  if (gVar.Ms.ShowXY && (sensor == 0x9800 || sensor == 0x3360)) {
+  if (SensorHasSeparateXY(sensor, gVar.Ms.ShowXY)) {
     t.line3 = fmt("X %ld", static_cast<long>(e.dwX));
     t.line2 = fmt("Y %ld", static_cast<long>(e.dwY));
   } else {

@@ -111,7 +111,12 @@ BOOL CMorvakApp::InitInstance() {
     SysMessageBox(nullptr, "     Data Init failed.     ", "Error", MB_OK | MB_ICONERROR);
     return FALSE;
   }
-  CreateAppDataFolder();
+  if (!CreateAppDataFolder()) {
+    ReportStartFailure(
+        "The program cannot find the home folder of this account (HOME is not set to a full path and the system's "
+        "user database names none), so it has no place to keep its files.");
+    return FALSE;
+  }
   LoadDefaultKeys();
   LoadSkinAndLangList();
   // Qt's own dialogs and buttons speak the chosen language from the first
@@ -261,6 +266,9 @@ int RunApplication(int argc, char** argv) {
   InstallQtPlatform();
   // Every message comes in the program's own box once its skin is there.
   InstallOwnMessageBox();
+  // The walks of the macro folders and the writes among them stop between
+  // files once a signal arrived, also before the event loop hands it over.
+  SetMacroWalkStop([] { return EndSignalArrived() || ProgramEnding(); });
   // SIGTERM, SIGHUP, SIGINT and the session manager's end: saved (the
   // profiles once they have loaded, if a box of the start-up is open), then
   // every event loop (open dialogs and message boxes included) ends, with

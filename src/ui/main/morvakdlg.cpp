@@ -29,6 +29,7 @@
 #include "core/app/log.h"
 #include "core/config/sensor.h"
 #include "core/device/dev.h"
+#include "core/exchange/exchange.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/kbkeyfun.h"
 #include "core/store/macro.h"
@@ -403,6 +404,7 @@ void CMorvakDlg::ExitApp() {
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   WriteUnwrittenMacrosAtEnd(notSaved);  // what the editors left since; the question named the rest
   SaveMacroHomesAtEnd();  // once the editors wrote what they held
+  TellQueuedNotices();    // what the saves had to tell, before the window goes
   PostMessage(Self(), WM_CLOSE, 0, 0);
 }
 
@@ -465,6 +467,7 @@ void CMorvakDlg::EndProgram(bool unattended) {
     if (!SaveUnattended()) m_bEndSaveFailed = true;
   } else {
     SaveAtSessionEnd();
+    TellQueuedNotices();
   }
   if (HWND h = msghub::FindWindow(MACRO_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
   if (HWND h = msghub::FindWindow(MSG_WINDOW_TITLE)) SendMessage(h, WM_CLOSE, 0, 0);
@@ -780,6 +783,12 @@ void CMorvakDlg::LoadProfilesOnce() {
   m_bProfileLoadBegun = true;
   LoadProfileList();
   m_bProfilesLoaded = true;
+  // Mouse values of pro.dct this mouse cannot take were changed: told once,
+  // the load done.
+  std::u16string changed;
+  for (const CProList::MsValuesChanged& c : g_ProList.TakeMsValuesChanged())
+    changed += (changed.empty() ? u"" : u"\n\n") + MsValuesChangedMessage(c.name, c.changes);
+  if (!changed.empty()) MsgBox(Self(), changed);
 }
 
 // ---- Profile view ----

@@ -31,7 +31,7 @@ constexpr UINT kLeft = DT_LEFT | DT_VCENTER | DT_WORDBREAK | DT_SINGLELINE | DT_
 // Sensors whose X and Y resolution can be set apart.
 bool SensorHasXY() {
   const ST_SENSOR_CFG* s = pSensorCfg.get();
-  return s && (s->Sensor == 0x9800 || s->Sensor == 0x3360) && gVar.Ms.ShowXY != 0;
+  return s && SensorHasSeparateXY(s->Sensor, gVar.Ms.ShowXY);
 }
 
 const ST_DPI* CurSteps() {

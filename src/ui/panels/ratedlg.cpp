@@ -57,6 +57,9 @@ void CRateDlg::Show(DWORD word) {
     return;
   }
   m_dwForced = 0;
+  // A stored word no item shows is shown, as it is sent, as the offered rate
+  // nearest to it.
+  word = SentRateWord(gVar.Ms, get_cur_sensor(), gVar.Opt.MsFw, ProfileMsMode(GetCurProfile()), word);
   if (word != 0 && m_cbRate.SelectByValue(static_cast<int>(word))) {
     m_dwRate = word;
   } else {

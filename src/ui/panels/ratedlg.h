@@ -2,7 +2,8 @@
 // rates the sensor configuration offers (item list 0) and those of [MS]
 // ShowUsbRateForPUBG (item list 1), storing the picked rate into the current
 // mode of the current profile. A rate the mouse reports is stored and shown
-// without an apply. A stored rate the list lacks shows no item and is kept.
+// without an apply. A stored rate the list lacks shows the offered rate the
+// mouse gets for it (SentRateWord), which an edit stores.
 // In a mode whose rate the mouse gets fixed (ForcedRateWord) the drop-down
 // offers that rate alone (item list 2), whichever list it was asked for.
 #pragma once

@@ -2,15 +2,17 @@
 // is closed, moves made as copy-then-delete with take-ins of the folders
 // between the two halves and across starts, a copy that cannot be written,
 // and the homes the program keeps from one run to the next (their file's
-// exact form, and a damaged one). A start here is the program's: the stores
-// and all it knew emptied, the folders loaded again with what the last run
-// left in the data folder; a take-in is the walk the folder watch runs.
+// exact form, where it lives, a damaged and a replaced one). A start here is
+// the program's: the stores and all it knew emptied, the folders loaded
+// again with what the last run recorded; a take-in is the walk the folder
+// watch runs.
 #include "core/store/macrohomes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "core/keys/kbkeyfun.h"
 #include "core/keys/mousekeys.h"
 #include "core/keys/mouserules.h"
+#include "core/store/keepfile.h"
 #include "core/store/macrofile.h"
 #include "core/store/macroids.h"
 #include "core/store/prolist.h"
@@ -81,6 +84,11 @@ class MacroHomesTest : public StoreTest {
     for (int i = 0; i < times; ++i) TakeInMacroFolders();
   }
   static std::string HomeOf(const Kind& k, DWORD id) { return MacroHomeOf(k.kind, id); }
+  // The record of the homes, as the state folder holds it.
+  static std::string Record() {
+    std::ifstream in(MacroHomesRecordPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   // No macro folder, as before a case.
   void Clear() {
     for (const Kind& k : kKinds) fs::remove_all(m_dir.dir() + k.root);
@@ -266,11 +274,11 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateKeepsItThroughEveryFileOperation) 
     for (const auto& [then, thenName] : thens) {
       SCOPED_TRACE(std::string(doorName) + ", " + thenName);
       Clear();
-      fs::remove(m_dir.file(kMacroHomesFileName));
+      fs::remove(MacroHomesRecordPath());
       g_ProList.RemoveAll();
       Put(k, "Alpha", u"Alpha", kId);
       Start();
-      const std::string olderHomes = m_dir.read(kMacroHomesFileName);
+      const std::string olderHomes = Record();
       ASSERT_NE(olderHomes.find("Alpha"), std::string::npos) << "the homes as the start kept them";
       PROFILE made;
       g_ProList.NewProfile(u"Game", &made);
@@ -342,7 +350,7 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateKeepsItThroughEveryFileOperation) 
           Start();
           break;
         case Then::OlderHomesRestored:
-          std::ofstream(m_dir.file(kMacroHomesFileName), std::ios::binary | std::ios::trunc) << olderHomes;
+          std::ofstream(MacroHomesRecordPath(), std::ios::binary | std::ios::trunc) << olderHomes;
           Start();
           break;
       }
@@ -493,7 +501,12 @@ TEST_F(MacroHomesTest, TheHomesFileHoldsEachHomeOnALineAndReadsBack) {
   b.carried = 0x11;
   PutMacroHome(MACRO_KIND_BULLET, 0x2a, b);
   ASSERT_TRUE(SaveMacroHomes());
-  EXPECT_EQ(m_dir.read(kMacroHomesFileName),
+  // In the state folder, named for this data folder; nothing in the data
+  // folder.
+  const std::string record = MacroHomesRecordPath();
+  EXPECT_EQ(record.rfind(g_szStateDir + "macrohomes-", 0), 0u) << record;
+  EXPECT_FALSE(fs::exists(m_dir.file(kMacroHomesFileName)));
+  EXPECT_EQ(Record(),
             "morvak macro homes 1\n"
             "0 345678 345678 0 801 1234 5c8 123456789abcdef Mac/Sub%20folder/100%25.mcf\n"
             "1 2a 11 1 801 99 5c8 fedcba9876543210 BMac/Shelf/Fire.mcb\n");
@@ -519,73 +532,196 @@ TEST_F(MacroHomesTest, TheHomesFileHoldsEachHomeOnALineAndReadsBack) {
 // finds no macro any more replaces them with none.
 TEST_F(MacroHomesTest, TheHomesFileIsWrittenOnlyWhenThereIsSomethingToKeepOrToReplace) {
   const Kind& k = kKinds[0];
-  const std::string homes = m_dir.file(kMacroHomesFileName);
   Start();
-  EXPECT_FALSE(fs::exists(homes)) << "a first start without macros";
+  EXPECT_FALSE(fs::exists(MacroHomesRecordPath())) << "a first start without macros";
   Put(k, "Zeta", u"Zeta", kId);
   Start();
-  ASSERT_NE(m_dir.read(kMacroHomesFileName).find("Mac/Zeta.mcf"), std::string::npos);
+  ASSERT_NE(Record().find("Mac/Zeta.mcf"), std::string::npos);
   fs::remove(File(k, "Zeta"));
   Start();
-  EXPECT_EQ(m_dir.read(kMacroHomesFileName), std::string(kMacroHomesHeader) + "\n") << "no home left";
+  EXPECT_EQ(Record(), std::string(kMacroHomesHeader) + "\n") << "no home left";
 }
 
-// A homes file that does not read (damaged, cut short, naming a place
-// outside the macro folders, too long, a link, a FIFO) is no knowledge: the
-// start loads as a first start does, logs it, keeps a damaged file aside,
-// follows no link, waits on no FIFO, and keeps the homes in a file anew.
-TEST_F(MacroHomesTest, AHomesFileThatDoesNotReadIsKeptAsideAndTheStartGoesOn) {
+// The program's end asked for while a start walks many copies made while it
+// was closed: the walk, and the writes of the copies' new identifiers with
+// it, stop between files; a take-in then reads and writes nothing and
+// removes no macro; the next start renumbers the rest.
+namespace stopcount {
+std::atomic<int> g_asks{0};
+int g_after = 0;
+bool Asked() { return ++g_asks > g_after; }
+}  // namespace stopcount
+
+TEST_F(MacroHomesTest, TheProgramsEndStopsTheStartsWritesAndTheTakeInsBetweenFiles) {
+  const Kind& k = kKinds[0];
+  Put(k, "Original", u"Original", kId);
+  Start();  // its home is recorded
+  constexpr int kCopies = 300;
+  for (int i = 0; i < kCopies; ++i) fs::copy_file(File(k, "Original"), File(k, "Copy " + std::to_string(1000 + i)));
+  auto renumbered = [&] {
+    int n = 0;
+    for (int i = 0; i < kCopies; ++i) n += IdIn(File(k, "Copy " + std::to_string(1000 + i))) != kId;
+    return n;
+  };
+  stopcount::g_asks = 0;
+  stopcount::g_after = 40;
+  SetMacroWalkStop(stopcount::Asked);
+  FreeMacroList();
+  ForgetMacroHomes();
+  folders::ForgetKnownFiles();
+  const MACRO_LOAD_LEFT left = LoadOrgMacros();
+  EXPECT_TRUE(left.bStopped);
+  const int written = renumbered();
+  EXPECT_LE(written, 40) << "no file written after the stop";
+  const int stored = GetMacroCount();
+  EXPECT_FALSE(TakeInMacroFolders());
+  EXPECT_EQ(renumbered(), written) << "a take-in after the stop writes nothing";
+  EXPECT_EQ(GetMacroCount(), stored) << "and removes nothing";
+
+  // The next start, nobody asking for the end, finishes what the stopped
+  // one left.
+  SetMacroWalkStop(nullptr);
+  Start();
+  EXPECT_EQ(renumbered(), kCopies);
+  EXPECT_EQ(GetMacroCount(), kCopies + 1);
+  EXPECT_EQ(HomeOf(k, kId), File(k, "Original")) << "the original keeps the identifier";
+}
+
+// The record is the program's, not the user's: read line by line, a line
+// that does not read (damaged, cut short, naming a place outside the macro
+// folders) or repeats an identifier or a path costs only that line; a record
+// that does not read at all (not one, too long, a link, a FIFO) is no
+// knowledge. Either way the start goes on, logs it, tells nobody, keeps no
+// copy aside, follows no link, waits on no FIFO, and records the homes anew.
+TEST_F(MacroHomesTest, ADamagedRecordCostsOnlyItsBadLinesAndIsNeverToldNorKeptAside) {
   const Kind& k = kKinds[0];
   Put(k, "Zeta", u"Zeta", kId);
-  const std::string homes = m_dir.file(kMacroHomesFileName);
-  const std::string line = "0 345678 345678 0 1 2 5c8 0 ";
+  Put(k, "Eta", u"Eta", kId + 1);
+  Start();
+  const std::string record = MacroHomesRecordPath();
+  const std::string good = Record();
+  const size_t zeta = good.find("Mac/Zeta.mcf");
+  ASSERT_NE(zeta, std::string::npos);
+  // The record's lines of Eta and Zeta (Eta's identifier sorts after).
+  const std::string header = std::string(kMacroHomesHeader) + "\n";
+  const std::string zetaLine = good.substr(header.size(), good.find('\n', header.size()) + 1 - header.size());
+  const std::string etaLine = good.substr(header.size() + zetaLine.size());
+  ASSERT_NE(etaLine.find("Mac/Eta.mcf"), std::string::npos) << good;
+  const std::string bad = "0 345678 345678 0 1 2 5c8 0 ";
   struct Case {
     const char* what;
     std::string text;  // empty: a link or FIFO, below
-    bool keptAside;
+    bool etaKnown;     // the good line still read
   };
   const Case cases[] = {
-      {"garbage", "\x01\xff not homes at all\n", true},
-      {"cut short", std::string(kMacroHomesHeader) + "\n" + line + "Mac/Zeta.mcf", true},
-      {"a path outside the macro folders", std::string(kMacroHomesHeader) + "\n" + line + "Mac/../../etc/x.mcf\n",
+      {"a damaged line", header + "\x01\xff not a home\n" + etaLine, true},
+      {"a path outside the macro folders", header + bad + "Mac/../../etc/x.mcf\n" + etaLine, true},
+      {"an identifier twice", header + etaLine + zetaLine.substr(0, 2) + etaLine.substr(2, 6) + zetaLine.substr(8),
        true},
-      {"an identifier twice",
-       std::string(kMacroHomesHeader) + "\n" + line + "Mac/Zeta.mcf\n" + line + "Mac/Other.mcf\n", true},
-      {"too long", std::string(kMacroHomesHeader) + "\n" + std::string(kMacroHomesMaxBytes, '#') + "\n", true},
+      {"a path twice", header + etaLine + bad + "Mac/Eta.mcf\n", true},
+      {"the last line cut short", header + etaLine + zetaLine.substr(0, zetaLine.size() - 1), true},
+      {"not a record", "\x01\xff not homes at all\n" + etaLine, false},
+      {"too long", header + etaLine + std::string(kMacroHomesMaxBytes, '#') + "\n", false},
       {"a link", "", false},
       {"a FIFO", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& e : fs::directory_iterator(m_dir.dir()))
-      if (e.path().filename().string().rfind(kMacroHomesFileName, 0) == 0) fs::remove(e.path());
+    fs::remove(record);
     const std::string elsewhere = m_dir.file("elsewhere.txt");
     if (!c.text.empty()) {
-      std::ofstream(homes, std::ios::binary) << c.text;
+      std::ofstream(record, std::ios::binary) << c.text;
     } else if (std::string(c.what) == "a link") {
-      std::ofstream(elsewhere, std::ios::binary) << kMacroHomesHeader << "\n";
-      fs::create_symlink(elsewhere, homes);
+      std::ofstream(elsewhere, std::ios::binary) << header << etaLine;
+      fs::create_symlink(elsewhere, record);
     } else {
-      ASSERT_EQ(mkfifo(homes.c_str(), 0600), 0);
+      ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
     }
     g_captured.clear();
+    ForgetMacroHomes();
+    EXPECT_EQ(LoadLastRunMacroHomes(), c.etaKnown);
+    EXPECT_EQ(FindLastRunHome(MACRO_KIND_MACRO, kId + 1, nullptr), c.etaKnown);
+    EXPECT_FALSE(FindLastRunHome(MACRO_KIND_MACRO, kId, nullptr)) << "Zeta's line was the bad one";
+    EXPECT_TRUE(Logged(c.etaKnown ? "did not read and were passed over" : "Macro homes of the last run"));
     Start();
     ASSERT_NE(FindMacro(kId), nullptr);
-    EXPECT_TRUE(Logged("Macro homes of the last run not read"));
-    bool kept = false;
-    for (const auto& e : fs::directory_iterator(m_dir.dir()))
-      if (e.path().filename().string().rfind(std::string(kMacroHomesFileName) + ".damaged-", 0) == 0) kept = true;
-    EXPECT_EQ(kept, c.keptAside);
+    ASSERT_NE(FindMacro(kId + 1), nullptr);
+    EXPECT_EQ(m_box.Texts(), std::vector<std::string>{}) << "the record is nothing of the user's";
+    for (const std::string& folder : {g_szStateDir, m_dir.dir()})
+      for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(kDamagedMark), std::string::npos) << name;
+        EXPECT_EQ(name.find(kReplacedMark), std::string::npos) << name;
+      }
     struct stat st {};
-    ASSERT_EQ(lstat(homes.c_str(), &st), 0);
-    if (c.keptAside) {
-      EXPECT_TRUE(S_ISREG(st.st_mode));
-      EXPECT_EQ(m_dir.read(kMacroHomesFileName).rfind(kMacroHomesHeader, 0), 0u) << "kept anew";
+    ASSERT_EQ(lstat(record.c_str(), &st), 0);
+    if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(Record(), good) << "recorded anew";
     } else if (S_ISLNK(st.st_mode)) {
-      EXPECT_EQ(m_dir.read("elsewhere.txt"), std::string(kMacroHomesHeader) + "\n") << "written through the link";
+      EXPECT_EQ(m_dir.read("elsewhere.txt"), header + etaLine) << "nothing written through the link";
     }
+    fs::remove(record);
     fs::remove(elsewhere);
   }
+}
+
+// Earlier versions kept the record in the data folder, which users sync and
+// back up: the first start moves it to the state folder (the homes it held
+// decide as before) and removes it from the data folder; a file of that name
+// that is no record stays. A start after that reads the state folder's.
+TEST_F(MacroHomesTest, TheRecordOfAnEarlierVersionMovesFromTheDataFolderToTheStateFolder) {
+  const Kind& k = kKinds[0];
+  Put(k, "Zeta", u"Zeta", kId);
+  Start();
+  const std::string record = MacroHomesRecordPath();
+  const std::string kept = Record();
+  // As an earlier version left it: in the data folder only.
+  fs::rename(record, m_dir.file(kMacroHomesFileName));
+  // A copy made while the program was closed, first in folder order: the
+  // moved record still tells the original.
+  fs::copy_file(File(k, "Zeta"), File(k, "A copy"));
+  Start();
+  EXPECT_FALSE(fs::exists(m_dir.file(kMacroHomesFileName))) << "moved out of the data folder";
+  EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta"));
+  EXPECT_NE(IdIn(File(k, "A copy")), kId);
+  EXPECT_NE(Record().find("Mac/A%20copy.mcf"), std::string::npos) << "kept in the state folder since";
+  EXPECT_TRUE(Logged("Macro homes moved from"));
+  EXPECT_EQ(m_box.Texts(), std::vector<std::string>{});
+
+  // A file of that name that is no record is not the program's to remove.
+  fs::remove(record);
+  m_dir.write(kMacroHomesFileName, "my notes\n");
+  Start();
+  EXPECT_EQ(m_dir.read(kMacroHomesFileName), "my notes\n");
+  EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta"));
+  EXPECT_EQ(m_box.Texts(), std::vector<std::string>{});
+}
+
+// A record replaced while the program runs (a backup of the state folder
+// put back, another run's) is written over at the next change, logged,
+// never kept aside nor told; the next start reads the homes this run had.
+TEST_F(MacroHomesTest, ARecordReplacedWhileTheProgramRunsIsWrittenAnewAndNotTold) {
+  const Kind& k = kKinds[0];
+  Put(k, "Zeta", u"Zeta", kId);
+  Start();
+  const std::string record = MacroHomesRecordPath();
+  const std::string other = std::string(kMacroHomesHeader) + "\n0 1 1 0 1 2 5c8 0 Mac/Elsewhere.mcf\n";
+  fs::remove(record);
+  std::ofstream(record, std::ios::binary) << other;
+  g_captured.clear();
+  Put(k, "Eta", u"Eta", kId + 1);
+  SetMacroHome(MACRO_KIND_MACRO, kId + 1, File(k, "Eta"));
+  EXPECT_TRUE(Logged("was replaced since this run read or wrote it"));
+  EXPECT_EQ(m_box.Texts(), std::vector<std::string>{});
+  for (const auto& e : fs::directory_iterator(g_szStateDir))
+    EXPECT_EQ(e.path().filename().string().find('-', 11), std::string::npos) << e.path();
+  fs::copy_file(File(k, "Zeta"), File(k, "A copy"));
+  Start();
+  EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta"));
+  EXPECT_EQ(HomeOf(k, kId + 1), File(k, "Eta"));
+  EXPECT_NE(IdIn(File(k, "A copy")), kId);
+  EXPECT_EQ(Record().find("Elsewhere"), std::string::npos);
+  EXPECT_EQ(m_box.Texts(), std::vector<std::string>{});
 }
 
 }  // namespace

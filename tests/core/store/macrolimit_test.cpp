@@ -224,7 +224,7 @@ TEST_F(MacroLimitTest, CopiesOfAPlayedMacroPutInWhileClosedNeverPushOutTheOtherP
     SCOPED_TRACE(c.what);
     fs::remove_all(m_dir.file("Mac"));
     fs::remove_all(m_dir.file("BMac"));
-    fs::remove(m_dir.file(kMacroHomesFileName));
+    fs::remove(MacroHomesRecordPath());
     SaveProfilesThatPlayMacros();
     for (const auto& [id, rel] : played) PutPlayed(rel, id);
     PutPlayed("BMac/recoil.mcb", kRecoil);
@@ -237,7 +237,7 @@ TEST_F(MacroLimitTest, CopiesOfAPlayedMacroPutInWhileClosedNeverPushOutTheOtherP
     for (int i = 0; i < copies; ++i)
       fs::copy_file(m_dir.file("Mac/zz/keyboard.mcf"), m_dir.file(StrFormat("Mac/b copies/keyboard %04d.mcf", i)));
     std::set<DWORD> moved;
-    if (c.homes == Homes::Lost) ASSERT_TRUE(fs::remove(m_dir.file(kMacroHomesFileName)));
+    if (c.homes == Homes::Lost) ASSERT_TRUE(fs::remove(MacroHomesRecordPath()));
     if (c.homes == Homes::MovedAsCopyThenDelete) {
       fs::remove(m_dir.file("Mac/zz/keyboard.mcf"));
       fs::create_directories(m_dir.file("Mac/zz/moved"));

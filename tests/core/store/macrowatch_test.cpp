@@ -133,12 +133,17 @@ TEST_F(MacroWatchTest, FilesThatKeepArrivingWhileTakeInsRunAreAllTakenIn) {
 
 // The macro folder is a link to a folder elsewhere: on a disk that goes away
 // (its target moved off, as an unplugged disk's mount point empties) or on
-// a FUSE mount that is unmounted and mounted again. Meanwhile its macros
-// stay in the store (told once), and once it is back, what it holds then is
-// taken in without any other change.
+// a FUSE mount that is unmounted and mounted again; or the link leads to the
+// mount point itself, or the macro folder is the mount point (a share or USB
+// disk with a fixed mount point): unmounted, the bare mount point shows, an
+// empty folder on another device. Meanwhile its macros stay in the store
+// (told once), and once it is back, what it holds then is taken in without
+// any other change.
+enum class MountAt { BelowLinkTarget, LinkTarget, MacroFolder };
 struct AwayCase {
   const char* name;
   bool fuse;
+  MountAt at = MountAt::BelowLinkTarget;
 };
 void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -149,23 +154,27 @@ class MacroFolderAwayTest : public MacroWatchTest, public ::testing::WithParamIn
     if (GetParam().fuse) {
       if (access("/dev/fuse", R_OK | W_OK) != 0 || std::system("command -v bindfs >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "bindfs cannot be mounted here";
-      fs::create_directories(m_disk.dir() + "source/share/Macros");
-      fs::create_directories(m_disk.dir() + "mount");
+      fs::create_directories(m_disk.dir() + "source/" + Below());
+      fs::create_directories(MountPoint());
       ASSERT_TRUE(Back());
     } else {
       fs::create_directories(m_disk.dir() + "mount/share/Macros");
     }
-    fs::create_directory_symlink(m_disk.dir() + "mount/share/Macros", Mac());
+    if (GetParam().at != MountAt::MacroFolder) fs::create_directory_symlink(m_disk.dir() + "mount/" + Below(), Mac());
   }
   void TearDown() override {
     StopMacroFolderWatch();
     if (m_mounted) Away();
     MacroWatchTest::TearDown();
   }
+  // The macro folder's place below the mount point.
+  std::string Below() const { return GetParam().at == MountAt::BelowLinkTarget ? "share/Macros" : ""; }
+  std::string MountPoint() const { return GetParam().at == MountAt::MacroFolder ? Mac() : m_disk.dir() + "mount"; }
   // Where a file of the folder is while it is away (a change made on the
   // share from another machine, or on the disk elsewhere).
   std::string WhileAway(const std::string& rel) const {
-    return m_disk.dir() + (GetParam().fuse ? "source/share/Macros/" : "away/") + rel;
+    if (!GetParam().fuse) return m_disk.dir() + "away/" + rel;
+    return m_disk.dir() + "source/" + (Below().empty() ? "" : Below() + "/") + rel;
   }
   bool Away() {
     if (!GetParam().fuse) {
@@ -173,7 +182,7 @@ class MacroFolderAwayTest : public MacroWatchTest, public ::testing::WithParamIn
       return true;
     }
     m_mounted = false;
-    return std::system(("fusermount -u '" + m_disk.dir() + "mount'").c_str()) == 0;
+    return std::system(("fusermount -u '" + MountPoint() + "'").c_str()) == 0;
   }
   bool Back() {
     if (!GetParam().fuse) {
@@ -181,7 +190,7 @@ class MacroFolderAwayTest : public MacroWatchTest, public ::testing::WithParamIn
       return true;
     }
     m_mounted =
-        std::system(("bindfs --no-allow-other '" + m_disk.dir() + "source' '" + m_disk.dir() + "mount'").c_str()) == 0;
+        std::system(("bindfs --no-allow-other '" + m_disk.dir() + "source' '" + MountPoint() + "'").c_str()) == 0;
     return m_mounted;
   }
   TempDir m_disk;
@@ -223,7 +232,26 @@ TEST_P(MacroFolderAwayTest, ItsMacrosStayWhileItIsAwayAndItIsReadAgainOnceBack) 
   EXPECT_EQ(m_box.Texts().size(), 2u);
 }
 
-const AwayCase kAwayCases[] = {{"TargetMovedOff", false}, {"FuseUnmounted", true}};
+// The folder emptied by the user on its own disk, mounted all along: its
+// macros leave the store, and nothing is told.
+TEST_P(MacroFolderAwayTest, EmptiedOnItsOwnDiskItsMacrosLeave) {
+  Put("Alpha.mcf", u"Alpha", 0x4001, 'A');
+  Put("Games/Beta.mcf", u"Beta", 0x4002, 'B');
+  StartProgram();
+  ASSERT_NE(FindMacro(0x4001), nullptr);
+  m_box.Clear();
+  fs::remove(Mac("Alpha.mcf"));
+  fs::remove_all(Mac("Games"));
+  EXPECT_TRUE(Until([] { return FindMacro(0x4001) == nullptr && FindMacro(0x4002) == nullptr; },
+                    "the macros of the emptied folder gone"));
+  EXPECT_TRUE(Quiet());
+  EXPECT_TRUE(m_box.Texts().empty());
+}
+
+const AwayCase kAwayCases[] = {{"TargetMovedOff", false},
+                               {"FuseUnmounted", true},
+                               {"FuseMountPointLinked", true, MountAt::LinkTarget},
+                               {"FuseMountPointIsTheFolder", true, MountAt::MacroFolder}};
 INSTANTIATE_TEST_SUITE_P(Disks, MacroFolderAwayTest, ::testing::ValuesIn(kAwayCases),
                          [](const auto& i) { return std::string(i.param.name); });
 

@@ -186,13 +186,16 @@ TEST_F(ProfileTest, SensorLayout) {
   p->Ms.Mode[1].bXYSeparate = 1;
   SetProfileSensor(p, 0x3360);
   EXPECT_EQ(p->Ms.nSensor, 0x3360u);
+  // Ten configured levels: the eight the mouse receives are laid out and on,
+  // the last two stay off.
   for (const MS_MODE_BLOCK& m : p->Ms.Mode) {
     EXPECT_EQ(m.bXYSeparate, 0u);
-    for (int j = 0; j < 10; ++j) {
+    for (int j = 0; j < 8; ++j) {
       EXPECT_EQ(m.Dpi[j].dwX, 800u + 100 * j);
       EXPECT_EQ(m.Dpi[j].dwY, 800u + 100 * j);
       EXPECT_EQ(m.Dpi[j].bOff, 0u);
     }
+    for (int j = 8; j < 10; ++j) EXPECT_EQ(m.Dpi[j].bOff, 1u);
   }
   // Four levels: 4 to 9 off in every mode.
   SetProfileSensor(p, 0x3050);

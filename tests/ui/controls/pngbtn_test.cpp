@@ -53,6 +53,20 @@ TEST_F(PngBtn, StatePictures) {
   EXPECT_EQ(kNormal, Shown());  // the disabled picture is the normal one
 }
 
+// The window hidden while the pointer is on the button (the close button of a
+// window that closes to the tray) and shown again: the button shows at rest,
+// not under a pointer that has long gone.
+TEST_F(PngBtn, AWindowHiddenUnderThePointerShowsItsButtonAtRestWhenItComesBack) {
+  MouseMoveTo(&owner, QPoint(2, 2));
+  MouseMoveTo(&btn, QPoint(6, 6));
+  ASSERT_EQ(kOver, Shown());
+  owner.hide();
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  EXPECT_FALSE(btn.IsHover());
+  EXPECT_EQ(kNormal, Shown());
+}
+
 TEST_F(PngBtn, CheckedRulesWithAndWithoutToggleMode) {
   btn.SetChecked(TRUE);
   btn.setEnabled(false);

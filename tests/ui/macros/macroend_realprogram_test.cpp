@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,14 +74,18 @@ class MacroEditorEndOnTheRealProgram : public RealProgramTest {
     return at;
   }
 
-  void WorkSurvivesEveryEnd(const std::string& options, bool endRecording);
+  // With `homesReplaced`, the program's record of the macro homes is
+  // replaced and a new macro file made (its notices wait) while the
+  // recording runs, whose end saves; the end is SIGTERM alone.
+  void WorkSurvivesEveryEnd(const std::string& options, bool endRecording, bool homesReplaced = false);
 };
 
 // The macro Work selected, "xy" recorded; with `endRecording` the recording
 // ended and the loop count typed as 9, else the recording still running.
 // Then the program ends by SIGTERM, SIGHUP, SIGINT or the display going
 // away. The file holds the recording (and the count) for the next start.
-void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& options, bool endRecording) {
+void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& options, bool endRecording,
+                                                          bool homesReplaced) {
   const Places at = Measure(options);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_FALSE(at.editor.isEmpty()) << "the editor did not open";
@@ -94,6 +100,7 @@ void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& opt
     int status;
   } ends[] = {{"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0}, {"SIGINT", SIGINT, 0}, {"display gone", 0, 1}};
   for (const End& end : ends) {
+    if (homesReplaced && end.signal != SIGTERM) continue;
     SCOPED_TRACE(end.what);
     TempDir folder;
     MakeProgramFolder(folder);
@@ -180,6 +187,18 @@ void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& opt
     ASSERT_TRUE(settle("the recording starts"));
     input.Type(QStringLiteral("xy"));
     ASSERT_TRUE(settle("the keys are recorded"));
+    std::string record;
+    if (homesReplaced) {
+      // The record as a backup or another machine leaves it, and a file the
+      // folder watch has yet to take in.
+      const std::string state = program.home.file(".local/state/" + appdir);
+      for (const auto& e : std::filesystem::directory_iterator(state))
+        if (e.path().filename().string().rfind("macrohomes-", 0) == 0) record = e.path();
+      ASSERT_FALSE(record.empty()) << "the homes are recorded in the state folder";
+      std::filesystem::remove(record);
+      std::ofstream(record, std::ios::binary) << "morvak macro homes 1\n0 77 77 0 1 2 5c8 0 Mac/Elsewhere.mcf\n";
+      PutMacroFile(macros, u"Other", u"Other", 0x00E2F2);
+    }
     if (endRecording) {
       click(o + at.record);
       ASSERT_TRUE(settle("the recording ends"));
@@ -189,6 +208,26 @@ void MacroEditorEndOnTheRealProgram::WorkSurvivesEveryEnd(const std::string& opt
       input.Key("BackSpace");
       input.Type(QStringLiteral("9"));
       ASSERT_TRUE(settle("the count is typed"));
+    }
+    if (homesReplaced) {
+      // Saved at the recording's end, and the program still answers: no box
+      // about its own record, no wait for a lock the save holds.
+      ASSERT_TRUE(testsupport::WaitUntil([&] {
+        ST_MACRO now{};
+        return ReadMacroFile(macros + "/Work.mcf", &now) && MacroEventCount(&now) == 4;
+      }, "the recording saved", kDeadline)) << logText();
+      ASSERT_TRUE(settle("the editor answers after the save"));
+      EXPECT_TRUE(testsupport::WaitUntil([&] {
+        std::ifstream f(record, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(f)), {});
+        return text.find("Mac/Other.mcf") != std::string::npos && text.find("Elsewhere") == std::string::npos;
+      }, "the record written anew with the file taken in", kDeadline)) << logText();
+      in.reset();
+      ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+      EXPECT_EQ(testsupport::WaitExit(program.pid, 1s), 0) << "ended within a second\n" << logText();
+      program.pid = -1;
+      EXPECT_EQ(logText().find("Kept"), std::string::npos) << "nothing kept aside";
+      continue;
     }
     ST_MACRO before{};
     ASSERT_TRUE(ReadMacroFile(macros + "/Work.mcf", &before));
@@ -227,6 +266,15 @@ TEST_F(MacroEditorEndOnTheRealProgram, ARecordingNotYetEndedSurvivesTheEndWithAu
 
 TEST_F(MacroEditorEndOnTheRealProgram, ARecordingNotYetEndedSurvivesTheEndWithoutAutoSave) {
   WorkSurvivesEveryEnd("AutoSaveMacro=0", false);
+}
+
+// The edit that froze the program for good: the record of the macro homes
+// replaced while it runs (a synced or restored folder) and folder notices
+// waiting when a recording's end saves. The save returns, the program goes
+// on answering, tells nothing of its own record, writes it anew, and a
+// SIGTERM then ends it within a second.
+TEST_F(MacroEditorEndOnTheRealProgram, AnEditAfterTheHomesRecordWasReplacedSavesAndTheProgramGoesOn) {
+  WorkSurvivesEveryEnd("AutoSaveMacro=1", true, true);
 }
 
 }  // namespace

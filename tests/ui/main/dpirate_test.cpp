@@ -1,18 +1,27 @@
 // The DPI and report-rate panels in the running main window, against the
 // simulated mouse: what Apply sends and what the mouse's reports change.
 #include <QTest>
+#include <QTimer>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "base/messages.h"
 #include "core/config/sensor.h"
+#include "core/exchange/bkm.h"
 #include "core/device/mouse/dev7163.h"
 #include "core/store/profile.h"
+#include "core/store/profilelock.h"
 #include "core/store/prolist.h"
+#include "platform/folders.h"
+#include "platform/msgbox.h"
 #include "mwfixture.h"
 #include "support/cfgtext.h"
 #include "support/hexbytes.h"
+#include "ui/support/shot.h"
 #include "ui/controls/imageprocess.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/panels/dpidlg.h"
@@ -377,6 +386,274 @@ TEST_F(DpiPage, EverySectionStaysClearOfResetAndApplyForEverySensor) {
     EXPECT_TRUE(messages.m_texts.empty()) << "a message showed";
     dlg.reset();
   }
+}
+
+
+// A profile from elsewhere (a .bkm made from the demo's profile with values
+// of another mouse) imported through the profile menu: the DPI and rate
+// panels show what this mouse can take, Apply sends it (the general data of
+// mode 1, bytes 2 to 12: rate, current position and enabled count, the mask
+// of levels off, the levels' codes on sensor 0x3050: 500 = 01, 750 = 02,
+// 1000 = 03, ... 4000 = 0B) and a new start shows and sends it again; the
+// message tells what changed. A value no mouse has refuses the file.
+struct ForeignCase {
+    const char* what;
+    std::function<void(PROFILE&)> foreign;  // on the file's profile
+    std::vector<int> x;                     // the six levels the panel shows
+    std::vector<bool> on;
+    DWORD rate;
+    const char* general;  // bytes 2 to 12 Apply sends; null: the file is refused
+    std::vector<std::string> told;  // in the message
+};
+std::ostream& operator<<(std::ostream& o, const ForeignCase& c) { return o << c.what; }
+
+class ForeignProfile : public DpiPage, public ::testing::WithParamInterface<ForeignCase> {
+ protected:
+  using Case = ForeignCase;
+  void Menu(WPARAM command, const std::string& file) {
+    QTimer files;
+    OnNextFileDialog(file, files);
+    SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, command, 2);
+    Pump();
+  }
+  static std::string Hex(const testhex::Bytes& b) {
+    std::string s;
+    char two[4];
+    for (uint8_t v : b) {
+      std::snprintf(two, sizeof two, "%02X ", v);
+      s += two;
+    }
+    return s;
+  }
+  testhex::Bytes Sent() {
+    const testhex::Bytes g = General(1);
+    return g.size() == 140 ? testhex::Bytes(g.begin() + 2, g.begin() + 13) : testhex::Bytes{};
+  }
+  // What the panels show agrees with the case.
+  void ExpectShown(const Case& c, const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(dpi->LevelCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(dpi->Cell(i)->GetX(), c.x[size_t(i)]) << "level " << i + 1;
+      EXPECT_EQ(dpi->Cell(i)->GetY(), c.x[size_t(i)]) << "level " << i + 1 << ": one value";
+      EXPECT_EQ(dpi->Check(i).GetChecked() != 0, c.on[size_t(i)]) << "level " << i + 1;
+    }
+    EXPECT_EQ(GetCurProfile()->Ms.Mode[0].bXYSeparate, 0u);
+    EXPECT_EQ(rate->ShownRate(), c.rate);
+    EXPECT_GE(rate->Combo().GetCurSel(), 0) << "an item shows";
+  }
+  // Apply sends the case's bytes (the mouse held others before).
+  void ExpectSent(const Case& c, const char* when) {
+    const testhex::Bytes want = testhex::FromHex(c.general);
+    ASSERT_NE(Sent(), want) << when << ": the mouse held other bytes before";
+    Press("apply");
+    EXPECT_TRUE(PumpUntil([&] { return Sent() == want; })) << when << ": sent " << Hex(Sent());
+  }
+
+  void Run(const Case& c) {
+    SCOPED_TRACE(c.what);
+    Start();
+    ASSERT_NE(dpi, nullptr);
+    ASSERT_NE(rate, nullptr);
+    const unsigned before = g_ProList.GetCount();
+    auto img = std::make_unique<ST_BKM>();
+    {
+      CProfileLock lock;
+      BuildBkmImage(*GetCurProfile(), img.get());
+    }
+    c.foreign(img->Profile);
+    const std::string file = data.file("Other mouse.bkm");
+    ASSERT_TRUE(folders::WriteFileAtomic(file, img.get(), sizeof *img));
+
+    CMsgDlgWatch msgs;
+    msgs.Otherwise([](CMsgDlg* d) {
+      testsupport::KeepShot(d, "foreign-profile-told");
+      mwtest::Click(d->OkButton());
+    });
+    Menu(4, file);
+    ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); })) << "the import told";
+    ASSERT_EQ(msgs.m_texts.size(), 1u) << "told once";
+    const std::string told = ToUtf8(msgs.m_texts[0]);
+    for (const std::string& t : c.told) EXPECT_NE(told.find(t), std::string::npos) << t << " in: " << told;
+    if (!c.general) {
+      EXPECT_EQ(g_ProList.GetCount(), before) << "nothing stored";
+      EXPECT_NE(told.find("Not imported"), std::string::npos) << told;
+      return;
+    }
+    ASSERT_EQ(g_ProList.GetCount(), before + 1);
+    ASSERT_EQ(U16Str(GetCurProfile()->szName), u"Other mouse");
+    EXPECT_EQ(GetCurProfile()->Ms.nSensor, 0x3050u) << "laid out for this mouse";
+    ExpectShown(c, "after the import");
+    ExpectSent(c, "after the import");
+
+    // A new start with the mouse as it came from the shop.
+    dlg->EndProgram(true);
+    Pump();
+    dlg.reset();
+    SuppressBoxes(nullptr);  // a new program shows its boxes
+    sim.SimReset();
+    ASSERT_EQ(sim.SimAddDevice("mouse", "mouse", 0x258A, 0x0028, ""), 1);
+    CMsgDlgWatch again;
+    again.Otherwise([](CMsgDlg* d) { mwtest::Click(d->OkButton()); });
+    OpenMainWindow(dlg);
+    dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
+    rate = dynamic_cast<CRateDlg*>(dlg->SectionPanel(3));
+    ASSERT_EQ(U16Str(GetCurProfile()->szName), u"Other mouse");
+    ExpectShown(c, "after a new start");
+    ExpectSent(c, "after a new start");
+    EXPECT_EQ(again.m_texts, std::vector<std::u16string>{}) << "nothing more to tell";
+  }
+};
+
+// Level i (0-based) of mode 1 in the file.
+ST_DPI_LEVEL& Level(PROFILE& p, int i) { return p.Ms.Mode[0].Dpi[i]; }
+void SetLevel(PROFILE& p, int i, DWORD v) { Level(p, i).dwX = Level(p, i).dwY = v; }
+
+const std::vector<int> kDemoX = {500, 1000, 1500, 2000, 3000, 4000};
+const std::vector<bool> kAllOn(6, true);
+constexpr const char* kDemoSent = "03 16 C0 01 03 05 07 09 0B 00 00";
+
+std::vector<ForeignCase> ForeignCases() {
+  using Case = ForeignCase;
+  return {
+      {"level 2 between steps", [](PROFILE& p) { SetLevel(p, 1, 1100); }, kDemoX, kAllOn, 0x500, kDemoSent,
+       {"DPI level 2: 1100 became 1000"}},
+      {"level 2 over the sensor's highest step", [](PROFILE& p) { SetLevel(p, 1, 4250); },
+       {500, 4000, 1500, 2000, 3000, 4000}, kAllOn, 0x500, "03 16 C0 01 0B 05 07 09 0B 00 00",
+       {"DPI level 2: 4250 became 4000"}},
+      {"level 2 of 0, no value", [](PROFILE& p) { SetLevel(p, 1, 0); }, kDemoX, kAllOn, 0x500, kDemoSent,
+       {"DPI level 2: 0 became 1000"}},
+      {"level 2 past every sensor", [](PROFILE& p) { SetLevel(p, 1, 99999); }, {}, {}, 0, nullptr,
+       {"DPI level 2: 99999 is no resolution a mouse has (1 to 26000)", "Other mouse.bkm"}},
+      {"the user's other mouse (sensor 0x3310, steps of 50)",
+       [](PROFILE& p) {
+         p.Ms.nSensor = 0x3310;
+         SetLevel(p, 1, 1100);
+       },
+       kDemoX, kAllOn, 0x500, kDemoSent, {"DPI level 2: 1100 became 1000"}},
+      {"X and Y apart, level 1's Y 1100",
+       [](PROFILE& p) {
+         p.Ms.Mode[0].bXYSeparate = 1;
+         Level(p, 0).dwY = 1100;
+       },
+       kDemoX, kAllOn, 0x500, kDemoSent, {"X and Y apart became one value, as this mouse sets them together"}},
+      {"levels 7 to 10 on",
+       [](PROFILE& p) {
+         for (int i = 6; i < 10; ++i) Level(p, i) = {750, 750, 0x00FF00, 0};
+       },
+       kDemoX, kAllOn, 0x500, kDemoSent, {"DPI levels 7, 8, 9, 10: left out, as this mouse has 6 levels"}},
+      {"every level off", [](PROFILE& p) { for (ST_DPI_LEVEL& l : p.Ms.Mode[0].Dpi) l.bOff = 1; }, kDemoX,
+       {true, false, false, false, false, false}, 0x500, "03 11 FE 01 03 05 07 09 0B 00 00",
+       {"DPI level 1: switched on, as no level was on"}},
+      {"rate word 0x777", [](PROFILE& p) { p.Ms.Mode[0].dwRate = 0x777; }, kDemoX, kAllOn, 0x1000,
+       "04 16 C0 01 03 05 07 09 0B 00 00", {"report rate: 777Hz became 1000Hz"}},
+      {"rate word 0x2000", [](PROFILE& p) { p.Ms.Mode[0].dwRate = 0x2000; }, kDemoX, kAllOn, 0x1000,
+       "04 16 C0 01 03 05 07 09 0B 00 00", {"report rate: 2000Hz became 1000Hz"}},
+      {"rate word 0, none set", [](PROFILE& p) { p.Ms.Mode[0].dwRate = 0; }, kDemoX, kAllOn, 0x500, kDemoSent,
+       {"report rate: 0Hz became 500Hz"}},
+      {"rate word 0x12A, no rate", [](PROFILE& p) { p.Ms.Mode[0].dwRate = 0x12A; }, {}, {}, 0, nullptr,
+       {"report rate: 0x12a is no report rate"}},
+      {"a mouse with more levels: eight on (sensor 0x3310)",
+       [](PROFILE& p) {
+         p.Ms.nSensor = 0x3310;
+         const DWORD v[8] = {400, 800, 1200, 1600, 2400, 3200, 4000, 5000};
+         for (int i = 0; i < 8; ++i) Level(p, i) = {v[i], v[i], 0x0000FF, 0};
+       },
+       {500, 750, 1250, 1500, 2500, 3000}, kAllOn, 0x500, "03 16 C0 01 02 04 05 08 09 00 00",
+       {"DPI level 1: 400 became 500", "DPI level 2: 800 became 750", "DPI level 6: 3200 became 3000",
+        "DPI levels 7, 8: left out, as this mouse has 6 levels"}},
+      {"a mouse with fewer levels: four (sensor 0x3310)",
+       [](PROFILE& p) {
+         p.Ms.nSensor = 0x3310;
+         const DWORD v[4] = {400, 800, 1600, 3200};
+         for (int i = 0; i < 10; ++i) Level(p, i) = {i < 4 ? v[i] : 0, i < 4 ? v[i] : 0, 0, i < 4 ? 0u : 1u};
+       },
+       {500, 750, 1500, 3000, 3000, 4000}, {true, true, true, true, false, false}, 0x500,
+       "03 14 F0 01 02 05 09 09 0B 00 00", {"DPI level 1: 400 became 500", "DPI level 5: 0 became 3000",
+                                             "DPI level 6: 0 became 4000"}},
+  };
+}
+
+TEST_P(ForeignProfile, IsWhatThisMouseTakesInThePanelsOnApplyAndAfterANewStart) { Run(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignProfile, ::testing::ValuesIn(ForeignCases()),
+                         [](const ::testing::TestParamInfo<ForeignCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// A stored rate word no item shows (one the mouse reported, or written where
+// the list has no such item) is shown as the nearest rate offered, and the
+// mouse gets that one: never a hidden default.
+TEST_F(DpiPage, ARateWordNoItemShowsIsShownAndSentAsTheNearestOffered) {
+  Start();
+  ASSERT_NE(rate, nullptr);
+  {
+    CProfileLock lock;
+    GetCurProfile()->Ms.Mode[0].dwRate = 0x777;
+  }
+  rate->LoadFromProfile(nullptr);
+  EXPECT_EQ(rate->ShownRate(), 0x1000u);
+  EXPECT_EQ(DWORD(rate->Combo().GetUserData()), 0x1000u);
+  Press("apply");
+  EXPECT_TRUE(PumpUntil([&] { return General(1).size() == 140 && (General(1)[2] & 0x0F) == 4; }))
+      << "sent " << int(General(1)[2] & 0x0F);
+}
+
+// pro.dct replaced while the program was closed (a sync tool brought the one
+// another machine's program wrote, for another mouse): at the start every
+// profile is made what this mouse takes, the user is told once, and the
+// panels show what Apply sends.
+TEST_F(DpiPage, AProfileFileFromAnotherMouseIsShownAndSentAsThisMouseTakesItAndToldOnceAtTheStart) {
+  Start();
+  dlg->EndProgram(true);
+  Pump();
+  dlg.reset();
+  SuppressBoxes(nullptr);  // a new program shows its boxes
+  std::string image;
+  ASSERT_TRUE(folders::ReadFileAll(AppData("pro.dct"), image, PRO_DCT_SIZE, false));
+  ASSERT_EQ(image.size(), PRO_DCT_SIZE);
+  int changed = 0;
+  for (size_t at = 0; at < PRO_DCT_SIZE; at += sizeof(PROFILE)) {
+    PROFILE p;
+    std::memcpy(&p, image.data() + at, sizeof p);
+    if (!IsProfileInUse(p)) continue;
+    p.Ms.nSensor = 0x3310;
+    p.Ms.Mode[0].Dpi[1].dwX = p.Ms.Mode[0].Dpi[1].dwY = 1100;
+    p.Ms.Mode[0].dwRate = 0x777;
+    std::memcpy(image.data() + at, &p, sizeof p);
+    ++changed;
+  }
+  ASSERT_GE(changed, 2);
+  ASSERT_TRUE(folders::WriteFileAtomic(AppData("pro.dct"), image.data(), image.size()));
+
+  CMsgDlgWatch msgs;
+  msgs.Otherwise([](CMsgDlg* d) {
+    testsupport::KeepShot(d, "foreign-prodct-told");
+    mwtest::Click(d->OkButton());
+  });
+  OpenMainWindow(dlg);
+  dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
+  rate = dynamic_cast<CRateDlg*>(dlg->SectionPanel(3));
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); })) << "the start told";
+  ASSERT_EQ(msgs.m_texts.size(), 1u) << "told once for every profile";
+  const std::string told = ToUtf8(msgs.m_texts[0]);
+  for (const char* t : {"DPI level 2: 1100 became 1000", "report rate: 777Hz became 1000Hz"}) {
+    size_t n = 0;
+    for (size_t at = told.find(t); at != std::string::npos; at = told.find(t, at + 1)) ++n;
+    EXPECT_EQ(n, size_t(changed)) << t << " once a profile in: " << told;
+  }
+  EXPECT_EQ(dpi->Cell(1)->GetX(), 1000);
+  EXPECT_EQ(rate->ShownRate(), 0x1000u);
+  EXPECT_EQ(GetCurProfile()->Ms.nSensor, 0x3050u);
+  const testhex::Bytes want = testhex::FromHex("04 16 C0 01 03 05 07 09 0B 00 00");
+  Press("apply");
+  EXPECT_TRUE(PumpUntil([&] {
+    const testhex::Bytes g = General(1);
+    return g.size() == 140 && testhex::Bytes(g.begin() + 2, g.begin() + 13) == want;
+  }));
 }
 
 }  // namespace

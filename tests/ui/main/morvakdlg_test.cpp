@@ -691,7 +691,7 @@ TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
   Start("ProfileNum=2");
   SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
   const DWORD chosen = GetCurProfile()->dwId;
-  GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = 4321;
+  GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = GetCurProfile()->Ms.Mode[0].Dpi[0].dwY = 3500;  // a step of the sensor
   ASSERT_FALSE(std::filesystem::exists(AppData("pro.dct")));
   QCloseEvent close;
   QApplication::sendEvent(dlg.get(), &close);
@@ -701,7 +701,7 @@ TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
   CProList reread;
   ASSERT_EQ(reread.LoadProfiles(), 2);
   EXPECT_EQ(reread.ReadCurId(), chosen);
-  EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 4321u);
+  EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 3500u);
 }
 
 // Closed where no file can be written (a full disk), the program tries every
@@ -722,7 +722,7 @@ TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAns
       Start("ProfileNum=2");
       SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
       const DWORD chosen = GetCurProfile()->dwId;
-      GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = 4321;
+      GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = GetCurProfile()->Ms.Mode[0].Dpi[0].dwY = 3500;  // a step of the sensor
       boxes.Clear();
       const auto close = [&] {
         if (!windowManager) return Press("close");
@@ -757,7 +757,7 @@ TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAns
       CProList reread;
       ASSERT_EQ(reread.LoadProfiles(), 2);
       EXPECT_EQ(reread.ReadCurId(), chosen);
-      EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 4321u);
+      EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 3500u);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -1643,6 +1644,39 @@ TEST_F(StartupWithMouse, ASignalBeforeTheMacroFilesLoadEndsTheStartWithoutReadin
   for (int i = 0; i < 2000; ++i) renumbered += data.read(StrFormat("MorvakTest/Mac/copy%04d.mcf", i)) != image;
   EXPECT_EQ(renumbered, 0);
   EXPECT_FALSE(std::filesystem::exists(data.file("MorvakTest/pro.dct"))) << "nothing was loaded to save";
+}
+
+// 2,000 copies of one macro file made while the program was closed, and a
+// signal while the start writes the copies' new identifiers, with eight busy
+// loops beside it: the walk and its writes stop between files and the
+// program ends within two seconds, nothing taken in after the stop.
+TEST_F(StartupWithMouse, ASignalWhileTheStartWritesTheCopiesNewIdentifiersEndsItWithinTwoSecondsUnderLoad) {
+  WriteMouseCfg();
+  const std::string image = MacroImage(0x123456, u"copy");
+  for (int i = 0; i < 2000; ++i) data.write(StrFormat("MorvakTest/Mac/copy%04d.mcf", i), image);
+  const pid_t pid = Start(desk.file("err.txt"));
+  ASSERT_TRUE(WaitForText(desk.file("Log.txt"), "is a copy of 0x123456", kDeadline)) << ReadFile(desk.file("err.txt"));
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> loops;
+  for (int i = 0; i < 8; ++i)
+    loops.emplace_back([&busy] {
+      volatile unsigned long spin = 0;
+      while (busy.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  const auto sent = std::chrono::steady_clock::now();
+  const int status = WaitExit(pid, 2s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  busy = false;
+  for (std::thread& t : loops) t.join();
+  EXPECT_EQ(status, 0) << "ended after " << took.count() << " ms (-1: not within 2 s)\n"
+                       << ReadFile(desk.file("err.txt"));
+  const std::string log = ReadFile(desk.file("Log.txt"));
+  EXPECT_NE(log.find("a signal came while the macro files loaded"), std::string::npos) << log.substr(log.size() - 2000);
+  int renumbered = 0;
+  for (int i = 0; i < 2000; ++i) renumbered += data.read(StrFormat("MorvakTest/Mac/copy%04d.mcf", i)) != image;
+  EXPECT_GT(renumbered, 0);
+  EXPECT_LT(renumbered, 1999) << "the writes stopped with the walk";
 }
 
 // ---- On a screen of the test's own, with real keys ----

@@ -254,8 +254,9 @@ void CDev7163::FillGeneral(BYTE* g, const MS_MODE_BLOCK& mode, int modeNumber, c
   g[0] = 0x64;
   if (ctx.reset) g[ctx.MsFwType() == kMsFwType3 ? 114 : 122] = 0;
 
+  // The word the rate panel shows for what the mode stores.
   BYTE rate = 3;
-  switch (mode.dwRate) {
+  switch (SentRateWord(ctx.Ms(), ctx.sensor, ctx.msFw, modeNumber - 1, mode.dwRate)) {
     case MS_RATE_125: rate = 1; break;
     case MS_RATE_250: rate = 2; break;
     case MS_RATE_500: rate = 3; break;
