@@ -26,7 +26,22 @@ const std::vector<MACRO_EVENT> kRecorded = {MakeMacroEvent('K', 1, 20), MakeMacr
                                             MakeMacroEvent('L', 1, 20), MakeMacroEvent('L', 0, 20),
                                             MakeMacroEvent('M', 1, 20), MakeMacroEvent('M', 0, 20)};
 
-class MacroSaveFullTest : public MacroFoldersTest {};
+class MacroSaveFullTest : public MacroFoldersTest {
+ protected:
+  // The editor's new macro "Work" in `folder`, recorded while the disk is
+  // full: its save fails. The macro's leaf.
+  HTREEITEM RecordWorkOnAFullDisk(CMemTree& tree, const char16_t* folder) {
+    const HTREEITEM parent = tree.AddFolder(TVI_ROOT, folder);
+    ST_MACRO m = MakeMacro(u"Work", kId);
+    PutEvents(&m, kRecorded);
+    m.dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+    EXPECT_NE(AddMacro(&m), nullptr);
+    const HTREEITEM item = tree.AddLeaf(parent, u"Work", kId);
+    DiskFull full(1000);
+    EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Failed);
+    return item;
+  }
+};
 
 }  // namespace
 
@@ -52,15 +67,9 @@ TEST_F(MacroSaveFullTest, AMacroThatCannotBeWrittenStaysUnsavedAndIsWrittenOnceT
     // The editor's new macro in Sub, recorded: each write on the full disk
     // fails, the save button's and the closing editor's.
     CMemTree tree;
-    const HTREEITEM sub = tree.AddFolder(TVI_ROOT, u"Sub");
-    ST_MACRO m = MakeMacro(u"Work", kId);
-    PutEvents(&m, kRecorded);
-    m.dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
-    ASSERT_NE(AddMacro(&m), nullptr);
-    const HTREEITEM item = tree.AddLeaf(sub, u"Work", kId);
+    RecordWorkOnAFullDisk(tree, u"Sub");
     {
       DiskFull full(1000);
-      EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Failed);
       tree.EnumChildren(TVI_ROOT, Flush_Dirty_Macro, &tree, TRUE);
     }
     EXPECT_FALSE(fs::exists(Mac("Sub/Work.mcf")));
@@ -125,16 +134,7 @@ TEST_F(MacroSaveFullTest, AMacroWhosePlaceAnotherMacrosFileTookStaysUnsavedNoted
   fs::create_directories(Mac("Sub"));
   LoadOrgMacros();
   CMemTree tree;
-  const HTREEITEM sub = tree.AddFolder(TVI_ROOT, u"Sub");
-  ST_MACRO m = MakeMacro(u"Work", kId);
-  PutEvents(&m, kRecorded);
-  m.dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
-  ASSERT_NE(AddMacro(&m), nullptr);
-  const HTREEITEM item = tree.AddLeaf(sub, u"Work", kId);
-  {
-    DiskFull full(1000);
-    EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Failed);
-  }
+  RecordWorkOnAFullDisk(tree, u"Sub");
   ST_MACRO other = MakeMacro(u"Work", kOther, {MakeMacroEvent('Z', 1, 20), MakeMacroEvent('Z', 0, 20)});
   ASSERT_TRUE(save_macro_to_file_mcb(&other, Mac("Sub/Work.mcf"), 0));
   TakeInMacroFolders();
@@ -182,16 +182,7 @@ TEST_F(MacroSaveFullTest, ThePlaceNotedForAWaitingMacroFollowsARenameOfItsFolder
   fs::create_directories(Mac());
   LoadOrgMacros();
   CMemTree tree;
-  const HTREEITEM games = tree.AddFolder(TVI_ROOT, u"Games");
-  ST_MACRO m = MakeMacro(u"Work", kId);
-  PutEvents(&m, kRecorded);
-  m.dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
-  ASSERT_NE(AddMacro(&m), nullptr);
-  const HTREEITEM item = tree.AddLeaf(games, u"Work", kId);
-  {
-    DiskFull full(1000);
-    EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Failed);
-  }
+  RecordWorkOnAFullDisk(tree, u"Games");
   ASSERT_EQ(PendingMacroWrites(MACRO_KIND_MACRO).size(), 1u);
   ASSERT_FALSE(fs::exists(Mac("Games/Work.mcf")));
   // A folder whose name only starts the same stays.
