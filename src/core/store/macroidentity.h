@@ -10,9 +10,10 @@
 //
 // The rule, in the order it is applied:
 // - A file remembered as a copy whose new identifier could not be written
-//   into it (a folder the user cannot write), at the same place and
-//   carrying the same identifier as then, is that copy again, under the
-//   identifier it was given: the same at every start. (A twin, below, is
+//   into it (a folder the user cannot write), at the same place, or the
+//   same file (device and inode) renamed or moved from there, and carrying
+//   the same identifier as then, is that copy again, under the identifier
+//   it was given: the same at every start. (A twin, below, is
 //   remembered the same way but decided by the rest of the rule.)
 // - An identifier of 0, or the other store's, is a copy's.
 // - No home known: a file of an identifier no stored macro has is new and
@@ -88,7 +89,8 @@ struct MACRO_KNOWN {
   bool homeHoldsBytes = false;
   // The identifier given to the met file as a copy that could not be
   // written into it, or held as a twin (givenHeld), when its path and the
-  // identifier it carries are as then (0: none).
+  // identifier it carries are as then, or its file (device and inode) met
+  // elsewhere, moved (0: none).
   DWORD givenHere = 0;
   bool givenHeld = false;
 };

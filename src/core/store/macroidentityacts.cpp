@@ -170,7 +170,16 @@ bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MAC
   MACRO_HOME at;
   const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
                         (!takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
-  if (!homeHere || !at.given || at.carried != met.id || atId == met.id) return false;
+  if (!homeHere) {
+    // The copy renamed or moved: its file known, met elsewhere, while its
+    // home no longer holds it (another name of the same file is no move).
+    if (!FindGivenHomeOfFile(kind, met.dev, met.ino, false, &atId, &at) &&
+        (takingIn || !FindGivenHomeOfFile(kind, met.dev, met.ino, true, &atId, &at)))
+      return false;
+    struct stat st {};
+    if (lstat(at.path.c_str(), &st) == 0 && st.st_dev == at.dev && st.st_ino == at.ino) return false;
+  }
+  if (!at.given || at.carried != met.id || atId == met.id) return false;
   *id = atId;
   *home = at;
   return true;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "platform/folders.h"
 #include "store_fixture.h"
 #include "support/fusemount.h"
+#include "support/readonlyfolder.h"
 
 namespace {
 
@@ -579,6 +581,74 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenKeepsItAsACopy)
     EXPECT_EQ(HomeOf(k, held), copy);
     EXPECT_EQ(k.find(kId), nullptr) << "the duplicate became the original's macro";
     Start();
+  }
+}
+
+// The duplicate given to a key cannot be written (a folder the program
+// cannot write, a full disk), and the user then renames it, or moves it into
+// another folder or into the flat macro folder, while the program runs or
+// while it is closed: the key's identifier follows that file (the same file,
+// by device and inode), at once and after a start; the original keeps its
+// own.
+TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenameAndMove) {
+  const Kind& k = kKinds[0];
+  struct Case {
+    const char* what;
+    const char* to;  // below the data folder
+  };
+  const Case cases[] = {
+      {"renamed", "Mac/Shelf/Beta.mcf"},
+      {"moved into another folder", "Mac/Games/Alpha (copy).mcf"},
+      {"moved into the flat macro folder", "OrgMac/Alpha (copy).mcf"},
+  };
+  for (const bool fullDisk : {false, true}) {
+    for (const Case& c : cases) {
+      for (const bool closed : {false, true}) {
+        SCOPED_TRACE(std::string(fullDisk ? "a full disk" : "a folder it cannot write") + ", the copy " + c.what +
+                     (closed ? " while the program is closed" : " while it runs"));
+        Clear();
+        fs::remove_all(m_dir.dir() + "OrgMac");
+        fs::remove(MacroHomesRecordPath());
+        Put(k, "Alpha", u"Alpha", kId);
+        Start();
+        const std::string copy = File(k, "Shelf/Alpha (copy)");
+        fs::create_directories(fs::path(copy).parent_path());
+        fs::copy_file(File(k, "Alpha"), copy);
+        TakeIn(1);
+        DWORD held = 0;
+        ASSERT_TRUE(MacroAtHome(k.kind, copy, &held));
+        KeyInfo key{};
+        key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+        key.dwMacroId = held;
+        std::unique_ptr<DiskFull> full;
+        {
+          testsupport::ReadOnlyFolder shelf(m_dir.dir() + "Mac/Shelf");
+          if (fullDisk)
+            full = std::make_unique<DiskFull>(1000);  // a macro file is 1,480 bytes; the homes far less
+          else if (!shelf.Ok())
+            GTEST_SKIP() << "no folder here can be made one the program cannot write";
+          GiveMacroToKey(key);
+        }
+        ASSERT_EQ(IdIn(copy), kId) << "not written";
+
+        const std::string to = m_dir.dir() + c.to;
+        fs::create_directories(fs::path(to).parent_path());
+        fs::rename(copy, to);
+        if (closed)
+          Start();
+        else
+          TakeIn(1);
+        for (int start = 0; start < 2; ++start) {
+          SCOPED_TRACE(start ? "after a start" : "at once");
+          ASSERT_NE(k.find(held), nullptr) << "the key shows Macro - missing";
+          EXPECT_EQ(HomeOf(k, held), to);
+          EXPECT_EQ(MacroName(k.find(held)), fs::path(to).stem().u16string());
+          EXPECT_EQ(HomeOf(k, kId), File(k, "Alpha")) << "the original lost its identifier";
+          EXPECT_EQ(k.count(), 2);
+          Start();
+        }
+      }
+    }
   }
 }
 
