@@ -603,6 +603,7 @@ void NoteFoldersMovedOff() {
 // them (which file is a macro's and which a copy's), and the next start
 // knows them still.
 void KeepHomesOutOfReach() {
+  if (g_walk.outOfReach.empty()) return;
   for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET})
     ForEachLastRunHome(kind, [&](DWORD id, const MACRO_HOME& home) {
       if (FindMacroHome(kind, id, nullptr) || FindOfKind(kind, id)) return;
