@@ -816,7 +816,7 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"close with unsaved files question",
          CloseNotSavedQuestion({{"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
                                 {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct",
-                                 FileErrorReason(ENOSPC)}})},
+                                 FileErrorReason(ENOSPC), false}})},
         {"macro delete question", FromUtf8(MessageText(u"tc_delete_macro", nullptr, {ToUtf8(macroName)}))},
         {"recoil macro delete question", FromUtf8(MessageText(u"tc_delete_bullet", nullptr, {ToUtf8(macroName)}))},
         {"folder delete question",
