@@ -178,7 +178,9 @@ TEST_F(MsWorkerTest, WhatAnApplyTellsIsToldOnceItIsOverAndTheWorkerNeverWaitsFor
     std::vector<std::string> captions;
   } cases[] = {
       {"a mouse that refuses the apply", {"refuse general 100"}, {failed}, {"Error"}},
-      {"a mouse of another sensor", {"refuse general 0", "sensor 3"}, {"Sensor unmatch: dev=0x9800, cfg=0x3050", failed},
+      {"a mouse of another sensor",
+       {"refuse general 0", "sensor 3"},
+       {"Sensor unmatch: dev=0x9800, cfg=0x3050", failed},
        {"Error", "Error"}},
   };
   for (const Case& c : cases) {
