@@ -40,6 +40,7 @@ struct Notice {
   std::string text, caption;
   UINT type = MB_OK;
   HWND owner = nullptr;
+  std::function<void()> show;  // the user interface's own box, else SysMessageBox
   // The same words are the same notice, whichever window they were for.
   bool operator==(const Notice& o) const { return text == o.text && caption == o.caption && type == o.type; }
 };
@@ -58,21 +59,36 @@ void SetNoticeWake(std::function<void()> wake) {
   g_wake = std::move(wake);
 }
 
-void TellWhenDone(const std::string& text, const std::string& caption, UINT type, HWND owner) {
-  if (BoxesSuppressed()) {
-    NoteSuppressedBox("[" + caption + "] " + text);
-    return;
-  }
+namespace {
+
+void Queue(Notice n) {
   std::function<void()> wake;
   {
     std::lock_guard<std::mutex> g(g_noticeLock);
-    Notice n{text, caption, type, owner};
     if ((g_telling && n == g_shown) || std::find(g_notices.begin(), g_notices.end(), n) != g_notices.end()) return;
     if (g_notices.empty()) wake = g_wake;
     g_notices.push_back(std::move(n));
   }
   // Outside the lock: the wake may post at once or run a queue of its own.
   if (wake) wake();
+}
+
+}  // namespace
+
+void TellWhenDone(const std::string& text, const std::string& caption, UINT type, HWND owner) {
+  if (BoxesSuppressed()) {
+    NoteSuppressedBox("[" + caption + "] " + text);
+    return;
+  }
+  Queue({text, caption, type, owner, nullptr});
+}
+
+void TellWhenDoneBy(const std::string& text, std::function<void()> show) {
+  if (BoxesSuppressed()) {
+    NoteSuppressedBox(text);
+    return;
+  }
+  Queue({text, {}, MB_OK, nullptr, std::move(show)});
 }
 
 void TellQueuedNotices() {
@@ -87,7 +103,10 @@ void TellQueuedNotices() {
       g_telling = true;
       g_shown = n;
     }
-    SysMessageBox(n.owner, n.text, n.caption, n.type);
+    if (n.show)
+      n.show();
+    else
+      SysMessageBox(n.owner, n.text, n.caption, n.type);
     std::lock_guard<std::mutex> g(g_noticeLock);
     g_telling = false;
     g_shown = {};

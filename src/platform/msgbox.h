@@ -55,7 +55,11 @@ void NoteSuppressedBox(const std::string& text);
 // (SuppressBoxes) the text goes to their note at once. `owner` is the window
 // the box is shown over, while it is still there.
 void TellWhenDone(const std::string& text, const std::string& caption, UINT type = MB_OK, HWND owner = nullptr);
-// Tells every queued notice through SysMessageBox in the order queued,
+// The same for a box of the user interface's own (its message dialog):
+// `show` shows it when the notice is told; `text` is what it says, which
+// tells a repeat and goes to the note while boxes are suppressed.
+void TellWhenDoneBy(const std::string& text, std::function<void()> show);
+// Tells every queued notice through SysMessageBox (or its own `show`) in the order queued,
 // those queued while one is shown included. Called again from inside a box
 // it shows (the box's event loop), or while a command holds the notices
 // (CHoldNotices), it returns at once: the outer call, or the wake at the
