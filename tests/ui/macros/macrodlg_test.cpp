@@ -126,14 +126,11 @@ void KeyboardLimits() {
 
 // Message dialogs as they open: a queued answer, or OK for anything else. The
 // texts of all of them are kept.
-class CBoxes {
+class CBoxes : public CMsgDlgWatch {
  public:
-  using Act = std::function<void(CMsgDlg*)>;
   CBoxes() {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-    m_timer.start(10);
+    Otherwise([](CMsgDlg* m) { Click(m->OkButton()); });
   }
-  void Next(Act act) { m_acts.push_back(std::move(act)); }
   void Text(const char* text) {
     Next([text](CMsgDlg* m) {
       m->Edit()->setText(QString::fromUtf8(text));
@@ -154,45 +151,6 @@ class CBoxes {
     const std::vector<std::u16string>& texts = Texts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
-  // The texts of the boxes seen, and for each whether it showed the error
-  // picture. What the program queued to tell once its command was done is
-  // told first (its box seen and answered here), as the event loop would.
-  const std::vector<std::u16string>& Texts() {
-    TellQueuedNotices();
-    return m_texts;
-  }
-  const std::vector<bool>& Errors() {
-    TellQueuedNotices();
-    return m_errors;
-  }
-  // Forgets the boxes seen so far.
-  void Clear() {
-    TellQueuedNotices();
-    m_texts.clear();
-    m_errors.clear();
-  }
-
- private:
-  void Poll() {
-    const HWND h = msghub::FindWindow(MSG_WINDOW_TITLE);
-    auto* d = dynamic_cast<CMsgDlg*>(WidgetOf(h));
-    if (!d || !d->isVisible() || h == m_last) return;
-    m_last = h;
-    m_texts.push_back(d->m_strText);
-    m_errors.push_back(d->m_bError);
-    if (!m_acts.empty()) {
-      Act a = std::move(m_acts.front());
-      m_acts.erase(m_acts.begin());
-      a(d);
-    } else {
-      Click(d->OkButton());
-    }
-  }
-  std::vector<std::u16string> m_texts;
-  std::vector<bool> m_errors;
-  QTimer m_timer;
-  std::vector<Act> m_acts;
-  HWND m_last = nullptr;
 };
 
 class MacroEditorTest : public KeyPanelTest {
@@ -207,6 +165,17 @@ class MacroEditorTest : public KeyPanelTest {
   void StartEditorHost(const std::string& extra = "", const std::function<void()>& before = {}) {
     m_boxes = std::make_unique<CBoxes>();
     Start(extra, before);
+  }
+
+  // The host started with a macro in each of two folders, Games/Fire and
+  // Work/Mail, as the tests of changes on disk begin; the macro folder's
+  // path, with its '/'.
+  std::string StartWithFireAndMail(const std::string& extra = "") {
+    StartEditorHost(extra, [] {
+      PutTapMacro("Games/Fire");
+      PutTapMacro("Work/Mail");
+    });
+    return GetMacroFolder() + "/";
   }
 
   // Opens the editor from the main window's macro button and runs `body` in
@@ -1709,12 +1678,8 @@ TEST_F(MacroEditorTest, AFileDroppedInWhileTheEditorIsOpenShowsAndWhatIsNotSaved
 // is now named. A file moved into another folder shows there, a new folder shows,
 // a removed one goes, and a folder made in the tree alone stays.
 TEST_F(MacroEditorTest, TheOpenTreeFollowsFoldersRenamedMovedMadeAndRemovedOnDisk) {
-  StartEditorHost("AutoSaveMacro=0", [] {
-    PutTapMacro("Games/Fire");
-    PutTapMacro("Work/Mail");
-  });
   namespace fs = std::filesystem;
-  const std::string mac = GetMacroFolder() + "/";
+  const std::string mac = StartWithFireAndMail("AutoSaveMacro=0");
   InEditor([&](CMacroDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     ASSERT_EQ(Dump(tree), "Games/\n  Fire\nWork/\n  Mail\n");
@@ -1771,12 +1736,7 @@ TEST_F(MacroEditorTest, TheOpenTreeFollowsFoldersRenamedMovedMadeAndRemovedOnDis
 // selected, and the events list still shows its events. The round is made
 // several times, so that the system's notices meet the take-in at many points.
 TEST_F(MacroEditorTest, TheShownMacroKeepsItsSelectionAndEventsThroughRenamesOnDisk) {
-  StartEditorHost("", [] {
-    PutTapMacro("Games/Fire");
-    PutTapMacro("Work/Mail");
-  });
-  namespace fs = std::filesystem;
-  const std::string mac = GetMacroFolder() + "/";
+  const std::string mac = StartWithFireAndMail();
   InEditor([&](CMacroDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     CTreeCtrlEx& events = ed->EventList();
