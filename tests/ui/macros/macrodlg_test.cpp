@@ -2459,20 +2459,21 @@ class MacroFullDiskTest : public MacroEditorTest {
         keys += char(rec->Events[i].wCode);
     return keys;
   }
+  // A new macro "Work" recorded in the editor, `keys` typed; its identifier.
+  DWORD RecordWork(CMacroDlg* ed, std::initializer_list<Qt::Key> keys) {
+    const DWORD id = NewMacroNamed(ed, "Work");
+    Click(ed->RecordButton());
+    for (const Qt::Key key : keys) Stroke(ed, key, 20);
+    Click(ed->RecordButton());
+    Settle(ed);
+    return id;
+  }
   void RecordOnAFullDisk(bool roomAtTheEnd) {
     StartEditorHost();
     DWORD id = 0;
     {
       DiskFull full(100);
-      InEditor([&](CMacroDlg* ed) {
-        id = NewMacroNamed(ed, "Work");
-        Click(ed->RecordButton());
-        Stroke(ed, Qt::Key_K, 20);
-        Stroke(ed, Qt::Key_L, 20);
-        Stroke(ed, Qt::Key_M, 20);
-        Click(ed->RecordButton());
-        Settle(ed);
-      });
+      InEditor([&](CMacroDlg* ed) { id = RecordWork(ed, {Qt::Key_K, Qt::Key_L, Qt::Key_M}); });
     }
     ASSERT_NE(id, 0u);
     EXPECT_FALSE(Exists("Work.mcf"));
@@ -2549,11 +2550,7 @@ TEST_F(MacroFullDiskTest, AMacroWaitingForRoomIsWrittenUnderTheNewNameOfTheFolde
     const HTREEITEM games = Find(ed->MacroTree(), u"Games");
     ASSERT_NE(games, nullptr) << Dump(ed->MacroTree());
     ed->MacroTree().SelectItem(games);
-    id = NewMacroNamed(ed, "Work");
-    Click(ed->RecordButton());
-    Stroke(ed, Qt::Key_K, 20);
-    Click(ed->RecordButton());
-    Settle(ed);
+    id = RecordWork(ed, {Qt::Key_K});
     m_boxes->Text("Shooters");
     ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Games"), 3);  // a folder's: ..., import, rename
     Settle(ed);
@@ -2584,13 +2581,7 @@ TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStay
   DWORD id = 0;
   {
     DiskFull full(100);
-    InEditor([&](CMacroDlg* ed) {
-      id = NewMacroNamed(ed, "Work");
-      Click(ed->RecordButton());
-      Stroke(ed, Qt::Key_K, 20);
-      Click(ed->RecordButton());
-      Settle(ed);
-    });
+    InEditor([&](CMacroDlg* ed) { id = RecordWork(ed, {Qt::Key_K}); });
   }
   ASSERT_NE(id, 0u);
   constexpr DWORD kOther = 0x5E3F72;
