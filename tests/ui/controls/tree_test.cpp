@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "ctltest.h"
 #include "ui/support/mousemove.h"
+#include "ui/support/shot.h"
 #include "ui/support/textfit.h"
 #include "ui/controls/treectrlex.h"
 
@@ -335,6 +336,7 @@ TEST_F(Tree, AnItemsNoteShowsWholeAfterItsTextALongTextGivingWayToIt) {
   };
   const Case cases[] = {{a, u"Mouse", false}, {longItem, u"Burst of three, short pause, then hold", true}};
   const std::vector<textfit::DrawnText> drawn = textfit::Record(&owner);
+  testsupport::KeepShot(&owner, "list with notes " + QGuiApplication::platformName());
   const QRectF inside(QPointF(View()->mapTo(&owner, QPoint(0, 0))), QSizeF(View()->size()));
   for (const Case& c : cases) {
     SCOPED_TRACE(QString::fromStdU16String(c.text).toStdString());
