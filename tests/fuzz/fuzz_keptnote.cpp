@@ -4,8 +4,6 @@
 // to the state folder: it is read line by line and told once; the note goes
 // from the state folder; the data folder's stays only as it was, and nothing
 // is kept aside in either folder.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 
 #include "core/app/gvar.h"
 #include "core/store/keepfile.h"
+#include "fuzzfolders.h"
 #include "platform/msgbox.h"
 #include "quietlog.h"
 
@@ -36,14 +35,9 @@ std::string g_dir, g_state;
 void Setup() {
   fuzzsupport::QuietLog();
   SetMessageBoxImpl(&g_box);
-  char tmpl[] = "/tmp/morvak-fuzz-keptnote-XXXXXX";
-  const std::string top = std::string(mkdtemp(tmpl)) + "/";
-  g_dir = top + "data/";
-  g_state = top + "state/";
-  std::filesystem::create_directories(g_dir);
-  std::filesystem::create_directories(g_state);
-  g_szAppDataDir = g_dir;
-  g_szStateDir = g_state;
+  const fuzzsupport::FOLDERS folders = fuzzsupport::MakeDataAndStateFolders("keptnote");
+  g_dir = folders.data;
+  g_state = folders.state;
 }
 
 std::string Read(const std::string& path) {
