@@ -161,7 +161,7 @@ bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& nam
   bool read = false;
   {
     std::lock_guard<std::mutex> lock(g_prefetchLock);
-    read = g_prefetch && g_prefetch->Take(st, &ahead);
+    read = g_prefetch && g_prefetch->TakeOnce(st, &ahead);
   }
   if (read) {
     *rec = ahead.rec;
