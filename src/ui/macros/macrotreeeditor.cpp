@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <utility>
 
 #include <unistd.h>
@@ -172,7 +173,17 @@ int CanDelete_Callback(HTREEITEM, const TREE_ITEM_DATA* record, const std::u16st
 }
 
 CMacroTreeEditor::CMacroTreeEditor(int nKind, CTreeCtrlEx& tree, CPopupDlg& owner, HOOKS hooks)
-    : m_kind(kTreeKinds[nKind == MACRO_KIND_BULLET ? 1 : 0]), m_tree(tree), m_owner(owner), m_hooks(std::move(hooks)), m_bMacroDir(gVar.Opt.MacroDir) {}
+    : m_kind(kTreeKinds[nKind == MACRO_KIND_BULLET ? 1 : 0]), m_tree(tree), m_owner(owner), m_hooks(std::move(hooks)), m_bMacroDir(gVar.Opt.MacroDir) {
+  // A record waiting to be written is marked after its name, which stays
+  // its name (on disk, in the pickers, in every message).
+  m_tree.m_itemNote = [&tree = m_tree, kind = m_kind.nKind](HTREEITEM h) {
+    const DWORD id = LeafRecordId(tree.GetItemInfo(h));
+    if (!id || !MacroWriteWaits(kind, id)) return std::u16string();
+    return u" " + FromUtf8(MessageText(u"tc_macro_unsaved_mark", "(unsaved)"));
+  };
+}
+
+CMacroTreeEditor::~CMacroTreeEditor() { m_tree.m_itemNote = nullptr; }
 
 HWND CMacroTreeEditor::OwnerHwnd() const { return m_owner.GetSafeHwnd(); }
 
@@ -188,7 +199,7 @@ void CMacroTreeEditor::Load() {
   CMacroTreeView view(&m_tree);
   m_kind.loadTree(&view, m_bMacroDir, FALSE);
   ShowUnwritten();
-  TellUnwritten(NewlyUnwritten(left));
+  TellUnwritten(AsUnwritten(left));
   // The folders changed on disk while the editor is open: it shows them
   // as they now are.
   if (!m_following) {
@@ -648,15 +659,18 @@ void CMacroTreeEditor::WriteLeaves(const std::vector<HTREEITEM>& leaves, std::ve
   }
 }
 
-std::vector<MACRO_UNWRITTEN> CMacroTreeEditor::NewlyUnwritten(const std::vector<MACRO_PENDING_RESULT>& left) {
-  std::vector<MACRO_UNWRITTEN> told;
-  for (const MACRO_PENDING_RESULT& r : left)
-    if (r.news) told.push_back({r.name, r.result});
-  return told;
+std::vector<MACRO_UNWRITTEN> CMacroTreeEditor::AsUnwritten(const std::vector<MACRO_PENDING_RESULT>& left) {
+  std::vector<MACRO_UNWRITTEN> unwritten;
+  for (const MACRO_PENDING_RESULT& r : left) unwritten.push_back({r.name, r.result});
+  return unwritten;
 }
 
 void CMacroTreeEditor::TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed) {
-  if (!failed.empty()) ErrorBox(OwnerHwnd(), m_kind.unwrittenText(failed));
+  m_tree.viewport()->update();  // the marks of what waits to be written
+  std::vector<MACRO_UNWRITTEN> news;
+  std::copy_if(failed.begin(), failed.end(), std::back_inserter(news),
+               [](const MACRO_UNWRITTEN& r) { return r.result.news; });
+  if (!news.empty()) ErrorBox(OwnerHwnd(), m_kind.unwrittenText(news));
 }
 
 bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
@@ -672,7 +686,7 @@ bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
       CProfileLock lock;
       left = WritePendingMacros(m_kind.nKind);
     }
-    told = NewlyUnwritten(left);
+    told = AsUnwritten(left);
   }
   TellUnwritten(told);
   return failed.empty();

@@ -2470,11 +2470,14 @@ TEST_F(MacroEditorEndTest, WithAutoSaveAnEndWithNobodyToAnswerKeepsARecordingNot
 
 // A new macro recorded while the disk is full: every save of it fails, and
 // closing the editor too. It stays in the store and in the editor, marked
-// unsaved, and each message says so; the editor shows it again when it
-// opens, and the program's end writes it once there is room, or says that
-// it could not. A start then loads what was written.
+// unsaved after its name, and the user is told once, when its first save
+// failed, with what becomes of it; the editor shows it again when it opens.
+// Once there is room the next write (in the editor, or the program's end)
+// writes it and the mark goes; an end that still cannot write it names it
+// as a file not made. A start then loads what was written.
 class MacroFullDiskTest : public MacroEditorTest {
  protected:
+  enum class Room { InTheEditor, AtTheEnd, Never };
   // The letters pressed in the record, in order.
   static std::string Pressed(const ST_MACRO* rec) {
     std::string keys;
@@ -2483,7 +2486,19 @@ class MacroFullDiskTest : public MacroEditorTest {
         keys += char(rec->Events[i].wCode);
     return keys;
   }
-  void RecordOnAFullDisk(bool roomAtTheEnd) {
+  // What the tree's row of a macro waiting to be written shows after its name.
+  static std::u16string Mark() { return u" " + FromUtf8(MessageText(u"tc_macro_unsaved_mark", nullptr)); }
+  // Whether the row of `name` shows the name marked unsaved (false: the bare
+  // name); the item's text, its name, never carries the mark.
+  static bool Marked(CMacroDlg* ed, const char16_t* name) {
+    const HTREEITEM item = Find(ed->MacroTree(), name);
+    EXPECT_NE(item, nullptr) << Dump(ed->MacroTree());
+    if (!item) return false;
+    const std::u16string shown = ed->MacroTree().ShownItemText(item);
+    EXPECT_TRUE(shown == name || shown == name + Mark()) << ToUtf8(shown);
+    return shown == name + Mark();
+  }
+  void RecordOnAFullDisk(Room room) {
     StartEditorHost();
     DWORD id = 0;
     {
@@ -2496,11 +2511,14 @@ class MacroFullDiskTest : public MacroEditorTest {
         Stroke(ed, Qt::Key_M, 20);
         Click(ed->RecordButton());
         Settle(ed);
+        EXPECT_TRUE(Marked(ed, u"Work"));
       });
     }
     ASSERT_NE(id, 0u);
     EXPECT_FALSE(Exists("Work.mcf"));
-    // Every message about it says what becomes of it.
+    // Told once, when its first save failed, with what becomes of it; the
+    // recording's save and the editor's close fail for the same reason and
+    // tell nothing new.
     const std::u16string stays = FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr));
     int told = 0;
     for (const std::u16string& text : m_boxes->m_texts) {
@@ -2508,7 +2526,7 @@ class MacroFullDiskTest : public MacroEditorTest {
       ++told;
       EXPECT_NE(text.find(stays), std::u16string::npos) << ToUtf8(text);
     }
-    EXPECT_GE(told, 2) << "the save's and the closing editor's";
+    EXPECT_EQ(told, 1);
     {
       CProfileLock lock;
       const ST_MACRO* kept = FindMacro(id);
@@ -2516,35 +2534,52 @@ class MacroFullDiskTest : public MacroEditorTest {
       EXPECT_TRUE(kept->dwFlags & MACRO_FLAGS_CHANGED);
       EXPECT_EQ(Pressed(kept), "KLM");
     }
-    // The editor shows it again, its events as recorded.
+    // The editor shows it again, marked, its events as recorded, and tells
+    // nothing new, opening or closing. Room made there, the next write
+    // writes it too, and the mark goes.
+    m_boxes->m_texts.clear();
     {
-      DiskFull full(100);
+      auto full = std::make_unique<DiskFull>(100);
       InEditor([&](CMacroDlg* ed) {
         const HTREEITEM item = ShowMacro(ed, u"Work");
         EXPECT_NE(item, nullptr) << Dump(ed->MacroTree());
-        if (item) EXPECT_FALSE(ed->Rows().empty()) << "its events are shown";
+        if (item) {
+          EXPECT_FALSE(ed->Rows().empty()) << "its events are shown";
+        }
+        EXPECT_TRUE(Marked(ed, u"Work"));
+        if (room != Room::InTheEditor) return;
+        full.reset();
+        NewMacroNamed(ed, "Other");
+        EXPECT_TRUE(Exists("Work.mcf"));
+        EXPECT_FALSE(Marked(ed, u"Work"));
+        EXPECT_FALSE(Marked(ed, u"Other"));
       });
     }
+    for (const std::u16string& text : m_boxes->m_texts)
+      EXPECT_EQ(text.find(u"Work.mcf"), std::u16string::npos) << "told again: " << ToUtf8(text);
     m_boxes->m_texts.clear();
     {
-      std::unique_ptr<DiskFull> full = roomAtTheEnd ? nullptr : std::make_unique<DiskFull>(100);
+      std::unique_ptr<DiskFull> full = room == Room::Never ? std::make_unique<DiskFull>(100) : nullptr;
       dlg->ExitApp();
       EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
     }
     // Without room, the one question of the close names it with the other
-    // files not saved, and its OK ends the program without telling it again.
+    // files not saved, as a file not made, and its OK ends the program
+    // without telling it again.
     const std::u16string named = FromUtf8(
-        MessageText(u"tc_close_not_saved_item", nullptr, {"Work.mcf", GetMacroFolder() + "/", FileErrorReason(EFBIG)}));
-    ASSERT_EQ(m_boxes->m_texts.size(), roomAtTheEnd ? 0u : 1u);
-    if (!roomAtTheEnd) EXPECT_NE(m_boxes->m_texts[0].find(named), std::u16string::npos) << ToUtf8(m_boxes->m_texts[0]);
-    EXPECT_EQ(Exists("Work.mcf"), roomAtTheEnd);
+        MessageText(u"tc_close_not_made_item", nullptr, {"Work.mcf", GetMacroFolder() + "/", FileErrorReason(EFBIG)}));
+    ASSERT_EQ(m_boxes->m_texts.size(), room == Room::Never ? 1u : 0u);
+    if (room == Room::Never) {
+      EXPECT_NE(m_boxes->m_texts[0].find(named), std::u16string::npos) << ToUtf8(m_boxes->m_texts[0]);
+    }
+    EXPECT_EQ(Exists("Work.mcf"), room != Room::Never);
 
     // A new start.
     dlg.reset();
     OpenMainWindow(dlg);
     CProfileLock lock;
     const ST_MACRO* loaded = FindMacro(id);
-    EXPECT_EQ(loaded != nullptr, roomAtTheEnd);
+    EXPECT_EQ(loaded != nullptr, room != Room::Never);
     if (loaded) {
       EXPECT_EQ(Pressed(loaded), "KLM");
     }
@@ -2552,11 +2587,15 @@ class MacroFullDiskTest : public MacroEditorTest {
 };
 
 TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskStaysInTheEditorAndTheEndWritesItOnceThereIsRoom) {
-  RecordOnAFullDisk(true);
+  RecordOnAFullDisk(Room::AtTheEnd);
 }
 
 TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskThatTheEndCannotWriteEitherIsNamedInTheClosesQuestion) {
-  RecordOnAFullDisk(false);
+  RecordOnAFullDisk(Room::Never);
+}
+
+TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskIsMarkedUnsavedUntilAWriteWithRoomWritesItToo) {
+  RecordOnAFullDisk(Room::InTheEditor);
 }
 
 // A macro recorded on a full disk in a folder made in the editor (in the
@@ -2622,8 +2661,7 @@ TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStay
   TakeInMacroFolders();
   m_boxes->m_texts.clear();
   const std::u16string taken = FromUtf8(MessageText(u"tc_reason_file_taken", nullptr));
-  // The opening tells it once (the closing editor's write tells what it
-  // could not write, as each write does).
+  // The opening tells it once, the closing editor not again.
   const auto toldTaken = [&] {
     int told = 0;
     for (const std::u16string& text : m_boxes->m_texts)
@@ -2632,11 +2670,17 @@ TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStay
   };
   InEditor([&](CMacroDlg* ed) {
     int shown = 0;
-    for (HTREEITEM h = ed->MacroTree().GetRootItem(); h; h = ed->MacroTree().GetNextSiblingItem(h))
-      if (ed->MacroTree().GetItemText(h) == u"Work") ++shown;
+    for (HTREEITEM h = ed->MacroTree().GetRootItem(); h; h = ed->MacroTree().GetNextSiblingItem(h)) {
+      if (ed->MacroTree().GetItemText(h) != u"Work") continue;
+      ++shown;
+      // Only the recorded one is marked.
+      const bool waiting = ed->MacroTree().GetItemInfo(h)->dwData == id;
+      EXPECT_EQ(ed->MacroTree().ShownItemText(h), waiting ? u"Work" + Mark() : u"Work");
+    }
     EXPECT_EQ(shown, 2) << "the recorded macro and the other one: " << Dump(ed->MacroTree());
     EXPECT_TRUE(PumpUntil([&] { return toldTaken() == 1; })) << m_boxes->m_texts.size();
   });
+  EXPECT_EQ(toldTaken(), 1) << "the closing editor tells it no more";
   {
     CProfileLock lock;
     ASSERT_NE(FindMacro(id), nullptr);

@@ -705,60 +705,99 @@ TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
 }
 
 // Closed where no file can be written (a full disk), the program tries every
-// file and names each it could not save, with why, in one question and
-// nothing else; Cancel keeps it open as it was, the same on every click, and
-// once there is room again a click saves everything and ends it. OK ends it
-// there and then, writing nothing. The window manager's close does the same.
+// file and names each it could not save, with why and what becomes of it, in
+// one question and nothing else: a file there before stays as it was, one
+// not there yet is not made. Cancel keeps it open as it was, the same on
+// every click, and once there is room again a click saves everything and
+// ends it. OK ends it there and then, writing nothing. The window manager's
+// close does the same.
 TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAnswerSays) {
-  const auto question = [this] {
-    return CloseNotSavedQuestion(
-        {{AppData("pro.dct"), FileErrorReason(EFBIG)}, {AppData("curid.dct"), FileErrorReason(EFBIG)}});
+  struct Case {
+    const char* what;
+    bool end;
+    bool windowManager;
+    std::vector<std::string> there;  // the files written before the close
   };
-  for (const bool end : {false, true}) {
-    for (const bool windowManager : {false, true}) {
-      SCOPED_TRACE(std::string(end ? "OK" : "Cancel") + (windowManager ? ", the window manager's close" : ""));
-      dlg.reset();
-      std::filesystem::remove_all(data.file("Morvak"));
-      Start("ProfileNum=2");
-      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
-      const DWORD chosen = GetCurProfile()->dwId;
-      GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = GetCurProfile()->Ms.Mode[0].Dpi[0].dwY = 3500;  // a step of the sensor
-      boxes.Clear();
-      const auto close = [&] {
-        if (!windowManager) return Press("close");
-        QCloseEvent e;
-        QApplication::sendEvent(dlg.get(), &e);
-      };
-      {
-        DiskFull full(0);
-        for (int click = 0; click < (end ? 1 : 2); ++click) {
-          const size_t before = watch.m_texts.size();
-          watch.Next([end](CMsgDlg* d) { Click(end ? d->OkButton() : d->CancelButton()); });
-          close();
-          Pump();
-          ASSERT_EQ(watch.m_texts.size(), before + 1) << "one message, click " << click;
-          EXPECT_EQ(watch.m_texts.back(), question());
-          EXPECT_TRUE(boxes.Texts().empty()) << "nothing told apart";
-          if (end) break;
-          EXPECT_FALSE(dlg->IsClosed()) << "click " << click;
-          EXPECT_TRUE(dlg->isVisible()) << "click " << click;
-        }
-      }
-      if (end) {
-        EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-        EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct")));
-        continue;
-      }
-      // Room again.
-      const size_t before = watch.m_texts.size();
-      close();
-      EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-      EXPECT_EQ(watch.m_texts.size(), before) << "nothing to ask";
-      CProList reread;
-      ASSERT_EQ(reread.LoadProfiles(), 2);
-      EXPECT_EQ(reread.ReadCurId(), chosen);
-      EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 3500u);
+  const Case cases[] = {
+      {"Cancel, new files", false, false, {}},
+      {"Cancel, new files, the window manager's close", false, true, {}},
+      {"OK, new files", true, false, {}},
+      {"OK, new files, the window manager's close", true, true, {}},
+      {"OK, both files there", true, false, {"pro.dct", "curid.dct"}},
+      {"Cancel, only pro.dct there", false, false, {"pro.dct"}},
+  };
+  const auto bytes = [this](const char* name) {
+    std::ifstream in(AppData(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto isThere = [&](const char* name) {
+      return std::find(c.there.begin(), c.there.end(), name) != c.there.end();
+    };
+    dlg.reset();
+    std::filesystem::remove_all(data.file("Morvak"));
+    Start("ProfileNum=2");
+    if (isThere("pro.dct")) {
+      ASSERT_EQ(g_ProList.SaveProfiles(), 1);
     }
+    if (isThere("curid.dct")) {
+      ASSERT_EQ(g_ProList.WriteCurId(), 1);
+    }
+    const std::string proBefore = bytes("pro.dct"), curIdBefore = bytes("curid.dct");
+    SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
+    const DWORD chosen = GetCurProfile()->dwId;
+    GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = GetCurProfile()->Ms.Mode[0].Dpi[0].dwY = 3500;  // a step of the sensor
+    boxes.Clear();
+    const auto close = [&] {
+      if (!c.windowManager) return Press("close");
+      QCloseEvent e;
+      QApplication::sendEvent(dlg.get(), &e);
+    };
+    const std::u16string question = CloseNotSavedQuestion(
+        {{AppData("pro.dct"), FileErrorReason(EFBIG), isThere("pro.dct")},
+         {AppData("curid.dct"), FileErrorReason(EFBIG), isThere("curid.dct")}});
+    {
+      DiskFull full(0);
+      for (int click = 0; click < (c.end ? 1 : 2); ++click) {
+        const size_t before = watch.m_texts.size();
+        watch.Next([end = c.end](CMsgDlg* d) { Click(end ? d->OkButton() : d->CancelButton()); });
+        close();
+        Pump();
+        ASSERT_EQ(watch.m_texts.size(), before + 1) << "one message, click " << click;
+        const std::u16string& asked = watch.m_texts.back();
+        EXPECT_EQ(asked, question);
+        // Each file with what becomes of it.
+        for (const char* name : {"pro.dct", "curid.dct"}) {
+          const std::u16string named = FromUtf8(std::string(name) + " in the folder " + AppData("") + " (" +
+                                                FileErrorReason(EFBIG) + ") ") +
+                                       (isThere(name) ? u"stays as it was" : u"did not exist yet and is not made");
+          EXPECT_NE(asked.find(named), std::u16string::npos) << name << ": " << ToUtf8(asked);
+        }
+        EXPECT_TRUE(boxes.Texts().empty()) << "nothing told apart";
+        if (c.end) break;
+        EXPECT_FALSE(dlg->IsClosed()) << "click " << click;
+        EXPECT_TRUE(dlg->isVisible()) << "click " << click;
+      }
+    }
+    if (c.end) {
+      EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+      // What the question said: there before, as it was; not there, not made.
+      EXPECT_EQ(std::filesystem::exists(AppData("pro.dct")), isThere("pro.dct"));
+      EXPECT_EQ(std::filesystem::exists(AppData("curid.dct")), isThere("curid.dct"));
+      EXPECT_EQ(bytes("pro.dct"), proBefore);
+      EXPECT_EQ(bytes("curid.dct"), curIdBefore);
+      continue;
+    }
+    // Room again.
+    const size_t before = watch.m_texts.size();
+    close();
+    EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+    EXPECT_EQ(watch.m_texts.size(), before) << "nothing to ask";
+    CProList reread;
+    ASSERT_EQ(reread.LoadProfiles(), 2);
+    EXPECT_EQ(reread.ReadCurId(), chosen);
+    EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 3500u);
   }
 }
 
