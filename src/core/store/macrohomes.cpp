@@ -81,11 +81,7 @@ void Log(const std::string& line) {
 
 // The record of this data folder's homes in the state folder: one file per
 // data folder, named from a digest of the data folder's path.
-std::string HomesFilePath() {
-  if (g_szStateDir.empty() || g_szAppDataDir.empty()) return {};
-  const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, g_szAppDataDir.data(), g_szAppDataDir.size());
-  return g_szStateDir + StrFormat("macrohomes-%016" PRIx64 ".txt", digest);
-}
+std::string HomesFilePath() { return DataFolderStatePath("macrohomes"); }
 
 // Where earlier versions kept the record: the data folder.
 std::string OldHomesFilePath() {
