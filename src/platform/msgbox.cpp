@@ -39,7 +39,10 @@ namespace {
 struct Notice {
   std::string text, caption;
   UINT type = MB_OK;
-  bool operator==(const Notice&) const = default;
+  HWND owner = nullptr;
+  std::function<void()> show;  // the user interface's own box, else SysMessageBox
+  // The same words are the same notice, whichever window they were for.
+  bool operator==(const Notice& o) const { return text == o.text && caption == o.caption && type == o.type; }
 };
 
 std::mutex g_noticeLock;
@@ -47,6 +50,7 @@ std::deque<Notice> g_notices;
 std::function<void()> g_wake;
 bool g_telling = false;  // TellQueuedNotices runs (on the user-interface thread)
 Notice g_shown;          // the notice whose box is up
+int g_holds = 0;         // live CHoldNotices
 
 }  // namespace
 
@@ -55,15 +59,12 @@ void SetNoticeWake(std::function<void()> wake) {
   g_wake = std::move(wake);
 }
 
-void TellWhenDone(const std::string& text, const std::string& caption, UINT type) {
-  if (BoxesSuppressed()) {
-    NoteSuppressedBox("[" + caption + "] " + text);
-    return;
-  }
+namespace {
+
+void Queue(Notice n) {
   std::function<void()> wake;
   {
     std::lock_guard<std::mutex> g(g_noticeLock);
-    Notice n{text, caption, type};
     if ((g_telling && n == g_shown) || std::find(g_notices.begin(), g_notices.end(), n) != g_notices.end()) return;
     if (g_notices.empty()) wake = g_wake;
     g_notices.push_back(std::move(n));
@@ -72,23 +73,58 @@ void TellWhenDone(const std::string& text, const std::string& caption, UINT type
   if (wake) wake();
 }
 
+}  // namespace
+
+void TellWhenDone(const std::string& text, const std::string& caption, UINT type, HWND owner) {
+  if (BoxesSuppressed()) {
+    NoteSuppressedBox("[" + caption + "] " + text);
+    return;
+  }
+  Queue({text, caption, type, owner, nullptr});
+}
+
+void TellWhenDoneBy(const std::string& text, std::function<void()> show) {
+  if (BoxesSuppressed()) {
+    NoteSuppressedBox(text);
+    return;
+  }
+  Queue({text, {}, MB_OK, nullptr, std::move(show)});
+}
+
 void TellQueuedNotices() {
   for (;;) {
     Notice n;
     {
       std::lock_guard<std::mutex> g(g_noticeLock);
       // Within a box of an outer call, that call tells the rest.
-      if (g_telling || g_notices.empty()) return;
+      if (g_telling || g_holds > 0 || g_notices.empty()) return;
       n = std::move(g_notices.front());
       g_notices.pop_front();
       g_telling = true;
       g_shown = n;
     }
-    SysMessageBox(nullptr, n.text, n.caption, n.type);
+    if (n.show)
+      n.show();
+    else
+      SysMessageBox(n.owner, n.text, n.caption, n.type);
     std::lock_guard<std::mutex> g(g_noticeLock);
     g_telling = false;
     g_shown = {};
   }
+}
+
+CHoldNotices::CHoldNotices() {
+  std::lock_guard<std::mutex> g(g_noticeLock);
+  ++g_holds;
+}
+
+CHoldNotices::~CHoldNotices() {
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> g(g_noticeLock);
+    if (--g_holds == 0 && !g_notices.empty()) wake = g_wake;
+  }
+  if (wake) wake();
 }
 
 void DropQueuedNotices() {

@@ -52,13 +52,30 @@ void NoteSuppressedBox(const std::string& text);
 // thread and outside every lock (TellQueuedNotices, which the wake of
 // SetNoticeWake posts there). A notice queued again before it was told, or
 // while the same one is shown, is told once. While boxes are suppressed
-// (SuppressBoxes) the text goes to their note at once.
-void TellWhenDone(const std::string& text, const std::string& caption, UINT type = MB_OK);
-// Tells every queued notice through SysMessageBox in the order queued,
+// (SuppressBoxes) the text goes to their note at once. `owner` is the window
+// the box is shown over, while it is still there.
+void TellWhenDone(const std::string& text, const std::string& caption, UINT type = MB_OK, HWND owner = nullptr);
+// The same for a box of the user interface's own (its message dialog):
+// `show` shows it when the notice is told; `text` is what it says, which
+// tells a repeat and goes to the note while boxes are suppressed.
+void TellWhenDoneBy(const std::string& text, std::function<void()> show);
+// Tells every queued notice through SysMessageBox (or its own `show`) in the order queued,
 // those queued while one is shown included. Called again from inside a box
-// it shows (the box's event loop), it returns at once: the outer call tells
-// what came meanwhile.
+// it shows (the box's event loop), or while a command holds the notices
+// (CHoldNotices), it returns at once: the outer call, or the wake at the
+// last hold's end, tells what came meanwhile.
 void TellQueuedNotices();
+// While one lives, a command runs that may turn the event loop (an import's
+// progress, its questions) with its change half made: nothing queued is told
+// until the last one ends, which wakes the telling (SetNoticeWake). Any
+// thread.
+class CHoldNotices {
+ public:
+  CHoldNotices();
+  ~CHoldNotices();
+  CHoldNotices(const CHoldNotices&) = delete;
+  CHoldNotices& operator=(const CHoldNotices&) = delete;
+};
 // Called (on any thread) when a notice joins an empty queue: the program
 // queues TellQueuedNotices on its user-interface thread. Null for none.
 void SetNoticeWake(std::function<void()> wake);

@@ -16,6 +16,7 @@
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
 #include "platform/msgbox.h"
+#include "fuzzfolders.h"
 #include "quietlog.h"
 
 namespace {
@@ -31,13 +32,9 @@ void Setup() {
   static SilentBox box;
   fuzzsupport::QuietLog();
   SetMessageBoxImpl(&box);
-  char tmpl[] = "/tmp/morvak-fuzz-homes-XXXXXX";
-  const std::string top = std::string(mkdtemp(tmpl)) + "/";
-  g_dir = top + "data/";
-  g_state = top + "state/";
-  std::filesystem::create_directories(g_dir);
-  g_szAppDataDir = g_dir;
-  g_szStateDir = g_state;
+  const fuzzsupport::FOLDERS folders = fuzzsupport::MakeDataAndStateFolders("homes");
+  g_dir = folders.data;
+  g_state = folders.state;
 }
 
 // Every home read lies below a macro folder of the data folder.

@@ -1,5 +1,7 @@
 #include "core/app/gvar.h"
 
+#include <cinttypes>
+
 #include "base/strutil.h"
 #include "core/app/log.h"
 #include "platform/folders.h"
@@ -9,6 +11,12 @@ ST_GVAR gVar;
 std::string g_szModuleDir;
 std::string g_szAppDataDir;
 std::string g_szStateDir;
+
+std::string DataFolderStatePath(std::string_view stem) {
+  if (g_szStateDir.empty() || g_szAppDataDir.empty()) return {};
+  const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, g_szAppDataDir.data(), g_szAppDataDir.size());
+  return g_szStateDir + std::string(stem) + StrFormat("-%016" PRIx64 ".txt", digest);
+}
 
 std::string CfgIniPath() { return folders::FindFileNoCase(g_szModuleDir, "cfg.ini"); }
 

@@ -2,6 +2,7 @@
 // every part of the program afterwards.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "base/types.h"
 #include "core/config/kbvar.h"
@@ -77,6 +78,10 @@ extern std::string g_szAppDataDir;
 // with a trailing '/': what it records about this machine's files. Empty
 // when not known; nothing is then recorded.
 extern std::string g_szStateDir;
+// A record of the state folder that belongs to the user data folder:
+// "<stem>-<digest of the data folder's path>.txt" in g_szStateDir, so that
+// each data folder has its own. Empty while either folder is not known.
+std::string DataFolderStatePath(std::string_view stem);
 
 // Full path of the configuration file in the program folder.
 std::string CfgIniPath();

@@ -12,5 +12,5 @@ void WarningBox(const char* fmt, ...) {
   va_start(ap, fmt);
   vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
-  SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONINFORMATION);
+  TellWhenDone(text, "Warning", MB_OK | MB_ICONINFORMATION);
 }

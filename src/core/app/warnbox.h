@@ -1,8 +1,8 @@
 // The warning box of the core: a printf-style text in a system message box
-// captioned "Warning", through the platform's message-box interface (a Qt
-// box in the program, a recording in tests; from a worker thread it blocks
-// until closed).
+// captioned "Warning", queued (TellWhenDone) and told once the command is
+// done, on the user-interface thread: an apply worker that warns never
+// waits for the user.
 #pragma once
 
-// Formats into at most 1,023 characters and shows a "Warning" box.
+// Formats into at most 1,023 characters and queues a "Warning" box.
 void WarningBox(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -109,9 +109,12 @@ void CApplyWorker::Run() {
       }
       ctx.cancel = &m_bCancel;
       const int ok = m_pDevice->Apply(profile.get(), ctx);
+      // What an apply tells is queued (TellWhenDone) and shown on the
+      // user-interface thread: the worker never waits for the user, with the
+      // device half written or a request waiting behind it.
       if (!ok && !m_bCancel)
-        SysMessageBox(wnd, MessageText(u"tc_update_failed", "   Update settings failed!      "), "Error",
-                      MB_OK | MB_ICONWARNING);
+        TellWhenDone(MessageText(u"tc_update_failed", "   Update settings failed!      "), "Error",
+                     MB_OK | MB_ICONWARNING, wnd);
       if (wnd) {
         PostMessage(wnd, WM_CLOSE, 0, 0);
         SleepMs(20);

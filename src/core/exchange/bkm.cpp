@@ -22,6 +22,7 @@
 #include "core/store/macroidentity.h"
 #include "core/store/macroids.h"
 #include "core/store/macrowatch.h"
+#include "platform/msgbox.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/filereason.h"
@@ -398,6 +399,9 @@ DWORD ImportProfileBkm(IExchangeUi& ui) {
 }
 
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
+  // What it tells, and what its saves queue, waits until it is done: its
+  // questions run the event loop with the change half made.
+  CHoldNotices notices;
   if (g_ProList.GetCount() >= MAX_PROFILES) {
     ui.ErrorBox(ProfilesFullMessage());
     return 0;

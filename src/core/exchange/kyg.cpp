@@ -18,6 +18,7 @@
 #include "core/store/macrofile.h"
 #include "core/store/macroids.h"
 #include "core/store/macrowatch.h"
+#include "platform/msgbox.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
 #include "core/text/filereason.h"
@@ -185,6 +186,9 @@ int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse) {
 }
 
 int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse) {
+  // What it tells, and what its saves queue, waits until it is done: its
+  // questions run the event loop with the change half made.
+  CHoldNotices notices;
   PROFILE* cur = g_ProList.GetCur();
   if (!cur) return 0;
   // keycfg.kyg a link that could not be reached at start: the import would

@@ -49,6 +49,17 @@ std::string DamagedFileName(const std::string& path, long long unixTime) {
 
 namespace {
 
+// The file's folder (with its trailing '/') and its name, as the messages
+// name them.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 // Renames what a save took out of its place (at `from`) to the kept name
 // beside `target`; the kept name, or empty (errno set).
 std::string RenameToKept(const std::string& from, const std::string& target, KeptWhy why) {
@@ -96,21 +107,6 @@ std::string KeepCopyAside(const std::string& path, const std::string& reason) {
   return kept;
 }
 
-namespace {
-
-// The file's folder (with its trailing '/') and its name, as the messages
-// name them.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return path.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
-}  // namespace
-
 std::string KeepDamagedFile(const std::string& path, const std::string& reason) {
   // A link the user made (into a synced folder) stays a link, and the file
   // it names stays where it is: what is kept is a copy of that file.
@@ -132,11 +128,139 @@ void TellKeptAside(const std::string& path, const std::string& kept, const std::
                 "Warning", MB_OK | MB_ICONWARNING);
 }
 
+std::string KeptNotePath() { return DataFolderStatePath(kKeptNoteStem); }
+
 namespace {
 
-// The name of the note that lists what an end with nobody to tell kept.
-std::string KeptNotePath() { return g_szAppDataDir.empty() ? std::string() : g_szAppDataDir + kKeptNoteName; }
+std::string OldKeptNotePath() { return g_szAppDataDir.empty() ? std::string() : g_szAppDataDir + kKeptNoteName; }
 constexpr size_t kMaxKeptNoteBytes = 64 * 1024;
+
+// The forms of a note's lines: a kept file's absolute path; "unsaved\t" with
+// the absolute path of a file an end could not save, a tab and the error;
+// "stopped\t" with a kept file's path, a file the start kept from what a
+// save a stop cut short had taken out of its place.
+constexpr char kUnsavedLine[] = "unsaved\t";
+constexpr char kStoppedLine[] = "stopped\t";
+
+// Whether `line` has the form of a kept file's line: an absolute path whose
+// name is a kept name; the name it was kept from ends at `mark`.
+bool KeptLineForm(const std::string& line, size_t* mark) {
+  const std::string name = NameOf(line);
+  size_t m = name.find(kDamagedMark);
+  if (m == std::string::npos) m = name.find(kReplacedMark);
+  if (line.empty() || line[0] != '/' || line.find("/../") != std::string::npos || m == std::string::npos || m == 0)
+    return false;
+  *mark = m;
+  return true;
+}
+
+// A note's line of a file an end could not save: its absolute path and the
+// error, or false.
+bool UnsavedLine(const std::string& line, std::string* path, int* err) {
+  if (line.compare(0, sizeof kUnsavedLine - 1, kUnsavedLine) != 0) return false;
+  const std::string rest = line.substr(sizeof kUnsavedLine - 1);
+  const size_t tab = rest.rfind('\t');
+  if (tab == std::string::npos || tab == 0 || rest[0] != '/' || tab + 1 >= rest.size() || rest.size() - tab > 6)
+    return false;
+  int e = 0;
+  for (size_t i = tab + 1; i < rest.size(); ++i) {
+    if (rest[i] < '0' || rest[i] > '9') return false;
+    e = e * 10 + (rest[i] - '0');
+  }
+  *path = rest.substr(0, tab);
+  *err = e;
+  return true;
+}
+
+// Whether `line` has the form of one of the note's lines.
+bool NoteLineForm(const std::string& line) {
+  size_t mark = 0;
+  std::string path;
+  int err = 0;
+  const bool afterStop = line.compare(0, sizeof kStoppedLine - 1, kStoppedLine) == 0;
+  return KeptLineForm(afterStop ? line.substr(sizeof kStoppedLine - 1) : line, &mark) ||
+         UnsavedLine(line, &path, &err);
+}
+
+// The lines of `text` that have a note line's form, each with its newline;
+// a damaged line costs only itself.
+std::string NoteLinesOf(const std::string& text) {
+  std::string lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (NoteLineForm(line)) lines += line + "\n";
+  }
+  return lines;
+}
+
+// Held while the note's file is read and written.
+std::mutex& NoteFileLock() {
+  static std::mutex m;
+  return m;
+}
+
+// Reads the note at `path` as outside input: a regular file of at most
+// kMaxKeptNoteBytes, never through a link. True with its text, or with none
+// where there is none; a regular file that does not read so (too long) is
+// the program's own record, logged and read as empty, and the next note is
+// written in its place. False (errno) when something else stands at the
+// note's name (a folder, a link): no record of the program's.
+bool ReadNote(const std::string& path, std::string* text) {
+  if (folders::ReadFileAll(path, *text, kMaxKeptNoteBytes, /*noFollow*/ true)) return true;
+  const int err = errno;
+  text->clear();
+  struct stat st{};
+  if (err == ENOENT) return true;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    g_pfnLog("Note of files kept at an end not read (err=%d), made anew: %s", err, path.c_str());
+    return true;
+  }
+  errno = err;
+  return false;
+}
+
+// Writes the note's whole text, the state folder made first; false (errno).
+bool WriteNote(const std::string& path, const std::string& text) {
+  if (!folders::IsDirectory(g_szStateDir) && !folders::CreateDirectories(g_szStateDir)) return false;
+  return folders::WriteFileAtomic(path, text.data(), text.size());
+}
+
+// The note an earlier version left in the data folder moves to the state
+// folder: its lines that read join the note there, and it is removed from
+// the data folder while it is still the file read. A file of that name with
+// no line of a note (or one that cannot be read: too long, a folder, a
+// link) is no note of the program's, and stays.
+void MoveOldNote(const std::string& note) {
+  const std::string old = OldKeptNotePath();
+  struct stat st{};
+  if (old.empty() || lstat(old.c_str(), &st) != 0) return;
+  std::string text;
+  if (!S_ISREG(st.st_mode) || !folders::ReadFileAll(old, text, kMaxKeptNoteBytes, /*noFollow*/ true)) {
+    g_pfnLog("Note of files kept at an end of an earlier version not read (err=%d), left as it is: %s", errno,
+             old.c_str());
+    return;
+  }
+  const std::string lines = NoteLinesOf(text);
+  if (lines.empty()) {
+    g_pfnLog("%s holds no line of a note of kept files, and stays", old.c_str());
+    return;
+  }
+  std::string now;
+  if (!ReadNote(note, &now) || !WriteNote(note, now + lines)) {
+    g_pfnLog("Note of files kept at an end not moved to %s (err=%d): %s stays", note.c_str(), errno, old.c_str());
+    return;
+  }
+  // Only the file read goes: one that took its name meanwhile stays.
+  struct stat there{};
+  if (lstat(old.c_str(), &there) == 0 && there.st_size == st.st_size && there.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+      there.st_mtim.tv_nsec == st.st_mtim.tv_nsec && folders::RemoveIfOwn(old, st))
+    g_pfnLog("Note of files kept at an end moved from %s to %s", old.c_str(), note.c_str());
+  else
+    g_pfnLog("Note of files kept at an end copied to %s; %s changed meanwhile and stays", note.c_str(), old.c_str());
+}
 
 std::mutex& NoteLock() {
   static std::mutex m;
@@ -153,24 +277,24 @@ std::string& NoteCarried() {
   return text;
 }
 
-// Adds a line to the note for the next start. The note is read as any file
-// of the folder: a regular file of sane size, never through a link; one
-// that cannot be used so (too long, a folder, a link) is kept aside under
+// Adds a line to the note for the next start. Something other than a
+// regular file at the note's name (a folder, a link) is kept aside under
 // the kept name, and a new note begins.
 void AddToNote(const std::string& line) {
+  std::lock_guard<std::mutex> file(NoteFileLock());
   const std::string note = KeptNotePath();
   if (note.empty()) return;
+  MoveOldNote(note);
   std::string text;
-  if (!folders::ReadFileAll(note, text, kMaxKeptNoteBytes, /*noFollow*/ true) && errno != ENOENT) {
+  if (!ReadNote(note, &text)) {
     const int err = errno;
-    text.clear();
     if (KeepFileAside(note, FileErrorReason(err)).empty()) {
       g_pfnLog("Cannot note %s for the next start: %s cannot be read, err=%d", line.c_str(), note.c_str(), err);
       return;
     }
   }
   text += line + "\n";
-  if (folders::WriteFileAtomic(note, text.data(), text.size())) return;
+  if (WriteNote(note, text)) return;
   const int err = errno;
   // A full disk takes no new file: the note goes where room was kept.
   std::lock_guard<std::mutex> lock(NoteLock());
@@ -181,11 +305,6 @@ void AddToNote(const std::string& line) {
 
 void NoteKeptUntold(const std::string& kept) { AddToNote(kept); }
 
-// The form of a note's line of a file an end could not save, and of a file
-// the start kept from what a save a stop cut short had taken out of its
-// place.
-constexpr char kUnsavedLine[] = "unsaved\t";
-constexpr char kStoppedLine[] = "stopped\t";
 
 // What stands at `at` (the file a save of `path` replaces, or what a swap
 // took out of its place) and whether it is the program's own there.
@@ -504,53 +623,27 @@ void NoteUnsavedAtEnd(const std::string& path, int err) {
 
 namespace {
 
-// A note's line of a kept file: an absolute path whose name is a kept name
-// and which is still there; the name it was kept from (mark on), or false.
+// A note's line of a kept file that is still there; the name it was kept
+// from ends at `mark`.
 bool KeptLine(const std::string& line, size_t* mark) {
-  const std::string name = NameOf(line);
-  size_t m = name.find(kDamagedMark);
-  if (m == std::string::npos) m = name.find(kReplacedMark);
   struct stat st{};
-  if (line.empty() || line[0] != '/' || line.find("/../") != std::string::npos || m == std::string::npos ||
-      m == 0 || lstat(line.c_str(), &st) != 0)
-    return false;
-  *mark = m;
-  return true;
-}
-
-// A note's line of a file an end could not save: its absolute path and the
-// error, or false.
-bool UnsavedLine(const std::string& line, std::string* path, int* err) {
-  if (line.compare(0, sizeof kUnsavedLine - 1, kUnsavedLine) != 0) return false;
-  const std::string rest = line.substr(sizeof kUnsavedLine - 1);
-  const size_t tab = rest.rfind('\t');
-  if (tab == std::string::npos || tab == 0 || rest[0] != '/' || tab + 1 >= rest.size() || rest.size() - tab > 6)
-    return false;
-  int e = 0;
-  for (size_t i = tab + 1; i < rest.size(); ++i) {
-    if (rest[i] < '0' || rest[i] > '9') return false;
-    e = e * 10 + (rest[i] - '0');
-  }
-  *path = rest.substr(0, tab);
-  *err = e;
-  return true;
+  return KeptLineForm(line, mark) && lstat(line.c_str(), &st) == 0;
 }
 
 }  // namespace
 
 void TellKeptAtLastEnd() {
+  std::lock_guard<std::mutex> file(NoteFileLock());
   const std::string note = KeptNotePath();
   if (note.empty()) return;
+  MoveOldNote(note);
   std::string text;
-  if (!folders::ReadFileAll(note, text, kMaxKeptNoteBytes, /*noFollow*/ true)) {
-    text.clear();
-    if (errno != ENOENT) {
-      // A note that cannot be read (too long, no file, a link) is kept aside
-      // and told: the name is free for the next note.
-      const std::string reason = FileErrorReason(errno);
-      const std::string kept = KeepFileAside(note, reason);
-      if (!kept.empty()) TellKeptAside(note, kept, reason);
-    }
+  if (!ReadNote(note, &text)) {
+    // Something other than a note at its name (a folder, a link) is kept
+    // aside and told: the name is free for the next note.
+    const std::string reason = FileErrorReason(errno);
+    const std::string kept = KeepFileAside(note, reason);
+    if (!kept.empty()) TellKeptAside(note, kept, reason);
   }
   // With what the last end kept in the lock file's room. The room keeps it
   // until it has been told: a start that ends before then leaves it to the

@@ -72,9 +72,16 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
 void SetBeforeSavePlacesHook(void (*hook)(const std::string& target, void* user), void* user);
 // At start: tells the user once of the files an end with nobody to tell
 // kept, of those it could not save, and of those the start kept from what
-// a save a stop cut short left (a note in the data folder lists them, each
-// told in words of its own), then removes the note. A note that cannot be read (too long, no
-// file) is kept aside under the kept name and told.
+// a save a stop cut short left (each told in words of its own), then
+// removes the note that lists them (KeptNotePath). The note is the
+// program's record of this machine's files, read line by line: a damaged
+// line costs only itself, and a note that does not read (too long) is
+// logged and made anew; something else at its name (a folder, a link) is
+// kept aside under the kept name and told. The note an earlier version
+// left in the data folder (kKeptNoteName) moves to the state folder at the
+// first start: its lines join the note there, and it is removed while it
+// is still the file read; a file of that name that holds no line of a note
+// stays.
 void TellKeptAtLastEnd();
 // Where a note for the next start goes when the note's file cannot be
 // written (a full disk): `write` is handed the whole note and returns
@@ -83,7 +90,11 @@ void TellKeptAtLastEnd();
 // and TellKeptAtLastEnd tells it with the note's file.
 void SetNoteFallback(std::function<bool(const std::string& note)> write);
 void CarryNoteOfLastEnd(const std::string& note);
-// The note's name in the data folder.
+// The note's path: "<kKeptNoteStem>-<digest>.txt" in the state folder, one
+// per data folder (DataFolderStatePath); empty while a folder is not known.
+inline constexpr char kKeptNoteStem[] = "kept-untold";
+std::string KeptNotePath();
+// The note's name in the data folder of earlier versions.
 inline constexpr char kKeptNoteName[] = "kept-untold.txt";
 
 // The name a kept file gets at the given local time ("pro.dct" ->

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/strutil.h"
@@ -22,29 +23,40 @@
 
 namespace {
 
+using FileKey = std::pair<uint64_t, uint64_t>;  // device, inode
+
 struct HomeTable {
   std::unordered_map<DWORD, MACRO_HOME> byId[2];
   std::unordered_map<std::string, DWORD> byPath[2];  // home -> identifier
+  std::map<FileKey, DWORD> givenByFile[2];            // a copy's given home, by its file known
 
   std::unordered_map<DWORD, MACRO_HOME>& Homes(int kind) { return byId[kind == MACRO_KIND_BULLET ? 1 : 0]; }
   std::unordered_map<std::string, DWORD>& ByPath(int kind) { return byPath[kind == MACRO_KIND_BULLET ? 1 : 0]; }
+  std::map<FileKey, DWORD>& GivenByFile(int kind) { return givenByFile[kind == MACRO_KIND_BULLET ? 1 : 0]; }
+  static bool Indexed(const MACRO_HOME& home) { return home.given && home.dev != 0; }
+  static FileKey KeyOf(const MACRO_HOME& home) { return {uint64_t(home.dev), uint64_t(home.ino)}; }
 
-  // Sets or drops the home of `id`, both ways.
+  // Sets or drops the home of `id`, every way.
   void Place(int kind, DWORD id, const MACRO_HOME* home) {
     auto& homes = Homes(kind);
     auto& paths = ByPath(kind);
+    auto& files = GivenByFile(kind);
     if (const auto it = homes.find(id); it != homes.end()) {
       const auto at = paths.find(it->second.path);
       if (at != paths.end() && at->second == id) paths.erase(at);
+      if (Indexed(it->second))
+        if (const auto f = files.find(KeyOf(it->second)); f != files.end() && f->second == id) files.erase(f);
       homes.erase(it);
     }
     if (!home) return;
     homes[id] = *home;
     paths[home->path] = id;
+    if (Indexed(*home)) files[KeyOf(*home)] = id;
   }
   void Clear(int kind) {
     Homes(kind).clear();
     ByPath(kind).clear();
+    GivenByFile(kind).clear();
   }
 };
 
@@ -69,11 +81,7 @@ void Log(const std::string& line) {
 
 // The record of this data folder's homes in the state folder: one file per
 // data folder, named from a digest of the data folder's path.
-std::string HomesFilePath() {
-  if (g_szStateDir.empty() || g_szAppDataDir.empty()) return {};
-  const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, g_szAppDataDir.data(), g_szAppDataDir.size());
-  return g_szStateDir + StrFormat("macrohomes-%016" PRIx64 ".txt", digest);
-}
+std::string HomesFilePath() { return DataFolderStatePath("macrohomes"); }
 
 // Where earlier versions kept the record: the data folder.
 std::string OldHomesFilePath() {
@@ -510,6 +518,16 @@ bool FindLastRunHomeAt(int kind, const std::string& path, DWORD* id, MACRO_HOME*
   if (it == g_lastRun.ByPath(kind).end()) return false;
   if (id) *id = it->second;
   if (home) *home = g_lastRun.Homes(kind)[it->second];
+  return true;
+}
+
+bool FindGivenHomeOfFile(int kind, dev_t dev, ino_t ino, bool lastRun, DWORD* id, MACRO_HOME* home) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  HomeTable& table = lastRun ? g_lastRun : g_now;
+  const auto it = table.GivenByFile(kind).find({uint64_t(dev), uint64_t(ino)});
+  if (dev == 0 || it == table.GivenByFile(kind).end()) return false;
+  if (id) *id = it->second;
+  if (home) *home = table.Homes(kind)[it->second];
   return true;
 }
 

@@ -110,6 +110,10 @@ std::string MacroHomesRecordPath();
 bool FindLastRunHome(int kind, DWORD id, MACRO_HOME* home);
 bool FindLastRunHomeAt(int kind, const std::string& path, DWORD* id, MACRO_HOME* home);
 void ForgetLastRunHomes();
+// The home given to a copy (MACRO_HOME::given) whose file, as last seen
+// there, is this device and inode: this run's, or with `lastRun` the last
+// run's. The walks follow such a copy when it is renamed or moved.
+bool FindGivenHomeOfFile(int kind, dev_t dev, ino_t ino, bool lastRun, DWORD* id, MACRO_HOME* home);
 
 // The bytes of the file at `path` (never through a link) and its status:
 // false when it is no regular file of a macro's length that reads.

@@ -10,9 +10,10 @@
 //
 // The rule, in the order it is applied:
 // - A file remembered as a copy whose new identifier could not be written
-//   into it (a folder the user cannot write), at the same place and
-//   carrying the same identifier as then, is that copy again, under the
-//   identifier it was given: the same at every start. (A twin, below, is
+//   into it (a folder the user cannot write), at the same place, or the
+//   same file (device and inode) renamed or moved from there, and carrying
+//   the same identifier as then, is that copy again, under the identifier
+//   it was given: the same at every start. (A twin, below, is
 //   remembered the same way but decided by the rest of the rule.)
 // - An identifier of 0, or the other store's, is a copy's.
 // - No home known: a file of an identifier no stored macro has is new and
@@ -33,8 +34,9 @@
 //   as it may be the first half of a move made as copy-then-delete (a sync
 //   tool, mv across disks). A twin joins its store under an identifier of
 //   its own that is not written into it (the file is left as it is) and is
-//   decided again at every take-in: once the home goes it is the move: it
-//   keeps the macro's identifier and keys, and the identifier it held goes;
+//   decided again at every take-in: once the home goes it is the move
+//   (unless a file the program knew nothing of is, below): it keeps the
+//   macro's identifier and keys, and the identifier it held goes;
 //   once either file changes it is a copy, and the identifier it held is
 //   written into it; at the next start, the home known from the last run
 //   decides: a copy likewise.
@@ -42,13 +44,17 @@
 //   is the home moved (above); any other file is decided once the walk has
 //   ended, when no other file can turn up: then the first such file is the
 //   macro, moved, and the others are decided as above against its new home
-//   (twins or copies). The walk settles them in this order: a file with the
-//   home's bytes (a move made as copy-then-delete, within a take-in or
-//   across a start), then a file whose title is the stored name, then the
-//   order met. A home met earlier in the same walk and gone since is no
-//   exception: the file may be it, moved as copy-then-delete meanwhile. A
-//   walk taking the folders in while they changed settles none of these
-//   (macrowalk.h): the next walk meets them again.
+//   (twins or copies). The walk settles them in this order, never the order
+//   met: a file the program knew nothing of before a file already known as
+//   another macro's copy (a twin held: the new file is the move's other
+//   half), and of two such copies the one held since the later walk; then a
+//   file with the home's bytes (a move made as copy-then-delete, within a
+//   take-in or across a start), then a file whose title is the stored name,
+//   then their paths in byte order. A home met earlier in the same walk and
+//   gone since is no exception: the file may be it, moved as
+//   copy-then-delete meanwhile. A walk taking the folders in while they
+//   changed settles none of these (macrowalk.h): the next walk meets them
+//   again.
 // A copy gets an identifier of its own only while its original is still
 // there.
 #pragma once
@@ -83,7 +89,8 @@ struct MACRO_KNOWN {
   bool homeHoldsBytes = false;
   // The identifier given to the met file as a copy that could not be
   // written into it, or held as a twin (givenHeld), when its path and the
-  // identifier it carries are as then (0: none).
+  // identifier it carries are as then, or its file (device and inode) met
+  // elsewhere, moved (0: none).
   DWORD givenHere = 0;
   bool givenHeld = false;
 };

@@ -165,6 +165,26 @@ bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool tak
   return *thisRun || (!takingIn && FindLastRunHome(kind, id, home));
 }
 
+bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home) {
+  DWORD atId = 0;
+  MACRO_HOME at;
+  const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
+                        (!takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
+  if (!homeHere) {
+    // The copy renamed or moved: its file known, met elsewhere, while its
+    // home no longer holds it (another name of the same file is no move).
+    if (!FindGivenHomeOfFile(kind, met.dev, met.ino, false, &atId, &at) &&
+        (takingIn || !FindGivenHomeOfFile(kind, met.dev, met.ino, true, &atId, &at)))
+      return false;
+    struct stat st {};
+    if (lstat(at.path.c_str(), &st) == 0 && st.st_dev == at.dev && st.st_ino == at.ino) return false;
+  }
+  if (!at.given || at.carried != met.id || atId == met.id) return false;
+  *id = atId;
+  *home = at;
+  return true;
+}
+
 // What the rule of identity (macroidentity.h) needs to know of the macro
 // whose identifier the met file carries: its home and, when the file is not
 // at it, the home as it is now. Reads only what the case needs: nothing for
@@ -172,13 +192,11 @@ bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool tak
 // `takingIn` and `walk`: the walk it is asked for (macroidentity.h).
 MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met, bool takingIn, unsigned walk) {
   MACRO_KNOWN known;
-  DWORD atId = 0;
-  MACRO_HOME at;
-  const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
-                        (!takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
-  if (homeHere && at.given && at.carried == met.id && atId != met.id) {
-    known.givenHere = atId;
-    known.givenHeld = at.held;
+  DWORD givenId = 0;
+  MACRO_HOME given;
+  if (FindGivenHome(kind, met, takingIn, &givenId, &given)) {
+    known.givenHere = givenId;
+    known.givenHeld = given.held;
   }
   if (met.id == 0) return known;
   known.stored = FindOfKind(kind, met.id) != nullptr;

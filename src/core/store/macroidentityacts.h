@@ -63,6 +63,13 @@ bool MetUnchanged(int kind, const std::string& path, const struct stat& st);
 // The home a walk knows of the identifier: this run's, or at a start (not
 // `takingIn`) the last run's.
 bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool takingIn);
+// The copy given an identifier of its own (MACRO_HOME::given: not written
+// into it, or held as a twin) that the met file is, by the rule of identity:
+// the home at its path given to a copy of the identifier the file carries;
+// else such a home whose file known (device and inode) this is, met
+// elsewhere now: the copy renamed or moved. At a start (not `takingIn`) the
+// last run's homes too. False when the file is no such copy.
+bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home);
 // Settles a file the walk left for its end, decided now that every file
 // was met; with `playedFirst`, only when it is the home moved of a macro that
 // keys play and its store does not hold yet (those settle before the

@@ -557,9 +557,8 @@ void NoteFoldersMovedOff() {
 
 // After a walk: the files left for its end (MacroIdentity::Later) carry the
 // identifier of a macro whose home is gone; they are decided again, now
-// that every file was met, a file with the home's bytes first, then one
-// whose title is the stored name, then in the order met: the first is the
-// macro moved, the others twins or copies of it; the macros that keys play
+// that every file was met, in the order of what each file is (below): the
+// first is the macro moved, the others twins or copies of it; the macros that keys play
 // settle first, then the others (macrolimit.h). Taking the folders in, a
 // stored macro whose home is gone and that no file carries then leaves its
 // store: keys keep its identifier and show it missing until a file brings it
@@ -577,16 +576,39 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
     Log(StrFormat("Macro folders changed while they were taken in: %zu files wait for the next walk", deferred.size()));
     return;
   }
+  // Which of the files is the macro moved, by what each file is, never by
+  // the order the walk met them. A file already known as another macro's
+  // copy (held under an identifier of its own) stays that copy: a file the
+  // program knew nothing of is the move. Of two such copies, the one held
+  // since the later walk: the other was a copy before it came. Then a
+  // file with the home's bytes, then one whose title is the stored name;
+  // files still alike by all of these (copies that came together) by their
+  // paths in byte order, the same whichever order the folders list them in.
+  struct Rank {
+    bool held;
+    unsigned heldSince;
+    bool otherBytes, otherTitle;
+  };
   const auto rank = [](const DeferredFile& d) {
     MACRO_HOME home;
     bool thisRun = false;
     const bool homeBytes = FindKnownHome(d.kind, d.met.id, &home, &thisRun, g_walk.takingIn) &&
                            home.bytes.size != 0 && home.bytes == d.met.bytes;
-    return (homeBytes ? 0 : 2) + (d.met.titleMatched ? 0 : 1);
+    DWORD heldAs = 0;
+    MACRO_HOME held;
+    const bool copy = FindGivenHome(d.kind, d.met, g_walk.takingIn, &heldAs, &held);
+    return Rank{copy, copy ? held.joined : 0, !homeBytes, !d.met.titleMatched};
   };
-  std::vector<std::pair<int, size_t>> order;
+  std::vector<std::pair<Rank, size_t>> order;
   for (size_t i = 0; i < deferred.size(); ++i) order.push_back({rank(deferred[i]), i});
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    const Rank &x = a.first, &y = b.first;
+    if (x.held != y.held) return !x.held;
+    if (x.heldSince != y.heldSince) return x.heldSince > y.heldSince;
+    if (x.otherBytes != y.otherBytes) return !x.otherBytes;
+    if (x.otherTitle != y.otherTitle) return !x.otherTitle;
+    return deferred[a.second].met.path < deferred[b.second].met.path;
+  });
   std::vector<bool> settled(deferred.size(), false);
   for (const bool played : {true, false})
     for (const auto& [r, i] : order) {

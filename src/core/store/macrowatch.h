@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 
+#include "platform/msgbox.h"
+
 // Follows Mac, BMac and OrgMac of the user data folder from now on (a
 // folder that is a link where it leads, as the walks read it); false when
 // the system gives no notices.
@@ -53,11 +55,15 @@ bool MacroFoldersAre(int kind, const std::set<std::string>& folders, const std::
 // While one lives, the program changes the folders itself (an import, a
 // rename, a delete of the editors), and what it told is not taken in
 // half-done: the notices are read and kept, and taken in once the last
-// hold ends.
+// hold ends. What is queued to tell the user waits too (CHoldNotices), so
+// that no box is up while the change is half made.
 class CMacroFolderHold {
  public:
   CMacroFolderHold();
   ~CMacroFolderHold();
   CMacroFolderHold(const CMacroFolderHold&) = delete;
   CMacroFolderHold& operator=(const CMacroFolderHold&) = delete;
+
+ private:
+  CHoldNotices m_notices;  // ends after the take-in the hold's end runs
 };

@@ -182,18 +182,19 @@ namespace {
 // user-interface thread's, under the profile lock.
 std::vector<MACRO_PENDING> g_pending;
 
-// Notes the place and what the write did; returns what the note said
-// before (Unchanged: there was none).
-MacroWrite NotePending(int kind, DWORD id, const std::string& path, MacroWrite status) {
+// Notes the place and what the write did; returns whether that is news:
+// the note said something else before, or there was none. A waiting macro
+// is told once per change of why it waits, never again while that stays.
+bool NotePending(int kind, DWORD id, const std::string& path, MacroWrite status) {
   for (MACRO_PENDING& p : g_pending)
     if (p.kind == kind && p.id == id) {
-      const MacroWrite before = p.status;
+      const bool news = p.status != status;
       p.path = path;
       p.status = status;
-      return before;
+      return news;
     }
   g_pending.push_back({kind, id, path, status});
-  return MacroWrite::Unchanged;
+  return true;
 }
 
 void ForgetPending(int kind, DWORD id) {
@@ -247,7 +248,7 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   if (result.status == MacroWrite::Failed || result.status == MacroWrite::Taken) {
     Log(StrFormat("%s: WriteFile err=0x%x, %s (%d)", kind.flushName, unsigned(result.err), result.path.c_str(),
                   int(result.status)));
-    NotePending(kind.nKind, id, result.path, result.status);
+    result.news = NotePending(kind.nKind, id, result.path, result.status);
   } else if (result.status != MacroWrite::Unchanged) {
     ForgetPending(kind.nKind, id);
   }
@@ -281,6 +282,11 @@ std::vector<MACRO_PENDING> PendingMacroWrites(int kind) {
   return of;
 }
 
+bool MacroWriteWaits(int kind, DWORD id) {
+  return std::any_of(g_pending.begin(), g_pending.end(),
+                     [&](const MACRO_PENDING& p) { return p.kind == kind && p.id == id; });
+}
+
 std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
   // What the system told comes first: a file brought to a noted place is
   // known before the write looks there.
@@ -308,8 +314,8 @@ std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
       Log(StrFormat("Macro 0x%x written at last: %s", p.id, r.path.c_str()));
       continue;
     }
-    const MacroWrite before = NotePending(p.kind, p.id, p.path, r.status);
-    left.push_back({MacroName(m), r, before != r.status});
+    r.news = NotePending(p.kind, p.id, p.path, r.status);
+    left.push_back({MacroName(m), r});
   }
   return left;
 }

@@ -49,6 +49,9 @@ struct MACRO_WRITE_RESULT {
   MacroWrite status = MacroWrite::Unchanged;
   int err = 0;       // with Failed: the system error of the write
   std::string path;  // the item's file, once it could be built
+  // False when the write left a waiting macro (MACRO_PENDING) waiting for
+  // the same reason as before: its user was told then, and is not again.
+  bool news = true;
   // True when the record is still marked changed after the write.
   bool Unwritten() const {
     return status == MacroWrite::NoPath || status == MacroWrite::Failed || status == MacroWrite::Gone ||
@@ -113,17 +116,18 @@ struct MACRO_PENDING {
   MacroWrite status = MacroWrite::Failed;
 };
 std::vector<MACRO_PENDING> PendingMacroWrites(int kind);
+// Whether the macro `id` of the kind is noted as waiting to be written.
+bool MacroWriteWaits(int kind, DWORD id);
 // Writes every noted macro of the kind (-1: both) still stored and marked
 // changed, each to its home or, with none, the place noted; never over
 // another macro's file (Taken), never again where the user removed its file
 // (Gone). What still could not be written stays noted and is returned (its
-// record's name and what the write did; `news` when that is not what its
-// last write did, so an editor tells each change once), for the caller to
-// tell once it is done. The caller holds the profile lock.
+// record's name and what the write did, its `news` false when that is what
+// its last write did, so an editor tells each change once), for the caller
+// to tell once it is done. The caller holds the profile lock.
 struct MACRO_PENDING_RESULT {
   std::u16string name;
   MACRO_WRITE_RESULT result;
-  bool news = false;
 };
 std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind = -1);
 // A folder that is in an editor's tree only (nothing written into it yet)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
@@ -433,10 +434,17 @@ void CProList::MoveGesturesOffKeys() {
   if (!moved.empty()) TellWhenDone(ToUtf8(KbGesturesMovedMessage(moved)), "Warning", MB_OK | MB_ICONWARNING);
 }
 
+NOT_SAVED NotSavedFile(const std::string& path, std::string reason) {
+  struct stat st{};
+  // A file that cannot be looked at is taken as there: it is not said to be missing.
+  const bool existed = lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+  return {path, std::move(reason), existed};
+}
+
 int CProList::SaveProfiles(std::vector<NOT_SAVED>* notSaved) {
   std::unique_ptr<PROFILE[]> slots(new (std::nothrow) PROFILE[MAX_PROFILES]);
   if (!slots) {
-    if (notSaved) notSaved->push_back({ProDctPath(), FileErrorReason(ENOMEM)});
+    if (notSaved) notSaved->push_back(NotSavedFile(ProDctPath(), FileErrorReason(ENOMEM)));
     return 0;
   }
   std::memset(static_cast<void*>(slots.get()), 0, PRO_DCT_SIZE);
@@ -455,7 +463,7 @@ int CProList::SaveProfiles(std::vector<NOT_SAVED>* notSaved) {
   if (saved != SaveResult::Saved && !m_tellKept) m_tellKept = std::move(tell);
   if (saved != SaveResult::Saved && notSaved) {
     g_pfnLog("Save %s: not saved, err=%d", path.c_str(), err);
-    notSaved->push_back({path, NotSavedReason(saved, path, err)});
+    notSaved->push_back(NotSavedFile(path, NotSavedReason(saved, path, err)));
     return 0;
   }
   switch (saved) {
@@ -518,7 +526,7 @@ int CProList::WriteCurId(std::vector<NOT_SAVED>* notSaved) {
   const int err = errno;
   if (saved != SaveResult::Saved && notSaved) {
     g_pfnLog("Save %s: not saved, err=%d", path.c_str(), err);
-    notSaved->push_back({path, NotSavedReason(saved, path, err)});
+    notSaved->push_back(NotSavedFile(path, NotSavedReason(saved, path, err)));
     return 0;
   }
   switch (saved) {

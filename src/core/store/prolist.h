@@ -16,12 +16,18 @@
 constexpr unsigned MAX_PROFILES = 12;
 constexpr size_t PRO_DCT_SIZE = PROFILE_SIZE * MAX_PROFILES;  // 675,072 bytes
 
-// A file a save could not write: its path and why (a clause of
-// core/text/filereason.h, in the language of the loaded texts).
+// A file a save could not write: its path, why (a clause of
+// core/text/filereason.h, in the language of the loaded texts) and whether
+// a file stood there: that one stays as it was; where none did, none is made.
 struct NOT_SAVED {
   std::string path;
   std::string reason;
+  bool existed = true;
 };
+// What a save that could not write `path` leaves, looked at on the disk
+// right after the failed write: every door that names a file not saved
+// makes it here.
+NOT_SAVED NotSavedFile(const std::string& path, std::string reason);
 
 // What the profile list asks of a device object: the defaults of its block in
 // a new profile. The device objects implement it.

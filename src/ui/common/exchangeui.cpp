@@ -30,9 +30,10 @@ std::string CQtExchangeUi::ChooseOpenFile(const char* ext) {
   return dlg.Choose().toStdString();
 }
 
-void CQtExchangeUi::MsgBox(const std::u16string& text) { ::MsgBox(HwndOf(m_pOwner), std::u16string_view(text)); }
+// What an export or import tells is told once it is done.
+void CQtExchangeUi::MsgBox(const std::u16string& text) { MsgBoxWhenDone(HwndOf(m_pOwner), text); }
 
-void CQtExchangeUi::ErrorBox(const std::u16string& text) { ::ErrorBox(HwndOf(m_pOwner), std::u16string_view(text)); }
+void CQtExchangeUi::ErrorBox(const std::u16string& text) { ErrorBoxWhenDone(HwndOf(m_pOwner), text); }
 
 bool CQtExchangeUi::AskYesNo(const std::u16string& text) { return ::AskYesNo(HwndOf(m_pOwner), text) == 1; }
 

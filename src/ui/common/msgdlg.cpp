@@ -335,6 +335,14 @@ int ErrorBox(HWND parent, std::u16string_view text) {
   return RunMsgDlg(parent, MSGDLG_MESSAGE, text, nullptr, nullptr, CMsgDlg::kMaxEntryChars, nullptr, true);
 }
 
+void MsgBoxWhenDone(HWND parent, std::u16string_view text) {
+  TellWhenDoneBy(ToUtf8(text), [parent, t = std::u16string(text)] { MsgBox(parent, t); });
+}
+
+void ErrorBoxWhenDone(HWND parent, std::u16string_view text) {
+  TellWhenDoneBy(ToUtf8(text), [parent, t = std::u16string(text)] { ErrorBox(parent, t); });
+}
+
 int MsgBox(HWND parent, const char16_t* text) {
   return MsgBox(parent, text ? std::u16string_view(text) : std::u16string_view());
 }

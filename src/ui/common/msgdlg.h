@@ -99,6 +99,12 @@ int MsgBox(HWND parent, std::u16string_view text);
 int MsgBox(HWND parent, const char16_t* text);
 // A message of a failure (m_bError): what went wrong, with the error picture.
 int ErrorBox(HWND parent, std::u16string_view text);
+// The same two, for a command that changes the stores or the folders (an
+// import, an editor's write, rename or delete): queued (TellWhenDone) and
+// shown once the command is done, outside every lock and hold, over
+// `parent` while it is still there.
+void MsgBoxWhenDone(HWND parent, std::u16string_view text);
+void ErrorBoxWhenDone(HWND parent, std::u16string_view text);
 int ConfirmBox(HWND parent, std::u16string_view text);
 int AskYesNo(HWND parent, std::u16string_view text);
 // On OK the entry is copied into out (at most 259 characters and the

@@ -194,9 +194,11 @@ BOOL CTreeCtrlEx::SelectItem(HTREEITEM h) {
   return r;
 }
 
-std::u16string CTreeCtrlEx::ShownItemText(HTREEITEM h) const {
+std::u16string CTreeCtrlEx::RowName(HTREEITEM h) const {
   return m_bNames ? ShownName(GetItemText(h)) : GetItemText(h);
 }
+
+std::u16string CTreeCtrlEx::ShownItemText(HTREEITEM h) const { return RowName(h) + ItemNote(h); }
 
 BOOL CTreeCtrlEx::SetItemText(HTREEITEM h, std::u16string_view text) {
   BOOL r = m_items.Model().SetItemText(h, text) ? TRUE : FALSE;
@@ -604,8 +606,18 @@ void CTreeCtrlEx::DrawItems(QPainter& p) {
     const bool isSel = h == sel;
     p.setFont(TextFont(isSel));
     p.setPen(TextColor(isSel));
-    DrawTextDT(p, QStr(ShownItemText(h)), textRect,
-               DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS);
+    const QString note = QStr(ItemNote(h));
+    if (note.isEmpty()) {
+      DrawTextDT(p, QStr(RowName(h)), textRect,
+                 DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK | DT_NOCLIP | DT_END_ELLIPSIS);
+      continue;
+    }
+    // The note always shows whole: a long name gives way to it.
+    const QFontMetrics fm(p.font());
+    const QString name = fm.elidedText(QStr(RowName(h)), Qt::ElideRight,
+                                       std::max(0, textRect.width() - fm.horizontalAdvance(note)));
+    DrawTextDT(p, name, textRect, DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+    DrawTextDT(p, note, textRect.adjusted(fm.horizontalAdvance(name), 0, 0, 0), DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
   }
 }
 

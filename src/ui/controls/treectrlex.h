@@ -25,6 +25,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <functional>
 #include <string>
 
 #include "base/types.h"
@@ -83,7 +84,8 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   BOOL ItemHasChildren(HTREEITEM h) const { return m_items.Model().ItemHasChildren(h); }
   std::u16string GetItemText(HTREEITEM h) const { return m_items.Model().GetItemText(h); }
   // The text a row shows: the item's text, or, in a tree of names
-  // (m_bNames), the name as every window shows it (ShownName).
+  // (m_bNames), the name as every window shows it (ShownName), followed by
+  // the item's note (m_itemNote) when it has one.
   std::u16string ShownItemText(HTREEITEM h) const;
   BOOL SetItemText(HTREEITEM h, std::u16string_view text);
   unsigned GetCount() const { return m_items.Model().GetCount(); }
@@ -124,6 +126,10 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   bool m_bClickActs = false;
   // The items are names of macros, recoil macros and folders (ShownItemText).
   bool m_bNames = false;
+  // A note drawn after an item's text and never part of it (the macro
+  // editors mark a macro waiting to be written); asked at each paint, so it
+  // follows what it tells without being kept per item. Empty: no note.
+  std::function<std::u16string(HTREEITEM)> m_itemNote;
   int m_nDimAlpha = 0;
   const QFont* m_pSelFont;
   const QFont* m_pNormalFont;
@@ -165,6 +171,9 @@ class CTreeCtrlEx : public QAbstractScrollArea, public CMsgWindow {
   // Left to the parent, Right to the first child); null for none.
   HTREEITEM KeyTarget(int key, HTREEITEM from) const;
   QColor TextColor(bool selected) const;
+  // The item's text as its row shows it, without the note.
+  std::u16string RowName(HTREEITEM h) const;
+  std::u16string ItemNote(HTREEITEM h) const { return m_itemNote ? m_itemNote(h) : std::u16string(); }
   const QFont& TextFont(bool selected) const;
 
   CTreeItemList m_items;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <utility>
 
 #include <unistd.h>
@@ -172,7 +173,17 @@ int CanDelete_Callback(HTREEITEM, const TREE_ITEM_DATA* record, const std::u16st
 }
 
 CMacroTreeEditor::CMacroTreeEditor(int nKind, CTreeCtrlEx& tree, CPopupDlg& owner, HOOKS hooks)
-    : m_kind(kTreeKinds[nKind == MACRO_KIND_BULLET ? 1 : 0]), m_tree(tree), m_owner(owner), m_hooks(std::move(hooks)), m_bMacroDir(gVar.Opt.MacroDir) {}
+    : m_kind(kTreeKinds[nKind == MACRO_KIND_BULLET ? 1 : 0]), m_tree(tree), m_owner(owner), m_hooks(std::move(hooks)), m_bMacroDir(gVar.Opt.MacroDir) {
+  // A record waiting to be written is marked after its name, which stays
+  // its name (on disk, in the pickers, in every message).
+  m_tree.m_itemNote = [&tree = m_tree, kind = m_kind.nKind](HTREEITEM h) {
+    const DWORD id = LeafRecordId(tree.GetItemInfo(h));
+    if (!id || !MacroWriteWaits(kind, id)) return std::u16string();
+    return u" " + FromUtf8(MessageText(u"tc_macro_unsaved_mark", "(unsaved)"));
+  };
+}
+
+CMacroTreeEditor::~CMacroTreeEditor() { m_tree.m_itemNote = nullptr; }
 
 HWND CMacroTreeEditor::OwnerHwnd() const { return m_owner.GetSafeHwnd(); }
 
@@ -188,7 +199,7 @@ void CMacroTreeEditor::Load() {
   CMacroTreeView view(&m_tree);
   m_kind.loadTree(&view, m_bMacroDir, FALSE);
   ShowUnwritten();
-  TellUnwritten(NewlyUnwritten(left));
+  TellUnwritten(AsUnwritten(left));
   // The folders changed on disk while the editor is open: it shows them
   // as they now are.
   if (!m_following) {
@@ -273,7 +284,7 @@ bool CMacroTreeEditor::ItemPath(HTREEITEM item, std::string& path) {
 bool CMacroTreeEditor::CheckName(std::u16string_view entry, bool folder, std::u16string* name) {
   switch (m_kind.checkName(entry, folder, name)) {
     case NameCheck::Ok: return true;
-    case NameCheck::Invalid: MsgBox(OwnerHwnd(), InvalidNameText()); return false;
+    case NameCheck::Invalid: MsgBoxWhenDone(OwnerHwnd(), InvalidNameText()); return false;
     default: return false;
   }
 }
@@ -292,14 +303,15 @@ REFUSED CMacroTreeEditor::NotCreated(const std::u16string& name) {
 bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, bool folder, const REFUSED& refused) {
   std::string dir;
   if (!FolderPathOf(parent, dir)) {
-    ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(parent)));
+    ErrorBoxWhenDone(OwnerHwnd(),
+                     NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(parent)));
     return true;
   }
   CMacroTreeView view(&m_tree);
   std::u16string probe = name;
   if (view.EnumChildren(parent ? parent : TVI_ROOT, CompareItemName, &probe, FALSE) ||
       PathTaken(MacroFilePath(dir, name, folder ? "" : m_kind.ext))) {
-    ErrorBox(OwnerHwnd(), RefusalMessage(g_Text.tc_macro_msg8(), refused));
+    ErrorBoxWhenDone(OwnerHwnd(), RefusalMessage(g_Text.tc_macro_msg8(), refused));
     return true;
   }
   return false;
@@ -307,7 +319,7 @@ bool CMacroTreeEditor::NameTaken(HTREEITEM parent, const std::u16string& name, b
 
 bool CMacroTreeEditor::StoreFull() {
   if (m_kind.count() < m_kind.nLimit) return false;
-  MsgBox(OwnerHwnd(), m_kind.fullText());
+  MsgBoxWhenDone(OwnerHwnd(), m_kind.fullText());
   return true;
 }
 
@@ -369,13 +381,13 @@ bool CMacroTreeEditor::KeepsUnloadedNamedFile(HTREEITEM item, bool renaming) {
   if (!ItemPath(item, path) || !HoldsNamedUnloadedMacro(path, m_kind.nKind)) return false;
   g_pfnLog("The macro tree keeps %s: it holds a file that did not load and that a key names", path.c_str());
   if (renaming) {
-    ErrorBox(OwnerHwnd(), FromUtf8(MessageText(u"tc_macro_rename_kept",
+    ErrorBoxWhenDone(OwnerHwnd(), FromUtf8(MessageText(u"tc_macro_rename_kept",
                                                "Rename refused: %1 holds a macro file that did not load when the "
                                                "program started and that a key plays; it keeps its name, so that "
                                                "the key finds its macro once the file loads.",
                                                {VisibleName(path)})));
   } else {
-    ErrorBox(OwnerHwnd(), RefusalMessage(g_Text.tc_macro_msg18(),
+    ErrorBoxWhenDone(OwnerHwnd(), RefusalMessage(g_Text.tc_macro_msg18(),
                                          {u"tc_refused_delete_kept",
                                           "Not deleted: %1 holds a macro file that did not load when the program "
                                           "started and that a key plays.",
@@ -403,7 +415,7 @@ void CMacroTreeEditor::RenameItem() {
   const bool homed = !folder && !MacroHomeOf(m_kind.nKind, LeafRecordId(info)).empty();
   if (!ItemPath(item, path) || !(homed ? (parentPath = path.substr(0, path.rfind('/')), true)
                                        : FolderPathOf(parent, parentPath))) {
-    ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_rename_no_path", "Rename failed: %1 (%2).", ItemPlace(item)));
+    ErrorBoxWhenDone(OwnerHwnd(), NoPathMessage(u"tc_rename_no_path", "Rename failed: %1 (%2).", ItemPlace(item)));
     return;
   }
   // The item itself counts: an unchanged name is a clash.
@@ -419,7 +431,8 @@ void CMacroTreeEditor::RenameItem() {
     if (PathTaken(path)) {
       FolderRenameStep failed;
       if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_tree.GetItemText(item)), newName, &failed)) {
-        ErrorBox(OwnerHwnd(), FolderRenameMessage(failed, err, parentPath, ToUtf8(m_tree.GetItemText(item)), newName));
+        ErrorBoxWhenDone(OwnerHwnd(),
+                         FolderRenameMessage(failed, err, parentPath, ToUtf8(m_tree.GetItemText(item)), newName));
         return;
       }
     }
@@ -443,7 +456,7 @@ void CMacroTreeEditor::RenameItem() {
   if (PathTaken(path)) {
     const std::string to = MacroFilePath(parentPath, name, m_kind.ext);
     if (const int err = MoveNoReplace(path, to)) {
-      ErrorBox(OwnerHwnd(), RenameFailedMessage(path, to, err));
+      ErrorBoxWhenDone(OwnerHwnd(), RenameFailedMessage(path, to, err));
       return;
     }
     SetMacroHome(m_kind.nKind, rec->dwId, to);
@@ -484,7 +497,8 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   if (ConfirmBox(OwnerHwnd(), DeleteQuestion(item)) != IDOK) return;
   std::string path;
   if (!ItemPath(item, path)) {
-    ErrorBox(OwnerHwnd(), NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(item)));
+    ErrorBoxWhenDone(OwnerHwnd(),
+                     NoPathMessage(u"tc_get_path_failed", "Get file path failed: %1 (%2).", ItemPlace(item)));
     return;
   }
   // The file or folder goes first; an item and its record leave only once
@@ -507,10 +521,10 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   if (gone && (err == 0 || err == ENOENT || err == ENOTDIR)) return;
   if (!err || err == ENOENT || err == ENOTDIR) err = EIO;
   g_pfnLog("Delete %s, err=%d", path.c_str(), err);
-  ErrorBox(OwnerHwnd(), folder ? FileFailureMessage(u"tc_remove_dir_failed", "Remove Directory failed: %1 (%2).", path,
-                                                    FileErrorReason(err))
-                               : FileFailureMessage(u"tc_delete_file_failed", "Delete File failed: %1 (%2).", path,
-                                                    FileErrorReason(err)));
+  ErrorBoxWhenDone(OwnerHwnd(), folder ? FileFailureMessage(u"tc_remove_dir_failed", "Remove Directory failed: %1 (%2).",
+                                                            path, FileErrorReason(err))
+                                       : FileFailureMessage(u"tc_delete_file_failed", "Delete File failed: %1 (%2).",
+                                                            path, FileErrorReason(err)));
 }
 
 HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
@@ -521,7 +535,7 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   const HTREEITEM parent = NewItemParent();
   const std::u16string name = ImportedItemName(file, false);
   if (name.empty()) {
-    ErrorBox(OwnerHwnd(), ImportInvalidNameMessage(file));
+    ErrorBoxWhenDone(OwnerHwnd(), ImportInvalidNameMessage(file));
     return nullptr;
   }
   if (NameTaken(parent, name, false, NotImported(file)) || StoreFull()) return nullptr;
@@ -531,7 +545,7 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   int leftOut = 0;
   const MacroImport result = ReadImportedMacro(file, mouseMask, &rec, &err, &reason, m_kind.nKind, &leftOut);
   if (result != MacroImport::Ok) {
-    ErrorBox(OwnerHwnd(), MacroImportMessage(result, file, reason));
+    ErrorBoxWhenDone(OwnerHwnd(), MacroImportMessage(result, file, reason));
     return nullptr;
   }
   PrepareImportedMacro(&rec, name);
@@ -544,7 +558,7 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
   if (leftOut > 0) told += (told.empty() ? u"" : u"\n") + MacrosCutOnImportMessage({name});
   const std::u16string longer = LongerThanEditorKeeps({item});
   if (!longer.empty()) told += (told.empty() ? u"" : u"\n") + longer;
-  if (!told.empty()) MsgBox(OwnerHwnd(), told);
+  if (!told.empty()) MsgBoxWhenDone(OwnerHwnd(), told);
   return item;
 }
 
@@ -558,7 +572,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
   if (!FolderPathOf(parent, dest)) return;
   const std::u16string name = ImportedItemName(chosen, true);
   if (name.empty()) {
-    ErrorBox(OwnerHwnd(), ImportInvalidNameMessage(chosen));
+    ErrorBoxWhenDone(OwnerHwnd(), ImportInvalidNameMessage(chosen));
     return;
   }
   if (NameTaken(parent, name, true, NotImported(chosen))) return;
@@ -568,7 +582,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
   const FolderImport status = ImportMacroFolderInto(chosen, dest, rules, &copied);
   // Nothing brought in leaves no folder, in the tree or on disk.
   if (status != FolderImport::Ok) {
-    ErrorBox(OwnerHwnd(), FolderImportMessage(status, copied, rules));
+    ErrorBoxWhenDone(OwnerHwnd(), FolderImportMessage(status, copied, rules));
     return;
   }
   const std::string newName = ToUtf8(name);
@@ -600,7 +614,7 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
     WriteLeaves(LeavesOf(item), failed);
   }
   TellUnwritten(failed);
-  if (scan.bLimitHit) ErrorBox(OwnerHwnd(), m_kind.fullText());
+  if (scan.bLimitHit) ErrorBoxWhenDone(OwnerHwnd(), m_kind.fullText());
   m_tree.update();
   // What was left out is a warning; names cut and macros longer than the
   // editor keeps are told as news.
@@ -609,9 +623,9 @@ void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
   const std::u16string longer = LongerThanEditorKeeps(LeavesOf(item));
   if (!longer.empty()) told += (told.empty() ? u"" : u"\n") + longer;
   if (!left.empty()) {
-    ErrorBox(OwnerHwnd(), told.empty() ? left : left + u"\n" + told);
+    ErrorBoxWhenDone(OwnerHwnd(), told.empty() ? left : left + u"\n" + told);
   } else if (!told.empty()) {
-    MsgBox(OwnerHwnd(), told);
+    MsgBoxWhenDone(OwnerHwnd(), told);
   }
 }
 
@@ -623,7 +637,7 @@ void CMacroTreeEditor::ExportFolder(bool locked) {
   std::string source;
   if (!FolderPathOf(folder, source)) return;
   const std::u16string told = m_kind.exportFolder(source, chosen, locked);
-  if (!told.empty()) ErrorBox(OwnerHwnd(), told);
+  if (!told.empty()) ErrorBoxWhenDone(OwnerHwnd(), told);
 }
 
 // ---------------------------------------------------------------------------
@@ -648,15 +662,18 @@ void CMacroTreeEditor::WriteLeaves(const std::vector<HTREEITEM>& leaves, std::ve
   }
 }
 
-std::vector<MACRO_UNWRITTEN> CMacroTreeEditor::NewlyUnwritten(const std::vector<MACRO_PENDING_RESULT>& left) {
-  std::vector<MACRO_UNWRITTEN> told;
-  for (const MACRO_PENDING_RESULT& r : left)
-    if (r.news) told.push_back({r.name, r.result});
-  return told;
+std::vector<MACRO_UNWRITTEN> CMacroTreeEditor::AsUnwritten(const std::vector<MACRO_PENDING_RESULT>& left) {
+  std::vector<MACRO_UNWRITTEN> unwritten;
+  for (const MACRO_PENDING_RESULT& r : left) unwritten.push_back({r.name, r.result});
+  return unwritten;
 }
 
 void CMacroTreeEditor::TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed) {
-  if (!failed.empty()) ErrorBox(OwnerHwnd(), m_kind.unwrittenText(failed));
+  m_tree.viewport()->update();  // the marks of what waits to be written
+  std::vector<MACRO_UNWRITTEN> news;
+  std::copy_if(failed.begin(), failed.end(), std::back_inserter(news),
+               [](const MACRO_UNWRITTEN& r) { return r.result.news; });
+  if (!news.empty()) ErrorBoxWhenDone(OwnerHwnd(), m_kind.unwrittenText(news));
 }
 
 bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
@@ -672,7 +689,7 @@ bool CMacroTreeEditor::FlushItem(HTREEITEM item) {
       CProfileLock lock;
       left = WritePendingMacros(m_kind.nKind);
     }
-    told = NewlyUnwritten(left);
+    told = AsUnwritten(left);
   }
   TellUnwritten(told);
   return failed.empty();

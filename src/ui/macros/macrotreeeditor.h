@@ -8,8 +8,9 @@
 //
 // Everything runs on the UI thread of the owning dialog. Store records are
 // changed under the profile lock; messages go to the owner's window. A record
-// whose file could not be written keeps its change bits, and the user is told
-// once per flush.
+// whose file could not be written keeps its change bits; one that waits to be
+// written (MACRO_PENDING) is marked unsaved in the tree until its file holds
+// it, and its user is told once per change of why it waits.
 #pragma once
 #include <functional>
 #include <string>
@@ -106,6 +107,9 @@ class CMacroTreeEditor {
   // nKind: MACRO_KIND_MACRO (Mac, .mcf, the macro store) or MACRO_KIND_BULLET
   // (BMac, .mcb, the recoil-macro store).
   CMacroTreeEditor(int nKind, CTreeCtrlEx& tree, CPopupDlg& owner, HOOKS hooks);
+  ~CMacroTreeEditor();
+  CMacroTreeEditor(const CMacroTreeEditor&) = delete;
+  CMacroTreeEditor& operator=(const CMacroTreeEditor&) = delete;
 
   const MACRO_TREE_KIND& Kind() const { return m_kind; }
   // Fills the tree from the folder (sub-folders with [OPT] MacroDir); the
@@ -194,12 +198,12 @@ class CMacroTreeEditor {
   // ---- Change bits and writing ----
   // ORs the bits into the selected record's flags; the record, or null.
   ST_MACRO* MarkSelected(DWORD bits);
-  // Writes the record of a leaf when it is changed; false (after telling the
-  // user) when it could not be written.
+  // Writes the record of a leaf when it is changed; false when it could not
+  // be written (told unless it waited already for the same reason).
   bool FlushItem(HTREEITEM item);
   // Writes every changed record below `item` (TVI_ROOT: the whole tree) and
-  // the item's own; tells once about those that could not be written and
-  // returns their number.
+  // the item's own; tells once about those that could not be written (but
+  // those waiting already for the same reason) and returns their number.
   int FlushAll(HTREEITEM item);
 
  private:
@@ -218,10 +222,10 @@ class CMacroTreeEditor {
   std::u16string LongerThanEditorKeeps(const std::vector<HTREEITEM>& leaves);
   // Writes the records of the leaves, collecting the ones that failed.
   void WriteLeaves(const std::vector<HTREEITEM>& leaves, std::vector<MACRO_UNWRITTEN>& failed);
+  // Tells in one message the records that could not be written, but those
+  // whose write is no news (MACRO_WRITE_RESULT::news); the marks follow.
   void TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed);
-  // Of what WritePendingMacros left, the records whose write did something
-  // else than their last (those not told yet).
-  static std::vector<MACRO_UNWRITTEN> NewlyUnwritten(const std::vector<MACRO_PENDING_RESULT>& left);
+  static std::vector<MACRO_UNWRITTEN> AsUnwritten(const std::vector<MACRO_PENDING_RESULT>& left);
   // Shows the macros a write could not write (WritePendingMacros) that have
   // no file yet where their file goes, as when they were made.
   void ShowUnwritten();

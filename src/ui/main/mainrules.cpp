@@ -337,14 +337,15 @@ std::u16string CloseNotSavedQuestion(const std::vector<NOT_SAVED>& notSaved) {
     const size_t slash = n.path.rfind('/');
     const std::string name = slash == std::string::npos ? n.path : n.path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? std::string() : n.path.substr(0, slash + 1);
-    files += MessageText(u"tc_close_not_saved_item", "%1 in the folder %2 (%3)",
-                         {VisibleName(name), VisibleName(folder), n.reason});
+    const std::vector<std::string> args = {VisibleName(name), VisibleName(folder), n.reason};
+    files += n.existed ? MessageText(u"tc_close_not_saved_item", "%1 in the folder %2 (%3) stays as it was", args)
+                       : MessageText(u"tc_close_not_made_item",
+                                     "%1 in the folder %2 (%3) did not exist yet and is not made", args);
   }
   return FromUtf8(MessageText(u"tc_close_not_saved",
-                              "These files could not be saved and stay as they were: %1. Close the program all the "
-                              "same? %2 ends it, and the changes these files would have held are lost. %3 keeps it "
-                              "open with the changes, so that you can make room on the disk (or mend what stands in "
-                              "brackets) and close it again.",
+                              "These files could not be saved: %1. Close the program all the same? %2 ends it, and "
+                              "what these files would have held is lost. %3 keeps it open with the changes, so that "
+                              "you can make room on the disk (or mend what stands in brackets) and close it again.",
                               {files, ToUtf8(g_Text.tc_ok()), ToUtf8(g_Text.tc_cancel())}));
 }
 

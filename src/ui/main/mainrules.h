@@ -173,9 +173,11 @@ bool IsEmptyProfileName(std::u16string_view entry);
 std::u16string ProfileDeleteQuestion(const PROFILE& profile);
 
 // The question when the program is closed and files could not be saved:
-// each file (its name, folder and why) and what each answer does: OK ends
-// the program, the changes the files would have held lost; Cancel keeps it
-// open as it is, so that the user can make room and close it again.
+// each file (its name, folder and why, and what becomes of it: a file that
+// was there stays as it was, one that was not is not made) and what each
+// answer does: OK ends the program, what the files would have held lost;
+// Cancel keeps it open as it is, so that the user can make room and close
+// it again.
 std::u16string CloseNotSavedQuestion(const std::vector<NOT_SAVED>& notSaved);
 
 // The refusal of a rename whose new name `entry` is the name of another

@@ -424,7 +424,9 @@ std::vector<NOT_SAVED> CMorvakDlg::WritePendingMacrosNow() {
   }
   std::vector<NOT_SAVED> notSaved;
   for (const MACRO_PENDING_RESULT& r : left) {
-    notSaved.push_back({r.result.path.empty() ? ToUtf8(r.name) : r.result.path, MacroUnwrittenReason(r.result)});
+    // Named by its name where no path could be built: it has no file.
+    notSaved.push_back(r.result.path.empty() ? NOT_SAVED{ToUtf8(r.name), MacroUnwrittenReason(r.result), false}
+                                             : NotSavedFile(r.result.path, MacroUnwrittenReason(r.result)));
   }
   return notSaved;
 }

@@ -296,7 +296,7 @@ TEST_P(UnreadFileTest, AFileTouchedOrRewrittenWithTheSameBytesIsTheOneTheProgram
           EXPECT_TRUE(Kept(door.path).empty());
           EXPECT_TRUE(m_box.Texts().empty());
           EXPECT_TRUE(notes.empty()) << notes.front();
-          EXPECT_FALSE(std::filesystem::exists(m_dir.file(kKeptNoteName)));
+          EXPECT_FALSE(std::filesystem::exists(KeptNotePath()));
         }
       }
     }
@@ -425,11 +425,11 @@ TEST_P(UnreadFileTest, AGoodFileThatWasOnlyNotTheProgramsOwnIsKeptAsReplacedNotA
 }
 
 // An end that could not save (a full disk) is told at the next start, with
-// what was not saved and why; a note of kept files that cannot be used (too
-// long, a folder at its name) is kept aside and told, and never keeps a
-// later end's files untold.
+// what was not saved and why; a note of kept files that does not read (too
+// long: the program's own record, made anew) or something else at its name
+// (a folder, kept aside) never keeps a later end's files untold.
 TEST_P(UnreadFileTest, WhatAnEndCouldNotSaveIsToldAtTheNextStartAndAnUnusableNoteNeverBlocksTelling) {
-  const std::string note = m_dir.file(kKeptNoteName);
+  const std::string note = KeptNotePath();
   SuppressBoxes([](const std::string&) {});
   {
     DiskFull full(4096);
@@ -451,6 +451,7 @@ TEST_P(UnreadFileTest, WhatAnEndCouldNotSaveIsToldAtTheNextStartAndAnUnusableNot
   EXPECT_TRUE(m_box.Texts().empty()) << "told once";
 
   // A note too long, then a folder at the note's name, left by anyone.
+  std::filesystem::create_directories(g_szStateDir);
   for (int unusable = 0; unusable < 2; ++unusable) {
     SCOPED_TRACE(unusable ? "a folder" : "too long");
     if (unusable) std::filesystem::create_directories(note + "/inside");
@@ -467,9 +468,13 @@ TEST_P(UnreadFileTest, WhatAnEndCouldNotSaveIsToldAtTheNextStartAndAnUnusableNot
         << m_box.Texts()[0];
     EXPECT_FALSE(std::filesystem::exists(note));
     const std::vector<std::string> keptNotes = Kept(note);
-    ASSERT_EQ(keptNotes.size(), 1u) << "what stood at the note's name is kept";
-    EXPECT_EQ(std::filesystem::is_directory(keptNotes[0]), unusable == 1);
-    std::filesystem::remove_all(keptNotes[0]);
+    if (unusable) {
+      ASSERT_EQ(keptNotes.size(), 1u) << "what stood at the note's name is kept";
+      EXPECT_TRUE(std::filesystem::is_directory(keptNotes[0]));
+      std::filesystem::remove_all(keptNotes[0]);
+    } else {
+      EXPECT_EQ(keptNotes, std::vector<std::string>{}) << "the program's own note is made anew";
+    }
     for (const std::string& k : Kept(g_ProList.ProDctPath())) std::filesystem::remove(k);
   }
 }
@@ -592,6 +597,98 @@ TEST_F(ExchangeTest, ANoteInTheLockFilesRoomStaysUntilAStartHasToldIt) {
       << m_box.Texts()[0];
 }
 
+// The note of what an end with nobody to tell kept is the program's record
+// of this machine's files: it is kept in the state folder, never in the
+// data folder users sync; a note an earlier version left in the data folder
+// moves there at the first note or start; and the next start tells what it
+// lists, once.
+TEST_F(ExchangeTest, TheNoteOfWhatAnEndKeptIsKeptInTheStateFolderAndToldAtTheNextStart) {
+  ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  // An earlier version's note: a file its end could not save.
+  const std::string unsaved = "unsaved\t" + m_dir.file("curid.dct") + "\t28\n";
+  m_dir.write(kKeptNoteName, unsaved);
+  // An end with nobody there to be told, over a pro.dct a sync tool put in place.
+  m_dir.write("pro.dct.incoming", std::string(PRO_DCT_SIZE, '\x21'));
+  ASSERT_EQ(std::rename(m_dir.file("pro.dct.incoming").c_str(), g_ProList.ProDctPath().c_str()), 0);
+  SuppressBoxes([](const std::string&) {});
+  EXPECT_EQ(g_ProList.SaveProfiles(), 1);
+  SuppressBoxes(nullptr);
+  const std::string note = KeptNotePath();
+  EXPECT_EQ(note.rfind(g_szStateDir, 0), 0u) << note;
+  EXPECT_TRUE(std::filesystem::exists(note));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file(kKeptNoteName))) << "moved out of the data folder";
+  EXPECT_TRUE(Logged("moved from " + m_dir.file(kKeptNoteName)));
+
+  // The next start tells what both runs noted, once.
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  const std::vector<std::string> told = m_box.Texts();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find("curid.dct in the folder " + m_dir.dir()), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find("pro.dct in the folder " + m_dir.dir() + ", kept as pro.dct.replaced-"), std::string::npos)
+      << told[1];
+  m_box.Clear();
+  TellKeptAtLastEnd();
+  EXPECT_EQ(m_box.Texts(), std::vector<std::string>{}) << "told once";
+  EXPECT_FALSE(std::filesystem::exists(note));
+}
+
+// What a start finds of the note, in the state folder or as an earlier
+// version left it in the data folder: each line is read on its own, a
+// damaged or repeated line costs only itself, and an earlier version's note
+// moves out of the data folder once read; a file of its name there that is
+// no note stays as it is.
+TEST_F(ExchangeTest, AStartReadsTheNoteLineByLineAndMovesAnEarlierVersionsNoteOutOfTheDataFolder) {
+  const std::string kept = m_dir.file("pro.dct.replaced-20240611-221530");
+  m_dir.write("pro.dct.replaced-20240611-221530", "theirs");
+  const std::string keptLine = kept + "\n", unsavedLine = "unsaved\t" + m_dir.file("curid.dct") + "\t28\n";
+  const std::string damaged = std::string("garbage\n") + "unsaved\t" + m_dir.file("x") + "\tnot a number\n" +
+                              "relative/pro.dct.replaced-20240611-221530\n" + "\x01\xff\xfe\n" + "unsaved\t\t28\n";
+  const struct Case {
+    const char* what;
+    std::string state, old;  // the notes' text; empty: no file
+    bool oldFolder;          // a folder at the data folder's note name
+    int told;                // boxes: the unsaved file's, then the kept file's
+    bool oldStays;
+  } cases[] = {
+      {"this version's note, with damaged and repeated lines", keptLine + damaged + unsavedLine + keptLine, "", false,
+       2, false},
+      {"an earlier version's note in the data folder", "", damaged + unsavedLine + keptLine + unsavedLine, false, 2,
+       false},
+      {"both", unsavedLine, keptLine + "garbage", false, 2, false},
+      {"a file of the earlier name that is no note", "", "my notes\n", false, 0, true},
+      {"a folder of the earlier name", "", "", true, 0, true},
+  };
+  std::filesystem::create_directories(g_szStateDir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string old = m_dir.file(kKeptNoteName);
+    if (!c.state.empty()) std::ofstream(KeptNotePath(), std::ios::binary) << c.state;
+    if (!c.old.empty()) m_dir.write(kKeptNoteName, c.old);
+    if (c.oldFolder) std::filesystem::create_directories(old + "/inside");
+    m_box.Clear();
+    TellKeptAtLastEnd();
+    const std::vector<std::string> told = m_box.Texts();
+    ASSERT_EQ(told.size(), size_t(c.told));
+    if (c.told) {
+      EXPECT_NE(told[0].find("curid.dct in the folder " + m_dir.dir()), std::string::npos) << told[0];
+      EXPECT_EQ(told[0].find("; "), std::string::npos) << "one file, once: " << told[0];
+      EXPECT_NE(told[1].find("pro.dct in the folder " + m_dir.dir() + ", kept as pro.dct.replaced-20240611-221530"),
+                std::string::npos)
+          << told[1];
+      EXPECT_EQ(told[1].find("; "), std::string::npos) << "one file, once: " << told[1];
+    }
+    EXPECT_FALSE(std::filesystem::exists(KeptNotePath()));
+    EXPECT_EQ(std::filesystem::exists(old), c.oldStays);
+    if (c.oldStays && !c.oldFolder) EXPECT_EQ(m_dir.read(kKeptNoteName), c.old) << "as it was";
+    m_box.Clear();
+    TellKeptAtLastEnd();
+    EXPECT_EQ(m_box.Texts(), std::vector<std::string>{}) << "told once";
+    std::filesystem::remove_all(old);
+  }
+  EXPECT_EQ(m_dir.read("pro.dct.replaced-20240611-221530"), "theirs");
+}
+
 // The data folder on a disk that is truly full: no new file can be made,
 // not even the note of what an end could not save.
 class FullDiskTest : public ExchangeTest {
@@ -602,6 +699,8 @@ class FullDiskTest : public ExchangeTest {
       GTEST_SKIP() << "a tmpfs cannot be mounted here";
     m_mounted = true;
     ExchangeTest::SetUp();
+    // The state folder on the same disk, as both are below the home.
+    g_szStateDir = m_dir.file("state") + "/";
   }
   void TearDown() override {
     SetNoteFallback(nullptr);
@@ -650,7 +749,7 @@ TEST_F(FullDiskTest, AnEndThatCouldNotSaveOnAFullDiskIsToldAtTheNextStart) {
     EXPECT_EQ(g_ProList.SaveProfiles(), 0);
     SuppressBoxes(nullptr);
     SetNoteFallback(nullptr);
-    EXPECT_FALSE(std::filesystem::exists(m_dir.file(kKeptNoteName))) << "the disk took no new file";
+    EXPECT_FALSE(std::filesystem::exists(KeptNotePath())) << "the disk took no new file";
   }
   EXPECT_TRUE(m_dir.read("pro.dct") == before) << "the file stays as it was";
   std::filesystem::remove(m_dir.file("filler"));
@@ -827,7 +926,7 @@ TEST_P(UnreadFileWithLinksTest, AStartStoppedWhileItSettlesBesideALinksFileLoses
     // The next round begins afresh.
     for (const auto& e : std::filesystem::directory_iterator(synced.path()))
       if (e.path().filename() != "pro.dct") std::filesystem::remove(e.path());
-    std::filesystem::remove(m_dir.file(kKeptNoteName));
+    std::filesystem::remove(KeptNotePath());
   }
 }
 

@@ -39,28 +39,8 @@ constexpr DWORD kId = 0x345678;
 const std::vector<MACRO_EVENT> kOriginal = {MakeMacroEvent('A', 1, 10), MakeMacroEvent('A', 0, 10)};
 const std::vector<MACRO_EVENT> kVariant = {MakeMacroEvent('B', 1, 20), MakeMacroEvent('B', 0, 20)};
 
-class MacroFollowTest : public MacroFoldersTest {
+class MacroFollowTest : public MacroFollowedTest {
  protected:
-  // `file`.mcf in Mac holding `events` under the stored name `stored`.
-  void Put(const std::string& rel, const char16_t* stored, DWORD id, const std::vector<MACRO_EVENT>& events) {
-    ST_MACRO m = MakeMacro(stored, id);
-    PutEvents(&m, events);
-    fs::create_directories(fs::path(Mac(rel)).parent_path());
-    ASSERT_EQ(save_macro_to_file_mcb(&m, Mac(rel), 0), 1);
-  }
-
-  // A start of the program: the stores and what the last run knew emptied,
-  // the folders loaded, and followed from then on.
-  void StartProgram() {
-    StopMacroFolderWatch();
-    FreeMacroList();
-    FreeBulletList();
-    ForgetMacroHomes();
-    folders::ForgetKnownFiles();  // a start knows no file
-    LoadOrgMacros();
-    ASSERT_TRUE(StartMacroFolderWatch());
-  }
-
   // Waits until the program has taken in the folders' change and `done` holds.
   ::testing::AssertionResult TakenIn(const std::function<bool()>& done, std::string_view what) {
     return testsupport::WaitUntil([&] {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "core/store/prolist.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
+#include "support/fusemount.h"
+#include "support/readonlyfolder.h"
 
 namespace {
 
@@ -247,6 +250,148 @@ TEST_F(MacroHomesTest, TheOriginalRenamedWhileAByteCopyIsHeldStaysTheMacro) {
   }
 }
 
+// A move made as copy-then-delete on a local disk and on bindfs, on a
+// macro folder that also holds byte copies of the macro, each case with 0
+// or 1 take-ins while both halves are there, or made while the program is
+// closed, and checked again after a start.
+struct DiskCase {
+  const char* name;
+  bool fuse;
+};
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class MacroMoveBesideCopiesTest : public MacroHomesTest, public ::testing::WithParamInterface<DiskCase> {
+ protected:
+  void SetUp() override {
+    MacroHomesTest::SetUp();
+    fs::create_directories(m_dir.dir() + "Mac");
+    if (GetParam().fuse) {
+      m_mount = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind::Bindfs, m_dir.dir() + "Mac");
+      if (!m_mount->Unavailable().empty()) GTEST_SKIP() << m_mount->Unavailable();
+    }
+  }
+  void TearDown() override {
+    m_mount.reset();
+    MacroHomesTest::TearDown();
+  }
+  // No file below the macro folder, as before a case (the mount stays).
+  void Empty() {
+    for (const auto& e : fs::directory_iterator(m_dir.dir() + "Mac")) fs::remove_all(e.path());
+  }
+  // The copy's second half: the original goes, after `between` take-ins
+  // (-1: all made while the program is closed, then it starts).
+  void Copy(const std::string& from, const std::string& to) {
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy_file(from, to);
+  }
+  void ThenRemoveOriginal(const Kind& k, int between) {
+    TakeIn(std::max(between, 0));
+    fs::remove(File(k, "Zeta"));
+    if (between < 0)
+      Start();
+    else
+      TakeIn(1);
+  }
+  std::unique_ptr<testsupport::FuseMount> m_mount;
+};
+
+// The macro's folder already holds a byte copy of it, made while the program
+// runs and held under an identifier of its own. The macro is then moved as
+// copy-then-delete: the file that arrived is the move and keeps the macro's
+// identifier (its keys); the copy known before stays that copy, under the
+// identifier it was held as; whatever the names, which the walk meets first,
+// or whether the copy's title is the stored name.
+TEST_P(MacroMoveBesideCopiesTest, TheArrivedFileIsTheMoveAndTheCopyKnownBeforeStaysThatCopy) {
+  const Kind& k = kKinds[0];
+  struct Case {
+    const char* copy;  // the byte copy known before the move
+    const char* to;    // where the move puts the macro
+  };
+  const Case cases[] = {
+      {"A/Zeta", "Z/Moved"},             // the copy's title the stored name, met first
+      {"Z/Zeta", "A/Moved"},             // the same, met last
+      {"A/Zeta (copy)", "Z/Moved"},      // another title, met first
+      {"Zeta (copy)", "A/Moved"},        // another title, met last
+      {"Zeta (copy)", "Elsewhere/Zeta"}, // the move keeps the name
+  };
+  for (const Case& c : cases) {
+    for (const int between : {0, 1, -1}) {
+      SCOPED_TRACE(std::string(c.copy) + " known before, moved to " + c.to +
+                   ", take-ins between the halves: " + std::to_string(between));
+      Empty();
+      Put(k, "Zeta", u"Zeta", kId);
+      Start();
+      Copy(File(k, "Zeta"), File(k, c.copy));
+      TakeIn(1);
+      DWORD held = 0;
+      ASSERT_TRUE(MacroAtHome(k.kind, File(k, c.copy), &held)) << "the copy is held";
+      ASSERT_NE(held, kId);
+
+      Copy(File(k, "Zeta"), File(k, c.to));
+      ThenRemoveOriginal(k, between);
+      for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start ? "after a start" : "at once");
+        ASSERT_NE(k.find(kId), nullptr) << "the keys' macro is missing";
+        EXPECT_EQ(HomeOf(k, kId), File(k, c.to)) << "the macro's identifier went to the copy known before";
+        EXPECT_EQ(IdIn(File(k, c.to)), kId) << "an identifier was written into the moved file";
+        ASSERT_NE(k.find(held), nullptr) << "the copy known before lost the identifier it was held as";
+        EXPECT_EQ(HomeOf(k, held), File(k, c.copy));
+        EXPECT_EQ(k.count(), 2);
+        Start();
+      }
+    }
+  }
+}
+
+// Two byte copies of the macro arrive, and then the original goes: neither
+// was known before, and the files themselves cannot tell which was the move.
+// The macro goes to the same one whatever order they were made in (and so
+// the order the folder lists them in): the one whose title is the stored
+// name, else the first path in byte order ("C" before "b", which a walk
+// meets second); the other stays a copy of it.
+TEST_P(MacroMoveBesideCopiesTest, OfTwoArrivedCopiesTheMacroGoesToTheSameOneWhicheverCameFirst) {
+  const Kind& k = kKinds[0];
+  struct Case {
+    const char* first;  // made first
+    const char* second;
+    const char* macro;  // the one that is the macro after
+  };
+  const Case cases[] = {
+      {"b", "C", "C"},
+      {"C", "b", "C"},
+      {"A/Other", "Z/Zeta", "Z/Zeta"},
+      {"Z/Zeta", "A/Other", "Z/Zeta"},
+  };
+  for (const Case& c : cases) {
+    for (const int between : {0, 1, -1}) {
+      SCOPED_TRACE(std::string(c.first) + " then " + c.second + ", take-ins between the halves: " +
+                   std::to_string(between));
+      Empty();
+      Put(k, "Zeta", u"Zeta", kId);
+      Start();
+      Copy(File(k, "Zeta"), File(k, c.first));
+      Copy(File(k, "Zeta"), File(k, c.second));
+      ThenRemoveOriginal(k, between);
+      const std::string other = File(k, std::string(c.macro) == c.first ? c.second : c.first);
+      for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start ? "after a start" : "at once");
+        ASSERT_NE(k.find(kId), nullptr) << "the keys' macro is missing";
+        EXPECT_EQ(HomeOf(k, kId), File(k, c.macro));
+        EXPECT_EQ(IdIn(File(k, c.macro)), kId);
+        DWORD copy = 0;
+        EXPECT_TRUE(MacroAtHome(k.kind, other, &copy));
+        EXPECT_NE(copy, kId);
+        EXPECT_EQ(k.count(), 2);
+        Start();
+      }
+    }
+  }
+}
+
+const DiskCase kDiskCases[] = {{"LocalDisk", false}, {"Bindfs", true}};
+INSTANTIATE_TEST_SUITE_P(Disks, MacroMoveBesideCopiesTest, ::testing::ValuesIn(kDiskCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // A file manager's duplicate of a macro file made while the program runs is
 // held under an identifier not written into it (it may be the first half of
 // a move); given to a key through any door (a mouse key, a recoil-macro key,
@@ -436,6 +581,74 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenKeepsItAsACopy)
     EXPECT_EQ(HomeOf(k, held), copy);
     EXPECT_EQ(k.find(kId), nullptr) << "the duplicate became the original's macro";
     Start();
+  }
+}
+
+// The duplicate given to a key cannot be written (a folder the program
+// cannot write, a full disk), and the user then renames it, or moves it into
+// another folder or into the flat macro folder, while the program runs or
+// while it is closed: the key's identifier follows that file (the same file,
+// by device and inode), at once and after a start; the original keeps its
+// own.
+TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenameAndMove) {
+  const Kind& k = kKinds[0];
+  struct Case {
+    const char* what;
+    const char* to;  // below the data folder
+  };
+  const Case cases[] = {
+      {"renamed", "Mac/Shelf/Beta.mcf"},
+      {"moved into another folder", "Mac/Games/Alpha (copy).mcf"},
+      {"moved into the flat macro folder", "OrgMac/Alpha (copy).mcf"},
+  };
+  for (const bool fullDisk : {false, true}) {
+    for (const Case& c : cases) {
+      for (const bool closed : {false, true}) {
+        SCOPED_TRACE(std::string(fullDisk ? "a full disk" : "a folder it cannot write") + ", the copy " + c.what +
+                     (closed ? " while the program is closed" : " while it runs"));
+        Clear();
+        fs::remove_all(m_dir.dir() + "OrgMac");
+        fs::remove(MacroHomesRecordPath());
+        Put(k, "Alpha", u"Alpha", kId);
+        Start();
+        const std::string copy = File(k, "Shelf/Alpha (copy)");
+        fs::create_directories(fs::path(copy).parent_path());
+        fs::copy_file(File(k, "Alpha"), copy);
+        TakeIn(1);
+        DWORD held = 0;
+        ASSERT_TRUE(MacroAtHome(k.kind, copy, &held));
+        KeyInfo key{};
+        key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+        key.dwMacroId = held;
+        std::unique_ptr<DiskFull> full;
+        {
+          testsupport::ReadOnlyFolder shelf(m_dir.dir() + "Mac/Shelf");
+          if (fullDisk)
+            full = std::make_unique<DiskFull>(1000);  // a macro file is 1,480 bytes; the homes far less
+          else if (!shelf.Ok())
+            GTEST_SKIP() << "no folder here can be made one the program cannot write";
+          GiveMacroToKey(key);
+        }
+        ASSERT_EQ(IdIn(copy), kId) << "not written";
+
+        const std::string to = m_dir.dir() + c.to;
+        fs::create_directories(fs::path(to).parent_path());
+        fs::rename(copy, to);
+        if (closed)
+          Start();
+        else
+          TakeIn(1);
+        for (int start = 0; start < 2; ++start) {
+          SCOPED_TRACE(start ? "after a start" : "at once");
+          ASSERT_NE(k.find(held), nullptr) << "the key shows Macro - missing";
+          EXPECT_EQ(HomeOf(k, held), to);
+          EXPECT_EQ(MacroName(k.find(held)), fs::path(to).stem().u16string());
+          EXPECT_EQ(HomeOf(k, kId), File(k, "Alpha")) << "the original lost its identifier";
+          EXPECT_EQ(k.count(), 2);
+          Start();
+        }
+      }
+    }
   }
 }
 

@@ -38,7 +38,9 @@ class MacroSaveFullTest : public MacroFoldersTest {
     EXPECT_NE(AddMacro(&m), nullptr);
     const HTREEITEM item = tree.AddLeaf(parent, u"Work", kId);
     DiskFull full(1000);
-    EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Failed);
+    const MACRO_WRITE_RESULT first = WriteChangedMacro(MACRO_KIND_MACRO, &tree, item);
+    EXPECT_EQ(first.status, MacroWrite::Failed);
+    EXPECT_TRUE(first.news) << "the first failure is told";
     return item;
   }
 };
@@ -67,10 +69,13 @@ TEST_F(MacroSaveFullTest, AMacroThatCannotBeWrittenStaysUnsavedAndIsWrittenOnceT
     // The editor's new macro in Sub, recorded: each write on the full disk
     // fails, the save button's and the closing editor's.
     CMemTree tree;
-    RecordWorkOnAFullDisk(tree, u"Sub");
+    const HTREEITEM item = RecordWorkOnAFullDisk(tree, u"Sub");
     {
       DiskFull full(1000);
       tree.EnumChildren(TVI_ROOT, Flush_Dirty_Macro, &tree, TRUE);
+      const MACRO_WRITE_RESULT again = WriteChangedMacro(MACRO_KIND_MACRO, &tree, item);
+      EXPECT_EQ(again.status, MacroWrite::Failed);
+      EXPECT_FALSE(again.news) << "waiting for the same reason is told once";
     }
     EXPECT_FALSE(fs::exists(Mac("Sub/Work.mcf")));
     // Kept, marked unsaved, with the place its file goes.
@@ -145,7 +150,7 @@ TEST_F(MacroSaveFullTest, AMacroWhosePlaceAnotherMacrosFileTookStaysUnsavedNoted
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].name, u"Work");
   EXPECT_EQ(left[0].result.status, MacroWrite::Taken);
-  EXPECT_TRUE(left[0].news);
+  EXPECT_TRUE(left[0].result.news);
   EXPECT_EQ(MacroUnwrittenReason(left[0].result),
             MessageText(u"tc_reason_file_taken", "another macro's file took its place, and is not written over"));
   const std::vector<MACRO_PENDING> pending = PendingMacroWrites(MACRO_KIND_MACRO);
@@ -164,7 +169,7 @@ TEST_F(MacroSaveFullTest, AMacroWhosePlaceAnotherMacrosFileTookStaysUnsavedNoted
   // end (a close answered "stay open", then the last) still names it.
   left = WritePendingMacros(MACRO_KIND_MACRO);
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_FALSE(left[0].news);
+  EXPECT_FALSE(left[0].result.news);
   for (int end = 0; end < 2; ++end) {
     left = WritePendingMacros();
     ASSERT_EQ(left.size(), 1u) << "end " << end;

@@ -115,64 +115,61 @@ MACRO_WRITE_RESULT WriteBy(Door door, CMemTree& tree, HTREEITEM item) {
 // the folders are taken in (the watch) before the user saves or closes the
 // editor.
 TEST_F(MacroSavePlaceTest, ASaveWritesOverTheFileAtItsHomeOnlyWhenItIsTheBytesItsRecordTook) {
-  enum class Brings { OtherMacro, NewerAlpha };
-  struct Case {
-    const char* what;
-    Brings brings;
-    Door door;
-    bool written;       // the edit is in Alpha.mcf
-    bool keptAside;     // what the tool brought is kept under a kept name and told
-  };
-  const Case cases[] = {
-      {"a newer Alpha, closing the editor", Brings::NewerAlpha, Door::Close, true, true},
-      {"a newer Alpha, Save", Brings::NewerAlpha, Door::Save, true, true},
-      {"another macro's file, Save", Brings::OtherMacro, Door::Save, false, false},
-      {"another macro's file, closing the editor", Brings::OtherMacro, Door::Close, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CMemTree tree;
-    const HTREEITEM item = AlphaWithEditWaiting(tree);
-    const std::string brought = c.brings == Brings::NewerAlpha ? FileBytes(u"Alpha", kAlpha, kNewer)
-                                                              : FileBytes(u"Alpha", kOther, kOriginal);
-    SyncToolBrings(Mac("Alpha.mcf"), brought);
-    TakeInMacroFolders();
+  // What the tool brings, each through either door: a newer Alpha, which
+  // the edit is written over (and which is kept under a kept name and
+  // told), or another macro's file, which stays as it is.
+  for (const bool newerAlpha : {true, false}) {
+    for (const Door door : {Door::Close, Door::Save}) {
+      const struct {
+        Door door;
+        bool written;    // the edit is in Alpha.mcf
+        bool keptAside;  // what the tool brought is kept under a kept name and told
+      } c{door, newerAlpha, newerAlpha};
+      SCOPED_TRACE(std::string(newerAlpha ? "a newer Alpha" : "another macro's file") +
+                   (door == Door::Save ? ", Save" : ", closing the editor"));
+      CMemTree tree;
+      const HTREEITEM item = AlphaWithEditWaiting(tree);
+      const std::string brought = newerAlpha ? FileBytes(u"Alpha", kAlpha, kNewer)
+                                             : FileBytes(u"Alpha", kOther, kOriginal);
+      SyncToolBrings(Mac("Alpha.mcf"), brought);
+      TakeInMacroFolders();
 
-    const MACRO_WRITE_RESULT r = WriteBy(c.door, tree, item);
+      const MACRO_WRITE_RESULT r = WriteBy(c.door, tree, item);
 
-    const auto files = FilesBelowMac();
-    EXPECT_TRUE(files.count("Alpha.mcf") &&
-                files.at("Alpha.mcf") == (c.written ? FileBytes(u"Alpha", kAlpha, kEdit) : brought));
-    EXPECT_EQ(r.Unwritten(), !c.written);
-    if (c.door == Door::Save) {
-      EXPECT_EQ(r.status, c.written ? MacroWrite::Written : MacroWrite::Taken);
-    }
-    // The edit stays with its record until a file holds it.
-    const ST_MACRO* alpha = FindMacro(kAlpha);
-    EXPECT_NE(alpha, nullptr);
-    if (alpha) {
-      EXPECT_EQ(SlotsOf(*alpha), SlotsOf(kEdit));
-      EXPECT_EQ((alpha->dwFlags & MACRO_FLAGS_CHANGED) != 0, !c.written);
-    }
-    std::vector<std::string> kept;
-    for (const auto& [name, bytes] : files)
-      if (name.find(".replaced-") != std::string::npos || name.find(".damaged-") != std::string::npos) {
-        kept.push_back(name);
-        EXPECT_TRUE(bytes == brought) << name;
+      const auto files = FilesBelowMac();
+      EXPECT_TRUE(files.count("Alpha.mcf") &&
+                  files.at("Alpha.mcf") == (c.written ? FileBytes(u"Alpha", kAlpha, kEdit) : brought));
+      EXPECT_EQ(r.Unwritten(), !c.written);
+      if (c.door == Door::Save) {
+        EXPECT_EQ(r.status, c.written ? MacroWrite::Written : MacroWrite::Taken);
       }
-    EXPECT_EQ(kept.size(), c.keptAside ? 1u : 0u);
-    EXPECT_EQ(files.size(), c.keptAside ? 2u : 1u);
-    if (c.keptAside) {
-      EXPECT_EQ(m_box.Texts().size(), 1u);
-      if (!kept.empty() && m_box.Texts().size() == 1) {
-        EXPECT_NE(m_box.Texts()[0].find(kept[0]), std::string::npos) << m_box.Texts()[0];
+      // The edit stays with its record until a file holds it.
+      const ST_MACRO* alpha = FindMacro(kAlpha);
+      EXPECT_NE(alpha, nullptr);
+      if (alpha) {
+        EXPECT_EQ(SlotsOf(*alpha), SlotsOf(kEdit));
+        EXPECT_EQ((alpha->dwFlags & MACRO_FLAGS_CHANGED) != 0, !c.written);
       }
+      std::vector<std::string> kept;
+      for (const auto& [name, bytes] : files)
+        if (name.find(".replaced-") != std::string::npos || name.find(".damaged-") != std::string::npos) {
+          kept.push_back(name);
+          EXPECT_TRUE(bytes == brought) << name;
+        }
+      EXPECT_EQ(kept.size(), c.keptAside ? 1u : 0u);
+      EXPECT_EQ(files.size(), c.keptAside ? 2u : 1u);
+      if (c.keptAside) {
+        EXPECT_EQ(m_box.Texts().size(), 1u);
+        if (!kept.empty() && m_box.Texts().size() == 1) {
+          EXPECT_NE(m_box.Texts()[0].find(kept[0]), std::string::npos) << m_box.Texts()[0];
+        }
+      }
+      // The homes kept for the next start name each file once, and read.
+      EXPECT_TRUE(HomesNameEachPathOnce());
+      SaveMacroHomes();
+      EXPECT_TRUE(LoadLastRunMacroHomes());
+      ForgetLastRunHomes();
     }
-    // The homes kept for the next start name each file once, and read.
-    EXPECT_TRUE(HomesNameEachPathOnce());
-    SaveMacroHomes();
-    EXPECT_TRUE(LoadLastRunMacroHomes());
-    ForgetLastRunHomes();
   }
 }
 
@@ -185,56 +182,52 @@ TEST_F(MacroSavePlaceTest, ASaveWritesOverTheFileAtItsHomeOnlyWhenItIsTheBytesIt
 // stays, marked unsaved.
 TEST_F(MacroSavePlaceTest, AFileMovedOrRemovedAtTheLastMomentOfASaveIsNeverMadeAgain) {
   enum class UserDoes { Move, Delete };
-  struct Case {
-    const char* what;
-    unsigned refusals;
-    UserDoes does;
-    std::vector<std::string> files;
-  };
   const unsigned none = folders::kRefuseExchange | folders::kRefuseNoReplace | folders::kRefuseLinks;
-  const Case cases[] = {
-      {"moved, exchange", 0, UserDoes::Move, {"Other/Moved.mcf"}},
-      {"removed, exchange", 0, UserDoes::Delete, {}},
-      {"moved, no rename flags", none, UserDoes::Move, {"Other/Moved.mcf"}},
-      {"removed, no rename flags", none, UserDoes::Delete, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    folders::RefuseAsFileSystemsDo(c.refusals);
-    CMemTree tree;
-    const HTREEITEM item = AlphaWithEditWaiting(tree, "Sub/Alpha.mcf");
-    fs::create_directories(Mac("Other"));
-    struct Act {
-      UserDoes does;
-      std::string from, to;
-      int times = 0;
-    } act{c.does, Mac("Sub/Alpha.mcf"), Mac("Other/Moved.mcf")};
-    SetBeforeSavePlacesHook(
-        [](const std::string& target, void* user) {
-          auto* a = static_cast<Act*>(user);
-          if (target != a->from || a->times++ != 0) return;
-          if (a->does == UserDoes::Move)
-            ASSERT_EQ(rename(a->from.c_str(), a->to.c_str()), 0);
-          else
-            ASSERT_EQ(unlink(a->from.c_str()), 0);
-        },
-        &act);
-    const MACRO_WRITE_RESULT r = WriteChangedMacro(MACRO_KIND_MACRO, &tree, item);
-    SetBeforeSavePlacesHook(nullptr, nullptr);
-    EXPECT_EQ(act.times, 1);
+  // Each of the user's acts, with the exchange and with no rename flags.
+  for (const unsigned refusals : {0u, none}) {
+    for (const UserDoes does : {UserDoes::Move, UserDoes::Delete}) {
+      const struct {
+        UserDoes does;
+        std::vector<std::string> files;  // what stands below Mac afterwards
+      } c{does, does == UserDoes::Move ? std::vector<std::string>{"Other/Moved.mcf"} : std::vector<std::string>{}};
+      SCOPED_TRACE(std::string(does == UserDoes::Move ? "moved" : "removed") +
+                   (refusals ? ", no rename flags" : ", exchange"));
+      folders::RefuseAsFileSystemsDo(refusals);
+      CMemTree tree;
+      const HTREEITEM item = AlphaWithEditWaiting(tree, "Sub/Alpha.mcf");
+      fs::create_directories(Mac("Other"));
+      struct Act {
+        UserDoes does;
+        std::string from, to;
+        int times = 0;
+      } act{c.does, Mac("Sub/Alpha.mcf"), Mac("Other/Moved.mcf")};
+      SetBeforeSavePlacesHook(
+          [](const std::string& target, void* user) {
+            auto* a = static_cast<Act*>(user);
+            if (target != a->from || a->times++ != 0) return;
+            if (a->does == UserDoes::Move)
+              ASSERT_EQ(rename(a->from.c_str(), a->to.c_str()), 0);
+            else
+              ASSERT_EQ(unlink(a->from.c_str()), 0);
+          },
+          &act);
+      const MACRO_WRITE_RESULT r = WriteChangedMacro(MACRO_KIND_MACRO, &tree, item);
+      SetBeforeSavePlacesHook(nullptr, nullptr);
+      EXPECT_EQ(act.times, 1);
 
-    EXPECT_EQ(r.status, MacroWrite::Gone);
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : FilesBelowMac()) names.push_back(name);
-    EXPECT_EQ(names, c.files);
-    const ST_MACRO* alpha = FindMacro(kAlpha);
-    EXPECT_NE(alpha, nullptr);
-    if (alpha) {
-      EXPECT_TRUE(alpha->dwFlags & MACRO_FLAG_EVENTS_CHANGED);
-      EXPECT_EQ(SlotsOf(*alpha), SlotsOf(kEdit));
-    }
-    if (c.does == UserDoes::Move) {
-      EXPECT_TRUE(Read(Mac("Other/Moved.mcf")) == FileBytes(u"Alpha", kAlpha, kOriginal));
+      EXPECT_EQ(r.status, MacroWrite::Gone);
+      std::vector<std::string> names;
+      for (const auto& [name, bytes] : FilesBelowMac()) names.push_back(name);
+      EXPECT_EQ(names, c.files);
+      const ST_MACRO* alpha = FindMacro(kAlpha);
+      EXPECT_NE(alpha, nullptr);
+      if (alpha) {
+        EXPECT_TRUE(alpha->dwFlags & MACRO_FLAG_EVENTS_CHANGED);
+        EXPECT_EQ(SlotsOf(*alpha), SlotsOf(kEdit));
+      }
+      if (c.does == UserDoes::Move) {
+        EXPECT_TRUE(Read(Mac("Other/Moved.mcf")) == FileBytes(u"Alpha", kAlpha, kOriginal));
+      }
     }
   }
 }

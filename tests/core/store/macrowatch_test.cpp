@@ -52,30 +52,12 @@ class Dice {
   uint64_t m_state;
 };
 
-class MacroWatchTest : public MacroFoldersTest {
+class MacroWatchTest : public MacroFollowedTest {
  protected:
-  void TearDown() override {
-    StopMacroFolderWatch();
-    MacroFoldersTest::TearDown();
-  }
-
+  using MacroFollowedTest::Put;
+  // The file `rel` below Mac of a macro that presses and releases `key`.
   void Put(const std::string& rel, const char16_t* stored, DWORD id, char key) {
-    ST_MACRO m = MakeMacro(stored, id, {MakeMacroEvent(key, 1, 10), MakeMacroEvent(key, 0, 10)});
-    fs::create_directories(fs::path(Mac(rel)).parent_path());
-    ASSERT_EQ(save_macro_to_file_mcb(&m, Mac(rel), 0), 1);
-  }
-
-  // A start of the program: the stores and what this run knew emptied, the
-  // folders loaded (with what the last run kept of the homes), and followed
-  // from then on.
-  void StartProgram() {
-    StopMacroFolderWatch();
-    FreeMacroList();
-    FreeBulletList();
-    ForgetMacroHomes();
-    folders::ForgetKnownFiles();
-    LoadOrgMacros();
-    ASSERT_TRUE(StartMacroFolderWatch());
+    Put(rel, stored, id, {MakeMacroEvent(key, 1, 10), MakeMacroEvent(key, 0, 10)});
   }
 
   // The event loop's turn: the watch takes the folders in when its

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <iterator>
 #include <string>
@@ -21,6 +22,10 @@
 #include "core/config/sensor.h"
 #include "core/keys/defkeys.h"
 #include "core/store/macro.h"
+#include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macrowatch.h"
+#include "platform/folders.h"
 #include "core/store/prolist.h"
 #include "support/globals.h"
 #include "support/recordingbox.h"
@@ -142,3 +147,31 @@ inline std::vector<std::tuple<WORD, WORD, DWORD>> SlotsOf(const std::vector<MACR
   PutEvents(&m, events);
   return SlotsOf(m);
 }
+
+// The macro folders followed as the program follows them while it runs.
+class MacroFollowedTest : public MacroFoldersTest {
+ protected:
+  void TearDown() override {
+    StopMacroFolderWatch();
+    MacroFoldersTest::TearDown();
+  }
+  // The file `rel` below Mac holding `events` under the stored name `stored`.
+  void Put(const std::string& rel, const char16_t* stored, DWORD id, const std::vector<MACRO_EVENT>& events) {
+    ST_MACRO m = MakeMacro(stored, id);
+    PutEvents(&m, events);
+    std::filesystem::create_directories(std::filesystem::path(Mac(rel)).parent_path());
+    ASSERT_EQ(save_macro_to_file_mcb(&m, Mac(rel), 0), 1);
+  }
+  // A start of the program: the stores and what the last run knew emptied,
+  // the folders loaded (with the homes the last run kept), and followed
+  // from then on.
+  void StartProgram() {
+    StopMacroFolderWatch();
+    FreeMacroList();
+    FreeBulletList();
+    ForgetMacroHomes();
+    folders::ForgetKnownFiles();  // a start knows no file
+    LoadOrgMacros();
+    ASSERT_TRUE(StartMacroFolderWatch());
+  }
+};

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core/text/texttable.h"
 #include "apply_fixture.h"
 #include "core/device/worker.h"
+#include "core/store/profilelock.h"
+#include "platform/msgbox.h"
 
 namespace mousetest {
 namespace {
@@ -138,6 +144,66 @@ TEST_F(MsWorkerTest, AFailedApplyIsReportedInTheUsersLanguage) {
   ApplyMsWithProgress(MS_APPLY_GENERAL);
   ASSERT_TRUE(PumpUntil([&] { return progressWindow.Params(WM_CLOSE).size() == 2; }));
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Die Einstellungen konnten nicht übertragen werden!"});
+}
+
+// What an apply has to tell is queued and told by the thread that tells
+// the queued notices (the user interface's) once the apply is over: the
+// worker never waits for the user with the mouse half written, and holds no
+// lock while the box is up.
+TEST_F(MsWorkerTest, WhatAnApplyTellsIsToldOnceItIsOverAndTheWorkerNeverWaitsForTheUser) {
+  class CCheckingBox : public IMessageBox {
+   public:
+    int Show(HWND, const std::string& text, const std::string& caption, UINT) override {
+      texts.push_back(text);
+      captions.push_back(caption);
+      onTellingThread.push_back(std::this_thread::get_id() == telling);
+      workerIdle.push_back(g_MsWorker.IsIdle());
+      // The lock the worker copies the profile under, from another thread.
+      profileFree.push_back(std::async(std::launch::async, [] {
+                              if (!ProfileMutex().try_lock()) return false;
+                              ProfileMutex().unlock();
+                              return true;
+                            }).get());
+      return IDOK;
+    }
+    std::thread::id telling = std::this_thread::get_id();
+    std::vector<std::string> texts, captions;
+    std::vector<bool> onTellingThread, workerIdle, profileFree;
+  };
+  const std::string failed = "   Update settings failed!      ";
+  const struct Case {
+    const char* what;
+    std::vector<const char*> mouse;  // what the simulated mouse is told first
+    std::vector<std::string> told;
+    std::vector<std::string> captions;
+  } cases[] = {
+      {"a mouse that refuses the apply", {"refuse general 100"}, {failed}, {"Error"}},
+      {"a mouse of another sensor",
+       {"refuse general 0", "sensor 3"},
+       {"Sensor unmatch: dev=0x9800, cfg=0x3050", failed},
+       {"Error", "Error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* command : c.mouse) ASSERT_TRUE(sim.SimDeviceCommand("mouse", command)) << command;
+    CCheckingBox box;
+    SetMessageBoxImpl(&box);
+    CRecordingWindow progressWindow(PROGRESS_WINDOW_TITLE);
+    ApplyMsWithProgress(MS_APPLY_GENERAL);
+    ASSERT_TRUE(PumpUntil([&] { return progressWindow.Params(WM_CLOSE).size() == 2; }))
+        << "the progress window is closed without waiting for the user";
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(box.texts, std::vector<std::string>{}) << "nothing shown on the worker";
+    TellQueuedNotices();
+    EXPECT_EQ(box.texts, c.told);
+    EXPECT_EQ(box.captions, c.captions);
+    for (size_t i = 0; i < box.texts.size(); ++i) {
+      EXPECT_TRUE(box.onTellingThread[i]) << box.texts[i];
+      EXPECT_TRUE(box.workerIdle[i]) << box.texts[i];
+      EXPECT_TRUE(box.profileFree[i]) << box.texts[i];
+    }
+    SetMessageBoxImpl(&boxes);
+  }
 }
 
 TEST_F(MsWorkerTest, AppliesTheProfileAsItWasWhenTaken) {

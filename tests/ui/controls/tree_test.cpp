@@ -7,6 +7,8 @@
 #include "base/messages.h"
 #include "ctltest.h"
 #include "ui/support/mousemove.h"
+#include "ui/support/shot.h"
+#include "ui/support/textfit.h"
 #include "ui/controls/treectrlex.h"
 
 namespace {
@@ -316,6 +318,52 @@ TEST_F(Tree, TooltipForTextsLongerThanTwenty) {
   MouseMoveTo(View(), Row(4));
   EXPECT_EQ(l20, tree.HoverItem());
   EXPECT_FALSE(tree.TipActive());
+}
+
+// An item's note (a macro marked unsaved) is drawn after its text, whole and
+// inside the list; a text too long for both gives way to it with an
+// ellipsis. The item's text itself never carries the note.
+TEST_F(Tree, AnItemsNoteShowsWholeAfterItsTextALongTextGivingWayToIt) {
+  const HTREEITEM longItem =
+      tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"Burst of three, short pause, then hold", 5, 0, 5);
+  tree.m_itemNote = [this, longItem](HTREEITEM h) {
+    return h == a || h == longItem ? std::u16string(u" (unsaved)") : std::u16string();
+  };
+  struct Case {
+    HTREEITEM item;
+    const char16_t* text;
+    bool cut;
+  };
+  const Case cases[] = {{a, u"Mouse", false}, {longItem, u"Burst of three, short pause, then hold", true}};
+  const std::vector<textfit::DrawnText> drawn = textfit::Record(&owner);
+  testsupport::KeepShot(&owner, "list with notes " + QGuiApplication::platformName());
+  const QRectF inside(QPointF(View()->mapTo(&owner, QPoint(0, 0))), QSizeF(View()->size()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromStdU16String(c.text).toStdString());
+    EXPECT_EQ(tree.GetItemText(c.item), c.text);
+    EXPECT_EQ(tree.ShownItemText(c.item), std::u16string(c.text) + u" (unsaved)");
+    RECT row{};
+    ASSERT_TRUE(tree.GetItemRect(c.item, &row, FALSE));
+    const double middle = inside.top() + (row.top + row.bottom) / 2.0;
+    const textfit::DrawnText* name = nullptr;
+    const textfit::DrawnText* note = nullptr;
+    for (const textfit::DrawnText& t : drawn) {
+      if (t.widget != View() || t.ink.top() > middle || t.ink.bottom() < middle) continue;
+      (t.text.trimmed() == "(unsaved)" ? note : name) = &t;
+    }
+    ASSERT_TRUE(name && note);
+    EXPECT_TRUE(inside.contains(note->ink)) << "the note is whole inside the list";
+    EXPECT_LE(name->ink.right(), note->ink.left()) << "after the text, not over it";
+    if (c.cut) {
+      EXPECT_TRUE(name->text.endsWith(QChar(0x2026))) << name->text.toStdString();
+      EXPECT_TRUE(QString::fromStdU16String(c.text).startsWith(name->text.chopped(1)));
+    } else {
+      EXPECT_EQ(name->text, QString::fromStdU16String(c.text));
+    }
+  }
+  // Without a note, the text alone.
+  tree.m_itemNote = nullptr;
+  EXPECT_EQ(tree.ShownItemText(a), u"Mouse");
 }
 
 TEST_F(Tree, PaintsSelectionAndHoverFills) {

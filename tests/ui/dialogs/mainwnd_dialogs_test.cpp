@@ -233,7 +233,7 @@ TEST_F(MainWndDialogs, ProfileMenuExportAndImport) {
   EXPECT_NE(newId, id);
   ASSERT_NE(FindMacro(newId), nullptr);
   EXPECT_TRUE(std::filesystem::exists(AppData("Mac/Shared/Burst.mcf")));
-  EXPECT_TRUE(watch.m_texts.empty());
+  EXPECT_TRUE(watch.Texts().empty());
 }
 
 }  // namespace mwtest
@@ -317,7 +317,7 @@ TEST_F(MainWndDialogs, FileDialogsStartInTheFolderLastUsedForTheirKindElseAtHome
   OnNextFileDialog(profiles + "/K3.kyg", fileDialog, &startedIn);
   MenuPick(5);
   EXPECT_EQ(startedIn.toStdString(), homeDir.toStdString()) << "the folder last used is gone";
-  EXPECT_TRUE(watch.m_texts.empty());
+  EXPECT_TRUE(watch.Texts().empty());
 }
 
 // What Qt keeps of its file dialogs between runs (QtProject.conf), kept in

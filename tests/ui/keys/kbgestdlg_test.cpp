@@ -55,8 +55,8 @@ TEST_F(KbGesture, AGestureShowsItsFunctionAndTheFunctionButtonAsksForAGestureFir
   EXPECT_EQ(gest->GetSelectedGesture(), -1);
   watch.Next([](CMsgDlg* m) { Click(m->OkButton()); });
   Press(gest, gest->FunctionButton());
-  ASSERT_EQ(watch.m_texts.size(), 1u);
-  EXPECT_EQ(watch.m_texts[0], g_Text.tc_msg(15));
+  ASSERT_EQ(watch.Texts().size(), 1u);
+  EXPECT_EQ(watch.Texts()[0], g_Text.tc_msg(15));
 
   ClickGesture(0);  // [GEST] K1: volume up
   EXPECT_EQ(gest->GetSelectedGesture(), 0);
@@ -141,14 +141,14 @@ TEST_F(KbGesture, AMacroPastTheKeyboardsBuffersIsRefusedOnAGestureAsOnAKey) {
   ClickGesture(2);
   watch.Next([](CMsgDlg* m) { Click(m->OkButton()); });
   pickMacro(0x40A);
-  ASSERT_EQ(watch.m_texts.size(), 1u);
-  EXPECT_EQ(watch.m_texts[0],
+  ASSERT_EQ(watch.Texts().size(), 1u);
+  EXPECT_EQ(watch.Texts()[0],
             u"Not enough macro memory on the keyboard: its keys and gestures can play at most 10 different macros. "
             u"Not changed: gesture 3.");
-  EXPECT_TRUE(watch.m_errors[0]) << "under the error picture";
+  EXPECT_TRUE(watch.Errors()[0]) << "under the error picture";
   EXPECT_EQ(0, std::memcmp(&before, &GetCurProfile()->Kb.GestKeys[2], sizeof before));
   pickMacro(0x403);
-  EXPECT_EQ(watch.m_texts.size(), 1u);
+  EXPECT_EQ(watch.Texts().size(), 1u);
   EXPECT_EQ(Gesture(2).dwMacroId, 0x403u);
   EXPECT_EQ(Gesture(2).dwMatrixInx, before.dwMatrixInx);
 }

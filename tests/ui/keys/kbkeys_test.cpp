@@ -240,8 +240,8 @@ TEST_F(KbKeys, OKWithoutAChoiceAsksForOneAndTheSameCombinationChangesNothing) {
     Press(d, d->OkButton());  // no preset chosen
     Press(d, d->CancelButton());
   });
-  ASSERT_EQ(watch.m_texts.size(), 2u);
-  EXPECT_EQ(watch.m_texts[0], g_Text.tc_kb(6));
+  ASSERT_EQ(watch.Texts().size(), 2u);
+  EXPECT_EQ(watch.Texts()[0], g_Text.tc_kb(6));
   KeyInfo k{};
   k.dwFuncCode = 0x02000000;
   k.byVk = 'Y';
@@ -270,12 +270,12 @@ TEST_F(KbKeys, OneMacroMoreThanTheKeyboardHoldsIsRefusedNamingTheKeyAndTheLimit)
     watch.Next([](CMsgDlg* m) { Click(m->OkButton()); });
     Press(d, d->OkButton());
   });
-  ASSERT_TRUE(PumpUntil([&] { return !watch.m_texts.empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !watch.Texts().empty(); }));
   // The refusal names the limit and the key, under the error picture.
-  EXPECT_EQ(watch.m_texts.back(),
+  EXPECT_EQ(watch.Texts().back(),
             u"Not enough macro memory on the keyboard: its keys and gestures can play at most 10 different macros. "
             u"Not changed: keyboard key Z.");
-  EXPECT_TRUE(watch.m_errors.back());
+  EXPECT_TRUE(watch.Errors().back());
   EXPECT_EQ(Key('Z').dwFuncCode, before);
   // A macro already on the keyboard goes on another key.
   Pick('Z', [](CKeyFunPickDlg* d) {
@@ -305,8 +305,8 @@ TEST_F(KbKeys, AMacroLongerThanTheKeyboardHoldsIsToldAtAssignmentAndLeavesNoKeyD
     watch.Next([](CMsgDlg* m) { Click(m->OkButton()); });
     Press(d, d->OkButton());
   });
-  ASSERT_TRUE(PumpUntil([&] { return !watch.m_texts.empty(); }));
-  const std::u16string told = watch.m_texts.back();
+  ASSERT_TRUE(PumpUntil([&] { return !watch.Texts().empty(); }));
+  const std::u16string told = watch.Texts().back();
   EXPECT_NE(told.find(u"32"), std::u16string::npos) << ToUtf8(told);
   EXPECT_NE(told.find(u"21"), std::u16string::npos) << ToUtf8(told);
   EXPECT_EQ(Key('W').dwMacroId, 0x555u) << "the macro is assigned all the same";

@@ -176,13 +176,13 @@ TEST_F(KeyPanelTest, RefusalsTellTheUserUnderTheErrorPictureAndStoreNothing) {
   PickFromMenu(0, 0x01000013);  // the only left click would go
   EXPECT_EQ(Shown()[0].dwFuncCode, before.dwFuncCode);
   EXPECT_EQ(panel->KeyButton(0).GetText(), g_Text.tc_click());
-  ASSERT_FALSE(msgs.m_texts.empty());
-  EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_ms(12));
+  ASSERT_FALSE(msgs.Texts().empty());
+  EXPECT_EQ(msgs.Texts().back(), g_Text.tc_ms(12));
 
   // The macro entry with an empty macro store.
   msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   PickFromMenu(1, 0x05000000);
-  EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_msg(9));
+  EXPECT_EQ(msgs.Texts().back(), g_Text.tc_msg(9));
   EXPECT_EQ(Shown()[1].dwFuncCode, 0x01000013u);
 
   // A second sniper key.
@@ -190,9 +190,9 @@ TEST_F(KeyPanelTest, RefusalsTellTheUserUnderTheErrorPictureAndStoreNothing) {
   PickFromMenu(2, 0x080000AF);
   msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   PickFromMenu(3, 0x080000AF);
-  EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_keysnipe2());
+  EXPECT_EQ(msgs.Texts().back(), g_Text.tc_keysnipe2());
   EXPECT_NE(Shown()[3].dwFuncCode, 0x080000AFu);
-  EXPECT_EQ(msgs.m_errors, std::vector<bool>(msgs.m_texts.size(), true)) << "each under the error picture";
+  EXPECT_EQ(msgs.Errors(), std::vector<bool>(msgs.Texts().size(), true)) << "each under the error picture";
 
   // A dialog closed without OK stores nothing.
   const DWORD kept = Shown()[4].dwFuncCode;
@@ -254,8 +254,8 @@ TEST_F(KeyPanelTest, AMacroLongerThanTheMouseHoldsIsToldWhenPutOnAKeyAndSentCutW
   });
   msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   PickFromMenu(6, 0x05000000);
-  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); }));
-  EXPECT_EQ(msgs.m_texts[0], FromUtf8(MessageText(u"tc_ms_macro_cut", nullptr, {"170", "167"})));
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.Texts().empty(); }));
+  EXPECT_EQ(msgs.Texts()[0], FromUtf8(MessageText(u"tc_ms_macro_cut", nullptr, {"170", "167"})));
   EXPECT_EQ(Shown()[6].dwMacroId, kLongId) << "the macro is put on the key all the same";
 
   Apply();
@@ -434,11 +434,11 @@ TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimitA
   });
   msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   PickFromMenu(1, MS_MENU_GUN);
-  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); }));
-  const std::u16string told = msgs.m_texts.back();
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.Texts().empty(); }));
+  const std::u16string told = msgs.Texts().back();
   EXPECT_EQ(told, FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"})) + u" Not changed: " +
                       MouseModeButtonText(1) + u", key set 1, key 2.");
-  EXPECT_TRUE(msgs.m_errors.back()) << "under the error picture";
+  EXPECT_TRUE(msgs.Errors().back()) << "under the error picture";
   EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode) << "nothing stored";
 
   watch.Next<CPickMacroDlg>([](CPickMacroDlg* d) {
@@ -447,8 +447,8 @@ TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimitA
   });
   msgs.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   PickFromMenu(1, 0x05000000);
-  ASSERT_TRUE(PumpUntil([&] { return msgs.m_texts.size() == 2; }));
-  EXPECT_EQ(msgs.m_texts.back(), told);
+  ASSERT_TRUE(PumpUntil([&] { return msgs.Texts().size() == 2; }));
+  EXPECT_EQ(msgs.Texts().back(), told);
   EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode);
 
   // A macro the key set already plays takes no buffer more.
@@ -458,7 +458,7 @@ TEST_F(MacroBufferTest, AnAssignmentPastTheMousesBuffersIsRefusedNamingTheLimitA
   });
   PickFromMenu(1, 0x05000000);
   EXPECT_EQ(Shown()[1].dwMacroId, kManyMacros + 3);
-  EXPECT_EQ(msgs.m_texts.size(), 2u);
+  EXPECT_EQ(msgs.Texts().size(), 2u);
 }
 
 // A macro longer than the mouse holds, picked for a key when the key set's
@@ -482,8 +482,8 @@ TEST_F(MacroBufferTest, ALongMacroRefusedPastTheBuffersIsToldOnlyTheRefusal) {
   PickFromMenu(1, MS_MENU_MACRO);
   const std::u16string refusal = FromUtf8(MessageText(u"tc_ms_macro_limit_shared", nullptr, {"10"})) +
                                  u" Not changed: " + MouseModeButtonText(1) + u", key set 1, key 2.";
-  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty() && msgs.m_texts.back() == refusal; }));
-  EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{refusal});
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.Texts().empty() && msgs.Texts().back() == refusal; }));
+  EXPECT_EQ(msgs.Texts(), std::vector<std::u16string>{refusal});
   EXPECT_EQ(Shown()[1].dwFuncCode, before.dwFuncCode) << "nothing stored";
 }
 
@@ -661,7 +661,7 @@ TEST_F(HiddenKeysTest, ASniperOnAKeyTheMouseDoesNotHaveIsNeitherTakenNorSent) {
     msgs.Otherwise([](CMsgDlg* d) { Click(d->OkButton()); });
     watch.Next<CColorPanelDlg>([](CColorPanelDlg* d) { Click(d->OkButton()); });
     PickFromMenu(1, MS_MENU_KEY_SNIPE);
-    EXPECT_TRUE(msgs.m_texts.empty()) << ToUtf8(msgs.m_texts.front());
+    EXPECT_TRUE(msgs.Texts().empty()) << ToUtf8(msgs.Texts().front());
     ASSERT_EQ(Shown()[1].dwFuncCode, MakeFuncCode(FUN_TYPE_SPECIAL, FUN_KEY_SNIPE));
     ASSERT_EQ(Shown()[1].dwParameter, 0x0000FFu);
 
@@ -699,7 +699,7 @@ TEST_F(HiddenKeysTest, MacrosOnKeysTheMouseDoesNotHaveLeaveItsBuffersToItsOwnKey
       Click(d->OkButton());
     });
     PickFromMenu(1, MS_MENU_MACRO);
-    EXPECT_TRUE(msgs.m_texts.empty()) << ToUtf8(msgs.m_texts.front());
+    EXPECT_TRUE(msgs.Texts().empty()) << ToUtf8(msgs.Texts().front());
     ASSERT_EQ(Shown()[1].dwMacroId, kManyMacros + 11) << "the macro was refused";
 
     Apply();

@@ -98,7 +98,7 @@ class MouseLighting : public MainWndTest {
     watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
     sim.SimClearTranscript();
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("reset").GetSafeHwnd()));
-    ASSERT_EQ(watch.m_texts.size(), 1u) << "Reset asked first";
+    ASSERT_EQ(watch.Texts().size(), 1u) << "Reset asked first";
   }
   // A new window over the profile list read back from disk.
   void Reopen() {

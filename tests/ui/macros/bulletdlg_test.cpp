@@ -32,6 +32,7 @@
 #include "ui/macros/bulletdlg.h"
 #include "ui/macros/macrotreeview.h"
 #include "ui/macros/newbulletdlg.h"
+#include "ui/support/filedialogs.h"
 #include "ui/support/focus.h"
 #include "ui/support/shot.h"
 #include "ui/support/treeink.h"
@@ -279,11 +280,11 @@ TEST_F(BulletEditorTest, RecoilMacroIsCreatedEditedAndRenamedWithItsFileFollowin
     AnswerNextBox("burst");
     AnswerNextBox();
     Pick(ed, BMENU_RENAME);
-    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8() + u" Not renamed: \"Burst\" to \"burst\".");
+    EXPECT_EQ(msgs.Texts().back(), g_Text.tc_macro_msg8() + u" Not renamed: \"Burst\" to \"burst\".");
     AnswerNextBox("a-b");
     AnswerNextBox();
     Pick(ed, BMENU_RENAME);
-    EXPECT_EQ(msgs.m_texts.back(), u"Invalid name.");
+    EXPECT_EQ(msgs.Texts().back(), u"Invalid name.");
     EXPECT_EQ(ed->MacroTree().GetItemText(leaf), u"Burst");
   });
   // Closing wrote everything: the file holds what the store holds.
@@ -309,7 +310,7 @@ TEST_F(BulletEditorTest, DeleteIsRefusedWhileAProfileUsesTheRecoilMacro) {
   InEditor([&](CBulletDlg* ed) {
     ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
     Click(ed->DeleteButton());
-    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18() +
+    EXPECT_EQ(msgs.Texts(), std::vector<std::u16string>{g_Text.tc_macro_msg18() +
                                                         u" Not deleted: \"Spray\"; it is played by " +
                                                         LeftOutKeysList({{1, 0, 2}}) + u" in the profile \"" +
                                                         U16Str(GetCurProfile()->szName) + u"\"."})
@@ -348,22 +349,22 @@ TEST_F(BulletEditorTest, AFolderHoldingAFileThatDidNotLoadAndThatAKeyNamesIsKept
   KeyInfo* keys = GetKeyTable(GetCurProfile(), 2, 1);
   keys[3].dwFuncCode = MS_CODE_BULLET;
   keys[3].dwMacroId = kSprayId;
-  msgs.m_texts.clear();
+  msgs.Clear();
   InEditor([&](CBulletDlg* ed) {
     const HTREEITEM folder = ed->MacroTree().GetRootItem();
     ASSERT_NE(folder, nullptr);
     ASSERT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
     ClickItem(ed->MacroTree(), folder);
     Click(ed->DeleteButton());
-    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg18() +
+    EXPECT_EQ(msgs.Texts(), std::vector<std::u16string>{g_Text.tc_macro_msg18() +
                                                         FromUtf8(" Not deleted: " + BMac("Guns") +
                                                                  " holds a macro file that did not load when the "
                                                                  "program started and that a key plays.")})
         << "the delete";
-    msgs.m_texts.clear();
+    msgs.Clear();
     ClickItem(ed->MacroTree(), folder);
     Pick(ed, BMENU_RENAME);
-    EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{FromUtf8(
+    EXPECT_EQ(msgs.Texts(), std::vector<std::u16string>{FromUtf8(
                                 "Rename refused: " + BMac("Guns") +
                                 " holds a macro file that did not load when the program started and that a key plays; "
                                 "it keeps its name, so that the key finds its macro once the file loads.")})
@@ -464,7 +465,7 @@ TEST_F(BulletEditorTest, ANewRecoilMacroThatDoesNotComeLeavesNothingOfThePreviou
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lang) + (c.refused ? ", name in use" : ", closed"));
     LoadTexts(c.lang);
-    msgs.m_texts.clear();
+    msgs.Clear();
     InEditor([&](CBulletDlg* ed) {
       ClickItem(ed->MacroTree(), ed->MacroTree().GetRootItem());
       ClickItem(ed->StepList(), StepItem(ed, 1));
@@ -487,7 +488,7 @@ TEST_F(BulletEditorTest, ANewRecoilMacroThatDoesNotComeLeavesNothingOfThePreviou
       EXPECT_FALSE(ed->LoopCountButton().GetChecked());
       if (c.refused) {
         const std::u16string refused = FromUtf8(MessageText(u"tc_refused_new", nullptr, {"spray"}));
-        EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{g_Text.tc_macro_msg8() + u" " + refused});
+        EXPECT_EQ(msgs.Texts(), std::vector<std::u16string>{g_Text.tc_macro_msg8() + u" " + refused});
         testsupport::KeepShot(ed, "recoil-editor-name-refused" + ShotSuffix(c.lang));
       }
       // The recoil macro is shown again when it is clicked.
@@ -668,8 +669,8 @@ TEST_F(BulletEditorTest, FailedWriteKeepsTheChangeAndTellsTheUser) {
       AnswerNextBox();
       ClickItem(ed->MacroTree(), nullptr);
     }
-    ASSERT_FALSE(msgs.m_texts.empty());
-    EXPECT_NE(msgs.m_texts.back().find(u"Spray"), std::u16string::npos);
+    ASSERT_FALSE(msgs.Texts().empty());
+    EXPECT_NE(msgs.Texts().back().find(u"Spray"), std::u16string::npos);
     EXPECT_NE(rec->dwFlags & MACRO_FLAG_EVENTS_CHANGED, 0u) << "the change stays for the next flush";
     EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), before)) << "the old file is kept whole";
   });
@@ -688,38 +689,16 @@ TEST_F(BulletEditorTest, AnEndWithNobodyToAnswerWritesTheOpenEditorsChanges) {
   InEditor([&](CBulletDlg* ed) {
     const ST_MACRO* rec = AddUnflushedStepGroup(ed);
     ASSERT_FALSE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
-    const size_t boxes = msgs.m_texts.size();
+    const size_t boxes = msgs.Texts().size();
     EXPECT_TRUE(RunEndSaves());
     EXPECT_TRUE(SameEvents(ReadFile(BMac("Spray.mcb")), *rec));
     EXPECT_EQ(rec->dwFlags & MACRO_FLAGS_CHANGED, 0u);
-    EXPECT_EQ(msgs.m_texts.size(), boxes);
+    EXPECT_EQ(msgs.Texts().size(), boxes);
     EXPECT_TRUE(ed->isVisible());
   });
 }
 
-// Answers the next file dialog with `path` (a file or a folder) as the user
-// does: the path in its name box, then accept; again at each tick until the
-// dialog has closed (it may still be loading its folder).
-void AnswerFileDialog(const std::string& path) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, path] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* fd = qobject_cast<QFileDialog*>(top);
-      if (!fd || !fd->isVisible()) continue;
-      auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      if (!name) return;
-      if (std::filesystem::is_directory(path)) fd->setDirectory(QString::fromStdString(path));
-      name->setText(QString::fromStdString(path));
-      static_cast<QDialog*>(fd)->accept();
-      if (!fd->isVisible()) {
-        timer->stop();
-        timer->deleteLater();
-      }
-      return;
-    }
-  });
-  timer->start(10);
-}
+using testsupport::AnswerFileDialog;
 
 TEST_F(BulletEditorTest, FlushSelectedWritesTheSelectedRecoilMacroAndAddMacroPutsOneAtTheTop) {
   Start("AutoSaveMacro=0", [] { PutSpray(); });
@@ -794,7 +773,7 @@ TEST_F(BulletEditorTest, ExportedRecoilMacrosImportAgainAsNewOnes) {
     AnswerFileDialog(out.file("Copy.mcb"));
     AnswerNextBox();
     Pick(ed, BMENU_IMPORT);
-    EXPECT_EQ(msgs.m_texts.back(), g_Text.tc_macro_msg8() + FromUtf8(" Not imported: " + out.file("Copy.mcb") + "."));
+    EXPECT_EQ(msgs.Texts().back(), g_Text.tc_macro_msg8() + FromUtf8(" Not imported: " + out.file("Copy.mcb") + "."));
     EXPECT_EQ(ed->MacroTree().GetCount(), 3u);
   });
   EXPECT_EQ(GetBulletCount(), 3);
@@ -827,7 +806,7 @@ TEST_F(BulletEditorTest, FoldersAreExportedAndImportedWithTheirRecoilMacros) {
     AnswerNextBox();
     ClickItem(ed->MacroTree(), nullptr);
     Pick(ed, BMENU_EXPORT_FOLDER);
-    EXPECT_EQ(msgs.m_texts.back(), FolderIntoItselfMessage());
+    EXPECT_EQ(msgs.Texts().back(), FolderIntoItselfMessage());
   });
   EXPECT_EQ(GetBulletCount(), 2);
 }
@@ -853,8 +832,8 @@ TEST_F(BulletEditorTest, AFolderWhosePictureCannotTakeTheNewNameKeepsItsName) {
     AnswerNextBox();
     Pick(ed, BMENU_RENAME);
     EXPECT_EQ(ed->MacroTree().GetItemText(folder), u"Guns");
-    ASSERT_FALSE(msgs.m_texts.empty());
-    EXPECT_EQ(msgs.m_texts.back(), FolderRenameMessage(FolderRenameStep::Icon, EEXIST, GetBulletDir(), "Guns", "Rifles"));
+    ASSERT_FALSE(msgs.Texts().empty());
+    EXPECT_EQ(msgs.Texts().back(), FolderRenameMessage(FolderRenameStep::Icon, EEXIST, GetBulletDir(), "Guns", "Rifles"));
   });
   EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Spray.mcb")));
   EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Guns.png")));
@@ -886,13 +865,13 @@ TEST_F(BulletEditorTest, HostileFilesAreRefusedWithTheMacroEditorsChecksAndWords
       AnswerNextBox();
       Pick(ed, BMENU_IMPORT);
     }
-    ASSERT_EQ(msgs.m_texts.size(), 4u);
+    ASSERT_EQ(msgs.Texts().size(), 4u);
     const std::pair<const char*, const char*> cut[3] = {{"long.mcb", "1481"}, {"huge.mcb", "67108864"},
                                                         {"short.mcb", "20"}};
     for (size_t i = 0; i < 3; ++i)
-      EXPECT_EQ(msgs.m_texts[i], FromUtf8("Read macro file failed: " + out.file(cut[i].first) + " cannot be read (it is " +
+      EXPECT_EQ(msgs.Texts()[i], FromUtf8("Read macro file failed: " + out.file(cut[i].first) + " cannot be read (it is " +
                                           cut[i].second + " bytes long, not 1480)."));
-    EXPECT_EQ(msgs.m_texts[3], FromUtf8("Open macro file failed: " + out.file("link.mcb") +
+    EXPECT_EQ(msgs.Texts()[3], FromUtf8("Open macro file failed: " + out.file("link.mcb") +
                                         " cannot be opened (a symbolic link, which is not followed)."));
     EXPECT_EQ(GetBulletCount(), 1);
 
@@ -900,8 +879,8 @@ TEST_F(BulletEditorTest, HostileFilesAreRefusedWithTheMacroEditorsChecksAndWords
     AnswerFileDialog(out.file("Pack"));
     AnswerNextBox();
     Pick(ed, BMENU_IMPORT_FOLDER);
-    ASSERT_EQ(msgs.m_texts.size(), 5u);
-    EXPECT_EQ(msgs.m_texts[4],
+    ASSERT_EQ(msgs.Texts().size(), 5u);
+    EXPECT_EQ(msgs.Texts()[4],
               u"Not everything in the folder was imported:\n"
               u"1 file that did not read as a recoil-macro file of 1480 bytes: Pack/Junk.mcb\n"
               u"1 symbolic link (links inside a folder are not followed): Pack/passwd.mcb");
@@ -1001,8 +980,8 @@ TEST_F(BulletEditorTest, OnlyTheExactExtensionMakesARecoilMacroAndItsItemTouches
     Pick(ed, BMENU_IMPORT_FOLDER);
     EXPECT_TRUE(std::filesystem::exists(BMac("Guns/Spray.mcb")));
     for (const std::string& f : others) EXPECT_FALSE(std::filesystem::exists(BMac("Guns/" + f))) << f;
-    ASSERT_FALSE(msgs.m_texts.empty());
-    EXPECT_EQ(msgs.m_texts.back(),
+    ASSERT_FALSE(msgs.Texts().empty());
+    EXPECT_EQ(msgs.Texts().back(),
               u"Not everything in the folder was imported:\n"
               u"Files the tree does not use (only macro files and the picture of each folder are imported): "
               u"Guns/Spray.mcbold, Guns/Spray.mcb~");

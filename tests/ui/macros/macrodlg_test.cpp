@@ -126,14 +126,11 @@ void KeyboardLimits() {
 
 // Message dialogs as they open: a queued answer, or OK for anything else. The
 // texts of all of them are kept.
-class CBoxes {
+class CBoxes : public CMsgDlgWatch {
  public:
-  using Act = std::function<void(CMsgDlg*)>;
   CBoxes() {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-    m_timer.start(10);
+    Otherwise([](CMsgDlg* m) { Click(m->OkButton()); });
   }
-  void Next(Act act) { m_acts.push_back(std::move(act)); }
   void Text(const char* text) {
     Next([text](CMsgDlg* m) {
       m->Edit()->setText(QString::fromUtf8(text));
@@ -150,32 +147,10 @@ class CBoxes {
   void Cancel() {
     Next([](CMsgDlg* m) { Click(m->CancelButton()); });
   }
-  bool Seen(const std::u16string& text) const {
-    return std::find(m_texts.begin(), m_texts.end(), text) != m_texts.end();
+  bool Seen(const std::u16string& text) {
+    const std::vector<std::u16string>& texts = Texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
-  std::vector<std::u16string> m_texts;
-  // For each box of m_texts: whether it showed the error picture.
-  std::vector<bool> m_errors;
-
- private:
-  void Poll() {
-    const HWND h = msghub::FindWindow(MSG_WINDOW_TITLE);
-    auto* d = dynamic_cast<CMsgDlg*>(WidgetOf(h));
-    if (!d || !d->isVisible() || h == m_last) return;
-    m_last = h;
-    m_texts.push_back(d->m_strText);
-    m_errors.push_back(d->m_bError);
-    if (!m_acts.empty()) {
-      Act a = std::move(m_acts.front());
-      m_acts.erase(m_acts.begin());
-      a(d);
-    } else {
-      Click(d->OkButton());
-    }
-  }
-  QTimer m_timer;
-  std::vector<Act> m_acts;
-  HWND m_last = nullptr;
 };
 
 class MacroEditorTest : public KeyPanelTest {
@@ -190,6 +165,17 @@ class MacroEditorTest : public KeyPanelTest {
   void StartEditorHost(const std::string& extra = "", const std::function<void()>& before = {}) {
     m_boxes = std::make_unique<CBoxes>();
     Start(extra, before);
+  }
+
+  // The host started with a macro in each of two folders, Games/Fire and
+  // Work/Mail, as the tests of changes on disk begin; the macro folder's
+  // path, with its '/'.
+  std::string StartWithFireAndMail(const std::string& extra = "") {
+    StartEditorHost(extra, [] {
+      PutTapMacro("Games/Fire");
+      PutTapMacro("Work/Mail");
+    });
+    return GetMacroFolder() + "/";
   }
 
   // Opens the editor from the main window's macro button and runs `body` in
@@ -432,12 +418,11 @@ TEST_F(MacroEditorTest, AMacroIsCreatedRecordedEditedRenamedAndDeletedWithItsFil
     const HTREEITEM item = Find(ed->MacroTree(), u"Shot");
     ASSERT_NE(item, nullptr);
     m_boxes->Text("shot");
-    m_boxes->m_texts.clear();
-    m_boxes->m_errors.clear();
+    m_boxes->Clear();
     ItemMenu(ed->MacroTree(), item, 4);
     // Refused by both names, under the error picture.
-    EXPECT_EQ(m_boxes->m_texts.back(), g_Text.tc_macro_msg8() + u" Not renamed: \"Shot\" to \"shot\".");
-    EXPECT_TRUE(m_boxes->m_errors.back());
+    EXPECT_EQ(m_boxes->Texts().back(), g_Text.tc_macro_msg8() + u" Not renamed: \"Shot\" to \"shot\".");
+    EXPECT_TRUE(m_boxes->Errors().back());
     // Delete: confirmed, the file goes.
     ed->MacroTree().SelectItem(item);
     Click(ed->DeleteButton());
@@ -513,15 +498,15 @@ TEST_F(MacroEditorTest, AMacroUsedByAnyProfileIsNotDeleted) {
   keys[4].dwMacroId = id;
   InEditor([&](CMacroDlg* ed) {
     ed->MacroTree().SelectItem(Find(ed->MacroTree(), u"Used"));
-    m_boxes->m_texts.clear();
+    m_boxes->Clear();
     Click(ed->DeleteButton());
     Settle(ed);
     // Refused at once, naming the macro, the key that plays it and its
     // profile, under the error picture: the user is not asked first.
-    EXPECT_EQ(m_boxes->m_texts,
+    EXPECT_EQ(m_boxes->Texts(),
               std::vector<std::u16string>{g_Text.tc_macro_msg18() + u" Not deleted: \"Used\"; it is played by " +
                                           LeftOutKeysList({{0, 0, 4}}) + u" in the profile \"Other\"."});
-    EXPECT_TRUE(m_boxes->m_errors.back());
+    EXPECT_TRUE(m_boxes->Errors().back());
     EXPECT_NE(Find(ed->MacroTree(), u"Used"), nullptr);
   });
   EXPECT_TRUE(Exists("Used.mcf"));
@@ -647,7 +632,7 @@ TEST_F(MacroEditorTest, ANewMacroThatDoesNotComeLeavesNoEventOfThePreviousOneSho
       const MACRO_ROWS shown = ed->Rows();
       ASSERT_FALSE(shown.empty());
       ASSERT_EQ(ed->EventList().GetCount(), shown.size());
-      m_boxes->m_texts.clear();
+      m_boxes->Clear();
       if (c.refused)
         m_boxes->Text("fire");  // then OK on the refusal
       else
@@ -1029,10 +1014,10 @@ TEST_F(MacroEditorTest, AFileThatDidNotLoadAndThatAKeyNamesIsNeitherDeletedNorRe
     ASSERT_NE(games, nullptr);
     EXPECT_EQ(Dump(ed->MacroTree()), "Games/\n  Reload\n");
     ed->MacroTree().SelectItem(games);
-    m_boxes->m_texts.clear();
+    m_boxes->Clear();
     Click(ed->DeleteButton());
     Settle(ed);
-    EXPECT_EQ(m_boxes->m_texts, refused) << "the folder's delete";
+    EXPECT_EQ(m_boxes->Texts(), refused) << "the folder's delete";
     // The rename's refusal says what was refused and names the folder, in
     // either language.
     const std::string folder = GetMacroFolder() + "/Games";
@@ -1049,9 +1034,9 @@ TEST_F(MacroEditorTest, AFileThatDidNotLoadAndThatAKeyNamesIsNeitherDeletedNorRe
                        "Datei geladen wird."}};
     for (const auto& r : renames) {
       LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + r.texts + "/text.xml");
-      m_boxes->m_texts.clear();
+      m_boxes->Clear();
       ItemMenu(ed->MacroTree(), games, 3);  // a folder's: new, new folder, import, rename
-      EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{FromUtf8(r.told)}) << "the folder's rename";
+      EXPECT_EQ(m_boxes->Texts(), std::vector<std::u16string>{FromUtf8(r.told)}) << "the folder's rename";
     }
     LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
     EXPECT_EQ(Dump(ed->MacroTree()), "Games/\n  Reload\n");
@@ -1066,10 +1051,10 @@ TEST_F(MacroEditorTest, AFileThatDidNotLoadAndThatAKeyNamesIsNeitherDeletedNorRe
       const HTREEITEM away = Find(ed->MacroTree(), u"Away");
       ASSERT_NE(away, nullptr);
       ed->MacroTree().SelectItem(away);
-      m_boxes->m_texts.clear();
+      m_boxes->Clear();
       Click(ed->DeleteButton());
       Settle(ed);
-      EXPECT_EQ(m_boxes->m_texts, told);
+      EXPECT_EQ(m_boxes->Texts(), told);
     });
   };
   deleteAway({g_Text.tc_macro_msg18() +
@@ -1148,7 +1133,7 @@ TEST_F(MacroEditorTest, MacrosAndFoldersAreImportedAndExported) {
     EXPECT_EQ(out.read("Pack/Sub/Two.mcf"), FileBytes(GetMacroFolder() + "/Pack/Sub/Two.mcf"));
     EXPECT_EQ(out.read("Pack/One-1.mcf"), FileBytes(GetMacroFolder() + "/Pack/One-1.mcf"));
     bool told = false;
-    for (const auto& t : m_boxes->m_texts) told |= ToUtf8(t).find("were not copied") != std::string::npos;
+    for (const auto& t : m_boxes->Texts()) told |= ToUtf8(t).find("were not copied") != std::string::npos;
     EXPECT_TRUE(told);
     // Export of one macro: its file as it is.
     AnswerFileDialog(out.file("single.mcf"));
@@ -1272,10 +1257,10 @@ TEST_F(MacroEditorTest, AMacroLongerThanTheEditorKeepsIsImportedWholeAndNamed) {
       SCOPED_TRACE(c.texts);
       LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + c.texts + "/text.xml");
       ed->MacroTree().SelectItem(nullptr);
-      m_boxes->m_texts.clear();
+      m_boxes->Clear();
       AnswerFileDialog(outside.file(c.file));
       EmptyMenu(ed, std::string(c.file) == "Lang" ? 3 : 2);  // import folder, import macro
-      EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{FromUtf8(c.told)});
+      EXPECT_EQ(m_boxes->Texts(), std::vector<std::u16string>{FromUtf8(c.told)});
     }
     const HTREEITEM item = Find(ed->MacroTree(), u"Long39");
     ASSERT_NE(item, nullptr);
@@ -1306,7 +1291,7 @@ TEST_F(MacroEditorTest, AMacroExportThatFailsNamesTheFilesAndTheReasonInTheUsers
     EXPECT_TRUE(m_boxes->Seen(FromUtf8("Export fehlgeschlagen: " + GetMacroFolder() + "/One.mcf lässt sich nicht nach " +
                                        out.file("single.mcf") +
                                        " kopieren (die Datei würde die hier erlaubte Höchstgröße überschreiten).")))
-        << (m_boxes->m_texts.empty() ? std::string("no message") : ToUtf8(m_boxes->m_texts.back()));
+        << (m_boxes->Texts().empty() ? std::string("no message") : ToUtf8(m_boxes->Texts().back()));
     EXPECT_FALSE(std::filesystem::exists(out.file("single.mcf")));
   });
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/English/text.xml");
@@ -1332,7 +1317,7 @@ TEST_F(MacroEditorTest, ADeleteOrANewFolderThatFailsNamesTheItemAndTheReasonInTh
     Click(ed->DeleteButton());
     Settle(ed);
     EXPECT_TRUE(m_boxes->Seen(FromUtf8("Datei löschen fehlgeschlagen: " + file + " (es ist ein Ordner).")))
-        << (m_boxes->m_texts.empty() ? std::string("no message") : ToUtf8(m_boxes->m_texts.back()));
+        << (m_boxes->Texts().empty() ? std::string("no message") : ToUtf8(m_boxes->Texts().back()));
     EXPECT_TRUE(std::filesystem::is_directory(file + "/inside")) << "a folder is not removed as a file";
 
     // Folders of the longest names inside each other, until the path of the
@@ -1342,14 +1327,14 @@ TEST_F(MacroEditorTest, ADeleteOrANewFolderThatFailsNamesTheItemAndTheReasonInTh
     HTREEITEM parent = nullptr;
     std::vector<std::u16string> told;  // what the boxes said besides asking for the name
     for (int level = 0; level < 8 && told.empty(); ++level) {
-      m_boxes->m_texts.clear();
+      m_boxes->Clear();
       m_boxes->Text(name.c_str());
       if (parent)
         ItemMenu(ed->MacroTree(), parent, 1);  // a folder's: new, new folder, ...
       else
         EmptyMenu(ed, 1);
       Settle(ed);
-      for (const std::u16string& t : m_boxes->m_texts)
+      for (const std::u16string& t : m_boxes->Texts())
         if (t != g_Text.tc_macro_msg13()) told.push_back(t);
       if (!told.empty()) break;
       parent = ed->MacroTree().GetSelectedItem();
@@ -1411,10 +1396,10 @@ TEST_F(MacroEditorTest, AWideIdentifierIsNeverTakenForTheMacroOfItsLowBits) {
   Shown()[6].dwMacroId = kAlpha;
   InEditor([&](CMacroDlg* ed) {
     ed->MacroTree().SelectItem(Find(ed->MacroTree(), u"Wide"));
-    m_boxes->m_texts.clear();
+    m_boxes->Clear();
     Click(ed->DeleteButton());
     Settle(ed);
-    EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{u"Delete the macro \"Wide\"?"}) << "asked, not refused";
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::u16string>{u"Delete the macro \"Wide\"?"}) << "asked, not refused";
     EXPECT_EQ(Find(ed->MacroTree(), u"Wide"), nullptr);
     EXPECT_NE(Find(ed->MacroTree(), u"Alpha"), nullptr);
   });
@@ -1464,7 +1449,7 @@ TEST_F(MacroEditorTest, ADeleteOrRenameThatFailsChangesNothing) {
       SCOPED_TRACE(std::string(c.item) + (c.answer ? " renamed" : " deleted"));
       const HTREEITEM item = Find(tree, FromUtf8(c.item));
       ASSERT_NE(item, nullptr);
-      m_boxes->m_texts.clear();
+      m_boxes->Clear();
       if (c.answer) {
         m_boxes->Text(c.answer);
         ItemMenu(tree, item, 4);  // a macro's: new, new folder, export, import, rename
@@ -1473,8 +1458,8 @@ TEST_F(MacroEditorTest, ADeleteOrRenameThatFailsChangesNothing) {
         Click(ed->DeleteButton());
         Settle(ed);
       }
-      ASSERT_FALSE(m_boxes->m_texts.empty());
-      EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()), c.told);
+      ASSERT_FALSE(m_boxes->Texts().empty());
+      EXPECT_EQ(ToUtf8(m_boxes->Texts().back()), c.told);
     }
     // Aim, deleted before Inner, went with its file; Inner and Kept stay.
     EXPECT_EQ(Dump(tree), "Games/\n  Shot\nPack/\n  Inner/\n    Kept\n");
@@ -1496,10 +1481,10 @@ TEST_F(MacroEditorTest, ADeleteOrRenameThatFailsChangesNothing) {
     Settle(ed);
     ASSERT_FALSE(ed->Rows().empty());
     EXPECT_EQ(ed->Rows().front().dwValue, DWORD('A'));
-    m_boxes->m_texts.clear();
+    m_boxes->Clear();
     Click(ed->RecordButton());
     EXPECT_TRUE(ed->IsRecording());
-    EXPECT_TRUE(m_boxes->m_texts.empty()) << "no \"select a macro first\"";
+    EXPECT_TRUE(m_boxes->Texts().empty()) << "no \"select a macro first\"";
     Click(ed->RecordButton());
   });
   PutOnKeySixAndApply(kShot);
@@ -1554,14 +1539,14 @@ TEST_F(MacroEditorTest, AFolderChosenThroughALinkIsImportedAndWhatIsLeftOutIsTol
     EXPECT_TRUE(Exists("Pack/Good.mcf"));
     EXPECT_FALSE(Exists("Pack/.x.morvak-tmp.ab.mcf"));
     EXPECT_FALSE(Exists("Pack/Short.mcf"));
-    ASSERT_EQ(m_boxes->m_texts.size(), 1u);
-    EXPECT_EQ(ToUtf8(m_boxes->m_texts[0]),
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(ToUtf8(m_boxes->Texts()[0]),
               "Not everything in the folder was imported:\n"
               "1 file that did not read as a macro file of 1480 bytes: Pack/Short.mcf\n"
               "1 file or folder with a name an item cannot have (beginning with '.', a folder with '$', holding "
               "'\\' or a control character, or a folder name over 39 characters): Pack/.x.morvak-tmp.ab.mcf\n"
               "1 entry that is neither a file nor a folder: Pack/Fifo.mcf");
-    EXPECT_TRUE(m_boxes->m_errors[0]) << "what was left out is told under the warning (error) picture";
+    EXPECT_TRUE(m_boxes->Errors()[0]) << "what was left out is told under the warning (error) picture";
   });
 }
 
@@ -1578,14 +1563,14 @@ TEST_F(MacroEditorTest, AFolderImportThatBringsInNothingLeavesNoFolder) {
     AnswerFileDialog(outside.file("Pack"));
     EmptyMenu(ed, 3);  // import folder
     EXPECT_EQ(Dump(ed->MacroTree()), before);
-    ASSERT_EQ(m_boxes->m_texts.size(), 1u);
-    EXPECT_EQ(ToUtf8(m_boxes->m_texts[0]),
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(ToUtf8(m_boxes->Texts()[0]),
               "Nothing was imported: Pack holds no macro file that can be imported.\n"
               "Left out:\n"
               "1 file that did not read as a macro file of 1480 bytes: Pack/Short.mcf\n"
               "Files the tree does not use (only macro files and the picture of each folder are imported): "
               "Pack/Sub/readme.txt");
-    EXPECT_TRUE(m_boxes->m_errors[0]);
+    EXPECT_TRUE(m_boxes->Errors()[0]);
   });
   EXPECT_FALSE(Exists("Pack"));
 }
@@ -1607,14 +1592,14 @@ TEST_F(MacroEditorTest, ANameCutAtAnImportIsTold) {
     AnswerFileDialog(outside.file("One/" + longTitle + ".mcf"));
     EmptyMenu(ed, 2);  // import macro
     EXPECT_NE(Find(ed->MacroTree(), FromUtf8(cut)), nullptr);
-    ASSERT_EQ(m_boxes->m_texts.size(), 1u);
-    EXPECT_EQ(ToUtf8(m_boxes->m_texts[0]), told);
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(ToUtf8(m_boxes->Texts()[0]), told);
 
     AnswerFileDialog(outside.file("Pack"));
     EmptyMenu(ed, 3);  // import folder
     EXPECT_TRUE(Exists("Pack/" + cut + ".mcf"));
-    ASSERT_EQ(m_boxes->m_texts.size(), 2u);
-    EXPECT_EQ(ToUtf8(m_boxes->m_texts[1]), told);
+    ASSERT_EQ(m_boxes->Texts().size(), 2u);
+    EXPECT_EQ(ToUtf8(m_boxes->Texts()[1]), told);
   });
 }
 
@@ -1693,12 +1678,8 @@ TEST_F(MacroEditorTest, AFileDroppedInWhileTheEditorIsOpenShowsAndWhatIsNotSaved
 // is now named. A file moved into another folder shows there, a new folder shows,
 // a removed one goes, and a folder made in the tree alone stays.
 TEST_F(MacroEditorTest, TheOpenTreeFollowsFoldersRenamedMovedMadeAndRemovedOnDisk) {
-  StartEditorHost("AutoSaveMacro=0", [] {
-    PutTapMacro("Games/Fire");
-    PutTapMacro("Work/Mail");
-  });
   namespace fs = std::filesystem;
-  const std::string mac = GetMacroFolder() + "/";
+  const std::string mac = StartWithFireAndMail("AutoSaveMacro=0");
   InEditor([&](CMacroDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     ASSERT_EQ(Dump(tree), "Games/\n  Fire\nWork/\n  Mail\n");
@@ -1755,12 +1736,7 @@ TEST_F(MacroEditorTest, TheOpenTreeFollowsFoldersRenamedMovedMadeAndRemovedOnDis
 // selected, and the events list still shows its events. The round is made
 // several times, so that the system's notices meet the take-in at many points.
 TEST_F(MacroEditorTest, TheShownMacroKeepsItsSelectionAndEventsThroughRenamesOnDisk) {
-  StartEditorHost("", [] {
-    PutTapMacro("Games/Fire");
-    PutTapMacro("Work/Mail");
-  });
-  namespace fs = std::filesystem;
-  const std::string mac = GetMacroFolder() + "/";
+  const std::string mac = StartWithFireAndMail();
   InEditor([&](CMacroDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     CTreeCtrlEx& events = ed->EventList();
@@ -1864,8 +1840,8 @@ TEST_F(MacroEditorTest, OnlyTheExactExtensionMakesAMacroAndItsItemTouchesOnlyIts
     EXPECT_EQ(Dump(tree), "x\nPack/\n  x\n");
     EXPECT_TRUE(Exists("Pack/x.mcf"));
     for (const std::string& f : others) EXPECT_FALSE(Exists("Pack/" + f)) << f;
-    ASSERT_FALSE(m_boxes->m_texts.empty());
-    EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
+    ASSERT_FALSE(m_boxes->Texts().empty());
+    EXPECT_EQ(ToUtf8(m_boxes->Texts().back()),
               "Not everything in the folder was imported:\n"
               "Files the tree does not use (only macro files and the picture of each folder are imported): "
               "Pack/x.mcfold, Pack/x.mcf~");
@@ -1906,8 +1882,8 @@ TEST_F(MacroEditorTest, AFolderImportMakesNoEmptyFolders) {
     EmptyMenu(ed, 3);  // import folder
     EXPECT_EQ(Dump(ed->MacroTree()), "Pack/\n  Games/\n    Shooter/\n      Fire\n");
     EXPECT_EQ(GetMacroCount(), 1);
-    ASSERT_FALSE(m_boxes->m_texts.empty());
-    EXPECT_EQ(ToUtf8(m_boxes->m_texts.back()),
+    ASSERT_FALSE(m_boxes->Texts().empty());
+    EXPECT_EQ(ToUtf8(m_boxes->Texts().back()),
               "Not everything in the folder was imported:\n"
               "Files the tree does not use (only macro files and the picture of each folder are imported): "
               "Pack/Notes/readme.txt, Pack/Pic/Pic.png");
@@ -1961,7 +1937,7 @@ TEST_F(MacroEditorTest, TypedDelaysStayWithinTheDevicesRangeAndMergedOnesKeepThe
       Click(ed->InsertButton());
       PickRow(ed, 1);
       EXPECT_EQ(shown, c.shown) << c.typed;
-      EXPECT_EQ(m_boxes->m_texts.back(), prompt) << c.typed;
+      EXPECT_EQ(m_boxes->Texts().back(), prompt) << c.typed;
       EXPECT_EQ(ed->Rows().size(), 3u) << "cancelled";
     }
     // A pause inserted after A up holds what its box showed.
@@ -1996,7 +1972,7 @@ TEST_F(MacroEditorTest, TypedDelaysStayWithinTheDevicesRangeAndMergedOnesKeepThe
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, row(1)));
     Settle(ed);
     EXPECT_EQ(shown, QString::number(std::min(30000, max)));
-    EXPECT_EQ(m_boxes->m_texts.back(), prompt);
+    EXPECT_EQ(m_boxes->Texts().back(), prompt);
     EXPECT_EQ(FindMacro(id)->Events[0].Delay(), DWORD(std::min(30000, max)));
   });
 }
@@ -2104,10 +2080,10 @@ TEST_F(MacroEditorTest, AnEndWithNobodyToAnswerWritesTheOpenEditorsChanges) {
     Click(ed->NewButton());
     Settle(ed);
     ASSERT_FALSE(Exists("Later.mcf"));
-    const size_t boxes = m_boxes->m_texts.size();
+    const size_t boxes = m_boxes->Texts().size();
     EXPECT_TRUE(dlg->SaveUnattended());
     EXPECT_TRUE(Exists("Later.mcf"));
-    EXPECT_EQ(m_boxes->m_texts.size(), boxes);
+    EXPECT_EQ(m_boxes->Texts().size(), boxes);
     EXPECT_TRUE(ed->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), ed);
   });
@@ -2146,21 +2122,21 @@ TEST_F(MacroEditorTest, ASplitDelayChangesNoKeyAndIsRefusedWhenItPassesTheEventM
       // Insert > Delay 25627 after the first "13 ms".
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, row(1)));
       Settle(ed);
-      m_boxes->m_texts.clear();
+      m_boxes->Clear();
       m_boxes->Text("25627");
       Click(ed->InsertButton());
       PickRow(ed, 1);
       const ST_MACRO file = ReadFile(std::string(name) + ".mcf");
       if (full) {
-        ASSERT_EQ(m_boxes->m_texts.size(), 2u);
-        EXPECT_EQ(m_boxes->m_texts.back(), g_Text.tc_macro_msg36()) << "refused as a full list";
+        ASSERT_EQ(m_boxes->Texts().size(), 2u);
+        EXPECT_EQ(m_boxes->Texts().back(), g_Text.tc_macro_msg36()) << "refused as a full list";
         EXPECT_EQ(ed->Rows(), before) << "nothing inserted";
         EXPECT_EQ(MacroEventCount(&file), 32);
         EXPECT_EQ(file.Events[31].wCode, 'P');
         EXPECT_EQ(file.Events[31].wState, 0) << "P is released at the end";
         continue;
       }
-      EXPECT_EQ(m_boxes->m_texts.size(), 1u) << "only the delay's entry";
+      EXPECT_EQ(m_boxes->Texts().size(), 1u) << "only the delay's entry";
       const MACRO_ROWS& rows = ed->Rows();
       ASSERT_GE(rows.size(), 5u);
       EXPECT_EQ(rows[1], DelayRow(25627));
@@ -2215,12 +2191,12 @@ TEST_F(MacroEditorTest, ASaveThatCannotKeepEveryEventSaysHowManyItLeftOut) {
     HTREEITEM last = list.GetRootItem();
     for (HTREEITEM h = last; h; h = list.GetNextSiblingItem(h)) last = h;
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, last));
-    m_boxes->m_texts.clear();
+    m_boxes->Clear();
     QTest::keyClick(&list, Qt::Key_Delete);
     Settle(ed);
-    EXPECT_EQ(m_boxes->m_texts,
+    EXPECT_EQ(m_boxes->Texts(),
               std::vector<std::u16string>{FromUtf8(MessageText(u"tc_macro_cut_released", "", {"8", "P"}))});
-    EXPECT_NE(m_boxes->m_texts.front().find(u" 8 "), std::u16string::npos);
+    EXPECT_NE(m_boxes->Texts().front().find(u" 8 "), std::u16string::npos);
     const ST_MACRO file = ReadFile("Long.mcf");
     EXPECT_EQ(EventWords(file), TypedWords(16, 0));
   });
@@ -2247,12 +2223,12 @@ TEST_F(MacroEditorTest, ASaveCutToTheEventMaximumEndsWithNoKeyHeldOnTheKeyboardT
     ASSERT_EQ(ed->Rows()[1], DelayRow(10));
     // Shift's 10 ms entered again: a change of the events, saved at once.
     CTreeCtrlEx& list = ed->EventList();
-    m_boxes->m_texts.clear();
+    m_boxes->Clear();
     m_boxes->Text("10");
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(list, list.GetNextSiblingItem(list.GetRootItem())));
     Settle(ed);
-    ASSERT_EQ(m_boxes->m_texts.size(), 2u) << "the delay's entry, then the cut";
-    EXPECT_EQ(m_boxes->m_texts[1],
+    ASSERT_EQ(m_boxes->Texts().size(), 2u) << "the delay's entry, then the cut";
+    EXPECT_EQ(m_boxes->Texts()[1],
               FromUtf8(MessageText(u"tc_macro_cut_released", "", {"29", ToUtf8(shift)})));
     const ST_MACRO file = ReadFile("Shifted.mcf");
     EXPECT_EQ(EventWords(file), "160/1/10 " + TypedWords(15, 20) + " 160/0/0");
@@ -2325,7 +2301,7 @@ TEST_F(MacroEditorTest, ARecordingStopsAtTheEventMaximumSaysTheMacroIsFullAndHol
       if (c.shift) shifted = id;
       Click(ed->AutoDelayButton());  // no time between the keys: the bytes do not depend on the clock
       ASSERT_FALSE(ed->AutoDelayButton().GetChecked());
-      m_boxes->m_texts.clear();
+      m_boxes->Clear();
       Click(ed->RecordButton());
       ASSERT_TRUE(ed->IsRecording());
       if (c.shift) SendLeftShift(ed, false);
@@ -2333,7 +2309,7 @@ TEST_F(MacroEditorTest, ARecordingStopsAtTheEventMaximumSaysTheMacroIsFullAndHol
       if (c.shift) SendLeftShift(ed, true);
       Settle(ed);
       EXPECT_FALSE(ed->IsRecording()) << "stopped at the maximum";
-      EXPECT_EQ(m_boxes->m_texts, std::vector<std::u16string>{full});
+      EXPECT_EQ(m_boxes->Texts(), std::vector<std::u16string>{full});
       const ST_MACRO file = ReadFile(std::string(c.name) + ".mcf");
       EXPECT_EQ(EventWords(file), c.want);
       EXPECT_EQ(EventWords(*FindMacro(id)), c.want);
@@ -2470,11 +2446,14 @@ TEST_F(MacroEditorEndTest, WithAutoSaveAnEndWithNobodyToAnswerKeepsARecordingNot
 
 // A new macro recorded while the disk is full: every save of it fails, and
 // closing the editor too. It stays in the store and in the editor, marked
-// unsaved, and each message says so; the editor shows it again when it
-// opens, and the program's end writes it once there is room, or says that
-// it could not. A start then loads what was written.
+// unsaved after its name, and the user is told once, when its first save
+// failed, with what becomes of it; the editor shows it again when it opens.
+// Once there is room the next write (in the editor, or the program's end)
+// writes it and the mark goes; an end that still cannot write it names it
+// as a file not made. A start then loads what was written.
 class MacroFullDiskTest : public MacroEditorTest {
  protected:
+  enum class Room { InTheEditor, AtTheEnd, Never };
   // The letters pressed in the record, in order.
   static std::string Pressed(const ST_MACRO* rec) {
     std::string keys;
@@ -2483,32 +2462,50 @@ class MacroFullDiskTest : public MacroEditorTest {
         keys += char(rec->Events[i].wCode);
     return keys;
   }
-  void RecordOnAFullDisk(bool roomAtTheEnd) {
+  // What the tree's row of a macro waiting to be written shows after its name.
+  static std::u16string Mark() { return u" " + FromUtf8(MessageText(u"tc_macro_unsaved_mark", nullptr)); }
+  // Whether the row of `name` shows the name marked unsaved (false: the bare
+  // name); the item's text, its name, never carries the mark.
+  static bool Marked(CMacroDlg* ed, const char16_t* name) {
+    const HTREEITEM item = Find(ed->MacroTree(), name);
+    EXPECT_NE(item, nullptr) << Dump(ed->MacroTree());
+    if (!item) return false;
+    const std::u16string shown = ed->MacroTree().ShownItemText(item);
+    EXPECT_TRUE(shown == name || shown == name + Mark()) << ToUtf8(shown);
+    return shown == name + Mark();
+  }
+  // A new macro "Work" recorded in the editor, `keys` typed; its identifier.
+  DWORD RecordWork(CMacroDlg* ed, std::initializer_list<Qt::Key> keys) {
+    const DWORD id = NewMacroNamed(ed, "Work");
+    Click(ed->RecordButton());
+    for (const Qt::Key key : keys) Stroke(ed, key, 20);
+    Click(ed->RecordButton());
+    Settle(ed);
+    return id;
+  }
+  void RecordOnAFullDisk(Room room) {
     StartEditorHost();
     DWORD id = 0;
     {
       DiskFull full(100);
       InEditor([&](CMacroDlg* ed) {
-        id = NewMacroNamed(ed, "Work");
-        Click(ed->RecordButton());
-        Stroke(ed, Qt::Key_K, 20);
-        Stroke(ed, Qt::Key_L, 20);
-        Stroke(ed, Qt::Key_M, 20);
-        Click(ed->RecordButton());
-        Settle(ed);
+        id = RecordWork(ed, {Qt::Key_K, Qt::Key_L, Qt::Key_M});
+        EXPECT_TRUE(Marked(ed, u"Work"));
       });
     }
     ASSERT_NE(id, 0u);
     EXPECT_FALSE(Exists("Work.mcf"));
-    // Every message about it says what becomes of it.
+    // Told once, when its first save failed, with what becomes of it; the
+    // recording's save and the editor's close fail for the same reason and
+    // tell nothing new.
     const std::u16string stays = FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr));
     int told = 0;
-    for (const std::u16string& text : m_boxes->m_texts) {
+    for (const std::u16string& text : m_boxes->Texts()) {
       if (text.find(u"Work.mcf") == std::u16string::npos) continue;
       ++told;
       EXPECT_NE(text.find(stays), std::u16string::npos) << ToUtf8(text);
     }
-    EXPECT_GE(told, 2) << "the save's and the closing editor's";
+    EXPECT_EQ(told, 1);
     {
       CProfileLock lock;
       const ST_MACRO* kept = FindMacro(id);
@@ -2516,35 +2513,52 @@ class MacroFullDiskTest : public MacroEditorTest {
       EXPECT_TRUE(kept->dwFlags & MACRO_FLAGS_CHANGED);
       EXPECT_EQ(Pressed(kept), "KLM");
     }
-    // The editor shows it again, its events as recorded.
+    // The editor shows it again, marked, its events as recorded, and tells
+    // nothing new, opening or closing. Room made there, the next write
+    // writes it too, and the mark goes.
+    m_boxes->Clear();
     {
-      DiskFull full(100);
+      auto full = std::make_unique<DiskFull>(100);
       InEditor([&](CMacroDlg* ed) {
         const HTREEITEM item = ShowMacro(ed, u"Work");
         EXPECT_NE(item, nullptr) << Dump(ed->MacroTree());
-        if (item) EXPECT_FALSE(ed->Rows().empty()) << "its events are shown";
+        if (item) {
+          EXPECT_FALSE(ed->Rows().empty()) << "its events are shown";
+        }
+        EXPECT_TRUE(Marked(ed, u"Work"));
+        if (room != Room::InTheEditor) return;
+        full.reset();
+        NewMacroNamed(ed, "Other");
+        EXPECT_TRUE(Exists("Work.mcf"));
+        EXPECT_FALSE(Marked(ed, u"Work"));
+        EXPECT_FALSE(Marked(ed, u"Other"));
       });
     }
-    m_boxes->m_texts.clear();
+    for (const std::u16string& text : m_boxes->Texts())
+      EXPECT_EQ(text.find(u"Work.mcf"), std::u16string::npos) << "told again: " << ToUtf8(text);
+    m_boxes->Clear();
     {
-      std::unique_ptr<DiskFull> full = roomAtTheEnd ? nullptr : std::make_unique<DiskFull>(100);
+      std::unique_ptr<DiskFull> full = room == Room::Never ? std::make_unique<DiskFull>(100) : nullptr;
       dlg->ExitApp();
       EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
     }
     // Without room, the one question of the close names it with the other
-    // files not saved, and its OK ends the program without telling it again.
+    // files not saved, as a file not made, and its OK ends the program
+    // without telling it again.
     const std::u16string named = FromUtf8(
-        MessageText(u"tc_close_not_saved_item", nullptr, {"Work.mcf", GetMacroFolder() + "/", FileErrorReason(EFBIG)}));
-    ASSERT_EQ(m_boxes->m_texts.size(), roomAtTheEnd ? 0u : 1u);
-    if (!roomAtTheEnd) EXPECT_NE(m_boxes->m_texts[0].find(named), std::u16string::npos) << ToUtf8(m_boxes->m_texts[0]);
-    EXPECT_EQ(Exists("Work.mcf"), roomAtTheEnd);
+        MessageText(u"tc_close_not_made_item", nullptr, {"Work.mcf", GetMacroFolder() + "/", FileErrorReason(EFBIG)}));
+    ASSERT_EQ(m_boxes->Texts().size(), room == Room::Never ? 1u : 0u);
+    if (room == Room::Never) {
+      EXPECT_NE(m_boxes->Texts()[0].find(named), std::u16string::npos) << ToUtf8(m_boxes->Texts()[0]);
+    }
+    EXPECT_EQ(Exists("Work.mcf"), room != Room::Never);
 
     // A new start.
     dlg.reset();
     OpenMainWindow(dlg);
     CProfileLock lock;
     const ST_MACRO* loaded = FindMacro(id);
-    EXPECT_EQ(loaded != nullptr, roomAtTheEnd);
+    EXPECT_EQ(loaded != nullptr, room != Room::Never);
     if (loaded) {
       EXPECT_EQ(Pressed(loaded), "KLM");
     }
@@ -2552,11 +2566,15 @@ class MacroFullDiskTest : public MacroEditorTest {
 };
 
 TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskStaysInTheEditorAndTheEndWritesItOnceThereIsRoom) {
-  RecordOnAFullDisk(true);
+  RecordOnAFullDisk(Room::AtTheEnd);
 }
 
 TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskThatTheEndCannotWriteEitherIsNamedInTheClosesQuestion) {
-  RecordOnAFullDisk(false);
+  RecordOnAFullDisk(Room::Never);
+}
+
+TEST_F(MacroFullDiskTest, AMacroRecordedOnAFullDiskIsMarkedUnsavedUntilAWriteWithRoomWritesItToo) {
+  RecordOnAFullDisk(Room::InTheEditor);
 }
 
 // A macro recorded on a full disk in a folder made in the editor (in the
@@ -2573,27 +2591,23 @@ TEST_F(MacroFullDiskTest, AMacroWaitingForRoomIsWrittenUnderTheNewNameOfTheFolde
     const HTREEITEM games = Find(ed->MacroTree(), u"Games");
     ASSERT_NE(games, nullptr) << Dump(ed->MacroTree());
     ed->MacroTree().SelectItem(games);
-    id = NewMacroNamed(ed, "Work");
-    Click(ed->RecordButton());
-    Stroke(ed, Qt::Key_K, 20);
-    Click(ed->RecordButton());
-    Settle(ed);
+    id = RecordWork(ed, {Qt::Key_K});
     m_boxes->Text("Shooters");
     ItemMenu(ed->MacroTree(), Find(ed->MacroTree(), u"Games"), 3);  // a folder's: ..., import, rename
     Settle(ed);
     EXPECT_NE(Find(ed->MacroTree(), u"Shooters"), nullptr) << Dump(ed->MacroTree());
     // Room is made; the next write that succeeds writes the waiting macro too.
     full.reset();
-    m_boxes->m_texts.clear();
+    m_boxes->Clear();
     NewMacroNamed(ed, "Other");
     EXPECT_TRUE(Exists("Shooters/Work.mcf"));
     EXPECT_FALSE(Exists("Games/Work.mcf"));
   });
   ASSERT_NE(id, 0u);
-  m_boxes->m_texts.clear();
+  m_boxes->Clear();
   dlg->ExitApp();
   EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-  EXPECT_TRUE(m_boxes->m_texts.empty()) << ToUtf8(m_boxes->m_texts.front());
+  EXPECT_TRUE(m_boxes->Texts().empty()) << ToUtf8(m_boxes->Texts().front());
   EXPECT_TRUE(Exists("Shooters/Work.mcf"));
   EXPECT_FALSE(Exists("Games/Work.mcf"));
 }
@@ -2608,35 +2622,34 @@ TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStay
   DWORD id = 0;
   {
     DiskFull full(100);
-    InEditor([&](CMacroDlg* ed) {
-      id = NewMacroNamed(ed, "Work");
-      Click(ed->RecordButton());
-      Stroke(ed, Qt::Key_K, 20);
-      Click(ed->RecordButton());
-      Settle(ed);
-    });
+    InEditor([&](CMacroDlg* ed) { id = RecordWork(ed, {Qt::Key_K}); });
   }
   ASSERT_NE(id, 0u);
   constexpr DWORD kOther = 0x5E3F72;
   PutTypedMacro("Work", kOther, 2, 20);
   TakeInMacroFolders();
-  m_boxes->m_texts.clear();
+  m_boxes->Clear();
   const std::u16string taken = FromUtf8(MessageText(u"tc_reason_file_taken", nullptr));
-  // The opening tells it once (the closing editor's write tells what it
-  // could not write, as each write does).
+  // The opening tells it once, the closing editor not again.
   const auto toldTaken = [&] {
     int told = 0;
-    for (const std::u16string& text : m_boxes->m_texts)
+    for (const std::u16string& text : m_boxes->Texts())
       if (text.find(u"Work.mcf") != std::u16string::npos && text.find(taken) != std::u16string::npos) ++told;
     return told;
   };
   InEditor([&](CMacroDlg* ed) {
     int shown = 0;
-    for (HTREEITEM h = ed->MacroTree().GetRootItem(); h; h = ed->MacroTree().GetNextSiblingItem(h))
-      if (ed->MacroTree().GetItemText(h) == u"Work") ++shown;
+    for (HTREEITEM h = ed->MacroTree().GetRootItem(); h; h = ed->MacroTree().GetNextSiblingItem(h)) {
+      if (ed->MacroTree().GetItemText(h) != u"Work") continue;
+      ++shown;
+      // Only the recorded one is marked.
+      const bool waiting = ed->MacroTree().GetItemInfo(h)->dwData == id;
+      EXPECT_EQ(ed->MacroTree().ShownItemText(h), waiting ? u"Work" + Mark() : u"Work");
+    }
     EXPECT_EQ(shown, 2) << "the recorded macro and the other one: " << Dump(ed->MacroTree());
-    EXPECT_TRUE(PumpUntil([&] { return toldTaken() == 1; })) << m_boxes->m_texts.size();
+    EXPECT_TRUE(PumpUntil([&] { return toldTaken() == 1; })) << m_boxes->Texts().size();
   });
+  EXPECT_EQ(toldTaken(), 1) << "the closing editor tells it no more";
   {
     CProfileLock lock;
     ASSERT_NE(FindMacro(id), nullptr);
@@ -2644,13 +2657,13 @@ TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStay
   }
   // The close's question, answered "stay open", then the next close's.
   for (bool stay : {true, false}) {
-    m_boxes->m_texts.clear();
+    m_boxes->Clear();
     if (stay) m_boxes->Cancel();
     dlg->ExitApp();
     if (!stay) EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-    ASSERT_EQ(m_boxes->m_texts.size(), 1u) << "the close's question, stay " << stay;
-    EXPECT_NE(m_boxes->m_texts[0].find(taken), std::u16string::npos) << ToUtf8(m_boxes->m_texts[0]);
-    EXPECT_NE(m_boxes->m_texts[0].find(u"Work.mcf"), std::u16string::npos) << ToUtf8(m_boxes->m_texts[0]);
+    ASSERT_EQ(m_boxes->Texts().size(), 1u) << "the close's question, stay " << stay;
+    EXPECT_NE(m_boxes->Texts()[0].find(taken), std::u16string::npos) << ToUtf8(m_boxes->Texts()[0]);
+    EXPECT_NE(m_boxes->Texts()[0].find(u"Work.mcf"), std::u16string::npos) << ToUtf8(m_boxes->Texts()[0]);
     EXPECT_EQ(ReadFile("Work.mcf").dwId, kOther);
   }
 }

@@ -558,7 +558,8 @@ TEST_F(OnTheDesktop, AFolderImportsMessageShowsWithNoProgressWindowLeftAndEnterC
         if (!closed) Click(m->OkButton());
       }, message);
       ed->ImportFolder();
-      EXPECT_TRUE(told) << "the import told nothing";
+      // Told once the import is done, at the event loop's next turn.
+      EXPECT_TRUE(PumpUntil([&] { return told; })) << "the import told nothing";
       EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == ed; })) << "the editor is not active again";
       const int keys = seen.Keys(ed);
       input.Key("Shift_L");

@@ -130,8 +130,8 @@ TEST_F(Dialogs, HelpersFromAWorkerThreadWaitForTheUiThread) {
   EXPECT_TRUE(PumpUntil([&] { return result.load() != 0; }));
   worker.join();
   EXPECT_EQ(result.load(), IDOK);
-  ASSERT_EQ(watch.m_texts.size(), 1u);
-  EXPECT_EQ(watch.m_texts[0], u"From the worker");
+  ASSERT_EQ(watch.Texts().size(), 1u);
+  EXPECT_EQ(watch.Texts()[0], u"From the worker");
 }
 
 // The progress window as the apply worker drives it: found by its title,
@@ -249,7 +249,7 @@ TEST_F(Dialogs, SystemMessagesComeInTheProgramsOwnBox) {
     EXPECT_EQ(SysMessageBox(nullptr, "Über die Maus", "Error", c.type), c.result) << c.what;
     EXPECT_EQ(cancelShown, (c.type & 0x0F) != MB_OK) << c.what;
   }
-  EXPECT_EQ(watch.m_texts, std::vector<std::u16string>(std::size(cases), u"Über die Maus"));
+  EXPECT_EQ(watch.Texts(), std::vector<std::u16string>(std::size(cases), u"Über die Maus"));
 
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   std::atomic<int> result{-1};
@@ -257,7 +257,7 @@ TEST_F(Dialogs, SystemMessagesComeInTheProgramsOwnBox) {
   EXPECT_TRUE(PumpUntil([&] { return result.load() != -1; }));
   worker.join();
   EXPECT_EQ(result.load(), IDOK);
-  EXPECT_EQ(watch.m_texts.back(), u"From the worker");
+  EXPECT_EQ(watch.Texts().back(), u"From the worker");
 
   // Without the box's picture (the skin folder is the build's: the link to
   // it goes, not its files).

@@ -383,7 +383,7 @@ TEST_F(DpiPage, EverySectionStaysClearOfResetAndApplyForEverySensor) {
           EXPECT_FALSE(places[a].second.intersects(places[b].second))
               << places[a].first << " overlaps " << places[b].first;
     }
-    EXPECT_TRUE(messages.m_texts.empty()) << "a message showed";
+    EXPECT_TRUE(messages.Texts().empty()) << "a message showed";
     dlg.reset();
   }
 }
@@ -471,9 +471,9 @@ class ForeignProfile : public DpiPage, public ::testing::WithParamInterface<Fore
       mwtest::Click(d->OkButton());
     });
     Menu(4, file);
-    ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); })) << "the import told";
-    ASSERT_EQ(msgs.m_texts.size(), 1u) << "told once";
-    const std::string told = ToUtf8(msgs.m_texts[0]);
+    ASSERT_TRUE(PumpUntil([&] { return !msgs.Texts().empty(); })) << "the import told";
+    ASSERT_EQ(msgs.Texts().size(), 1u) << "told once";
+    const std::string told = ToUtf8(msgs.Texts()[0]);
     for (const std::string& t : c.told) EXPECT_NE(told.find(t), std::string::npos) << t << " in: " << told;
     if (!c.general) {
       EXPECT_EQ(g_ProList.GetCount(), before) << "nothing stored";
@@ -501,7 +501,7 @@ class ForeignProfile : public DpiPage, public ::testing::WithParamInterface<Fore
     ASSERT_EQ(U16Str(GetCurProfile()->szName), u"Other mouse");
     ExpectShown(c, "after a new start");
     ExpectSent(c, "after a new start");
-    EXPECT_EQ(again.m_texts, std::vector<std::u16string>{}) << "nothing more to tell";
+    EXPECT_EQ(again.Texts(), std::vector<std::u16string>{}) << "nothing more to tell";
   }
 };
 
@@ -637,9 +637,9 @@ TEST_F(DpiPage, AProfileFileFromAnotherMouseIsShownAndSentAsThisMouseTakesItAndT
   OpenMainWindow(dlg);
   dpi = dynamic_cast<CDpiDlg*>(dlg->SectionPanel(0));
   rate = dynamic_cast<CRateDlg*>(dlg->SectionPanel(3));
-  ASSERT_TRUE(PumpUntil([&] { return !msgs.m_texts.empty(); })) << "the start told";
-  ASSERT_EQ(msgs.m_texts.size(), 1u) << "told once for every profile";
-  const std::string told = ToUtf8(msgs.m_texts[0]);
+  ASSERT_TRUE(PumpUntil([&] { return !msgs.Texts().empty(); })) << "the start told";
+  ASSERT_EQ(msgs.Texts().size(), 1u) << "told once for every profile";
+  const std::string told = ToUtf8(msgs.Texts()[0]);
   for (const char* t : {"DPI level 2: 1100 became 1000", "report rate: 777Hz became 1000Hz"}) {
     size_t n = 0;
     for (size_t at = told.find(t); at != std::string::npos; at = told.find(t, at + 1)) ++n;

@@ -170,8 +170,8 @@ TEST_F(MainWnd, NoDeviceConnectedShowsTheMessageAndCloses) {
   EXPECT_EQ(at, centred);
   EXPECT_EQ(listedAs, QString::fromUtf16(gVar.Opt.pszTitle));
   EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-  ASSERT_EQ(watch.m_texts.size(), 1u);
-  EXPECT_EQ(watch.m_texts[0], g_Text.tc_msg(13));
+  ASSERT_EQ(watch.Texts().size(), 1u);
+  EXPECT_EQ(watch.Texts()[0], g_Text.tc_msg(13));
   EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct"))) << "a failed start saves nothing";
 }
 
@@ -265,7 +265,7 @@ TEST_F(MainWnd, AProfileNameInUseIsRefusedAlikeWhenAddingAndRenaming) {
       U16Copy(first->szName, c.existing);
       U16Copy(second->szName, u"Other");
       SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, second->dwId, 1);
-      const size_t boxes = watch.m_texts.size();
+      const size_t boxes = watch.Texts().size();
       type(c.entry);
       if (c.taken) watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
       const bool add = std::string(how) == "add";
@@ -279,16 +279,16 @@ TEST_F(MainWnd, AProfileNameInUseIsRefusedAlikeWhenAddingAndRenaming) {
         EXPECT_EQ(U16Str(second->szName), c.taken ? u"Other" : std::u16string(c.entry));
       }
       if (c.taken) {
-        ASSERT_EQ(watch.m_texts.size(), boxes + 2) << "the entry, then the refusal";
+        ASSERT_EQ(watch.Texts().size(), boxes + 2) << "the entry, then the refusal";
         // A rename's refusal names the profile that keeps its name, the name
         // refused and the profile whose name it is.
-        EXPECT_EQ(watch.m_texts.back(),
+        EXPECT_EQ(watch.Texts().back(),
                   add ? g_Text.tc_msg(20) + u" Not added: the profile \"" + c.entry + u"\"."
                       : u"The profile \"Other\" was not renamed to \"" + std::u16string(c.entry) +
                             u"\": another profile, \"" + c.existing + u"\", already has that name.");
-        EXPECT_TRUE(watch.m_errors.back());
+        EXPECT_TRUE(watch.Errors().back());
       } else {
-        EXPECT_EQ(watch.m_texts.size(), boxes + 1) << "the entry alone";
+        EXPECT_EQ(watch.Texts().size(), boxes + 1) << "the entry alone";
       }
     }
   }
@@ -333,8 +333,8 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   Press("add");
   EXPECT_EQ(g_ProList.GetCount(), 3u);
   // Refused by name, under the error picture.
-  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(20) + u" Not added: the profile \"RACING\".");
-  EXPECT_TRUE(watch.m_errors.back());
+  EXPECT_EQ(watch.Texts().back(), g_Text.tc_msg(20) + u" Not added: the profile \"RACING\".");
+  EXPECT_TRUE(watch.Errors().back());
 
   // Renaming changes the record and the selector; nothing is written. The
   // box starts with the current name, selected whole, so typing replaces it.
@@ -361,8 +361,8 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   }
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Press("add");
-  EXPECT_EQ(watch.m_texts.back(), u"The number of profiles has reached its maximum: at most 12 profiles.");
-  EXPECT_TRUE(watch.m_errors.back()) << "under the error picture";
+  EXPECT_EQ(watch.Texts().back(), u"The number of profiles has reached its maximum: at most 12 profiles.");
+  EXPECT_TRUE(watch.Errors().back()) << "under the error picture";
   EXPECT_EQ(g_ProList.GetCount(), MAX_PROFILES);
 
   // Deleting asks, naming the profile, removes the current one, selects the
@@ -372,7 +372,7 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   ASSERT_FALSE(name.empty());
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Press("del");
-  EXPECT_EQ(watch.m_texts.back(), u"Delete the profile \"" + name + u"\"?");
+  EXPECT_EQ(watch.Texts().back(), u"Delete the profile \"" + name + u"\"?");
   EXPECT_EQ(g_ProList.FindById(victim), nullptr);
   EXPECT_EQ(GetCurProfile()->dwId, first);
   CProList reread;
@@ -386,7 +386,7 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   while (g_ProList.GetCount() > 1) g_ProList.RemoveById(g_ProList.GetAt(1)->dwId);
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Press("del");
-  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(8));
+  EXPECT_EQ(watch.Texts().back(), g_Text.tc_msg(8));
   EXPECT_EQ(g_ProList.GetCount(), 1u);
 }
 
@@ -443,8 +443,8 @@ TEST_F(MainWnd, ApplyWithoutTheDeviceRefuses) {
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   sim.SimClearTranscript();
   Press("apply");
-  ASSERT_FALSE(watch.m_texts.empty());
-  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(13));
+  ASSERT_FALSE(watch.Texts().empty());
+  EXPECT_EQ(watch.Texts().back(), g_Text.tc_msg(13));
   EXPECT_EQ(sim.SimTranscriptCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct")));
 
@@ -467,8 +467,8 @@ TEST_F(MainWnd, LastRemovalClosesWithTheMessageAndSaves) {
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   sim.SimUnplug("mouse");
   EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-  ASSERT_FALSE(watch.m_texts.empty());
-  EXPECT_EQ(watch.m_texts.back(), g_Text.tc_msg(13));
+  ASSERT_FALSE(watch.Texts().empty());
+  EXPECT_EQ(watch.Texts().back(), g_Text.tc_msg(13));
   EXPECT_TRUE(std::filesystem::exists(AppData("pro.dct"))) << "closing keeps what the user changed";
 }
 
@@ -666,8 +666,8 @@ TEST_F(MainWnd, ADeviceThisUserMayNotOpenIsToldWithTheCommandOnce) {
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Start("Suwnd=0");
   EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-  ASSERT_EQ(watch.m_texts.size(), 1u);
-  const std::u16string told = watch.m_texts[0];
+  ASSERT_EQ(watch.Texts().size(), 1u);
+  const std::u16string told = watch.Texts()[0];
   EXPECT_EQ(told, FromUtf8(DeniedDeviceMessage({"sim:mouse"})));
   EXPECT_NE(told.find(FromUtf8("sim:mouse")), std::u16string::npos);
   EXPECT_NE(told.find(FromUtf8("sudo " + prog.dir() + "install-udev-rules")), std::u16string::npos) << ToUtf8(told);
@@ -677,12 +677,12 @@ TEST_F(MainWnd, ADeviceThisUserMayNotOpenIsToldWithTheCommandOnce) {
   // Kept open without a device: told once at the start, then Apply says no device.
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Start("Suwnd=1");
-  ASSERT_EQ(watch.m_texts.size(), 2u);
-  EXPECT_EQ(watch.m_texts[1], told);
+  ASSERT_EQ(watch.Texts().size(), 2u);
+  EXPECT_EQ(watch.Texts()[1], told);
   watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
   Press("apply");
-  ASSERT_EQ(watch.m_texts.size(), 3u);
-  EXPECT_EQ(watch.m_texts[2], g_Text.tc_msg(13));
+  ASSERT_EQ(watch.Texts().size(), 3u);
+  EXPECT_EQ(watch.Texts()[2], g_Text.tc_msg(13));
 }
 
 // The window manager's close (its close button, Alt+F4, the taskbar) ends the
@@ -705,60 +705,99 @@ TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
 }
 
 // Closed where no file can be written (a full disk), the program tries every
-// file and names each it could not save, with why, in one question and
-// nothing else; Cancel keeps it open as it was, the same on every click, and
-// once there is room again a click saves everything and ends it. OK ends it
-// there and then, writing nothing. The window manager's close does the same.
+// file and names each it could not save, with why and what becomes of it, in
+// one question and nothing else: a file there before stays as it was, one
+// not there yet is not made. Cancel keeps it open as it was, the same on
+// every click, and once there is room again a click saves everything and
+// ends it. OK ends it there and then, writing nothing. The window manager's
+// close does the same.
 TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAnswerSays) {
-  const auto question = [this] {
-    return CloseNotSavedQuestion(
-        {{AppData("pro.dct"), FileErrorReason(EFBIG)}, {AppData("curid.dct"), FileErrorReason(EFBIG)}});
+  struct Case {
+    const char* what;
+    bool end;
+    bool windowManager;
+    std::vector<std::string> there;  // the files written before the close
   };
-  for (const bool end : {false, true}) {
-    for (const bool windowManager : {false, true}) {
-      SCOPED_TRACE(std::string(end ? "OK" : "Cancel") + (windowManager ? ", the window manager's close" : ""));
-      dlg.reset();
-      std::filesystem::remove_all(data.file("Morvak"));
-      Start("ProfileNum=2");
-      SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
-      const DWORD chosen = GetCurProfile()->dwId;
-      GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = GetCurProfile()->Ms.Mode[0].Dpi[0].dwY = 3500;  // a step of the sensor
-      boxes.Clear();
-      const auto close = [&] {
-        if (!windowManager) return Press("close");
-        QCloseEvent e;
-        QApplication::sendEvent(dlg.get(), &e);
-      };
-      {
-        DiskFull full(0);
-        for (int click = 0; click < (end ? 1 : 2); ++click) {
-          const size_t before = watch.m_texts.size();
-          watch.Next([end](CMsgDlg* d) { Click(end ? d->OkButton() : d->CancelButton()); });
-          close();
-          Pump();
-          ASSERT_EQ(watch.m_texts.size(), before + 1) << "one message, click " << click;
-          EXPECT_EQ(watch.m_texts.back(), question());
-          EXPECT_TRUE(boxes.Texts().empty()) << "nothing told apart";
-          if (end) break;
-          EXPECT_FALSE(dlg->IsClosed()) << "click " << click;
-          EXPECT_TRUE(dlg->isVisible()) << "click " << click;
-        }
-      }
-      if (end) {
-        EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-        EXPECT_FALSE(std::filesystem::exists(AppData("pro.dct")));
-        continue;
-      }
-      // Room again.
-      const size_t before = watch.m_texts.size();
-      close();
-      EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-      EXPECT_EQ(watch.m_texts.size(), before) << "nothing to ask";
-      CProList reread;
-      ASSERT_EQ(reread.LoadProfiles(), 2);
-      EXPECT_EQ(reread.ReadCurId(), chosen);
-      EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 3500u);
+  const Case cases[] = {
+      {"Cancel, new files", false, false, {}},
+      {"Cancel, new files, the window manager's close", false, true, {}},
+      {"OK, new files", true, false, {}},
+      {"OK, new files, the window manager's close", true, true, {}},
+      {"OK, both files there", true, false, {"pro.dct", "curid.dct"}},
+      {"Cancel, only pro.dct there", false, false, {"pro.dct"}},
+  };
+  const auto bytes = [this](const char* name) {
+    std::ifstream in(AppData(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto isThere = [&](const char* name) {
+      return std::find(c.there.begin(), c.there.end(), name) != c.there.end();
+    };
+    dlg.reset();
+    std::filesystem::remove_all(data.file("Morvak"));
+    Start("ProfileNum=2");
+    if (isThere("pro.dct")) {
+      ASSERT_EQ(g_ProList.SaveProfiles(), 1);
     }
+    if (isThere("curid.dct")) {
+      ASSERT_EQ(g_ProList.WriteCurId(), 1);
+    }
+    const std::string proBefore = bytes("pro.dct"), curIdBefore = bytes("curid.dct");
+    SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
+    const DWORD chosen = GetCurProfile()->dwId;
+    GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = GetCurProfile()->Ms.Mode[0].Dpi[0].dwY = 3500;  // a step of the sensor
+    boxes.Clear();
+    const auto close = [&] {
+      if (!c.windowManager) return Press("close");
+      QCloseEvent e;
+      QApplication::sendEvent(dlg.get(), &e);
+    };
+    const std::u16string question = CloseNotSavedQuestion(
+        {{AppData("pro.dct"), FileErrorReason(EFBIG), isThere("pro.dct")},
+         {AppData("curid.dct"), FileErrorReason(EFBIG), isThere("curid.dct")}});
+    {
+      DiskFull full(0);
+      for (int click = 0; click < (c.end ? 1 : 2); ++click) {
+        const size_t before = watch.Texts().size();
+        watch.Next([end = c.end](CMsgDlg* d) { Click(end ? d->OkButton() : d->CancelButton()); });
+        close();
+        Pump();
+        ASSERT_EQ(watch.Texts().size(), before + 1) << "one message, click " << click;
+        const std::u16string& asked = watch.Texts().back();
+        EXPECT_EQ(asked, question);
+        // Each file with what becomes of it.
+        for (const char* name : {"pro.dct", "curid.dct"}) {
+          const std::u16string named = FromUtf8(std::string(name) + " in the folder " + AppData("") + " (" +
+                                                FileErrorReason(EFBIG) + ") ") +
+                                       (isThere(name) ? u"stays as it was" : u"did not exist yet and is not made");
+          EXPECT_NE(asked.find(named), std::u16string::npos) << name << ": " << ToUtf8(asked);
+        }
+        EXPECT_TRUE(boxes.Texts().empty()) << "nothing told apart";
+        if (c.end) break;
+        EXPECT_FALSE(dlg->IsClosed()) << "click " << click;
+        EXPECT_TRUE(dlg->isVisible()) << "click " << click;
+      }
+    }
+    if (c.end) {
+      EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+      // What the question said: there before, as it was; not there, not made.
+      EXPECT_EQ(std::filesystem::exists(AppData("pro.dct")), isThere("pro.dct"));
+      EXPECT_EQ(std::filesystem::exists(AppData("curid.dct")), isThere("curid.dct"));
+      EXPECT_EQ(bytes("pro.dct"), proBefore);
+      EXPECT_EQ(bytes("curid.dct"), curIdBefore);
+      continue;
+    }
+    // Room again.
+    const size_t before = watch.Texts().size();
+    close();
+    EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+    EXPECT_EQ(watch.Texts().size(), before) << "nothing to ask";
+    CProList reread;
+    ASSERT_EQ(reread.LoadProfiles(), 2);
+    EXPECT_EQ(reread.ReadCurId(), chosen);
+    EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 3500u);
   }
 }
 
@@ -782,8 +821,8 @@ TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
   EXPECT_EQ(g_szLogPath, data.file("Log.txt"));
   EXPECT_EQ(FindMacro(0x5101), nullptr);
   EXPECT_TRUE(boxes.Texts().empty()) << "told in the program's own box";
-  ASSERT_EQ(watch.m_texts.size(), 1u);
-  EXPECT_EQ(watch.m_texts[0],
+  ASSERT_EQ(watch.Texts().size(), 1u);
+  EXPECT_EQ(watch.Texts()[0],
             u"These macro files were not loaded. Keys that use them keep them and show them as missing until they "
             u"load again:\nOrgMac/theirs.mcf: written with another macro key, or damaged\n"
             u"Mac/theirs.mcf: written with another macro key, or damaged");
@@ -791,12 +830,12 @@ TEST_F(MainWnd, MacroFilesOfAnotherKeyAreToldAtStartAndLoadWithThatKey) {
                      AppData("OrgMac/theirs.mcf")));
   dlg.reset();
 
-  watch.m_texts.clear();
+  watch.Clear();
   Start("Debug=2\nMacroKey=0123456789abcdef0F1E2D3C4B5A6978");
   EXPECT_NE(FindMacro(0x5101), nullptr);
   EXPECT_NE(FindMacro(0x5102), nullptr);
   EXPECT_TRUE(boxes.Texts().empty());
-  EXPECT_TRUE(watch.m_texts.empty());
+  EXPECT_TRUE(watch.Texts().empty());
 }
 
 // Files whose names hold a line break, a carriage return and a right-to-left
@@ -828,15 +867,15 @@ TEST_F(MainWnd, TheListOfFilesNotLoadedShowsNamesEscapedInTheProgramsBoxOverTheW
   LoadUiTexts(MORVAK_SOURCE_DIR "/data/Text/German/text.xml");
   OpenMainWindow(dlg);
   EXPECT_TRUE(boxes.Texts().empty()) << "told in the program's own box";
-  ASSERT_EQ(watch.m_texts.size(), 1u);
+  ASSERT_EQ(watch.Texts().size(), 1u);
   EXPECT_TRUE(ownedByTheShownWindow) << "the box belongs to the main window, shown";
   EXPECT_NE(caption, QStringLiteral("Warning"));
   const std::string reason = ToUtf8(MacroNotLoadedReason(MacroNotLoaded::OtherKey));
   EXPECT_EQ(reason, "mit einem anderen Makroschlüssel geschrieben oder beschädigt");
   std::vector<std::string> lines;
-  std::istringstream text(ToUtf8(watch.m_texts[0]));
+  std::istringstream text(ToUtf8(watch.Texts()[0]));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 4u) << ToUtf8(watch.m_texts[0]);
+  ASSERT_EQ(lines.size(), 4u) << ToUtf8(watch.Texts()[0]);
   std::sort(lines.begin() + 1, lines.end());
   EXPECT_EQ(lines[1], "Mac/\\u202Efdp.mcf: " + reason);
   EXPECT_EQ(lines[2], "Mac/cr\\rhere.mcf: " + reason);
@@ -868,8 +907,8 @@ TEST_F(MainWnd, MacroFilesPastTheStoreLimitsStayOnDiskAndAreToldAtStart) {
   Start();
   EXPECT_EQ(GetMacroCount(), 2000);
   EXPECT_EQ(GetBulletCount(), 2000);
-  ASSERT_EQ(watch.m_texts.size(), 1u);
-  EXPECT_EQ(watch.m_texts[0],
+  ASSERT_EQ(watch.Texts().size(), 1u);
+  EXPECT_EQ(watch.Texts()[0],
             u"Macro files not loaded: 3. The program holds at most 2000 macros; the files stay in the macro folder.\n"
             u"Mac/m2000.mcf\nMac/m2001.mcf\nMac/m2002.mcf\n"
             u"Recoil macro files not loaded: 1. The program holds at most 2000 recoil macros; the files stay in the "

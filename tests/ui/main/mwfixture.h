@@ -34,6 +34,7 @@
 #include "core/store/prolist.h"
 #include "core/text/texttable.h"
 #include "hidlane/hidlane_api.h"
+#include "platform/msgbox.h"
 #include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
 #include "support/cfgtext.h"
@@ -106,9 +107,23 @@ class CMsgDlgWatch {
     m_otherwise = std::move(act);
     Watch();
   }
-  std::vector<std::u16string> m_texts;
-  // For each box of m_texts: whether it showed the error picture.
-  std::vector<bool> m_errors;
+  // The texts of the boxes seen, and for each whether it showed the error
+  // picture. What the program queued to tell once its command was done is
+  // told first (its box seen and answered here), as the event loop would.
+  const std::vector<std::u16string>& Texts() {
+    TellQueuedNotices();
+    return m_texts;
+  }
+  const std::vector<bool>& Errors() {
+    TellQueuedNotices();
+    return m_errors;
+  }
+  // Forgets the boxes seen so far.
+  void Clear() {
+    TellQueuedNotices();
+    m_texts.clear();
+    m_errors.clear();
+  }
   ~CMsgDlgWatch() { m_timer.stop(); }
 
  private:
@@ -132,6 +147,8 @@ class CMsgDlgWatch {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
     m_timer.start(10);
   }
+  std::vector<std::u16string> m_texts;
+  std::vector<bool> m_errors;
   QTimer m_timer;
   std::vector<Act> m_acts;
   Act m_otherwise;

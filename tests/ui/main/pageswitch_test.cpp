@@ -223,7 +223,7 @@ TEST_F(DevicePageSwitch, AnotherProfileOnTheKeyboardOrPadPageShowsNoneOfTheMouse
     ASSERT_EQ(sim.SimAddDevice("mouse", "mouse", 0x258A, 0x0028, ""), 1);
     m_sections.clear();
   }
-  EXPECT_TRUE(msgs.m_texts.empty()) << "a box showed: " << ToUtf8(msgs.m_texts.front());
+  EXPECT_TRUE(msgs.Texts().empty()) << "a box showed: " << ToUtf8(msgs.Texts().front());
 }
 
 // Every caption of a shown control: a button's text, a drop-down's shown

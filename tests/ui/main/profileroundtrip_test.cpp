@@ -192,7 +192,7 @@ TEST_P(ProfileRoundTrip, EveryKeyNamesItsMacroAfterTheImportAndAfterANewStart) {
 
   Menu(4, bkm);
   ASSERT_TRUE(WatchTookIn());
-  EXPECT_EQ(msgs.m_texts, std::vector<std::u16string>{});
+  EXPECT_EQ(msgs.Texts(), std::vector<std::u16string>{});
   ExpectKeysName(keys, "after the import");
 
   StartAgain();

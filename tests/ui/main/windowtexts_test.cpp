@@ -48,6 +48,7 @@
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/store/memtree.h"
 #include "core/store/padblock.h"
 #include "core/store/profile.h"
 #include "core/store/profilelock.h"
@@ -395,6 +396,45 @@ TEST_F(WindowTexts, TheMacroEditorsFitInEveryLanguage) {
   for (const std::string& language : Languages()) {
     Start(language);
     InModal([&] { Command(dlg->Button("macro")); }, [&](QWidget* w) { Look(w, "macro editor"); });
+    {
+      // Macros waiting to be written (a full disk): each marked after its
+      // name. (How a name too long for its mark gives way: the list's test.)
+      constexpr DWORD kBurstId = 0x10;
+      const std::u16string burst = u"Burst";
+      WriteMacro(MakeMacro(burst.c_str(), kBurstId, {MakeMacroEvent('B', 1, 20), MakeMacroEvent('B', 0, 20)}));
+      TakeInMacroFolders();
+      CMemTree tree;
+      auto full = std::make_unique<DiskFull>(1000);
+      for (const auto& [name, id] : {std::pair{std::u16string(u"A"), kMacroId}, std::pair{burst, kBurstId}}) {
+        {
+          CProfileLock lock;
+          ASSERT_NE(FindMacro(id), nullptr);
+          FindMacro(id)->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
+        }
+        ASSERT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, tree.AddLeaf(TVI_ROOT, name, id)).status,
+                  MacroWrite::Failed);
+      }
+      QImage shot;  // kept once there is room for the picture
+      InModal([&] { Command(dlg->Button("macro")); }, [&](QWidget* w) {
+        auto* ed = dynamic_cast<CMacroDlg*>(w);
+        ASSERT_NE(ed, nullptr);
+        const std::u16string mark = u" " + FromUtf8(MessageText(u"tc_macro_unsaved_mark", nullptr));
+        for (const std::u16string& name : {std::u16string(u"A"), burst}) {
+          HTREEITEM item = nullptr;
+          for (HTREEITEM h = ed->MacroTree().GetRootItem(); h && !item; h = ed->MacroTree().GetNextSiblingItem(h))
+            if (ed->MacroTree().GetItemText(h) == name) item = h;
+          ASSERT_NE(item, nullptr) << ToUtf8(name);
+          EXPECT_EQ(ed->MacroTree().ShownItemText(item), name + mark);
+          if (name == burst) ed->MacroTree().SelectItem(item);  // marked and selected
+        }
+        Look(w, "macro editor, macros waiting to be written");
+        shot = w->grab().toImage();
+      });
+      full.reset();
+      testsupport::KeepImage(shot, QString::fromStdString(language + " macro editor unsaved mark"));
+      ForgetPendingMacroWrites();
+      unlink(MacroFilePath(GetMacroFolder(), burst, ".mcf").c_str());
+    }
     InModal([&] { Command(dlg->Button("bullet")); }, [&](QWidget* w) {
       Look(w, "recoil editor");
       // The value box of each kind of step, each range beside its box.
@@ -816,7 +856,7 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"close with unsaved files question",
          CloseNotSavedQuestion({{"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
                                 {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct",
-                                 FileErrorReason(ENOSPC)}})},
+                                 FileErrorReason(ENOSPC), false}})},
         {"macro delete question", FromUtf8(MessageText(u"tc_delete_macro", nullptr, {ToUtf8(macroName)}))},
         {"recoil macro delete question", FromUtf8(MessageText(u"tc_delete_bullet", nullptr, {ToUtf8(macroName)}))},
         {"folder delete question",

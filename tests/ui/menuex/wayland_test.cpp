@@ -521,8 +521,8 @@ TEST_F(OnWayland, TheStartUpListOfFilesNotLoadedIsAMessageBoxTransientForTheMain
       LoadUiTexts(texts);
       ASSERT_TRUE(MyWriteFile(GetMacroFolder() + "/cut.mcf", "cut", 3));
     });
-    ASSERT_EQ(boxes.m_texts.size(), 1u) << "no box told of the file";
-    EXPECT_NE(boxes.m_texts[0].find(u"Mac/cut.mcf: " + MacroNotLoadedReason(MacroNotLoaded::WrongSize)),
+    ASSERT_EQ(boxes.Texts().size(), 1u) << "no box told of the file";
+    EXPECT_NE(boxes.Texts()[0].find(u"Mac/cut.mcf: " + MacroNotLoadedReason(MacroNotLoaded::WrongSize)),
               std::u16string::npos);
     ASSERT_NE(seen.box, 0) << "no message box surface";
     EXPECT_EQ(seen.parent, seen.main) << "the box is not transient for the main window";

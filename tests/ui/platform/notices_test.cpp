@@ -1,10 +1,11 @@
-// What the core has to tell while it works (a save, a walk, a take-in) is
-// told once the command is done, outside every lock: the box, as the
+// What the core has to tell while it works (a save, a walk, a take-in, an
+// import) is told once the command is done, outside every lock: the box, as the
 // program's, runs the event loop while it is up, with the folder watch's
 // notices waiting and the record of the macro homes replaced, and the watch's
 // take-in runs inside it. No command waits for a box, none deadlocks, and
 // each thing is told once.
 #include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,19 +15,31 @@
 #include <string>
 #include <vector>
 
+#include "base/strutil.h"
 #include "core/app/gvar.h"
+#include "core/exchange/bkm.h"
+#include "core/exchange/kyg.h"
+#include "core/store/linkhold.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macrorules.h"
 #include "core/store/macrowatch.h"
 #include "core/store/prolist.h"
 #include "core/store/store_fixture.h"
 #include "platform/msgbox.h"
+#include "platform/msghub.h"
 #include "platform/qt/msgwindow.h"
 #include "support/globals.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
+#include "ui/common/exchangeui.h"
 #include "ui/common/macrofollow.h"
+#include "ui/common/msgdlg.h"
+#include "ui/controls/popupdlg.h"
+#include "ui/controls/treectrlex.h"
+#include "ui/macros/macrotreeeditor.h"
+#include "ui/support/filedialogs.h"
 
 namespace {
 
@@ -57,8 +70,10 @@ class NoticesTest : public ::testing::Test {
   void SetUp() override {
     testsupport::ResetGlobalState();
     g_szAppDataDir = m_dir.dir();
+    g_szModuleDir = MORVAK_BINARY_DIR "/bin/";  // the message dialog's pictures
     InstallQtPlatform();
     SetMessageBoxImpl(&m_box);
+    WatchMessageDialogs();
     InitMacroList();
     InitBulletList();
     gVar.Opt.MacroDir = 1;
@@ -71,12 +86,29 @@ class NoticesTest : public ::testing::Test {
     ASSERT_GE(MacroFolderWatchFd(), 0);
   }
   void TearDown() override {
+    std::error_code ec;
+    fs::remove(g_ProList.ProDctPath(), ec);  // a link a case left
     MacroFolderFollow().Stop();
     testsupport::RunPendingEvents();
     SetMessageBoxImpl(nullptr);
     testsupport::ResetGlobalState();
   }
   std::string Mac(const std::string& name) const { return m_dir.file("Mac/" + name + ".mcf"); }
+
+  // The program's own message dialog, which the user interface shows for
+  // what it tells: seen as the box above is (the event loop runs while it
+  // is up), then closed with OK.
+  void WatchMessageDialogs() {
+    QObject::connect(&m_dialogs, &QTimer::timeout, [this] {
+      const HWND h = msghub::FindWindow(MSG_WINDOW_TITLE);
+      auto* d = dynamic_cast<CMsgDlg*>(WidgetOf(h));
+      if (!d || !d->isVisible() || h == m_lastDialog) return;
+      m_lastDialog = h;
+      m_box.Show(h, ToUtf8(d->m_strText), "", MB_OK);
+      d->OkButton().click();
+    });
+    m_dialogs.start(10);
+  }
 
   // The record of the homes replaced (another machine's, a backup put back)
   // and a new macro file the watch has yet to take in: its notices wait.
@@ -90,6 +122,8 @@ class NoticesTest : public ::testing::Test {
 
   TempDir m_dir;
   CLoopingBox m_box;
+  QTimer m_dialogs;
+  HWND m_lastDialog = nullptr;  // dialogs live on the stack: told apart by handle
 };
 
 // Each door that tells from inside the core, with notices waiting and the
@@ -97,11 +131,26 @@ class NoticesTest : public ::testing::Test {
 // the event loop runs, once, not inside another; the take-in ran while it
 // was up; the record was written anew and told to nobody.
 TEST_F(NoticesTest, EachTellFromInsideTheCoreComesOnceTheCommandIsDoneAndNeverDeadlocks) {
+  PROFILE game;
+  g_ProList.NewProfile(u"Game", &game);
+  g_ProList.SetCur(g_ProList.AddProfile(&game));
   ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+  // The macro editor's tree, as the editor has it, for the folder import.
+  CPopupDlg editor(nullptr, u"Macro");
+  CTreeCtrlEx tree(&editor);
+  CMacroTreeEditor macros(MACRO_KIND_MACRO, tree, editor, {[] {}, [] {}});
+  macros.Load();
+  TempDir outside;
+  outside.write("Pack/Good.mcf", m_dir.read("Mac/Zeta.mcf"));
+  outside.write("Pack/Short.mcf", m_dir.read("Mac/Zeta.mcf").substr(0, 100));
+  CQtExchangeUi ui(&editor);
   const struct Case {
     const char* what;
     std::function<void()> command;
     const char* told;  // in the one box's text; null: no box
+    // The command is a take-in of the folders: the new file the box's take-in
+    // meets comes after it.
+    bool takesIn = false;
   } cases[] = {
       {"the profiles' save over a pro.dct that replaced the program's",
        [&] {
@@ -122,6 +171,50 @@ TEST_F(NoticesTest, EachTellFromInsideTheCoreComesOnceTheCommandIsDoneAndNeverDe
        "Zeta.mcf"},
       {"a macro given its home (the edit's write of the homes)",
        [&] { SetMacroHome(MACRO_KIND_MACRO, kZeta, Mac("Zeta")); }, nullptr},
+      {"an import of a profile (.bkm) that is refused",
+       [&] { EXPECT_EQ(ImportProfileBkmFrom(m_dir.file("Game.bkm"), ui), 0u); }, "Game.bkm"},
+      {"an import of key settings (.kyg) that cannot be read",
+       [&] { EXPECT_EQ(ImportKeyCfgFrom(m_dir.file("keys.kyg"), ui, nullptr), 0); }, "keys.kyg"},
+      {"an import of a macro folder that leaves a file out",
+       [&] {
+         testsupport::AnswerFileDialog(outside.file("Pack"));
+         macros.ImportFolder(~DWORD(0));
+         EXPECT_TRUE(fs::exists(Mac("Pack/Good")));
+       },
+       "Pack/Short.mcf"},
+      {"a save refused through a link that could not be reached",
+       [&] {
+         fs::remove(g_ProList.ProDctPath());
+         fs::create_symlink(m_dir.file("media/usb/pro.dct"), g_ProList.ProDctPath());
+         EXPECT_EQ(g_ProList.LoadProfiles(), 0);
+         EXPECT_EQ(g_ProList.SaveProfiles(), 0);
+       },
+       "pro.dct"},
+      {"a take-in that the store's limit leaves files out of",
+       [&] {
+         for (int i = 0; i < MACRO_STORE_LIMIT; ++i) {
+           ST_MACRO m = MakeMacro(u"m", 0x700000 + DWORD(i));
+           std::string image(MACRO_RECORD_SIZE, '\0');
+           EncodeMacroFile(&m, image.data());
+           m_dir.write(StrFormat("Mac/Many/m%04d.mcf", i), image);
+         }
+         TakeInPendingMacroChanges();
+         EXPECT_EQ(GetMacroCount(), MACRO_STORE_LIMIT);
+         // Room again for what comes while the box is up, as the editor's
+         // delete makes it.
+         for (int i = 0; i < 20; ++i) {
+           fs::remove(m_dir.file(StrFormat("Mac/Many/m%04d.mcf", i)));
+           RemoveMacro(0x700000 + DWORD(i));
+         }
+       },
+       "Macro files not loaded", true},
+      {"a take-in that finds a macro folder out of reach",
+       [&] {
+         fs::remove_all(m_dir.file("BMac"));
+         fs::create_symlink(m_dir.file("media/usb/BMac"), m_dir.file("BMac"));
+         TakeInPendingMacroChanges();
+       },
+       "BMac", true},
       {"the homes' end save (last: nothing is written after it)", [&] { SaveMacroHomesAtEnd(); }, nullptr},
   };
   int n = 0;
@@ -131,8 +224,9 @@ TEST_F(NoticesTest, EachTellFromInsideTheCoreComesOnceTheCommandIsDoneAndNeverDe
     m_box.deepest = 0;
     m_box.takenInWhileUp = false;
     const std::string fresh = "Fresh" + std::to_string(++n);
-    ReplaceRecordAndMakeNoticesWait(fresh);
+    if (!c.takesIn) ReplaceRecordAndMakeNoticesWait(fresh);
     c.command();
+    if (c.takesIn) ReplaceRecordAndMakeNoticesWait(fresh);
     EXPECT_EQ(m_box.texts, std::vector<std::string>{}) << "nothing told while the command ran";
     if (c.told) {
       ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_box.texts.empty(); }, "the box"));
@@ -142,7 +236,7 @@ TEST_F(NoticesTest, EachTellFromInsideTheCoreComesOnceTheCommandIsDoneAndNeverDe
                                        "the take-in of the new file"));
     testsupport::RunPendingEvents();
     if (c.told) {
-      ASSERT_EQ(m_box.texts.size(), 1u) << "told once";
+      ASSERT_EQ(m_box.texts.size(), 1u) << "told once: " << testing::PrintToString(m_box.texts);
       EXPECT_NE(m_box.texts[0].find(c.told), std::string::npos) << m_box.texts[0];
       EXPECT_EQ(m_box.deepest, 1) << "no box inside another";
     } else {
@@ -153,7 +247,9 @@ TEST_F(NoticesTest, EachTellFromInsideTheCoreComesOnceTheCommandIsDoneAndNeverDe
     EXPECT_EQ(record.find("Elsewhere"), std::string::npos) << "the record written anew";
     // What the take-in found is recorded, but after the end save, which is
     // the run's last write.
-    if (&c != &cases[std::size(cases) - 1]) EXPECT_NE(record.find("Mac/" + fresh), std::string::npos) << record;
+    if (&c != &cases[std::size(cases) - 1]) {
+      EXPECT_NE(record.find("Mac/" + fresh), std::string::npos) << record;
+    }
   }
   for (const auto& e : fs::directory_iterator(g_szStateDir))
     EXPECT_EQ(e.path().filename().string().find(".replaced-"), std::string::npos) << e.path();

@@ -14,8 +14,12 @@
 
 namespace testsupport {
 
+inline void KeepImage(const QImage& image, const QString& name) {
+  if (const char* dir = std::getenv("MORVAK_SHOT_DIR")) image.save(QString("%1/%2.png").arg(dir, name));
+}
+
 inline void KeepShot(QWidget* w, const QString& name) {
-  if (const char* dir = std::getenv("MORVAK_SHOT_DIR")) w->grab().save(QString("%1/%2.png").arg(dir, name));
+  if (std::getenv("MORVAK_SHOT_DIR")) KeepImage(w->grab().toImage(), name);
 }
 
 // The whole screen, popups and all, as the window system shows it: on X11

@@ -531,7 +531,7 @@ int CDev475::FillMatrix(const KB_PROFILE_BLOCK* kb, DWORD* matrix, BYTE* macroAr
       // never takes another key's.
       const int place = k < KB_MATRIX_KEYS ? ctx.DefKey(k).dwMatrixInx : gestureWords[size_t(k - KB_MATRIX_KEYS)];
       if (place < 0 || place >= KB_MATRIX_KEYS)
-        SysMessageBox(nullptr, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+        TellWhenDone("Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
       else
         g_pfnLog("Key[%d][%d]: Fn index %d outside 0-%d, no macro", 0, k, rec.nFnInx, KB_FN_COUNT - 1);
       continue;
@@ -892,7 +892,7 @@ void TellLeftOut(const KbApply& a) {
                                  ToUtf8(KbRecordsList(a.leftOut))}));
   if (!a.missing.empty())
     text += (text.empty() ? u"" : u"\n") + MissingMacrosMessage(KbRecordsList(a.missing));
-  SysMessageBox(a.hasWnd ? a.ctx.wnd : nullptr, ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
+  TellWhenDone(ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING, a.hasWnd ? a.ctx.wnd : nullptr);
 }
 
 // KB_APPLY_KEYS: the macro banks the keys need, then the key matrix with

@@ -42,7 +42,7 @@ std::u16string IdFilter(WORD vid, WORD pid) { return FromUtf8(StrFormat("VID_%04
 BYTE ModeByte(int mode, BYTE low) { return mode >= 1 && mode <= 3 ? static_cast<BYTE>(mode << 4 | low) : 0; }
 
 void InfoBox(const std::string& text) {
-  SysMessageBox(nullptr, text.substr(0, 259), "Info", MB_OK | MB_ICONINFORMATION);
+  TellWhenDone(text.substr(0, 259), "Info", MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ int CDrv7163::FindDev() {
   const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, sizeof general));
   g_pfnLog("nMsSensor=0x%x, bAutoSwitch=%x", sensor, m_config.autoSwitch ? 1 : 0);
   if (sensor == 0) {
-    SysMessageBox(nullptr, MessageText(u"tc_sensor_error", "     Senr error    "), "Warning", MB_OK | MB_ICONWARNING);
+    TellWhenDone(MessageText(u"tc_sensor_error", "     Senr error    "), "Warning", MB_OK | MB_ICONWARNING);
     return 1;
   }
   if (m_config.autoSwitch) {
@@ -161,7 +161,7 @@ int CDrv7163::FindDev() {
   } else if (sensor != get_cur_sensor()) {
     g_pfnLog("Sensor unmatch: dev=0x%04x, cfg=0x%04x", sensor, get_cur_sensor());
     const std::string text = SensorUnmatchText(sensor, get_cur_sensor());
-    SysMessageBox(nullptr, text, "Warning", MB_OK | MB_ICONWARNING);
+    TellWhenDone(text, "Warning", MB_OK | MB_ICONWARNING);
     ClearHandle();
     return -1;
   }

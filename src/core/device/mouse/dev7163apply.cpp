@@ -356,7 +356,7 @@ int ReadModeGeneral(MsApply& a, int m, BYTE* general, size_t length, bool* have)
   HexDump(general, MS_GENERAL_LEN, 16, nullptr);
   const DWORD sensor = GetSenosr(SensorNumberFromGeneral(general, length));
   if (sensor != a.ctx.sensor && !a.goNoDev) {
-    SysMessageBox(a.wnd, SensorUnmatchText(sensor, a.ctx.sensor), "Error", MB_OK | MB_ICONWARNING);
+    TellWhenDone(SensorUnmatchText(sensor, a.ctx.sensor), "Error", MB_OK | MB_ICONWARNING, a.wnd);
     return 0;
   }
   return 1;
@@ -486,7 +486,7 @@ void TellLeftOut(const MsApply& a) {
                                              "found no room and were sent without function: %2");
   if (!a.missing.empty())
     text += (text.empty() ? u"" : u"\n") + MissingMacrosMessage(LeftOutKeysList(a.missing));
-  SysMessageBox(a.wnd, ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING);
+  TellWhenDone(ToUtf8(text), "Warning", MB_OK | MB_ICONWARNING, a.wnd);
 }
 
 }  // namespace

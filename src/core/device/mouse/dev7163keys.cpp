@@ -388,10 +388,9 @@ void CDev7163::KeysToMatrix(const KeyInfo* keys, BYTE* dest, const APPLY_CONTEXT
       continue;
     }
     if (code == HW_CODE_NONE) {
-      SysMessageBox(ctx.wnd,
-                    StrFormat("Invalid key %d: FunID=0x%x, MacroID=0x%x, Name=%s", j, k.dwFuncCode, k.dwMacroId,
-                              ToUtf8(GetKeyFunctionText(k)).c_str()),
-                    "", MB_OK);
+      TellWhenDone(StrFormat("Invalid key %d: FunID=0x%x, MacroID=0x%x, Name=%s", j, k.dwFuncCode, k.dwMacroId,
+                             ToUtf8(GetKeyFunctionText(k)).c_str()),
+                   "", MB_OK, ctx.wnd);
       continue;
     }
     codes[place] = code;
@@ -470,7 +469,7 @@ int CDev7163::HdData(const KeyInfo* keys, MS_HD_DATA* out, const APPLY_CONTEXT& 
       const int index = MsKeyPlace(ctx, j);
       if (index < 0) {
         if (MsHasKey(ctx.MsKeyCount(), j))
-          SysMessageBox(ctx.wnd, "Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING);
+          TellWhenDone("Matrix inx warning", "Warning", MB_OK | MB_ICONWARNING, ctx.wnd);
         else
           g_pfnLog("Key[%d][%d]: the mouse has %d keys, key not sent", 0, j, ctx.MsKeyCount());
         continue;
