@@ -271,9 +271,12 @@ BOOL CMorvakDlg::OnInitDialog() {
   connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this, [this] {
     if (m_pKeyMsDlg) m_pKeyMsDlg->RefreshKeys();
   });
+  BeginMacroHomesBatch();
+  m_bStartHomesHeld = true;
   const MACRO_LOAD_LEFT left = mwdev::LoadStartMacros(EndSignalArrived);
   startmarks::Mark("macros");
   if (left.bStopped) {
+    RecordStartHomes();
     // A signal came while the files loaded: the rest of the start-up does not
     // run, and the event loop hands the signal over at once. Nothing was
     // loaded that an end save could write.
@@ -325,9 +328,16 @@ BOOL CMorvakDlg::OnInitDialog() {
   for (const std::u16string& text : macroNotes) MsgBox(Self(), text);
   if (!isVisible()) {
     m_pPictures.reset();
+    RecordStartHomes();
     startheap::End();  // no first paint to wait for
   }
   return TRUE;
+}
+
+void CMorvakDlg::RecordStartHomes() {
+  if (!m_bStartHomesHeld) return;
+  m_bStartHomesHeld = false;
+  EndMacroHomesBatch();
 }
 
 void CMorvakDlg::CreateDevices() {
@@ -488,6 +498,7 @@ void CMorvakDlg::DestroyWindow() {
   m_bDestroyed = true;
   g_pfnLog("DestroyWindow START");
   m_pPictures.reset();
+  RecordStartHomes();
   qApp->removeEventFilter(this);
   for (QTimer& t : m_arrivalTimer) t.stop();
   m_pollTimer.stop();
@@ -642,6 +653,7 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
     startmarks::Mark("paint");
     QTimer::singleShot(0, [] { startheap::End(); });
   }
+  if (m_bStartHomesHeld) QTimer::singleShot(0, this, [this] { RecordStartHomes(); });
 }
 
 // ---- Tray icon, showing and hiding ----
