@@ -540,6 +540,17 @@ bool FindGivenHomeOfFile(int kind, dev_t dev, ino_t ino, bool lastRun, DWORD* id
   return true;
 }
 
+void FindGivenHomesOfBytes(int kind, DWORD carried, const folders::ContentMark& bytes, bool lastRun,
+                           std::vector<std::pair<DWORD, MACRO_HOME>>* found) {
+  if (bytes.size == 0) return;
+  std::lock_guard<std::mutex> hold(g_lock);
+  HomeTable& table = lastRun ? g_lastRun : g_now;
+  for (const auto& [file, id] : table.GivenByFile(kind)) {
+    const MACRO_HOME& home = table.Homes(kind)[id];
+    if (!home.held && home.carried == carried && home.bytes == bytes) found->emplace_back(id, home);
+  }
+}
+
 void ForgetLastRunHomes() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_lastRun.Clear(MACRO_KIND_MACRO);

@@ -37,6 +37,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/types.h"
 #include "platform/folders.h"
@@ -115,6 +117,11 @@ void ForEachLastRunHome(int kind, const std::function<void(DWORD id, const MACRO
 // there, is this device and inode: this run's, or with `lastRun` the last
 // run's. The walks follow such a copy when it is renamed or moved.
 bool FindGivenHomeOfFile(int kind, dev_t dev, ino_t ino, bool lastRun, DWORD* id, MACRO_HOME* home);
+// The homes given to copies not written (MACRO_HOME::given, not held twins)
+// whose file carried `carried` and held `bytes`: this run's, or with
+// `lastRun` the last run's; appended to `found`.
+void FindGivenHomesOfBytes(int kind, DWORD carried, const folders::ContentMark& bytes, bool lastRun,
+                           std::vector<std::pair<DWORD, MACRO_HOME>>* found);
 
 // The bytes of the file at `path` (never through a link) and its status:
 // false when it is no regular file of a macro's length that reads.

@@ -1,7 +1,8 @@
 #include "core/store/macroidentity.h"
 
 MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bool takingIn, bool walkEnded) {
-  if (known.givenHere != 0 && !known.givenHeld) return MacroIdentity::Given;
+  if (known.givenHere != 0 && !known.givenHeld)
+    return known.givenByBytes && !walkEnded ? MacroIdentity::Later : MacroIdentity::Given;
   if (!met.idUsable) return MacroIdentity::Copy;
   if (!known.homed) return known.stored ? MacroIdentity::Copy : MacroIdentity::New;
   const bool sameFile = known.dev != 0 && met.dev == known.dev && met.ino == known.ino;

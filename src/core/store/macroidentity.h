@@ -13,8 +13,13 @@
 //   into it (a folder the user cannot write), at the same place, or the
 //   same file (device and inode) renamed or moved from there, and carrying
 //   the same identifier as then, is that copy again, under the identifier
-//   it was given: the same at every start. (A twin, below, is
-//   remembered the same way but decided by the rest of the rule.)
+//   it was given: the same at every start. Such a copy gone from its place
+//   and met nowhere, a file the program knew nothing of that carries the
+//   same identifier and holds the bytes the copy held is the copy moved as
+//   copy-then-delete, unless another such copy is gone alike or the home of
+//   the identifier is gone too; it is settled once the walk has ended, in
+//   the order below. (A twin, below, is remembered the same way but decided
+//   by the rest of the rule.)
 // - An identifier of 0, or the other store's, is a copy's.
 // - No home known: a file of an identifier no stored macro has is new and
 //   joins under it; one of a stored macro that was never written is a copy.
@@ -93,6 +98,10 @@ struct MACRO_KNOWN {
   // elsewhere, moved (0: none).
   DWORD givenHere = 0;
   bool givenHeld = false;
+  // Not that file but one the program knew nothing of, with the bytes and
+  // identifier that copy had, while the copy is gone: its move, settled at
+  // the walk's end in the walk's order of moves.
+  bool givenByBytes = false;
 };
 
 // A file the walk meets: where it is, the identifier it carries, its bytes.

@@ -165,7 +165,42 @@ bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool tak
   return *thisRun || (!takingIn && FindLastRunHome(kind, id, home));
 }
 
-bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home) {
+namespace {
+
+// FindGivenHome's copy moved as copy-then-delete: `met` is no home and no
+// given copy's file known.
+bool FindGivenMovedByBytes(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home) {
+  if (!met.idUsable || met.bytes.size == 0) return false;
+  // The file of the identifier it carries, renamed, is that macro's; with
+  // that macro's home gone too, the file may be its move as well, and the
+  // walk's order of moves decides.
+  MACRO_HOME own;
+  bool thisRun = false;
+  struct stat st {};
+  if (!FindKnownHome(kind, met.id, &own, &thisRun, takingIn) || lstat(own.path.c_str(), &st) != 0 ||
+      (own.dev == met.dev && own.ino == met.ino))
+    return false;
+  std::vector<std::pair<DWORD, MACRO_HOME>> found;
+  FindGivenHomesOfBytes(kind, met.id, met.bytes, false, &found);
+  if (!takingIn) {
+    std::vector<std::pair<DWORD, MACRO_HOME>> last;
+    FindGivenHomesOfBytes(kind, met.id, met.bytes, true, &last);
+    for (auto& l : last)
+      if (!FindMacroHome(kind, l.first, nullptr)) found.push_back(std::move(l));
+  }
+  std::erase_if(found, [](const auto& f) {
+    struct stat there {};
+    return lstat(f.second.path.c_str(), &there) == 0;
+  });
+  if (found.size() != 1) return false;
+  *id = found[0].first;
+  *home = found[0].second;
+  return true;
+}
+
+}  // namespace
+
+bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home, bool* byBytes) {
   DWORD atId = 0;
   MACRO_HOME at;
   const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
@@ -174,8 +209,13 @@ bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MAC
     // The copy renamed or moved: its file known, met elsewhere, while its
     // home no longer holds it (another name of the same file is no move).
     if (!FindGivenHomeOfFile(kind, met.dev, met.ino, false, &atId, &at) &&
-        (takingIn || !FindGivenHomeOfFile(kind, met.dev, met.ino, true, &atId, &at)))
-      return false;
+        (takingIn || !FindGivenHomeOfFile(kind, met.dev, met.ino, true, &atId, &at))) {
+      if (!FindGivenMovedByBytes(kind, met, takingIn, &atId, &at)) return false;
+      if (byBytes) *byBytes = true;
+      *id = atId;
+      *home = at;
+      return true;
+    }
     struct stat st {};
     if (lstat(at.path.c_str(), &st) == 0 && st.st_dev == at.dev && st.st_ino == at.ino) return false;
   }
@@ -194,7 +234,7 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met, bool takingIn, unsigned walk)
   MACRO_KNOWN known;
   DWORD givenId = 0;
   MACRO_HOME given;
-  if (FindGivenHome(kind, met, takingIn, &givenId, &given)) {
+  if (FindGivenHome(kind, met, takingIn, &givenId, &given, &known.givenByBytes)) {
     known.givenHere = givenId;
     known.givenHeld = given.held;
   }

@@ -69,8 +69,14 @@ bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool tak
 // the home at its path given to a copy of the identifier the file carries;
 // else such a home whose file known (device and inode) this is, met
 // elsewhere now: the copy renamed or moved. At a start (not `takingIn`) the
-// last run's homes too. False when the file is no such copy.
-bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home);
+// last run's homes too. Else, when such a copy not written is gone from its
+// home, a file the program knew nothing of that carries what the copy
+// carried and holds the bytes it held is the copy moved as copy-then-delete
+// (`byBytes`), when no other copy is alike and the home of the identifier it
+// carries is still there (else the file is as good as that macro's move).
+// False when the file is no such copy.
+bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home,
+                   bool* byBytes = nullptr);
 // Settles a file the walk left for its end, decided now that every file
 // was met; with `playedFirst`, only when it is the home moved of a macro that
 // keys play and its store does not hold yet (those settle before the

@@ -596,20 +596,26 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenKeepsItAsACopy)
 
 // The duplicate given to a key cannot be written (a folder the program
 // cannot write, a full disk), and the user then renames it, or moves it into
-// another folder or into the flat macro folder, while the program runs or
-// while it is closed: the key's identifier follows that file (the same file,
-// by device and inode), at once and after a start; the original keeps its
-// own.
+// another folder or into the flat macro folder (also as copy-then-delete),
+// while the program runs or while it is closed: the key's identifier follows
+// that file, at once and after a start; the original keeps its own.
 TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenameAndMove) {
   const Kind& k = kKinds[0];
+  enum class How { Rename, CopyThenDelete, CopyKeepingTimeThenDelete };
   struct Case {
     const char* what;
     const char* to;  // below the data folder
+    How how;
   };
+  // A copy-then-delete move (a file manager across disks, a sync tool) makes
+  // a new file: only the bytes and the identifier the copy carried say which.
   const Case cases[] = {
-      {"renamed", "Mac/Shelf/Beta.mcf"},
-      {"moved into another folder", "Mac/Games/Alpha (copy).mcf"},
-      {"moved into the flat macro folder", "OrgMac/Alpha (copy).mcf"},
+      {"renamed", "Mac/Shelf/Beta.mcf", How::Rename},
+      {"moved into another folder", "Mac/Games/Alpha (copy).mcf", How::Rename},
+      {"moved into the flat macro folder", "OrgMac/Alpha (copy).mcf", How::Rename},
+      {"copied into another folder and deleted", "Mac/Games/Alpha (copy).mcf", How::CopyThenDelete},
+      {"copied with its time into another folder and deleted", "Mac/Games/Alpha (copy).mcf",
+       How::CopyKeepingTimeThenDelete},
   };
   for (const bool fullDisk : {false, true}) {
     for (const Case& c : cases) {
@@ -637,7 +643,14 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
 
         const std::string to = m_dir.dir() + c.to;
         fs::create_directories(fs::path(to).parent_path());
-        fs::rename(copy, to);
+        if (c.how == How::Rename) {
+          fs::rename(copy, to);
+        } else {
+          full.reset();  // a copy needs room
+          fs::copy_file(copy, to);
+          if (c.how == How::CopyKeepingTimeThenDelete) fs::last_write_time(to, fs::last_write_time(copy));
+          fs::remove(copy);
+        }
         if (closed)
           Start();
         else
