@@ -171,15 +171,6 @@ namespace {
 // given copy's file known.
 bool FindGivenMovedByBytes(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home) {
   if (!met.idUsable || met.bytes.size == 0) return false;
-  // The file of the identifier it carries, renamed, is that macro's; with
-  // that macro's home gone too, the file may be its move as well, and the
-  // walk's order of moves decides.
-  MACRO_HOME own;
-  bool thisRun = false;
-  struct stat st {};
-  if (!FindKnownHome(kind, met.id, &own, &thisRun, takingIn) || lstat(own.path.c_str(), &st) != 0 ||
-      (own.dev == met.dev && own.ino == met.ino))
-    return false;
   std::vector<std::pair<DWORD, MACRO_HOME>> found;
   FindGivenHomesOfBytes(kind, met.id, met.bytes, false, &found);
   if (!takingIn) {
@@ -193,6 +184,15 @@ bool FindGivenMovedByBytes(int kind, const MACRO_MET& met, bool takingIn, DWORD*
     return lstat(f.second.path.c_str(), &there) == 0;
   });
   if (found.size() != 1) return false;
+  // The file of the identifier it carries, renamed, is that macro's; with
+  // that macro's home gone too, the file may be its move as well, and the
+  // walk's order of moves decides.
+  MACRO_HOME own;
+  bool thisRun = false;
+  struct stat st {};
+  if (!FindKnownHome(kind, met.id, &own, &thisRun, takingIn) || lstat(own.path.c_str(), &st) != 0 ||
+      (own.dev == met.dev && own.ino == met.ino))
+    return false;
   *id = found[0].first;
   *home = found[0].second;
   return true;
