@@ -224,7 +224,7 @@ bool ReadNote(const std::string& path, std::string* text) {
 
 // Writes the note's whole text, the state folder made first; false (errno).
 bool WriteNote(const std::string& path, const std::string& text) {
-  if (!folders::IsDirectory(g_szStateDir) && !folders::CreateDirectories(g_szStateDir)) return false;
+  if (!MakeStateFolder()) return false;
   return folders::WriteFileAtomic(path, text.data(), text.size());
 }
 
@@ -254,9 +254,7 @@ void MoveOldNote(const std::string& note) {
     return;
   }
   // Only the file read goes: one that took its name meanwhile stays.
-  struct stat there{};
-  if (lstat(old.c_str(), &there) == 0 && there.st_size == st.st_size && there.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-      there.st_mtim.tv_nsec == st.st_mtim.tv_nsec && folders::RemoveIfOwn(old, st))
+  if (folders::RemoveIfUnchanged(old, st))
     g_pfnLog("Note of files kept at an end moved from %s to %s", old.c_str(), note.c_str());
   else
     g_pfnLog("Note of files kept at an end copied to %s; %s changed meanwhile and stays", note.c_str(), old.c_str());
