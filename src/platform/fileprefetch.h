@@ -6,7 +6,9 @@
 // still the one that was loaded: same device, inode, size, modification and
 // change time, both before and after the load. A file asked for before a
 // worker reached it is left to the asker (Take says false), so asking never
-// waits for more than the one file in a worker's hands.
+// waits for more than the one file in a worker's hands. TakeOnce hands the
+// result over and frees what held it, for an asker that asks once: the memory
+// the workers filled is used again by what the asker keeps.
 //
 // The owner creates and destroys it on one thread; Take may be called from
 // any thread while it lives. The destructor stops the workers after the file
@@ -77,7 +79,9 @@ class FilePrefetch {
   FilePrefetch& operator=(const FilePrefetch&) = delete;
 
   // The result for the file with status `st` (as the asker found it).
-  bool Take(const struct stat& st, Result* out) { return m_s->Take(FileStamp::Of(st), out); }
+  bool Take(const struct stat& st, Result* out) { return m_s->Take(FileStamp::Of(st), out, false); }
+  // The same, and the file's result leaves the prefetch: a later ask gets none.
+  bool TakeOnce(const struct stat& st, Result* out) { return m_s->Take(FileStamp::Of(st), out, true); }
 
  private:
   enum class Step { Queued, Loading, Done };
@@ -86,7 +90,7 @@ class FilePrefetch {
     Step step = Step::Queued;
     bool valid = false;  // `result` is that of the file `stamp` names
     FileStamp stamp;
-    Result result{};
+    std::unique_ptr<Result> result;
   };
 
   struct State {
@@ -102,6 +106,7 @@ class FilePrefetch {
 
     void Publish(std::vector<std::string> paths) {
       std::vector<Entry> entries;
+      entries.reserve(paths.size());
       std::map<std::pair<dev_t, ino_t>, size_t> byFile;
       for (std::string& path : paths) {
         FileStamp stamp;
@@ -130,8 +135,8 @@ class FilePrefetch {
         lock.unlock();
 
         FileStamp before, after;
-        Result result{};
-        bool valid = StampOf(path, follow, &before) && load(path, &result);
+        auto result = std::make_unique<Result>();
+        bool valid = StampOf(path, follow, &before) && load(path, result.get());
         valid = valid && StampOf(path, follow, &after) && after == before;
 
         lock.lock();
@@ -144,19 +149,28 @@ class FilePrefetch {
       }
     }
 
-    bool Take(const FileStamp& stamp, Result* out) {
-      std::unique_lock<std::mutex> lock(m);
-      changed.wait(lock, [&] { return listed || stop; });
-      const auto found = byFile.find(std::make_pair(stamp.dev, stamp.ino));
-      if (found == byFile.end()) return false;
-      Entry& e = entries[found->second];
-      if (e.step == Step::Queued) {
-        e.step = Step::Done;  // the asker reads it; no worker will
-        return false;
+    bool Take(const FileStamp& stamp, Result* out, bool once) {
+      std::unique_ptr<Result> handed;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&] { return listed || stop; });
+        const auto found = byFile.find(std::make_pair(stamp.dev, stamp.ino));
+        if (found == byFile.end()) return false;
+        Entry& e = entries[found->second];
+        if (e.step == Step::Queued) {
+          e.step = Step::Done;  // the asker reads it; no worker will
+          return false;
+        }
+        changed.wait(lock, [&] { return e.step == Step::Done; });
+        if (!e.valid || !(e.stamp == stamp)) return false;
+        if (!once) {
+          *out = *e.result;
+          return true;
+        }
+        e.valid = false;
+        handed = std::move(e.result);
       }
-      changed.wait(lock, [&] { return e.step == Step::Done; });
-      if (!e.valid || !(e.stamp == stamp)) return false;
-      *out = e.result;
+      *out = std::move(*handed);
       return true;
     }
   };

@@ -422,6 +422,8 @@ void CloseKeepErrno(int fd) {
 
 ReadResult ReadExactFrom(int dirfd, const char* name, void* out, size_t size, SizeRule rule, bool noFollow,
                          ReadInfo* info) {
+  // The digest costs a pass over the bytes: made only for a caller that asks.
+  const bool asked = info != nullptr;
   ReadInfo unused;
   if (!info) info = &unused;
   *info = ReadInfo{};
@@ -443,7 +445,7 @@ ReadResult ReadExactFrom(int dirfd, const char* name, void* out, size_t size, Si
   CloseKeepErrno(fd);
   info->complete = got == want;
   info->whole = got == fileSize && fileSize == size && !failed;
-  info->digest = ContentDigest(kDigestBasis, out, got);
+  if (asked) info->digest = ContentDigest(kDigestBasis, out, got);
   info->st = st;
   if (got == want && want > 0) return ReadResult::Ok;
   // A file that shrank while it was read is as wrong as a short one.

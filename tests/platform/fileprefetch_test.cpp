@@ -83,6 +83,10 @@ TEST(FilePrefetch, GivesTheLoadOfAFileOnlyWhileTheFileIsUnchanged) {
   EXPECT_TRUE(prefetch.Take(StatOf(a), &got));
   EXPECT_EQ(got, "first");
   EXPECT_TRUE(prefetch.Take(StatOf(a), &got)) << "a result can be taken again";
+  got.clear();
+  EXPECT_TRUE(prefetch.TakeOnce(StatOf(a), &got));
+  EXPECT_EQ(got, "first");
+  EXPECT_FALSE(prefetch.Take(StatOf(a), &got)) << "a result taken once leaves the prefetch";
 
   // Rewritten after its load: the asker reads it.
   d.write("b.bin", "second, changed");

@@ -123,12 +123,19 @@ void NoteUnreadableFolder(std::vector<MACRO_NOT_LOADED>* list, const std::string
   list->push_back({bare, MacroNotLoaded::FolderUnreadable});
 }
 
+// A macro file read ahead: its record and the record's mouse codes.
+struct PrefetchedMacro {
+  ST_MACRO rec;
+  BYTE mouseCodes = 0;
+};
 // The running start-up prefetch of macro files (CMacroFilePrefetch).
-using MacroPrefetch = folders::FilePrefetch<ST_MACRO>;
+using MacroPrefetch = folders::FilePrefetch<PrefetchedMacro>;
 std::mutex g_prefetchLock;
 std::unique_ptr<MacroPrefetch> g_prefetch;
 
-void NoteReadFile(const std::string& path, const struct stat& st, const ST_MACRO& rec) {
+// Notes the record `id` with the mouse codes `codes` read from the file at
+// `path` (`st` its status).
+void NoteReadFile(const std::string& path, const struct stat& st, DWORD id, BYTE codes) {
   // Loaded: a save may take its place.
   folders::NoteKnownFile(st);
   timespec now{};
@@ -139,33 +146,39 @@ void NoteReadFile(const std::string& path, const struct stat& st, const ST_MACRO
     g_notes.erase(path);
     return;
   }
-  g_notes[path] = MacroFileNote{folders::FileStamp::Of(st), rec.dwId, MouseCodesOf(&rec)};
+  g_notes[path] = MacroFileNote{folders::FileStamp::Of(st), id, codes};
 }
 
 // Reads a file of a folder load (`st` its status from the walk); one that does
 // not read is logged with its path, counted, and noted in `notLoaded`.
-// `bytes`, when given, gets the length and digest of what was read.
+// `bytes`, when given, gets the length and digest of what was read, and
+// `mouseCodes` the record's mouse codes.
 bool ReadLoadedFile(int dirfd, const std::string& folder, const std::string& name, const struct stat& st,
-                    ST_MACRO* rec, std::vector<MACRO_NOT_LOADED>* notLoaded, folders::ContentMark* bytes = nullptr) {
+                    ST_MACRO* rec, std::vector<MACRO_NOT_LOADED>* notLoaded, folders::ContentMark* bytes = nullptr,
+                    BYTE* mouseCodes = nullptr) {
+  const std::string path = folder + name;
+  PrefetchedMacro ahead;
+  bool read = false;
   {
     std::lock_guard<std::mutex> lock(g_prefetchLock);
-    if (g_prefetch && g_prefetch->Take(st, rec)) {
-      NoteReadFile(folder + name, st, *rec);
-      // The read ahead noted the bytes it read under the file's path.
-      if (bytes && !folders::KnownContentOf(folder + name, bytes)) *bytes = {};
-      return true;
-    }
+    read = g_prefetch && g_prefetch->TakeOnce(st, &ahead);
+  }
+  if (read) {
+    *rec = ahead.rec;
+    // The read ahead noted the bytes it read under the file's path.
+    if (bytes && !folders::KnownContentOf(path, bytes)) *bytes = {};
   }
   MacroNotLoaded reason = MacroNotLoaded::CannotOpen;
-  const std::string path = folder + name;
-  const char* why = ReadExactAt(dirfd, name, rec, &reason, &path, bytes);
+  const char* why = read ? nullptr : ReadExactAt(dirfd, name, rec, &reason, &path, bytes);
   if (!why) {
-    NoteReadFile(folder + name, st, *rec);
+    const BYTE codes = read ? ahead.mouseCodes : MouseCodesOf(rec);
+    NoteReadFile(path, st, rec->dwId, codes);
+    if (mouseCodes) *mouseCodes = codes;
     return true;
   }
   ++g_skippedMacroFiles;
-  Log(StrFormat("Macro file skipped, %s: %s", why, (folder + name).c_str()));
-  NoteNotLoaded(notLoaded, folder + name, reason);
+  Log(StrFormat("Macro file skipped, %s: %s", why, path.c_str()));
+  NoteNotLoaded(notLoaded, path, reason);
   return false;
 }
 
@@ -327,9 +340,7 @@ int EnumMacroFolder(const std::string& folderIn, BOOL descend, ST_MACRO_SCAN* sc
         rec.dwId = note.dwId;
       } else if (g_walk.takingIn && scan->bStore && MetUnchanged(scan->nKind, folder + name, st)) {
         continue;  // the home of a stored macro, as it was
-      } else if (ReadLoadedFile(dfd, folder, name, st, &rec, scan->pNotLoaded, &bytes)) {
-        note.mouseCodes = MouseCodesOf(&rec);
-      } else {
+      } else if (!ReadLoadedFile(dfd, folder, name, st, &rec, scan->pNotLoaded, &bytes, &note.mouseCodes)) {
         continue;
       }
       // A tree names a file by the macro it is the home of, which a copy
@@ -764,8 +775,10 @@ CMacroFilePrefetch::CMacroFilePrefetch() {
     ListMacroFiles(bmac, descend, {MACRO_KIND_BULLET}, files);
     return files;
   };
-  auto load = [](const std::string& path, ST_MACRO* rec) {
-    return ReadExactAt(AT_FDCWD, path, rec, nullptr, &path) == nullptr;
+  auto load = [](const std::string& path, PrefetchedMacro* out) {
+    if (ReadExactAt(AT_FDCWD, path, &out->rec, nullptr, &path) != nullptr) return false;
+    out->mouseCodes = MouseCodesOf(&out->rec);
+    return true;
   };
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   auto p = std::make_unique<MacroPrefetch>(list, load, workers, false);

@@ -272,9 +272,12 @@ BOOL CMorvakDlg::OnInitDialog() {
   connect(&MacroFolderFollow(), &CMacroFolderFollow::Changed, this, [this] {
     if (m_pKeyMsDlg) m_pKeyMsDlg->RefreshKeys();
   });
+  BeginMacroHomesBatch();
+  m_bStartHomesHeld = true;
   const MACRO_LOAD_LEFT left = mwdev::LoadStartMacros(EndSignalArrived);
   startmarks::Mark("macros");
   if (left.bStopped) {
+    RecordStartHomes();
     // A signal came while the files loaded: the rest of the start-up does not
     // run, and the event loop hands the signal over at once. Nothing was
     // loaded that an end save could write.
@@ -326,9 +329,16 @@ BOOL CMorvakDlg::OnInitDialog() {
   for (const std::u16string& text : macroNotes) MsgBox(Self(), text);
   if (!isVisible()) {
     m_pPictures.reset();
+    RecordStartHomes();
     startheap::End();  // no first paint to wait for
   }
   return TRUE;
+}
+
+void CMorvakDlg::RecordStartHomes() {
+  if (!m_bStartHomesHeld) return;
+  m_bStartHomesHeld = false;
+  EndMacroHomesBatch();
 }
 
 void CMorvakDlg::CreateDevices() {
@@ -497,6 +507,7 @@ void CMorvakDlg::DestroyWindow() {
     NoteUntoldNotice(text);
   });
   m_pPictures.reset();
+  RecordStartHomes();
   qApp->removeEventFilter(this);
   for (QTimer& t : m_arrivalTimer) t.stop();
   m_pollTimer.stop();
@@ -651,6 +662,7 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
     startmarks::Mark("paint");
     QTimer::singleShot(0, [] { startheap::End(); });
   }
+  if (m_bStartHomesHeld) QTimer::singleShot(0, this, [this] { RecordStartHomes(); });
 }
 
 // ---- Tray icon, showing and hiding ----

@@ -201,6 +201,9 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
  private:
   bool Exists(const CPngBtn& b) const;
   void OnClose();
+  // The start-up load's homes are recorded (once: the window was drawn,
+  // starts hidden, or goes).
+  void RecordStartHomes();
   void ArrivalTry(int kind);
   void PlayProfileSound(bool report);
   // pro.dct, then curid.dct whatever became of pro.dct; false when either
@@ -270,6 +273,10 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   // (or at once when it starts hidden), so that freeing them does not delay
   // the first paint.
   std::unique_ptr<CImagePrefetch> m_pPictures;
+  // The macro homes the start-up load set wait in a batch of their own until
+  // the window has been drawn (RecordStartHomes), so that their record's write
+  // and flush do not delay the first paint.
+  bool m_bStartHomesHeld = false;
 
   MAIN_LAYOUT m_lay{};
   RECT m_rcEditor{};

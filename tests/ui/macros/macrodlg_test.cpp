@@ -179,20 +179,24 @@ class MacroEditorTest : public KeyPanelTest {
   }
 
   // Opens the editor from the main window's macro button and runs `body` in
-  // it; returns once the editor has been closed with its close button.
+  // it once it shows (a box its opening shows is answered first); returns
+  // once the editor has been closed with its close button.
   void InEditor(const std::function<void(CMacroDlg*)>& body) {
     bool ran = false;
-    QTimer::singleShot(50, [&] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* ed = dynamic_cast<CMacroDlg*>(QApplication::activeModalWidget());
-      EXPECT_NE(ed, nullptr) << "the macro button opened no editor";
-      if (!ed) return;
+      if (ran || !ed || !ed->isVisible()) return;
+      ran = true;
+      poll.stop();
       Pump();
       body(ed);
-      ran = true;
       if (ed->isVisible()) Click(ed->CloseButton());
     });
+    poll.start(10);
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg->Button("macro").GetSafeHwnd()));
-    EXPECT_TRUE(ran);
+    poll.stop();
+    EXPECT_TRUE(ran) << "the macro button opened no editor";
     Pump();
   }
 
