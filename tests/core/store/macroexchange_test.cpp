@@ -38,6 +38,12 @@ std::string Enciphered(const ST_MACRO& m) {
 
 class MacroExchangeTest : public StoreTest {
  protected:
+  // The state folder is the test run's: the notes a test left there go.
+  void TearDown() override {
+    for (const std::string& note : RenameNotes())
+      if (note.rfind(g_szStateDir, 0) == 0) std::filesystem::remove(note);
+    StoreTest::TearDown();
+  }
   ST_MACRO m_macro = MakeMacro(u"Fire", 0x123, {MakeMacroEvent(0x41, 1, 10), MakeMacroEvent(0x41, 0, 0)});
   // The notes of this data folder's folder renames in the state folder, and
   // those an earlier version left in the data folder, by path.
