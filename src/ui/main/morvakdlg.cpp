@@ -660,6 +660,9 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
     DrawTextDT(p, QStr(g_Text.tc_msg(22)), QRect(l.left + 2, l.top - 25, RectWidth(l) - 2, 20), fmt);
   }
   if (m_pPictures) QTimer::singleShot(0, this, [this] { m_pPictures.reset(); });
+  // Before the heap returns what start-up freed, so that it returns what the
+  // record's write used too.
+  if (m_bStartHomesHeld) QTimer::singleShot(0, this, [this] { RecordStartHomes(); });
   // Marks in the log when the window has first been drawn (start-up timing).
   static bool painted = false;
   if (!painted) {
@@ -668,7 +671,6 @@ void CMorvakDlg::paintEvent(QPaintEvent*) {
     startmarks::Mark("paint");
     QTimer::singleShot(0, [] { startheap::End(); });
   }
-  if (m_bStartHomesHeld) QTimer::singleShot(0, this, [this] { RecordStartHomes(); });
 }
 
 // ---- Tray icon, showing and hiding ----
