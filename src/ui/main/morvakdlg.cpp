@@ -32,6 +32,7 @@
 #include "core/exchange/exchange.h"
 #include "core/keys/defkeys.h"
 #include "core/keys/kbkeyfun.h"
+#include "core/store/keepfile.h"
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
@@ -503,6 +504,14 @@ void CMorvakDlg::DestroyWindow() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   g_pfnLog("DestroyWindow START");
+  // What is still queued is told now, whatever holds are open: a command
+  // the end cut short (an import's question) held it past the last
+  // telling. After an end by a signal or the session's end no event loop
+  // runs a box: it is logged and told at the next start.
+  TellQueuedNoticesAtEnd(m_bEndRequested, [](const std::string& text) {
+    g_pfnLog("Not told at the end, kept for the next start: %s", text.c_str());
+    NoteUntoldNotice(text);
+  });
   m_pPictures.reset();
   RecordStartHomes();
   qApp->removeEventFilter(this);
