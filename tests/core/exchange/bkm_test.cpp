@@ -13,6 +13,7 @@
 
 #include "core/keys/keynames.h"
 #include "core/store/macrohomes.h"
+#include "core/text/filereason.h"
 #include "exchange_fixture.h"
 #include "support/profilenames.h"
 
@@ -388,8 +389,10 @@ TEST_F(BkmTest, AProfileWhoseNameExistsIsRefusedNamingTheProfileAndItsFile) {
   MakeGameProfile();
   Export("gAmE.bkm");
   EXPECT_EQ(Import("gAmE.bkm"), 0u);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(
-                               "Name exists Not imported: the profile \"gAmE\" of " + m_dir.file("gAmE.bkm") + ".")});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("No profile was imported from " +
+                                                                m_dir.file("gAmE.bkm") +
+                                                                ": another profile, \"Game\", already has the "
+                                                                "name \"gAmE\".")});
   EXPECT_EQ(m_ui.errors, m_ui.messages) << "under the error picture";
   EXPECT_EQ(g_ProList.GetCount(), 1u);
   // The name the profile would get counts: a long title is cut to 19 first.
@@ -397,9 +400,11 @@ TEST_F(BkmTest, AProfileWhoseNameExistsIsRefusedNamingTheProfileAndItsFile) {
   Export("ABCDEFGHIJKLMNOPQRSTUV.bkm");
   m_ui.messages.clear();
   EXPECT_EQ(Import("ABCDEFGHIJKLMNOPQRSTUV.bkm"), 0u);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Name exists Not imported: the profile "
-                                                                "\"ABCDEFGHIJKLMNOPQRS\" of " +
-                                                                m_dir.file("ABCDEFGHIJKLMNOPQRSTUV.bkm") + ".")});
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{FromUtf8("No profile was imported from " +
+                                                 m_dir.file("ABCDEFGHIJKLMNOPQRSTUV.bkm") +
+                                                 ": another profile, \"ABCDEFGHIJKLMNOPQRS\", already has the name "
+                                                 "\"ABCDEFGHIJKLMNOPQRS\".")});
 }
 
 // An import takes the profile's name from its file's title and refuses it by
@@ -1063,18 +1068,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A replace whose file cannot be written leaves the stored macro and its file
 // as they were, for the profiles naming it; the imported profile's keys that
-// named the imported macro get their defaults.
+// named the imported macro get their defaults. The profile is imported all
+// the same, and one message names pro.dct (too large for the disk) as not
+// written, but not curid.dct, which fits.
 TEST_F(BkmReplaceTest, AReplaceThatCannotBeWrittenLeavesTheStoredMacro) {
   UseTexts("English");
   const std::string oldFile = m_dir.read("Mac/Shared/Alpha.mcf");
+  const bool proThere = std::filesystem::exists(CProList::ProDctPath());
   DWORD id;
   {
-    DiskFull full(1000);  // no macro file fits
+    DiskFull full(1000);  // no macro file fits, nor pro.dct
     id = Import("Shared.bkm");
   }
   ASSERT_NE(id, 0u);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{
-                               u"These macros could not be saved and were not imported: Alpha, Bravo, Charlie"});
+  EXPECT_EQ(m_ui.messages,
+            (std::vector<std::u16string>{
+                ProfilesNotWrittenMessage({{CProList::ProDctPath(), FileErrorReason(EFBIG), proThere}},
+                                          NotWrittenAfter::ProfileImport),
+                u"These macros could not be saved and were not imported: Alpha, Bravo, Charlie"}));
+  EXPECT_EQ(ToUtf8(m_ui.messages[0]).rfind("The profile was imported, but these files were not written:\npro.dct", 0),
+            0u);
   EXPECT_EQ(m_dir.read("Mac/Shared/Alpha.mcf"), oldFile);
   ASSERT_EQ(Records(g_MacroList).size(), 1u);
   EXPECT_EQ(FindMacro(m_alphaId)->Events[0].wCode, 'Z');
@@ -1173,7 +1186,7 @@ TEST_F(BkmTest, TheExportAndImportMessagesHaveATextInEveryLanguage) {
          {u"tc_bkm_left_out", u"tc_kyg_left_out", u"tc_export_ms_key_set", u"tc_export_kb_key", u"tc_bkm_export_failed",
           u"tc_kyg_export_failed",
           u"tc_import_link", u"tc_import_too_long", u"tc_kyg_replaces", u"tc_bkm_missing", u"tc_bkm_create_failed",
-          u"tc_bkm_open_failed", u"tc_bkm_invalid", u"tc_profiles_full", u"tc_kyg_create_failed",
+          u"tc_bkm_open_failed", u"tc_bkm_invalid", u"tc_profiles_full", u"tc_kyg_not_imported",
           u"tc_kyg_open_failed", u"tc_kyg_invalid", u"tc_reason_not_profile", u"tc_reason_profile_id",
           u"tc_reason_not_keycfg", u"tc_reason_no_folder"})
       EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
