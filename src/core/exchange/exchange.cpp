@@ -67,6 +67,31 @@ std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
                               {ToUtf8(list)}));
 }
 
+std::u16string KeysResetMessage(const std::vector<RESET_KEY>& keys) {
+  std::u16string list;
+  for (const RESET_KEY& k : keys) {
+    // A keyboard key is named by its default function already.
+    const std::u16string now = k.at.mode == -1 ? std::u16string() : GetKeyFunctionText(k.now);
+    list += (list.empty() ? u"" : u"; ") + LeftOutKeysList({k.at}) + (now.empty() ? u"" : u": " + now);
+  }
+  return FromUtf8(MessageText(u"tc_import_keys_reset",
+                              "These keys lost their macros and now have their default functions: %1",
+                              {ToUtf8(list)}));
+}
+
+std::u16string SameMacrosKeptMessage(const std::vector<KEPT_MACRO>& macros) {
+  std::u16string list;
+  for (const KEPT_MACRO& m : macros) {
+    std::u16string item = ShownName(m.imported);
+    if (m.played != m.imported) item += u" → " + ShownName(m.played);
+    list += (list.empty() ? u"" : u", ") + item;
+  }
+  return FromUtf8(MessageText(u"tc_import_same_kept",
+                              "These macros could not be saved; their keys play the macro with the same events that "
+                              "is saved already: %1",
+                              {ToUtf8(list)}));
+}
+
 std::u16string LeftOutKeysMessage(const std::vector<LEFT_OUT_KEY>& keys, int limit, const char16_t* textKey,
                                   const char* english) {
   return FromUtf8(MessageText(textKey, english, {std::to_string(limit), ToUtf8(LeftOutKeysList(keys))}));

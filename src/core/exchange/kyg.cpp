@@ -31,20 +31,6 @@ bool IsRecordKey(DWORD type) { return type == FUN_TYPE_MACRO || type == FUN_TYPE
 
 ST_MACRO* FindInStore(DWORD type, DWORD id) { return LookUpStored(type == FUN_TYPE_BULLET ? 1 : 0, id); }
 
-// True when two records hold the same macro, whatever their change bits and
-// buffer numbers.
-bool SameRecord(const ST_MACRO& a, const ST_MACRO& b) {
-  ST_MACRO x = a, y = b;
-  x.dwFlags &= ~MACRO_FLAGS_CHANGED;
-  y.dwFlags &= ~MACRO_FLAGS_CHANGED;
-  x.BufferID = y.BufferID = 0;
-  // A stored record is named after its file, which an import may have
-  // numbered: the name tells nothing of the macro.
-  std::fill(std::begin(x.szName), std::end(x.szName), u'\0');
-  std::fill(std::begin(y.szName), std::end(y.szName), u'\0');
-  return std::memcmp(&x, &y, sizeof x) == 0;
-}
-
 }  // namespace
 
 int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut,
@@ -222,7 +208,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       const bool repeated = std::find(seen.begin(), seen.end(), id) != seen.end();
       seen.push_back(id);
       const ST_MACRO* have = id != 0 && !repeated ? FindInStore(r.kind, id) : nullptr;
-      if (have && SameRecord(*have, r.rec)) continue;  // imported before: nothing to add
+      if (have && SameMacro(*have, r.rec)) continue;  // imported before: nothing to add
       ++(r.kind == EXPORT_KIND_BULLET ? bullets : macros);
     }
     if (!StoresTake(macros, bullets, ui)) return 0;
@@ -249,7 +235,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       // Held by a record, or named by a key whose macro did not load: the
       // file's record and keys take a fresh identifier.
       const ST_MACRO* have = FindInStore(r.kind, oldId);
-      if (have && SameRecord(*have, rec)) {  // imported before: nothing to add
+      if (have && SameMacro(*have, rec)) {  // imported before: nothing to add
         seen.push_back(oldId);
         continue;
       }
