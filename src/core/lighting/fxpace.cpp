@@ -27,3 +27,22 @@ int FxPace::StepsDue(int64_t nowMs) {
   m_taken += due;
   return static_cast<int>(due);
 }
+
+namespace {
+int64_t Slack(int frameMs) { return static_cast<int64_t>(frameMs) * FX_FRAME_SLACK_PERCENT / 100; }
+}  // namespace
+
+bool FxFrameGate::MayShow(int64_t nowMs, int frameMs) const { return !m_any || nowMs >= m_next - Slack(frameMs); }
+
+void FxFrameGate::Shown(int64_t nowMs, int frameMs) {
+  if (!m_any) {
+    m_next = nowMs + frameMs;
+  } else if (MayShow(nowMs, frameMs)) {
+    // The next point of the grid, or a new grid from a frame more than half
+    // a frame time late.
+    m_next = std::max(m_next + frameMs, nowMs + frameMs / 2);
+  } else {
+    m_next = std::max(m_next, nowMs + frameMs);
+  }
+  m_any = true;
+}

@@ -20,11 +20,36 @@ constexpr int FX_FRAME_MIN_MS = 40;
 constexpr int FX_FRAME_MIN_MS_WHOLE_COPY = 100;
 // The most time one frame catches up.
 constexpr int FX_CATCH_UP_MS = 1000;
+// How early a frame may come, in hundredths of the time between two frames:
+// a timer's slack (Qt's coarse timers fire up to 5 % early).
+constexpr int FX_FRAME_SLACK_PERCENT = 10;
 
 // The time between two frames of a preview whose effect steps every
 // `period` ms (at least `minPeriod`): the period, or `leastFrame` when that
 // is longer.
 int FxFrameInterval(int period, int minPeriod, int leastFrame);
+
+// The frames of a preview, however often something asks for one (its timer,
+// a second timer, a restart, the window shown or exposed again): a frame is
+// due once per frame time, on a grid of frame times that the first frame
+// starts, and at most one frame comes per point of the grid, so N frame
+// times hold at most N + 1 frames. A frame up to FX_FRAME_SLACK_PERCENT of a
+// frame time early may come and takes its point; a late one takes the point
+// it belongs to, and one more than half a frame time late starts the grid
+// anew from itself. A frame shown although it was not due (a new effect,
+// drawn at once) leaves the next frame at least a frame time less the slack
+// after it. Plain value; any thread.
+class FxFrameGate {
+ public:
+  // Whether a frame may come at `nowMs`, frames being `frameMs` apart.
+  bool MayShow(int64_t nowMs, int frameMs) const;
+  // A frame came at `nowMs`.
+  void Shown(int64_t nowMs, int frameMs);
+
+ private:
+  bool m_any = false;  // a frame has come
+  int64_t m_next = 0;  // the point of the grid the next frame is due at
+};
 
 class FxPace {
  public:

@@ -218,11 +218,12 @@ void CFxPicture::OnPreviewTimer() {
 }
 
 void CFxPicture::OnFrameTimer() {
-  if (m_bPausePreview || !m_fx) return;
+  if (m_bPausePreview || !m_fx || !m_pace.FrameDue()) return;
   const int steps = m_pace.StepsDue();
   if (steps == 0) return;
   for (int i = 0; i < steps; ++i) StepEffect(*m_fx);
   RenderFrame();
+  m_pace.FrameShown();
   ++m_nTimerFrames;
   m_nTimerSteps += steps;
 }
@@ -231,6 +232,7 @@ void CFxPicture::StepAndRender() {
   if (!m_fx) return;
   StepEffect(*m_fx);
   RenderFrame();
+  m_pace.FrameShown();
 }
 
 bool CFxPicture::CanRun() const {

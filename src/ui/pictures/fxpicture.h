@@ -20,7 +20,11 @@
 // at most every PreviewLeastFrameMs() (previewpace.h): each tick of the
 // timer takes the record through the steps that fell due since the last and
 // paints the one frame of where the effect then stands, so the animation
-// keeps its speed. The timer runs only while it has something to do: a
+// keeps its speed. Frames keep that pace by the time each was painted, not by
+// who asks for them: a tick that comes before the next frame is due (a
+// second timer, a restart, the window exposed again) paints nothing and its
+// steps wait; a record handed over is drawn at once and counts as a frame.
+// The timer runs only while it has something to do: a
 // record with a period, the picture visible (its page shown, its window in
 // sight as windowsight tells it) and the pause flag clear. Otherwise it is
 // stopped, and the preview resumes from the same state when it may run
@@ -78,8 +82,8 @@ class CFxPicture : public CDevPanel {
   // ---- For tests and benchmarks ----
   // One step of the record and its frame.
   void OnPreviewTimer();
-  // One tick of the timer: the steps due by the clock, then one frame when
-  // there was any.
+  // One tick of the timer: when a frame is due, the steps due by the clock,
+  // then one frame when there was any.
   void OnFrameTimer();
   // The clock the steps are counted by (a monotonic clock unless a test
   // gives another before it hands over a record).

@@ -144,6 +144,7 @@ void CKBColorDlg::SetEffect(const KbEffectRecord* record) {
   m_timer.stop();
   UpdateTimer();
   update();
+  m_pace.FrameShown();
 }
 
 void CKBColorDlg::StepEffect(KbEffectRecord* record) {
@@ -160,11 +161,13 @@ void CKBColorDlg::PausePreview(int pause) {
 }
 
 void CKBColorDlg::OnFrameTimer() {
-  if (m_nMode != 2) return;
+  if (m_nMode != 2 || !m_pace.FrameDue()) return;
   m_fx.m_rcClient = RECT{0, 0, width(), height()};
   bool repaint = false;
   for (int steps = m_pace.StepsDue(); steps > 0; --steps) repaint = m_fx.StepEffect(m_fx.Effect()) || repaint;
-  if (repaint) update();
+  if (!repaint) return;
+  update();
+  m_pace.FrameShown();
 }
 
 bool CKBColorDlg::CanBeSeen() const { return windowsight::IsShownInSight(this); }

@@ -15,5 +15,6 @@ int64_t PreviewNowMs() {
 
 int CPreviewPace::Start(int period, int minPeriod) {
   m_pace.Start(m_clock(), period);
-  return FxFrameInterval(period, minPeriod, PreviewLeastFrameMs());
+  m_frameMs = FxFrameInterval(period, minPeriod, PreviewLeastFrameMs());
+  return m_frameMs;
 }

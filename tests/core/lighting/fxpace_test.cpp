@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -81,6 +82,72 @@ TEST(FxPace, ARestartOwesNoStepsOfTheTimeBefore) {
   EXPECT_EQ(2, pace.StepsDue(5040));
   // A clock behind the start takes nothing.
   EXPECT_EQ(0, pace.StepsDue(4000));
+}
+
+// The times at which frames came when asked for at `asks` (ms), frames
+// `frameMs` apart; `forced` asks are shown whether due or not.
+std::vector<int64_t> FramesShown(const std::vector<int64_t>& asks, int frameMs,
+                                 const std::vector<int64_t>& forced = {}) {
+  FxFrameGate gate;
+  std::vector<int64_t> shown;
+  for (int64_t t : asks) {
+    const bool force = std::find(forced.begin(), forced.end(), t) != forced.end();
+    if (!force && !gate.MayShow(t, frameMs)) continue;
+    gate.Shown(t, frameMs);
+    shown.push_back(t);
+  }
+  return shown;
+}
+
+TEST(FxFrameGate, HoweverOftenAFrameIsAskedForFramesComeAtMostOncePerFrameTime) {
+  // Asked every millisecond for two seconds, every 7 ms, and by two timers
+  // of the frame time out of step: at most one frame per 100 ms, none two
+  // closer than 90 ms.
+  struct Case {
+    const char* what;
+    std::vector<int64_t> asks;
+  };
+  std::vector<Case> cases(3);
+  cases[0].what = "every millisecond";
+  cases[1].what = "every 7 ms";
+  cases[2].what = "two timers 50 ms out of step";
+  for (int64_t t = 0; t <= 2000; ++t) {
+    cases[0].asks.push_back(t);
+    if (t % 7 == 0) cases[1].asks.push_back(t);
+    if (t % 50 == 0) cases[2].asks.push_back(t);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<int64_t> shown = FramesShown(c.asks, 100);
+    EXPECT_LE(shown.size(), 21u) << "2000 ms hold 20 frame times";
+    EXPECT_GE(shown.size(), 19u) << "the frames still come";
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i] - shown[i - 1], 90) << "frame " << i;
+  }
+}
+
+TEST(FxFrameGate, ATimerALittleEarlyOrLateShowsEveryFrameOnItsOwnGrid) {
+  // A coarse timer 5 % early or late, and one tick 45 ms late: every tick is
+  // a frame.
+  const std::vector<int64_t> ticks = {0, 95, 205, 300, 396, 503, 645, 700, 795, 905};
+  EXPECT_EQ(ticks, FramesShown(ticks, 100));
+  // A tick more than half a frame time late starts the grid anew: the
+  // tick of the old grid right after it waits for the next one.
+  EXPECT_EQ(std::vector<int64_t>({0, 100, 270, 400, 500}), FramesShown({0, 100, 270, 300, 400, 500}, 100));
+}
+
+TEST(FxFrameGate, AFrameShownAtOnceDelaysTheNextOneFrameTimeButNoMore) {
+  // A new effect drawn at 130, between the frames of the grid: the tick at
+  // 200 waits, the next comes a frame time later.
+  EXPECT_EQ(std::vector<int64_t>({0, 100, 130, 300, 400}),
+            FramesShown({0, 100, 130, 200, 300, 400}, 100, {130}));
+  // Ten shown at once in a row put the next frame off by one frame time
+  // after the last of them, not ten.
+  std::vector<int64_t> asks = {0}, forced;
+  for (int64_t t = 10; t <= 100; t += 10) asks.push_back(t), forced.push_back(t);
+  for (int64_t t = 110; t <= 400; t += 10) asks.push_back(t);
+  const std::vector<int64_t> shown = FramesShown(asks, 100, forced);
+  ASSERT_EQ(14u, shown.size());
+  EXPECT_EQ(190, shown[11]) << "a frame time less the slack after the last one shown at once";
 }
 
 }  // namespace

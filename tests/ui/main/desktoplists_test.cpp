@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/strutil.h"
@@ -528,9 +529,20 @@ TEST_F(ListsOnTheDesktop, TheKeyFunctionPickerOpensOnTheKeysMacroAndEscClosesIt)
 // and its folder in a shell: another program has the keyboard meanwhile, and
 // mv, another program again, renames. The tree keeps the macro selected under
 // its name now, in its folder as now named, and the events list keeps its
-// events; the same through the renames back.
+// events; the same through the renames back. The user goes to the shell and
+// stays there, or comes back to the editor after each rename: the other
+// program closed (the desktop hands the keyboard back), or a click on the
+// editor's title; the macro stays shown after the editor has the keyboard
+// again too.
 TEST_F(ListsOnTheDesktop, TheMacroShownStaysShownWhileAShellRenamesItsFileAndFolder) {
   namespace fs = std::filesystem;
+  enum class Back { Stays, OtherCloses, TitleClicked };
+  const struct {
+    const char* what;
+    Back back;
+  } ways[] = {{"the shell keeps the keyboard", Back::Stays},
+              {"the shell closes after each rename", Back::OtherCloses},
+              {"a click on the editor's title after each rename", Back::TitleClicked}};
   InEachLanguage([&](const Language& lang) {
     InDialog<CMacroDlg>("macro", [&](CMacroDlg* ed) {
       CTreeCtrlEx& list = ed->MacroTree();
@@ -554,14 +566,6 @@ TEST_F(ListsOnTheDesktop, TheMacroShownStaysShownWhileAShellRenamesItsFileAndFol
           << "the click did not show the macro";
       const MACRO_ROWS rows = ed->Rows();
 
-      QProcess other;
-      other.start(QStringLiteral(MORVAK_BINARY_DIR "/tests/typing_window"), {});
-      QByteArray told;
-      ASSERT_TRUE(PumpUntil([&] {
-        told += other.readAllStandardOutput();
-        return told.contains("active\n") && !ed->isActiveWindow();
-      })) << "the other program did not get the keyboard";
-
       const std::string mac = GetMacroFolder() + "/";
       const struct {
         const char *from, *to;
@@ -570,24 +574,68 @@ TEST_F(ListsOnTheDesktop, TheMacroShownStaysShownWhileAShellRenamesItsFileAndFol
                    {"Pack", "Bag", u"Omega", u"Bag"},
                    {"Bag/Omega.mcf", "Bag/Gamma.mcf", u"Gamma", u"Bag"},
                    {"Bag", "Pack", u"Gamma", u"Pack"}};
-      for (const auto& step : steps) {
-        SCOPED_TRACE(std::string(step.from) + " to " + step.to);
-        testsupport::ChildProgram mv;
-        mv.args = {"mv", "-T", mac + step.from, mac + step.to};
-        const pid_t pid = testsupport::StartChild(mv);
-        ASSERT_GT(pid, 0);
-        EXPECT_TRUE(PumpUntil([&] {
+      for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        QProcess other;
+        const auto toOther = [&] {
+          other.start(QStringLiteral(MORVAK_BINARY_DIR "/tests/typing_window"), {});
+          QByteArray told;
+          ASSERT_TRUE(PumpUntil([&] {
+            told += other.readAllStandardOutput();
+            return told.contains("active\n") && !ed->isActiveWindow();
+          })) << "the other program did not get the keyboard";
+        };
+        const auto showsIt = [&](const char16_t* name, const char16_t* folder) {
           const HTREEITEM sel = list.GetSelectedItem();
           const HTREEITEM up = sel ? list.GetParentItem(sel) : nullptr;
-          return sel && IdOf(list, sel) == 0x00A103u && list.GetItemText(sel) == step.name && up &&
-                 list.GetItemText(up) == step.folder;
-        })) << "the macro is not selected where it is now";
-        EXPECT_EQ(ed->Rows(), rows) << "the events list does not show its events";
-        ASSERT_EQ(testsupport::WaitExit(pid, testsupport::kWaitDeadline), 0);
+          return sel && IdOf(list, sel) == 0x00A103u && list.GetItemText(sel) == name && up &&
+                 list.GetItemText(up) == folder;
+        };
+        toOther();
+        for (const auto& step : steps) {
+          SCOPED_TRACE(std::string(step.from) + " to " + step.to);
+          if (way.back != Back::Stays && other.state() == QProcess::NotRunning) toOther();
+          testsupport::ChildProgram mv;
+          mv.args = {"mv", "-T", mac + step.from, mac + step.to};
+          const pid_t pid = testsupport::StartChild(mv);
+          ASSERT_GT(pid, 0);
+          EXPECT_TRUE(PumpUntil([&] { return showsIt(step.name, step.folder); }))
+              << "the macro is not selected where it is now";
+          EXPECT_EQ(ed->Rows(), rows) << "the events list does not show its events";
+          ASSERT_EQ(testsupport::WaitExit(pid, testsupport::kWaitDeadline), 0);
+          if (way.back == Back::Stays) continue;
+          if (way.back == Back::OtherCloses) {
+            other.terminate();
+            other.waitForFinished();
+          }
+          if (way.back == Back::TitleClicked || !PumpUntil([&] { return ed->isActiveWindow(); })) {
+            // Over the list to a part of the title the other window leaves
+            // in sight (the desktop places it where it likes).
+            input.MoveTo(at + row);
+            std::optional<QPoint> title;
+            ASSERT_TRUE(PumpUntil([&] {
+              for (int x : {8, ed->width() / 2 - 30, ed->width() - 100})
+                if (testsupport::PlaceOnScreen(ed, QRect(x, 2, 60, 26)) == at)
+                  return (title = at + QPoint(x + 30, 15)).has_value();
+              return false;
+            })) << "the other window covers the editor's title";
+            GlideTo(at + row, *title);
+            ASSERT_TRUE(PressOn(ed, *title));
+            ASSERT_TRUE(ReleaseOn(ed));
+          }
+          ASSERT_TRUE(PumpUntil([&] { return ed->isActiveWindow(); })) << "the editor did not get the keyboard back";
+          testsupport::RunPendingEvents();
+          EXPECT_TRUE(showsIt(step.name, step.folder)) << "the macro is not selected once the editor is back";
+          EXPECT_EQ(ed->Rows(), rows) << "the events list lost its events once the editor is back";
+          if (way.back == Back::TitleClicked) {
+            other.terminate();
+            other.waitForFinished();
+          }
+        }
+        if (way.back == Back::Stays) KeepSettledShot(QString("renamed-by-a-shell-%1-%2").arg(Platform(), lang.tag));
+        other.terminate();
+        other.waitForFinished();
       }
-      KeepSettledShot(QString("renamed-by-a-shell-%1-%2").arg(Platform(), lang.tag));
-      other.terminate();
-      other.waitForFinished();
     });
   });
 }

@@ -243,13 +243,15 @@ TEST_F(KbPicture, FramesFewerThanTheStepsShowTheEffectWhereItsPeriodPutsIt) {
   EXPECT_EQ(10, pic->TimerInterval()) << "the effect steps every 10 ms";
   EXPECT_EQ(PreviewLeastFrameMs(), pic->FrameInterval()) << "fewer frames than steps";
 
-  // Ticks 40 ms apart for 400 ms, one of them 100 ms late.
+  // Ten ticks a frame time apart, one of them 60 ms late (40 ms apart, 460 ms
+  // in all, where frames may come every 40 ms).
+  const int least = PreviewLeastFrameMs();
   for (int tick = 1; tick <= 10; ++tick) {
-    now += tick == 5 ? 100 : 40;
+    now += tick == 5 ? least + 60 : least;
     pic->OnFrameTimer();
   }
-  ASSERT_EQ(1000 + 460, now);
-  for (int step = 0; step < 46; ++step) twin.StepEffect(twin.Effect());
+  ASSERT_EQ(1000 + 10 * least + 60, now);
+  for (int step = 0; step < least + 6; ++step) twin.StepEffect(twin.Effect());
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(twin.m_KeySlots[k].level, pic->Slot(k).level) << "key " << k;
     EXPECT_EQ(twin.m_KeySlots[k].clr, pic->Slot(k).clr) << "key " << k;

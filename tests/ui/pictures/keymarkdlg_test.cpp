@@ -5,6 +5,9 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
 #include <filesystem>
 
 #include "core/config/sensor.h"
@@ -142,17 +145,88 @@ TEST_F(MousePictureTest, FramesFewerThanTheStepsShowTheEffectWhereItsPeriodPutsI
   twin.Random().SetStart(7);
   twin.SetEffect(&r.h);
 
-  // A second of ticks 40 ms apart, one of them late.
+  // 25 ticks a frame time apart, one of them late and the next at once (40 ms
+  // apart, 1020 ms in all, where frames may come every 40 ms).
+  const int least = PreviewLeastFrameMs();
   for (int frame = 1; frame <= 25; ++frame) {
-    now += frame == 10 ? 100 : frame == 11 ? 0 : 40;
+    now += frame == 10 ? least + 60 : frame == 11 ? 0 : least;
     p.OnFrameTimer();
   }
-  ASSERT_EQ(5000 + 1000 + 20, now);
-  EXPECT_EQ(24, p.TimerFrames()) << "the frame after the late one had no step to show";
-  EXPECT_EQ(57, p.TimerSteps()) << "1020 ms / 18 ms, to the nearest step";
-  for (int step = 0; step < 57; ++step) twin.OnPreviewTimer();
+  const int64_t time = 24 * least + 60;
+  ASSERT_EQ(5000 + time, now);
+  EXPECT_EQ(24, p.TimerFrames()) << "the tick after the late one had no step to show";
+  const int steps = static_cast<int>((time + 9) / 18);
+  EXPECT_EQ(steps, p.TimerSteps()) << time << " ms / 18 ms, to the nearest step";
+  for (int step = 0; step < steps; ++step) twin.OnPreviewTimer();
   EXPECT_EQ(twin.Effect()->fx2.position, p.Effect()->fx2.position);
   EXPECT_TRUE(twin.Frame() == p.Frame()) << "the last frame shows the effect where it stands";
+}
+
+// Counts the new frames of a picture as they reach its paint: a paint whose
+// frame differs from the one the paint before it drew.
+class NewFrames : public QObject {
+ public:
+  explicit NewFrames(CFxPicture* p) : m_p(p) { p->installEventFilter(this); }
+  ~NewFrames() override { m_p->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && m_p->Frame() != m_last) {
+      m_last = m_p->Frame().copy();
+      ++count;
+    }
+    return false;
+  }
+
+ private:
+  CFxPicture* m_p;
+  QImage m_last;
+};
+
+// The running preview over a stretch of real time, while everything else
+// that may ask for a frame or a paint does so again and again: a second
+// timer ticking the preview, paints asked of the picture and its window, the
+// window exposed again, a pause and a resume. No more new frames reach the
+// paint than one per least frame time of this window system. Only the most
+// is checked: a loaded machine paints fewer.
+TEST_F(MousePictureTest, ThePreviewKeepsItsPaceWhateverElseAsksForAFrame) {
+  using namespace std::chrono;
+  CKeyMarkDlg& p = Make();
+  const COLORREF c[] = {kRed, kBlue};
+  MsFx2Record r;
+  BuildMsFx2(&r, c, 2, 3);
+  r.h.period = 10;  // a step due every 10 ms
+  p.SetEffect(&r.h);
+  ASSERT_TRUE(p.IsPreviewRunning());
+  NewFrames frames(&p);
+  QTimer second;
+  second.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&second, &QTimer::timeout, [&] { p.OnFrameTimer(); });
+  second.start(3);
+  QWindow* window = owner->windowHandle();
+  ASSERT_NE(nullptr, window);
+
+  // Real time is what is measured here: the triggers go on for a second
+  // and a half, and until a few frames came (a loaded machine is slow).
+  const auto start = steady_clock::now(), deadline = start + testsupport::kWaitDeadline;
+  for (int round = 0; steady_clock::now() < deadline; ++round) {
+    p.update();
+    owner->update();
+    if (round % 10 == 0) {
+      QExposeEvent exposed(QRegion(QRect(QPoint(), window->size())));
+      QCoreApplication::sendEvent(window, &exposed);
+    }
+    if (round % 40 == 20) p.PausePreview(1), p.PausePreview(0);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    if (steady_clock::now() - start >= 1500ms && frames.count >= 4) break;
+  }
+  second.stop();
+  const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start).count();
+  ASSERT_GE(frames.count, 4) << "the preview did not run";
+  const int least = PreviewLeastFrameMs();
+  EXPECT_LE(frames.count, elapsed / least + 2)
+      << frames.count << " new frames in " << elapsed << " ms, at most one per " << least << " ms";
 }
 
 TEST_F(MousePictureTest, PauseStopsTheTimerAndResumesFromTheSameState) {
