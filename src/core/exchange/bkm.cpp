@@ -19,7 +19,6 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"  // LastPathName
 #include "core/store/macrofile.h"
-#include "core/store/macrohomes.h"
 #include "core/store/macroidentity.h"
 #include "core/store/macroids.h"
 #include "core/store/macrowatch.h"
@@ -83,25 +82,6 @@ DWORD ReplacedIdOfFile(const std::string& path, bool bullet) {
   const DWORD id = MacroOfFile(bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO, path);
   if (id != 0 && (bullet ? FindBullet(id) : FindMacro(id))) return id;
   return id != 0 && !IsMacroIdInUse(id) ? id : 0;
-}
-
-// A stored macro of the record's kind that holds what `rec` holds (SameMacro)
-// and that its file carries as it is: the file at its home is its own by the
-// rule of identity and no edit of it waits to be written. For a record the
-// import could not write: its keys play that macro instead of losing theirs.
-// 0 when there is none.
-DWORD SameMacroOnFile(const ST_MACRO& rec, bool bullet) {
-  const int kind = bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
-  CProfileLock lock;
-  std::vector<DWORD> same;
-  ForEachMacro(bullet ? g_BulletList : g_MacroList, [&](const ST_MACRO* m) {
-    if (!(m->dwFlags & MACRO_FLAGS_CHANGED) && SameMacro(*m, rec)) same.push_back(m->dwId);
-  });
-  for (const DWORD id : same) {
-    const std::string home = MacroHomeOf(kind, id);
-    if (!home.empty() && MacroOfFile(kind, home) == id) return id;
-  }
-  return 0;
 }
 
 // Whose import a folder below Mac or BMac holds, for ChooseBkmMacroFolder.

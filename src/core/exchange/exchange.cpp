@@ -13,7 +13,10 @@
 #include "core/keys/mouserules.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
 #include "core/store/macrorules.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 
 std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view fallback) {
@@ -65,6 +68,20 @@ std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
   }
   return FromUtf8(MessageText(u"tc_import_unsaved", "These macros could not be saved and were not imported: %1",
                               {ToUtf8(list)}));
+}
+
+DWORD SameMacroOnFile(const ST_MACRO& rec, bool bullet) {
+  const int kind = bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+  CProfileLock lock;
+  std::vector<DWORD> same;
+  ForEachMacro(bullet ? g_BulletList : g_MacroList, [&](const ST_MACRO* m) {
+    if (!(m->dwFlags & MACRO_FLAGS_CHANGED) && SameMacro(*m, rec)) same.push_back(m->dwId);
+  });
+  for (const DWORD id : same) {
+    const std::string home = MacroHomeOf(kind, id);
+    if (!home.empty() && MacroOfFile(kind, home) == id) return id;
+  }
+  return 0;
 }
 
 std::u16string KeysResetMessage(const std::vector<RESET_KEY>& keys) {

@@ -77,6 +77,13 @@ struct LEFT_OUT_KEY {
   int key;
 };
 
+// A stored macro of the record's kind that holds what `rec` holds
+// (SameMacro) and that its file carries as it is: the file at its home is
+// its own by the rule of identity and no edit of it waits to be written. For
+// a record an import could not write: its keys play that macro instead of
+// losing theirs. 0 when there is none. Takes the profile lock.
+DWORD SameMacroOnFile(const ST_MACRO& rec, bool bullet);
+
 // A key of an imported profile that lost its macro (it could not be
 // written) and the function it has now, its default.
 struct RESET_KEY {

@@ -223,6 +223,9 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   std::vector<DWORD> seen;
   std::vector<std::string> taken;
   std::vector<std::u16string> unsaved;
+  std::vector<DWORD> lost;          // the identifiers of the records not written
+  std::vector<RESET_KEY> reset;     // their keys, with their defaults
+  std::vector<KEPT_MACRO> kept;     // records not written whose keys play the same macro
   std::vector<std::u16string> cut;  // the names of macros cut to their record
   std::array<std::array<bool, MS_KEY_COUNT>, MS_MODE_COUNT> moved{};
   for (KYG_RECORD r : records) {
@@ -264,7 +267,25 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     const int kind = bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
     if (target.empty() || SaveMacroAtHome(kind, &rec, target, IsMacroLocked(&rec)).status != MacroWrite::Written) {
       g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
+      // A key never names what only memory holds: it plays the same macro
+      // that a file carries, or gets its default function below, told.
+      if (const DWORD same = SameMacroOnFile(rec, bullet)) {
+        g_pfnLog("ImportKeyCfg: its keys play 0x%x, the same macro", same);
+        for (int m = 0; m < MS_MODE_COUNT; ++m)
+          for (int k = 0; k < MS_KEY_COUNT; ++k) {
+            KeyInfo& key = img->Keys[m][k];
+            if (FuncType(key) == r.kind && key.dwMacroId == rec.dwId) {
+              key.dwMacroId = same;
+              moved[m][k] = true;
+            }
+          }
+        CProfileLock lock;
+        const ST_MACRO* have = FindInStore(r.kind, same);
+        kept.push_back({r.fileName, have ? MacroName(have) : r.fileName});
+        continue;
+      }
       unsaved.push_back(r.fileName);
+      lost.push_back(rec.dwId);
       continue;
     }
     if (r.leftOut > 0) cut.push_back(MacroName(&rec));
@@ -282,8 +303,10 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       KeyInfo& key = img->Keys[m][k];
       const DWORD type = FuncType(key);
       if (IsRecordKey(type) && !StoreHasRecord(type, key.dwMacroId)) {
+        const DWORD id = key.dwMacroId;
         g_pfnLog("ImportKeyCfg: mode %d key %d names no record (0x%x), default kept", m, k, key.dwMacroId);
         key = g_defMsKEY[m][k];
+        if (std::find(lost.begin(), lost.end(), id) != lost.end()) reset.push_back({{m, 0, k}, key});
       } else {
         GiveMacroToKey(key);
       }
@@ -312,7 +335,13 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     if (mouse) mouse->InitProfile(cur);
   }
   g_ProList.SaveProfiles();
-  if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
-  if (!cut.empty()) ui.MsgBox(MacrosCutOnImportMessage(cut));
+  // What became of the macros, told at once.
+  std::u16string told;
+  const auto tell = [&told](const std::u16string& text) { told += (told.empty() ? u"" : u"\n\n") + text; };
+  if (!unsaved.empty()) tell(UnsavedMacrosMessage(unsaved));
+  if (!reset.empty()) tell(KeysResetMessage(reset));
+  if (!kept.empty()) tell(SameMacrosKeptMessage(kept));
+  if (!cut.empty()) tell(MacrosCutOnImportMessage(cut));
+  if (!told.empty()) ui.MsgBox(told);
   return 1;
 }
