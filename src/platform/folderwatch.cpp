@@ -186,6 +186,9 @@ bool FolderWatch::Drain() {
       }
       const auto f = m_folders.find(e->wd);
       if (f == m_folders.end()) continue;
+      // A disk mounted on a followed folder went away: the bare mount
+      // point shows, and is followed from now on.
+      if (e->mask & IN_UNMOUNT) changed = rootsMoved = true;
       if (e->mask & IN_IGNORED) {
         // A root whose disk went away, or that was removed: looked at
         // again, as it may be there and not reachable.

@@ -521,6 +521,15 @@ bool FindLastRunHomeAt(int kind, const std::string& path, DWORD* id, MACRO_HOME*
   return true;
 }
 
+void ForEachLastRunHome(int kind, const std::function<void(DWORD id, const MACRO_HOME& home)>& fn) {
+  std::vector<std::pair<DWORD, MACRO_HOME>> all;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    all.assign(g_lastRun.Homes(kind).begin(), g_lastRun.Homes(kind).end());
+  }
+  for (const auto& [id, home] : all) fn(id, home);
+}
+
 bool FindGivenHomeOfFile(int kind, dev_t dev, ino_t ino, bool lastRun, DWORD* id, MACRO_HOME* home) {
   std::lock_guard<std::mutex> hold(g_lock);
   HomeTable& table = lastRun ? g_lastRun : g_now;

@@ -110,6 +110,7 @@ std::string MacroHomesRecordPath();
 bool FindLastRunHome(int kind, DWORD id, MACRO_HOME* home);
 bool FindLastRunHomeAt(int kind, const std::string& path, DWORD* id, MACRO_HOME* home);
 void ForgetLastRunHomes();
+void ForEachLastRunHome(int kind, const std::function<void(DWORD id, const MACRO_HOME& home)>& fn);
 // The home given to a copy (MACRO_HOME::given) whose file, as last seen
 // there, is this device and inode: this run's, or with `lastRun` the last
 // run's. The walks follow such a copy when it is renamed or moved.

@@ -296,7 +296,9 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, const MACRO_KN
     case MacroIdentity::Twin: {
       if (known.givenHere != 0 && FindOfKind(kind, known.givenHere)) return meet(known.givenHere, HomeBy::Met);
       if (full()) return Join::Full;
-      const DWORD held = NewId();
+      // Held before, and not read since (its folder was out of reach at the
+      // start): held again as then.
+      const DWORD held = known.givenHere != 0 && !IsMacroIdInUse(known.givenHere) ? known.givenHere : NewId();
       const Join joined = meet(held, HomeBy::Held);
       if (joined == Join::Joined)
         Log(StrFormat("Macro file %s holds the bytes of 0x%x, whose file is still there: held as 0x%x, not written, "

@@ -29,6 +29,7 @@ struct DeferredFile {
 struct MacroWalk {
   unsigned number = 0;
   bool takingIn = false;
+  bool starting = false;  // the start's load (LoadOrgMacros) runs
   bool changed = false;
   std::vector<DeferredFile> deferred;
   bool (*stop)() = nullptr;  // the walk's own stop (LoadOrgMacros), besides the program's end

@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -111,7 +113,7 @@ void NoteNotLoaded(std::vector<MACRO_NOT_LOADED>* list, const std::string& path,
 void NoteUnreadableFolder(std::vector<MACRO_NOT_LOADED>* list, const std::string& folder) {
   const int err = errno;
   const std::string bare = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-  if (g_walk.takingIn && folders::CannotReachFolder(bare) &&
+  if ((g_walk.takingIn || g_walk.starting) && folders::CannotReachFolder(bare) &&
       std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), bare) == g_walk.outOfReach.end()) {
     g_walk.outOfReach.push_back(bare);
     g_walk.outOfReachOn.push_back(0);
@@ -536,34 +538,92 @@ bool Below(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// Taking the folders in: a top folder that opened, where the walk met none
-// of the files its macros' homes are, and that is no longer on the device
-// they were on (folders::CannotReachFolder, one look each) is out of reach:
-// a disk mounted there, or where its link leads, went away and the bare
-// mount point shows. Its macros stay, and the watch looks for the device
-// back. A home directly in the folder tells its device first (a sub-folder
-// may be a mount of its own). One the user emptied is on its device still.
+// A folder below a macro folder (or the macro folder itself) that opened,
+// where the walk met none of the files whose homes are below it, and that
+// is no longer on the device they were on (folders::CannotReachFolder) is
+// out of reach: a disk mounted there, or where its link leads, went away and
+// the bare mount point shows. Each home the walk did not meet tells the
+// nearest folder above it that is there, and the device it was on: at a
+// start the last run's homes too, their devices as the files the start met
+// show them now (a disk mounted again may have another number). Its macros
+// stay, and the watch looks for the device back. One the user emptied is on
+// its device still.
 void NoteFoldersMovedOff() {
+  std::vector<std::string> roots;
   for (std::string root : {GetOrgMacroFolder(), GetMacroFolder(), GetBulletDir()}) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (std::find(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), root) != g_walk.outOfReach.end()) continue;
-    bool met = false, inRoot = false;
-    dev_t wasOn = 0;
-    for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET})
-      ForEachMacroHome(kind, [&](DWORD, const MACRO_HOME& home) {
-        if (!Below(home.path, root)) return;
-        met = met || home.met == g_walk.number;
-        const bool direct = home.path.find('/', root.size() + 1) == std::string::npos;
-        if (home.dev != 0 && (wasOn == 0 || (direct && !inRoot))) {
-          wasOn = home.dev;
-          inRoot = direct;
-        }
+    roots.push_back(root);
+  }
+  std::vector<std::pair<std::string, dev_t>> unmet;
+  for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
+    ForEachMacroHome(kind, [&](DWORD, const MACRO_HOME& home) {
+      if (home.met != g_walk.number && home.dev != 0) unmet.emplace_back(home.path, home.dev);
+    });
+    if (!g_walk.takingIn)
+      ForEachLastRunHome(kind, [&](DWORD id, const MACRO_HOME& home) {
+        if (home.dev != 0 && !FindMacroHome(kind, id, nullptr)) unmet.emplace_back(home.path, home.dev);
       });
-    if (met || wasOn == 0 || !folders::CannotReachFolder(root, wasOn)) continue;
-    Log(StrFormat("Macro folder off the device its macros were on: %s", root.c_str()));
-    g_walk.outOfReach.push_back(root);
+  }
+  if (unmet.empty()) return;
+  std::vector<std::string> met;
+  std::map<dev_t, dev_t> nowOn;  // a device the last run knew, as the start meets its files now
+  for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET})
+    ForEachMacroHome(kind, [&](DWORD id, const MACRO_HOME& home) {
+      if (home.met != g_walk.number) return;
+      met.push_back(home.path);
+      MACRO_HOME last;
+      if (!g_walk.takingIn && home.dev != 0 && FindLastRunHome(kind, id, &last) && last.dev != 0)
+        nowOn.emplace(last.dev, home.dev);
+    });
+  std::sort(unmet.begin(), unmet.end());
+  std::set<std::string> looked;
+  for (const auto& [path, dev] : unmet) {
+    const auto root = std::find_if(roots.begin(), roots.end(), [&](const std::string& r) { return Below(path, r); });
+    const auto isAway = [&](const std::string& f) { return f == path || Below(path, f); };
+    if (root == roots.end() || std::any_of(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), isAway)) continue;
+    std::string folder = path;
+    struct stat st {};
+    bool there = false;
+    while (folder.size() > root->size()) {
+      folder.erase(folder.rfind('/'));
+      if (stat(folder.c_str(), &st) == 0) {
+        there = S_ISDIR(st.st_mode);
+        break;
+      }
+    }
+    if (!there || !looked.insert(folder).second) continue;
+    const auto now = nowOn.find(dev);
+    const dev_t wasOn = now != nowOn.end() ? now->second : dev;
+    if (st.st_dev == wasOn) continue;
+    // A disk is mounted there now (another device than the folder above):
+    // no bare mount point, whatever number the disk has this time.
+    struct stat up {};
+    if (stat((folder + "/..").c_str(), &up) == 0 && up.st_dev != st.st_dev) continue;
+    if (std::any_of(met.begin(), met.end(), [&](const std::string& m) { return Below(m, folder); }) ||
+        !folders::CannotReachFolder(folder, wasOn))
+      continue;
+    Log(StrFormat("Macro folder off the device its macros were on: %s", folder.c_str()));
+    g_walk.outOfReach.push_back(folder);
     g_walk.outOfReachOn.push_back(wasOn);
   }
+}
+
+// A start: the last run's homes in a folder it could not reach are kept as
+// this run's, though their macros could not be read, so that the folder is
+// known out of reach until it is back, and then its files are decided by
+// them (which file is a macro's and which a copy's), and the next start
+// knows them still.
+void KeepHomesOutOfReach() {
+  if (g_walk.outOfReach.empty()) return;
+  for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET})
+    ForEachLastRunHome(kind, [&](DWORD id, const MACRO_HOME& home) {
+      if (FindMacroHome(kind, id, nullptr) || FindOfKind(kind, id)) return;
+      for (const std::string& away : g_walk.outOfReach)
+        if (Below(home.path, away)) {
+          PutMacroHome(kind, id, home);
+          return;
+        }
+    });
 }
 
 // After a walk: the files left for its end (MacroIdentity::Later) carry the
@@ -642,8 +702,11 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
       }
     }
   g_walk.deferred.clear();
-  if (!g_walk.takingIn) return;
   NoteFoldersMovedOff();
+  if (!g_walk.takingIn) {
+    KeepHomesOutOfReach();
+    return;
+  }
   for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET}) {
     ForEachMacroHome(kind, [&](DWORD id, const MACRO_HOME& home) {
       if (home.met == g_walk.number) return;
@@ -720,9 +783,11 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   // identifier is the macro's.
   LoadLastRunMacroHomes();
   BeginWalk(false);
+  g_walk.starting = true;
   WalkMacroFolders(left, stop);
   if (!left.bStopped) SettleWalk(&left, true);
   JoinHeldBack(left);
+  g_walk.starting = false;
   g_walk.deferred.clear();
   g_walk.stop = nullptr;
   ForgetLastRunHomes();
@@ -736,6 +801,7 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
                   BULLET_STORE_LIMIT));
   for (const std::string& path : left.leftOut) Log("LoadOrgMacros: not loaded, the store holds its most: " + path);
   NoteLeftOutAtStart(left.leftOut);
+  if (!left.bStopped) FollowMacroFoldersOutOfReach();
   return left;
 }
 

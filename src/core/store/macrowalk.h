@@ -157,7 +157,10 @@ int LoadStoredBulletTree(IMacroTree* tree, BOOL subFolders);
 // names that stopped folder renames left go (ClearFolderPictureLeftovers).
 // The homes the last run kept (macrohomes.h) decide which of two files
 // sharing an identifier is the macro's; the homes found are kept for the
-// next start once the load has ended (not when it was stopped).
+// next start once the load has ended (not when it was stopped). A folder it
+// cannot reach (MacroFoldersOutOfReach) keeps the homes the last run knew
+// in it, though their macros cannot be read until it is back; it is
+// followed and told once (FollowMacroFoldersOutOfReach, macrowatch.h).
 // The files left on disk for the limits and those that did not load, with
 // why, which start-up tells the user about; none is deleted. Once `stop`
 // (when given) is true, no further file is read: the load ends with
@@ -189,9 +192,9 @@ MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)() = nullptr);
 // whose disk went away) is no folder the user emptied: the macros whose homes
 // are in it stay (MacroFoldersOutOfReach).
 bool TakeInMacroFolders(bool (*changedWhileWalking)() = nullptr);
-// The folders the last walk could not reach, each once; a top folder there
-// but off the device its macros' homes were on counts (a disk's bare mount
-// point).
+// The folders the last walk (a take-in, or the start's load) could not
+// reach, each once; a macro folder, or a folder below one, there but off the
+// device its macros' homes were on counts (a disk's bare mount point).
 const std::vector<std::string>& MacroFoldersOutOfReach();
 // For each of those, the device its macros were on (0: it did not open).
 const std::vector<dev_t>& MacroFoldersOutOfReachOn();

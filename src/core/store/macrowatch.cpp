@@ -110,42 +110,9 @@ bool ReadShapes() {
   return moved;
 }
 
-}  // namespace
-
-bool StartMacroFolderWatch() {
-  auto watch = std::make_unique<folders::FolderWatch>();
-  // Only what a walk reads counts: other files (a folder's picture, a sync
-  // tool's notes) start no walk.
-  const auto read = [](const char* name) {
-    return IsMacroFileName(name, MACRO_KIND_MACRO) || IsMacroFileName(name, MACRO_KIND_BULLET);
-  };
-  if (!watch->Start({GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()}, read)) return false;
-  g_watch = std::move(watch);
-  ReadShapes();
-  return true;
-}
-
-void StopMacroFolderWatch() {
-  g_watch.reset();
-  for (int i : {0, 1}) {
-    g_shapes[i] = {};
-    g_seen[i].clear();
-  }
-}
-
-int MacroFolderWatchFd() { return g_watch ? g_watch->Fd() : -1; }
-
-namespace {
-
 // The folders that could not be reached that the user was told of, until
 // they are back.
 std::set<std::string> g_toldAway;
-
-// What came while a walk ran, its own writes too: kept for the next round.
-bool ChangedWhileWalking() {
-  if (g_watch && g_watch->Drain()) g_heldChange = true;
-  return g_heldChange;
-}
 
 // Tells once of each macro folder that cannot be reached now, whose macros
 // stay as they are until it is back.
@@ -162,6 +129,57 @@ void TellFoldersAway(const std::vector<std::string>& away) {
                "Warning", MB_OK | MB_ICONWARNING);
 }
 
+// A folder the last walk found off its device: a mount over a bare mount
+// point gives no notice, so it is looked for on a timer.
+void LookForFoldersBack() {
+  if (!g_watch) return;
+  const std::vector<std::string>& away = MacroFoldersOutOfReach();
+  std::vector<std::pair<std::string, dev_t>> movedOff;
+  for (size_t i = 0; i < away.size(); ++i)
+    if (MacroFoldersOutOfReachOn()[i] != 0) movedOff.emplace_back(away[i], MacroFoldersOutOfReachOn()[i]);
+  g_watch->LookForMovedOff(std::move(movedOff));
+}
+
+}  // namespace
+
+void FollowMacroFoldersOutOfReach() {
+  LookForFoldersBack();
+  TellFoldersAway(MacroFoldersOutOfReach());
+}
+
+bool StartMacroFolderWatch() {
+  auto watch = std::make_unique<folders::FolderWatch>();
+  // Only what a walk reads counts: other files (a folder's picture, a sync
+  // tool's notes) start no walk.
+  const auto read = [](const char* name) {
+    return IsMacroFileName(name, MACRO_KIND_MACRO) || IsMacroFileName(name, MACRO_KIND_BULLET);
+  };
+  if (!watch->Start({GetMacroFolder(), GetBulletDir(), GetOrgMacroFolder()}, read)) return false;
+  g_watch = std::move(watch);
+  ReadShapes();
+  FollowMacroFoldersOutOfReach();  // a start's load made before the watch
+  return true;
+}
+
+void StopMacroFolderWatch() {
+  g_watch.reset();
+  g_toldAway.clear();
+  for (int i : {0, 1}) {
+    g_shapes[i] = {};
+    g_seen[i].clear();
+  }
+}
+
+int MacroFolderWatchFd() { return g_watch ? g_watch->Fd() : -1; }
+
+namespace {
+
+// What came while a walk ran, its own writes too: kept for the next round.
+bool ChangedWhileWalking() {
+  if (g_watch && g_watch->Drain()) g_heldChange = true;
+  return g_heldChange;
+}
+
 }  // namespace
 
 bool TakeInPendingMacroChanges() {
@@ -173,18 +191,12 @@ bool TakeInPendingMacroChanges() {
   // Once the program's end is asked for, nothing more is taken in.
   if (!g_heldChange || g_holds > 0 || g_takingIn || MacroWalkStopAsked()) return false;
   bool changed = false, moved = false;
-  std::vector<std::string> away;
   BeginMacroHomesBatch();  // the homes kept once for all rounds
   for (int round = 0; round < kMostTakeIns && g_heldChange && g_watch; ++round) {
     g_heldChange = false;
     g_takingIn = true;
     changed |= TakeInMacroFolders(ChangedWhileWalking);
-    away = MacroFoldersOutOfReach();
-    // A mount over a bare mount point gives no notice: looked for on a timer.
-    std::vector<std::pair<std::string, dev_t>> movedOff;
-    for (size_t i = 0; i < away.size(); ++i)
-      if (MacroFoldersOutOfReachOn()[i] != 0) movedOff.emplace_back(away[i], MacroFoldersOutOfReachOn()[i]);
-    g_watch->LookForMovedOff(std::move(movedOff));
+    LookForFoldersBack();
     moved |= ReadShapes();
     g_takingIn = false;
     // The walk's own writes (a copy given its identifier) and what came
@@ -196,7 +208,7 @@ bool TakeInPendingMacroChanges() {
   // event loop's next turn, after what else waits there.
   if (g_heldChange && g_watch) g_watch->Wake();
   TellMacroFilesLeftOut();  // what a store's limit left out, once
-  TellFoldersAway(away);
+  TellFoldersAway(MacroFoldersOutOfReach());
   if ((changed || moved) && g_hook) g_hook();
   return changed;
 }

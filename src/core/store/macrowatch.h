@@ -39,6 +39,12 @@ int MacroFolderWatchFd();
 // macro folder that cannot be reached. True when a store changed. Every
 // write of a macro asks this first, so it goes where the file is now.
 bool TakeInPendingMacroChanges();
+// What the last walk of the folders (a start's load, or a take-in) could not
+// reach (MacroFoldersOutOfReach) is looked for until it is back, and then
+// read; the user is told once of each such folder (TellWhenDone), not again
+// while it stays away. The start's load calls it, and a watch started
+// after that load.
+void FollowMacroFoldersOutOfReach();
 // Called after the stores took in a change or the folders changed (null: none).
 void SetMacroFoldersChangedHook(std::function<void()> hook);
 // Where the folder that a tree showed at `place` below Mac

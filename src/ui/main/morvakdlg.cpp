@@ -286,10 +286,16 @@ BOOL CMorvakDlg::OnInitDialog() {
   for (const MACRO_NOT_LOADED& m : left.notLoaded)
     g_pfnLog("Macro file not loaded, %s: %s", ToUtf8(MacroNotLoadedReason(m.why)).c_str(),
              VisibleName(m.path).c_str());
-  // Told once the window shows, so that their boxes belong to it.
+  // Told once the window shows, so that their boxes belong to it. A macro
+  // folder out of reach is told by the notice of the folders away (queued
+  // by the load), not here too.
+  std::vector<MACRO_NOT_LOADED> notLoaded;
+  const std::vector<std::string>& away = MacroFoldersOutOfReach();
+  for (const MACRO_NOT_LOADED& m : left.notLoaded)
+    if (m.why != MacroNotLoaded::FolderUnreadable || std::find(away.begin(), away.end(), m.path) == away.end())
+      notLoaded.push_back(m);
   std::vector<std::u16string> macroNotes;
-  for (std::u16string text :
-       {MacroFilesNotLoadedMessage(left.notLoaded), MacroFilesLeftMessage(left)})
+  for (std::u16string text : {MacroFilesNotLoadedMessage(notLoaded), MacroFilesLeftMessage(left)})
     if (!text.empty()) macroNotes.push_back(std::move(text));
 
   // Device plug and unplug: udev, and the simulator when it is the library.

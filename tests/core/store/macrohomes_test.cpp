@@ -92,6 +92,23 @@ class MacroHomesTest : public StoreTest {
     std::ifstream in(MacroHomesRecordPath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // A byte copy of `original` made at `copy` while the program runs, held
+  // by a take-in under an identifier of its own: that identifier (0 when
+  // it was not held).
+  DWORD HeldDuplicate(const Kind& k, const std::string& original, const std::string& copy) {
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file(original, copy);
+    TakeIn(1);
+    DWORD held = 0;
+    EXPECT_TRUE(MacroAtHome(k.kind, copy, &held)) << "the copy is not held";
+    return held;
+  }
+  static KeyInfo MacroKey(DWORD id) {
+    KeyInfo key{};
+    key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
+    key.dwMacroId = id;
+    return key;
+  }
   // No macro folder, as before a case.
   void Clear() {
     for (const Kind& k : kKinds) fs::remove_all(m_dir.dir() + k.root);
@@ -321,10 +338,8 @@ TEST_P(MacroMoveBesideCopiesTest, TheArrivedFileIsTheMoveAndTheCopyKnownBeforeSt
       Empty();
       Put(k, "Zeta", u"Zeta", kId);
       Start();
-      Copy(File(k, "Zeta"), File(k, c.copy));
-      TakeIn(1);
-      DWORD held = 0;
-      ASSERT_TRUE(MacroAtHome(k.kind, File(k, c.copy), &held)) << "the copy is held";
+      const DWORD held = HeldDuplicate(k, File(k, "Zeta"), File(k, c.copy));
+      ASSERT_NE(held, 0u);
       ASSERT_NE(held, kId);
 
       Copy(File(k, "Zeta"), File(k, c.to));
@@ -560,16 +575,11 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenKeepsItAsACopy)
   Put(k, "Alpha", u"Alpha", kId);
   Start();
   const std::string copy = File(k, "Alpha (copy)");
-  fs::copy_file(File(k, "Alpha"), copy);
-  TakeIn(1);
-  DWORD held = 0;
-  ASSERT_TRUE(MacroAtHome(k.kind, copy, &held));
-  KeyInfo key{};
-  key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
-  key.dwMacroId = held;
+  const DWORD held = HeldDuplicate(k, File(k, "Alpha"), copy);
+  ASSERT_NE(held, 0u);
   {
     DiskFull full(1000);  // a macro file is 1,480 bytes; the homes of two macros far less
-    GiveMacroToKey(key);
+    GiveMacroToKey(MacroKey(held));
   }
   EXPECT_EQ(IdIn(copy), kId) << "not written";
   EXPECT_TRUE(Logged("the identifier cannot be written into it"));
@@ -612,14 +622,8 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
         Put(k, "Alpha", u"Alpha", kId);
         Start();
         const std::string copy = File(k, "Shelf/Alpha (copy)");
-        fs::create_directories(fs::path(copy).parent_path());
-        fs::copy_file(File(k, "Alpha"), copy);
-        TakeIn(1);
-        DWORD held = 0;
-        ASSERT_TRUE(MacroAtHome(k.kind, copy, &held));
-        KeyInfo key{};
-        key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
-        key.dwMacroId = held;
+        const DWORD held = HeldDuplicate(k, File(k, "Alpha"), copy);
+        ASSERT_NE(held, 0u);
         std::unique_ptr<DiskFull> full;
         {
           testsupport::ReadOnlyFolder shelf(m_dir.dir() + "Mac/Shelf");
@@ -627,7 +631,7 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
             full = std::make_unique<DiskFull>(1000);  // a macro file is 1,480 bytes; the homes far less
           else if (!shelf.Ok())
             GTEST_SKIP() << "no folder here can be made one the program cannot write";
-          GiveMacroToKey(key);
+          GiveMacroToKey(MacroKey(held));
         }
         ASSERT_EQ(IdIn(copy), kId) << "not written";
 

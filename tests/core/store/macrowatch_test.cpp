@@ -118,16 +118,22 @@ TEST_F(MacroWatchTest, FilesThatKeepArrivingWhileTakeInsRunAreAllTakenIn) {
 // a FUSE mount that is unmounted and mounted again; or the link leads to the
 // mount point itself, or the macro folder is the mount point (a share or USB
 // disk with a fixed mount point): unmounted, the bare mount point shows, an
-// empty folder on another device. Meanwhile its macros stay in the store
-// (told once), and once it is back, what it holds then is taken in without
-// any other change.
-enum class MountAt { BelowLinkTarget, LinkTarget, MacroFolder };
+// empty folder on another device; or a sub-folder of the macro folder is a
+// mount point of its own. Meanwhile its macros stay in the store (told
+// once), and once it is back, what it holds then is taken in without any
+// other change.
+enum class MountAt { BelowLinkTarget, LinkTarget, MacroFolder, SubFolder };
 struct AwayCase {
   const char* name;
   bool fuse;
   MountAt at = MountAt::BelowLinkTarget;
 };
 void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+dev_t DeviceOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
 
 class MacroFolderAwayTest : public MacroWatchTest, public ::testing::WithParamInterface<AwayCase> {
  protected:
@@ -137,12 +143,14 @@ class MacroFolderAwayTest : public MacroWatchTest, public ::testing::WithParamIn
       if (access("/dev/fuse", R_OK | W_OK) != 0 || std::system("command -v bindfs >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "bindfs cannot be mounted here";
       fs::create_directories(m_disk.dir() + "source/" + Below());
+      if (GetParam().at == MountAt::SubFolder) fs::create_directories(Mac());
       fs::create_directories(MountPoint());
       ASSERT_TRUE(Back());
     } else {
       fs::create_directories(m_disk.dir() + "mount/share/Macros");
     }
-    if (GetParam().at != MountAt::MacroFolder) fs::create_directory_symlink(m_disk.dir() + "mount/" + Below(), Mac());
+    if (GetParam().at != MountAt::MacroFolder && GetParam().at != MountAt::SubFolder)
+      fs::create_directory_symlink(m_disk.dir() + "mount/" + Below(), Mac());
   }
   void TearDown() override {
     StopMacroFolderWatch();
@@ -151,9 +159,19 @@ class MacroFolderAwayTest : public MacroWatchTest, public ::testing::WithParamIn
   }
   // The macro folder's place below the mount point.
   std::string Below() const { return GetParam().at == MountAt::BelowLinkTarget ? "share/Macros" : ""; }
-  std::string MountPoint() const { return GetParam().at == MountAt::MacroFolder ? Mac() : m_disk.dir() + "mount"; }
+  std::string MountPoint() const {
+    switch (GetParam().at) {
+      case MountAt::MacroFolder: return Mac();
+      case MountAt::SubFolder: return Mac("Games");
+      default: return m_disk.dir() + "mount";
+    }
+  }
+  // The place below the macro folder of what goes away with it ("Games/"
+  // when only that sub-folder does).
+  std::string Gone() const { return GetParam().at == MountAt::SubFolder ? "Games/" : ""; }
   // Where a file of the folder is while it is away (a change made on the
-  // share from another machine, or on the disk elsewhere).
+  // share from another machine, or on the disk elsewhere); `rel` below
+  // what goes away.
   std::string WhileAway(const std::string& rel) const {
     if (!GetParam().fuse) return m_disk.dir() + "away/" + rel;
     return m_disk.dir() + "source/" + (Below().empty() ? "" : Below() + "/") + rel;
@@ -202,6 +220,7 @@ TEST_P(MacroFolderAwayTest, ItsMacrosStayWhileItIsAwayAndItIsReadAgainOnceBack) 
   }
   ASSERT_TRUE(Back());
   EXPECT_TRUE(Until([] { return FindMacro(0x4003) != nullptr; }, "the folder back read again"));
+  EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, 0x4003), Mac(Gone() + "Gamma.mcf"));
   EXPECT_NE(FindMacro(0x4001), nullptr);
   EXPECT_NE(FindMacro(0x4002), nullptr);
   EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, 0x4002), Mac("Games/Beta.mcf"));
@@ -223,17 +242,93 @@ TEST_P(MacroFolderAwayTest, EmptiedOnItsOwnDiskItsMacrosLeave) {
   ASSERT_NE(FindMacro(0x4001), nullptr);
   m_box.Clear();
   fs::remove(Mac("Alpha.mcf"));
-  fs::remove_all(Mac("Games"));
+  for (const auto& e : fs::directory_iterator(Mac("Games"))) fs::remove_all(e.path());
+  std::error_code mountPoint;  // a folder that is a mount point stays
+  fs::remove(Mac("Games"), mountPoint);
   EXPECT_TRUE(Until([] { return FindMacro(0x4001) == nullptr && FindMacro(0x4002) == nullptr; },
                     "the macros of the emptied folder gone"));
   EXPECT_TRUE(Quiet());
   EXPECT_TRUE(m_box.Texts().empty());
 }
 
+// A start made while the folder is away tells once that it cannot be
+// reached (no more at the take-ins that follow while it is still away);
+// once it is back its macros are read, without any other change, under the
+// identifiers the keys name, and nothing more is told, also at the next
+// start. A byte copy of a macro in the folder stays a copy: which file is
+// the macro the last run's homes decide, not the order the walk meets them.
+TEST_P(MacroFolderAwayTest, AStartWhileItIsAwayTellsItOnceAndReadsItOnceBack) {
+  Put("Alpha.mcf", u"Alpha", 0x4001, 'A');
+  Put("Games/Beta.mcf", u"Beta", 0x4002, 'B');
+  fs::create_directories(m_dir.dir() + "OrgMac");
+  StartProgram();
+  fs::copy_file(Mac("Games/Beta.mcf"), Mac("Games/Another.mcf"));  // met before Beta
+  ASSERT_TRUE(Quiet());
+  DWORD copy = 0;
+  ASSERT_TRUE(MacroAtHome(MACRO_KIND_MACRO, Mac("Games/Another.mcf"), &copy));
+  ASSERT_NE(copy, 0x4002u);
+  ASSERT_TRUE(Away());
+  m_box.Clear();
+
+  StartProgram();
+  EXPECT_EQ(m_box.Texts().size(), 1u) << "told once at the start that the folder cannot be reached";
+  {
+    // A change the watch takes in while the folder is away.
+    ST_MACRO m = MakeMacro(u"Delta", 0x4004, {MakeMacroEvent('D', 1, 10)});
+    ASSERT_EQ(save_macro_to_file_mcb(&m, m_dir.dir() + "OrgMac/Delta.mcf", 0), 1);
+  }
+  EXPECT_TRUE(Until([] { return FindMacro(0x4004) != nullptr; }, "a change made while it is away taken in"));
+  ASSERT_TRUE(Quiet());
+  EXPECT_EQ(m_box.Texts().size(), 1u) << "told again while it is still away";
+
+  ASSERT_TRUE(Back());
+  EXPECT_TRUE(Until([] { return FindMacro(0x4002) != nullptr; }, "the folder back read"));
+  ASSERT_TRUE(Quiet());
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start ? "after a start" : "once back");
+    EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, 0x4002), Mac("Games/Beta.mcf"));
+    EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, copy), Mac("Games/Another.mcf")) << "the copy took the macro's place";
+    EXPECT_NE(FindMacro(0x4001), nullptr);
+    EXPECT_EQ(m_box.Texts().size(), 1u) << "told again once it is back";
+    StartProgram();
+  }
+}
+
+// A start after the disk came back, mounted again under another device
+// number (a FUSE or network mount gets a new one each time), where the user
+// removed the only macro file of a sub-folder while the program was closed:
+// that folder is on the disk the other files show, not out of reach; its
+// macro is gone and nothing is told.
+TEST_P(MacroFolderAwayTest, AFileRemovedWhileClosedFromADiskMountedAgainIsGoneAndNothingIsTold) {
+  Put("Alpha.mcf", u"Alpha", 0x4001, 'A');
+  Put("Games/Beta.mcf", u"Beta", 0x4002, 'B');
+  StartProgram();
+  StopMacroFolderWatch();
+  const dev_t before = DeviceOf(Mac("Games"));
+  ASSERT_TRUE(Away());
+  {
+    // Another mount meanwhile takes the number the disk had.
+    TempDir elsewhere;
+    std::unique_ptr<testsupport::FuseMount> other;
+    if (GetParam().fuse) other = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind::Bindfs, elsewhere.path());
+    ASSERT_TRUE(Back());
+  }
+  if (GetParam().fuse) ASSERT_NE(DeviceOf(Mac("Games")), before) << "mounted again under the same number";
+  fs::remove(Mac("Games/Beta.mcf"));
+  m_box.Clear();
+  StartProgram();
+  ASSERT_TRUE(Quiet());
+  EXPECT_NE(FindMacro(0x4001), nullptr);
+  EXPECT_EQ(FindMacro(0x4002), nullptr);
+  EXPECT_TRUE(m_box.Texts().empty());
+  EXPECT_TRUE(MacroFoldersOutOfReach().empty());
+}
+
 const AwayCase kAwayCases[] = {{"TargetMovedOff", false},
                                {"FuseUnmounted", true},
                                {"FuseMountPointLinked", true, MountAt::LinkTarget},
-                               {"FuseMountPointIsTheFolder", true, MountAt::MacroFolder}};
+                               {"FuseMountPointIsTheFolder", true, MountAt::MacroFolder},
+                               {"FuseSubFolderIsAMountPoint", true, MountAt::SubFolder}};
 INSTANTIATE_TEST_SUITE_P(Disks, MacroFolderAwayTest, ::testing::ValuesIn(kAwayCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
