@@ -649,6 +649,13 @@ bool RemoveIfOwn(const std::string& path, const struct stat& own) {
          unlink(path.c_str()) == 0;
 }
 
+bool RemoveIfUnchanged(const std::string& path, const struct stat& read) {
+  struct stat there{};
+  return lstat(path.c_str(), &there) == 0 && there.st_size == read.st_size &&
+         there.st_mtim.tv_sec == read.st_mtim.tv_sec && there.st_mtim.tv_nsec == read.st_mtim.tv_nsec &&
+         RemoveIfOwn(path, read);
+}
+
 bool PutBackNoReplace(const std::string& from, const std::string& to, const struct stat* own) {
   if (own) RemoveIfOwn(to, *own);
   if (PlaceFileNoReplace(from, to, nullptr)) return true;

@@ -183,6 +183,10 @@ bool PlaceFileNoReplace(const std::string& from, const std::string& to, struct s
 // Removes `path` only while it is the program's own file `own` (the same
 // device and inode); anything that took its name stays. True when removed.
 bool RemoveIfOwn(const std::string& path, const struct stat& own);
+// Removes `path` only while it is still the file `read` as it was read (the
+// same device, inode, size and modification time); a file that took its
+// name, or was written meanwhile, stays. True when removed.
+bool RemoveIfUnchanged(const std::string& path, const struct stat& read);
 // Puts the file `from` back at `to` as PlaceFileNoReplace does, first
 // removing from `to` the program's own file `own` (when given and still
 // there). Where the no-replace forms fail (a full disk takes no copy) and

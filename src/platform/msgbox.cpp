@@ -91,6 +91,22 @@ void TellWhenDoneBy(const std::string& text, std::function<void()> show) {
   Queue({text, {}, MB_OK, nullptr, std::move(show)});
 }
 
+namespace {
+
+// Tells the notice `n`, taken from the queue with g_telling set, then clears
+// g_telling.
+void Tell(const Notice& n) {
+  if (n.show)
+    n.show();
+  else
+    SysMessageBox(n.owner, n.text, n.caption, n.type);
+  std::lock_guard<std::mutex> g(g_noticeLock);
+  g_telling = false;
+  g_shown = {};
+}
+
+}  // namespace
+
 void TellQueuedNotices() {
   for (;;) {
     Notice n;
@@ -103,13 +119,31 @@ void TellQueuedNotices() {
       g_telling = true;
       g_shown = n;
     }
-    if (n.show)
-      n.show();
-    else
-      SysMessageBox(n.owner, n.text, n.caption, n.type);
-    std::lock_guard<std::mutex> g(g_noticeLock);
-    g_telling = false;
-    g_shown = {};
+    Tell(n);
+  }
+}
+
+void TellQueuedNoticesAtEnd(bool nobodyThere, const std::function<void(const std::string& text)>& keep) {
+  for (;;) {
+    Notice n;
+    const bool tell = !nobodyThere && !BoxesSuppressed();
+    {
+      std::lock_guard<std::mutex> g(g_noticeLock);
+      // The holds of commands still open are passed over: nothing tells
+      // after this. Within a box of an outer call, that call tells the rest.
+      if (g_notices.empty() || (tell && g_telling)) return;
+      n = std::move(g_notices.front());
+      g_notices.pop_front();
+      if (tell) {
+        g_telling = true;
+        g_shown = n;
+      }
+    }
+    if (tell) {
+      Tell(n);
+      continue;
+    }
+    if (keep) keep(n.text);
   }
 }
 

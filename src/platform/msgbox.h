@@ -76,6 +76,13 @@ class CHoldNotices {
   CHoldNotices(const CHoldNotices&) = delete;
   CHoldNotices& operator=(const CHoldNotices&) = delete;
 };
+// At the program's end: every notice still queued, whatever holds are open
+// (a command the end cut short, an import's question, holds them past the
+// last telling). Told as TellQueuedNotices tells them; with `nobodyThere`
+// (an end by a signal or the session's end, whose event loops no longer
+// run) or while boxes are suppressed, each is handed to `keep` instead, to
+// be logged and kept for the next start.
+void TellQueuedNoticesAtEnd(bool nobodyThere, const std::function<void(const std::string& text)>& keep);
 // Called (on any thread) when a notice joins an empty queue: the program
 // queues TellQueuedNotices on its user-interface thread. Null for none.
 void SetNoticeWake(std::function<void()> wake);

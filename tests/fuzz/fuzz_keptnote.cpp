@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to a start as the note of files an end kept with
 // nobody there to be told, in the state folder, or (the first byte odd) as
 // the note an earlier version left in the data folder, which the start moves
-// to the state folder: it is read line by line and told once; the note goes
+// to the state folder: it is read line by line (files kept, files not saved,
+// notices not told) and told once; the note goes
 // from the state folder; the data folder's stays only as it was, and nothing
 // is kept aside in either folder.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "core/app/gvar.h"
@@ -71,7 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_box.shown = 0;
   TellKeptAtLastEnd();
   TellQueuedNotices();
-  if (g_box.shown > 3) abort();  // at most one box per kind of line
+  // At most one box per kind of line, and one per notice an end could not
+  // tell (the notice's lines told alike are told once).
+  std::set<std::string> notices;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    if (bytes.compare(at, 7, "notice\t") == 0) notices.insert(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  if (g_box.shown > 3 + int(notices.size())) abort();
   if (std::filesystem::exists(KeptNotePath())) abort();
   if (old && std::filesystem::exists(path) && Read(path) != bytes) abort();
   if (FilesIn(g_state) != 0 || FilesIn(g_dir) > 1) abort();

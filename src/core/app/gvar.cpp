@@ -1,5 +1,6 @@
 #include "core/app/gvar.h"
 
+#include <cerrno>
 #include <cinttypes>
 
 #include "base/strutil.h"
@@ -12,10 +13,22 @@ std::string g_szModuleDir;
 std::string g_szAppDataDir;
 std::string g_szStateDir;
 
+std::string DataFolderStatePath(std::string_view stem, const std::string& stateDir, const std::string& dataDir) {
+  if (stateDir.empty() || dataDir.empty()) return {};
+  const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, dataDir.data(), dataDir.size());
+  return stateDir + std::string(stem) + StrFormat("-%016" PRIx64 ".txt", digest);
+}
+
 std::string DataFolderStatePath(std::string_view stem) {
-  if (g_szStateDir.empty() || g_szAppDataDir.empty()) return {};
-  const uint64_t digest = folders::ContentDigest(folders::kDigestBasis, g_szAppDataDir.data(), g_szAppDataDir.size());
-  return g_szStateDir + std::string(stem) + StrFormat("-%016" PRIx64 ".txt", digest);
+  return DataFolderStatePath(stem, g_szStateDir, g_szAppDataDir);
+}
+
+bool MakeStateFolder() {
+  if (g_szStateDir.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  return folders::IsDirectory(g_szStateDir) || folders::CreateDirectories(g_szStateDir);
 }
 
 std::string CfgIniPath() { return folders::FindFileNoCase(g_szModuleDir, "cfg.ini"); }

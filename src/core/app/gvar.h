@@ -82,6 +82,12 @@ extern std::string g_szStateDir;
 // "<stem>-<digest of the data folder's path>.txt" in g_szStateDir, so that
 // each data folder has its own. Empty while either folder is not known.
 std::string DataFolderStatePath(std::string_view stem);
+// The same for the data folder `dataDir` and the state folder `stateDir`
+// (each with its trailing '/').
+std::string DataFolderStatePath(std::string_view stem, const std::string& stateDir, const std::string& dataDir);
+// Makes the state folder (with its parents) when it is not there; false
+// (errno) when it cannot be made or is not known.
+bool MakeStateFolder();
 
 // Full path of the configuration file in the program folder.
 std::string CfgIniPath();

@@ -138,9 +138,12 @@ constexpr size_t kMaxKeptNoteBytes = 64 * 1024;
 // The forms of a note's lines: a kept file's absolute path; "unsaved\t" with
 // the absolute path of a file an end could not save, a tab and the error;
 // "stopped\t" with a kept file's path, a file the start kept from what a
-// save a stop cut short had taken out of its place.
+// save a stop cut short had taken out of its place; "notice\t" with the
+// words of a notice an end could not tell, a backslash, a newline and a
+// carriage return in them written as "\\", "\n" and "\r".
 constexpr char kUnsavedLine[] = "unsaved\t";
 constexpr char kStoppedLine[] = "stopped\t";
+constexpr char kNoticeLine[] = "notice\t";
 
 // Whether `line` has the form of a kept file's line: an absolute path whose
 // name is a kept name; the name it was kept from ends at `mark`.
@@ -172,6 +175,44 @@ bool UnsavedLine(const std::string& line, std::string* path, int* err) {
   return true;
 }
 
+// The note's line of a notice's words.
+std::string NoticeLineOf(const std::string& text) {
+  std::string line = kNoticeLine;
+  for (const char c : text) {
+    if (c == '\\')
+      line += "\\\\";
+    else if (c == '\n')
+      line += "\\n";
+    else if (c == '\r')
+      line += "\\r";
+    else
+      line += c;
+  }
+  return line;
+}
+
+// A note's line of a notice an end could not tell: its words, or false.
+bool NoticeLine(const std::string& line, std::string* text) {
+  if (line.compare(0, sizeof kNoticeLine - 1, kNoticeLine) != 0) return false;
+  text->clear();
+  for (size_t i = sizeof kNoticeLine - 1; i < line.size(); ++i) {
+    if (line[i] != '\\') {
+      *text += line[i];
+      continue;
+    }
+    const char next = ++i < line.size() ? line[i] : '\0';
+    if (next == '\\')
+      *text += '\\';
+    else if (next == 'n')
+      *text += '\n';
+    else if (next == 'r')
+      *text += '\r';
+    else
+      return false;
+  }
+  return text->find_first_not_of(" \t\n\r") != std::string::npos;
+}
+
 // Whether `line` has the form of one of the note's lines.
 bool NoteLineForm(const std::string& line) {
   size_t mark = 0;
@@ -179,7 +220,7 @@ bool NoteLineForm(const std::string& line) {
   int err = 0;
   const bool afterStop = line.compare(0, sizeof kStoppedLine - 1, kStoppedLine) == 0;
   return KeptLineForm(afterStop ? line.substr(sizeof kStoppedLine - 1) : line, &mark) ||
-         UnsavedLine(line, &path, &err);
+         UnsavedLine(line, &path, &err) || NoticeLine(line, &path);
 }
 
 // The lines of `text` that have a note line's form, each with its newline;
@@ -224,7 +265,7 @@ bool ReadNote(const std::string& path, std::string* text) {
 
 // Writes the note's whole text, the state folder made first; false (errno).
 bool WriteNote(const std::string& path, const std::string& text) {
-  if (!folders::IsDirectory(g_szStateDir) && !folders::CreateDirectories(g_szStateDir)) return false;
+  if (!MakeStateFolder()) return false;
   return folders::WriteFileAtomic(path, text.data(), text.size());
 }
 
@@ -254,9 +295,7 @@ void MoveOldNote(const std::string& note) {
     return;
   }
   // Only the file read goes: one that took its name meanwhile stays.
-  struct stat there{};
-  if (lstat(old.c_str(), &there) == 0 && there.st_size == st.st_size && there.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-      there.st_mtim.tv_nsec == st.st_mtim.tv_nsec && folders::RemoveIfOwn(old, st))
+  if (folders::RemoveIfUnchanged(old, st))
     g_pfnLog("Note of files kept at an end moved from %s to %s", old.c_str(), note.c_str());
   else
     g_pfnLog("Note of files kept at an end copied to %s; %s changed meanwhile and stays", note.c_str(), old.c_str());
@@ -621,6 +660,8 @@ void NoteUnsavedAtEnd(const std::string& path, int err) {
   AddToNote(kUnsavedLine + path + "\t" + std::to_string(err));
 }
 
+void NoteUntoldNotice(const std::string& text) { AddToNote(NoticeLineOf(text)); }
+
 namespace {
 
 // A note's line of a kept file that is still there; the name it was kept
@@ -657,8 +698,8 @@ void TellKeptAtLastEnd() {
   // Each line a kept file the program named, or a file an end could not
   // save. Lines of any other form, and kept files no longer there, are
   // passed over.
-  std::vector<std::string> told;
-  std::string list, unsaved, stopped;
+  std::vector<std::string> told, notices;
+  std::string list, unsaved, stopped, notice;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -686,6 +727,8 @@ void TellKeptAtLastEnd() {
                      ? MessageText(u"tc_unsaved_at_end_item", "%1 in the folder %2, which stays as it was before (%3)",
                                    args)
                      : MessageText(u"tc_unsaved_at_end_none", "%1 in the folder %2, which was not made (%3)", args);
+    } else if (NoticeLine(line, &notice)) {
+      notices.push_back(notice);
     } else {
       continue;
     }
@@ -707,6 +750,11 @@ void TellKeptAtLastEnd() {
        "A save of the program's files did not finish when the program last ran (the program was stopped in the "
        "middle of it, or the disk refused a step). The files it had taken out of their places were not the "
        "program's own, and each was kept as it was: %1.");
+  // The notices an end could not tell, in their own words.
+  for (const std::string& n : notices) {
+    g_pfnLog("Not told at the last end, told: %s", n.c_str());
+    TellWhenDone(n, "Warning", MB_OK | MB_ICONWARNING);
+  }
   // Told once: the note goes, unless something else stands at its name,
   // and the room keeps only what was noted there since the start.
   if (struct stat st{}; lstat(note.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(note.c_str());

@@ -72,7 +72,8 @@ SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
 void SetBeforeSavePlacesHook(void (*hook)(const std::string& target, void* user), void* user);
 // At start: tells the user once of the files an end with nobody to tell
 // kept, of those it could not save, and of those the start kept from what
-// a save a stop cut short left (each told in words of its own), then
+// a save a stop cut short left (each told in words of its own), and the
+// notices it could not tell (NoteUntoldNotice, in the words they had), then
 // removes the note that lists them (KeptNotePath). The note is the
 // program's record of this machine's files, read line by line: a damaged
 // line costs only itself, and a note that does not read (too long) is
@@ -111,6 +112,10 @@ std::string DamagedFileName(const std::string& path, long long unixTime);
 // Notes for the next start that `path` could not be saved (errno `err`) at an
 // end with nobody there to be told; TellKeptAtLastEnd tells it.
 void NoteUnsavedAtEnd(const std::string& path, int err);
+// Notes for the next start a notice the program had queued and could not
+// tell at an end with nobody there to be told; TellKeptAtLastEnd tells it
+// in the words it had.
+void NoteUntoldNotice(const std::string& text);
 // At start, before anything is read: removes the temporary files earlier
 // runs left in `folder` and below (folders::RemoveStaleTempFiles), and
 // judges what a save cut short by a hard kill left under a name of its own

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -637,9 +638,15 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// The notes of running folder renames: files of the program's own in its
-// data folder, one for each rename.
-constexpr char kRenameNotePrefix[] = ".morvak-rename-";
+// The notes of running folder renames: records of the program's own about
+// this machine, in the state folder, one for each rename:
+// "folder-rename-<n>-<digest>.txt" of the data folder (DataFolderStatePath).
+constexpr char kRenameNoteStem[] = "folder-rename-";
+constexpr int kMaxRenameNotes = 100;
+// Where earlier versions wrote them: the data folder, ".morvak-rename-<n>".
+constexpr char kOldRenameNotePrefix[] = ".morvak-rename-";
+
+std::string RenameNotePath(int n) { return DataFolderStatePath(kRenameNoteStem + std::to_string(n)); }
 // The most bytes a note may hold: a rename writes a folder path below the
 // data folder (as deep as the tree goes, names of at most 39 characters)
 // and two names, far less than this.
@@ -696,16 +703,17 @@ struct RenameNote {
   bool copied = false;   // the picture's new name is a copy (no hard links here), not a second name
 };
 
-// Reads the note at `path` in the data folder: false, and nothing to act on,
-// for anything but a regular file of this user within kRenameNoteMax bytes
-// (a link, a FIFO, a folder, another account's file) and for contents
-// other than what WriteFolderRenameNote writes.
-bool ReadRenameNote(const std::string& path, RenameNote* note) {
+// Reads the note at `path`: false, and nothing to act on, for anything but
+// a regular file of this user within kRenameNoteMax bytes (a link, a FIFO,
+// a folder, another account's file) and for contents other than what
+// WriteFolderRenameNote writes. `read` gets the file's status as read.
+bool ReadRenameNote(const std::string& path, RenameNote* note, struct stat* read) {
   char buf[kRenameNoteMax + 1];
   folders::ReadInfo info;
   if (folders::ReadFileExact(path, buf, sizeof buf, folders::SizeRule::UpTo, true, &info) != folders::ReadResult::Ok)
     return false;
   if (info.fileSize > kRenameNoteMax || info.got > kRenameNoteMax || info.st.st_uid != geteuid()) return false;
+  *read = info.st;
   std::vector<std::string> parts;
   std::string part;
   for (size_t i = 0; i < info.got; ++i) {
@@ -849,9 +857,9 @@ int WriteFolderRenameNote(const std::string& parent, const std::string& oldName,
   const std::string note = RenameNoteText(parent, oldName, newName, newPictureThere ? '1' : '0');
   if (note.empty()) return EINVAL;
   if (note.size() > kRenameNoteMax) return ENAMETOOLONG;
-  const std::string base = NoTrailingSlash(g_szAppDataDir) + "/" + kRenameNotePrefix;
-  for (int n = 1; n <= 100; ++n) {
-    const std::string path = base + std::to_string(n);
+  if (!MakeStateFolder()) return errno ? errno : EIO;
+  for (int n = 1; n <= kMaxRenameNotes; ++n) {
+    const std::string path = RenameNotePath(n);
     errno = 0;
     if (folders::WriteFileAtomic(path, note.data(), note.size(), true)) {
       if (notePath) *notePath = path;
@@ -867,43 +875,78 @@ void RemoveFolderRenameNote(const std::string& notePath) {
     g_pfnLog("The note of a folder rename stays (err=%d): %s", errno, notePath.c_str());
 }
 
-void ClearFolderPictureLeftovers() {
+namespace {
+
+// Ends what the rename of the note at `path` left below the data folder
+// (open as `dataFd`), then removes the note while it is still the file
+// read: acting on a note twice does no harm, so a stop before the removal
+// only has the next start act on it again.
+void EndRenameNote(int dataFd, const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return;
+  // An empty file of this user at a note's name is the entry a note's write
+  // holds its name with where the file system has no rename that replaces
+  // nothing: a stop cut that write short, and nothing was done.
+  if (S_ISREG(st.st_mode) && st.st_size == 0 && st.st_uid == geteuid()) {
+    if (!folders::RemoveIfUnchanged(path, st)) g_pfnLog("The empty note of a folder rename stays: %s", path.c_str());
+    return;
+  }
+  RenameNote note;
+  if (!ReadRenameNote(path, &note, &st)) {
+    g_pfnLog("%s is no note of a folder rename of this program: it stays, and nothing is done on its word",
+             path.c_str());
+    return;
+  }
+  const int parentFd = OpenNotePlace(dataFd, note.place);
+  if (parentFd < 0 && errno != ENOENT) {
+    // A link, a file or a folder this user may not open on the way: the
+    // folder it names is not reached, and the note stays.
+    g_pfnLog("The folder of the rename note %s cannot be reached (err=%d): the note stays", path.c_str(), errno);
+    return;
+  }
+  if (parentFd >= 0) {
+    ClearNotedPicture(parentFd, note);
+    close(parentFd);
+  }
+  if (!folders::RemoveIfUnchanged(path, st))
+    g_pfnLog("The note of a folder rename changed while it was acted on, and stays: %s", path.c_str());
+}
+
+// The notes of renames of this data folder in the state folder, by path.
+std::vector<std::string> StateRenameNotes() {
+  std::vector<std::string> notes;
+  const int fd = open(NoTrailingSlash(g_szStateDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return notes;
+  constexpr size_t kStem = sizeof kRenameNoteStem - 1;
+  for (const std::string& name : Entries(fd)) {
+    if (name.compare(0, kStem, kRenameNoteStem) != 0) continue;
+    int n = 0;
+    const auto [end, err] = std::from_chars(name.data() + kStem, name.data() + name.size(), n);
+    if (err == std::errc() && *end == '-' && n >= 1 && n <= kMaxRenameNotes && g_szStateDir + name == RenameNotePath(n))
+      notes.push_back(g_szStateDir + name);
+  }
+  close(fd);
+  return notes;
+}
+
+// Ends the notes of renames of this data folder: those in the state folder
+// and, with `earlierToo`, those an earlier version left in the data folder.
+void EndRenameNotes(bool earlierToo) {
   const std::string data = NoTrailingSlash(g_szAppDataDir);
   if (data.empty()) return;
   const int dataFd = open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dataFd < 0) return;
-  for (const std::string& name : Entries(dataFd)) {
-    if (name.compare(0, sizeof kRenameNotePrefix - 1, kRenameNotePrefix) != 0) continue;
-    const std::string path = data + "/" + name;
-    RenameNote note;
-    // An empty file of this user at a note's name is the entry a note's
-    // write holds its name with where the file system has no rename that
-    // replaces nothing: a stop cut that write short, and nothing was done.
-    if (struct stat st{}; fstatat(dataFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                          st.st_size == 0 && st.st_uid == geteuid()) {
-      RemoveFolderRenameNote(path);
-      continue;
-    }
-    if (!ReadRenameNote(path, &note)) {
-      g_pfnLog("%s is no note of a folder rename of this program: it stays, and nothing is done on its word",
-               path.c_str());
-      continue;
-    }
-    const int parentFd = OpenNotePlace(dataFd, note.place);
-    if (parentFd < 0 && errno != ENOENT) {
-      // A link, a file or a folder this user may not open on the way: the
-      // folder it names is not reached, and the note stays.
-      g_pfnLog("The folder of the rename note %s cannot be reached (err=%d): the note stays", path.c_str(), errno);
-      continue;
-    }
-    if (parentFd >= 0) {
-      ClearNotedPicture(parentFd, note);
-      close(parentFd);
-    }
-    RemoveFolderRenameNote(path);
-  }
+  if (earlierToo)
+    for (const std::string& name : Entries(dataFd))
+      if (name.compare(0, sizeof kOldRenameNotePrefix - 1, kOldRenameNotePrefix) == 0)
+        EndRenameNote(dataFd, data + "/" + name);
+  for (const std::string& path : StateRenameNotes()) EndRenameNote(dataFd, path);
   close(dataFd);
 }
+
+}  // namespace
+
+void ClearFolderPictureLeftovers() { EndRenameNotes(true); }
 
 int RenameMacroFolder(const std::string& parent, const std::string& oldName, const std::string& newName,
                       FolderRenameStep* failed) {
@@ -916,13 +959,15 @@ int RenameMacroFolder(const std::string& parent, const std::string& oldName, con
   // The picture gets its new name beside its old one first, the folder moves
   // second, the old name goes last: whenever the program stops, the folder
   // holds the picture of its own name. The note written before it begins
-  // tells the next start which second name a stop can have left.
+  // (in the state folder) tells the next start which second name a stop can
+  // have left.
   const bool hasIcon = PathTaken(oldIcon);
   bool iconAdded = false;
   std::string note;
   if (hasIcon) {
-    // What an earlier rename stopped before its end left goes first.
-    ClearFolderPictureLeftovers();
+    // What an earlier rename stopped before its end left goes first (the
+    // notes an earlier version left in the data folder went at the start).
+    EndRenameNotes(false);
     // The new name already there as the same file (the user's second name of
     // the picture) is taken, and never removed by the next start.
     const bool newThere = SameFile(oldIcon, newIcon);

@@ -212,7 +212,7 @@ enum class FolderRenameStep {
 // the icon of its own name at every moment, whenever the program stops: the
 // icon gets its new name beside the old one (a hard link, a copy where the
 // file system has none), the folder moves, then the old name is removed.
-// A note in the data folder (WriteFolderRenameNote) tells the next start
+// A note in the state folder (WriteFolderRenameNote) tells the next start
 // which second name a stop left (ClearFolderPictureLeftovers); what earlier
 // stopped renames left is ended first. `parent` lies in a macro root (Mac or
 // BMac of the data folder): a folder with an icon elsewhere is not renamed

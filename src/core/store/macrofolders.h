@@ -59,9 +59,12 @@ int DeleteFolderTree(const std::string& folder);
 // A folder rename (RenameMacroFolder) gives the folder's picture
 // (<folder>/<folder>.png) its new name beside the old one, moves the folder,
 // then removes the old name; before it begins it writes a note of its own
-// into the data folder (".morvak-rename-<n>", never over another file): the
-// folder's parent as a path below the data folder in a macro root (Mac or
-// BMac), the two names and whether the picture's new name was there
+// into the state folder ("folder-rename-<n>-<digest>.txt" of the data
+// folder, DataFolderStatePath, never over another file): it is this
+// machine's record of a half-done operation, so a data folder synced to
+// another machine or restored from a backup carries none. The note holds
+// the folder's parent as a path below the data folder in a macro root (Mac
+// or BMac), the two names and whether the picture's new name was there
 // already or is a copy (a file system without hard links); it removes the
 // note once it has ended. A rename stopped before its
 // end leaves the note and, at most, one of those two names as a second name
@@ -71,16 +74,20 @@ int DeleteFolderTree(const std::string& folder);
 int WriteFolderRenameNote(const std::string& parent, const std::string& oldName, const std::string& newName,
                           bool newPictureThere, std::string* notePath = nullptr);
 void RemoveFolderRenameNote(const std::string& notePath);
-// Ends what stopped renames left, by the notes in the data folder: removes
-// the one name of the picture a note says its rename could have left, when
-// it is the same file as the picture of the folder's present name, then the
-// note. A note is outside input: only a regular file of this user of at most
-// a few kilobytes is read, never a link, never waiting on a FIFO; its folder
-// must lie in a macro root, reached without following a link below it, and
-// its names must be single names inside that folder. A note that fails any
-// of that is left as it is and touches nothing, as does a note file that an
-// earlier version left in a macro folder itself (".morvak-rename"); a note
-// whose folder is gone goes without touching anything. Any other
-// name, also a second name of the picture that the user made, stays; without
-// a note nothing is touched.
+// At the start, ends what stopped renames left, by the notes of the data
+// folder in the state folder and those an earlier version left in the data
+// folder itself (".morvak-rename-<n>"): removes the one name of the picture
+// a note says its rename could have left, when it is the same file as the
+// picture of the folder's present name, then the note, only while it is
+// still the file read (acting on a note again does no harm, so a stop in
+// between only repeats it). A note is outside input: only a regular file of
+// this user of at most a few kilobytes is read, never a link, never waiting
+// on a FIFO; its folder must lie in a macro root, reached without following
+// a link below it, and its names must be single names inside that folder. A
+// note that fails any of that is left as it is and touches nothing, as does
+// a note file that an earlier version left in a macro folder itself
+// (".morvak-rename"); a note whose folder is gone goes without touching
+// anything. Any other name, also a second name of the picture that the user
+// made, stays; without a note nothing is touched. A rename ends the state
+// folder's notes first, never the data folder's.
 void ClearFolderPictureLeftovers();

@@ -396,7 +396,7 @@ bool WriteMacroHomes(bool atEnd) {
   // over, and logged.
   if (replaced)
     Log(StrFormat("Macro homes: %s was replaced since this run read or wrote it; written anew", path.c_str()));
-  if (!folders::IsDirectory(g_szStateDir) && !folders::CreateDirectories(g_szStateDir)) {
+  if (!MakeStateFolder()) {
     Log(StrFormat("Macro homes not kept: the state folder %s cannot be made (err=%d)", g_szStateDir.c_str(), errno));
     return false;
   }
@@ -453,16 +453,14 @@ bool MoveOldRecord(const std::string& path, HomeTable* table) {
   }
   if (dropped) Log(StrFormat("Macro homes: %zu lines of %s did not read and were passed over", dropped, old.c_str()));
   const std::string moved = Serialize(*table);
-  if ((!folders::IsDirectory(g_szStateDir) && !folders::CreateDirectories(g_szStateDir)) ||
+  if (!MakeStateFolder() ||
       !folders::WriteFileAtomic(path, moved.data(), moved.size())) {
     Log(StrFormat("Macro homes not moved to %s (err=%d): %s stays", path.c_str(), errno, old.c_str()));
     return true;
   }
   NoteSaved(path, moved.size(), folders::ContentDigest(folders::kDigestBasis, moved.data(), moved.size()));
   // Only the file read goes: one that took its name meanwhile stays.
-  struct stat now {};
-  if (lstat(old.c_str(), &now) == 0 && now.st_size == st.st_size && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-      now.st_mtim.tv_nsec == st.st_mtim.tv_nsec && folders::RemoveIfOwn(old, st))
+  if (folders::RemoveIfUnchanged(old, st))
     Log(StrFormat("Macro homes moved from %s to %s", old.c_str(), path.c_str()));
   else
     Log(StrFormat("Macro homes copied to %s; %s changed meanwhile and stays", path.c_str(), old.c_str()));

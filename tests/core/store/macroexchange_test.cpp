@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -37,16 +38,49 @@ std::string Enciphered(const ST_MACRO& m) {
 
 class MacroExchangeTest : public StoreTest {
  protected:
+  // The state folder is the test run's: the notes a test left there go.
+  void TearDown() override {
+    for (const std::string& note : RenameNotes())
+      if (note.rfind(g_szStateDir, 0) == 0) std::filesystem::remove(note);
+    StoreTest::TearDown();
+  }
   ST_MACRO m_macro = MakeMacro(u"Fire", 0x123, {MakeMacroEvent(0x41, 1, 10), MakeMacroEvent(0x41, 0, 0)});
-  // The notes of folder renames in the data folder, by name.
+  // The notes of this data folder's folder renames in the state folder, and
+  // those an earlier version left in the data folder, by path.
   std::vector<std::string> RenameNotes() const {
+    std::vector<std::string> paths;
+    const std::string tail = DataFolderStatePath("").substr(g_szStateDir.size());  // "-<digest>.txt"
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(g_szStateDir, ignored)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("folder-rename-", 0) == 0 && name.size() > tail.size() &&
+          name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+        paths.push_back(e.path());
+    }
+    for (const std::string& name : DataFolderRenameNotes()) paths.push_back(m_dir.file(name));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+  // The names of rename notes in the data folder.
+  std::vector<std::string> DataFolderRenameNotes() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(m_dir.dir()))
       if (e.path().filename().string().rfind(".morvak-rename", 0) == 0) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
+  // The path of this data folder's rename note `n` in the state folder.
+  static std::string StateRenameNote(int n) { return DataFolderStatePath("folder-rename-" + std::to_string(n)); }
 };
+
+std::string ReadAt(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+void WriteAt(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 // A file of parts each ended by a NUL but the last, as the program writes
 // the note of a folder rename.
@@ -340,8 +374,8 @@ TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
 // Whenever the program stops during a folder rename (a kill -9 at any moment
 // of renames back and forth), the folder, under its old or its new name,
 // holds its picture under its own name with its bytes; nothing else is left
-// but, at most, the picture's other name and the rename's note in the data
-// folder, which the next start removes. A second name of the picture that the user made
+// but, at most, the picture's other name and the rename's note in the state
+// folder (never in the data folder), which the next start removes. A second name of the picture that the user made
 // survives every stop and every start. So also where the file system
 // refuses hard links (the picture's other name is then a copy) or every
 // rename flag and hard links.
@@ -367,6 +401,7 @@ void FolderRenameKillTest::KillRenamesThenStart(const TempDir* synced) {
     profiles = synced->read("pro.dct");
   }
   constexpr int kKills = 100;
+  size_t notesLeft = 0;  // notes the kills left in the state folder
   std::mt19937 random(6);
   for (int kill = 0; kill < kKills; ++kill) {
     // Renames back and forth without pause until it is killed.
@@ -376,6 +411,10 @@ void FolderRenameKillTest::KillRenamesThenStart(const TempDir* synced) {
       if (synced) g_ProList.SaveProfiles();
     }, random);
     ASSERT_TRUE(k.started) << "the renamer did not start";
+    // The note of the rename the kill cut short is in the state folder,
+    // never in the data folder that is synced and backed up.
+    EXPECT_EQ(DataFolderRenameNotes(), std::vector<std::string>{}) << "after kill " << kill;
+    notesLeft += RenameNotes().size();
     const bool old = PathTaken(mac + "/Old"), renamed = PathTaken(mac + "/New");
     ASSERT_NE(old, renamed) << "after kill " << kill;
     const std::string name = old ? "Old" : "New", other = old ? "New" : "Old";
@@ -408,6 +447,9 @@ void FolderRenameKillTest::KillRenamesThenStart(const TempDir* synced) {
     EXPECT_EQ(m_dir.read("Mac/" + name + "/Old (backup).png"), "icon");
     EXPECT_EQ(RenameNotes(), std::vector<std::string>{}) << "after kill " << kill;
   }
+  // A rename writes its note first and removes it last: of a hundred kills,
+  // some cut a rename short and the next start ended it from the state folder.
+  EXPECT_GT(notesLeft, 0u);
   const std::string now = PathTaken(mac + "/Old") ? "Old" : "New", next = now == "Old" ? "New" : "Old";
   ASSERT_EQ(RenameMacroFolder(mac, now, next), 0);
   EXPECT_EQ(m_dir.read("Mac/" + next + "/" + next + ".png"), "icon");
@@ -439,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, FolderRenameKillTest,
 // picture's second name it made, the same file: before the folder moved (the
 // new name beside the old one) or after it (the old name beside the new
 // one). The next start's load removes that name and the note in the macro
-// and the recoil-macro tree. Every other name stays: a second name the user
+// and the recoil-macro tree, for a note in the state folder and one an
+// earlier version left in the data folder alike, each once. Every other name stays: a second name the user
 // made (no note, or a name the note does not give), a new name that was
 // there before the rename began, a picture of the same bytes that is another
 // file, a second name that is no picture.
@@ -476,17 +519,35 @@ TEST_F(MacroExchangeTest, TheStartRemovesOnlyThePicturesSecondNameThatAStoppedRe
   m_dir.write("Mac/Mine/Copy.png", "mine");
   note("Mac", "Mine", "Copy", false);
   secondName("Mac/Mine/Mine.png", "Mac/Mine/Mine.txt");
+  // The notes as an earlier version left them in the data folder, and the
+  // empty entry a stop left where that version's note had not been written.
+  m_dir.write("Mac/Earlier/Earlier.png", "icon 4");
+  secondName("Mac/Earlier/Earlier.png", "Mac/Earlier/Later.png");
+  m_dir.write(".morvak-rename-1", NoteBytes({"Mac", "Earlier", "Later", "0"}));
+  m_dir.write(".morvak-rename-2", "");
+  ASSERT_EQ(RenameNotes().size(), 8u);
 
   LoadOrgMacros();
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir.dir()))
     if (e.is_regular_file()) left.push_back(std::filesystem::relative(e.path(), m_dir.dir()).string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"BMac/Guns/Guns.png", "Mac/Games/Shooters/Shooters.png",
-                                            "Mac/Kit/Kit (backup).png", "Mac/Kit/Kit.png", "Mac/Kit/Tools.png",
-                                            "Mac/Mine/Copy.png", "Mac/Mine/Mine.png", "Mac/Mine/Mine.txt",
-                                            "Mac/Moved/Moved.png", "Mac/Old/Old.png", "Mac/Old/m.mcf",
-                                            "Mac/Pack/Pack (backup).png", "Mac/Pack/Pack.png"}));
+  const std::vector<std::string> want{"BMac/Guns/Guns.png",        "Mac/Earlier/Earlier.png",
+                                      "Mac/Games/Shooters/Shooters.png", "Mac/Kit/Kit (backup).png",
+                                      "Mac/Kit/Kit.png",           "Mac/Kit/Tools.png",
+                                      "Mac/Mine/Copy.png",         "Mac/Mine/Mine.png",
+                                      "Mac/Mine/Mine.txt",         "Mac/Moved/Moved.png",
+                                      "Mac/Old/Old.png",           "Mac/Old/m.mcf",
+                                      "Mac/Pack/Pack (backup).png", "Mac/Pack/Pack.png"};
+  EXPECT_EQ(left, want);
+  EXPECT_EQ(RenameNotes(), std::vector<std::string>{});
+  // Each note was ended once: the same second names made again are the
+  // user's, and the next start leaves them.
+  secondName("Mac/Earlier/Earlier.png", "Mac/Earlier/Later.png");
+  secondName("Mac/Old/Old.png", "Mac/Old/New.png");
+  LoadOrgMacros();
+  EXPECT_EQ(m_dir.read("Mac/Earlier/Later.png"), "icon 4");
+  EXPECT_EQ(m_dir.read("Mac/Old/New.png"), "icon");
   // No macro loaded ("m.mcf" is none): no homes to keep, no homes file.
   EXPECT_EQ(m_dir.read("Mac/Old/Old.png"), "icon");
   EXPECT_EQ(m_dir.read("Mac/Moved/Moved.png"), "icon 2");
@@ -502,7 +563,8 @@ TEST_F(MacroExchangeTest, TheStartRemovesOnlyThePicturesSecondNameThatAStoppedRe
 // any other thing in a note's place (a link, a FIFO, a file too long, another
 // account's file, a note an earlier version left in the macro folder itself)
 // removes nothing, though the names it gives are second names of a folder's
-// picture; every file and every note stays byte for byte.
+// picture; every file and every note stays byte for byte, in the state
+// folder and in the data folder where an earlier version wrote its notes.
 TEST_F(MacroExchangeTest, ARenameNoteThatIsNotTheProgramsOwnRemovesNothing) {
   gVar.Opt.MacroDir = 1;
   m_dir.write("Mac/Games/Games.png", "icon");
@@ -530,33 +592,40 @@ TEST_F(MacroExchangeTest, ARenameNoteThatIsNotTheProgramsOwnRemovesNothing) {
       NoteBytes({"Mac", "Games", "Shots", "3"}),
       NoteBytes({"Mac", "Games", "Shots", "0"}) + std::string(5000, 'x'),
   };
-  std::vector<std::pair<std::string, std::string>> kept;
-  for (size_t i = 0; i < std::size(notes); ++i) {
-    const std::string name = ".morvak-rename-" + std::to_string(i + 1);
-    m_dir.write(name, notes[i]);
-    kept.emplace_back(name, notes[i]);
-  }
-  // A note as the program writes it, behind a link, and in a FIFO.
+  // Each in the state folder, and as an earlier version would have left it
+  // in the data folder.
   const std::string good = NoteBytes({"Mac", "Games", "Shots", "0"});
   m_dir.write("elsewhere", good);
-  ASSERT_EQ(symlink(m_dir.file("elsewhere").c_str(), m_dir.file(".morvak-rename-link").c_str()), 0);
-  ASSERT_EQ(mkfifo(m_dir.file(".morvak-rename-fifo").c_str(), 0600), 0);
-  // Another account's note (root alone can make one).
-  if (geteuid() == 0) {
-    m_dir.write(".morvak-rename-theirs", good);
-    ASSERT_EQ(chown(m_dir.file(".morvak-rename-theirs").c_str(), 4321, 4321), 0);
-    kept.emplace_back(".morvak-rename-theirs", good);
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const bool earlier : {false, true}) {
+    const auto place = [&](int n, const char* name) {
+      return earlier ? m_dir.file(std::string(".morvak-rename-") + name) : StateRenameNote(n);
+    };
+    for (size_t i = 0; i < std::size(notes); ++i) {
+      const std::string path = place(int(i) + 1, std::to_string(i + 1).c_str());
+      WriteAt(path, notes[i]);
+      kept.emplace_back(path, notes[i]);
+    }
+    // A note as the program writes it, behind a link, and in a FIFO.
+    ASSERT_EQ(symlink(m_dir.file("elsewhere").c_str(), place(20, "link").c_str()), 0);
+    ASSERT_EQ(mkfifo(place(21, "fifo").c_str(), 0600), 0);
+    // Another account's note (root alone can make one).
+    if (geteuid() == 0) {
+      WriteAt(place(22, "theirs"), good);
+      ASSERT_EQ(chown(place(22, "theirs").c_str(), 4321, 4321), 0);
+      kept.emplace_back(place(22, "theirs"), good);
+    }
   }
   // A note an earlier version left in the macro folder itself.
   m_dir.write("Mac/Games/.morvak-rename", NoteBytes({"../../keep/mine", "Games", "0"}));
-  kept.emplace_back("Mac/Games/.morvak-rename", NoteBytes({"../../keep/mine", "Games", "0"}));
+  kept.emplace_back(m_dir.file("Mac/Games/.morvak-rename"), NoteBytes({"../../keep/mine", "Games", "0"}));
   const std::vector<std::string> before = RenameNotes();
 
   LoadOrgMacros();
   for (const char* second : {"keep/mine.png", "keep/keep.png", "keep/abs.png", "Mac/Games/Shots.png"})
     EXPECT_EQ(m_dir.read(second), "icon") << second;
   EXPECT_EQ(m_dir.read("Mac/Games/Games.png"), "icon");
-  for (const auto& [name, bytes] : kept) EXPECT_EQ(m_dir.read(name), bytes) << name;
+  for (const auto& [path, bytes] : kept) EXPECT_EQ(ReadAt(path), bytes) << path;
   EXPECT_EQ(RenameNotes(), before);
   EXPECT_EQ(m_dir.read("elsewhere"), good);
 

@@ -704,6 +704,54 @@ TEST_F(MainWnd, WindowManagerCloseSavesAndEnds) {
   EXPECT_EQ(reread.FindById(chosen)->Ms.Mode[0].Dpi[0].dwX, 3500u);
 }
 
+// A notice queued while a command holds the notices (an import's question
+// is open) when the program is closed is told at the program's end, once,
+// though the hold is still open: at a close by the user, on the screen; at
+// an end by a signal or the session's end, with nobody there to answer a
+// box, it is logged and told once at the next start.
+TEST_F(MainWnd, ANoticeHeldByAnOpenImportAtTheCloseIsToldAtTheEndOrAtTheNextStart) {
+  const struct {
+    const char* how;
+    void (*close)(CMorvakDlg&);
+    bool toldAtTheEnd;
+  } cases[] = {
+      {"close", [](CMorvakDlg& d) { d.ExitApp(); }, true},
+      {"signal", [](CMorvakDlg& d) { d.EndProgram(true); }, false},
+      {"session end", [](CMorvakDlg& d) { d.EndProgram(false); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Start();
+    boxes.Clear();
+    const std::string text = std::string("Held by the import at the ") + c.how + ":\nits second line \\ a backslash";
+    {
+      CHoldNotices import;  // the import's question is up
+      TellWhenDone(text, "Warning", MB_OK | MB_ICONWARNING);
+      c.close(*dlg);
+      Pump();
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{}) << "held while the import runs";
+      dlg->DestroyWindow();  // the program's end, the import's hold still open
+      EXPECT_EQ(boxes.Texts(), c.toldAtTheEnd ? std::vector<std::string>{text} : std::vector<std::string>{});
+    }
+    Pump();
+    EXPECT_EQ(boxes.Texts(), c.toldAtTheEnd ? std::vector<std::string>{text} : std::vector<std::string>{})
+        << "told once";
+    EXPECT_EQ(Logged("Not told at the end, kept for the next start: " + text), !c.toldAtTheEnd);
+    // The next start, and the one after it.
+    for (const bool first : {true, false}) {
+      dlg.reset();
+      SuppressBoxes(nullptr);  // a new program shows its boxes
+      boxes.Clear();
+      Start();
+      Pump();
+      EXPECT_EQ(boxes.Texts(), c.toldAtTheEnd || !first ? std::vector<std::string>{} : std::vector<std::string>{text})
+          << (first ? "the next start" : "the start after it");
+    }
+    dlg->ExitApp();
+    dlg.reset();
+  }
+}
+
 // Closed where no file can be written (a full disk), the program tries every
 // file and names each it could not save, with why and what becomes of it, in
 // one question and nothing else: a file there before stays as it was, one

@@ -29,6 +29,7 @@
 
 #include "base/messages.h"
 #include "base/strutil.h"
+#include "core/app/gvar.h"
 #include "core/exchange/bkm.h"
 #include "core/keys/keycfg.h"
 #include "core/keys/mousekeys.h"
@@ -1771,30 +1772,41 @@ TEST_F(StartupOnTheDesktop, ASignalWhileAnImportAsksToReplaceAMacroStopsTheImpor
 
 // A folder rename stopped before its end left its note and the folder's
 // picture under its second name beside it, the same file: the start removes
-// that name and the note. A second name of the picture that the user made
-// (a hard link, as ln or a tool merging equal files makes) and a picture of
-// the same bytes that is another file stay.
+// that name and the note, a note in the state folder as a rename writes it
+// and one an earlier version left in the data folder alike. A second name
+// of the picture that the user made (a hard link, as ln or a tool merging
+// equal files makes) and a picture of the same bytes that is another file
+// stay.
 TEST_F(StartupWithMouse, TheStartRemovesThePicturesSecondNameThatAStoppedFolderRenameLeft) {
   WriteMouseCfg();
   data.write("MorvakTest/Mac/Games/Games.png", "icon");
-  for (const char* second : {"Shooters.png", "Games (backup).png"})
-    ASSERT_EQ(link(data.file("MorvakTest/Mac/Games/Games.png").c_str(),
-                   data.file(std::string("MorvakTest/Mac/Games/") + second).c_str()),
-              0);
-  // The note as the program writes it in its data folder: the parent below
-  // the data folder, the old name, the new name, whether the picture's new
-  // name was there before.
-  data.write("MorvakTest/.morvak-rename-1", NoteBytes({"Mac", "Shooters", "Games", "0"}));
+  ASSERT_EQ(link(data.file("MorvakTest/Mac/Games/Games.png").c_str(),
+                 data.file("MorvakTest/Mac/Games/Games (backup).png").c_str()),
+            0);
   data.write("MorvakTest/Mac/Games/Copy.png", "icon");
   data.write("MorvakTest/Mac/Games/tap.mcf", MacroImage(0x345678, u"tap"));
-  EXPECT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
-  std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(data.file("MorvakTest/Mac/Games")))
-    left.push_back(e.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"Copy.png", "Games (backup).png", "Games.png", "tap.mcf"}));
-  EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games.png"), "icon");
-  EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games (backup).png"), "icon");
+  const std::string stateNote = DataFolderStatePath("folder-rename-1", data.file(".local/state/MorvakTest/"),
+                                                    data.file("MorvakTest/"));
+  for (const std::string& note : {stateNote, data.file("MorvakTest/.morvak-rename-1")}) {
+    SCOPED_TRACE(note);
+    ASSERT_EQ(link(data.file("MorvakTest/Mac/Games/Games.png").c_str(),
+                   data.file("MorvakTest/Mac/Games/Shooters.png").c_str()),
+              0);
+    // The note as the program writes it: the parent below the data folder,
+    // the old name, the new name, whether the picture's new name was there
+    // before.
+    std::filesystem::create_directories(std::filesystem::path(note).parent_path());
+    std::ofstream(note, std::ios::binary) << NoteBytes({"Mac", "Shooters", "Games", "0"});
+    EXPECT_EQ(StartAndEnd(desk.file("err.txt")), 0) << ReadFile(desk.file("err.txt"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(data.file("MorvakTest/Mac/Games")))
+      left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Copy.png", "Games (backup).png", "Games.png", "tap.mcf"}));
+    EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games.png"), "icon");
+    EXPECT_EQ(data.read("MorvakTest/Mac/Games/Games (backup).png"), "icon");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(note))) << "the note is gone";
+  }
 }
 
 // Notes of folder renames are outside input. A note that names a file
