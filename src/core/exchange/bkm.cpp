@@ -411,10 +411,8 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   }
   const std::u16string title = FromUtf8(FileTitle(path));
   const std::u16string name = title.substr(0, PROFILE_NAME_CHARS - 1);
-  if (g_ProList.NameTaken(name)) {
-    ui.ErrorBox(RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_import",
-                                                   "Not imported: the profile \"%1\" of %2.",
-                                                   {ToUtf8(ShownName(name)), VisibleName(path)}}));
+  if (const PROFILE* holder = g_ProList.NameHolder(name)) {
+    ui.ErrorBox(ProfileNotImportedMessage(path, name, *holder));
     return 0;
   }
 
@@ -547,8 +545,10 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     ui.ErrorBox(ProfilesFullMessage());
     return 0;
   }
-  g_ProList.SaveProfiles();
-  g_ProList.WriteCurId();
+  std::vector<NOT_SAVED> notSaved;
+  g_ProList.SaveProfiles(&notSaved);
+  g_ProList.WriteCurId(&notSaved);
+  if (!notSaved.empty()) ui.ErrorBox(ProfilesNotWrittenMessage(notSaved, NotWrittenAfter::ProfileImport));
   // What became of the profile and its macros, told at once.
   std::u16string told;
   const auto tell = [&told](const std::u16string& text) { told += (told.empty() ? u"" : u"\n\n") + text; };

@@ -155,6 +155,60 @@ std::u16string RefusalMessage(const std::u16string& why, const REFUSED& what) {
   return why + u" " + FromUtf8(MessageText(what.key, what.english, what.args));
 }
 
+std::string NotSavedFileLines(const std::vector<NOT_SAVED>& notSaved) {
+  std::string lines;
+  for (const NOT_SAVED& n : notSaved) {
+    const size_t slash = n.path.rfind('/');
+    const std::string name = slash == std::string::npos ? n.path : n.path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string() : n.path.substr(0, slash + 1);
+    const std::vector<std::string> args = {VisibleName(name), VisibleName(folder), n.reason};
+    lines += "\n" + (n.existed ? MessageText(u"tc_close_not_saved_item", "%1 in the folder %2 (%3) stays as it was",
+                                             args)
+                               : MessageText(u"tc_close_not_made_item",
+                                             "%1 in the folder %2 (%3) did not exist yet and was not created", args));
+  }
+  return lines;
+}
+
+std::u16string ProfilesNotWrittenMessage(const std::vector<NOT_SAVED>& notSaved, NotWrittenAfter after) {
+  std::string head;
+  switch (after) {
+    case NotWrittenAfter::Change:
+      head = MessageText(u"tc_not_written", "These files were not written:");
+      break;
+    case NotWrittenAfter::Apply:
+      head = MessageText(u"tc_not_written_sent",
+                         "The settings were sent to the device, but these files were not written:");
+      break;
+    case NotWrittenAfter::ProfileImport:
+      head = MessageText(u"tc_not_written_profile", "The profile was imported, but these files were not written:");
+      break;
+    case NotWrittenAfter::KeysImport:
+      head = MessageText(u"tc_not_written_keys",
+                         "The key settings were imported, but these files were not written:");
+      break;
+  }
+  return FromUtf8(head + NotSavedFileLines(notSaved) + "\n" +
+                  MessageText(u"tc_not_written_kept",
+                              "The changes stay in the program and are written at the next save, at the latest "
+                              "when the program is closed."));
+}
+
+std::u16string ProfileNotAddedMessage(std::u16string_view entry, const PROFILE& holder) {
+  return FromUtf8(MessageText(u"tc_profile_not_added",
+                              "No profile was added: another profile, \"%1\", already has the name \"%2\".",
+                              {ToUtf8(ShownName(U16View(holder.szName, PROFILE_NAME_CHARS))),
+                               ToUtf8(ShownName(entry))}));
+}
+
+std::u16string ProfileNotImportedMessage(const std::string& path, std::u16string_view entry, const PROFILE& holder) {
+  return FromUtf8(MessageText(u"tc_profile_not_imported",
+                              "No profile was imported from %1: another profile, \"%2\", already has the name "
+                              "\"%3\".",
+                              {VisibleName(path), ToUtf8(ShownName(U16View(holder.szName, PROFILE_NAME_CHARS))),
+                               ToUtf8(ShownName(entry))}));
+}
+
 std::u16string MacroLimitRefusal(const std::u16string& limit, const std::u16string& key) {
   if (key.empty()) return limit;
   return RefusalMessage(limit, {u"tc_macro_limit_key", "Not changed: %1.", {ToUtf8(key)}});

@@ -12,6 +12,7 @@
 #include "core/store/macro.h"
 #include "core/store/macrofile.h"
 #include "core/store/profile.h"
+#include "core/store/prolist.h"
 
 // The kinds an exported macro slot carries in its BufferID byte.
 constexpr BYTE EXPORT_KIND_MACRO = 5;   // FUN_TYPE_MACRO
@@ -130,6 +131,25 @@ struct REFUSED {
 // The one form of every refusal that names what it refused: `why`, the
 // message that says why, then what was refused.
 std::u16string RefusalMessage(const std::u16string& why, const REFUSED& what);
+
+// The files a save did not write, each on its own line (the text starts
+// with a line break): its name, folder and why, and what stands there now.
+std::string NotSavedFileLines(const std::vector<NOT_SAVED>& notSaved);
+// After what the profile files were not written: the message says what took
+// effect all the same.
+enum class NotWrittenAfter { Change, Apply, ProfileImport, KeysImport };
+// The one message of a command whose save of the profile files left
+// `notSaved` (not empty): what took effect, the files not written, and that
+// the change stays in the program and is written at the next save, at the
+// latest when the program is closed (which asks if even then not).
+std::u16string ProfilesNotWrittenMessage(const std::vector<NOT_SAVED>& notSaved, NotWrittenAfter after);
+
+// The refusals of a new profile whose name `entry` (typed, or the title of
+// the profile file `path`) is the name of another profile (`holder`): that
+// no profile was added, whose name it is and the name refused, as the
+// profile selector shows each.
+std::u16string ProfileNotAddedMessage(std::u16string_view entry, const PROFILE& holder);
+std::u16string ProfileNotImportedMessage(const std::string& path, std::u16string_view entry, const PROFILE& holder);
 
 // The refusal to give a key a macro past the macros its device plays:
 // `limit`, the message that names the limit, then the key refused (a name of

@@ -121,9 +121,16 @@ std::u16string KygExportFailedMessage(const std::string& path, const std::string
                             path, reason);
 }
 
-std::u16string KygCreateFailedMessage(const std::string& path, const std::string& reason) {
-  return FileFailureMessage(u"tc_kyg_create_failed", "Create keycfg failed: %1 cannot be written (%2).", path,
-                            reason);
+std::u16string KygNotImportedMessage(const std::string& file, const std::string& keycfg, const std::string& reason,
+                                     bool macrosWritten) {
+  std::string text = MessageText(u"tc_kyg_not_imported",
+                                 "The key settings of %1 were not imported, as %2 cannot be written (%3). The keys "
+                                 "keep the settings they had, in the program and on the device.",
+                                 {VisibleName(file), VisibleName(keycfg), reason});
+  if (macrosWritten)
+    text += " " + MessageText(u"tc_kyg_macros_stay",
+                              "The macros of the file that were written stay in the macro folders.");
+  return FromUtf8(text);
 }
 
 std::u16string KygOpenFailedMessage(const std::string& path, const std::string& reason) {
@@ -226,6 +233,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   std::vector<DWORD> lost;          // the identifiers of the records not written
   std::vector<RESET_KEY> reset;     // their keys, with their defaults
   std::vector<KEPT_MACRO> kept;     // records not written whose keys play the same macro
+  int written = 0;  // the macros written into the folders
   std::vector<std::u16string> cut;  // the names of macros cut to their record
   std::array<std::array<bool, MS_KEY_COUNT>, MS_MODE_COUNT> moved{};
   for (KYG_RECORD r : records) {
@@ -289,6 +297,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       continue;
     }
     if (r.leftOut > 0) cut.push_back(MacroName(&rec));
+    ++written;
     CProfileLock lock;
     if (bullet)
       AddBullet(&rec);
@@ -318,7 +327,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   errno = 0;
   if (!WriteKeyCfgFile(img.get(), sizeof *img)) {
     const int err = errno ? errno : EIO;
-    ui.ErrorBox(KygCreateFailedMessage(KeyCfgPath(), FileErrorReason(err)));
+    ui.ErrorBox(KygNotImportedMessage(path, KeyCfgPath(), FileErrorReason(err), written > 0));
     return 0;
   }
   // The functions come from the file; the rows and matrix indexes stay those
@@ -334,7 +343,9 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       }
     if (mouse) mouse->InitProfile(cur);
   }
-  g_ProList.SaveProfiles();
+  std::vector<NOT_SAVED> notSaved;
+  g_ProList.SaveProfiles(&notSaved);
+  if (!notSaved.empty()) ui.ErrorBox(ProfilesNotWrittenMessage(notSaved, NotWrittenAfter::KeysImport));
   // What became of the macros, told at once.
   std::u16string told;
   const auto tell = [&told](const std::u16string& text) { told += (told.empty() ? u"" : u"\n\n") + text; };

@@ -75,7 +75,10 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
 
 // The messages of an export or import, in the language of the loaded text
 // file: the file's path and the reason (core/text/filereason.h).
-std::u16string KygCreateFailedMessage(const std::string& path, const std::string& reason);
+// The import of `file` that could not write `keycfg`: the keys keep their
+// settings; the macros it wrote (`macrosWritten`) stay.
+std::u16string KygNotImportedMessage(const std::string& file, const std::string& keycfg, const std::string& reason,
+                                     bool macrosWritten);
 std::u16string KygExportFailedMessage(const std::string& path, const std::string& reason);
 std::u16string KygOpenFailedMessage(const std::string& path, const std::string& reason);
 std::u16string KygInvalidMessage(const std::string& path, const std::string& reason);

@@ -451,6 +451,12 @@ void SetBeforeSavePlacesHook(void (*hook)(const std::string& target, void* user)
   g_beforePlaceUser = user;
 }
 
+bool HoldsUnsavedChange(const std::string& path, const void* data, size_t size) {
+  std::vector<unsigned char> there(size);
+  if (folders::ReadFileExact(path, there.data(), size) != folders::ReadResult::Ok) return true;
+  return size != 0 && std::memcmp(there.data(), data, size) != 0;
+}
+
 SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
                        const std::function<void(const std::string& kept)>& tell, bool onlyOverAFile) {
   // A link whose file could not be reached when it was read: nothing of it

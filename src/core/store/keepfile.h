@@ -66,6 +66,10 @@ enum class SaveResult {
 SaveResult SaveOwnFile(const std::string& path, const void* data, size_t size,
                        const std::function<void(const std::string& kept)>& tell = nullptr,
                        bool onlyOverAFile = false);
+// Whether writing `data` to `path` would change the file: false only where
+// a regular file there already holds exactly these bytes. A save that could
+// not write such a file lost nothing, and no message names it as not saved.
+bool HoldsUnsavedChange(const std::string& path, const void* data, size_t size);
 // Called by SaveOwnFile right before it puts its new file in place of what
 // stands at the file's place (null: none): a test makes the user's move or
 // delete land between a save's look at the place and its placing.

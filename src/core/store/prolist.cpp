@@ -458,8 +458,12 @@ int CProList::SaveProfiles(std::vector<NOT_SAVED>* notSaved) {
   // lets in (a signal ending the program) finds the file written.
   std::function<void(const std::string&)> tell = std::move(m_tellKept);
   m_tellKept = nullptr;
-  const SaveResult saved = SaveOwnFile(path, slots.get(), PRO_DCT_SIZE, tell);
+  SaveResult saved = SaveOwnFile(path, slots.get(), PRO_DCT_SIZE, tell);
   const int err = errno;
+  if (saved != SaveResult::Saved && !HoldsUnsavedChange(path, slots.get(), PRO_DCT_SIZE)) {
+    g_pfnLog("Save %s: not written (err=%d), but it holds these profiles already", path.c_str(), err);
+    saved = SaveResult::Saved;
+  }
   if (saved != SaveResult::Saved && !m_tellKept) m_tellKept = std::move(tell);
   if (saved != SaveResult::Saved && notSaved) {
     g_pfnLog("Save %s: not saved, err=%d", path.c_str(), err);
@@ -522,8 +526,12 @@ int CProList::WriteCurId(std::vector<NOT_SAVED>* notSaved) {
   const std::string path = CurIdPath();
   // A held link: the user was told at start; a box at every save would only
   // repeat it.
-  const SaveResult saved = SaveOwnFile(path, b, sizeof b);
+  SaveResult saved = SaveOwnFile(path, b, sizeof b);
   const int err = errno;
+  if (saved != SaveResult::Saved && !HoldsUnsavedChange(path, b, sizeof b)) {
+    g_pfnLog("Save %s: not written (err=%d), but it holds this identifier already", path.c_str(), err);
+    saved = SaveResult::Saved;
+  }
   if (saved != SaveResult::Saved && notSaved) {
     g_pfnLog("Save %s: not saved, err=%d", path.c_str(), err);
     notSaved->push_back(NotSavedFile(path, NotSavedReason(saved, path, err)));

@@ -351,6 +351,10 @@ int ConfirmBox(HWND parent, std::u16string_view text) {
   return RunMsgDlg(parent, MSGDLG_CONFIRM, text, nullptr, nullptr);
 }
 
+int WarningConfirmBox(HWND parent, std::u16string_view text) {
+  return RunMsgDlg(parent, MSGDLG_CONFIRM, text, nullptr, nullptr, CMsgDlg::kMaxEntryChars, nullptr, true);
+}
+
 int AskYesNo(HWND parent, std::u16string_view text) { return ConfirmBox(parent, text) == IDOK ? 1 : 0; }
 
 int InputTextBox(HWND parent, std::u16string_view prompt, std::u16string& out, int maxChars) {

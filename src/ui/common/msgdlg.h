@@ -106,6 +106,8 @@ int ErrorBox(HWND parent, std::u16string_view text);
 void MsgBoxWhenDone(HWND parent, std::u16string_view text);
 void ErrorBoxWhenDone(HWND parent, std::u16string_view text);
 int ConfirmBox(HWND parent, std::u16string_view text);
+// A question whose OK loses data: with the error picture.
+int WarningConfirmBox(HWND parent, std::u16string_view text);
 int AskYesNo(HWND parent, std::u16string_view text);
 // On OK the entry is copied into out (at most 259 characters and the
 // terminator) and 1 is returned; otherwise 0, out untouched.

@@ -118,15 +118,16 @@ std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const 
 }
 
 // What becomes of a macro that could not be written: one that the disk had
-// no room for (or could not take) is written once there is room; one whose
+// no room for (or could not take) is tried again at the next save, when an
+// editor opens and at the end; one whose
 // file went or was taken keeps its changes in the editor only.
 std::u16string UnwrittenMacros(const std::vector<MACRO_UNWRITTEN>& records) {
   const auto failed = [](const MACRO_UNWRITTEN& r) { return r.result.status == MacroWrite::Failed; };
   std::string tail;
   if (std::any_of(records.begin(), records.end(), failed))
     tail = MessageText(u"tc_macro_unwritten_again",
-                       "What could not be written stays in the editor, marked unsaved, and is written as soon as "
-                       "there is room, at the latest when the program ends.");
+                       "What could not be written stays in the editor, marked unsaved, and is written at the next "
+                       "save or when an editor opens, at the latest when the program ends.");
   if (!std::all_of(records.begin(), records.end(), failed))
     tail += (tail.empty() ? "" : " ") +
             MessageText(u"tc_macro_unwritten_kept",
@@ -138,7 +139,8 @@ std::u16string UnwrittenMacros(const std::vector<MACRO_UNWRITTEN>& records) {
 std::u16string UnwrittenBullets(const std::vector<MACRO_UNWRITTEN>& records) {
   return UnwrittenText(records, u"tc_bullet_unwritten", "Writing the recoil macro file failed: %1 (%2).",
                        MessageText(u"tc_bullet_unwritten_again",
-                                   "The changes are kept and written again the next time."));
+                                   "What could not be written stays in the editor, marked unsaved, and is written at "
+                                   "the next save or when an editor opens, at the latest when the program ends."));
 }
 
 // The two trees, by MACRO_KIND_MACRO and MACRO_KIND_BULLET: Mac with its .mcf

@@ -331,22 +331,13 @@ std::u16string ProfileDeleteQuestion(const PROFILE& profile) {
 }
 
 std::u16string CloseNotSavedQuestion(const std::vector<NOT_SAVED>& notSaved) {
-  std::string files;
-  for (const NOT_SAVED& n : notSaved) {
-    if (!files.empty()) files += "; ";
-    const size_t slash = n.path.rfind('/');
-    const std::string name = slash == std::string::npos ? n.path : n.path.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? std::string() : n.path.substr(0, slash + 1);
-    const std::vector<std::string> args = {VisibleName(name), VisibleName(folder), n.reason};
-    files += n.existed ? MessageText(u"tc_close_not_saved_item", "%1 in the folder %2 (%3) stays as it was", args)
-                       : MessageText(u"tc_close_not_made_item",
-                                     "%1 in the folder %2 (%3) did not exist yet and is not made", args);
-  }
-  return FromUtf8(MessageText(u"tc_close_not_saved",
-                              "These files could not be saved: %1. Close the program all the same? %2 ends it, and "
-                              "what these files would have held is lost. %3 keeps it open with the changes, so that "
-                              "you can make room on the disk (or mend what stands in brackets) and close it again.",
-                              {files, ToUtf8(g_Text.tc_ok()), ToUtf8(g_Text.tc_cancel())}));
+  return FromUtf8(MessageText(u"tc_close_not_saved", "These files could not be saved:") +
+                  NotSavedFileLines(notSaved) + "\n" +
+                  MessageText(u"tc_close_anyway",
+                              "Close the program all the same? %1 ends it, and the changes these files would have "
+                              "held are lost. %2 keeps it open with the changes: free some space on the disk (or fix "
+                              "what the brackets name), then close it again.",
+                              {ToUtf8(g_Text.tc_ok()), ToUtf8(g_Text.tc_cancel())}));
 }
 
 std::u16string ProfileNotRenamedMessage(const PROFILE& profile, std::u16string_view entry, const PROFILE& holder) {

@@ -405,6 +405,12 @@ bool CMorvakDlg::SaveProfileFiles(std::vector<NOT_SAVED>* notSaved) {
   return profiles && current;
 }
 
+void CMorvakDlg::SaveProfilesAfter(NotWrittenAfter after) {
+  std::vector<NOT_SAVED> notSaved;
+  SaveProfileFiles(&notSaved);
+  if (!notSaved.empty()) ErrorBoxWhenDone(Self(), ProfilesNotWrittenMessage(notSaved, after));
+}
+
 void CMorvakDlg::ExitApp() {
   // Every file is tried; those not saved are named in one question, whose
   // answer the program follows: it ends, or it stays open as it was, holding
@@ -412,7 +418,7 @@ void CMorvakDlg::ExitApp() {
   std::vector<NOT_SAVED> notSaved;
   SaveProfileFiles(&notSaved);
   for (NOT_SAVED& m : WritePendingMacrosNow()) notSaved.push_back(std::move(m));
-  if (!notSaved.empty() && ConfirmBox(Self(), CloseNotSavedQuestion(notSaved)) != IDOK) {
+  if (!notSaved.empty() && WarningConfirmBox(Self(), CloseNotSavedQuestion(notSaved)) != IDOK) {
     g_pfnLog("ExitApp: %zu files not saved, the program stays open", notSaved.size());
     return;
   }

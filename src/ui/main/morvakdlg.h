@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "core/exchange/exchange.h"
 #include "platform/qt/msgwindow.h"
 #include "ui/common/devpanel.h"
 #include "ui/controls/pngbtn.h"
@@ -210,6 +211,9 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   // failed. Nothing is written (true) before the profiles have loaded.
   // Given `notSaved`, each file not saved is added there instead of told.
   bool SaveProfileFiles(std::vector<NOT_SAVED>* notSaved = nullptr);
+  // Saves them after a command and tells in one message, once it is done,
+  // the files not written and what became of the change.
+  void SaveProfilesAfter(NotWrittenAfter after);
   void MoveEditorButtons(int page);
   static std::u16string ModeButtonText(int i);
   void UpdateDevStatus(bool connected);

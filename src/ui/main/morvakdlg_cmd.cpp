@@ -236,12 +236,13 @@ void CMorvakDlg::OnApply() {
   }
   CProgressDlg dlg;
   SetupProgress(dlg);
-  if (ApplyDevice(kind, FullApplyFlags(kind), true)) dlg.DoModal();
+  const bool sent = ApplyDevice(kind, FullApplyFlags(kind), true);
+  if (sent) dlg.DoModal();
   if (gVar.Ms.SyncModeAfterApply && kind == DEV_MOUSE) {
     const int m = ShownMouseMode(mwdev::ReadMouseMode(m_pDevMs), pSensorCfg.get());
     if (m != 0) SwitchMode(m - 1, 0);
   }
-  SaveProfileFiles();
+  SaveProfilesAfter(sent ? NotWrittenAfter::Apply : NotWrittenAfter::Change);
 }
 
 void CMorvakDlg::OnReset() {
@@ -283,7 +284,7 @@ void CMorvakDlg::OnReset() {
   }
   if (queued) {
     dlg.DoModal();
-    SaveProfileFiles();
+    SaveProfilesAfter(NotWrittenAfter::Apply);
   }
 }
 
@@ -298,9 +299,8 @@ void CMorvakDlg::OnAddProfile() {
   dlg.m_strText = g_Text.tc_msg(3);
   dlg.m_nMaxChars = PROFILE_NAME_CHARS - 1;
   if (dlg.DoModal() != IDOK || IsEmptyProfileName(dlg.m_strInput)) return;
-  if (g_ProList.NameTaken(dlg.m_strInput)) {
-    ErrorBox(Self(), RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_add", "Not added: the profile \"%1\".",
-                                                        {ToUtf8(ShownName(dlg.m_strInput))}}));
+  if (const PROFILE* holder = g_ProList.NameHolder(dlg.m_strInput)) {
+    ErrorBox(Self(), ProfileNotAddedMessage(dlg.m_strInput, *holder));
     return;
   }
   PROFILE* added = nullptr;
@@ -313,7 +313,7 @@ void CMorvakDlg::OnAddProfile() {
   if (added) {
     m_bProfilesLoaded = true;
     SelectProfileById(added->dwId);
-    SaveProfileFiles();
+    SaveProfilesAfter(NotWrittenAfter::Change);
   }
 }
 
@@ -332,7 +332,7 @@ void CMorvakDlg::OnDeleteProfile() {
     g_ProList.RemoveById(p->dwId);
   }
   if (PROFILE* first = g_ProList.GetAt(0)) SelectProfileById(first->dwId);
-  SaveProfileFiles();
+  SaveProfilesAfter(NotWrittenAfter::Change);
 }
 
 void CMorvakDlg::RenameProfile() {

@@ -14,6 +14,7 @@
 
 #include "core/keys/keynames.h"
 #include "core/store/macrohomes.h"
+#include "core/text/filereason.h"
 #include "exchange_fixture.h"
 #include "support/profilenames.h"
 
@@ -389,8 +390,10 @@ TEST_F(BkmTest, AProfileWhoseNameExistsIsRefusedNamingTheProfileAndItsFile) {
   MakeGameProfile();
   Export("gAmE.bkm");
   EXPECT_EQ(Import("gAmE.bkm"), 0u);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8(
-                               "Name exists Not imported: the profile \"gAmE\" of " + m_dir.file("gAmE.bkm") + ".")});
+  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("No profile was imported from " +
+                                                                m_dir.file("gAmE.bkm") +
+                                                                ": another profile, \"Game\", already has the "
+                                                                "name \"gAmE\".")});
   EXPECT_EQ(m_ui.errors, m_ui.messages) << "under the error picture";
   EXPECT_EQ(g_ProList.GetCount(), 1u);
   // The name the profile would get counts: a long title is cut to 19 first.
@@ -398,9 +401,11 @@ TEST_F(BkmTest, AProfileWhoseNameExistsIsRefusedNamingTheProfileAndItsFile) {
   Export("ABCDEFGHIJKLMNOPQRSTUV.bkm");
   m_ui.messages.clear();
   EXPECT_EQ(Import("ABCDEFGHIJKLMNOPQRSTUV.bkm"), 0u);
-  EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{FromUtf8("Name exists Not imported: the profile "
-                                                                "\"ABCDEFGHIJKLMNOPQRS\" of " +
-                                                                m_dir.file("ABCDEFGHIJKLMNOPQRSTUV.bkm") + ".")});
+  EXPECT_EQ(m_ui.messages,
+            std::vector<std::u16string>{FromUtf8("No profile was imported from " +
+                                                 m_dir.file("ABCDEFGHIJKLMNOPQRSTUV.bkm") +
+                                                 ": another profile, \"ABCDEFGHIJKLMNOPQRS\", already has the name "
+                                                 "\"ABCDEFGHIJKLMNOPQRS\".")});
 }
 
 // An import takes the profile's name from its file's title and refuses it by
@@ -1070,25 +1075,32 @@ INSTANTIATE_TEST_SUITE_P(
 // A replace whose file cannot be written leaves the stored macro and its file
 // as they were, for the profiles naming it; the imported profile's keys that
 // named the imported macro get their defaults, named, unless a macro of the
-// same events is on file (Bravo): they play that one.
+// same events is on file (Bravo): they play that one. The profile is
+// imported all the same, and one message names pro.dct (too large for the
+// disk) as not written, but not curid.dct, which fits.
 TEST_F(BkmReplaceTest, AReplaceThatCannotBeWrittenLeavesTheStoredMacro) {
   UseTexts("English");
   SetText("tc_ms7", u"Mode ");
   const std::string oldFile = m_dir.read("Mac/Shared/Alpha.mcf");
+  const bool proThere = std::filesystem::exists(CProList::ProDctPath());
   DWORD id;
   {
-    DiskFull full(1000);  // no macro file fits
+    DiskFull full(1000);  // no macro file fits, nor pro.dct
     id = Import("Shared.bkm");
   }
   ASSERT_NE(id, 0u);
   EXPECT_EQ(m_ui.messages,
-            std::vector<std::u16string>{
+            (std::vector<std::u16string>{
+                ProfilesNotWrittenMessage({{CProList::ProDctPath(), FileErrorReason(EFBIG), proThere}},
+                                          NotWrittenAfter::ProfileImport),
                 u"These macros could not be saved and were not imported: Alpha, Charlie\n\nThese keys lost their "
                 u"macros and now have their default functions: Mode 1, key set 1, key 3; Mode 3, key set 5, key 21; "
                 u"keyboard key " +
-                GetKeyFunctionText(g_defKEY[7]) + u"; keyboard key " + GetKeyFunctionText(g_defKEY[149]) +
-                u"\n\nThese macros could not be saved; their keys play the macro with the same events that is saved "
-                u"already: Bravo"});
+                    GetKeyFunctionText(g_defKEY[7]) + u"; keyboard key " + GetKeyFunctionText(g_defKEY[149]) +
+                    u"\n\nThese macros could not be saved; their keys play the macro with the same events that is "
+                    u"saved already: Bravo"}));
+  EXPECT_EQ(ToUtf8(m_ui.messages[0]).rfind("The profile was imported, but these files were not written:\npro.dct", 0),
+            0u);
   EXPECT_EQ(m_dir.read("Mac/Shared/Alpha.mcf"), oldFile);
   ASSERT_EQ(Records(g_MacroList).size(), 1u);
   EXPECT_EQ(FindMacro(m_alphaId)->Events[0].wCode, 'Z');
@@ -1188,7 +1200,7 @@ TEST_F(BkmTest, TheExportAndImportMessagesHaveATextInEveryLanguage) {
          {u"tc_bkm_left_out", u"tc_kyg_left_out", u"tc_export_ms_key_set", u"tc_export_kb_key", u"tc_bkm_export_failed",
           u"tc_kyg_export_failed",
           u"tc_import_link", u"tc_import_too_long", u"tc_kyg_replaces", u"tc_bkm_missing", u"tc_bkm_create_failed",
-          u"tc_bkm_open_failed", u"tc_bkm_invalid", u"tc_profiles_full", u"tc_kyg_create_failed",
+          u"tc_bkm_open_failed", u"tc_bkm_invalid", u"tc_profiles_full", u"tc_kyg_not_imported",
           u"tc_kyg_open_failed", u"tc_kyg_invalid", u"tc_reason_not_profile", u"tc_reason_profile_id",
           u"tc_reason_not_keycfg", u"tc_reason_no_folder"})
       EXPECT_FALSE(GetXmlText(u"config", key).empty()) << language << " " << ToUtf8(key);
@@ -1470,17 +1482,21 @@ TEST_F(BkmTest, AKeyWhoseMacroCannotBeWrittenPlaysTheSameMacroOnFileOrIsNamed) {
     ASSERT_NE(id, 0u);
     g_ProList.SaveProfiles();  // the room is back: the list is written
     const KeyInfo key4 = g_ProList.FindById(id)->Ms.Mode[0].Keys[0][3];
+    // What the import told of its macros (the full disk's pro.dct is told apart, as an error).
+    std::vector<std::u16string> told;
+    for (const std::u16string& m : m_ui.messages)
+      if (std::find(m_ui.errors.begin(), m_ui.errors.end(), m) == m_ui.errors.end()) told.push_back(m);
     if (c.keepsNeu) {
-      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"These macros could not be saved; their keys play the "
+      EXPECT_EQ(told, std::vector<std::u16string>{u"These macros could not be saved; their keys play the "
                                                            u"macro with the same events that is saved already: Neu"});
     } else if (c.full) {
-      EXPECT_EQ(m_ui.messages,
+      EXPECT_EQ(told,
                 std::vector<std::u16string>{
                     u"These macros could not be saved and were not imported: Neu\n\nThese keys lost their macros "
                     u"and now have their default functions: Mode 1, key set 1, key 4: Back"});
       EXPECT_EQ(std::memcmp(&key4, &g_defMsKEY[0][3], sizeof key4), 0);
     } else {
-      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+      EXPECT_EQ(told, std::vector<std::u16string>{});
       EXPECT_EQ(FilesBelow("Mac"), (std::vector<std::string>{"Neu.mcf", "Racing/Neu.mcf"}));
     }
     EXPECT_EQ(m_dir.read("Mac/Neu.mcf"), neuFile);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -504,6 +505,52 @@ TEST_F(KygTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
   ASSERT_EQ(g_KeyCfg.dwMagic, KEYCFG_MAGIC);
   EXPECT_EQ(TableKeysNamingMissingRecords(g_KeyCfg.Keys), std::vector<std::string>{});
   g_ProList.ForEach([](PROFILE* p) { EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{}); });
+}
+
+// keycfg.kyg cannot be written (a full disk, a folder in its place): the
+// import says its key settings were not imported and that the keys keep what
+// they had; the macros it could write stay, and it says so only then.
+TEST_F(KygTest, AnImportThatCannotWriteKeycfgSaysTheKeysKeepTheirSettings) {
+  UseTexts("English");
+  MakeProfile();
+  Export();
+  struct Case {
+    const char* what;
+    bool full;         // a full disk: no macro is written either
+    bool macrosStay;
+  };
+  const Case cases[] = {{"a full disk", true, false}, {"a folder where keycfg.kyg goes", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshInstallation();
+    PROFILE* cur = NewCurrent(u"Target");
+    const PROFILE profileBefore = *cur;
+    KeyInfo before[MS_MODE_COUNT][MS_KEY_COUNT];
+    std::memcpy(before, g_defMsKEY, sizeof before);
+    if (!c.full) std::filesystem::create_directories(KeyCfgPath());
+    m_ui.messages.clear();
+    {
+      std::optional<DiskFull> full;
+      if (c.full) full.emplace(0);
+      EXPECT_EQ(Import("keys.kyg"), 0);
+    }
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    const std::string told = ToUtf8(m_ui.messages[0]);
+    EXPECT_EQ(told.rfind("The key settings of " + m_dir.file("keys.kyg") + " were not imported, as " + KeyCfgPath() +
+                             " cannot be written (",
+                         0),
+              0u)
+        << told;
+    EXPECT_NE(told.find("The keys keep the settings they had, in the program and on the device."), std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("The macros of the file that were written stay in the macro folders.") != std::string::npos,
+              c.macrosStay)
+        << told;
+    EXPECT_EQ(std::memcmp(before, g_defMsKEY, sizeof before), 0) << "the default keys as they were";
+    EXPECT_EQ(std::memcmp(&profileBefore, cur, sizeof profileBefore), 0) << "the profile as it was";
+    EXPECT_EQ(Records(g_MacroList).empty(), !c.macrosStay);
+    if (!c.full) std::filesystem::remove(KeyCfgPath());
+  }
 }
 
 // More macro keys than the file holds: the file is written as ever (the

@@ -280,10 +280,11 @@ TEST_F(MainWnd, AProfileNameInUseIsRefusedAlikeWhenAddingAndRenaming) {
       }
       if (c.taken) {
         ASSERT_EQ(watch.Texts().size(), boxes + 2) << "the entry, then the refusal";
-        // A rename's refusal names the profile that keeps its name, the name
-        // refused and the profile whose name it is.
+        // A refusal names the profile whose name it is and the name refused;
+        // a rename's also the profile that keeps its name.
         EXPECT_EQ(watch.Texts().back(),
-                  add ? g_Text.tc_msg(20) + u" Not added: the profile \"" + c.entry + u"\"."
+                  add ? std::u16string(u"No profile was added: another profile, \"") + c.existing +
+                            u"\", already has the name \"" + c.entry + u"\"."
                       : u"The profile \"Other\" was not renamed to \"" + std::u16string(c.entry) +
                             u"\": another profile, \"" + c.existing + u"\", already has that name.");
         EXPECT_TRUE(watch.Errors().back());
@@ -333,7 +334,8 @@ TEST_F(MainWnd, ProfilesAddRenameDeleteAndChoose) {
   Press("add");
   EXPECT_EQ(g_ProList.GetCount(), 3u);
   // Refused by name, under the error picture.
-  EXPECT_EQ(watch.Texts().back(), g_Text.tc_msg(20) + u" Not added: the profile \"RACING\".");
+  EXPECT_EQ(watch.Texts().back(),
+            u"No profile was added: another profile, \"Racing\", already has the name \"RACING\".");
   EXPECT_TRUE(watch.Errors().back());
 
   // Renaming changes the record and the selector; nothing is written. The
@@ -433,6 +435,56 @@ TEST_F(MainWnd, ApplyRunsTheProgressWindowToTheEnd) {
   EXPECT_TRUE(std::filesystem::exists(AppData("pro.dct")));
   EXPECT_TRUE(std::filesystem::exists(AppData("curid.dct")));
   EXPECT_TRUE(boxes.Texts().empty()) << (boxes.Texts().empty() ? std::string() : boxes.Texts().front());
+}
+
+// An Apply on a full disk sends the settings and tells once, when it is
+// done, which profile files were not written and that the change stays in the
+// program; a file that already holds what would be written is not named, and
+// with none left nothing is told.
+TEST_F(MainWnd, AnApplyOnAFullDiskTellsOnceWhichFilesWereNotWritten) {
+  struct Case {
+    const char* what;
+    bool written;  // an Apply with room first wrote both files
+    bool changed;  // the profile changed since
+  };
+  const Case cases[] = {
+      {"nothing written yet", false, true},
+      {"both there, the profile changed", true, true},
+      {"both there, nothing changed", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg.reset();
+    std::filesystem::remove_all(data.file("Morvak"));
+    Start();
+    if (c.written) {
+      Press("apply");
+      ASSERT_TRUE(std::filesystem::exists(AppData("pro.dct")));
+      ASSERT_TRUE(std::filesystem::exists(AppData("curid.dct")));
+    }
+    if (c.changed) U16Copy(GetCurProfile()->szName, u"Changed");  // nothing a panel holds
+    std::vector<NOT_SAVED> named;
+    if (c.changed) named.push_back({AppData("pro.dct"), FileErrorReason(EFBIG), c.written});
+    if (!c.written) named.push_back({AppData("curid.dct"), FileErrorReason(EFBIG), false});
+    boxes.Clear();
+    const size_t before = watch.Texts().size();
+    sim.SimClearTranscript();
+    {
+      DiskFull full(0);
+      if (!named.empty()) watch.Next([](CMsgDlg* d) { Click(d->OkButton()); });
+      Press("apply");
+      if (!named.empty()) {
+        ASSERT_TRUE(PumpUntil([&] { return watch.Texts().size() > before; }));
+      }
+      Pump();
+    }
+    EXPECT_GT(sim.SimTranscriptCount(), 0) << "the settings went to the device all the same";
+    EXPECT_TRUE(boxes.Texts().empty()) << (boxes.Texts().empty() ? std::string() : boxes.Texts().front());
+    ASSERT_EQ(watch.Texts().size(), before + (named.empty() ? 0 : 1));
+    if (named.empty()) continue;
+    EXPECT_EQ(watch.Texts().back(), ProfilesNotWrittenMessage(named, NotWrittenAfter::Apply));
+    EXPECT_TRUE(watch.Errors().back());
+  }
 }
 
 TEST_F(MainWnd, ApplyWithoutTheDeviceRefuses) {
@@ -755,16 +807,19 @@ TEST_F(MainWnd, ANoticeHeldByAnOpenImportAtTheCloseIsToldAtTheEndOrAtTheNextStar
 // Closed where no file can be written (a full disk), the program tries every
 // file and names each it could not save, with why and what becomes of it, in
 // one question and nothing else: a file there before stays as it was, one
-// not there yet is not made. Cancel keeps it open as it was, the same on
-// every click, and once there is room again a click saves everything and
-// ends it. OK ends it there and then, writing nothing. The window manager's
-// close does the same.
+// not there yet is not made. A file that already holds what would be
+// written holds nothing unsaved and is not named; with no other, nothing is
+// asked. Cancel keeps it open as it was, the same on every click, and once
+// there is room again a click saves everything and ends it. OK ends it there
+// and then, writing nothing. The window manager's close does the same.
 TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAnswerSays) {
   struct Case {
     const char* what;
     bool end;
     bool windowManager;
     std::vector<std::string> there;  // the files written before the close
+    bool sameProfiles = false;        // no profile changed since pro.dct was written
+    bool sameCurrent = false;         // the current profile is the one curid.dct names
   };
   const Case cases[] = {
       {"Cancel, new files", false, false, {}},
@@ -773,6 +828,9 @@ TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAns
       {"OK, new files, the window manager's close", true, true, {}},
       {"OK, both files there", true, false, {"pro.dct", "curid.dct"}},
       {"Cancel, only pro.dct there", false, false, {"pro.dct"}},
+      {"OK, both there, pro.dct unchanged", true, false, {"pro.dct", "curid.dct"}, true},
+      {"Cancel, both there, curid.dct unchanged", false, false, {"pro.dct", "curid.dct"}, false, true},
+      {"both there, neither changed: nothing asked", true, false, {"pro.dct", "curid.dct"}, true, true},
   };
   const auto bytes = [this](const char* name) {
     std::ifstream in(AppData(name), std::ios::binary);
@@ -793,21 +851,29 @@ TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAns
       ASSERT_EQ(g_ProList.WriteCurId(), 1);
     }
     const std::string proBefore = bytes("pro.dct"), curIdBefore = bytes("curid.dct");
-    SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
+    if (!c.sameCurrent) SendMessage(dlg->GetSafeHwnd(), WM_MENU_PICK, g_ProList.GetAt(1)->dwId, 1);
     const DWORD chosen = GetCurProfile()->dwId;
-    GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = GetCurProfile()->Ms.Mode[0].Dpi[0].dwY = 3500;  // a step of the sensor
+    if (!c.sameProfiles)
+      GetCurProfile()->Ms.Mode[0].Dpi[0].dwX = GetCurProfile()->Ms.Mode[0].Dpi[0].dwY = 3500;  // a step of the sensor
     boxes.Clear();
     const auto close = [&] {
       if (!c.windowManager) return Press("close");
       QCloseEvent e;
       QApplication::sendEvent(dlg.get(), &e);
     };
-    const std::u16string question = CloseNotSavedQuestion(
-        {{AppData("pro.dct"), FileErrorReason(EFBIG), isThere("pro.dct")},
-         {AppData("curid.dct"), FileErrorReason(EFBIG), isThere("curid.dct")}});
+    std::vector<NOT_SAVED> named;
+    if (!c.sameProfiles) named.push_back({AppData("pro.dct"), FileErrorReason(EFBIG), isThere("pro.dct")});
+    if (!c.sameCurrent) named.push_back({AppData("curid.dct"), FileErrorReason(EFBIG), isThere("curid.dct")});
+    const std::u16string question = CloseNotSavedQuestion(named);
     {
       DiskFull full(0);
-      for (int click = 0; click < (c.end ? 1 : 2); ++click) {
+      if (named.empty()) {
+        const size_t before = watch.Texts().size();
+        close();
+        EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+        EXPECT_EQ(watch.Texts().size(), before) << "nothing to ask";
+      }
+      for (int click = 0; click < (c.end ? 1 : 2) && !named.empty(); ++click) {
         const size_t before = watch.Texts().size();
         watch.Next([end = c.end](CMsgDlg* d) { Click(end ? d->OkButton() : d->CancelButton()); });
         close();
@@ -815,12 +881,14 @@ TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAns
         ASSERT_EQ(watch.Texts().size(), before + 1) << "one message, click " << click;
         const std::u16string& asked = watch.Texts().back();
         EXPECT_EQ(asked, question);
-        // Each file with what becomes of it.
+        // Each file that holds a change on its own line, with what becomes
+        // of it; one that holds none is not named.
         for (const char* name : {"pro.dct", "curid.dct"}) {
-          const std::u16string named = FromUtf8(std::string(name) + " in the folder " + AppData("") + " (" +
-                                                FileErrorReason(EFBIG) + ") ") +
-                                       (isThere(name) ? u"stays as it was" : u"did not exist yet and is not made");
-          EXPECT_NE(asked.find(named), std::u16string::npos) << name << ": " << ToUtf8(asked);
+          const std::u16string line = FromUtf8("\n" + std::string(name) + " in the folder " + AppData("") + " (" +
+                                               FileErrorReason(EFBIG) + ") ") +
+                                      (isThere(name) ? u"stays as it was" : u"did not exist yet and was not created");
+          const bool unchanged = std::string(name) == "pro.dct" ? c.sameProfiles : c.sameCurrent;
+          EXPECT_EQ(asked.find(line) == std::u16string::npos, unchanged) << name << ": " << ToUtf8(asked);
         }
         EXPECT_TRUE(boxes.Texts().empty()) << "nothing told apart";
         if (c.end) break;

@@ -706,6 +706,9 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
     Start(language);
     PROFILE named{};
     U16Copy(named.szName, profileName);
+    const std::vector<NOT_SAVED> notSaved = {
+        {"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
+        {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct", FileErrorReason(ENOSPC), false}};
     const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {2, 4, 20}, {-1, 0, 30}};
     // The folder an import's macros go to is named after the profile.
     const std::string folder = "BMac/" + ToUtf8(profileName) + "_12";
@@ -755,6 +758,12 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"profile sound not a file", FileFailureMessage(u"tc_sound_bad_path", nullptr, path, FileErrorReason(EISDIR))},
         {"lang.ini not written", FileFailureMessage(u"tc_lang_save_failed", nullptr, path, FileErrorReason(EROFS))},
         {"profiles not written", FileFailureMessage(u"tc_cannot_write", nullptr, path, FileErrorReason(ENOSPC))},
+        {"profile files not written after a change", ProfilesNotWrittenMessage(notSaved, NotWrittenAfter::Change)},
+        {"profile files not written after Apply", ProfilesNotWrittenMessage(notSaved, NotWrittenAfter::Apply)},
+        {"profile files not written after a profile import",
+         ProfilesNotWrittenMessage(notSaved, NotWrittenAfter::ProfileImport)},
+        {"profile files not written after a key settings import",
+         ProfilesNotWrittenMessage(notSaved, NotWrittenAfter::KeysImport)},
         {"file kept aside",
          FromUtf8(MessageText(u"tc_kept_aside", nullptr,
                               {"keycfg.kyg", MessageText(u"tc_reason_short", nullptr, {"27747", "27748"}),
@@ -816,7 +825,7 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
          FromUtf8(MessageText(u"tc_bkm_missing", nullptr, {ToUtf8(LeftOutKeysList(keys))}))},
         {"profiles full", ProfilesFullMessage()},
         {"key configuration export not written", KygExportFailedMessage(path, FileErrorReason(ENOSPC))},
-        {"key configuration not written", KygCreateFailedMessage(path, FileErrorReason(ENOSPC))},
+        {"key configuration not written", KygNotImportedMessage(path, path, FileErrorReason(ENOSPC), true)},
         {"key configuration import not read", KygOpenFailedMessage(path, FileErrorReason(EACCES))},
         {"key configuration import no key configuration", KygInvalidMessage(path, std::string(
              MessageText(u"tc_reason_not_keycfg", nullptr)))},
@@ -846,13 +855,11 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
                                                    ToUtf8(profileName)}})},
         {"macro file kept, not deleted",
          RefusalMessage(g_Text.tc_macro_msg18(), {u"tc_refused_delete_kept", nullptr, {path}})},
-        {"profile name taken, not added",
-         RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_add", nullptr, {ToUtf8(profileName)}})},
+        {"profile name taken, not added", ProfileNotAddedMessage(profileName, named)},
         {"profile name taken, not renamed",
          FromUtf8(MessageText(u"tc_profile_not_renamed", nullptr,
                               {ToUtf8(profileName), ToUtf8(profileName), ToUtf8(profileName)}))},
-        {"profile name taken, not imported",
-         RefusalMessage(g_Text.tc_msg(20), {u"tc_refused_profile_import", nullptr, {ToUtf8(profileName), path}})},
+        {"profile name taken, not imported", ProfileNotImportedMessage(path, profileName, named)},
         {"close with unsaved files question",
          CloseNotSavedQuestion({{"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
                                 {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct",
