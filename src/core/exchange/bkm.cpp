@@ -180,7 +180,7 @@ void CBkmKeyMapper::ForKeysOf(DWORD id, bool bullet, Fn fn) {
       for (int k = 0; k < MS_KEY_COUNT; ++k, ++i) {
         KeyInfo& key = m_p.Ms.Mode[m].Keys[s][k];
         if (!m_msDone[i] && IsRecordKey(FuncType(key)) && key.dwMacroId == id) {
-          fn(key, m, k);
+          fn(key, LEFT_OUT_KEY{m, s, k});
           m_msDone[i] = true;
         }
       }
@@ -188,14 +188,14 @@ void CBkmKeyMapper::ForKeysOf(DWORD id, bool bullet, Fn fn) {
   for (int s = 0; s < KB_KEY_SLOTS; ++s) {
     KeyInfo& key = m_p.Kb.Keys[s];
     if (!m_kbDone[s] && FuncType(key) == FUN_TYPE_MACRO && key.dwMacroId == id) {
-      fn(key, -1, s);
+      fn(key, LEFT_OUT_KEY{-1, 0, s});
       m_kbDone[s] = true;
     }
   }
   for (int g = 0; g < KB_GESTURE_KEYS; ++g) {
     KeyInfo& key = m_p.Kb.GestKeys[g];
     if (!m_gestDone[g] && FuncType(key) == FUN_TYPE_MACRO && key.dwMacroId == id) {
-      fn(key, LEFT_OUT_KB_GESTURE, g);
+      fn(key, LEFT_OUT_KEY{LEFT_OUT_KB_GESTURE, 0, g});
       m_gestDone[g] = true;
     }
   }
@@ -219,11 +219,14 @@ void SetDefaultFunction(KeyInfo& k, int mode, int key) {
 }  // namespace
 
 void CBkmKeyMapper::Remap(DWORD oldId, DWORD newId, bool bullet) {
-  ForKeysOf(oldId, bullet, [&](KeyInfo& k, int, int) { k.dwMacroId = newId; });
+  ForKeysOf(oldId, bullet, [&](KeyInfo& k, const LEFT_OUT_KEY&) { k.dwMacroId = newId; });
 }
 
-void CBkmKeyMapper::Reset(DWORD oldId, bool bullet) {
-  ForKeysOf(oldId, bullet, [&](KeyInfo& k, int mode, int key) { SetDefaultFunction(k, mode, key); });
+void CBkmKeyMapper::Reset(DWORD oldId, bool bullet, std::vector<RESET_KEY>* reset) {
+  ForKeysOf(oldId, bullet, [&](KeyInfo& k, const LEFT_OUT_KEY& at) {
+    SetDefaultFunction(k, at.mode, at.key);
+    if (reset) reset->push_back({at, k});
+  });
 }
 
 void CBkmKeyMapper::ResetDangling() {
@@ -450,6 +453,8 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   CBkmKeyMapper keys(p);
   std::vector<std::string> taken;       // the files this import writes
   std::vector<std::u16string> unsaved;  // the names of records it could not write
+  std::vector<RESET_KEY> reset;         // their keys, with the functions they have now
+  std::vector<KEPT_MACRO> kept;         // records it could not write whose keys play the same macro
   std::vector<std::u16string> cut;      // the names of macros cut to their record
   for (BKM_RECORD& r : records) {
     const char* ext = r.bullet ? ".mcb" : ".mcf";
@@ -491,8 +496,18 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
     const int kind = r.bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
     if (target.empty() || SaveMacroAtHome(kind, &r.rec, target, IsMacroLocked(&r.rec)).status != MacroWrite::Written) {
       g_pfnLog("ImportProfileBkm: cannot write %s", target.c_str());
+      // A key never names what only memory holds: it plays the same macro
+      // that a file carries, or gets its default function, told.
+      if (const DWORD same = SameMacroOnFile(r.rec, r.bullet)) {
+        g_pfnLog("ImportProfileBkm: its keys play 0x%x, the same macro", same);
+        CProfileLock lock;
+        const ST_MACRO* have = r.bullet ? FindBullet(same) : FindMacro(same);
+        kept.push_back({r.fileName, have ? MacroName(have) : r.fileName});
+        keys.Remap(oldId, same, r.bullet);
+        continue;
+      }
       unsaved.push_back(r.fileName);
-      keys.Reset(oldId, r.bullet);
+      keys.Reset(oldId, r.bullet, &reset);
       continue;
     }
     keys.Remap(oldId, id, r.bullet);
@@ -534,9 +549,22 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   g_ProList.SaveProfiles(&notSaved);
   g_ProList.WriteCurId(&notSaved);
   if (!notSaved.empty()) ui.ErrorBox(ProfilesNotWrittenMessage(notSaved, NotWrittenAfter::ProfileImport));
-  if (!changed.empty()) ui.MsgBox(MsValuesChangedMessage(name, changed));
-  if (!moved.empty()) ui.MsgBox(KbGesturesMovedMessage({{name, moved}}));
-  if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
-  if (!cut.empty()) ui.MsgBox(MacrosCutOnImportMessage(cut));
+  // What became of the profile and its macros, told at once.
+  std::u16string told;
+  const auto tell = [&told](const std::u16string& text) { told += (told.empty() ? u"" : u"\n\n") + text; };
+  if (!changed.empty()) tell(MsValuesChangedMessage(name, changed));
+  if (!moved.empty()) tell(KbGesturesMovedMessage({{name, moved}}));
+  if (!unsaved.empty()) tell(UnsavedMacrosMessage(unsaved));
+  // The keys in key order: mouse keys, keyboard keys, gestures.
+  const auto rank = [](const RESET_KEY& k) {
+    const int group = k.at.mode >= 0 ? 0 : k.at.mode == -1 ? 1 : 2;
+    return std::array<int, 4>{group, std::max(k.at.mode, 0), k.at.set, k.at.key};
+  };
+  std::stable_sort(reset.begin(), reset.end(),
+                   [&](const RESET_KEY& a, const RESET_KEY& b) { return rank(a) < rank(b); });
+  if (!reset.empty()) tell(KeysResetMessage(reset));
+  if (!kept.empty()) tell(SameMacrosKeptMessage(kept));
+  if (!cut.empty()) tell(MacrosCutOnImportMessage(cut));
+  if (!told.empty()) ui.MsgBox(told);
   return added->dwId;
 }

@@ -108,8 +108,9 @@ class CBkmKeyMapper {
   explicit CBkmKeyMapper(PROFILE& profile) : m_p(profile) {}
   // The keys that named `oldId` name `newId`.
   void Remap(DWORD oldId, DWORD newId, bool bullet);
-  // The keys that named `oldId` get their default functions.
-  void Reset(DWORD oldId, bool bullet);
+  // The keys that named `oldId` get their default functions; each, with
+  // the function it has now, goes to `reset` when given.
+  void Reset(DWORD oldId, bool bullet, std::vector<RESET_KEY>* reset = nullptr);
   // Keys naming a record their store does not hold get their defaults; the
   // others are given their macros (GiveMacroToKey).
   void ResetDangling();

@@ -13,7 +13,10 @@
 #include "core/keys/mouserules.h"
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
 #include "core/store/macrorules.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 
 std::u16string SafeFileComponent(std::u16string_view name, std::u16string_view fallback) {
@@ -64,6 +67,45 @@ std::u16string UnsavedMacrosMessage(const std::vector<std::u16string>& names) {
     once.push_back(n);
   }
   return FromUtf8(MessageText(u"tc_import_unsaved", "These macros could not be saved and were not imported: %1",
+                              {ToUtf8(list)}));
+}
+
+DWORD SameMacroOnFile(const ST_MACRO& rec, bool bullet) {
+  const int kind = bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
+  CProfileLock lock;
+  std::vector<DWORD> same;
+  ForEachMacro(bullet ? g_BulletList : g_MacroList, [&](const ST_MACRO* m) {
+    if (!(m->dwFlags & MACRO_FLAGS_CHANGED) && SameMacro(*m, rec)) same.push_back(m->dwId);
+  });
+  for (const DWORD id : same) {
+    const std::string home = MacroHomeOf(kind, id);
+    if (!home.empty() && MacroOfFile(kind, home) == id) return id;
+  }
+  return 0;
+}
+
+std::u16string KeysResetMessage(const std::vector<RESET_KEY>& keys) {
+  std::u16string list;
+  for (const RESET_KEY& k : keys) {
+    // A keyboard key is named by its default function already.
+    const std::u16string now = k.at.mode == -1 ? std::u16string() : GetKeyFunctionText(k.now);
+    list += (list.empty() ? u"" : u"; ") + LeftOutKeysList({k.at}) + (now.empty() ? u"" : u": " + now);
+  }
+  return FromUtf8(MessageText(u"tc_import_keys_reset",
+                              "These keys lost their macros and now have their default functions: %1",
+                              {ToUtf8(list)}));
+}
+
+std::u16string SameMacrosKeptMessage(const std::vector<KEPT_MACRO>& macros) {
+  std::u16string list;
+  for (const KEPT_MACRO& m : macros) {
+    std::u16string item = ShownName(m.imported);
+    if (m.played != m.imported) item += u" → " + ShownName(m.played);
+    list += (list.empty() ? u"" : u", ") + item;
+  }
+  return FromUtf8(MessageText(u"tc_import_same_kept",
+                              "These macros could not be saved; their keys play the macro with the same events that "
+                              "is saved already: %1",
                               {ToUtf8(list)}));
 }
 

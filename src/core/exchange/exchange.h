@@ -78,6 +78,31 @@ struct LEFT_OUT_KEY {
   int key;
 };
 
+// A stored macro of the record's kind that holds what `rec` holds
+// (SameMacro) and that its file carries as it is: the file at its home is
+// its own by the rule of identity and no edit of it waits to be written. For
+// a record an import could not write: its keys play that macro instead of
+// losing theirs. 0 when there is none. Takes the profile lock.
+DWORD SameMacroOnFile(const ST_MACRO& rec, bool bullet);
+
+// A key of an imported profile that lost its macro (it could not be
+// written) and the function it has now, its default.
+struct RESET_KEY {
+  LEFT_OUT_KEY at;
+  KeyInfo now;
+};
+// The message naming those keys (LeftOutKeysList), a mouse key or gesture
+// with what it does now.
+std::u16string KeysResetMessage(const std::vector<RESET_KEY>& keys);
+
+// A macro an import could not write whose keys play the same macro that a
+// file already carries, and that macro's name.
+struct KEPT_MACRO {
+  std::u16string imported;
+  std::u16string played;
+};
+std::u16string SameMacrosKeptMessage(const std::vector<KEPT_MACRO>& macros);
+
 // The message of an export that wrote its file without the macros of `keys`,
 // in the language of the loaded text file: `textKey` and `english` are the
 // message with "%1" for the most macros the file holds and "%2" for the keys

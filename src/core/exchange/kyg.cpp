@@ -31,20 +31,6 @@ bool IsRecordKey(DWORD type) { return type == FUN_TYPE_MACRO || type == FUN_TYPE
 
 ST_MACRO* FindInStore(DWORD type, DWORD id) { return LookUpStored(type == FUN_TYPE_BULLET ? 1 : 0, id); }
 
-// True when two records hold the same macro, whatever their change bits and
-// buffer numbers.
-bool SameRecord(const ST_MACRO& a, const ST_MACRO& b) {
-  ST_MACRO x = a, y = b;
-  x.dwFlags &= ~MACRO_FLAGS_CHANGED;
-  y.dwFlags &= ~MACRO_FLAGS_CHANGED;
-  x.BufferID = y.BufferID = 0;
-  // A stored record is named after its file, which an import may have
-  // numbered: the name tells nothing of the macro.
-  std::fill(std::begin(x.szName), std::end(x.szName), u'\0');
-  std::fill(std::begin(y.szName), std::end(y.szName), u'\0');
-  return std::memcmp(&x, &y, sizeof x) == 0;
-}
-
 }  // namespace
 
 int BuildKeyCfgImage(const PROFILE& profile, ST_KEYCFG* out, std::vector<LEFT_OUT_KEY>* leftOut,
@@ -229,7 +215,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       const bool repeated = std::find(seen.begin(), seen.end(), id) != seen.end();
       seen.push_back(id);
       const ST_MACRO* have = id != 0 && !repeated ? FindInStore(r.kind, id) : nullptr;
-      if (have && SameRecord(*have, r.rec)) continue;  // imported before: nothing to add
+      if (have && SameMacro(*have, r.rec)) continue;  // imported before: nothing to add
       ++(r.kind == EXPORT_KIND_BULLET ? bullets : macros);
     }
     if (!StoresTake(macros, bullets, ui)) return 0;
@@ -244,6 +230,9 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   std::vector<DWORD> seen;
   std::vector<std::string> taken;
   std::vector<std::u16string> unsaved;
+  std::vector<DWORD> lost;          // the identifiers of the records not written
+  std::vector<RESET_KEY> reset;     // their keys, with their defaults
+  std::vector<KEPT_MACRO> kept;     // records not written whose keys play the same macro
   int written = 0;  // the macros written into the folders
   std::vector<std::u16string> cut;  // the names of macros cut to their record
   std::array<std::array<bool, MS_KEY_COUNT>, MS_MODE_COUNT> moved{};
@@ -257,7 +246,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       // Held by a record, or named by a key whose macro did not load: the
       // file's record and keys take a fresh identifier.
       const ST_MACRO* have = FindInStore(r.kind, oldId);
-      if (have && SameRecord(*have, rec)) {  // imported before: nothing to add
+      if (have && SameMacro(*have, rec)) {  // imported before: nothing to add
         seen.push_back(oldId);
         continue;
       }
@@ -286,7 +275,25 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     const int kind = bullet ? MACRO_KIND_BULLET : MACRO_KIND_MACRO;
     if (target.empty() || SaveMacroAtHome(kind, &rec, target, IsMacroLocked(&rec)).status != MacroWrite::Written) {
       g_pfnLog("ImportKeyCfg: slot %d not written", r.slot);
+      // A key never names what only memory holds: it plays the same macro
+      // that a file carries, or gets its default function below, told.
+      if (const DWORD same = SameMacroOnFile(rec, bullet)) {
+        g_pfnLog("ImportKeyCfg: its keys play 0x%x, the same macro", same);
+        for (int m = 0; m < MS_MODE_COUNT; ++m)
+          for (int k = 0; k < MS_KEY_COUNT; ++k) {
+            KeyInfo& key = img->Keys[m][k];
+            if (FuncType(key) == r.kind && key.dwMacroId == rec.dwId) {
+              key.dwMacroId = same;
+              moved[m][k] = true;
+            }
+          }
+        CProfileLock lock;
+        const ST_MACRO* have = FindInStore(r.kind, same);
+        kept.push_back({r.fileName, have ? MacroName(have) : r.fileName});
+        continue;
+      }
       unsaved.push_back(r.fileName);
+      lost.push_back(rec.dwId);
       continue;
     }
     if (r.leftOut > 0) cut.push_back(MacroName(&rec));
@@ -305,8 +312,10 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
       KeyInfo& key = img->Keys[m][k];
       const DWORD type = FuncType(key);
       if (IsRecordKey(type) && !StoreHasRecord(type, key.dwMacroId)) {
+        const DWORD id = key.dwMacroId;
         g_pfnLog("ImportKeyCfg: mode %d key %d names no record (0x%x), default kept", m, k, key.dwMacroId);
         key = g_defMsKEY[m][k];
+        if (std::find(lost.begin(), lost.end(), id) != lost.end()) reset.push_back({{m, 0, k}, key});
       } else {
         GiveMacroToKey(key);
       }
@@ -337,7 +346,13 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   std::vector<NOT_SAVED> notSaved;
   g_ProList.SaveProfiles(&notSaved);
   if (!notSaved.empty()) ui.ErrorBox(ProfilesNotWrittenMessage(notSaved, NotWrittenAfter::KeysImport));
-  if (!unsaved.empty()) ui.MsgBox(UnsavedMacrosMessage(unsaved));
-  if (!cut.empty()) ui.MsgBox(MacrosCutOnImportMessage(cut));
+  // What became of the macros, told at once.
+  std::u16string told;
+  const auto tell = [&told](const std::u16string& text) { told += (told.empty() ? u"" : u"\n\n") + text; };
+  if (!unsaved.empty()) tell(UnsavedMacrosMessage(unsaved));
+  if (!reset.empty()) tell(KeysResetMessage(reset));
+  if (!kept.empty()) tell(SameMacrosKeptMessage(kept));
+  if (!cut.empty()) tell(MacrosCutOnImportMessage(cut));
+  if (!told.empty()) ui.MsgBox(told);
   return 1;
 }

@@ -195,6 +195,17 @@ WORD MacroHeldKey(const MACRO_EVENT& e) {
   return low >= 1 && low <= MACRO_CODE_BUTTON_LAST ? low : 0;
 }
 
+bool SameMacro(const ST_MACRO& a, const ST_MACRO& b) {
+  ST_MACRO x = a, y = b;
+  for (ST_MACRO* r : {&x, &y}) {
+    r->dwId = 0;
+    r->dwFlags &= ~MACRO_FLAGS_CHANGED;
+    r->BufferID = 0;
+    std::memset(r->szName, 0, sizeof r->szName);
+  }
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
 std::u16string MacroName(const ST_MACRO* rec) {
   return rec ? std::u16string(rec->szName, U16Len(rec->szName, MACRO_NAME_CHARS)) : std::u16string();
 }

@@ -138,6 +138,11 @@ std::u16string MacroName(const ST_MACRO* rec);
 // (macrowatch.h). A title that is empty leaves the record's name as it is.
 void NameAfterFile(ST_MACRO* rec, std::u16string_view title);
 
+// Whether two records hold the same macro: the same events and settings,
+// whatever their identifiers, change bits, device buffers and names (a
+// stored record is named after its file, which an import may have numbered).
+bool SameMacro(const ST_MACRO& a, const ST_MACRO& b);
+
 // Makes a record read from outside safe to use: the name is terminated and the
 // last event slot is cleared, so the event list always ends inside the record.
 void TerminateMacroRecord(ST_MACRO* rec);

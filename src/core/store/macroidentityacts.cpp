@@ -59,18 +59,6 @@ bool InOtherStore(int kind, DWORD id) {
   return FindOfKind(kind == MACRO_KIND_BULLET ? MACRO_KIND_MACRO : MACRO_KIND_BULLET, id) != nullptr;
 }
 
-// Whether two records hold the same macro: all but the change bits, the
-// device buffer and the name.
-bool SameMacro(const ST_MACRO& a, const ST_MACRO& b) {
-  ST_MACRO x = a, y = b;
-  for (ST_MACRO* r : {&x, &y}) {
-    r->dwFlags &= ~MACRO_FLAGS_CHANGED;
-    r->BufferID = 0;
-    std::memset(r->szName, 0, sizeof r->szName);
-  }
-  return std::memcmp(&x, &y, sizeof x) == 0;
-}
-
 // How a walk puts a home: the file it met, and whether the macro joined its
 // store by it (as the first file of an identifier no home was known of, or
 // as a twin held under an identifier not written into it).

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/keys/keynames.h"
@@ -804,10 +805,11 @@ TEST_F(BkmTest, ImportPastTheStoreLimitIsRefused) {
 }
 
 // Macros that cannot be written (their folder is a file here): the profile
-// is imported, the user is told which macros are missing, and no key names
-// them, then or after a restart.
+// is imported, the user is told which macros are missing and which keys lost
+// them, and no key names them, then or after a restart.
 TEST_F(BkmTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
   UseTexts("English");
+  SetText("tc_ms7", u"Mode ");
   MakeGameProfile();
   Export("Game2.bkm");
   FreshInstallation();
@@ -817,7 +819,11 @@ TEST_F(BkmTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
   const DWORD id = Import("Game2.bkm");
   ASSERT_NE(id, 0u);
   EXPECT_EQ(m_ui.messages,
-            std::vector<std::u16string>{u"These macros could not be saved and were not imported: Alpha, Charlie"});
+            std::vector<std::u16string>{u"These macros could not be saved and were not imported: Alpha, Charlie\n\n"
+                                        u"These keys lost their macros and now have their default functions: Mode 1, "
+                                        u"key set 1, key 3; Mode 3, key set 5, key 21; keyboard key " +
+                                        GetKeyFunctionText(g_defKEY[7]) + u"; keyboard key " +
+                                        GetKeyFunctionText(g_defKEY[149])});
   EXPECT_EQ(Records(g_MacroList).size(), 0u);
   EXPECT_EQ(Records(g_BulletList).size(), 1u);  // the recoil macros' folder takes its file
   EXPECT_EQ(KeysNamingMissingRecords(*g_ProList.FindById(id)), std::vector<std::string>{});
@@ -1068,11 +1074,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A replace whose file cannot be written leaves the stored macro and its file
 // as they were, for the profiles naming it; the imported profile's keys that
-// named the imported macro get their defaults. The profile is imported all
-// the same, and one message names pro.dct (too large for the disk) as not
-// written, but not curid.dct, which fits.
+// named the imported macro get their defaults, named, unless a macro of the
+// same events is on file (Bravo): they play that one. The profile is
+// imported all the same, and one message names pro.dct (too large for the
+// disk) as not written, but not curid.dct, which fits.
 TEST_F(BkmReplaceTest, AReplaceThatCannotBeWrittenLeavesTheStoredMacro) {
   UseTexts("English");
+  SetText("tc_ms7", u"Mode ");
   const std::string oldFile = m_dir.read("Mac/Shared/Alpha.mcf");
   const bool proThere = std::filesystem::exists(CProList::ProDctPath());
   DWORD id;
@@ -1085,7 +1093,12 @@ TEST_F(BkmReplaceTest, AReplaceThatCannotBeWrittenLeavesTheStoredMacro) {
             (std::vector<std::u16string>{
                 ProfilesNotWrittenMessage({{CProList::ProDctPath(), FileErrorReason(EFBIG), proThere}},
                                           NotWrittenAfter::ProfileImport),
-                u"These macros could not be saved and were not imported: Alpha, Bravo, Charlie"}));
+                u"These macros could not be saved and were not imported: Alpha, Charlie\n\nThese keys lost their "
+                u"macros and now have their default functions: Mode 1, key set 1, key 3; Mode 3, key set 5, key 21; "
+                u"keyboard key " +
+                    GetKeyFunctionText(g_defKEY[7]) + u"; keyboard key " + GetKeyFunctionText(g_defKEY[149]) +
+                    u"\n\nThese macros could not be saved; their keys play the macro with the same events that is "
+                    u"saved already: Bravo"}));
   EXPECT_EQ(ToUtf8(m_ui.messages[0]).rfind("The profile was imported, but these files were not written:\npro.dct", 0),
             0u);
   EXPECT_EQ(m_dir.read("Mac/Shared/Alpha.mcf"), oldFile);
@@ -1095,7 +1108,8 @@ TEST_F(BkmReplaceTest, AReplaceThatCannotBeWrittenLeavesTheStoredMacro) {
   const PROFILE* p = g_ProList.FindById(id);
   EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[0][2], &g_defMsKEY[0][2], sizeof(KeyInfo)), 0);
   EXPECT_EQ(std::memcmp(&p->Kb.Keys[149], &g_defKEY[149], sizeof(KeyInfo)), 0);
-  EXPECT_EQ(std::memcmp(&p->Ms.Mode[1].Keys[3][5], &g_defMsKEY[1][5], sizeof(KeyInfo)), 0);
+  EXPECT_EQ(FuncType(p->Ms.Mode[1].Keys[3][5]), FUN_TYPE_BULLET);
+  EXPECT_EQ(p->Ms.Mode[1].Keys[3][5].dwMacroId, m_bravoId);
 }
 
 // With [OPT] MacroDir = 0 the start-up walk reads Mac and BMac only, so the
@@ -1397,6 +1411,111 @@ TEST_F(BkmTest, AnImportWhoseMacrosTheStartUpWalkWouldNotReadIsRefused) {
                  dir, std::filesystem::directory_options::follow_directory_symlink))
           files += e.is_regular_file() ? 1 : 0;
       EXPECT_EQ(files, 0u) << d;
+    }
+  }
+}
+
+// The profile "Racing" plays the macro "Neu" (Mac/Neu.mcf) on key 4 of mode 1;
+// it was exported and then renamed "Rennen", and Racing.bkm is imported
+// again. When the import cannot write its copy of Neu, key 4 plays the macro
+// of the same events that a file carries, through the watch and a restart;
+// when no file carries such a macro the key gets its default function and
+// the one message of the import names it with that function. With room the
+// copy is written and played, as ever.
+TEST_F(BkmTest, AKeyWhoseMacroCannotBeWrittenPlaysTheSameMacroOnFileOrIsNamed) {
+  enum class Neu { AsExported, EditedOnDisk, EditWaiting };
+  const struct {
+    const char* what;
+    bool full;
+    Neu neu;
+    bool keepsNeu;  // the key plays Mac/Neu.mcf's macro; false: a copy (room) or its default (full)
+  } cases[] = {
+      {"full disk, the same macro on file", true, Neu::AsExported, true},
+      {"full disk, the file holds other events", true, Neu::EditedOnDisk, false},
+      {"full disk, an edit of it waits", true, Neu::EditWaiting, false},
+      {"room", false, Neu::AsExported, false},
+  };
+  // Key 4's default: "Back".
+  const KeyInfo defaultBefore = g_defMsKEY[0][3];
+  struct Restore {
+    KeyInfo k;
+    ~Restore() { g_defMsKEY[0][3] = k; }
+  } restore{defaultBefore};
+  g_defMsKEY[0][3] = KeyInfo{};
+  g_defMsKEY[0][3].dwFuncCode = MakeFuncCode(FUN_TYPE_MOUSE, 0x15);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseTexts("English");
+    SetText("tc_ms7", u"Mode ");
+    SetText("tc_back", u"Back");
+    FreshInstallation();
+    std::filesystem::remove(m_dir.file("Racing.bkm"));
+    m_ui.messages.clear();
+    PROFILE* racing = NewCurrent(u"Racing");
+    const DWORD neuId = WithUnclockedId(Stored(u"Neu"), 31).dwId;
+    ASSERT_TRUE(save_macro_to_file_mcb(FindMacro(neuId), m_dir.file("Mac/Neu.mcf"), 0));
+    SetMsKey(racing, 0, 0, 3, FUN_TYPE_MACRO, neuId);
+    const DWORD racingId = racing->dwId;
+    const auto rename = [racingId] { U16Copy(g_ProList.FindById(racingId)->szName, u"Rennen"); };
+    g_ProList.SaveProfiles();
+    Restart();
+    ASSERT_NE(FindMacro(neuId), nullptr);
+    ASSERT_EQ(ExportProfileBkmTo(*g_ProList.FindById(racingId), m_dir.file("Racing.bkm"), m_ui), 1);
+    rename();
+    if (c.neu == Neu::EditedOnDisk) {
+      FindMacro(neuId)->Events[0] = MakeMacroEvent('Z', 1, 30);
+      ASSERT_TRUE(save_macro_to_file_mcb(FindMacro(neuId), m_dir.file("Mac/Neu.mcf"), 0));
+      Restart();
+      rename();
+    } else if (c.neu == Neu::EditWaiting) {
+      FindMacro(neuId)->Events[0] = MakeMacroEvent('Z', 1, 30);
+      FindMacro(neuId)->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+    }
+    const std::string neuFile = m_dir.read("Mac/Neu.mcf");
+
+    DWORD id;
+    {
+      std::optional<DiskFull> full;
+      if (c.full) full.emplace(1000);  // no macro file fits
+      id = Import("Racing.bkm");
+    }
+    ASSERT_NE(id, 0u);
+    g_ProList.SaveProfiles();  // the room is back: the list is written
+    const KeyInfo key4 = g_ProList.FindById(id)->Ms.Mode[0].Keys[0][3];
+    // What the import told of its macros (the full disk's pro.dct is told apart, as an error).
+    std::vector<std::u16string> told;
+    for (const std::u16string& m : m_ui.messages)
+      if (std::find(m_ui.errors.begin(), m_ui.errors.end(), m) == m_ui.errors.end()) told.push_back(m);
+    if (c.keepsNeu) {
+      EXPECT_EQ(told, std::vector<std::u16string>{u"These macros could not be saved; their keys play the "
+                                                           u"macro with the same events that is saved already: Neu"});
+    } else if (c.full) {
+      EXPECT_EQ(told,
+                std::vector<std::u16string>{
+                    u"These macros could not be saved and were not imported: Neu\n\nThese keys lost their macros "
+                    u"and now have their default functions: Mode 1, key set 1, key 4: Back"});
+      EXPECT_EQ(std::memcmp(&key4, &g_defMsKEY[0][3], sizeof key4), 0);
+    } else {
+      EXPECT_EQ(told, std::vector<std::u16string>{});
+      EXPECT_EQ(FilesBelow("Mac"), (std::vector<std::string>{"Neu.mcf", "Racing/Neu.mcf"}));
+    }
+    EXPECT_EQ(m_dir.read("Mac/Neu.mcf"), neuFile);
+    if (c.full) EXPECT_EQ(FilesBelow("Mac"), std::vector<std::string>{"Neu.mcf"});
+
+    for (const char* when : {"imported", "after a restart"}) {
+      SCOPED_TRACE(when);
+      if (std::string(when) != "imported") Restart();
+      const PROFILE* p = g_ProList.FindById(id);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{});
+      const KeyInfo& k = p->Ms.Mode[0].Keys[0][3];
+      EXPECT_EQ(FuncType(k) == FUN_TYPE_MACRO && k.dwMacroId == neuId, c.keepsNeu);
+      if (!c.full) {
+        ASSERT_EQ(FuncType(k), FUN_TYPE_MACRO);
+        EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, k.dwMacroId), m_dir.file("Mac/Racing/Neu.mcf"));
+      } else if (!c.keepsNeu) {
+        EXPECT_EQ(std::memcmp(&k, &g_defMsKEY[0][3], sizeof k), 0);
+      }
     }
   }
 }

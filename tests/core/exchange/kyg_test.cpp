@@ -475,11 +475,12 @@ TEST_F(KygTest, ImportPastTheStoreLimitIsRefused) {
 }
 
 // Macros that cannot be written (Mac and BMac are files here): the key tables are
-// imported, the user is told which macros are missing, and no key of the
-// defaults, of keycfg.kyg or of the profile names them, then or after a
-// restart; those keys keep the default they had.
+// imported, the user is told which macros are missing and which keys lost
+// them, and no key of the defaults, of keycfg.kyg or of the profile names
+// them, then or after a restart; those keys keep the default they had.
 TEST_F(KygTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
   UseTexts("English");
+  SetText("tc_ms7", u"Mode ");
   MakeProfile();
   Export();
   FreshInstallation();
@@ -490,7 +491,9 @@ TEST_F(KygTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
 
   ASSERT_EQ(Import("keys.kyg"), 1);
   EXPECT_EQ(m_ui.messages,
-            std::vector<std::u16string>{u"These macros could not be saved and were not imported: Alpha, Bravo"});
+            std::vector<std::u16string>{u"These macros could not be saved and were not imported: Alpha, Bravo\n\n"
+                                        u"These keys lost their macros and now have their default functions: Mode 1, "
+                                        u"key set 1, key 2; Mode 2, key set 1, key 5; Mode 3, key set 1, key 21"});
   EXPECT_EQ(TableKeysNamingMissingRecords(g_defMsKEY), std::vector<std::string>{});
   EXPECT_EQ(KeysNamingMissingRecords(*cur), std::vector<std::string>{});
   for (const auto& [m, k] : {std::pair{0, 1}, {1, 4}, {2, 20}})
