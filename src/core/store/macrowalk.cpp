@@ -577,7 +577,9 @@ void NoteFoldersMovedOff() {
     });
   std::sort(unmet.begin(), unmet.end());
   std::set<std::string> looked;
-  for (const auto& [path, dev] : unmet) {
+  for (const auto& entry : unmet) {
+    const std::string& path = entry.first;
+    const dev_t dev = entry.second;
     const auto root = std::find_if(roots.begin(), roots.end(), [&](const std::string& r) { return Below(path, r); });
     const auto isAway = [&](const std::string& f) { return f == path || Below(path, f); };
     if (root == roots.end() || std::any_of(g_walk.outOfReach.begin(), g_walk.outOfReach.end(), isAway)) continue;

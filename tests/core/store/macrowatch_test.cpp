@@ -307,11 +307,18 @@ TEST_P(MacroFolderAwayTest, AFileRemovedWhileClosedFromADiskMountedAgainIsGoneAn
   const dev_t before = DeviceOf(Mac("Games"));
   ASSERT_TRUE(Away());
   {
-    // Another mount meanwhile takes the number the disk had.
-    TempDir elsewhere;
-    std::unique_ptr<testsupport::FuseMount> other;
-    if (GetParam().fuse) other = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind::Bindfs, elsewhere.path());
+    // Other mounts meanwhile take the number the disk had. A number is the
+    // lowest one free, and mounts of tests running beside this one free and
+    // take numbers too: mounts are added until one holds the disk's number.
+    std::vector<std::unique_ptr<TempDir>> places;
+    std::vector<std::unique_ptr<testsupport::FuseMount>> others;
+    while (GetParam().fuse && others.size() < 32) {
+      places.push_back(std::make_unique<TempDir>());
+      others.push_back(std::make_unique<testsupport::FuseMount>(testsupport::FuseKind::Bindfs, places.back()->path()));
+      if (DeviceOf(places.back()->path()) == before) break;
+    }
     ASSERT_TRUE(Back());
+    others.clear();
   }
   if (GetParam().fuse) ASSERT_NE(DeviceOf(Mac("Games")), before) << "mounted again under the same number";
   fs::remove(Mac("Games/Beta.mcf"));
