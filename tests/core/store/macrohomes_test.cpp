@@ -103,6 +103,28 @@ class MacroHomesTest : public StoreTest {
     EXPECT_TRUE(MacroAtHome(k.kind, copy, &held)) << "the copy is not held";
     return held;
   }
+  // Alpha alone at a start, then a file manager's duplicate of it at
+  // Shelf/Alpha (copy), held by a take-in and given to a key while it cannot
+  // be written: a full disk (kept in `full` until the test lets it go), or a
+  // folder the program cannot write (only while the key is given). False
+  // when no folder here can be made one the program cannot write; `held`
+  // the identifier held (0 when the copy was not held).
+  bool GiveUnwrittenDuplicate(const Kind& k, bool fullDisk, DWORD* held, std::unique_ptr<DiskFull>* full) {
+    Clear();
+    fs::remove_all(m_dir.dir() + "OrgMac");
+    fs::remove(MacroHomesRecordPath());
+    Put(k, "Alpha", u"Alpha", kId);
+    Start();
+    *held = HeldDuplicate(k, File(k, "Alpha"), File(k, "Shelf/Alpha (copy)"));
+    if (*held == 0) return true;
+    testsupport::ReadOnlyFolder shelf(m_dir.dir() + "Mac/Shelf");
+    if (fullDisk)
+      *full = std::make_unique<DiskFull>(1000);  // a macro file is 1,480 bytes; the homes far less
+    else if (!shelf.Ok())
+      return false;
+    GiveMacroToKey(MacroKey(*held));
+    return true;
+  }
   static KeyInfo MacroKey(DWORD id) {
     KeyInfo key{};
     key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
@@ -601,7 +623,7 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenKeepsItAsACopy)
 // that file, at once and after a start; the original keeps its own.
 TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenameAndMove) {
   const Kind& k = kKinds[0];
-  enum class How { Rename, CopyThenDelete, CopyKeepingTimeThenDelete };
+  enum class How { Rename, EditInPlaceThenRename, CopyThenDelete, CopyKeepingTimeThenDelete };
   struct Case {
     const char* what;
     const char* to;  // below the data folder
@@ -609,8 +631,10 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
   };
   // A copy-then-delete move (a file manager across disks, a sync tool) makes
   // a new file: only the bytes and the identifier the copy carried say which.
+  // A rename keeps the file (device and inode), whatever it holds now.
   const Case cases[] = {
       {"renamed", "Mac/Shelf/Beta.mcf", How::Rename},
+      {"edited in place elsewhere and renamed", "Mac/Shelf/Beta.mcf", How::EditInPlaceThenRename},
       {"moved into another folder", "Mac/Games/Alpha (copy).mcf", How::Rename},
       {"moved into the flat macro folder", "OrgMac/Alpha (copy).mcf", How::Rename},
       {"copied into another folder and deleted", "Mac/Games/Alpha (copy).mcf", How::CopyThenDelete},
@@ -622,28 +646,26 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
       for (const bool closed : {false, true}) {
         SCOPED_TRACE(std::string(fullDisk ? "a full disk" : "a folder it cannot write") + ", the copy " + c.what +
                      (closed ? " while the program is closed" : " while it runs"));
-        Clear();
-        fs::remove_all(m_dir.dir() + "OrgMac");
-        fs::remove(MacroHomesRecordPath());
-        Put(k, "Alpha", u"Alpha", kId);
-        Start();
         const std::string copy = File(k, "Shelf/Alpha (copy)");
-        const DWORD held = HeldDuplicate(k, File(k, "Alpha"), copy);
-        ASSERT_NE(held, 0u);
+        DWORD held = 0;
         std::unique_ptr<DiskFull> full;
-        {
-          testsupport::ReadOnlyFolder shelf(m_dir.dir() + "Mac/Shelf");
-          if (fullDisk)
-            full = std::make_unique<DiskFull>(1000);  // a macro file is 1,480 bytes; the homes far less
-          else if (!shelf.Ok())
-            GTEST_SKIP() << "no folder here can be made one the program cannot write";
-          GiveMacroToKey(MacroKey(held));
-        }
+        if (!GiveUnwrittenDuplicate(k, fullDisk, &held, &full))
+          GTEST_SKIP() << "no folder here can be made one the program cannot write";
+        ASSERT_NE(held, 0u);
         ASSERT_EQ(IdIn(copy), kId) << "not written";
 
         const std::string to = m_dir.dir() + c.to;
         fs::create_directories(fs::path(to).parent_path());
-        if (c.how == How::Rename) {
+        if (c.how == How::EditInPlaceThenRename) {
+          full.reset();  // the edit needs room
+          ST_MACRO edited = MakeMacro(u"Alpha", kId);
+          PutEvents(&edited, {MakeMacroEvent('B', 1, 10), MakeMacroEvent('B', 0, 10)});
+          ASSERT_EQ(save_macro_to_file_mcb(&edited, m_dir.file("edited"), 0), 1);
+          const std::string bytes = m_dir.read("edited");
+          std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+          ASSERT_EQ(m_dir.read("Mac/Shelf/Alpha (copy).mcf"), bytes);
+        }
+        if (c.how == How::Rename || c.how == How::EditInPlaceThenRename) {
           fs::rename(copy, to);
         } else {
           full.reset();  // a copy needs room
@@ -662,6 +684,96 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
           EXPECT_EQ(MacroName(k.find(held)), fs::path(to).stem().u16string());
           EXPECT_EQ(HomeOf(k, kId), File(k, "Alpha")) << "the original lost its identifier";
           EXPECT_EQ(k.count(), 2);
+          Start();
+        }
+      }
+    }
+  }
+}
+
+// The duplicate given to a key cannot be written, and the user moves it as
+// copy-then-delete while the original goes too, deleted or moved itself, in
+// one go or after the program saw the original go, while the program runs
+// or while it is closed. Where what the program knows of the original says
+// the moved file cannot be it (the original was edited after the copy was
+// made, so its bytes differ; or it left its store before the copy moved),
+// the moved copy is the key's, at once and after a start. Where both held the
+// same bytes and went together, the file is as much the original moved as
+// the copy: it takes the identifier it carries, and the copy's key shows its
+// macro missing rather than playing another.
+TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItWhenTheOriginalGoesToo) {
+  const Kind& k = kKinds[0];
+  enum class Original { Deleted, Moved, DeletedBefore };
+  struct Case {
+    const char* what;
+    bool edited;  // the original was edited after the copy was made
+    Original original;
+    bool followed;  // the moved copy is the key's
+  };
+  const Case cases[] = {
+      {"an edited original deleted with it", true, Original::Deleted, true},
+      {"an edited original moved as copy-then-delete with it", true, Original::Moved, true},
+      {"the original deleted and taken in before", false, Original::DeletedBefore, true},
+      {"an original of the same bytes deleted with it", false, Original::Deleted, false},
+  };
+  const std::string to = m_dir.dir() + "Mac/Games/Alpha (copy).mcf";
+  const std::string away = m_dir.dir() + "Mac/Away/Alpha.mcf";
+  for (const bool fullDisk : {false, true}) {
+    for (const Case& c : cases) {
+      for (const bool closed : {false, true}) {
+        SCOPED_TRACE(std::string(fullDisk ? "a full disk" : "a folder it cannot write") + ", " + c.what +
+                     (closed ? " while the program is closed" : " while it runs"));
+        const std::string copy = File(k, "Shelf/Alpha (copy)");
+        DWORD held = 0;
+        std::unique_ptr<DiskFull> full;
+        if (!GiveUnwrittenDuplicate(k, fullDisk, &held, &full))
+          GTEST_SKIP() << "no folder here can be made one the program cannot write";
+        ASSERT_NE(held, 0u);
+        ASSERT_EQ(IdIn(copy), kId) << "not written";
+        full.reset();  // the moves need room
+        if (c.edited) {
+          ST_MACRO m = MakeMacro(u"Alpha", kId);
+          PutEvents(&m, {MakeMacroEvent('B', 1, 10), MakeMacroEvent('B', 0, 10)});
+          ASSERT_EQ(save_macro_to_file_mcb(&m, File(k, "Alpha"), 0), 1);
+          TakeIn(1);
+          ASSERT_NE(m_dir.read("Mac/Alpha.mcf"), m_dir.read("Mac/Shelf/Alpha (copy).mcf"));
+        }
+        if (c.original == Original::DeletedBefore) {
+          fs::remove(File(k, "Alpha"));
+          TakeIn(1);
+          ASSERT_EQ(k.find(kId), nullptr);
+        }
+        const auto moveByCopy = [](const std::string& from, const std::string& into) {
+          fs::create_directories(fs::path(into).parent_path());
+          fs::copy_file(from, into);
+          fs::remove(from);
+        };
+        if (c.original == Original::Moved)
+          moveByCopy(File(k, "Alpha"), away);
+        else
+          fs::remove(File(k, "Alpha"));
+        moveByCopy(copy, to);
+        if (closed)
+          Start();
+        else
+          TakeIn(1);
+        for (int start = 0; start < 2; ++start) {
+          SCOPED_TRACE(start ? "after a start" : "at once");
+          if (c.followed) {
+            ASSERT_NE(k.find(held), nullptr) << "the key shows Macro - missing";
+            EXPECT_EQ(HomeOf(k, held), to);
+            EXPECT_EQ(MacroName(k.find(held)), u"Alpha (copy)");
+          } else {
+            EXPECT_EQ(k.find(held), nullptr);
+          }
+          if (c.original == Original::Moved) {
+            EXPECT_EQ(HomeOf(k, kId), away) << "the original lost its identifier";
+            EXPECT_EQ(k.count(), 2);
+          } else {
+            EXPECT_EQ(HomeOf(k, kId), c.followed ? std::string() : to);
+            EXPECT_EQ(k.count(), 1);
+          }
+          EXPECT_EQ(IdIn(to), kId) << "the moved copy was written";
           Start();
         }
       }
