@@ -16,7 +16,8 @@
 //   it was given: the same at every start. Such a copy gone from its place
 //   and met nowhere, a file the program knew nothing of that carries the
 //   same identifier and holds the bytes the copy held is the copy moved as
-//   copy-then-delete, unless another such copy is gone alike, or the home of
+//   copy-then-delete, unless another such copy is gone alike (then the one
+//   whose file had the file's name, when only one had), or the home of
 //   the identifier is gone too and held those bytes (the file may then be
 //   that macro's move as well); it is settled once the walk has ended, in
 //   the order below. (A twin, below, is remembered the same way but decided

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -171,11 +172,18 @@ bool FindGivenMovedByBytes(int kind, const MACRO_MET& met, bool takingIn, DWORD*
     struct stat there {};
     return lstat(f.second.path.c_str(), &there) == 0;
   });
-  // Two such copies gone alike: nothing the program knows tells which one
-  // the file is (neither its place nor when it came may), so it is neither's
-  // and is decided by the identifier it carries. Those copies leave their
-  // stores with their files; a key that plays one shows it missing, and
-  // Apply names that key as sent without function.
+  // Copies gone alike (the same identifier and bytes, so that either is
+  // what a key played): a move keeps a file's name, and the one whose file
+  // had the file's name is it, when only one had. Else nothing the program
+  // knows tells which one the file is (neither its place nor when it came
+  // may), so it is neither's and is decided by the identifier it carries:
+  // those copies leave their stores with their files, and a key that plays
+  // one shows it missing, and Apply names that key as sent without function.
+  if (found.size() > 1) {
+    const auto name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    const auto other = [&](const auto& f) { return name(f.second.path) != name(met.path); };
+    if (found.size() - size_t(std::count_if(found.begin(), found.end(), other)) == 1) std::erase_if(found, other);
+  }
   if (found.size() != 1) return false;
   // The file of the identifier it carries, renamed, is that macro's. With
   // that macro's home gone too, the file is the copy only where it cannot be

@@ -103,27 +103,36 @@ class MacroHomesTest : public StoreTest {
     EXPECT_TRUE(MacroAtHome(k.kind, copy, &held)) << "the copy is not held";
     return held;
   }
-  // Alpha alone at a start, then a file manager's duplicate of it at
-  // Shelf/Alpha (copy), held by a take-in and given to a key while it cannot
-  // be written: a full disk (kept in `full` until the test lets it go), or a
-  // folder the program cannot write (only while the key is given). False
-  // when no folder here can be made one the program cannot write; `held`
-  // the identifier held (0 when the copy was not held).
-  bool GiveUnwrittenDuplicate(const Kind& k, bool fullDisk, DWORD* held, std::unique_ptr<DiskFull>* full) {
+  // Alpha alone at a start, then file manager's duplicates of it in Shelf
+  // (`copies`, titles), each held by a take-in, given to keys while they
+  // cannot be written: a full disk (kept in `full` until the test lets it
+  // go), or a folder the program cannot write (only while the keys are
+  // given). False when no folder here can be made one the program cannot
+  // write; `held` the identifiers held (0 for a copy that was not held).
+  bool GiveUnwrittenDuplicates(const Kind& k, bool fullDisk, const std::vector<std::string>& copies,
+                               std::vector<DWORD>* held, std::unique_ptr<DiskFull>* full) {
     Clear();
     fs::remove_all(m_dir.dir() + "OrgMac");
     fs::remove(MacroHomesRecordPath());
     Put(k, "Alpha", u"Alpha", kId);
     Start();
-    *held = HeldDuplicate(k, File(k, "Alpha"), File(k, "Shelf/Alpha (copy)"));
-    if (*held == 0) return true;
+    held->clear();
+    for (const std::string& copy : copies) held->push_back(HeldDuplicate(k, File(k, "Alpha"), File(k, "Shelf/" + copy)));
     testsupport::ReadOnlyFolder shelf(m_dir.dir() + "Mac/Shelf");
     if (fullDisk)
       *full = std::make_unique<DiskFull>(1000);  // a macro file is 1,480 bytes; the homes far less
     else if (!shelf.Ok())
       return false;
-    GiveMacroToKey(MacroKey(*held));
+    for (const DWORD id : *held)
+      if (id != 0) GiveMacroToKey(MacroKey(id));
     return true;
+  }
+  // The same with one duplicate, Shelf/Alpha (copy).
+  bool GiveUnwrittenDuplicate(const Kind& k, bool fullDisk, DWORD* held, std::unique_ptr<DiskFull>* full) {
+    std::vector<DWORD> ids;
+    const bool made = GiveUnwrittenDuplicates(k, fullDisk, {"Alpha (copy)"}, &ids, full);
+    *held = ids[0];
+    return made;
   }
   static KeyInfo MacroKey(DWORD id) {
     KeyInfo key{};
@@ -774,6 +783,73 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItWhenTh
             EXPECT_EQ(k.count(), 1);
           }
           EXPECT_EQ(IdIn(to), kId) << "the moved copy was written";
+          Start();
+        }
+      }
+    }
+  }
+}
+
+// Two duplicates of one macro given to two keys, neither of which can be
+// written, and moved as copy-then-delete while the original stays: both
+// hold the same bytes and carry the same identifier, so that only a name
+// tells which arriving file is which copy. A file that kept a copy's name is
+// that copy, at once and after a start; where no name tells (both renamed
+// on the way), neither is followed: those keys show their macros missing
+// (Apply names them), and the moved files are copies of their own.
+TEST_F(MacroHomesTest, KeysGivenAlikeDuplicatesThatCannotBeWrittenFollowThemByTheirNames) {
+  const Kind& k = kKinds[0];
+  struct Case {
+    const char* what;
+    const char* to[2];  // where each copy goes, below Mac (empty: deleted)
+    bool followed[2];
+    int count;  // records in the store then
+  };
+  const Case cases[] = {
+      {"both moved keeping their names", {"Games/Alpha (copy)", "Games/Alpha (copy 2)"}, {true, true}, 3},
+      {"one moved keeping its name, the other deleted", {"Games/Alpha (copy)", ""}, {true, false}, 2},
+      {"the other moved keeping its name, the one deleted", {"", "Games/Alpha (copy 2)"}, {false, true}, 2},
+      {"both moved under other names", {"Games/Beta", "Games/Gamma"}, {false, false}, 3},
+  };
+  const std::vector<std::string> copies = {"Alpha (copy)", "Alpha (copy 2)"};
+  for (const bool fullDisk : {false, true}) {
+    for (const Case& c : cases) {
+      for (const bool closed : {false, true}) {
+        SCOPED_TRACE(std::string(fullDisk ? "a full disk" : "a folder it cannot write") + ", " + c.what +
+                     (closed ? " while the program is closed" : " while it runs"));
+        std::vector<DWORD> held;
+        std::unique_ptr<DiskFull> full;
+        if (!GiveUnwrittenDuplicates(k, fullDisk, copies, &held, &full))
+          GTEST_SKIP() << "no folder here can be made one the program cannot write";
+        ASSERT_NE(held[0], 0u);
+        ASSERT_NE(held[1], 0u);
+        full.reset();  // the moves need room
+        for (size_t i = 0; i < 2; ++i) {
+          const std::string from = File(k, "Shelf/" + copies[i]);
+          ASSERT_EQ(IdIn(from), kId) << "not written";
+          if (*c.to[i]) {
+            fs::create_directories(fs::path(File(k, c.to[i])).parent_path());
+            fs::copy_file(from, File(k, c.to[i]));
+          }
+        }
+        for (const std::string& copy : copies) fs::remove(File(k, "Shelf/" + copy));
+        if (closed)
+          Start();
+        else
+          TakeIn(1);
+        for (int start = 0; start < 2; ++start) {
+          SCOPED_TRACE(start ? "after a start" : "at once");
+          for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(copies[i]);
+            if (c.followed[i]) {
+              ASSERT_NE(k.find(held[i]), nullptr) << "the key shows Macro - missing";
+              EXPECT_EQ(HomeOf(k, held[i]), File(k, c.to[i]));
+            } else {
+              EXPECT_EQ(k.find(held[i]), nullptr);
+            }
+          }
+          EXPECT_EQ(HomeOf(k, kId), File(k, "Alpha")) << "the original lost its identifier";
+          EXPECT_EQ(k.count(), c.count);
           Start();
         }
       }
