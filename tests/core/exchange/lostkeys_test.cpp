@@ -59,7 +59,9 @@ class LostKeysTest : public ExchangeTest {
 };
 
 // Offsets of an exported file's macro slots.
-size_t SlotAt(Door door, int slot) { return door == Door::Profile ? 56256 + 1480 * size_t(slot) : 4 + 1480 * size_t(slot); }
+size_t SlotAt(Door door, int slot) {
+  return (door == Door::Profile ? 56256 : 4) + 1480 * size_t(slot);
+}
 
 void DamageSlot(std::string& file, Door door, int slot) {
   for (size_t i = 0; i < 1480; ++i) file[SlotAt(door, slot) + i] = char(i * 7 + 1);
@@ -153,7 +155,7 @@ TEST_F(LostKeysTest, EveryKeyLeftWithoutItsMacroIsNamedWithItsDefaultAndKeepsItA
     std::string file = m_dir.read(name);
     if (c.damage) c.damage(file);
     m_dir.write(name, file);
-    const std::vector<KeyAt> named = {{0, 0, 2}, {1, 0, 4}, {2, 0, 20}, {-1, 0, 7}, {LEFT_OUT_KB_GESTURE, 0, 1}};
+    const KeyAt named[] = {alphaKey, bravoKey, charlieKey, kbAlpha, gestCharlie};
 
     FreshInstallation();
     const DWORD otherId = NewCurrent(u"Other")->dwId;
