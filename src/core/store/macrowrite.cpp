@@ -18,6 +18,7 @@
 #include "core/store/macrocodec.h"
 #include "core/store/macrofile_internal.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
@@ -115,6 +116,14 @@ MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::str
   const ST_MACRO copy = *rec;
   const DWORD id = copy.dwId;
   if (g_beforeWrite) g_beforeWrite(g_beforeWriteUser);
+  // A place whose folder's disk is away is no place the user emptied: the
+  // write waits for it, and nothing goes into what shows meanwhile.
+  if (MacroPlaceOutOfReach(path)) {
+    Log(StrFormat("Macro 0x%x not written: its folder cannot be reached now: %s", id, path.c_str()));
+    result.status = MacroWrite::Failed;
+    result.err = ENOMEDIUM;
+    return result;
+  }
   // A file the stores took in as another macro's is that macro: it stays.
   DWORD there = 0;
   struct stat st{};

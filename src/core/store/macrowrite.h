@@ -39,7 +39,8 @@ enum class MacroWrite {
   Written,    // the file holds the record; its change bits are cleared
   Unchanged,  // nothing to write: a folder, a record without change bits, or none in the store
   NoPath,     // the item's path cannot be built; the change bits stay
-  Failed,     // the file could not be written (err says why); the change bits and the old file stay
+  Failed,     // the file could not be written (err says why; ENOMEDIUM: its folder cannot be reached now,
+              // MacroPlaceOutOfReach); the change bits and the old file stay
   Gone,       // the macro's file left its home (the user moved or removed it) and no file took its
               // place that the program knows: nothing written, the change bits stay
   Taken,      // another macro's file stands at the place now (a file a sync tool brought there,
@@ -78,6 +79,8 @@ struct MACRO_WRITE_RESULT {
 // name and told before the save takes its place; a file that the stores took
 // in as another macro's stays, and nothing is written (Taken). Written or
 // Failed (err) otherwise; a failed write keeps the old file and the home.
+// Nothing is written while the place's folder cannot be reached (its disk
+// away, MacroPlaceOutOfReach): Failed with ENOMEDIUM, written once it is back.
 // The caller keeps the record's change bits.
 MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::string& path, int lock);
 // Called by SaveMacroAtHome right before it looks at the macro's home and
