@@ -54,6 +54,14 @@
 //   once either file changes it is a copy, and the identifier it held is
 //   written into it; at the next start, the home known from the last run
 //   decides: a copy likewise.
+// - A home chosen among files alike (a move made as copy-then-delete beside
+//   byte copies of the macro, which nothing the program knows tells apart)
+//   that no longer holds the bytes the macro took, while the program runs:
+//   the file there was changed in place, and it could as well be a copy
+//   changed as the macro's own file. A file of the identifier that still
+//   holds those bytes is the macro (the key plays what it played; the
+//   changed file is then a copy of it), decided once the walk has ended;
+//   the file at the home is its own only when no such file is met.
 // - The home gone (or holding another macro now): the same file elsewhere
 //   is the home moved (above); any other file is decided once the walk has
 //   ended, when no other file can turn up: then the first such file is the
@@ -97,6 +105,8 @@ struct MACRO_KNOWN {
   // The home as it is now, looked at when the met file is not at it: a
   // regular file is there, it is the file known (device and inode), it
   // carries the identifier, and it holds the bytes known.
+  // The home was chosen among files alike (MACRO_HOME::chosen), this run.
+  bool homeChosen = false;
   // A copy the program knows by its file (given an identifier of its own)
   // stands at the home now, moved there: the home is vacated.
   bool homeVacated = false;
