@@ -67,12 +67,13 @@
 //   ended, when no other file can turn up: then the first such file is the
 //   macro, moved, and the others are decided as above against its new home
 //   (twins or copies). The walk settles them in this order, never the order
-//   met: a file the program knew nothing of before a file already known as
-//   another macro's copy (a twin held: the new file is the move's other
-//   half), and of two such copies the one held since the later walk; then a
-//   file with the home's bytes (a move made as copy-then-delete, within a
-//   take-in or across a start), then a file whose title is the stored name,
-//   then their paths in byte order. A home met earlier in the same walk and
+//   met: a chosen home changed (above) last; a file with the home's bytes
+//   (a move made as copy-then-delete, within a take-in or across a start)
+//   before one with other bytes; then a file the program knew nothing of
+//   before a file already known as another macro's copy (a twin held: the
+//   new file is the move's other half), and of two such copies the one held
+//   since the later walk; then a file whose title is the stored name, then
+//   their paths in byte order. A home met earlier in the same walk and
 //   gone since is no exception: the file may be it, moved as
 //   copy-then-delete meanwhile. A walk taking the folders in while they
 //   changed settles none of these (macrowalk.h): the next walk meets them

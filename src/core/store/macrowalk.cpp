@@ -664,13 +664,16 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
     return;
   }
   // Which of the files is the macro moved, by what each file is, never by
-  // the order the walk met them. A file already known as another macro's
-  // copy (held under an identifier of its own) stays that copy: a file the
-  // program knew nothing of is the move. Of two such copies, the one held
-  // since the later walk: the other was a copy before it came. Then a
-  // file with the home's bytes, then one whose title is the stored name;
-  // files still alike by all of these (copies that came together) by their
-  // paths in byte order, the same whichever order the folders list them in.
+  // the order the walk met them. A home chosen among files alike and
+  // changed since comes last (a file holding what the key played is the
+  // macro before it), and a file with the home's bytes before one with
+  // others. A file already known as another macro's copy (held under an
+  // identifier of its own) stays that copy: a file the program knew nothing
+  // of is the move. Of two such copies, the one held since the later walk:
+  // the other was a copy before it came. Then one whose title is the stored
+  // name; files still alike by all of these (copies that came together) by
+  // their paths in byte order, the same whichever order the folders list
+  // them in.
   struct Rank {
     bool changedHome;
     bool held;
