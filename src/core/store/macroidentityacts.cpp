@@ -600,6 +600,13 @@ bool MacroWalkStopAsked() {
   return end && end();
 }
 
+bool MacroHomeTakenByCopy(int kind, DWORD id) {
+  MACRO_HOME home;
+  struct stat st {};
+  return FindMacroHome(kind, id, &home) && lstat(home.path.c_str(), &st) == 0 &&
+         macrofile_internal::HomeVacatedByCopy(kind, id, home, st.st_dev, st.st_ino, true);
+}
+
 DWORD MacroOfFile(int kind, const std::string& path) {
   using namespace macrofile_internal;
   DWORD id = 0;
