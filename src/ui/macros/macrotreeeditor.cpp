@@ -486,9 +486,6 @@ std::u16string CMacroTreeEditor::DeleteQuestion(HTREEITEM item) const {
 }
 
 void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
-  // What the file system told comes first: a folder whose disk went away
-  // is known as such.
-  TakeInPendingMacroChanges();
   CMacroFolderHold hold;  // its own changes of the folder are no user's
   const HTREEITEM item = m_tree.GetSelectedItem();
   const TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
@@ -572,7 +569,6 @@ HTREEITEM CMacroTreeEditor::ImportFile(DWORD mouseMask) {
 }
 
 void CMacroTreeEditor::ImportFolder(DWORD mouseMask) {
-  TakeInPendingMacroChanges();  // a folder whose disk went away is known as such
   CMacroFolderHold hold;  // its own changes of the folder are no user's
   std::string chosen;
   if (!BrowseForFolder(&m_owner, chosen)) return;
