@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/strutil.h"
@@ -291,6 +293,7 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met, bool takingIn, unsigned walk)
   known.metThisWalk = thisRun && home.met == walk;
   known.guessed = thisRun && home.guessed && home.joined == walk;
   known.titleMatched = home.titleMatched;
+  known.homeChosen = thisRun && home.chosen;
   if (home.path == met.path) {
     known.homeVacated = HomeVacatedByCopy(kind, met.id, home, met.dev, met.ino, takingIn);
     return known;
@@ -356,8 +359,10 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, const MACRO_KN
         g_walk.changed = true;
       }
       const Join joined = meet(id, HomeBy::Joined);
-      if (joined != Join::Full)
+      if (joined != Join::Full) {
         Log(StrFormat("Macro 0x%x moved: %s is its file now (was %s)", id, path.c_str(), known.path.c_str()));
+        g_walk.redecided.push_back({kind, id});
+      }
       return joined;
     }
     case MacroIdentity::Copy: {
@@ -527,8 +532,42 @@ bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined) {
   const bool waited = identity == MacroIdentity::Moved && played.WaitsFor(d.kind, d.met.id);
   if (playedFirst && !waited) return false;
   *joined = ActOnIdentity(d.kind, &d.rec, d.met, known, identity, StoreLimitOf(d.kind));
+  if (identity == MacroIdentity::Home && !(known.dev != 0 && d.met.dev == known.dev && d.met.ino == known.ino))
+    g_walk.redecided.push_back({d.kind, d.met.id});
   if (waited && FindOfKind(d.kind, d.met.id)) played.Stored(d.kind, d.met.id);
   return true;
+}
+
+void NoteChosenHomes(const std::vector<DeferredFile>* deferred) {
+  std::vector<std::pair<int, DWORD>> redecided = std::move(g_walk.redecided);
+  g_walk.redecided.clear();
+  if (!g_walk.takingIn || redecided.empty()) return;
+  // The files of each identifier and bytes: the byte copies held (met by
+  // this walk) and the files left to settle, by device and inode.
+  using Alike = std::tuple<int, DWORD, size_t, uint64_t>;
+  std::map<Alike, std::vector<std::pair<dev_t, ino_t>>> files;
+  for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET})
+    ForEachMacroHome(kind, [&](DWORD, const MACRO_HOME& twin) {
+      if (twin.given && twin.held && twin.met == g_walk.number)
+        files[Alike{kind, twin.carried, twin.bytes.size, twin.bytes.digest}].emplace_back(twin.dev, twin.ino);
+    });
+  if (deferred)
+    for (const DeferredFile& d : *deferred)
+      files[Alike{d.kind, d.met.id, d.met.bytes.size, d.met.bytes.digest}].emplace_back(d.met.dev, d.met.ino);
+  for (const auto& macro : redecided) {
+    const int kind = macro.first;
+    const DWORD id = macro.second;
+    MACRO_HOME home;
+    if (!FindMacroHome(kind, id, &home) || home.given) continue;
+    const auto found = files.find(Alike{kind, id, home.bytes.size, home.bytes.digest});
+    const bool alike = found != files.end() && std::any_of(found->second.begin(), found->second.end(), [&](const auto& f) {
+                         return f.first != home.dev || f.second != home.ino;
+                       });
+    if (home.chosen != alike) {
+      home.chosen = alike;
+      PutMacroHome(kind, id, home);
+    }
+  }
 }
 
 // After a store walk and the settling of the files it left for its end: the
@@ -570,20 +609,27 @@ bool MacroWalkStopAsked() {
   return end && end();
 }
 
+bool MacroHomeTakenByCopy(int kind, DWORD id) {
+  MACRO_HOME home;
+  struct stat st {};
+  return FindMacroHome(kind, id, &home) && lstat(home.path.c_str(), &st) == 0 &&
+         macrofile_internal::HomeVacatedByCopy(kind, id, home, st.st_dev, st.st_ino, true);
+}
+
 DWORD MacroOfFile(int kind, const std::string& path) {
   using namespace macrofile_internal;
   DWORD id = 0;
+  MACRO_HOME home;
+  struct stat st {};
+  if (MacroAtHome(kind, path, &id) && !(FindMacroHome(kind, id, &home) && lstat(path.c_str(), &st) == 0 &&
+                                        HomeVacatedByCopy(kind, id, home, st.st_dev, st.st_ino, true)))
+    return id;
   MACRO_MET met;
   met.path = path;
-  struct stat st {};
   if (ReadMacroFileMark(path, &met.bytes, &st)) {
     met.dev = st.st_dev;
     met.ino = st.st_ino;
   }
-  MACRO_HOME home;
-  if (MacroAtHome(kind, path, &id) &&
-      !(FindMacroHome(kind, id, &home) && HomeVacatedByCopy(kind, id, home, met.dev, met.ino, true)))
-    return id;
   if (!ReadMacroFileHeaderId(path, &met.id)) return 0;
   met.idUsable = met.id != 0 && !InOtherStore(kind, met.id);
   // Asked while the program runs: as a take-in of its own that meets this
