@@ -19,7 +19,13 @@ MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bo
   }
   if (!takingIn && known.metThisWalk && known.guessed && !known.titleMatched && met.titleMatched)
     return MacroIdentity::TakesOver;
-  if (sameFile && !known.homeIsKnownFile) return chosenChanged ? MacroIdentity::Later : MacroIdentity::Moved;
+  // The home's device and inode elsewhere holding other bytes, while the
+  // program runs: the home renamed and changed, or a new file given the
+  // number its deleted file freed (a copy-then-delete move on a local disk)
+  // may be any other file. A file holding what the macro took is its move
+  // before it: decided once the walk has ended.
+  if (sameFile && !known.homeIsKnownFile)
+    return takingIn && !walkEnded && known.bytes.size != 0 && !sameBytes ? MacroIdentity::Later : MacroIdentity::Moved;
   if (known.homeThere && !known.homeVacated && known.homeCarriesId) {
     if (takingIn && known.homeChosen && sameBytes && !known.homeHoldsBytes)
       return walkEnded ? MacroIdentity::Moved : MacroIdentity::Later;

@@ -42,7 +42,10 @@
 //   manager's copy keeps its original's name under a title of its own);
 //   otherwise the first met.
 // - The same file (device and inode) elsewhere while the home path no longer
-//   holds that file is the home moved.
+//   holds that file is the home moved; while the program runs, when it holds
+//   other bytes than the home took, only once the walk has ended (a new file
+//   may have been given the number the deleted home freed: a file holding
+//   the home's bytes is the move before it).
 // - While the home is there and carries the identifier, another file is a
 //   copy, except while the program runs a byte-for-byte copy of it: a twin,
 //   as it may be the first half of a move made as copy-then-delete (a sync

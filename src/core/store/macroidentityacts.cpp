@@ -315,6 +315,12 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met, bool takingIn, unsigned walk)
 }
 MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met) { return KnowOf(kind, met, g_walk.takingIn, g_walk.number); }
 
+// The walk decided which file is the macro `id`'s (NoteChosenHomes then
+// asks whether it was chosen among files alike).
+void NoteRedecided(int kind, DWORD id, const MACRO_KNOWN& known, const MACRO_MET& met) {
+  g_walk.redecided.push_back({kind, id, known.dev != 0 && met.dev == known.dev && met.ino == known.ino});
+}
+
 // The walk acts on what the rule of identity (DecideMacroFile) decided the
 // file `met` is (`rec` its record, named after it): the record joins its
 // store or the stored macro takes what the file holds, a copy's new
@@ -361,7 +367,7 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, const MACRO_KN
       const Join joined = meet(id, HomeBy::Joined);
       if (joined != Join::Full) {
         Log(StrFormat("Macro 0x%x moved: %s is its file now (was %s)", id, path.c_str(), known.path.c_str()));
-        g_walk.redecided.push_back({kind, id});
+        NoteRedecided(kind, id, known, met);
       }
       return joined;
     }
@@ -533,13 +539,13 @@ bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined) {
   if (playedFirst && !waited) return false;
   *joined = ActOnIdentity(d.kind, &d.rec, d.met, known, identity, StoreLimitOf(d.kind));
   if (identity == MacroIdentity::Home && !(known.dev != 0 && d.met.dev == known.dev && d.met.ino == known.ino))
-    g_walk.redecided.push_back({d.kind, d.met.id});
+    NoteRedecided(d.kind, d.met.id, known, d.met);
   if (waited && FindOfKind(d.kind, d.met.id)) played.Stored(d.kind, d.met.id);
   return true;
 }
 
 void NoteChosenHomes(const std::vector<DeferredFile>* deferred) {
-  std::vector<std::pair<int, DWORD>> redecided = std::move(g_walk.redecided);
+  std::vector<MacroWalk::Redecided> redecided = std::move(g_walk.redecided);
   g_walk.redecided.clear();
   if (!g_walk.takingIn || redecided.empty()) return;
   // The files of each identifier and bytes: the byte copies held (met by
@@ -554,15 +560,19 @@ void NoteChosenHomes(const std::vector<DeferredFile>* deferred) {
   if (deferred)
     for (const DeferredFile& d : *deferred)
       files[Alike{d.kind, d.met.id, d.met.bytes.size, d.met.bytes.digest}].emplace_back(d.met.dev, d.met.ino);
-  for (const auto& macro : redecided) {
-    const int kind = macro.first;
-    const DWORD id = macro.second;
+  for (const auto& [kind, id, sameFile] : redecided) {
     MACRO_HOME home;
     if (!FindMacroHome(kind, id, &home) || home.given) continue;
     const auto found = files.find(Alike{kind, id, home.bytes.size, home.bytes.digest});
-    const bool alike = found != files.end() && std::any_of(found->second.begin(), found->second.end(), [&](const auto& f) {
-                         return f.first != home.dev || f.second != home.ino;
-                       });
+    // A home chosen before stays chosen while it is the same file, renamed
+    // or moved: a walk that met the folders while they changed may not have
+    // met the files it was chosen among. A file that took the freed device
+    // and inode of the home may be any of them: met beside a file alike, it
+    // is chosen as well.
+    const bool alike = (sameFile && home.chosen) ||
+                       (found != files.end() && std::any_of(found->second.begin(), found->second.end(), [&](const auto& f) {
+                          return f.first != home.dev || f.second != home.ino;
+                        }));
     if (home.chosen != alike) {
       home.chosen = alike;
       PutMacroHome(kind, id, home);

@@ -35,7 +35,14 @@ struct MacroWalk {
   bool (*stop)() = nullptr;  // the walk's own stop (LoadOrgMacros), besides the program's end
   std::vector<std::string> outOfReach;  // folders there that did not open (no '/' at the end)
   std::vector<dev_t> outOfReachOn;      // each one's device its macros were on (0: it did not open)
-  std::vector<std::pair<int, DWORD>> redecided;  // macros whose file the walk decided anew (NoteChosenHomes)
+  // Macros whose file the walk decided anew (NoteChosenHomes), and whether
+  // that file is the one known before (device and inode), renamed or moved.
+  struct Redecided {
+    int kind;
+    DWORD id;
+    bool sameFile;
+  };
+  std::vector<Redecided> redecided;
 };
 extern MacroWalk g_walk;
 // Whether the walk is to end before its next file: its own stop, or the
@@ -100,7 +107,9 @@ bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined);
 // decided anew (a move, a file settled at its home) was chosen among files
 // alike (MACRO_HOME::chosen) when the walk met another file with its
 // identifier and the bytes its home holds, held as a byte copy of it, or,
-// with `deferred` (a walk that settled nothing), left to settle.
+// with `deferred` (a walk that settled nothing), left to settle. A home
+// chosen so stays chosen while it is the same file (device and inode),
+// renamed or moved.
 void NoteChosenHomes(const std::vector<DeferredFile>* deferred);
 // A walk meets a macro file that read: named after its file, it joins by the
 // rule of identity.

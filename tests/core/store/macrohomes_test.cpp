@@ -579,12 +579,16 @@ TEST_P(MacroMoveBesideCopiesTest, AChangedFileAmongFilesAlikeLeavesTheKeyOnOneHo
     bool held;    // a byte copy held before the move
     int changed;  // which file is changed after the move: 0 the one taken as the macro, 1 the arrival before the move
     char plays;   // what the key plays after
+    // The rename is met by a walk that the folders changed under and that
+    // did not meet the other file (it was away meanwhile).
+    bool unseen = false;
   };
   const Case cases[] = {
       {"a move and a copy of it in one window, the one taken changed", false, false, 0, 'A'},
       {"the same, the one taken renamed and changed", true, false, 0, 'A'},
       {"a move beside a held copy, the arrival taken and changed", false, true, 0, 'A'},
       {"a move beside a held copy, the arrival changed before the original went", false, true, 1, 'A'},
+      {"the one taken renamed, met by a walk that did not meet the other, then changed", true, false, 0, 'A', true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -608,6 +612,14 @@ TEST_P(MacroMoveBesideCopiesTest, AChangedFileAmongFilesAlikeLeavesTheKeyOnOneHo
         changed = File(k, "C/Zeta");
         fs::create_directories(fs::path(changed).parent_path());
         fs::rename(taken, changed);
+      }
+      if (c.unseen) {
+        const std::string away = File(k, ".away/Zeta");
+        fs::create_directories(fs::path(away).parent_path());
+        fs::rename(other, away);
+        TakeInMacroFolders([] { return true; });
+        fs::rename(away, other);
+        TakeIn(1);
       }
       changeInPlace(changed);
       TakeIn(1);

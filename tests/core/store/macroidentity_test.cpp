@@ -94,8 +94,16 @@ TEST(MacroIdentity, EachCaseGivesItsDecision) {
        With(gone, [](MACRO_KNOWN& k) { k.homeVacated = true; }), Elsewhere(), true, MacroIdentity::Moved, true},
       {"the home itself, its file not known", With(Stored(), [](MACRO_KNOWN& k) { k.dev = 0, k.ino = 0; }),
        With(Elsewhere(), [](MACRO_MET& m) { m.path = "/d/Mac/Zeta.mcf"; }), true, MacroIdentity::Home},
-      {"the home renamed", gone, With(Elsewhere(), [](MACRO_MET& m) { m.ino = 7, m.bytes = kOther; }), true,
-       MacroIdentity::Moved},
+      {"the home renamed", gone, With(Elsewhere(), [](MACRO_MET& m) { m.ino = 7; }), true, MacroIdentity::Moved},
+      {"the home's device and inode elsewhere with other bytes (renamed and changed, or a new file given the "
+       "number the deleted home freed), in the walk",
+       gone, With(Elsewhere(), [](MACRO_MET& m) { m.ino = 7, m.bytes = kOther; }), true, MacroIdentity::Later},
+      {"the same, settled: no file holds what the home held", gone,
+       With(Elsewhere(), [](MACRO_MET& m) { m.ino = 7, m.bytes = kOther; }), true, MacroIdentity::Moved, true},
+      {"the same at a start", With(lastRun, [](MACRO_KNOWN& k) {
+         k.homeThere = k.homeIsKnownFile = k.homeCarriesId = k.homeHoldsBytes = false;
+       }),
+       With(Elsewhere(), [](MACRO_MET& m) { m.ino = 7, m.bytes = kOther; }), false, MacroIdentity::Moved},
       {"the home renamed, a new file at its place", With(Stored(), [](MACRO_KNOWN& k) { k.homeIsKnownFile = false; }),
        With(Elsewhere(), [](MACRO_MET& m) { m.ino = 7; }), true, MacroIdentity::Moved},
       {"a second name of the home (a hard link): held as a byte copy is", Stored(),
