@@ -21,6 +21,7 @@
 #include "core/store/macroidentity.h"
 #include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
+#include "core/store/prolist.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
@@ -331,9 +332,19 @@ std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
       continue;
     }
     r.news = NotePending(p.kind, p.id, p.path, r.status);
-    left.push_back({MacroName(m), r});
+    left.push_back({MacroName(m), r, !home.empty() && home == r.path});
   }
   return left;
+}
+
+NOT_SAVED MacroNotSaved(const MACRO_PENDING_RESULT& left) {
+  NOT_SAVED_PLACE known;
+  // Its file is on a disk that is away: what shows at the place now is not it.
+  known.away = left.result.status == MacroWrite::Failed && left.result.err == ENOMEDIUM;
+  known.programsFile = left.hadFile;
+  known.userTookIt = left.result.status == MacroWrite::Gone;
+  if (left.result.path.empty()) return {ToUtf8(left.name), MacroUnwrittenReason(left.result), NotSavedFateOf(known)};
+  return NotSavedFile(left.result.path, MacroUnwrittenReason(left.result), known);
 }
 
 void MovePendingMacroPlaces(int kind, const std::string& from, const std::string& to) {

@@ -131,8 +131,13 @@ bool MacroWriteWaits(int kind, DWORD id);
 struct MACRO_PENDING_RESULT {
   std::u16string name;
   MACRO_WRITE_RESULT result;
+  bool hadFile = false;  // the macro has a home (a file the program read or wrote) at result.path
 };
 std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind = -1);
+// The file of a macro left unwritten, named with what becomes of it
+// (NotSavedFile); one no path could be built for is named by its name.
+struct NOT_SAVED;
+NOT_SAVED MacroNotSaved(const MACRO_PENDING_RESULT& left);
 // A folder that is in an editor's tree only (nothing written into it yet)
 // was renamed or moved from `from` to `to`: the noted places of the kind's
 // macros below it follow, so they are written where the tree shows them.

@@ -27,6 +27,7 @@
 #include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
 #include "core/store/macrowrite.h"
+#include "core/store/prolist.h"
 #include "core/text/filereason.h"
 #include "memtree.h"
 #include "platform/folders.h"
@@ -351,7 +352,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // that has no file yet. Once the folder is back, whichever comes first of
 // the next save, an editor opening and the program's end writes the edit
 // into the file at its home, which a start then reads; still away at the
-// end, the macro is named there, for the same reason.
+// end, the macro is named there, for the same reason, as a file that stays
+// as it was.
 TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
   enum class Then { SavedAgain, AnEditorOpens, TheEnd, TheEndStillAway };
   for (const bool sub : {false, true})
@@ -402,6 +404,9 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
         EXPECT_EQ(left[0].name, sub ? u"Beta" : u"Alpha");
         EXPECT_EQ(left[0].result.path, Mac(rel));
         EXPECT_EQ(left[0].result.err, ENOMEDIUM);
+        // Named as the file that stays as it was on the disk that is away.
+        EXPECT_TRUE(left[0].hadFile);
+        EXPECT_EQ(MacroNotSaved(left[0]).fate, NotSavedFate::Stays);
         EXPECT_EQ(FilesIn(Mac(Gone())), std::vector<std::string>{});
         ASSERT_TRUE(Back());
         continue;

@@ -48,6 +48,7 @@
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/store/macrowrite.h"
 #include "core/store/memtree.h"
 #include "core/store/padblock.h"
 #include "core/store/profile.h"
@@ -709,7 +710,8 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
     U16Copy(named.szName, profileName);
     const std::vector<NOT_SAVED> notSaved = {
         {"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
-        {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct", FileErrorReason(ENOSPC), false}};
+        {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct", FileErrorReason(ENOSPC),
+         NotSavedFate::NotCreated}};
     const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {2, 4, 20}, {-1, 0, 30}};
     // The folder an import's macros go to is named after the profile.
     const std::string folder = "BMac/" + ToUtf8(profileName) + "_12";
@@ -873,7 +875,13 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"close with unsaved files question",
          CloseNotSavedQuestion({{"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
                                 {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct",
-                                 FileErrorReason(ENOSPC), false}})},
+                                 FileErrorReason(ENOSPC), NotSavedFate::NotCreated}})},
+        // A macro file with each thing that can become of it, at the longest
+        // path, under the advice where no disk is full.
+        {"close with a macro file on a disk that is away question",
+         CloseNotSavedQuestion({{path, FileErrorReason(ENOMEDIUM), NotSavedFate::Stays}})},
+        {"close with a macro file the user removed question",
+         CloseNotSavedQuestion({{path, MacroUnwrittenReason({MacroWrite::Gone}), NotSavedFate::LeftAsGone}})},
         {"macro delete question", FromUtf8(MessageText(u"tc_delete_macro", nullptr, {ToUtf8(macroName)}))},
         {"recoil macro delete question", FromUtf8(MessageText(u"tc_delete_bullet", nullptr, {ToUtf8(macroName)}))},
         {"folder delete question",
