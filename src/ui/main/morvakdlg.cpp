@@ -447,9 +447,16 @@ std::vector<NOT_SAVED> CMorvakDlg::WritePendingMacrosNow() {
   }
   std::vector<NOT_SAVED> notSaved;
   for (const MACRO_PENDING_RESULT& r : left) {
-    // Named by its name where no path could be built: it has no file.
-    notSaved.push_back(r.result.path.empty() ? NOT_SAVED{ToUtf8(r.name), MacroUnwrittenReason(r.result), false}
-                                             : NotSavedFile(r.result.path, MacroUnwrittenReason(r.result)));
+    const std::string reason = MacroUnwrittenReason(r.result);
+    if (r.place.empty()) {
+      notSaved.push_back({ToUtf8(r.name), reason, false});  // named by its name: it has no place
+    } else if (r.result.status == MacroWrite::NoPath) {
+      notSaved.push_back({r.place, reason, false});  // where the editor shows it: no file is made there
+    } else if (r.result.status == MacroWrite::Gone) {
+      notSaved.push_back({r.place, reason, true});  // the place the user emptied stays as it is
+    } else {
+      notSaved.push_back(NotSavedFile(r.place, reason));
+    }
   }
   return notSaved;
 }

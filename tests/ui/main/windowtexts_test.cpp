@@ -48,6 +48,7 @@
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/store/macrowrite.h"
 #include "core/store/memtree.h"
 #include "core/store/padblock.h"
 #include "core/store/profile.h"
@@ -785,18 +786,25 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
          FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
              FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(EIO)) + u" " +
              FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr))},
-        {"macros not written, their files gone or taken",
+        {"macros not written, for every reason",
          FileFailureMessage(u"tc_macro_unwritten", nullptr, path, MessageText(u"tc_reason_file_taken", nullptr)) +
+             u"\n" + FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
+             FileFailureMessage(u"tc_macro_unwritten", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr)) +
              u"\n" +
-             FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
-             FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr)) + u" " +
-             FromUtf8(MessageText(u"tc_macro_unwritten_kept", nullptr))},
+             FileFailureMessage(u"tc_macro_unwritten", nullptr, ToUtf8(macroName),
+                                MessageText(u"tc_reason_no_path", nullptr)) +
+             u" " + FromUtf8(MacroUnwrittenFate(MacroWrite::Taken)) + u" " +
+             FromUtf8(MacroUnwrittenFate(MacroWrite::Failed)) + u" " +
+             FromUtf8(MacroUnwrittenFate(MacroWrite::Gone)) + u" " +
+             FromUtf8(MacroUnwrittenFate(MacroWrite::NoPath))},
         {"macros lost at the end",
          FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
-             FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr))},
+             FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr)) +
+             u"\n" +
+             FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, MessageText(u"tc_reason_no_path", nullptr))},
         {"recoil macros not written",
          FileFailureMessage(u"tc_bullet_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
-             FromUtf8(MessageText(u"tc_bullet_unwritten_again", nullptr))},
+             FromUtf8(MacroUnwrittenFate(MacroWrite::Failed))},
         {"key configuration export without missing macros", MissingMacrosMessage(keys)},
         {"macro store full", MacroStoreFullText()},
         {"recoil macro store full", BulletStoreFullText()},
@@ -864,6 +872,10 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
          CloseNotSavedQuestion({{"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
                                 {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct",
                                  FileErrorReason(ENOSPC), false}})},
+        {"close with unsaved macros question",
+         CloseNotSavedQuestion({{path, MessageText(u"tc_reason_file_gone", nullptr), true},
+                                {path, MessageText(u"tc_reason_no_path", nullptr), false},
+                                {path, MessageText(u"tc_reason_file_taken", nullptr), true}})},
         {"macro delete question", FromUtf8(MessageText(u"tc_delete_macro", nullptr, {ToUtf8(macroName)}))},
         {"recoil macro delete question", FromUtf8(MessageText(u"tc_delete_bullet", nullptr, {ToUtf8(macroName)}))},
         {"folder delete question",
