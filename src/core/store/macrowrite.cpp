@@ -363,19 +363,18 @@ std::string MacroUnwrittenFate(MacroWrite status) {
   switch (UnwrittenFateOf(status)) {
     case UnwrittenFate::PlaceFreed:
       return MessageText(u"tc_macro_unwritten_taken",
-                         "A macro whose place another macro's file took stays in the editor, marked unsaved, and is "
-                         "written there once that file is gone, or under a new name when renamed in the editor; "
-                         "otherwise its changes are lost when the program ends.");
+                         "A macro whose place another macro's file took stays in the editor, marked unsaved: it is "
+                         "written there once that file is gone, or under the new name if renamed; otherwise its "
+                         "changes are lost when the program ends.");
     case UnwrittenFate::NewPlace:
       if (status == MacroWrite::NoPath)
         return MessageText(u"tc_macro_unwritten_no_path",
-                           "A macro whose path cannot be built stays in the editor, marked unsaved: renamed in the "
-                           "editor (it or its folder) so that its path can be built, it is written; otherwise its "
-                           "changes are lost when the program ends.");
+                           "A macro whose path cannot be built stays in the editor, marked unsaved: renamed to fit "
+                           "(it or its folder), it is written; otherwise its changes are lost when the program "
+                           "ends.");
       return MessageText(u"tc_macro_unwritten_gone",
-                         "A macro whose file was moved or removed stays in the editor, marked unsaved, and is not "
-                         "written there again: renamed in the editor, it is written under its new name; otherwise "
-                         "its changes are lost when the program ends.");
+                         "A macro whose file was moved or removed stays in the editor, marked unsaved: renamed, it "
+                         "is written under the new name; otherwise its changes are lost when the program ends.");
     case UnwrittenFate::Retried:
       break;
   }

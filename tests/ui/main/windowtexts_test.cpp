@@ -786,17 +786,17 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
          FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
              FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(EIO)) + u" " +
              FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr))},
-        {"macros not written, for every reason",
+        {"macros not written, their places taken or full",
          FileFailureMessage(u"tc_macro_unwritten", nullptr, path, MessageText(u"tc_reason_file_taken", nullptr)) +
-             u"\n" + FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
-             FileFailureMessage(u"tc_macro_unwritten", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr)) +
-             u"\n" +
-             FileFailureMessage(u"tc_macro_unwritten", nullptr, ToUtf8(macroName),
-                                MessageText(u"tc_reason_no_path", nullptr)) +
-             u" " + FromUtf8(MacroUnwrittenFate(MacroWrite::Taken)) + u" " +
-             FromUtf8(MacroUnwrittenFate(MacroWrite::Failed)) + u" " +
-             FromUtf8(MacroUnwrittenFate(MacroWrite::Gone)) + u" " +
-             FromUtf8(MacroUnwrittenFate(MacroWrite::NoPath))},
+             u"\n" + FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
+             FromUtf8(MacroUnwrittenFate(MacroWrite::Taken)) + u" " +
+             FromUtf8(MacroUnwrittenFate(MacroWrite::Failed))},
+        {"macro not written, its file gone",
+         FileFailureMessage(u"tc_macro_unwritten", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr)) +
+             u" " + FromUtf8(MacroUnwrittenFate(MacroWrite::Gone))},
+        {"macro not written, no path",
+         FileFailureMessage(u"tc_macro_unwritten", nullptr, ToUtf8(macroName), MessageText(u"tc_reason_no_path", nullptr)) +
+             u" " + FromUtf8(MacroUnwrittenFate(MacroWrite::NoPath))},
         {"macros lost at the end",
          FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
              FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr)) +
