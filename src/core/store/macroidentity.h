@@ -16,10 +16,15 @@
 //   it was given: the same at every start. Such a copy gone from its place
 //   and met nowhere, a file the program knew nothing of that carries the
 //   same identifier and holds the bytes the copy held is the copy moved as
-//   copy-then-delete, unless another such copy is gone alike or the home of
-//   the identifier is gone too; it is settled once the walk has ended, in
+//   copy-then-delete, unless another such copy is gone alike (then the one
+//   whose file had the file's name, when only one had), or the home of
+//   the identifier is gone too and held those bytes (the file may then be
+//   that macro's move as well); it is settled once the walk has ended, in
 //   the order below. (A twin, below, is remembered the same way but decided
-//   by the rest of the rule.)
+//   by the rest of the rule.) The device and inode follow the copy whatever
+//   it holds now; the bytes only while it holds them: a copy edited and then
+//   moved as copy-then-delete is not recognised, its macro leaves the store
+//   with its file, and a key that plays it shows it missing.
 // - An identifier of 0, or the other store's, is a copy's.
 // - No home known: a file of an identifier no stored macro has is new and
 //   joins under it; one of a stored macro that was never written is a copy.

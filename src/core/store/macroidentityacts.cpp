@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -171,16 +172,39 @@ bool FindGivenMovedByBytes(int kind, const MACRO_MET& met, bool takingIn, DWORD*
     struct stat there {};
     return lstat(f.second.path.c_str(), &there) == 0;
   });
+  // Copies gone alike (the same identifier and bytes, so that either is
+  // what a key played): a move keeps a file's name, and the one whose file
+  // had the file's name is it, when only one had. Else nothing the program
+  // knows tells which one the file is (neither its place nor when it came
+  // may), so it is neither's and is decided by the identifier it carries:
+  // those copies leave their stores with their files, and a key that plays
+  // one shows it missing, and Apply names that key as sent without function.
+  if (found.size() > 1) {
+    const auto name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    const auto other = [&](const auto& f) { return name(f.second.path) != name(met.path); };
+    if (found.size() - size_t(std::count_if(found.begin(), found.end(), other)) == 1) std::erase_if(found, other);
+  }
   if (found.size() != 1) return false;
-  // The file of the identifier it carries, renamed, is that macro's; with
-  // that macro's home gone too, the file may be its move as well, and the
-  // walk's order of moves decides.
+  // The file of the identifier it carries, renamed, is that macro's. With
+  // that macro's home gone too, the file is the copy only where it cannot be
+  // that macro moved: the bytes last known at that home are not the file's
+  // (an original edited after the copy was made; then not even its device
+  // and inode say otherwise, as a file made after the original was deleted
+  // may be given its inode), or that macro has no home and no record left
+  // (its file went before the copy's did). With the same bytes it is as much
+  // that macro's move as the copy's, and it takes the identifier it carries
+  // by the walk's order of moves: the copy's key then shows its macro
+  // missing, as above.
   MACRO_HOME own;
   bool thisRun = false;
-  struct stat st {};
-  if (!FindKnownHome(kind, met.id, &own, &thisRun, takingIn) || lstat(own.path.c_str(), &st) != 0 ||
-      (own.dev == met.dev && own.ino == met.ino))
+  if (FindKnownHome(kind, met.id, &own, &thisRun, takingIn)) {
+    struct stat st {};
+    if (lstat(own.path.c_str(), &st) == 0 ? own.dev == met.dev && own.ino == met.ino
+                                          : own.bytes.size == 0 || own.bytes == met.bytes)
+      return false;
+  } else if (FindOfKind(kind, met.id)) {
     return false;
+  }
   *id = found[0].first;
   *home = found[0].second;
   return true;

@@ -72,8 +72,12 @@ bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool tak
 // last run's homes too. Else, when such a copy not written is gone from its
 // home, a file the program knew nothing of that carries what the copy
 // carried and holds the bytes it held is the copy moved as copy-then-delete
-// (`byBytes`), when no other copy is alike and the home of the identifier it
-// carries is still there (else the file is as good as that macro's move).
+// (`byBytes`), when no other copy is alike (else the one whose file had the
+// file's name, when only one had) and the file cannot be the move
+// of the macro whose identifier it carries: that macro's home is still
+// there, or is gone and held other bytes, or that macro has no home and no
+// record (with the same bytes as its gone home, the file is as good as that
+// macro's move, and no copy's).
 // False when the file is no such copy.
 bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home,
                    bool* byBytes = nullptr);

@@ -103,6 +103,37 @@ class MacroHomesTest : public StoreTest {
     EXPECT_TRUE(MacroAtHome(k.kind, copy, &held)) << "the copy is not held";
     return held;
   }
+  // Alpha alone at a start, then file manager's duplicates of it in Shelf
+  // (`copies`, titles), each held by a take-in, given to keys while they
+  // cannot be written: a full disk (kept in `full` until the test lets it
+  // go), or a folder the program cannot write (only while the keys are
+  // given). False when no folder here can be made one the program cannot
+  // write; `held` the identifiers held (0 for a copy that was not held).
+  bool GiveUnwrittenDuplicates(const Kind& k, bool fullDisk, const std::vector<std::string>& copies,
+                               std::vector<DWORD>* held, std::unique_ptr<DiskFull>* full) {
+    Clear();
+    fs::remove_all(m_dir.dir() + "OrgMac");
+    fs::remove(MacroHomesRecordPath());
+    Put(k, "Alpha", u"Alpha", kId);
+    Start();
+    held->clear();
+    for (const std::string& copy : copies) held->push_back(HeldDuplicate(k, File(k, "Alpha"), File(k, "Shelf/" + copy)));
+    testsupport::ReadOnlyFolder shelf(m_dir.dir() + "Mac/Shelf");
+    if (fullDisk)
+      *full = std::make_unique<DiskFull>(1000);  // a macro file is 1,480 bytes; the homes far less
+    else if (!shelf.Ok())
+      return false;
+    for (const DWORD id : *held)
+      if (id != 0) GiveMacroToKey(MacroKey(id));
+    return true;
+  }
+  // The same with one duplicate, Shelf/Alpha (copy).
+  bool GiveUnwrittenDuplicate(const Kind& k, bool fullDisk, DWORD* held, std::unique_ptr<DiskFull>* full) {
+    std::vector<DWORD> ids;
+    const bool made = GiveUnwrittenDuplicates(k, fullDisk, {"Alpha (copy)"}, &ids, full);
+    *held = ids[0];
+    return made;
+  }
   static KeyInfo MacroKey(DWORD id) {
     KeyInfo key{};
     key.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
@@ -601,7 +632,7 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenKeepsItAsACopy)
 // that file, at once and after a start; the original keeps its own.
 TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenameAndMove) {
   const Kind& k = kKinds[0];
-  enum class How { Rename, CopyThenDelete, CopyKeepingTimeThenDelete };
+  enum class How { Rename, EditInPlaceThenRename, CopyThenDelete, CopyKeepingTimeThenDelete };
   struct Case {
     const char* what;
     const char* to;  // below the data folder
@@ -609,8 +640,10 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
   };
   // A copy-then-delete move (a file manager across disks, a sync tool) makes
   // a new file: only the bytes and the identifier the copy carried say which.
+  // A rename keeps the file (device and inode), whatever it holds now.
   const Case cases[] = {
       {"renamed", "Mac/Shelf/Beta.mcf", How::Rename},
+      {"edited in place elsewhere and renamed", "Mac/Shelf/Beta.mcf", How::EditInPlaceThenRename},
       {"moved into another folder", "Mac/Games/Alpha (copy).mcf", How::Rename},
       {"moved into the flat macro folder", "OrgMac/Alpha (copy).mcf", How::Rename},
       {"copied into another folder and deleted", "Mac/Games/Alpha (copy).mcf", How::CopyThenDelete},
@@ -622,28 +655,26 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
       for (const bool closed : {false, true}) {
         SCOPED_TRACE(std::string(fullDisk ? "a full disk" : "a folder it cannot write") + ", the copy " + c.what +
                      (closed ? " while the program is closed" : " while it runs"));
-        Clear();
-        fs::remove_all(m_dir.dir() + "OrgMac");
-        fs::remove(MacroHomesRecordPath());
-        Put(k, "Alpha", u"Alpha", kId);
-        Start();
         const std::string copy = File(k, "Shelf/Alpha (copy)");
-        const DWORD held = HeldDuplicate(k, File(k, "Alpha"), copy);
-        ASSERT_NE(held, 0u);
+        DWORD held = 0;
         std::unique_ptr<DiskFull> full;
-        {
-          testsupport::ReadOnlyFolder shelf(m_dir.dir() + "Mac/Shelf");
-          if (fullDisk)
-            full = std::make_unique<DiskFull>(1000);  // a macro file is 1,480 bytes; the homes far less
-          else if (!shelf.Ok())
-            GTEST_SKIP() << "no folder here can be made one the program cannot write";
-          GiveMacroToKey(MacroKey(held));
-        }
+        if (!GiveUnwrittenDuplicate(k, fullDisk, &held, &full))
+          GTEST_SKIP() << "no folder here can be made one the program cannot write";
+        ASSERT_NE(held, 0u);
         ASSERT_EQ(IdIn(copy), kId) << "not written";
 
         const std::string to = m_dir.dir() + c.to;
         fs::create_directories(fs::path(to).parent_path());
-        if (c.how == How::Rename) {
+        if (c.how == How::EditInPlaceThenRename) {
+          full.reset();  // the edit needs room
+          ST_MACRO edited = MakeMacro(u"Alpha", kId);
+          PutEvents(&edited, {MakeMacroEvent('B', 1, 10), MakeMacroEvent('B', 0, 10)});
+          ASSERT_EQ(save_macro_to_file_mcb(&edited, m_dir.file("edited"), 0), 1);
+          const std::string bytes = m_dir.read("edited");
+          std::ofstream(copy, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+          ASSERT_EQ(m_dir.read("Mac/Shelf/Alpha (copy).mcf"), bytes);
+        }
+        if (c.how == How::Rename || c.how == How::EditInPlaceThenRename) {
           fs::rename(copy, to);
         } else {
           full.reset();  // a copy needs room
@@ -662,6 +693,163 @@ TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItsRenam
           EXPECT_EQ(MacroName(k.find(held)), fs::path(to).stem().u16string());
           EXPECT_EQ(HomeOf(k, kId), File(k, "Alpha")) << "the original lost its identifier";
           EXPECT_EQ(k.count(), 2);
+          Start();
+        }
+      }
+    }
+  }
+}
+
+// The duplicate given to a key cannot be written, and the user moves it as
+// copy-then-delete while the original goes too, deleted or moved itself, in
+// one go or after the program saw the original go, while the program runs
+// or while it is closed. Where what the program knows of the original says
+// the moved file cannot be it (the original was edited after the copy was
+// made, so its bytes differ; or it left its store before the copy moved),
+// the moved copy is the key's, at once and after a start. Where both held the
+// same bytes and went together, the file is as much the original moved as
+// the copy: it takes the identifier it carries, and the copy's key shows its
+// macro missing rather than playing another.
+TEST_F(MacroHomesTest, AKeyGivenAHeldDuplicateThatCannotBeWrittenFollowsItWhenTheOriginalGoesToo) {
+  const Kind& k = kKinds[0];
+  enum class Original { Deleted, Moved, DeletedBefore };
+  struct Case {
+    const char* what;
+    bool edited;  // the original was edited after the copy was made
+    Original original;
+    bool followed;  // the moved copy is the key's
+  };
+  const Case cases[] = {
+      {"an edited original deleted with it", true, Original::Deleted, true},
+      {"an edited original moved as copy-then-delete with it", true, Original::Moved, true},
+      {"the original deleted and taken in before", false, Original::DeletedBefore, true},
+      {"an original of the same bytes deleted with it", false, Original::Deleted, false},
+  };
+  const std::string to = m_dir.dir() + "Mac/Games/Alpha (copy).mcf";
+  const std::string away = m_dir.dir() + "Mac/Away/Alpha.mcf";
+  for (const bool fullDisk : {false, true}) {
+    for (const Case& c : cases) {
+      for (const bool closed : {false, true}) {
+        SCOPED_TRACE(std::string(fullDisk ? "a full disk" : "a folder it cannot write") + ", " + c.what +
+                     (closed ? " while the program is closed" : " while it runs"));
+        const std::string copy = File(k, "Shelf/Alpha (copy)");
+        DWORD held = 0;
+        std::unique_ptr<DiskFull> full;
+        if (!GiveUnwrittenDuplicate(k, fullDisk, &held, &full))
+          GTEST_SKIP() << "no folder here can be made one the program cannot write";
+        ASSERT_NE(held, 0u);
+        ASSERT_EQ(IdIn(copy), kId) << "not written";
+        full.reset();  // the moves need room
+        if (c.edited) {
+          ST_MACRO m = MakeMacro(u"Alpha", kId);
+          PutEvents(&m, {MakeMacroEvent('B', 1, 10), MakeMacroEvent('B', 0, 10)});
+          ASSERT_EQ(save_macro_to_file_mcb(&m, File(k, "Alpha"), 0), 1);
+          TakeIn(1);
+          ASSERT_NE(m_dir.read("Mac/Alpha.mcf"), m_dir.read("Mac/Shelf/Alpha (copy).mcf"));
+        }
+        if (c.original == Original::DeletedBefore) {
+          fs::remove(File(k, "Alpha"));
+          TakeIn(1);
+          ASSERT_EQ(k.find(kId), nullptr);
+        }
+        const auto moveByCopy = [](const std::string& from, const std::string& into) {
+          fs::create_directories(fs::path(into).parent_path());
+          fs::copy_file(from, into);
+          fs::remove(from);
+        };
+        if (c.original == Original::Moved)
+          moveByCopy(File(k, "Alpha"), away);
+        else
+          fs::remove(File(k, "Alpha"));
+        moveByCopy(copy, to);
+        if (closed)
+          Start();
+        else
+          TakeIn(1);
+        for (int start = 0; start < 2; ++start) {
+          SCOPED_TRACE(start ? "after a start" : "at once");
+          if (c.followed) {
+            ASSERT_NE(k.find(held), nullptr) << "the key shows Macro - missing";
+            EXPECT_EQ(HomeOf(k, held), to);
+            EXPECT_EQ(MacroName(k.find(held)), u"Alpha (copy)");
+          } else {
+            EXPECT_EQ(k.find(held), nullptr);
+          }
+          if (c.original == Original::Moved) {
+            EXPECT_EQ(HomeOf(k, kId), away) << "the original lost its identifier";
+            EXPECT_EQ(k.count(), 2);
+          } else {
+            EXPECT_EQ(HomeOf(k, kId), c.followed ? std::string() : to);
+            EXPECT_EQ(k.count(), 1);
+          }
+          EXPECT_EQ(IdIn(to), kId) << "the moved copy was written";
+          Start();
+        }
+      }
+    }
+  }
+}
+
+// Two duplicates of one macro given to two keys, neither of which can be
+// written, and moved as copy-then-delete while the original stays: both
+// hold the same bytes and carry the same identifier, so that only a name
+// tells which arriving file is which copy. A file that kept a copy's name is
+// that copy, at once and after a start; where no name tells (both renamed
+// on the way), neither is followed: those keys show their macros missing
+// (Apply names them), and the moved files are copies of their own.
+TEST_F(MacroHomesTest, KeysGivenAlikeDuplicatesThatCannotBeWrittenFollowThemByTheirNames) {
+  const Kind& k = kKinds[0];
+  struct Case {
+    const char* what;
+    const char* to[2];  // where each copy goes, below Mac (empty: deleted)
+    bool followed[2];
+    int count;  // records in the store then
+  };
+  const Case cases[] = {
+      {"both moved keeping their names", {"Games/Alpha (copy)", "Games/Alpha (copy 2)"}, {true, true}, 3},
+      {"one moved keeping its name, the other deleted", {"Games/Alpha (copy)", ""}, {true, false}, 2},
+      {"the other moved keeping its name, the one deleted", {"", "Games/Alpha (copy 2)"}, {false, true}, 2},
+      {"both moved under other names", {"Games/Beta", "Games/Gamma"}, {false, false}, 3},
+  };
+  const std::vector<std::string> copies = {"Alpha (copy)", "Alpha (copy 2)"};
+  for (const bool fullDisk : {false, true}) {
+    for (const Case& c : cases) {
+      for (const bool closed : {false, true}) {
+        SCOPED_TRACE(std::string(fullDisk ? "a full disk" : "a folder it cannot write") + ", " + c.what +
+                     (closed ? " while the program is closed" : " while it runs"));
+        std::vector<DWORD> held;
+        std::unique_ptr<DiskFull> full;
+        if (!GiveUnwrittenDuplicates(k, fullDisk, copies, &held, &full))
+          GTEST_SKIP() << "no folder here can be made one the program cannot write";
+        ASSERT_NE(held[0], 0u);
+        ASSERT_NE(held[1], 0u);
+        full.reset();  // the moves need room
+        for (size_t i = 0; i < 2; ++i) {
+          const std::string from = File(k, "Shelf/" + copies[i]);
+          ASSERT_EQ(IdIn(from), kId) << "not written";
+          if (*c.to[i]) {
+            fs::create_directories(fs::path(File(k, c.to[i])).parent_path());
+            fs::copy_file(from, File(k, c.to[i]));
+          }
+        }
+        for (const std::string& copy : copies) fs::remove(File(k, "Shelf/" + copy));
+        if (closed)
+          Start();
+        else
+          TakeIn(1);
+        for (int start = 0; start < 2; ++start) {
+          SCOPED_TRACE(start ? "after a start" : "at once");
+          for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(copies[i]);
+            if (c.followed[i]) {
+              ASSERT_NE(k.find(held[i]), nullptr) << "the key shows Macro - missing";
+              EXPECT_EQ(HomeOf(k, held[i]), File(k, c.to[i]));
+            } else {
+              EXPECT_EQ(k.find(held[i]), nullptr);
+            }
+          }
+          EXPECT_EQ(HomeOf(k, kId), File(k, "Alpha")) << "the original lost its identifier";
+          EXPECT_EQ(k.count(), c.count);
           Start();
         }
       }
