@@ -2489,6 +2489,21 @@ class MacroFullDiskTest : public MacroEditorTest {
     Settle(ed);
     return id;
   }
+  // The other macro whose file takes the recorded macro's place.
+  static constexpr DWORD kOther = 0x5E3F72;
+  // "Work" recorded (K typed) while the disk is full, then, while it waits
+  // for room, a sync tool puts the other macro's file at Work.mcf and the
+  // watch takes it in; the recorded macro's identifier.
+  DWORD RecordWorkThenAnotherTakesItsPlace() {
+    DWORD id = 0;
+    {
+      DiskFull full(100);
+      InEditor([&](CMacroDlg* ed) { id = RecordWork(ed, {Qt::Key_K}); });
+    }
+    PutTypedMacro("Work", kOther, 2, 20);
+    TakeInMacroFolders();
+    return id;
+  }
   void RecordOnAFullDisk(Room room) {
     StartEditorHost();
     DWORD id = 0;
@@ -2625,15 +2640,8 @@ TEST_F(MacroFullDiskTest, AMacroWaitingForRoomIsWrittenUnderTheNewNameOfTheFolde
 // it with that reason; the other file is never written over.
 TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStaysInTheEditorAndIsNamedAtTheClose) {
   StartEditorHost();
-  DWORD id = 0;
-  {
-    DiskFull full(100);
-    InEditor([&](CMacroDlg* ed) { id = RecordWork(ed, {Qt::Key_K}); });
-  }
+  const DWORD id = RecordWorkThenAnotherTakesItsPlace();
   ASSERT_NE(id, 0u);
-  constexpr DWORD kOther = 0x5E3F72;
-  PutTypedMacro("Work", kOther, 2, 20);
-  TakeInMacroFolders();
   m_boxes->Clear();
   const std::u16string taken = FromUtf8(MessageText(u"tc_reason_file_taken", nullptr));
   // The opening tells it once, the closing editor not again.
@@ -2679,15 +2687,8 @@ TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStay
 // stays where it is, as it is; nothing is left to name at the close.
 TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookIsWrittenUnderANewNameAndTheOtherFileStays) {
   StartEditorHost();
-  DWORD id = 0;
-  {
-    DiskFull full(100);
-    InEditor([&](CMacroDlg* ed) { id = RecordWork(ed, {Qt::Key_K}); });
-  }
+  const DWORD id = RecordWorkThenAnotherTakesItsPlace();
   ASSERT_NE(id, 0u);
-  constexpr DWORD kOther = 0x5E3F72;
-  PutTypedMacro("Work", kOther, 2, 20);
-  TakeInMacroFolders();
   InEditor([&](CMacroDlg* ed) {
     CTreeCtrlEx& tree = ed->MacroTree();
     const TREE_ITEM_INFO* recorded = tree.SelectByData(id);
