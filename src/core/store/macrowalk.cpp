@@ -538,6 +538,23 @@ bool Below(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
+// Whether a disk is mounted at `folder`, which is on device `dev`: the
+// folder above it is on another device. No bare mount point then, whatever
+// number the disk has this time.
+bool DiskMountedAt(const std::string& folder, dev_t dev) {
+  struct stat up {};
+  return stat((folder + "/..").c_str(), &up) == 0 && up.st_dev != dev;
+}
+
+// Whether the folder a walk found out of reach (its macros on `wasOn`, 0
+// when it did not open) still is: it does not open, or it is the bare
+// mount point still (off that device, no disk mounted there).
+bool StillOutOfReach(const std::string& folder, dev_t wasOn) {
+  struct stat st {};
+  if (wasOn == 0 || stat(folder.c_str(), &st) != 0) return folders::CannotReachFolder(folder);
+  return S_ISDIR(st.st_mode) && st.st_dev != wasOn && !DiskMountedAt(folder, st.st_dev);
+}
+
 // A folder below a macro folder (or the macro folder itself) that opened,
 // where the walk met none of the files whose homes are below it, and that
 // is no longer on the device they were on (folders::CannotReachFolder) is
@@ -596,11 +613,7 @@ void NoteFoldersMovedOff() {
     if (!there || !looked.insert(folder).second) continue;
     const auto now = nowOn.find(dev);
     const dev_t wasOn = now != nowOn.end() ? now->second : dev;
-    if (st.st_dev == wasOn) continue;
-    // A disk is mounted there now (another device than the folder above):
-    // no bare mount point, whatever number the disk has this time.
-    struct stat up {};
-    if (stat((folder + "/..").c_str(), &up) == 0 && up.st_dev != st.st_dev) continue;
+    if (st.st_dev == wasOn || DiskMountedAt(folder, st.st_dev)) continue;
     if (std::any_of(met.begin(), met.end(), [&](const std::string& m) { return Below(m, folder); }) ||
         !folders::CannotReachFolder(folder, wasOn))
       continue;
@@ -777,6 +790,14 @@ bool TakeInMacroFolders(bool (*changedWhileWalking)()) {
 
 const std::vector<std::string>& MacroFoldersOutOfReach() { return g_walk.outOfReach; }
 const std::vector<dev_t>& MacroFoldersOutOfReachOn() { return g_walk.outOfReachOn; }
+
+bool MacroPlaceOutOfReach(const std::string& path) {
+  for (size_t i = 0; i < g_walk.outOfReach.size(); ++i) {
+    const std::string& folder = g_walk.outOfReach[i];
+    if ((path == folder || Below(path, folder)) && StillOutOfReach(folder, g_walk.outOfReachOn[i])) return true;
+  }
+  return false;
+}
 
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   MACRO_LOAD_LEFT left;

@@ -198,6 +198,13 @@ bool TakeInMacroFolders(bool (*changedWhileWalking)() = nullptr);
 const std::vector<std::string>& MacroFoldersOutOfReach();
 // For each of those, the device its macros were on (0: it did not open).
 const std::vector<dev_t>& MacroFoldersOutOfReachOn();
+// Whether `path` (a macro file's place) is in a folder the last walk could
+// not reach (MacroFoldersOutOfReach) that still cannot be reached now: its
+// disk is away, the user did not empty it. Nothing is written there then: a
+// file put into a bare mount point would be hidden once the disk is back.
+// Callers take in what the system told first (TakeInPendingMacroChanges),
+// so that the last walk knows the folders as they are.
+bool MacroPlaceOutOfReach(const std::string& path);
 
 // The program's end asked for (a signal), any thread: every walk of the
 // macro folders (the start's, a take-in) looks at it between files, and the

@@ -19,6 +19,7 @@
 #include "core/store/macrofile_internal.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macrotreepaths.h"
+#include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
@@ -116,6 +117,14 @@ MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::str
   const ST_MACRO copy = *rec;
   const DWORD id = copy.dwId;
   if (g_beforeWrite) g_beforeWrite(g_beforeWriteUser);
+  // A place whose folder's disk is away is no place the user emptied: the
+  // write waits for it, and nothing goes into what shows meanwhile.
+  if (MacroPlaceOutOfReach(path)) {
+    Log(StrFormat("Macro 0x%x not written: its folder cannot be reached now: %s", id, path.c_str()));
+    result.status = MacroWrite::Failed;
+    result.err = ENOMEDIUM;
+    return result;
+  }
   // A file the stores took in as another macro's is that macro: it stays.
   DWORD there = 0;
   struct stat st{};
@@ -389,9 +398,11 @@ bool MacroWithoutFile(int kind, DWORD id) {
   const std::string home = MacroHomeOf(kind, id);
   if (home.empty()) return true;
   // A record without an edit whose file went leaves its store with the
-  // next walk; only one with an edit is kept without its file.
+  // next walk; only one with an edit is kept without its file. A file on a
+  // disk that is away is still its file.
   struct stat st{};
-  return (m->dwFlags & MACRO_FLAGS_CHANGED) && lstat(home.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  return (m->dwFlags & MACRO_FLAGS_CHANGED) && lstat(home.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR) &&
+         !MacroPlaceOutOfReach(home);
 }
 
 void ForgetPendingMacroWrites() { g_pending.clear(); }

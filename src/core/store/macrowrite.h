@@ -39,7 +39,8 @@ enum class MacroWrite {
   Written,    // the file holds the record; its change bits are cleared
   Unchanged,  // nothing to write: a folder, a record without change bits, or none in the store
   NoPath,     // the item's path cannot be built; the change bits stay
-  Failed,     // the file could not be written (err says why); the change bits and the old file stay
+  Failed,     // the file could not be written (err says why; ENOMEDIUM: its folder cannot be reached now,
+              // MacroPlaceOutOfReach); the change bits and the old file stay
   Gone,       // the macro's file left its home (the user moved or removed it) and no file took its
               // place that the program knows: nothing written, the change bits stay
   Taken,      // another macro's file stands at the place now (a file a sync tool brought there,
@@ -78,6 +79,8 @@ struct MACRO_WRITE_RESULT {
 // name and told before the save takes its place; a file that the stores took
 // in as another macro's stays, and nothing is written (Taken). Written or
 // Failed (err) otherwise; a failed write keeps the old file and the home.
+// Nothing is written while the place's folder cannot be reached (its disk
+// away, MacroPlaceOutOfReach): Failed with ENOMEDIUM, written once it is back.
 // The caller keeps the record's change bits.
 MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::string& path, int lock);
 // Called by SaveMacroAtHome right before it looks at the macro's home and
@@ -161,8 +164,9 @@ void ForgetPendingMacroWrites();
 // editors alone, no file of its own holding it: made and not written yet,
 // its place another macro's file's now (it has no home), or its file moved
 // or removed while an edit of it waited (the walks keep such a record with
-// its edit and its home, macrowalk.cpp). Its item is the editor's alone: a
-// rename writes it under the new name and a delete touches no file.
+// its edit and its home, macrowalk.cpp; not one whose folder's disk is away,
+// MacroPlaceOutOfReach). Its item is the editor's alone: a rename writes it
+// under the new name and a delete touches no file.
 bool MacroWithoutFile(int kind, DWORD id);
 
 // Walk callbacks that write through WriteChangedMacro (the macro tree and the

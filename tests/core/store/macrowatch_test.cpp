@@ -24,7 +24,11 @@
 
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
+#include "core/store/macrowrite.h"
+#include "core/text/filereason.h"
+#include "memtree.h"
 #include "platform/folders.h"
 #include "store_fixture.h"
 #include "support/fusemount.h"
@@ -329,6 +333,102 @@ TEST_P(MacroFolderAwayTest, AFileRemovedWhileClosedFromADiskMountedAgainIsGoneAn
   EXPECT_EQ(FindMacro(0x4002), nullptr);
   EXPECT_TRUE(m_box.Texts().empty());
   EXPECT_TRUE(MacroFoldersOutOfReach().empty());
+}
+
+// The files below `folder` (none where it does not open).
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto e = fs::recursive_directory_iterator(folder, ec); !ec && e != fs::recursive_directory_iterator(); e.increment(ec))
+    files.push_back(e->path().string());
+  return files;
+}
+
+// An edit saved while the folder is away (a share reconnecting, a USB disk)
+// waits: the save says its folder cannot be reached, not that the user took
+// its file away, and writes nothing into what shows meanwhile (a file in a
+// bare mount point would be hidden once the disk is back), nor does a macro
+// that has no file yet. Once the folder is back, whichever comes first of
+// the next save, an editor opening and the program's end writes the edit
+// into the file at its home, which a start then reads; still away at the
+// end, the macro is named there, for the same reason.
+TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
+  enum class Then { SavedAgain, AnEditorOpens, TheEnd, TheEndStillAway };
+  for (const bool sub : {false, true})
+    for (const Then then : {Then::SavedAgain, Then::AnEditorOpens, Then::TheEnd, Then::TheEndStillAway}) {
+      SCOPED_TRACE(std::string(sub ? "in Games, " : "at the top, ") + "then " + std::to_string(int(then)));
+      for (const auto& e : fs::directory_iterator(Mac())) {
+        std::error_code mountPoint;  // a folder that is a mount point stays, emptied
+        fs::remove_all(e.path(), mountPoint);
+      }
+      ForgetPendingMacroWrites();
+      Put("Alpha.mcf", u"Alpha", 0x4001, 'A');
+      Put("Games/Beta.mcf", u"Beta", 0x4002, 'B');
+      StartProgram();
+      CMemTree tree;
+      ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
+      const DWORD id = sub ? 0x4002 : 0x4001;
+      const std::string rel = sub ? "Games/Beta.mcf" : "Alpha.mcf";
+      const HTREEITEM item = tree.Find(sub ? u"Beta" : u"Alpha");
+      ASSERT_NE(item, nullptr);
+      // Only Games goes away where it alone is a mount point.
+      const bool away = sub || GetParam().at != MountAt::SubFolder;
+
+      ASSERT_TRUE(Away());
+      ASSERT_TRUE(Quiet());
+      PutEvents(FindMacro(id), {MakeMacroEvent('E', 1, 25), MakeMacroEvent('E', 0, 25)});
+      FindMacro(id)->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+      const MACRO_WRITE_RESULT saved = WriteChangedMacro(MACRO_KIND_MACRO, &tree, item);
+      if (!away) {
+        EXPECT_EQ(saved.status, MacroWrite::Written);
+        ASSERT_TRUE(Back());
+        continue;
+      }
+      EXPECT_EQ(saved.status, MacroWrite::Failed);
+      EXPECT_EQ(saved.err, ENOMEDIUM);
+      EXPECT_EQ(MacroUnwrittenReason(saved), FileErrorReason(ENOMEDIUM));
+      EXPECT_TRUE(MacroWriteWaits(MACRO_KIND_MACRO, id));
+      {
+        const ST_MACRO made = MakeMacro(u"New", 0x4005, {MakeMacroEvent('N', 1, 10)});
+        const MACRO_WRITE_RESULT r = SaveMacroAtHome(MACRO_KIND_MACRO, &made, Mac(Gone() + "New.mcf"), 0);
+        EXPECT_EQ(r.status, MacroWrite::Failed);
+        EXPECT_EQ(r.err, ENOMEDIUM);
+      }
+      EXPECT_EQ(FilesIn(Mac(Gone())), std::vector<std::string>{}) << "written into what shows while it is away";
+
+      if (then == Then::TheEndStillAway) {
+        const std::vector<MACRO_PENDING_RESULT> left = WritePendingMacros();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].name, sub ? u"Beta" : u"Alpha");
+        EXPECT_EQ(left[0].result.path, Mac(rel));
+        EXPECT_EQ(left[0].result.err, ENOMEDIUM);
+        EXPECT_EQ(FilesIn(Mac(Gone())), std::vector<std::string>{});
+        ASSERT_TRUE(Back());
+        continue;
+      }
+      ASSERT_TRUE(Back());
+      switch (then) {
+        case Then::SavedAgain:
+          EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Written);
+          break;
+        case Then::AnEditorOpens:
+          EXPECT_TRUE(WritePendingMacros(MACRO_KIND_MACRO).empty());
+          break;
+        default:
+          EXPECT_TRUE(WritePendingMacros().empty());
+          break;
+      }
+      EXPECT_FALSE(MacroWriteWaits(MACRO_KIND_MACRO, id));
+      ST_MACRO onDisk;
+      ASSERT_TRUE(ReadMacroFile(Mac(rel), &onDisk));
+      EXPECT_EQ(onDisk.Events[0].wCode, 'E');
+      ForgetPendingMacroWrites();
+      StartProgram();
+      ASSERT_NE(FindMacro(id), nullptr);
+      EXPECT_EQ(FindMacro(id)->Events[0].wCode, 'E');
+      EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, id), Mac(rel));
+      EXPECT_EQ(GetMacroCount(), 2) << "another file made";
+    }
 }
 
 const AwayCase kAwayCases[] = {{"TargetMovedOff", false},
