@@ -2504,6 +2504,42 @@ class MacroFullDiskTest : public MacroEditorTest {
     TakeInMacroFolders();
     return id;
   }
+  void RenameOrDeleteWhereAnotherTookThePlace(bool rename) {
+    StartEditorHost();
+    const DWORD id = RecordWorkThenAnotherTakesItsPlace();
+    ASSERT_NE(id, 0u);
+    InEditor([&](CMacroDlg* ed) {
+      CTreeCtrlEx& tree = ed->MacroTree();
+      const TREE_ITEM_INFO* recorded = tree.SelectByData(id);
+      ASSERT_NE(recorded, nullptr) << Dump(tree);
+      if (rename) {
+        m_boxes->Typed("Kept");
+        ItemMenu(tree, recorded->hItem, 4);
+        EXPECT_FALSE(Marked(ed, u"Kept"));
+      } else {
+        Click(ed->DeleteButton());  // confirmed
+        Settle(ed);
+        EXPECT_EQ(tree.SelectByData(id), nullptr) << Dump(tree);
+      }
+      EXPECT_FALSE(Marked(ed, u"Work"));
+    });
+    EXPECT_EQ(ReadFile("Work.mcf").dwId, kOther);
+    EXPECT_EQ(EventWords(ReadFile("Work.mcf")), TypedWords(2, 20).substr(0, TypedWords(2, 20).size() - 3) + "/0");
+    {
+      CProfileLock lock;
+      EXPECT_NE(FindMacro(kOther), nullptr);
+      EXPECT_EQ(FindMacro(id) != nullptr, rename);
+    }
+    if (rename) {
+      const ST_MACRO kept = ReadFile("Kept.mcf");
+      EXPECT_EQ(kept.dwId, id);
+      EXPECT_EQ(Pressed(&kept), "K");
+    }
+    m_boxes->Clear();
+    dlg->ExitApp();
+    EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+    EXPECT_TRUE(m_boxes->Texts().empty()) << ToUtf8(m_boxes->Texts().front());
+  }
   void RecordOnAFullDisk(Room room) {
     StartEditorHost();
     DWORD id = 0;
@@ -2683,30 +2719,15 @@ TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStay
 }
 
 // The recorded macro whose place another macro's file took, renamed in the
-// editor: it is written under its new name, and the other macro's file
-// stays where it is, as it is; nothing is left to name at the close.
+// editor: it is written under its new name; deleted: it leaves the editor and
+// its store. Either way the other macro's file stays where it is, as it is,
+// and nothing is left to name at the close.
 TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookIsWrittenUnderANewNameAndTheOtherFileStays) {
-  StartEditorHost();
-  const DWORD id = RecordWorkThenAnotherTakesItsPlace();
-  ASSERT_NE(id, 0u);
-  InEditor([&](CMacroDlg* ed) {
-    CTreeCtrlEx& tree = ed->MacroTree();
-    const TREE_ITEM_INFO* recorded = tree.SelectByData(id);
-    ASSERT_NE(recorded, nullptr) << Dump(tree);
-    m_boxes->Typed("Kept");
-    ItemMenu(tree, recorded->hItem, 4);
-    EXPECT_FALSE(Marked(ed, u"Kept"));
-    EXPECT_FALSE(Marked(ed, u"Work"));
-  });
-  EXPECT_EQ(ReadFile("Work.mcf").dwId, kOther);
-  EXPECT_EQ(EventWords(ReadFile("Work.mcf")), TypedWords(2, 20).substr(0, TypedWords(2, 20).size() - 3) + "/0");
-  const ST_MACRO kept = ReadFile("Kept.mcf");
-  EXPECT_EQ(kept.dwId, id);
-  EXPECT_EQ(Pressed(&kept), "K");
-  m_boxes->Clear();
-  dlg->ExitApp();
-  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
-  EXPECT_TRUE(m_boxes->Texts().empty()) << ToUtf8(m_boxes->Texts().front());
+  RenameOrDeleteWhereAnotherTookThePlace(true);
+}
+
+TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookIsDeletedAndTheOtherFileStays) {
+  RenameOrDeleteWhereAnotherTookThePlace(false);
 }
 
 // A macro whose edit has no place to go: its file removed, or moved out of
