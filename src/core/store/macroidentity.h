@@ -167,5 +167,12 @@ MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bo
 // nothing. User-interface thread, as the walks.
 DWORD MacroOfFile(int kind, const std::string& path);
 
+// Whether the file now at the home of the stored macro `id` is a copy the
+// program knows by its file (given an identifier of its own, a held byte
+// copy included) moved there, so that the macro's file left its home (the
+// rule above), for the doors that write a macro at its home. Reads the
+// file's status; changes nothing.
+bool MacroHomeTakenByCopy(int kind, DWORD id);
+
 // The name of a decision, for log lines and test messages.
 const char* MacroIdentityName(MacroIdentity identity);

@@ -27,8 +27,10 @@
 #include "core/store/macrocodec.h"
 #include "core/store/macrofile.h"
 #include "core/store/macroids.h"
+#include "core/store/macrowrite.h"
 #include "core/store/prolist.h"
 #include "platform/folders.h"
+#include "memtree.h"
 #include "store_fixture.h"
 #include "support/fusemount.h"
 #include "support/readonlyfolder.h"
@@ -507,6 +509,44 @@ TEST_P(MacroMoveBesideCopiesTest, AKnownFileMovedIntoTheMacrosPlaceIsThatFileNot
       Start();
     }
   }
+}
+
+// An edit saved after a sync tool moved the macro as copy-then-delete and
+// renamed its held byte copy into the place, before the folders were taken
+// in: the save does not write over the copy, the edit waits, and once taken
+// in it goes to the macro's moved file.
+TEST_P(MacroMoveBesideCopiesTest, AnEditSavedAfterAHeldCopyWasMovedIntoTheMacrosPlaceGoesToTheMovedFile) {
+  const Kind& k = kKinds[0];
+  Empty();
+  Put(k, "Zeta", u"Zeta", kId);
+  Start();
+  CMemTree tree;
+  ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
+  const HTREEITEM item = tree.Find(u"Zeta");
+  ASSERT_NE(item, nullptr);
+  const DWORD held = HeldDuplicate(k, File(k, "Zeta"), File(k, "Shelf/Twin"));
+  ASSERT_NE(held, 0u);
+  fs::create_directories(fs::path(File(k, "Moved/Zeta")).parent_path());
+  fs::copy_file(File(k, "Zeta"), File(k, "Moved/Zeta"));
+  fs::remove(File(k, "Zeta"));
+  fs::rename(File(k, "Shelf/Twin"), File(k, "Zeta"));
+  ST_MACRO* rec = k.find(kId);
+  ASSERT_NE(rec, nullptr);
+  PutEvents(rec, {MakeMacroEvent('E', 1, 25), MakeMacroEvent('E', 0, 25)});
+  rec->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+
+  EXPECT_EQ(WriteChangedMacro(k.kind, &tree, item).status, MacroWrite::Gone);
+  ST_MACRO there;
+  ASSERT_TRUE(ReadMacroFile(File(k, "Zeta"), &there));
+  EXPECT_EQ(there.Events[0].wCode, WORD('A')) << "the save wrote over the copy moved into the place";
+  TakeIn(1);
+  EXPECT_EQ(HomeOf(k, kId), File(k, "Moved/Zeta"));
+  EXPECT_EQ(WriteChangedMacro(k.kind, &tree, item).status, MacroWrite::Written);
+  ST_MACRO moved;
+  ASSERT_TRUE(ReadMacroFile(File(k, "Moved/Zeta"), &moved));
+  EXPECT_EQ(moved.dwId, kId);
+  EXPECT_EQ(moved.Events[0].wCode, WORD('E'));
+  EXPECT_EQ(HomeOf(k, held), File(k, "Zeta"));
 }
 
 // Files alike (the macro's identifier and bytes) that nothing tells apart:
