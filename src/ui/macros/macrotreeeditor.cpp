@@ -18,6 +18,7 @@
 #include "core/store/macroexchange.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macroids.h"
+#include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
@@ -426,8 +427,9 @@ void CMacroTreeEditor::RenameItem() {
 
   if (folder) {
     // A folder not on disk yet (nothing written into it) is renamed in the
-    // tree only. A folder whose icon or itself cannot move keeps its name.
-    if (PathTaken(path)) {
+    // tree only; one whose disk is away is refused by the move. A folder
+    // whose icon or itself cannot move keeps its name.
+    if (PathTaken(path) || MacroPlaceOutOfReach(path)) {
       FolderRenameStep failed;
       if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_tree.GetItemText(item)), newName, &failed)) {
         ErrorBoxWhenDone(OwnerHwnd(),
@@ -450,9 +452,10 @@ void CMacroTreeEditor::RenameItem() {
 
   ST_MACRO* rec = RecordOf(item);
   if (!rec) return;
-  // The file moves first, never over another; then the record takes the name
-  // and is written at its new place, so a failure changes nothing.
-  if (withFile && PathTaken(path)) {
+  // The file moves first, never over another (nor while its folder's disk is
+  // away); then the record takes the name and is written at its new place,
+  // so a failure changes nothing.
+  if (withFile && (PathTaken(path) || MacroPlaceOutOfReach(path))) {
     const std::string to = MacroFilePath(parentPath, name, m_kind.ext);
     if (const int err = MoveNoReplace(path, to)) {
       ErrorBoxWhenDone(OwnerHwnd(), RenameFailedMessage(path, to, err));
@@ -520,11 +523,12 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   // The file or folder goes first; an item and its record leave only once
   // their file is gone, so a delete that fails (a read-only folder) changes
   // nothing, and one that fails part of the way keeps what is still there.
+  // While its folder's disk is away nothing is gone: nothing is removed.
   errno = 0;
   int err = 0;
-  if (folder ? !DeleteFolderTree(path) : unlink(path.c_str()) != 0) err = errno;
-  bool gone;
-  {
+  if (MacroPlaceRefused(path) || (folder ? !DeleteFolderTree(path) : unlink(path.c_str()) != 0)) err = errno;
+  bool gone = false;
+  if (err != ENOMEDIUM) {
     CMacroTreeView view(&m_tree);
     CProfileLock lock;
     gone = DropGoneItems(m_kind.nKind, &view, item);
