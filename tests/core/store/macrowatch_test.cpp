@@ -350,12 +350,14 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // bare mount point would be hidden once the disk is back), nor does a macro
 // that has no file yet. Once the folder is back, whichever comes first of
 // the next save, an editor opening and the program's end writes the edit
-// into the file at its home, which a start then reads; still away at the
-// end, the macro is named there, for the same reason.
+// into the file at its home, as does the watch once it sees the folder
+// back, and a start then reads it; still away at the end, the macro is
+// named there, for the same reason.
 TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
-  enum class Then { SavedAgain, AnEditorOpens, TheEnd, TheEndStillAway };
+  enum class Then { SavedAgain, AnEditorOpens, TheEnd, TheWatchSeesItBack, TheEndStillAway };
   for (const bool sub : {false, true})
-    for (const Then then : {Then::SavedAgain, Then::AnEditorOpens, Then::TheEnd, Then::TheEndStillAway}) {
+    for (const Then then :
+         {Then::SavedAgain, Then::AnEditorOpens, Then::TheEnd, Then::TheWatchSeesItBack, Then::TheEndStillAway}) {
       SCOPED_TRACE(std::string(sub ? "in Games, " : "at the top, ") + "then " + std::to_string(int(then)));
       for (const auto& e : fs::directory_iterator(Mac())) {
         std::error_code mountPoint;  // a folder that is a mount point stays, emptied
@@ -407,18 +409,23 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
         continue;
       }
       ASSERT_TRUE(Back());
+      // Whichever comes first writes it; the watch may have.
       switch (then) {
         case Then::SavedAgain:
-          EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Written);
+          EXPECT_FALSE(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).Unwritten());
           break;
         case Then::AnEditorOpens:
           EXPECT_TRUE(WritePendingMacros(MACRO_KIND_MACRO).empty());
           break;
-        default:
+        case Then::TheEnd:
           EXPECT_TRUE(WritePendingMacros().empty());
+          break;
+        default:
+          EXPECT_TRUE(Until([&] { return !MacroWriteWaits(MACRO_KIND_MACRO, id); }, "the edit written once back"));
           break;
       }
       EXPECT_FALSE(MacroWriteWaits(MACRO_KIND_MACRO, id));
+      EXPECT_FALSE(FindMacro(id)->dwFlags & MACRO_FLAGS_CHANGED);
       ST_MACRO onDisk;
       ASSERT_TRUE(ReadMacroFile(Mac(rel), &onDisk));
       EXPECT_EQ(onDisk.Events[0].wCode, 'E');
