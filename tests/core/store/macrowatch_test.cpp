@@ -438,6 +438,43 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
     }
 }
 
+// The recoil macros' folder is a link whose disk goes away: an edit saved
+// meanwhile waits for it as a macro's does, and is written at its home
+// once it is back.
+TEST_F(MacroWatchTest, ARecoilMacroSavedWhileItsFolderIsAwayIsWrittenOnceBack) {
+  TempDir disk;
+  const std::string bmac = m_dir.dir() + "BMac";
+  fs::remove_all(bmac);
+  fs::create_directories(disk.dir() + "BMac");
+  fs::create_directory_symlink(disk.dir() + "BMac", bmac);
+  fs::create_directories(Mac());
+  {
+    ST_MACRO m = MakeMacro(u"Spray", 0x4101, {MakeMacroEvent('A', 1, 10), MakeMacroEvent('A', 0, 10)});
+    ASSERT_EQ(save_macro_to_file_mcb(&m, bmac + "/Spray.mcb", 0), 1);
+  }
+  StartProgram();
+  CMemTree tree;
+  ASSERT_EQ(LoadBulletTree(&tree, TRUE, FALSE), 1);
+  const HTREEITEM item = tree.Find(u"Spray");
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(FindBullet(0x4101), nullptr);
+
+  fs::rename(disk.dir() + "BMac", disk.dir() + "away");
+  ASSERT_TRUE(Quiet());
+  PutEvents(FindBullet(0x4101), {MakeMacroEvent('E', 1, 25), MakeMacroEvent('E', 0, 25)});
+  FindBullet(0x4101)->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+  const MACRO_WRITE_RESULT saved = WriteChangedMacro(MACRO_KIND_BULLET, &tree, item);
+  EXPECT_EQ(saved.status, MacroWrite::Failed);
+  EXPECT_EQ(saved.err, ENOMEDIUM);
+  EXPECT_TRUE(MacroWriteWaits(MACRO_KIND_BULLET, 0x4101));
+
+  fs::rename(disk.dir() + "away", disk.dir() + "BMac");
+  EXPECT_TRUE(WritePendingMacros().empty());
+  ST_MACRO onDisk;
+  ASSERT_TRUE(ReadMacroFile(bmac + "/Spray.mcb", &onDisk));
+  EXPECT_EQ(onDisk.Events[0].wCode, 'E');
+}
+
 const AwayCase kAwayCases[] = {{"TargetMovedOff", false},
                                {"FuseUnmounted", true},
                                {"FuseMountPointLinked", true, MountAt::LinkTarget},
