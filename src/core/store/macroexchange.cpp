@@ -22,6 +22,7 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/store/macrowalk.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
@@ -401,7 +402,9 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
   struct stat before{};
   const bool destThere = lstat(r.dest.c_str(), &before) == 0;
   errno = 0;
-  if (!MakeSureFolderExist(r.dest + "/")) {
+  // Nothing goes into a folder whose disk is away (a bare mount point).
+  if (MacroPlaceOutOfReach(r.dest)) errno = ENOMEDIUM;
+  if (errno == ENOMEDIUM || !MakeSureFolderExist(r.dest + "/")) {
     r.err = errno ? errno : EIO;
     r.failed = r.dest;
     return FolderImport::CannotOpen;

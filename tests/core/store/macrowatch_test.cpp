@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macrowalk.h"
@@ -366,6 +367,12 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
       ForgetPendingMacroWrites();
       Put("Alpha.mcf", u"Alpha", 0x4001, 'A');
       Put("Games/Beta.mcf", u"Beta", 0x4002, 'B');
+      {
+        // A folder the user imports meanwhile.
+        ST_MACRO m = MakeMacro(u"Gamma", 0x4003, {MakeMacroEvent('C', 1, 10)});
+        fs::create_directories(m_disk.dir() + "Pack");
+        ASSERT_EQ(save_macro_to_file_mcb(&m, m_disk.dir() + "Pack/Gamma.mcf", 0), 1);
+      }
       StartProgram();
       CMemTree tree;
       ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
@@ -395,6 +402,9 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
         const MACRO_WRITE_RESULT r = SaveMacroAtHome(MACRO_KIND_MACRO, &made, Mac(Gone() + "New.mcf"), 0);
         EXPECT_EQ(r.status, MacroWrite::Failed);
         EXPECT_EQ(r.err, ENOMEDIUM);
+        FOLDER_IMPORT imported;
+        EXPECT_EQ(ImportMacroFolderInto(m_disk.dir() + "Pack", Mac(Gone()), {}, &imported), FolderImport::CannotOpen);
+        EXPECT_EQ(imported.err, ENOMEDIUM);
       }
       EXPECT_EQ(FilesIn(Mac(Gone())), std::vector<std::string>{}) << "written into what shows while it is away";
 
