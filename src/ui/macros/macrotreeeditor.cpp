@@ -18,6 +18,7 @@
 #include "core/store/macroexchange.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macroids.h"
+#include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
@@ -426,6 +427,14 @@ void CMacroTreeEditor::RenameItem() {
                  {ToUtf8(ShownName(current)), ToUtf8(ShownName(name))}}))
     return;
   const std::string newName = ToUtf8(name);
+  // Its folder's disk away, the file cannot move now; renamed in the editor
+  // alone, its file would keep the old name once the disk is back.
+  if (MacroPlaceOutOfReach(path)) {
+    ErrorBoxWhenDone(OwnerHwnd(), RenameFailedMessage(path, folder ? parentPath + "/" + newName
+                                                                   : MacroFilePath(parentPath, name, m_kind.ext),
+                                                      ENOMEDIUM));
+    return;
+  }
 
   if (folder) {
     // A folder not on disk yet (nothing written into it) is renamed in the
@@ -483,6 +492,9 @@ std::u16string CMacroTreeEditor::DeleteQuestion(HTREEITEM item) const {
 }
 
 void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
+  // What the file system told comes first: a folder whose disk went away
+  // is known before its item is deleted.
+  TakeInPendingMacroChanges();
   CMacroFolderHold hold;  // its own changes of the folder are no user's
   const HTREEITEM item = m_tree.GetSelectedItem();
   const TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
@@ -506,11 +518,17 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   // The file or folder goes first; an item and its record leave only once
   // their file is gone, so a delete that fails (a read-only folder) changes
   // nothing, and one that fails part of the way keeps what is still there.
+  // Its folder's disk away, nothing is deleted: the file is not gone, it
+  // would show again once the disk is back.
   errno = 0;
   int err = 0;
-  if (folder ? !DeleteFolderTree(path) : unlink(path.c_str()) != 0) err = errno;
-  bool gone;
-  {
+  bool gone = false;
+  if (MacroPlaceOutOfReach(path)) {
+    err = ENOMEDIUM;
+  } else if (folder ? !DeleteFolderTree(path) : unlink(path.c_str()) != 0) {
+    err = errno;
+  }
+  if (err != ENOMEDIUM) {
     CMacroTreeView view(&m_tree);
     CProfileLock lock;
     gone = DropGoneItems(m_kind.nKind, &view, item);
