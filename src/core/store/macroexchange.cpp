@@ -401,10 +401,10 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
   if (plan.macros.empty()) return FolderImport::Nothing;
   struct stat before{};
   const bool destThere = lstat(r.dest.c_str(), &before) == 0;
-  errno = 0;
   // Nothing goes into a folder whose disk is away (a bare mount point).
-  if (MacroPlaceOutOfReach(r.dest)) errno = ENOMEDIUM;
-  if (errno == ENOMEDIUM || !MakeSureFolderExist(r.dest + "/")) {
+  const bool away = MacroPlaceOutOfReach(r.dest);
+  errno = away ? ENOMEDIUM : 0;
+  if (away || !MakeSureFolderExist(r.dest + "/")) {
     r.err = errno ? errno : EIO;
     r.failed = r.dest;
     return FolderImport::CannotOpen;

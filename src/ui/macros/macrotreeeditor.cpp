@@ -492,9 +492,6 @@ std::u16string CMacroTreeEditor::DeleteQuestion(HTREEITEM item) const {
 }
 
 void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
-  // What the file system told comes first: a folder whose disk went away
-  // is known before its item is deleted.
-  TakeInPendingMacroChanges();
   CMacroFolderHold hold;  // its own changes of the folder are no user's
   const HTREEITEM item = m_tree.GetSelectedItem();
   const TREE_ITEM_INFO* info = item ? m_tree.GetItemInfo(item) : nullptr;
