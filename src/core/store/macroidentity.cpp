@@ -9,13 +9,13 @@ MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bo
   // Another file where the home is (a sync tool's replace, or a copy moved
   // where the macro's file was): the macro's own once the walk met every
   // file, as the file known may be elsewhere now.
-  if (met.path == known.path)
+  if (met.path == known.path && !known.homeVacated)
     return known.dev != 0 && !sameFile && !walkEnded ? MacroIdentity::Later : MacroIdentity::Home;
   if (!takingIn && known.metThisWalk && known.guessed && !known.titleMatched && met.titleMatched)
     return MacroIdentity::TakesOver;
   if (sameFile && !known.homeIsKnownFile) return MacroIdentity::Moved;
   const bool sameBytes = known.bytes.size != 0 && met.bytes == known.bytes;
-  if (known.homeThere && known.homeCarriesId)
+  if (known.homeThere && !known.homeVacated && known.homeCarriesId)
     return takingIn && sameBytes && known.homeHoldsBytes ? MacroIdentity::Twin : MacroIdentity::Copy;
   // The home was met in this walk and is gone since: this file came later,
   // or is the macro's moved as copy-then-delete while the walk ran.

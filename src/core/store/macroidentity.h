@@ -31,7 +31,11 @@
 // - The home itself is the macro's own file. Another file there than the one
 //   known (a sync tool's replace, or a copy moved where the macro's file
 //   was) is its own only once the walk has ended: the file known may be met
-//   elsewhere, moved, and then this one is decided against it.
+//   elsewhere, moved, and then this one is decided against it. A file there
+//   that the program knows as a copy given an identifier of its own (its
+//   device and inode, while the copy's own place no longer holds it) is
+//   that copy moved, never the macro: the home is vacated as if its file had
+//   gone, for this file and every other one of the identifier.
 // - At a start that knew no home of the macro (the first run after an
 //   upgrade), of two files of the identifier the one whose title is the name
 //   stored in it is the original, also when it comes second (a file
@@ -93,6 +97,9 @@ struct MACRO_KNOWN {
   // The home as it is now, looked at when the met file is not at it: a
   // regular file is there, it is the file known (device and inode), it
   // carries the identifier, and it holds the bytes known.
+  // A copy the program knows by its file (given an identifier of its own)
+  // stands at the home now, moved there: the home is vacated.
+  bool homeVacated = false;
   bool homeThere = false;
   bool homeIsKnownFile = false;
   bool homeCarriesId = false;

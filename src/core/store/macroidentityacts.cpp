@@ -210,26 +210,54 @@ bool FindGivenMovedByBytes(int kind, const MACRO_MET& met, bool takingIn, DWORD*
   return true;
 }
 
+// The copy given an identifier of its own whose file known (device and
+// inode) is the one met at `path`: at the copy's own place, or away from it
+// while that place no longer holds it (another name of the same file is no
+// move), the copy renamed or moved, also into the place of another macro's
+// file. At a start (not `takingIn`) the last run's copies too. `known`: a
+// copy's file known is this one, wherever that copy is.
+bool FindGivenCopyOfFile(int kind, const std::string& path, dev_t dev, ino_t ino, bool takingIn, DWORD* id,
+                        MACRO_HOME* home, bool* known = nullptr) {
+  DWORD atId = 0;
+  MACRO_HOME at;
+  if (!FindGivenHomeOfFile(kind, dev, ino, false, &atId, &at) &&
+      (takingIn || !FindGivenHomeOfFile(kind, dev, ino, true, &atId, &at)))
+    return false;
+  if (known) *known = true;
+  struct stat st {};
+  if (at.path != path && lstat(at.path.c_str(), &st) == 0 && st.st_dev == at.dev && st.st_ino == at.ino)
+    return false;
+  *id = atId;
+  *home = at;
+  return true;
+}
+
 }  // namespace
+
+bool HomeVacatedByCopy(int kind, DWORD id, const MACRO_HOME& home, dev_t dev, ino_t ino, bool takingIn) {
+  if (home.dev == 0 || (dev == home.dev && ino == home.ino)) return false;
+  DWORD copyId = 0;
+  MACRO_HOME copy;
+  return FindGivenCopyOfFile(kind, home.path, dev, ino, takingIn, &copyId, &copy) && copyId != id;
+}
 
 bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home, bool* byBytes) {
   DWORD atId = 0;
   MACRO_HOME at;
-  const bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
-                        (!takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
+  bool homeHere = (MacroAtHome(kind, met.path, &atId) && FindMacroHome(kind, atId, &at)) ||
+                  (!takingIn && FindLastRunHomeAt(kind, met.path, &atId, &at));
+  // At a home, a file other than the one known there that is a copy's,
+  // moved in, is that copy (HomeVacatedByCopy).
+  if (homeHere && HomeVacatedByCopy(kind, atId, at, met.dev, met.ino, takingIn)) homeHere = false;
   if (!homeHere) {
-    // The copy renamed or moved: its file known, met elsewhere, while its
-    // home no longer holds it (another name of the same file is no move).
-    if (!FindGivenHomeOfFile(kind, met.dev, met.ino, false, &atId, &at) &&
-        (takingIn || !FindGivenHomeOfFile(kind, met.dev, met.ino, true, &atId, &at))) {
-      if (!FindGivenMovedByBytes(kind, met, takingIn, &atId, &at)) return false;
+    bool knownFile = false;
+    if (!FindGivenCopyOfFile(kind, met.path, met.dev, met.ino, takingIn, &atId, &at, &knownFile)) {
+      if (knownFile || !FindGivenMovedByBytes(kind, met, takingIn, &atId, &at)) return false;
       if (byBytes) *byBytes = true;
       *id = atId;
       *home = at;
       return true;
     }
-    struct stat st {};
-    if (lstat(at.path.c_str(), &st) == 0 && st.st_dev == at.dev && st.st_ino == at.ino) return false;
   }
   if (!at.given || at.carried != met.id || atId == met.id) return false;
   *id = atId;
@@ -263,9 +291,14 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met, bool takingIn, unsigned walk)
   known.metThisWalk = thisRun && home.met == walk;
   known.guessed = thisRun && home.guessed && home.joined == walk;
   known.titleMatched = home.titleMatched;
-  if (home.path == met.path) return known;
+  if (home.path == met.path) {
+    known.homeVacated = HomeVacatedByCopy(kind, met.id, home, met.dev, met.ino, takingIn);
+    return known;
+  }
   struct stat st {};
   if (lstat(home.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return known;
+  known.homeVacated = HomeVacatedByCopy(kind, met.id, home, st.st_dev, st.st_ino, takingIn);
+  if (known.homeVacated) return known;
   known.homeThere = true;
   known.homeIsKnownFile = st.st_dev == home.dev && st.st_ino == home.ino;
   DWORD carried = 0;
@@ -540,7 +573,6 @@ bool MacroWalkStopAsked() {
 DWORD MacroOfFile(int kind, const std::string& path) {
   using namespace macrofile_internal;
   DWORD id = 0;
-  if (MacroAtHome(kind, path, &id)) return id;
   MACRO_MET met;
   met.path = path;
   struct stat st {};
@@ -548,6 +580,10 @@ DWORD MacroOfFile(int kind, const std::string& path) {
     met.dev = st.st_dev;
     met.ino = st.st_ino;
   }
+  MACRO_HOME home;
+  if (MacroAtHome(kind, path, &id) &&
+      !(FindMacroHome(kind, id, &home) && HomeVacatedByCopy(kind, id, home, met.dev, met.ino, true)))
+    return id;
   if (!ReadMacroFileHeaderId(path, &met.id)) return 0;
   met.idUsable = met.id != 0 && !InOtherStore(kind, met.id);
   // Asked while the program runs: as a take-in of its own that meets this

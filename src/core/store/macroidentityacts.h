@@ -81,6 +81,15 @@ bool FindKnownHome(int kind, DWORD id, MACRO_HOME* home, bool* thisRun, bool tak
 // False when the file is no such copy.
 bool FindGivenHome(int kind, const MACRO_MET& met, bool takingIn, DWORD* id, MACRO_HOME* home,
                    bool* byBytes = nullptr);
+// The one rule of a file standing at a macro's home that is not the file
+// known there (`dev`, `ino` now at home.path): when it is the file of a copy
+// given an identifier of its own (MACRO_HOME::given, a held twin included)
+// other than `id`, moved there from its own place or known there, it is that
+// copy and not the macro, whose home is vacated (as if its file had gone):
+// a file elsewhere with the macro's identifier may be its move. On any file
+// system: a file is known by its device and inode, which a rename keeps. At
+// a start (not `takingIn`) the last run's copies too.
+bool HomeVacatedByCopy(int kind, DWORD id, const MACRO_HOME& home, dev_t dev, ino_t ino, bool takingIn);
 // Settles a file the walk left for its end, decided now that every file
 // was met; with `playedFirst`, only when it is the home moved of a macro that
 // keys play and its store does not hold yet (those settle before the

@@ -726,10 +726,12 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
     ForEachMacroHome(kind, [&](DWORD id, const MACRO_HOME& home) {
       if (home.met == g_walk.number) return;
       // Still there but not read now (a file being written): kept. A file
-      // there that now carries another macro is another file.
+      // there that now carries another macro, or a copy moved in, is
+      // another file.
       struct stat st {};
       DWORD there = 0;
       if (FindOfKind(kind, id) && lstat(home.path.c_str(), &st) == 0 &&
+          !HomeVacatedByCopy(kind, id, home, st.st_dev, st.st_ino, true) &&
           (!MacroAtHome(kind, home.path, &there) || there == id))
         return;
       // In a folder that cannot be reached now (its disk away): kept.

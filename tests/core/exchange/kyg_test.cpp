@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "core/store/macrohomes.h"
+#include "core/store/macrowrite.h"
 #include "core/store/memtree.h"
 #include "exchange_fixture.h"
 
@@ -505,6 +507,120 @@ TEST_F(KygTest, MacrosThatCannotBeWrittenAreNamedAndNoKeyNamesThem) {
   ASSERT_EQ(g_KeyCfg.dwMagic, KEYCFG_MAGIC);
   EXPECT_EQ(TableKeysNamingMissingRecords(g_KeyCfg.Keys), std::vector<std::string>{});
   g_ProList.ForEach([](PROFILE* p) { EXPECT_EQ(KeysNamingMissingRecords(*p), std::vector<std::string>{}); });
+}
+
+// The .kyg of another installation gives key 2 of mode 1 the macro Neu,
+// which this installation holds under an identifier of its own in
+// Mac/Neu.mcf. When the import cannot write its copy (a folder took the
+// copy's name as it was written), the key plays the macro on file with the
+// same events, told once, in the key tables, keycfg.kyg and the profile,
+// then and after a restart; when that file holds other events, or an edit
+// of it waits to be written, the key keeps its default and the message names
+// it. With room the copy is written and played, as ever.
+TEST_F(KygTest, AKeyWhoseMacroCannotBeWrittenPlaysTheSameMacroOnFileOrIsNamed) {
+  enum class Neu { AsExported, EditedOnDisk, EditWaiting };
+  const struct {
+    const char* what;
+    bool blocked;
+    Neu neu;
+    bool keepsNeu;  // the key plays Mac/Neu.mcf's macro; false: the copy (room) or its default (blocked)
+  } cases[] = {
+      {"blocked, the same macro on file", true, Neu::AsExported, true},
+      {"blocked, the file holds other events", true, Neu::EditedOnDisk, false},
+      {"blocked, an edit of it waits", true, Neu::EditWaiting, false},
+      {"room", false, Neu::AsExported, false},
+  };
+  constexpr DWORD kHereId = (62u << 14) | 0x31;  // Neu's identifier here (minute 62: none of NewId's)
+  // A folder takes the name the copy is written under, once, as it is written.
+  struct Block {
+    std::string at;
+    bool on;
+  };
+  const auto blockWrite = [](void* user) {
+    auto* b = static_cast<Block*>(user);
+    if (!b->on) return;
+    b->on = false;
+    ASSERT_TRUE(std::filesystem::create_directory(b->at)) << b->at;
+  };
+  KeyInfo defaults[MS_MODE_COUNT][MS_KEY_COUNT];
+  std::memcpy(defaults, g_defMsKEY, sizeof defaults);
+  const KeyInfo& defaultKey = defaults[0][1];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseTexts("English");
+    SetText("tc_ms7", u"Mode ");
+    FreshInstallation();
+    std::memcpy(g_defMsKEY, defaults, sizeof defaults);
+    m_ui.messages.clear();
+    // The other installation.
+    PROFILE* there = NewCurrent(u"There");
+    const ST_MACRO exported = *Stored(u"Neu");
+    SetMsKey(there, 0, 0, 1, FUN_TYPE_MACRO, exported.dwId);
+    Export();
+    // This one, where Neu has an identifier of its own.
+    FreshInstallation();
+    NewCurrent(u"Here");
+    ST_MACRO here = exported;
+    here.dwId = kHereId;
+    here.dwFlags = 0;
+    if (c.neu == Neu::EditedOnDisk) here.Events[0] = MakeMacroEvent('Z', 1, 30);
+    ASSERT_TRUE(save_macro_to_file_mcb(&here, m_dir.file("Mac/Neu.mcf"), 0));
+    ASSERT_TRUE(g_ProList.SaveProfiles());
+    Restart();
+    ASSERT_NE(FindMacro(kHereId), nullptr);
+    g_ProList.SetCur(g_ProList.GetAt(0));
+    if (c.neu == Neu::EditWaiting) {
+      FindMacro(kHereId)->Events[0] = MakeMacroEvent('Z', 1, 30);
+      FindMacro(kHereId)->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+    }
+    const std::string neuFile = m_dir.read("Mac/Neu.mcf");
+
+    Block block{m_dir.file("Mac/Neu_2.mcf"), c.blocked};
+    SetBeforeMacroWriteHook(blockWrite, &block);
+    const int imported = Import("keys.kyg");
+    SetBeforeMacroWriteHook(nullptr, nullptr);
+    ASSERT_EQ(imported, 1);
+    EXPECT_FALSE(block.on) << "the copy was never written";
+    if (c.keepsNeu) {
+      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{u"These macros could not be saved; their keys play the "
+                                                           u"macro with the same events that is saved already: Neu"});
+    } else if (c.blocked) {
+      EXPECT_EQ(m_ui.messages,
+                std::vector<std::u16string>{u"These macros could not be saved and were not imported: Neu\n\nThese "
+                                            u"keys lost their macros and now have their default functions: Mode 1, "
+                                            u"key set 1, key 2"});
+    } else {
+      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{});
+    }
+    EXPECT_EQ(m_dir.read("Mac/Neu.mcf"), neuFile);
+    const std::vector<std::string> files =
+        c.blocked ? std::vector<std::string>{"Mac/Neu.mcf"} : std::vector<std::string>{"Mac/Neu.mcf", "Mac/Neu_2.mcf"};
+    EXPECT_EQ(MacroFiles(), files);
+    if (c.blocked) std::filesystem::remove(block.at);
+
+    for (const char* when : {"imported", "after a restart"}) {
+      SCOPED_TRACE(when);
+      const bool restarted = std::string(when) != "imported";
+      if (restarted) Restart();
+      ReadKeyCfgFile();
+      ASSERT_EQ(g_KeyCfg.dwMagic, KEYCFG_MAGIC);
+      const PROFILE* cur = g_ProList.GetAt(0);
+      ASSERT_NE(cur, nullptr);
+      EXPECT_EQ(KeysNamingMissingRecords(*cur), std::vector<std::string>{});
+      EXPECT_EQ(TableKeysNamingMissingRecords(g_KeyCfg.Keys), std::vector<std::string>{});
+      std::vector<const KeyInfo*> keys{&g_KeyCfg.Keys[0][1], &cur->Ms.Mode[0].Keys[0][1]};
+      if (!restarted) keys.push_back(&g_defMsKEY[0][1]);
+      for (const KeyInfo* k : keys) {
+        EXPECT_EQ(FuncType(*k) == FUN_TYPE_MACRO && k->dwMacroId == kHereId, c.keepsNeu);
+        if (!c.blocked) {
+          ASSERT_EQ(FuncType(*k), FUN_TYPE_MACRO);
+          EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, k->dwMacroId), m_dir.file("Mac/Neu_2.mcf"));
+        } else if (!c.keepsNeu) {
+          EXPECT_EQ(std::memcmp(k, &defaultKey, sizeof defaultKey), 0);
+        }
+      }
+    }
+  }
 }
 
 // keycfg.kyg cannot be written (a full disk, a folder in its place): the

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "core/app/gvar.h"
@@ -26,7 +25,7 @@
 #include "platform/folders.h"
 #include "store_fixture.h"
 #include "support/fusemount.h"
-#include "support/killatrandom.h"
+#include "support/killateachchange.h"
 
 namespace {
 
@@ -371,8 +370,8 @@ TEST_F(MacroExchangeTest, ARenameThatFailsNamesWhatAndWhyInTheUsersLanguage) {
   }
 }
 
-// Whenever the program stops during a folder rename (a kill -9 at any moment
-// of renames back and forth), the folder, under its old or its new name,
+// Whenever the program stops during a folder rename (a kill -9 at each
+// moment of renames back and forth), the folder, under its old or its new name,
 // holds its picture under its own name with its bytes; nothing else is left
 // but, at most, the picture's other name and the rename's note in the state
 // folder (never in the data folder), which the next start removes. A second name of the picture that the user made
@@ -384,9 +383,10 @@ class FolderRenameKillTest : public MacroExchangeTest, public ::testing::WithPar
   void KillRenamesThenStart(const TempDir* synced);
 };
 
-// The rounds of renames, killed at random moments; with `synced`, pro.dct
-// is a link into that folder, saved in each round as well, and the start
-// settles what a kill left beside the link's file.
+// A rename, killed before each of its changes to the disk in turn, each
+// kill followed by the next start; with `synced`, pro.dct is a link into
+// that folder, saved after the rename as well, and the start settles what a
+// kill left beside the link's file.
 void FolderRenameKillTest::KillRenamesThenStart(const TempDir* synced) {
   folders::RefuseAsFileSystemsDo(GetParam());
   gVar.Opt.MacroDir = 1;
@@ -400,17 +400,20 @@ void FolderRenameKillTest::KillRenamesThenStart(const TempDir* synced) {
     ASSERT_EQ(g_ProList.SaveProfiles(), 1);
     profiles = synced->read("pro.dct");
   }
-  constexpr int kKills = 100;
   size_t notesLeft = 0;  // notes the kills left in the state folder
-  std::mt19937 random(6);
-  for (int kill = 0; kill < kKills; ++kill) {
-    // Renames back and forth without pause until it is killed.
-    const testsupport::KillResult k = testsupport::KillAtRandomMoment(10, [&](int) {
+  int kill = 0;
+  for (;; ++kill) {
+    ASSERT_LT(kill, 1000) << "the rename makes no end of changes";
+    // The rename from the name the folder has now to the other, killed
+    // before its change number `kill`.
+    const testsupport::ChangeKill k = testsupport::KillAtChange(kill, [&] {
       const bool old = PathTaken(mac + "/Old");
       RenameMacroFolder(mac, old ? "Old" : "New", old ? "New" : "Old");
       if (synced) g_ProList.SaveProfiles();
-    }, random);
-    ASSERT_TRUE(k.started) << "the renamer did not start";
+    });
+    ASSERT_TRUE(k.traced) << k.why;
+    if (k.finished) break;
+    ASSERT_TRUE(k.killed) << k.why;
     // The note of the rename the kill cut short is in the state folder,
     // never in the data folder that is synced and backed up.
     EXPECT_EQ(DataFolderRenameNotes(), std::vector<std::string>{}) << "after kill " << kill;
@@ -447,10 +450,14 @@ void FolderRenameKillTest::KillRenamesThenStart(const TempDir* synced) {
     EXPECT_EQ(m_dir.read("Mac/" + name + "/Old (backup).png"), "icon");
     EXPECT_EQ(RenameNotes(), std::vector<std::string>{}) << "after kill " << kill;
   }
-  // A rename writes its note first and removes it last: of a hundred kills,
-  // some cut a rename short and the next start ended it from the state folder.
+  // A rename writes its note first and removes it last: the kills between
+  // cut a rename short, and the next start ended it from the state folder.
   EXPECT_GT(notesLeft, 0u);
+  // The rename the last copy finished, as this program sees it.
   const std::string now = PathTaken(mac + "/Old") ? "Old" : "New", next = now == "Old" ? "New" : "Old";
+  EXPECT_EQ(m_dir.read("Mac/" + now + "/" + now + ".png"), "icon");
+  EXPECT_FALSE(PathTaken(mac + "/" + now + "/" + next + ".png"));
+  EXPECT_EQ(RenameNotes(), std::vector<std::string>{});
   ASSERT_EQ(RenameMacroFolder(mac, now, next), 0);
   EXPECT_EQ(m_dir.read("Mac/" + next + "/" + next + ".png"), "icon");
   EXPECT_FALSE(PathTaken(mac + "/" + next + "/" + now + ".png"));

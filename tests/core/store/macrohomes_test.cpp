@@ -434,6 +434,80 @@ TEST_P(MacroMoveBesideCopiesTest, OfTwoArrivedCopiesTheMacroGoesToTheSameOneWhic
   }
 }
 
+// A sync tool moves the macro as copy-then-delete and then moves another
+// file the program knows into the place the macro's file left: a byte copy
+// held under an identifier of its own, a copy whose own identifier was
+// written into it, another macro's file. The file at the old place is that
+// other file moved, not the macro: the file that arrived with the macro's
+// identifier and bytes is the macro, and the other file keeps what it was.
+// Also with take-ins between the steps, made while the program is closed,
+// and with no move of the macro (its file deleted): the held copy then is
+// the macro moved, wherever it is.
+TEST_P(MacroMoveBesideCopiesTest, AKnownFileMovedIntoTheMacrosPlaceIsThatFileNotTheMacro) {
+  const Kind& k = kKinds[0];
+  enum Into { HeldTwin, OwnCopy, OtherMacro };
+  struct Case {
+    const char* what;
+    Into into;
+    const char* macroMove;  // where the macro goes as copy-then-delete (null: its file is deleted)
+    const char* steps;      // c: copy the macro, r: remove it, m: move the other file in, t: take-in, s: start
+  };
+  const Case cases[] = {
+      {"the held copy moved in after the move", HeldTwin, "Moved/Zeta", "crmt"},
+      {"the held copy moved in, a take-in between the halves", HeldTwin, "Moved/Zeta", "ctrmt"},
+      {"the held copy moved in, a take-in before it came", HeldTwin, "Moved/Zeta", "crtmt"},
+      {"the held copy moved in, all while closed", HeldTwin, "Moved/Zeta", "crms"},
+      {"the held copy moved in under another name than the move's", HeldTwin, "Moved/Other name", "crmt"},
+      {"a copy written its own identifier moved in", OwnCopy, "Moved/Zeta", "crmt"},
+      {"a copy written its own identifier moved in, while closed", OwnCopy, "Moved/Zeta", "crms"},
+      {"another macro's file moved in", OtherMacro, "Moved/Zeta", "crmt"},
+      {"the held copy moved in, the macro deleted", HeldTwin, nullptr, "rmt"},
+      {"the held copy moved in, the macro deleted, while closed", HeldTwin, nullptr, "rms"},
+      {"a copy written its own identifier moved in, the macro deleted", OwnCopy, nullptr, "rmt"},
+  };
+  constexpr DWORD kOtherId = 0x345999;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Empty();
+    Put(k, "Zeta", u"Zeta", kId);
+    Put(k, "Shelf/Other", u"Other", kOtherId);
+    fs::create_directories(fs::path(File(k, "Moved/x")).parent_path());
+    Start();
+    fs::copy_file(File(k, "Zeta"), File(k, "Shelf/Own"));  // a copy made while closed: written its own
+    Start();
+    const DWORD own = IdIn(File(k, "Shelf/Own"));
+    ASSERT_NE(own, kId);
+    const DWORD held = HeldDuplicate(k, File(k, "Zeta"), File(k, "Shelf/Twin"));
+    ASSERT_NE(held, 0u);
+    const std::string other = File(k, c.into == HeldTwin ? "Shelf/Twin" : c.into == OwnCopy ? "Shelf/Own" : "Shelf/Other");
+    const DWORD otherId = c.into == HeldTwin ? held : c.into == OwnCopy ? own : kOtherId;
+    const std::string moved = c.macroMove ? File(k, c.macroMove) : std::string();
+    for (const char step : std::string(c.steps)) {
+      switch (step) {
+        case 'c': fs::copy_file(File(k, "Zeta"), moved); break;
+        case 'r': fs::remove(File(k, "Zeta")); break;
+        case 'm': fs::rename(other, File(k, "Zeta")); break;
+        case 't': TakeIn(1); break;
+        case 's': Start(); break;
+      }
+    }
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start ? "after a start" : "at once");
+      // Deleted, the macro is its held copy: moved into the place, or where it is.
+      const std::string macroFile =
+          !moved.empty() ? moved : c.into == HeldTwin ? File(k, "Zeta") : File(k, "Shelf/Twin");
+      ASSERT_NE(k.find(kId), nullptr) << "the keys' macro is missing";
+      EXPECT_EQ(HomeOf(k, kId), macroFile) << "the macro went to the file moved into its place";
+      EXPECT_EQ(IdIn(macroFile), kId) << "an identifier was written into the macro's file";
+      if (!moved.empty() || c.into != HeldTwin) {
+        ASSERT_NE(k.find(otherId), nullptr) << "the file moved in lost what it was";
+        EXPECT_EQ(HomeOf(k, otherId), File(k, "Zeta"));
+      }
+      Start();
+    }
+  }
+}
+
 const DiskCase kDiskCases[] = {{"LocalDisk", false}, {"Bindfs", true}};
 INSTANTIATE_TEST_SUITE_P(Disks, MacroMoveBesideCopiesTest, ::testing::ValuesIn(kDiskCases),
                          [](const auto& i) { return std::string(i.param.name); });

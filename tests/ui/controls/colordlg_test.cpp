@@ -19,6 +19,7 @@
 #include "ui/controls/colorbtndlg.h"
 #include "ui/controls/colorpaneldlg.h"
 #include "ui/controls/pickclrdlg.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ class Swatch : public ColourSkin {
       return 0;
     };
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(testsupport::WaitExposed(&owner));
     sw = new CColorBtnDlg(nullptr);
     sw->Create(&owner, RECT{10, 10, 38, 38});
     sw->SetColor(RGB(0, 255, 0));

@@ -11,6 +11,7 @@
 #include "ctltest.h"
 #include "ui/controls/menuex.h"
 #include "ui/controls/uidraw.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ class Combo : public testsupport::FreshGlobalsTest {
     gVar.UiClr.Menu_txt_clr_ov = RGB(255, 255, 255);
     gVar.UiClr.Menu_txt_clr_dn = RGB(67, 156, 200);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(testsupport::WaitExposed(&owner));
     QImage img(120, 24, QImage::Format_ARGB32);
     img.fill(0xFF202020);
     combo.Create(&owner, RECT{20, 30, 140, 54}, 9);

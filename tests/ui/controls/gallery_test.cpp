@@ -27,6 +27,7 @@
 #include "ui/controls/treectrlex.h"
 #include "ui/controls/treectrlimageex.h"
 #include "ui/support/mousemove.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST_F(DefaultSkin, GalleryOfControls) {
 
   g.show();
   shaped.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+  ASSERT_TRUE(testsupport::WaitExposed(&g));
   MouseMoveTo(&apply, QPoint(10, 10));  // one button in its hover state
   QCoreApplication::processEvents();
   if (const char* path = std::getenv("MORVAK_SCREENSHOT")) SaveScreen(path, &g);

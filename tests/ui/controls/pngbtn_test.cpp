@@ -10,6 +10,7 @@
 #include "ui/controls/treectrlex.h"
 #include "ui/support/mousemove.h"
 #include "ui/controls/uidraw.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class PngBtn : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(testsupport::WaitExposed(&owner));
     QImage nr = Solid(40, 20, kNormal), ov = Solid(40, 20, kOver), dn = Solid(40, 20, kDown);
     btn.Create(&owner, RECT{10, 10, 50, 30}, 7);
     btn.SetImagesFromRect(&nr, &ov, &dn, nullptr);
@@ -62,7 +63,7 @@ TEST_F(PngBtn, AWindowHiddenUnderThePointerShowsItsButtonAtRestWhenItComesBack) 
   ASSERT_EQ(kOver, Shown());
   owner.hide();
   owner.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  ASSERT_TRUE(testsupport::WaitExposed(&owner));
   EXPECT_FALSE(btn.IsHover());
   EXPECT_EQ(kNormal, Shown());
 }
@@ -125,7 +126,7 @@ TEST_F(PngBtn, DoubleClickIsOneClickThenADoubleClickNotice) {
 // not give.
 bool Activate(QWidget& w) {
   w.activateWindow();
-  return QTest::qWaitForWindowActive(&w);
+  return testsupport::WaitActive(&w);
 }
 
 TEST_F(PngBtn, PressTakesTheFocusFromTheListButTabSkipsTheButton) {

@@ -9,6 +9,7 @@
 #include "ctltest.h"
 #include "ui/controls/pngslider.h"
 #include "ui/controls/skin.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class Slider : public testsupport::FreshGlobalsTest {
     bg = QImage(400, 100, QImage::Format_ARGB32);
     bg.fill(0xFF101010);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(testsupport::WaitExposed(&owner));
     ASSERT_EQ(TRUE, CreateSkinSliderBar(&owner, &bg, RECT{10, 10, 210, 20}, &thumb, nullptr, &bar,
                                         RECT{10, 10, 210, 20}, 0, 10, 5, kNotify, "bar.png", "bar_ov.png", nullptr,
                                         TRUE, FALSE));
@@ -235,7 +236,7 @@ TEST(SliderThumb, WithoutBackdropShowsTheBarRoundItsPicture) {
                                       0, 10, 5, kNotify, "bar.png", nullptr, nullptr, FALSE, FALSE));
   bar.SetPos(5);
   owner.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  ASSERT_TRUE(testsupport::WaitExposed(&owner));
   Pump();
   before.hide();
   after.show();
@@ -262,7 +263,7 @@ TEST_F(VerticalSlider, PositionsRunDownTheBar) {
   thumb.fill(0xFFFFFFFF);
   COwner owner;
   owner.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  ASSERT_TRUE(testsupport::WaitExposed(&owner));
   CPngSliderBar bar;
   ASSERT_EQ(TRUE, CreateSkinSliderBar(&owner, nullptr, RECT{}, &thumb, nullptr, &bar, RECT{20, 20, 30, 120}, 0, 10,
                                       2, 7, "vbar.png", nullptr, nullptr, FALSE, TRUE));

@@ -10,6 +10,7 @@
 #include "ui/support/shot.h"
 #include "ui/support/textfit.h"
 #include "ui/controls/treectrlex.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class Tree : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(testsupport::WaitExposed(&owner));
     CreateTreeCtrlEx(&owner, RECT{10, 10, 210, 150}, nullptr, RECT{}, nullptr, nullptr, &tree, kId, nullptr);
     tree.SetTextColors(RGB(200, 200, 200), RGB(0, 0, 0));
     a = tree.InsertItem(TVI_ROOT, FALSE, FALSE, nullptr, FALSE, u"Mouse", 1, 0, 5);

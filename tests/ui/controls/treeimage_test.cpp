@@ -5,6 +5,7 @@
 #include "ctltest.h"
 #include "ui/support/mousemove.h"
 #include "ui/controls/treectrlimageex.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class ImageTree : public testsupport::FreshGlobalsTest {
  protected:
   void SetUp() override {
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(testsupport::WaitExposed(&owner));
     CreateTreeCtrlEx(&owner, RECT{0, 0, 300, 200}, nullptr, RECT{}, nullptr, nullptr, &tree, 300, nullptr);
     tree.SetItemHeight(62);
     tree.m_clrBorder = 0;

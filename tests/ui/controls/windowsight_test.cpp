@@ -2,6 +2,7 @@
 // user, fed with what the window system tells, and the one function on
 // windows of the test's platform.
 #include "ui/controls/windowsight.h"
+#include "ui/support/windowwait.h"
 
 #include <QTest>
 #include <QWidget>
@@ -52,7 +53,7 @@ TEST(WindowSight, AWindowIsOutOfSightWhileHiddenOrMinimisedAndInSightOnceRestore
   w.resize(200, 100);
   EXPECT_TRUE(windowsight::IsOutOfSight(&w)) << "never shown";
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(testsupport::WaitExposed(&w));
   EXPECT_FALSE(windowsight::IsOutOfSight(&w));
   windowsight::MinimiseForUser(&w);
   EXPECT_TRUE(windowsight::IsOutOfSight(&w));
@@ -63,7 +64,7 @@ TEST(WindowSight, AWindowIsOutOfSightWhileHiddenOrMinimisedAndInSightOnceRestore
   w.hide();
   EXPECT_TRUE(windowsight::IsOutOfSight(&w));
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(testsupport::WaitExposed(&w));
   EXPECT_FALSE(windowsight::IsOutOfSight(&w)) << "shown again after it was hidden";
   windowsight::MinimiseForUser(&w);
   EXPECT_TRUE(windowsight::IsOutOfSight(&w));

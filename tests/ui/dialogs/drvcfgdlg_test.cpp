@@ -27,6 +27,7 @@
 #include "ui/main/qtlang.h"
 #include "ui/main/sound.h"
 #include "ui/support/shot.h"
+#include "ui/support/windowwait.h"
 
 using namespace dlgtest;
 
@@ -327,7 +328,7 @@ TEST_F(DrvcfgTest, QtsOwnDialogsSpeakTheChosenLanguage) {
           ASSERT_NE(box, nullptr);
           EXPECT_EQ(Captions(box->buttons()), buttons);
           EXPECT_EQ(LookInText(dlg), lookIn);
-          if (QTest::qWaitForWindowExposed(dlg)) testsupport::KeepScreenShot(shot + " save dialog");
+          if (testsupport::WaitExposed(dlg)) testsupport::KeepScreenShot(shot + " save dialog");
           QString question;
           std::string replies;
           auto ask = OnModal(
@@ -336,7 +337,7 @@ TEST_F(DrvcfgTest, QtsOwnDialogsSpeakTheChosenLanguage) {
                 ASSERT_NE(msg, nullptr) << "no question before overwriting";
                 question = msg->text();
                 replies = Captions(msg->buttons());
-                if (QTest::qWaitForWindowExposed(msg)) testsupport::KeepScreenShot(shot + " overwrite question");
+                if (testsupport::WaitExposed(msg)) testsupport::KeepScreenShot(shot + " overwrite question");
                 msg->button(QMessageBox::No)->click();
               },
               dlg);
@@ -407,7 +408,7 @@ TEST_F(DrvcfgTest, TheFileDialogNamesTheProgramsFileTypesInTheChosenLanguage) {
           EXPECT_TRUE(testsupport::WaitUntil([&] { return !type().isEmpty(); }, "the file listed with its type"));
           shown = type();
           dlg->setViewMode(QFileDialog::Detail);  // the list with its type column
-          if (&c == &cases[0] && QTest::qWaitForWindowExposed(dlg))
+          if (&c == &cases[0] && testsupport::WaitExposed(dlg))
             testsupport::KeepScreenShot(QString::fromStdString(language + " open dialog file types " +
                                                                QGuiApplication::platformName().toStdString()));
           dlg->reject();

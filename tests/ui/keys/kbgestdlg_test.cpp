@@ -18,6 +18,7 @@
 #include "ui/controls/menuex.h"
 #include "ui/keys/kbfixture.h"
 #include "ui/macros/macrotreeview.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 namespace {
@@ -195,7 +196,7 @@ TEST_F(KbGesture, TheFunctionMenuLeavesTheFunctionButtonUncoveredWhenItHasRoomOn
   StartPanel();
   ASSERT_NE(LoadMenuExDll(), nullptr);
   dlg->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
   ClickGesture(0);
   int topRows = 0;
   for (const GEST_MENU_ROW& r : KbGestureMenu(gVar.Opt.KbFw)) topRows += r.parent == MENU_PARENT_TOP;

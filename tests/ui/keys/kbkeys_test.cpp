@@ -11,6 +11,7 @@
 #include "core/device/kb475/dev475.h"
 #include "ui/support/listghosts.h"
 #include "ui/support/shot.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(KbKeys, APickerOpensWithTheKeysMacroInViewInsideItsFolder) {
       ASSERT_TRUE(tree.GetItemRect(sel, &rc, FALSE)) << "the folder holding it is open";
       EXPECT_GE(rc.top, 0) << "scrolled past";
       EXPECT_LE(rc.bottom, tree.viewport()->height()) << "below the list's end";
-      if (id == 0x502 && QTest::qWaitForWindowExposed(d))
+      if (id == 0x502 && testsupport::WaitExposed(d))
         testsupport::KeepScreenShot(QString("key picker on its macro in a folder ") +
                                     (QGuiApplication::platformName() == "xcb" ? "x11" : "wayland"));
       Press(d, d->CancelButton());

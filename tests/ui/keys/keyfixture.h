@@ -24,6 +24,7 @@
 #include "ui/main/mainrules.h"
 #include "ui/main/morvakdlg.h"
 #include "ui/main/mwfixture.h"
+#include "ui/support/windowwait.h"
 
 namespace keytest {
 
@@ -184,7 +185,7 @@ class KeyPanelTest : public MainWndTest {
     bool ran = false;
     watch.Next<Dlg>([&](Dlg* d) {
       ran = true;
-      if (QTest::qWaitForWindowExposed(d)) body(d);
+      if (testsupport::WaitExposed(d)) body(d);
       else ADD_FAILURE() << "the dialog was not shown";
       Click(d->CloseButton());
     });

@@ -93,10 +93,11 @@ TEST_F(KeyPanelTest, EachKindOfFunctionIsStoredAndReachesTheMouse) {
   EXPECT_EQ(Shown()[4].dwFuncCode, 0x080000A9u);
 
   watch.Next<CFirekeyDlg>([](CFirekeyDlg* d) {
-    PostMessage(d->GetSafeHwnd(), WM_MENU_PICK, 2, 0);  // the right button, as the key menu gives it
+    // The right button, picked from the key menu (handled before OK is clicked).
+    SendMessage(d->GetSafeHwnd(), WM_MENU_PICK, 2, 0);
     d->SpeedEdit()->setText("20");
     d->CountEdit()->setText("3");
-    QTimer::singleShot(30, d, [d] { Click(d->OkButton()); });
+    Click(d->OkButton());
   });
   PickFromMenu(5, 0x080000A4);
   EXPECT_EQ(Shown()[5].dwFuncCode, 0x080000A4u);

@@ -222,7 +222,8 @@ TEST_F(MacroFollowTest, TheGunDialogsRecoilListOffersAFileCopiedInWhileItIsOpen)
   ChijiDlg d(panel);
   d.m_KeyInfo = PackGunMsKey(ST_GUN{2, 1, 40, 30, 0x0202, 0x777777}, true);
   std::vector<std::u16string> offered;
-  QTimer::singleShot(50, &d, [&] {
+  QTimer shows;
+  OnNextModal<ChijiDlg>([&](ChijiDlg*) {
     d.m_treeBullet.SelectByData(0x0202);
     fs::copy_file(GetBulletDir() + "/Spray.mcb", GetBulletDir() + "/Spray again.mcb");
     EXPECT_TRUE(PumpUntil([&] { return d.m_treeBullet.GetCount() == 2; }, 0, "the list offers the copy"));
@@ -230,7 +231,7 @@ TEST_F(MacroFollowTest, TheGunDialogsRecoilListOffersAFileCopiedInWhileItIsOpen)
     const HTREEITEM sel = d.m_treeBullet.GetSelectedItem();
     EXPECT_EQ(sel ? LeafRecordId(d.m_treeBullet.GetItemInfo(sel)) : 0, 0x0202u);
     Click(d.CloseButton());
-  });
+  }, shows);
   d.DoModal();
   EXPECT_EQ(offered, (std::vector<std::u16string>{u"Spray again", u"Spray"}));  // in the folder's order
 }

@@ -19,6 +19,7 @@
 #include "ui/keys/kbfixture.h"
 #include "ui/lighting/ledkb.h"
 #include "ui/support/shot.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 namespace {
@@ -72,7 +73,7 @@ class KbLighting : public KbKeys {
   // With MORVAK_SHOT_DIR set: the screen with the main window, for checking
   // by eye.
   void Shot(const char* name) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
     Pump();
     testsupport::KeepScreenShot(name);
   }

@@ -40,6 +40,7 @@
 #include "ui/support/screen.h"
 #include "ui/support/shot.h"
 #include "ui/support/xinput.h"
+#include "ui/support/windowwait.h"
 
 using namespace mwtest;
 
@@ -128,7 +129,7 @@ class MouseLighting : public MainWndTest {
     if (!dir) return;
     dlg->show();
     dlg->OpenSection(1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
     Pump();
     dlg->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
   }
@@ -422,7 +423,7 @@ TEST_F(MouseLighting, TheStyleListOfModeFourOffersItsStylesShowsTheStoredOneAndO
     ASSERT_EQ(Block().Entry[4].dwPacked & 0xFF, 0u) << "a fresh entry's sub-mode";
     dlg->show();
     dlg->OpenSection(1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
     Pump();
     PickFromPopup(led->ModeList(), 4);
     ASSERT_EQ(led->HeldMode(), 4);
@@ -457,7 +458,7 @@ TEST_F(MouseLighting, TheStyleListOfModeFourOffersItsStylesShowsTheStoredOneAndO
     EXPECT_EQ(led->SubList().GetText(), fade);
     EXPECT_EQ(led->SubList().GetUserData(), 3);
     dlg->OpenSection(1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
     Pump();
     ScreenShot(std::string("mouse mode 4 style read back ") + language);
     dlg.reset();
@@ -484,7 +485,7 @@ TEST_F(MouseLighting, TheDemoMouseShowsTheStandardEffectsWithTheirPreviewInEithe
     ASSERT_NE(led, nullptr);
     dlg->show();
     dlg->OpenSection(1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
     Pump();
     PickFromPopup(led->EffectList(), 2);
     EXPECT_EQ(led->EffectList().GetText(), g_Text.ByKey("tc_ms_led3"));
@@ -975,7 +976,7 @@ TEST_F(MouseLighting, ADoubleClickOnASwatchOpensItsColourPanelAndCancelChangesNo
   ASSERT_NE(led, nullptr);
   dlg->show();
   dlg->OpenSection(1);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
   Pump();
   Pick(led, led->EffectList(), 2);
   SendMessage(led->GetSafeHwnd(), WM_SWATCH_CLICK, 0, 5);  // swatch 5 off

@@ -20,6 +20,7 @@
 #include "ui/main/mwfixture.h"
 #include "ui/pictures/padmarkdlg.h"
 #include "ui/support/shot.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 namespace {
@@ -84,7 +85,7 @@ class PadLighting : public MainWndTest {
   // With MORVAK_SHOT_DIR set: the screen with the main window, for checking
   // by eye.
   void Shot(const char* name) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
     Pump();
     testsupport::KeepScreenShot(name);
   }

@@ -72,15 +72,12 @@ class BulletEditorTest : public KeyPanelTest {
   // shows and closes it (unless `act` did).
   void InEditor(const std::function<void(CBulletDlg*)>& act) {
     bool ran = false;
-    QTimer::singleShot(50, [&] {
-      CBulletDlg* ed = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<CBulletDlg*>(w); d && d->isVisible()) ed = d;
-      if (!ed) return;
+    QTimer shows;
+    OnNextModal<CBulletDlg>([&](CBulletDlg* ed) {
       act(ed);
       ran = true;
       if (ed->isVisible()) Click(ed->CloseButton());
-    });
+    }, shows);
     Click(dlg->Button("bullet"));
     EXPECT_TRUE(ran) << "the editor did not open";
   }

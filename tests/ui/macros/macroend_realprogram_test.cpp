@@ -54,9 +54,8 @@ class MacroEditorEndOnTheRealProgram : public RealProgramTest {
     at.main = dlg->size();
     CPngBtn& button = dlg->Button("macro");
     at.macroButton = button.mapTo(dlg.get(), QPoint(button.width() / 2, button.height() / 2));
-    QTimer::singleShot(50, [&] {
-      auto* ed = dynamic_cast<CMacroDlg*>(QApplication::activeModalWidget());
-      if (!ed) return;
+    QTimer shows;
+    OnNextModal<CMacroDlg>([&](CMacroDlg* ed) {
       at.editor = ed->size();
       CTreeCtrlEx& tree = ed->MacroTree();
       RECT rc{};
@@ -68,7 +67,7 @@ class MacroEditorEndOnTheRealProgram : public RealProgramTest {
       for (int x = ed->width() / 2; x > 0 && at.title.isNull(); x -= 8)
         if (!ed->childAt(x, 12)) at.title = QPoint(x, 12);
       Click(ed->CloseButton());
-    });
+    }, shows);
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, 0, reinterpret_cast<LPARAM>(button.GetSafeHwnd()));
     Pump();
     return at;

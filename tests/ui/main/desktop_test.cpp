@@ -37,6 +37,7 @@
 #include "ui/support/sessionbus.h"
 #include "ui/support/shot.h"
 #include "ui/support/stderrlog.h"
+#include "ui/support/windowwait.h"
 
 namespace keytest {
 namespace {
@@ -62,7 +63,7 @@ class OnTheDesktop : public KeyPanelTest, protected testsupport::DesktopHand {
       SCOPED_TRACE(lang.folder);
       Start("", [&] { LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml"); });
       if (!dlg->isVisible()) dlg->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+      ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
       body(lang);
       dlg.reset();
       panel = nullptr;
@@ -95,7 +96,7 @@ TEST_F(OnTheDesktop, ASecondStartBringsBackTheMainWindowWithItsOpenDialogAboveIt
       other.setPalette(QPalette(QColor(90, 90, 40)));
       other.setGeometry(QGuiApplication::primaryScreen()->geometry());
       other.show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+      ASSERT_TRUE(testsupport::WaitExposed(&other));
       other.activateWindow();
       ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &other; })) << "the other window is not active";
       ASSERT_TRUE(PumpUntil([&] { return !PlaceOnScreen(d, probe); }, kScreenWaitDeadline.count()))
@@ -130,7 +131,7 @@ TEST_F(OnTheDesktop, LettersTypedIntoAnotherWindowWhileANotificationShowsAllReac
     QLineEdit edit(&writer);
     edit.setGeometry(10, 40, 400, 30);
     writer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&writer));
+    ASSERT_TRUE(testsupport::WaitExposed(&writer));
     writer.activateWindow();
     edit.setFocus();
     ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &writer && edit.hasFocus(); }));
@@ -371,7 +372,7 @@ TEST_F(OnTheDesktop, EveryDpiPressReachesTheUserAfterTheMainWindowIsMinimisedWit
 
   Start();
   dlg->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
   CNotifyDlg* n = dlg->NotifyDlg();
   ASSERT_NE(n, nullptr);
   n->m_nShowTime = 600000;  // no fading while the presses come

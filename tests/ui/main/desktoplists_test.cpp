@@ -36,6 +36,7 @@
 #include "ui/macros/pickmacrodlg.h"
 #include "ui/support/desktop.h"
 #include "ui/support/shot.h"
+#include "ui/support/windowwait.h"
 
 namespace keytest {
 namespace {
@@ -98,7 +99,7 @@ class ListsOnTheDesktop : public KeyPanelTest, protected testsupport::DesktopHan
         LoadUiTexts(std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml");
       });
       if (!dlg->isVisible()) dlg->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+      ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
       body(lang);
       dlg.reset();
       panel = nullptr;
@@ -128,7 +129,8 @@ class ListsOnTheDesktop : public KeyPanelTest, protected testsupport::DesktopHan
   // opens and enters and Left leaves and closes, and Enter opens and closes.
   // Ends on the folder's first item, reached with Right twice.
   void WalkList(CTreeCtrlEx& list, const std::function<bool(HTREEITEM)>& shows) {
-    ASSERT_TRUE(PumpUntil([&] { return list.window()->isActiveWindow() && list.hasFocus(); }))
+    ASSERT_TRUE(PumpUntil([&] { return list.window()->isActiveWindow() && list.hasFocus(); },
+                          int(testsupport::kWindowShowDeadline.count())))
         << "the list does not have the keyboard: active " << list.window()->isActiveWindow() << ", focus "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
         << ", shown " << list.isVisible();

@@ -34,6 +34,7 @@
 #include "ui/pictures/kbcolordlg.h"
 #include "ui/support/desktop.h"
 #include "ui/support/shot.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 namespace {
@@ -76,7 +77,7 @@ class DesktopPages : public MainWndTest, protected testsupport::DesktopHand {
       ASSERT_NE(LoadMenuExDll(), nullptr);
       OpenMainWindow(dlg);
       if (!dlg->isVisible()) dlg->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+      ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
       body(lang);
       DestroyMenuEx();
       dlg.reset();

@@ -38,6 +38,7 @@
 #include "ui/panels/sysdlg.h"
 #include "ui/pictures/keymarkdlg.h"
 #include "ui/support/shot.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 namespace {
@@ -675,7 +676,7 @@ TEST_F(MainWnd, AMouseInAModePastTheConfiguredOnesIsShownAsTheLastConfiguredMode
   EXPECT_EQ(dlg->NotifyDlg()->Line(0), u"DPI-2");
   EXPECT_EQ(g_nCurDpiLevel[1].load(), 1);
   EXPECT_TRUE(Logged("mode 3 is not configured, shown as mode 2"));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
   testsupport::KeepScreenShot("mouse-mode-3-shown-as-2-en");
 
   // In German the same, the card's line in German.

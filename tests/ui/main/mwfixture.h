@@ -45,6 +45,7 @@
 #include "support/waituntil.h"
 #include "ui/common/msgdlg.h"
 #include "ui/main/morvakdlg.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 
@@ -66,7 +67,7 @@ inline void OpenMainWindow(std::unique_ptr<CMorvakDlg>& dlg) {
   dlg = std::make_unique<CMorvakDlg>();
   dlg->OnInitDialog();
   if (dlg->isVisible()) {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.get())) << "the main window on the screen";
+    EXPECT_TRUE(testsupport::WaitExposed(dlg.get())) << "the main window on the screen";
   }
   Pump();
 }

@@ -20,6 +20,7 @@
 #include "ui/controls/uidraw.h"
 #include "ui/lighting/ledmssig.h"
 #include "ui/main/morvakdlg.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(DevicePageSwitch, AnotherProfileOnTheKeyboardOrPadPageShowsNoneOfTheMouse
     Start("", language);
     ASSERT_TRUE(MsFwHasGun()) << "the demo mouse redraws its sections with the mode of a profile";
     if (!dlg->isVisible()) dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
     // Where the mouse page shows its sections: its section buttons and the open panel.
     QRect column;
     for (const QWidget* b : m_sections) column |= b->geometry();

@@ -22,6 +22,7 @@
 #include "ui/main/mainrules.h"
 #include "ui/main/notifydlg.h"
 #include "ui/support/screen.h"
+#include "ui/support/windowwait.h"
 
 namespace keytest {
 namespace {
@@ -176,7 +177,7 @@ TEST_F(ShapedWindowsOnScreen, TheNotificationShowsItsCardAlone) {
   Start();
   dlg->PausePreview(1);
   if (!dlg->isVisible()) dlg->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
   const QImage before = SettledScreen();
   for (const Language& lang : kLanguages) {
     LoadUiTexts((std::string(MORVAK_SOURCE_DIR "/data/Text/") + lang.folder + "/text.xml").c_str());

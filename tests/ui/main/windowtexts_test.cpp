@@ -90,6 +90,7 @@
 #include "ui/support/mousemove.h"
 #include "ui/support/shot.h"
 #include "ui/support/textfit.h"
+#include "ui/support/windowwait.h"
 
 namespace mwtest {
 namespace {
@@ -882,7 +883,7 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
       InModal([&] { d.DoModal(); }, [&](QWidget* w) {
         Look(w, what);
         testsupport::KeepShot(w, QString::fromStdString(language + " " + what));
-        if (question && QTest::qWaitForWindowExposed(w))
+        if (question && testsupport::WaitExposed(w))
           testsupport::KeepScreenShot(QString::fromStdString(
               "screen " + language + " " + what + (QGuiApplication::platformName() == "xcb" ? " x11" : " wayland")));
       });

@@ -28,6 +28,7 @@
 #include "support/queuedispatcher.h"
 #include "platform/qt/msgwindow.h"
 #include "ui/support/mousemove.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST_F(MenuExPopup, PopupsBelongToTheOwnersWindowOrTheRunningModal) {
   Window* const top = &window;
   window.resize(300, 200);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(testsupport::WaitExposed(&window));
   struct Control : CMsgWindow {
   } control;
   control.AttachWindow(&child);  // a control inside the window owns the menu
@@ -399,7 +400,7 @@ TEST_F(MenuExPopup, EscAndAPressOutsideCloseTheMenu) {
   QObject::connect(&button, &QPushButton::pressed, [&] { ++pressed; });
   dialog.resize(300, 200);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(testsupport::WaitExposed(&dialog));
   edit.setFocus();
 
   Show(rows, 6);
@@ -416,7 +417,7 @@ TEST_F(MenuExPopup, EscAndAPressOutsideCloseTheMenu) {
   EXPECT_FALSE(dialog.isVisible());
 
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(testsupport::WaitExposed(&dialog));
   Show(rows, 6);
   ASSERT_NE(nullptr, OnlyPopup("MenuExPopup"));
   QTest::mouseClick(&button, Qt::LeftButton);
@@ -470,7 +471,7 @@ TEST_F(MenuExPopup, TheArrowKeysEnterAndEscWorkTheMenuFromTheFocusedWindow) {
   QLineEdit edit(&dialog);
   dialog.resize(300, 200);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(testsupport::WaitExposed(&dialog));
   edit.setFocus();
   struct KeyCount : QObject {
     int keys = 0;

@@ -13,6 +13,7 @@
 #include "ui/main/mainrules.h"
 #include "ui/panels/ratedlg.h"
 #include "ui/support/shot.h"
+#include "ui/support/windowwait.h"
 
 namespace keytest {
 namespace {
@@ -21,7 +22,7 @@ class PopupScreenTest : public KeyPanelTest {
  protected:
   void ShowWindow() {
     if (!dlg->isVisible()) dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
   }
 
   // Moves the main window's top-left corner to `at` and waits until the

@@ -32,6 +32,7 @@
 #include "ui/support/stderrlog.h"
 #include "support/tempdir.h"
 #include "support/waituntil.h"
+#include "ui/support/windowwait.h"
 
 // Places in failure messages as "(x, y)".
 static void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
@@ -202,7 +203,7 @@ class OnWayland : public KeyPanelTest {
   void StartShown(const std::string& extra = "", const std::function<void()>& before = {}) {
     Start(extra, before);
     if (!dlg->isVisible()) dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(dlg.get()));
   }
 
   // Waits until the compositor has placed a popup of `w`'s size (made after
@@ -458,7 +459,7 @@ TEST_F(OnWayland, ADropDownsListOpenedAboveItIsAPopupOfItsWindowEndingAtItsTop) 
     for (int i = 0; i < 6; ++i) combo.AddItemStr(g_Text.ByKey(names[i]), i);
     combo.SetCurSel(0);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(testsupport::WaitExposed(&window));
     int own = 0;
     ASSERT_TRUE(PumpUntil([&] { return (own = Surfaces::Read(log->Text()).SurfaceOf(window.windowTitle())) != 0; }));
     const size_t before = PopupCount();

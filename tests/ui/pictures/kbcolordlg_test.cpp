@@ -22,6 +22,7 @@
 #include "support/tempdir.h"
 #include "support/waituntil.h"
 #include "ui/support/sightsteps.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class KbPicture : public ::testing::Test {
     parent.show();
     pic->show();
     // A preview runs only while the window system shows the window.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(testsupport::WaitExposed(&parent));
     Pump();
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "support/waituntil.h"
 #include "ui/support/screen.h"
 #include "ui/support/sightsteps.h"
+#include "ui/support/windowwait.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ TEST_F(MousePictureTest, AStepRepaintsOnlyTheLitAreasWhosePixelsChangedAndTheWin
   const COLORREF c[] = {kRed, kBlue};
   MsFx5Record r;
   BuildMsFx5(&r, c, 2, 10, 50, 1);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+  ASSERT_TRUE(testsupport::WaitExposed(owner.get()));
   p.SetEffect(&r.h);
   Pump();
   for (int tick = 0; tick < 3; ++tick) {

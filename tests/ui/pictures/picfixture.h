@@ -16,6 +16,7 @@
 #include "ui/dialogs/dlgfixture.h"
 #include "ui/controls/ctltest.h"
 #include "ui/pictures/fxpicture.h"
+#include "ui/support/windowwait.h"
 
 namespace pictest {
 
@@ -59,7 +60,7 @@ class PictureTest : public dlgtest::DialogTest {
     pic.MoveTo(rc);
     pic.show();
     owner->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+    ASSERT_TRUE(testsupport::WaitExposed(owner.get()));
     Pump();
   }
 

@@ -91,6 +91,32 @@ void XScreen::Kill() {
   }
 }
 
+namespace {
+
+// A window may go between a listing and a question about it: the error that
+// then comes is no failure (Xlib's own handler would end the test program).
+// While this lives, errors are dropped and a question about a window gone
+// returns failure; the requests before and within its span are flushed.
+class IgnoreGoneWindows {
+ public:
+  explicit IgnoreGoneWindows(Display* d) : m_d(d) {
+    XSync(d, False);
+    m_before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~IgnoreGoneWindows() {
+    XSync(m_d, False);
+    XSetErrorHandler(m_before);
+  }
+  IgnoreGoneWindows(const IgnoreGoneWindows&) = delete;
+  IgnoreGoneWindows& operator=(const IgnoreGoneWindows&) = delete;
+
+ private:
+  Display* m_d;
+  XErrorHandler m_before = nullptr;
+};
+
+}  // namespace
+
 std::vector<std::pair<unsigned long, QRect>> XScreen::Clients() {
   std::vector<std::pair<unsigned long, QRect>> shown;
   if (!m_dpy) return shown;
@@ -105,13 +131,16 @@ std::vector<std::pair<unsigned long, QRect>> XScreen::Clients() {
       !data)
     return shown;
   const auto* windows = reinterpret_cast<const Window*>(data);
-  for (unsigned long i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, windows[i], &a) || a.map_state != IsViewable) continue;
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(d, windows[i], DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    shown.emplace_back(windows[i], QRect(x, y, a.width, a.height));
+  {
+    IgnoreGoneWindows ignore(d);
+    for (unsigned long i = 0; i < n; ++i) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(d, windows[i], &a) || a.map_state != IsViewable) continue;
+      int x = 0, y = 0;
+      Window child;
+      if (!XTranslateCoordinates(d, windows[i], DefaultRootWindow(d), 0, 0, &x, &y, &child)) continue;
+      shown.emplace_back(windows[i], QRect(x, y, a.width, a.height));
+    }
   }
   XFree(data);
   return shown;
@@ -125,17 +154,14 @@ std::vector<QRect> XScreen::Popups() {
   Window* children = nullptr;
   unsigned n = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return shown;
-  // A popup may go between the listing and the question about it: the
-  // error that then comes is no failure.
-  XSync(d, False);
-  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-      shown.emplace_back(a.x, a.y, a.width, a.height);
+  {
+    IgnoreGoneWindows ignore(d);
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+        shown.emplace_back(a.x, a.y, a.width, a.height);
+    }
   }
-  XSync(d, False);
-  XSetErrorHandler(before);
   if (children) XFree(children);
   return shown;
 }
