@@ -201,64 +201,31 @@ void CBkmKeyMapper::ForKeysOf(DWORD id, bool bullet, Fn fn) {
   }
 }
 
-namespace {
-
-// The function a key of the imported profile gets in place of a record it
-// cannot name: its default (mode -1: a keyboard key, LEFT_OUT_KB_GESTURE: a
-// gesture, which keeps its place).
-void SetDefaultFunction(KeyInfo& k, int mode, int key) {
-  if (mode == LEFT_OUT_KB_GESTURE) {
-    const int32_t place = k.dwMatrixInx;
-    k = key < GEST_KEY_COUNT ? g_defGestKEY[key] : KeyInfo{};
-    k.dwMatrixInx = place;
-  } else {
-    k = mode >= 0 ? g_defMsKEY[mode][key] : g_defKEY[key];
-  }
-}
-
-}  // namespace
-
 void CBkmKeyMapper::Remap(DWORD oldId, DWORD newId, bool bullet) {
   ForKeysOf(oldId, bullet, [&](KeyInfo& k, const LEFT_OUT_KEY&) { k.dwMacroId = newId; });
 }
 
-void CBkmKeyMapper::Reset(DWORD oldId, bool bullet, std::vector<RESET_KEY>* reset) {
-  ForKeysOf(oldId, bullet, [&](KeyInfo& k, const LEFT_OUT_KEY& at) {
-    SetDefaultFunction(k, at.mode, at.key);
-    if (reset) reset->push_back({at, k});
-  });
+void CBkmKeyMapper::Reset(DWORD oldId, bool bullet) {
+  ForKeysOf(oldId, bullet, [&](KeyInfo& k, const LEFT_OUT_KEY& at) { m_lost.Lose(k, at); });
 }
 
 void CBkmKeyMapper::ResetDangling() {
+  const auto check = [this](KeyInfo& key, const LEFT_OUT_KEY& at, bool bullets) {
+    const DWORD type = FuncType(key);
+    const bool names = type == FUN_TYPE_MACRO || (bullets && type == FUN_TYPE_BULLET);
+    if (!names || StoreHasRecord(type, key.dwMacroId)) {
+      GiveMacroToKey(key);
+      return;
+    }
+    g_pfnLog("ImportProfileBkm: key %d/%d/%d names no record (0x%x), default set", at.mode, at.set, at.key,
+             key.dwMacroId);
+    m_lost.Lose(key, at);
+  };
   for (int m = 0; m < MS_MODE_COUNT; ++m)
     for (int s = 0; s < MS_KEYSET_COUNT; ++s)
-      for (int k = 0; k < MS_KEY_COUNT; ++k) {
-        KeyInfo& key = m_p.Ms.Mode[m].Keys[s][k];
-        if (IsRecordKey(FuncType(key)) && !StoreHasRecord(FuncType(key), key.dwMacroId)) {
-          g_pfnLog("ImportProfileBkm: mode %d key %d names no record (0x%x), default set", m, k, key.dwMacroId);
-          key = g_defMsKEY[m][k];
-        } else {
-          GiveMacroToKey(key);
-        }
-      }
-  for (int s = 0; s < KB_KEY_SLOTS; ++s) {
-    KeyInfo& key = m_p.Kb.Keys[s];
-    if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
-      g_pfnLog("ImportProfileBkm: keyboard key %d names no macro (0x%x), default set", s, key.dwMacroId);
-      key = g_defKEY[s];
-    } else {
-      GiveMacroToKey(key);
-    }
-  }
-  for (int g = 0; g < KB_GESTURE_KEYS; ++g) {
-    KeyInfo& key = m_p.Kb.GestKeys[g];
-    if (FuncType(key) == FUN_TYPE_MACRO && !StoreHasRecord(FUN_TYPE_MACRO, key.dwMacroId)) {
-      g_pfnLog("ImportProfileBkm: gesture %d names no macro (0x%x), default set", g + 1, key.dwMacroId);
-      SetDefaultFunction(key, LEFT_OUT_KB_GESTURE, g);
-    } else {
-      GiveMacroToKey(key);
-    }
-  }
+      for (int k = 0; k < MS_KEY_COUNT; ++k) check(m_p.Ms.Mode[m].Keys[s][k], {m, s, k}, true);
+  for (int s = 0; s < KB_KEY_SLOTS; ++s) check(m_p.Kb.Keys[s], {-1, 0, s}, false);
+  for (int g = 0; g < KB_GESTURE_KEYS; ++g) check(m_p.Kb.GestKeys[g], {LEFT_OUT_KB_GESTURE, 0, g}, false);
 }
 
 std::string CheckBkmImage(const void* data, size_t size, ST_BKM* out) {
@@ -453,7 +420,6 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   CBkmKeyMapper keys(p);
   std::vector<std::string> taken;       // the files this import writes
   std::vector<std::u16string> unsaved;  // the names of records it could not write
-  std::vector<RESET_KEY> reset;         // their keys, with the functions they have now
   std::vector<KEPT_MACRO> kept;         // records it could not write whose keys play the same macro
   std::vector<std::u16string> cut;      // the names of macros cut to their record
   for (BKM_RECORD& r : records) {
@@ -507,7 +473,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
         continue;
       }
       unsaved.push_back(r.fileName);
-      keys.Reset(oldId, r.bullet, &reset);
+      keys.Reset(oldId, r.bullet);
       continue;
     }
     keys.Remap(oldId, id, r.bullet);
@@ -555,14 +521,7 @@ DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui) {
   if (!changed.empty()) tell(MsValuesChangedMessage(name, changed));
   if (!moved.empty()) tell(KbGesturesMovedMessage({{name, moved}}));
   if (!unsaved.empty()) tell(UnsavedMacrosMessage(unsaved));
-  // The keys in key order: mouse keys, keyboard keys, gestures.
-  const auto rank = [](const RESET_KEY& k) {
-    const int group = k.at.mode >= 0 ? 0 : k.at.mode == -1 ? 1 : 2;
-    return std::array<int, 4>{group, std::max(k.at.mode, 0), k.at.set, k.at.key};
-  };
-  std::stable_sort(reset.begin(), reset.end(),
-                   [&](const RESET_KEY& a, const RESET_KEY& b) { return rank(a) < rank(b); });
-  if (!reset.empty()) tell(KeysResetMessage(reset));
+  if (!keys.Lost().Empty()) tell(keys.Lost().Message());
   if (!kept.empty()) tell(SameMacrosKeptMessage(kept));
   if (!cut.empty()) tell(MacrosCutOnImportMessage(cut));
   if (!told.empty()) ui.MsgBox(told);

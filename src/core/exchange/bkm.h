@@ -100,25 +100,26 @@ std::vector<BKM_RECORD> DecodeBkmSlots(const ST_BKM& img);
 
 // The keys of an imported profile that name records: mouse keys with
 // macros and recoil macros, keyboard keys of layer 0 and gestures with
-// macros. Each key is handled for the first record that names it only; a key
-// reset gets its default function (a gesture the configuration's, at its
-// own place).
+// macros. Each key is handled for the first record that names it only. A key
+// that loses its record goes by the one rule of such keys (Lost).
 class CBkmKeyMapper {
  public:
   explicit CBkmKeyMapper(PROFILE& profile) : m_p(profile) {}
   // The keys that named `oldId` name `newId`.
   void Remap(DWORD oldId, DWORD newId, bool bullet);
-  // The keys that named `oldId` get their default functions; each, with
-  // the function it has now, goes to `reset` when given.
-  void Reset(DWORD oldId, bool bullet, std::vector<RESET_KEY>* reset = nullptr);
-  // Keys naming a record their store does not hold get their defaults; the
-  // others are given their macros (GiveMacroToKey).
+  // The keys that named `oldId` lose it.
+  void Reset(DWORD oldId, bool bullet);
+  // Keys naming a record their store does not hold lose it; the others are
+  // given their macros (GiveMacroToKey).
   void ResetDangling();
+  // The keys that lost their records, for the import's one message.
+  const CKeysLosingMacros& Lost() const { return m_lost; }
 
  private:
   template <typename Fn>
   void ForKeysOf(DWORD id, bool bullet, Fn fn);
   PROFILE& m_p;
+  CKeysLosingMacros m_lost;
   bool m_msDone[MS_MODE_COUNT * MS_KEYSET_COUNT * MS_KEY_COUNT] = {};
   bool m_kbDone[KB_KEY_SLOTS] = {};
   bool m_gestDone[KB_GESTURE_KEYS] = {};
@@ -146,10 +147,12 @@ class CBkmKeyMapper {
 // question; the profile gets the default sound; indexes out of range are set to
 // 0; mouse and keyboard keys that name an imported record get the identifier it
 // is stored under, and keys that name a record which is neither imported nor
-// known here, or one that could not be written, get their default function.
-// Macros that could not be written are named in one message after the profile
-// was added. A question that the program's end closes (IExchangeUi::Ending)
-// stops the import there: nothing more is written, no profile is added.
+// known here, one that could not be written, or one whose file the user kept,
+// get their default function (CKeysLosingMacros). Those keys, with their
+// defaults, and the macros that could not be written are named in one message
+// after the profile was added. A question that the program's end closes
+// (IExchangeUi::Ending) stops the import there: nothing more is written, no
+// profile is added.
 DWORD ImportProfileBkm(IExchangeUi& ui);
 // The same from a known file, without the open dialog.
 DWORD ImportProfileBkmFrom(const std::string& path, IExchangeUi& ui);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 
 #include "base/shownname.h"
 #include "base/strutil.h"
@@ -84,9 +85,36 @@ DWORD SameMacroOnFile(const ST_MACRO& rec, bool bullet) {
   return 0;
 }
 
-std::u16string KeysResetMessage(const std::vector<RESET_KEY>& keys) {
+void CKeysLosingMacros::Lose(KeyInfo& key, const LEFT_OUT_KEY& at) {
+  if (at.mode == LEFT_OUT_KB_GESTURE) {
+    // A gesture keeps its place on the keyboard.
+    const int32_t place = key.dwMatrixInx;
+    key = at.key >= 0 && at.key < GEST_KEY_COUNT ? g_defGestKEY[at.key] : KeyInfo{};
+    key.dwMatrixInx = place;
+  } else if (at.mode >= 0) {
+    key = at.mode < MS_MODE_COUNT && at.key >= 0 && at.key < MS_KEY_COUNT ? g_defMsKEY[at.mode][at.key] : KeyInfo{};
+  } else {
+    key = at.key >= 0 && at.key < KB_KEY_SLOTS ? g_defKEY[at.key] : KeyInfo{};
+  }
+  const auto same = std::find_if(m_keys.begin(), m_keys.end(), [&](const LOST& l) {
+    return l.at.mode == at.mode && l.at.set == at.set && l.at.key == at.key;
+  });
+  if (same != m_keys.end())
+    same->now = key;
+  else
+    m_keys.push_back({at, key});
+}
+
+std::u16string CKeysLosingMacros::Message() const {
+  if (m_keys.empty()) return {};
+  std::vector<LOST> keys = m_keys;
+  const auto rank = [](const LOST& k) {
+    const int group = k.at.mode >= 0 ? 0 : k.at.mode == -1 ? 1 : 2;
+    return std::array<int, 4>{group, std::max(k.at.mode, 0), k.at.set, k.at.key};
+  };
+  std::stable_sort(keys.begin(), keys.end(), [&](const LOST& a, const LOST& b) { return rank(a) < rank(b); });
   std::u16string list;
-  for (const RESET_KEY& k : keys) {
+  for (const LOST& k : keys) {
     // A keyboard key is named by its default function already.
     const std::u16string now = k.at.mode == -1 ? std::u16string() : GetKeyFunctionText(k.now);
     list += (list.empty() ? u"" : u"; ") + LeftOutKeysList({k.at}) + (now.empty() ? u"" : u": " + now);

@@ -85,15 +85,31 @@ struct LEFT_OUT_KEY {
 // losing theirs. 0 when there is none. Takes the profile lock.
 DWORD SameMacroOnFile(const ST_MACRO& rec, bool bullet);
 
-// A key of an imported profile that lost its macro (it could not be
-// written) and the function it has now, its default.
-struct RESET_KEY {
-  LEFT_OUT_KEY at;
-  KeyInfo now;
+// The one rule of a key that loses the macro or recoil macro it named (its
+// record could not be written, the user kept the file that was at its place,
+// its slot in the file does not decode, or neither the file nor this
+// installation holds it): the key gets its default function, and the one
+// message of the command names it with that function. Every branch of every
+// door that takes a key's macro away calls Lose.
+class CKeysLosingMacros {
+ public:
+  // `key`, at `at`, gets its default function: a mouse key its mode's, a
+  // keyboard key its slot's, a gesture the configuration's at its own place.
+  // A key lost twice is named once, with what it has last.
+  void Lose(KeyInfo& key, const LEFT_OUT_KEY& at);
+  bool Empty() const { return m_keys.empty(); }
+  // The message naming the keys in key order (mouse keys, keyboard keys,
+  // gestures; LeftOutKeysList), a mouse key or gesture with the function it
+  // has now; empty when no key lost its macro.
+  std::u16string Message() const;
+
+ private:
+  struct LOST {
+    LEFT_OUT_KEY at;
+    KeyInfo now;
+  };
+  std::vector<LOST> m_keys;
 };
-// The message naming those keys (LeftOutKeysList), a mouse key or gesture
-// with what it does now.
-std::u16string KeysResetMessage(const std::vector<RESET_KEY>& keys);
 
 // A macro an import could not write whose keys play the same macro that a
 // file already carries, and that macro's name.

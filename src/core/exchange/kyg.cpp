@@ -230,8 +230,6 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   std::vector<DWORD> seen;
   std::vector<std::string> taken;
   std::vector<std::u16string> unsaved;
-  std::vector<DWORD> lost;          // the identifiers of the records not written
-  std::vector<RESET_KEY> reset;     // their keys, with their defaults
   std::vector<KEPT_MACRO> kept;     // records not written whose keys play the same macro
   int written = 0;  // the macros written into the folders
   std::vector<std::u16string> cut;  // the names of macros cut to their record
@@ -293,7 +291,6 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
         continue;
       }
       unsaved.push_back(r.fileName);
-      lost.push_back(rec.dwId);
       continue;
     }
     if (r.leftOut > 0) cut.push_back(MacroName(&rec));
@@ -304,18 +301,19 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
     else
       AddMacro(&rec);
   }
-  // A key naming a record that neither joined a store nor was there keeps
-  // the default it had, so that no table names a missing record; the others
-  // are given their macros.
+  // A key naming a record that neither joined a store nor was there (it
+  // could not be written, its slot does not decode or has no known kind, the
+  // file carries none) loses it: it keeps the default it had, so that no
+  // table names a missing record, and is named. The others are given their
+  // macros.
+  CKeysLosingMacros lost;
   for (int m = 0; m < MS_MODE_COUNT; ++m)
     for (int k = 0; k < MS_KEY_COUNT; ++k) {
       KeyInfo& key = img->Keys[m][k];
       const DWORD type = FuncType(key);
       if (IsRecordKey(type) && !StoreHasRecord(type, key.dwMacroId)) {
-        const DWORD id = key.dwMacroId;
         g_pfnLog("ImportKeyCfg: mode %d key %d names no record (0x%x), default kept", m, k, key.dwMacroId);
-        key = g_defMsKEY[m][k];
-        if (std::find(lost.begin(), lost.end(), id) != lost.end()) reset.push_back({{m, 0, k}, key});
+        lost.Lose(key, {m, 0, k});
       } else {
         GiveMacroToKey(key);
       }
@@ -350,7 +348,7 @@ int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults*
   std::u16string told;
   const auto tell = [&told](const std::u16string& text) { told += (told.empty() ? u"" : u"\n\n") + text; };
   if (!unsaved.empty()) tell(UnsavedMacrosMessage(unsaved));
-  if (!reset.empty()) tell(KeysResetMessage(reset));
+  if (!lost.Empty()) tell(lost.Message());
   if (!kept.empty()) tell(SameMacrosKeptMessage(kept));
   if (!cut.empty()) tell(MacrosCutOnImportMessage(cut));
   if (!told.empty()) ui.MsgBox(told);

@@ -68,8 +68,9 @@ std::u16string KeyCfgImportQuestion(const PROFILE& current);
 // a record whose identifier is already in use here gets a fresh one and the
 // keys follow it, unless the same record is already stored. A key that names
 // a record which could not be written (or that neither the file nor this
-// installation holds) keeps its default; macros that could not be written
-// are named in one message.
+// installation holds) keeps its default (CKeysLosingMacros); those keys, with
+// their defaults, and the macros that could not be written are named in one
+// message.
 int ImportKeyCfg(IExchangeUi& ui, IProfileDefaults* mouse);
 int ImportKeyCfgFrom(const std::string& path, IExchangeUi& ui, IProfileDefaults* mouse);
 

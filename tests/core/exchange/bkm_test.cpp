@@ -531,6 +531,7 @@ struct HostileCase {
   std::function<void(std::string& bytes, std::string& fileName, BkmHostileTest* t)> make;
   std::string message;  // empty: imported; "{file}" stands for the file's path
   std::function<void(const PROFILE* imported, BkmHostileTest* t)> check;
+  std::u16string told = {};  // what an import tells
 };
 
 void PutU32(std::string& b, size_t off, DWORD v) { std::memcpy(b.data() + off, &v, 4); }
@@ -563,7 +564,7 @@ class BkmHostileTest : public BkmTest {
       EXPECT_TRUE(FilesBelow("BMac").empty());
     } else {
       ASSERT_NE(id, 0u);
-      EXPECT_TRUE(m_ui.messages.empty());
+      EXPECT_EQ(m_ui.messages, c.told.empty() ? std::vector<std::u16string>{} : std::vector{c.told});
     }
     if (c.check) c.check(id ? g_ProList.FindById(id) : nullptr, this);
   }
@@ -605,16 +606,19 @@ TEST_F(BkmHostileTest, Table) {
        [](std::string& b, std::string&, BkmHostileTest* t) {
          for (size_t i = 0; i < 1480; ++i) b[56256 + i] = char(i * 7 + 1);  // slot 0, Alpha
          RemoveMacro(t->m_a.dwId);  // as on another installation
+         SetText("tc_ms7", u"Mode ");
        },
        "",
        [](const PROFILE* p, BkmHostileTest* t) {
          EXPECT_EQ(t->FilesBelow("Mac"), std::vector<std::string>{"Hostile/Charlie.mcf"});
          EXPECT_EQ(t->FilesBelow("BMac"), std::vector<std::string>{"Hostile/Bravo.mcb"});
-         // The keys that named it, mouse and keyboard, are back to their defaults.
+         // The keys that named it, mouse and keyboard, are back to their defaults, and named.
          EXPECT_EQ(std::memcmp(&p->Ms.Mode[0].Keys[0][2], &g_defMsKEY[0][2], sizeof(KeyInfo)), 0);
          const KeyInfo& kb = p->Kb.Keys[149];
          EXPECT_EQ(std::memcmp(&kb, &g_defKEY[149], sizeof kb), 0);
-       }},
+       },
+       u"These keys lost their macros and now have their default functions: Mode 1, key set 1, key 3; Mode 3, key "
+       u"set 5, key 21; keyboard key T"},
       {"a macro named with ../",
        [](std::string& b, std::string&, BkmHostileTest* t) {
          ST_MACRO r;

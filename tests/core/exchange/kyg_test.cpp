@@ -365,13 +365,17 @@ TEST_F(KygTest, HostileFiles) {
     std::string bytes;
     std::string message;  // after the file's path
     std::vector<std::string> written;
+    std::u16string told = {};  // what an import tells
   } cases[] = {
       {"one byte short", good.substr(0, 27747), " cannot be read (it is 27747 bytes long, not 27748).", {}},
       {"one byte long", good + std::string(1, '\0'), " cannot be read (it is 27749 bytes long, not 27748).", {}},
       {"empty", "", " cannot be read (it is 0 bytes long, not 27748).", {}},
       {"wrong magic", withMagic(0x7163EE02), " (it holds no exported key configuration).", {}},
-      {"damaged slots", badSlots, "", {"Mac/.._.._x.mcf"}},
+      {"damaged slots", badSlots, "", {"Mac/.._.._x.mcf"},
+       u"These keys lost their macros and now have their default functions: Mode 1, key set 1, key 2; Mode 2, key "
+       u"set 1, key 5"},
   };
+  SetText("tc_ms7", u"Mode ");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* root : {"Mac", "BMac"}) std::filesystem::remove_all(m_dir.file(root));
@@ -385,7 +389,7 @@ TEST_F(KygTest, HostileFiles) {
     EXPECT_EQ(MacroFiles(), c.written);
     if (c.message.empty()) {
       EXPECT_EQ(r, 1);
-      EXPECT_TRUE(m_ui.messages.empty());
+      EXPECT_EQ(m_ui.messages, std::vector<std::u16string>{c.told});
       continue;
     }
     EXPECT_EQ(r, 0);

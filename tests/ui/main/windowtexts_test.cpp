@@ -730,6 +730,14 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
                                      i % 2 ? EACCES : EEXIST);
     std::vector<std::u16string> longMacros;
     for (int i = 0; i < 12; ++i) longMacros.push_back(macroName + FromUtf8(std::to_string(i)));
+    // Keys an import left without their macros: mouse keys, keyboard keys and a gesture.
+    CKeysLosingMacros lost;
+    for (const LEFT_OUT_KEY& at : keys) {
+      KeyInfo k{};
+      lost.Lose(k, at);
+    }
+    KeyInfo gesture{};
+    lost.Lose(gesture, {LEFT_OUT_KB_GESTURE, 0, 6});
     FOLDER_IMPORT notOpened;
     notOpened.failed = path;
     notOpened.err = EIO;
@@ -752,6 +760,7 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"import refused for a link", FromUtf8(MessageText(u"tc_import_link", nullptr, {folder}))},
         {"import refused for a long path", FromUtf8(MessageText(u"tc_import_too_long", nullptr, {folder, "256"}))},
         {"macros of an import not saved", UnsavedMacrosMessage(macros)},
+        {"keys of an import left without their macros", lost.Message()},
         {"macro of an import replacing one",
          g_Text.tc_macro_msg8() + u"  " + macroName + u",  " + g_Text.tc_macro_msg35()},
         {"profile sound not opened",
