@@ -266,6 +266,7 @@ void SetMacroHome(int kind, DWORD id, const std::string& path) {
     home.ino = read ? st.st_ino : 0;
     home.bytes = read ? bytes : folders::ContentMark{0, folders::kDigestBasis};
     home.given = home.held = false;  // the program wrote the macro under its identifier
+    home.chosen = false;
     home.carried = 0;
     home.titleMatched = true;  // and under its name
     home.guessed = false;

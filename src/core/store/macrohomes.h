@@ -54,6 +54,11 @@ struct MACRO_HOME {
   bool given = false;
   bool held = false;
   DWORD carried = 0;
+  // This run only: the walk that settled the file as the macro's (a move
+  // made as copy-then-delete, not known by its file) met other files alike
+  // (the identifier and these bytes), held as byte copies of it: which of
+  // them the macro's is was chosen (macroidentity.h).
+  bool chosen = false;
   bool titleMatched = true;  // its title was the name stored in it when it joined
   bool guessed = false;      // it joined as the first file met of an identifier no home was known of
   unsigned joined = 0;       // the walk that joined the macro to its store

@@ -54,17 +54,26 @@
 //   once either file changes it is a copy, and the identifier it held is
 //   written into it; at the next start, the home known from the last run
 //   decides: a copy likewise.
+// - A home chosen among files alike (a move made as copy-then-delete beside
+//   byte copies of the macro, which nothing the program knows tells apart)
+//   that no longer holds the bytes the macro took, while the program runs:
+//   the file there was changed in place, and it could as well be a copy
+//   changed as the macro's own file. A file of the identifier that still
+//   holds those bytes is the macro (the key plays what it played; the
+//   changed file is then a copy of it), decided once the walk has ended;
+//   the file at the home is its own only when no such file is met.
 // - The home gone (or holding another macro now): the same file elsewhere
 //   is the home moved (above); any other file is decided once the walk has
 //   ended, when no other file can turn up: then the first such file is the
 //   macro, moved, and the others are decided as above against its new home
 //   (twins or copies). The walk settles them in this order, never the order
-//   met: a file the program knew nothing of before a file already known as
-//   another macro's copy (a twin held: the new file is the move's other
-//   half), and of two such copies the one held since the later walk; then a
-//   file with the home's bytes (a move made as copy-then-delete, within a
-//   take-in or across a start), then a file whose title is the stored name,
-//   then their paths in byte order. A home met earlier in the same walk and
+//   met: a chosen home changed (above) last; a file with the home's bytes
+//   (a move made as copy-then-delete, within a take-in or across a start)
+//   before one with other bytes; then a file the program knew nothing of
+//   before a file already known as another macro's copy (a twin held: the
+//   new file is the move's other half), and of two such copies the one held
+//   since the later walk; then a file whose title is the stored name, then
+//   their paths in byte order. A home met earlier in the same walk and
 //   gone since is no exception: the file may be it, moved as
 //   copy-then-delete meanwhile. A walk taking the folders in while they
 //   changed settles none of these (macrowalk.h): the next walk meets them
@@ -97,6 +106,8 @@ struct MACRO_KNOWN {
   // The home as it is now, looked at when the met file is not at it: a
   // regular file is there, it is the file known (device and inode), it
   // carries the identifier, and it holds the bytes known.
+  // The home was chosen among files alike (MACRO_HOME::chosen), this run.
+  bool homeChosen = false;
   // A copy the program knows by its file (given an identifier of its own)
   // stands at the home now, moved there: the home is vacated.
   bool homeVacated = false;
@@ -155,6 +166,13 @@ MacroIdentity DecideMacroFile(const MACRO_KNOWN& known, const MACRO_MET& met, bo
 // the home of the identifier it carries when that is elsewhere; changes
 // nothing. User-interface thread, as the walks.
 DWORD MacroOfFile(int kind, const std::string& path);
+
+// Whether the file now at the home of the stored macro `id` is a copy the
+// program knows by its file (given an identifier of its own, a held byte
+// copy included) moved there, so that the macro's file left its home (the
+// rule above), for the doors that write a macro at its home. Reads the
+// file's status; changes nothing.
+bool MacroHomeTakenByCopy(int kind, DWORD id);
 
 // The name of a decision, for log lines and test messages.
 const char* MacroIdentityName(MacroIdentity identity);

@@ -291,6 +291,7 @@ MACRO_KNOWN KnowOf(int kind, const MACRO_MET& met, bool takingIn, unsigned walk)
   known.metThisWalk = thisRun && home.met == walk;
   known.guessed = thisRun && home.guessed && home.joined == walk;
   known.titleMatched = home.titleMatched;
+  known.homeChosen = thisRun && home.chosen;
   if (home.path == met.path) {
     known.homeVacated = HomeVacatedByCopy(kind, met.id, home, met.dev, met.ino, takingIn);
     return known;
@@ -356,8 +357,10 @@ Join ActOnIdentity(int kind, ST_MACRO* rec, const MACRO_MET& met, const MACRO_KN
         g_walk.changed = true;
       }
       const Join joined = meet(id, HomeBy::Joined);
-      if (joined != Join::Full)
+      if (joined != Join::Full) {
         Log(StrFormat("Macro 0x%x moved: %s is its file now (was %s)", id, path.c_str(), known.path.c_str()));
+        g_walk.redecided.push_back({kind, id});
+      }
       return joined;
     }
     case MacroIdentity::Copy: {
@@ -527,8 +530,35 @@ bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined) {
   const bool waited = identity == MacroIdentity::Moved && played.WaitsFor(d.kind, d.met.id);
   if (playedFirst && !waited) return false;
   *joined = ActOnIdentity(d.kind, &d.rec, d.met, known, identity, StoreLimitOf(d.kind));
+  if (identity == MacroIdentity::Home && !(known.dev != 0 && d.met.dev == known.dev && d.met.ino == known.ino))
+    g_walk.redecided.push_back({d.kind, d.met.id});
   if (waited && FindOfKind(d.kind, d.met.id)) played.Stored(d.kind, d.met.id);
   return true;
+}
+
+void NoteChosenHomes(const std::vector<DeferredFile>* deferred) {
+  std::vector<std::pair<int, DWORD>> redecided = std::move(g_walk.redecided);
+  g_walk.redecided.clear();
+  if (!g_walk.takingIn) return;
+  for (const auto& macro : redecided) {
+    const int kind = macro.first;
+    const DWORD id = macro.second;
+    MACRO_HOME home;
+    if (!FindMacroHome(kind, id, &home) || home.given) continue;
+    const auto other = [&](dev_t dev, ino_t ino) { return dev != home.dev || ino != home.ino; };
+    bool alike = false;
+    ForEachMacroHome(kind, [&](DWORD, const MACRO_HOME& twin) {
+      alike = alike || (twin.given && twin.held && twin.carried == id && twin.met == g_walk.number &&
+                        twin.bytes == home.bytes && other(twin.dev, twin.ino));
+    });
+    if (deferred)
+      for (const DeferredFile& d : *deferred)
+        alike = alike || (d.kind == kind && d.met.id == id && d.met.bytes == home.bytes && other(d.met.dev, d.met.ino));
+    if (home.chosen != alike) {
+      home.chosen = alike;
+      PutMacroHome(kind, id, home);
+    }
+  }
 }
 
 // After a store walk and the settling of the files it left for its end: the
@@ -568,6 +598,13 @@ void SetMacroWalkStop(bool (*endAsked)()) { macrofile_internal::g_endAsked.store
 bool MacroWalkStopAsked() {
   const auto end = macrofile_internal::g_endAsked.load();
   return end && end();
+}
+
+bool MacroHomeTakenByCopy(int kind, DWORD id) {
+  MACRO_HOME home;
+  struct stat st {};
+  return FindMacroHome(kind, id, &home) && lstat(home.path.c_str(), &st) == 0 &&
+         macrofile_internal::HomeVacatedByCopy(kind, id, home, st.st_dev, st.st_ino, true);
 }
 
 DWORD MacroOfFile(int kind, const std::string& path) {

@@ -35,6 +35,7 @@ struct MacroWalk {
   bool (*stop)() = nullptr;  // the walk's own stop (LoadOrgMacros), besides the program's end
   std::vector<std::string> outOfReach;  // folders there that did not open (no '/' at the end)
   std::vector<dev_t> outOfReachOn;      // each one's device its macros were on (0: it did not open)
+  std::vector<std::pair<int, DWORD>> redecided;  // macros whose file the walk decided anew (NoteChosenHomes)
 };
 extern MacroWalk g_walk;
 // Whether the walk is to end before its next file: its own stop, or the
@@ -95,6 +96,12 @@ bool HomeVacatedByCopy(int kind, DWORD id, const MACRO_HOME& home, dev_t dev, in
 // keys play and its store does not hold yet (those settle before the
 // others). False when it was not settled.
 bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined);
+// After a walk that took the folders in: each macro whose file the walk
+// decided anew (a move, a file settled at its home) was chosen among files
+// alike (MACRO_HOME::chosen) when the walk met another file with its
+// identifier and the bytes its home holds, held as a byte copy of it, or,
+// with `deferred` (a walk that settled nothing), left to settle.
+void NoteChosenHomes(const std::vector<DeferredFile>* deferred);
 // A walk meets a macro file that read: named after its file, it joins by the
 // rule of identity.
 Join JoinStore(int kind, ST_MACRO* rec, const std::string& path, const std::u16string& title,

@@ -660,17 +660,22 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
   // moved where it had been, and is met by the next walk.
   if (!whole) {
     Log(StrFormat("Macro folders changed while they were taken in: %zu files wait for the next walk", deferred.size()));
+    NoteChosenHomes(&deferred);
     return;
   }
   // Which of the files is the macro moved, by what each file is, never by
-  // the order the walk met them. A file already known as another macro's
-  // copy (held under an identifier of its own) stays that copy: a file the
-  // program knew nothing of is the move. Of two such copies, the one held
-  // since the later walk: the other was a copy before it came. Then a
-  // file with the home's bytes, then one whose title is the stored name;
-  // files still alike by all of these (copies that came together) by their
-  // paths in byte order, the same whichever order the folders list them in.
+  // the order the walk met them. A home chosen among files alike and
+  // changed since comes last (a file holding what the key played is the
+  // macro before it), and a file with the home's bytes before one with
+  // others. A file already known as another macro's copy (held under an
+  // identifier of its own) stays that copy: a file the program knew nothing
+  // of is the move. Of two such copies, the one held since the later walk:
+  // the other was a copy before it came. Then one whose title is the stored
+  // name; files still alike by all of these (copies that came together) by
+  // their paths in byte order, the same whichever order the folders list
+  // them in.
   struct Rank {
+    bool changedHome;
     bool held;
     unsigned heldSince;
     bool otherBytes, otherTitle;
@@ -678,20 +683,26 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
   const auto rank = [](const DeferredFile& d) {
     MACRO_HOME home;
     bool thisRun = false;
-    const bool homeBytes = FindKnownHome(d.kind, d.met.id, &home, &thisRun, g_walk.takingIn) &&
-                           home.bytes.size != 0 && home.bytes == d.met.bytes;
+    const bool homed = FindKnownHome(d.kind, d.met.id, &home, &thisRun, g_walk.takingIn);
+    const bool homeBytes = homed && home.bytes.size != 0 && home.bytes == d.met.bytes;
+    // A chosen home changed in place comes last: a file holding what the
+    // macro took is the macro before it.
+    const bool homeFile =
+        home.path == d.met.path || (home.dev != 0 && home.dev == d.met.dev && home.ino == d.met.ino);
+    const bool changedHome = homed && thisRun && home.chosen && homeFile && home.bytes.size != 0 && !homeBytes;
     DWORD heldAs = 0;
     MACRO_HOME held;
     const bool copy = FindGivenHome(d.kind, d.met, g_walk.takingIn, &heldAs, &held);
-    return Rank{copy, copy ? held.joined : 0, !homeBytes, !d.met.titleMatched};
+    return Rank{changedHome, copy, copy ? held.joined : 0, !homeBytes, !d.met.titleMatched};
   };
   std::vector<std::pair<Rank, size_t>> order;
   for (size_t i = 0; i < deferred.size(); ++i) order.push_back({rank(deferred[i]), i});
   std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
     const Rank &x = a.first, &y = b.first;
+    if (x.changedHome != y.changedHome) return !x.changedHome;
+    if (x.otherBytes != y.otherBytes) return !x.otherBytes;
     if (x.held != y.held) return !x.held;
     if (x.heldSince != y.heldSince) return x.heldSince > y.heldSince;
-    if (x.otherBytes != y.otherBytes) return !x.otherBytes;
     if (x.otherTitle != y.otherTitle) return !x.otherTitle;
     return deferred[a.second].met.path < deferred[b.second].met.path;
   });
@@ -717,6 +728,7 @@ void SettleWalk(MACRO_LOAD_LEFT* left, bool whole) {
       }
     }
   g_walk.deferred.clear();
+  NoteChosenHomes(nullptr);
   NoteFoldersMovedOff();
   if (!g_walk.takingIn) {
     KeepHomesOutOfReach();
@@ -765,6 +777,7 @@ void BeginWalk(bool takingIn) {
   g_walk.deferred.clear();
   g_walk.outOfReach.clear();
   g_walk.outOfReachOn.clear();
+  g_walk.redecided.clear();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/store/macrocodec.h"
 #include "core/store/macrofile_internal.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macroidentity.h"
 #include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
 #include "core/text/filereason.h"
@@ -140,6 +141,12 @@ MACRO_WRITE_RESULT SaveMacroAtHome(int kind, const ST_MACRO* rec, const std::str
   // user took away.
   MACRO_HOME home;
   const bool atHome = FindMacroHome(kind, id, &home) && home.path == path;
+  // A copy the program knows moved into the place: the macro's file left it.
+  if (atHome && MacroHomeTakenByCopy(kind, id)) {
+    Log(StrFormat("Macro 0x%x not written: a copy of it was moved to %s, its file is elsewhere", id, path.c_str()));
+    result.status = MacroWrite::Gone;
+    return result;
+  }
   if (atHome && home.bytes.size != 0) folders::NoteKnownContent(path, home.bytes.size, home.bytes.digest);
   errno = 0;
   switch (WriteMacroRecord(&copy, path, lock, atHome)) {

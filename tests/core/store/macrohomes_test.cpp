@@ -24,10 +24,13 @@
 #include "core/keys/mousekeys.h"
 #include "core/keys/mouserules.h"
 #include "core/store/keepfile.h"
+#include "core/store/macrocodec.h"
 #include "core/store/macrofile.h"
 #include "core/store/macroids.h"
+#include "core/store/macrowrite.h"
 #include "core/store/prolist.h"
 #include "platform/folders.h"
+#include "memtree.h"
 #include "store_fixture.h"
 #include "support/fusemount.h"
 #include "support/readonlyfolder.h"
@@ -506,6 +509,133 @@ TEST_P(MacroMoveBesideCopiesTest, AKnownFileMovedIntoTheMacrosPlaceIsThatFileNot
       Start();
     }
   }
+}
+
+// An edit saved after a sync tool moved the macro as copy-then-delete and
+// renamed its held byte copy into the place, before the folders were taken
+// in: the save does not write over the copy, the edit waits, and once taken
+// in it goes to the macro's moved file.
+TEST_P(MacroMoveBesideCopiesTest, AnEditSavedAfterAHeldCopyWasMovedIntoTheMacrosPlaceGoesToTheMovedFile) {
+  const Kind& k = kKinds[0];
+  Empty();
+  Put(k, "Zeta", u"Zeta", kId);
+  Start();
+  CMemTree tree;
+  ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
+  const HTREEITEM item = tree.Find(u"Zeta");
+  ASSERT_NE(item, nullptr);
+  const DWORD held = HeldDuplicate(k, File(k, "Zeta"), File(k, "Shelf/Twin"));
+  ASSERT_NE(held, 0u);
+  fs::create_directories(fs::path(File(k, "Moved/Zeta")).parent_path());
+  fs::copy_file(File(k, "Zeta"), File(k, "Moved/Zeta"));
+  fs::remove(File(k, "Zeta"));
+  fs::rename(File(k, "Shelf/Twin"), File(k, "Zeta"));
+  ST_MACRO* rec = k.find(kId);
+  ASSERT_NE(rec, nullptr);
+  PutEvents(rec, {MakeMacroEvent('E', 1, 25), MakeMacroEvent('E', 0, 25)});
+  rec->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+
+  EXPECT_EQ(WriteChangedMacro(k.kind, &tree, item).status, MacroWrite::Gone);
+  ST_MACRO there;
+  ASSERT_TRUE(ReadMacroFile(File(k, "Zeta"), &there));
+  EXPECT_EQ(there.Events[0].wCode, WORD('A')) << "the save wrote over the copy moved into the place";
+  TakeIn(1);
+  EXPECT_EQ(HomeOf(k, kId), File(k, "Moved/Zeta"));
+  EXPECT_EQ(WriteChangedMacro(k.kind, &tree, item).status, MacroWrite::Written);
+  ST_MACRO moved;
+  ASSERT_TRUE(ReadMacroFile(File(k, "Moved/Zeta"), &moved));
+  EXPECT_EQ(moved.dwId, kId);
+  EXPECT_EQ(moved.Events[0].wCode, WORD('E'));
+  EXPECT_EQ(HomeOf(k, held), File(k, "Zeta"));
+}
+
+// Files alike (the macro's identifier and bytes) that nothing tells apart:
+// the first half of a copy-then-delete move and a copy of it made before the
+// next take-in, or a byte copy held before such a move. The walk takes one
+// of them as the macro; when that one is then changed in place (a sync tool
+// writing a copy), alone or renamed as well, the key stays on a file that
+// still holds what it played, and the changed file gets an identifier of
+// its own. A file holding the macro's bytes is its move before a file the
+// program knew nothing of that holds others. A macro's file not chosen
+// among files alike still takes what a sync tool writes into it.
+TEST_P(MacroMoveBesideCopiesTest, AChangedFileAmongFilesAlikeLeavesTheKeyOnOneHoldingItsEvents) {
+  const Kind& k = kKinds[0];
+  // Writes 'Z' events into the file in place, keeping what it carries.
+  const auto changeInPlace = [](const std::string& path) {
+    ST_MACRO m;
+    ASSERT_TRUE(ReadMacroFile(path, &m));
+    PutEvents(&m, {MakeMacroEvent('Z', 1, 10), MakeMacroEvent('Z', 0, 10)});
+    std::string image(MACRO_RECORD_SIZE, '\0');
+    EncodeMacroFile(&m, image.data());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
+  };
+  const auto copy = [&](const std::string& from, const std::string& to) {
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy_file(from, to);
+  };
+  struct Case {
+    const char* what;
+    bool rename;  // the file taken as the macro is also renamed before it is changed
+    bool held;    // a byte copy held before the move
+    int changed;  // which file is changed after the move: 0 the one taken as the macro, 1 the arrival before the move
+    char plays;   // what the key plays after
+  };
+  const Case cases[] = {
+      {"a move and a copy of it in one window, the one taken changed", false, false, 0, 'A'},
+      {"the same, the one taken renamed and changed", true, false, 0, 'A'},
+      {"a move beside a held copy, the arrival taken and changed", false, true, 0, 'A'},
+      {"a move beside a held copy, the arrival changed before the original went", false, true, 1, 'A'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Empty();
+    Put(k, "Zeta", u"Zeta", kId);
+    Start();
+    const std::string held = c.held ? File(k, "Held/Zeta") : std::string();
+    if (c.held) ASSERT_NE(HeldDuplicate(k, File(k, "Zeta"), held), 0u);
+    copy(File(k, "Zeta"), File(k, "A/Zeta"));
+    if (c.changed == 1) changeInPlace(File(k, "A/Zeta"));
+    fs::remove(File(k, "Zeta"));
+    if (!c.held) copy(File(k, "A/Zeta"), File(k, "B/Zeta"));
+    TakeIn(1);
+    std::string taken = HomeOf(k, kId);
+    ASSERT_FALSE(taken.empty()) << "the keys' macro is missing";
+    const std::string other = c.held ? held : taken == File(k, "A/Zeta") ? File(k, "B/Zeta") : File(k, "A/Zeta");
+    std::string changed = File(k, "A/Zeta");
+    if (c.changed == 0) {
+      changed = taken;
+      if (c.rename) {
+        changed = File(k, "C/Zeta");
+        fs::create_directories(fs::path(changed).parent_path());
+        fs::rename(taken, changed);
+      }
+      changeInPlace(changed);
+      TakeIn(1);
+    }
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start ? "after a start" : "at once");
+      ASSERT_NE(k.find(kId), nullptr) << "the keys' macro is missing";
+      EXPECT_EQ(k.find(kId)->Events[0].wCode, WORD(c.plays)) << "the key plays a changed copy";
+      EXPECT_EQ(HomeOf(k, kId), other);
+      EXPECT_EQ(IdIn(other), kId) << "an identifier was written into the file holding the key's events";
+      EXPECT_NE(IdIn(changed), kId) << "the changed file is no copy of its own";
+      EXPECT_NE(IdIn(changed), 0u);
+      Start();
+    }
+  }
+  // Not chosen: the macro's file beside a held copy takes a sync tool's
+  // newer version, and the copy is a copy.
+  SCOPED_TRACE("the macro's own file changed beside a held copy");
+  Empty();
+  Put(k, "Zeta", u"Zeta", kId);
+  Start();
+  const DWORD held = HeldDuplicate(k, File(k, "Zeta"), File(k, "Held/Zeta"));
+  changeInPlace(File(k, "Zeta"));
+  TakeIn(1);
+  ASSERT_NE(k.find(kId), nullptr);
+  EXPECT_EQ(k.find(kId)->Events[0].wCode, WORD('Z'));
+  EXPECT_EQ(HomeOf(k, kId), File(k, "Zeta"));
+  EXPECT_EQ(IdIn(File(k, "Held/Zeta")), held);
 }
 
 const DiskCase kDiskCases[] = {{"LocalDisk", false}, {"Bindfs", true}};

@@ -61,6 +61,8 @@ TEST(MacroIdentity, EachCaseGivesItsDecision) {
   });
   // A start: the last run's home, not yet stored.
   const MACRO_KNOWN lastRun = With(Stored(), [](MACRO_KNOWN& k) { k.stored = false; });
+  // Taken as the macro among files alike this run.
+  const MACRO_KNOWN chosen = With(Stored(), [](MACRO_KNOWN& k) { k.homeChosen = true; });
   const Case cases[] = {
       {"an identifier no macro has", MACRO_KNOWN{}, Elsewhere(), true, MacroIdentity::New},
       {"an identifier of 0", MACRO_KNOWN{}, With(Elsewhere(), [](MACRO_MET& m) { m.id = 0, m.idUsable = false; }),
@@ -144,6 +146,24 @@ TEST(MacroIdentity, EachCaseGivesItsDecision) {
       {"taking in, the stored name does not decide",
        With(Stored(), [](MACRO_KNOWN& k) { k.metThisWalk = k.guessed = true, k.titleMatched = false; }),
        With(Elsewhere(), [](MACRO_MET& m) { m.bytes = kOther; }), true, MacroIdentity::Copy},
+      {"a home chosen among files alike, changed in place, in the walk", chosen,
+       With(Elsewhere(), [](MACRO_MET& m) { m.path = "/d/Mac/Zeta.mcf", m.ino = 7, m.bytes = kOther; }), true,
+       MacroIdentity::Later},
+      {"a home chosen among files alike, changed in place, settled: no file holds what it held", chosen,
+       With(Elsewhere(), [](MACRO_MET& m) { m.path = "/d/Mac/Zeta.mcf", m.ino = 7, m.bytes = kOther; }), true,
+       MacroIdentity::Home, true},
+      {"a home chosen among files alike, changed in place, at a start", chosen,
+       With(Elsewhere(), [](MACRO_MET& m) { m.path = "/d/Mac/Zeta.mcf", m.ino = 7, m.bytes = kOther; }), false,
+       MacroIdentity::Home},
+      {"a chosen home renamed and changed, in the walk", With(gone, [](MACRO_KNOWN& k) { k.homeChosen = true; }),
+       With(Elsewhere(), [](MACRO_MET& m) { m.ino = 7, m.bytes = kOther; }), true, MacroIdentity::Later},
+      {"a chosen home renamed and changed, settled", With(gone, [](MACRO_KNOWN& k) { k.homeChosen = true; }),
+       With(Elsewhere(), [](MACRO_MET& m) { m.ino = 7, m.bytes = kOther; }), true, MacroIdentity::Moved, true},
+      {"a file holding what a chosen home held before it changed, in the walk",
+       With(chosen, [](MACRO_KNOWN& k) { k.homeHoldsBytes = false; }), Elsewhere(), true, MacroIdentity::Later},
+      {"a file holding what a chosen home held before it changed, settled",
+       With(chosen, [](MACRO_KNOWN& k) { k.homeHoldsBytes = false; }), Elsewhere(), true, MacroIdentity::Moved,
+       true},
       {"a copy given an identifier it could not hold", With(Stored(), [](MACRO_KNOWN& k) { k.givenHere = 0x99; }),
        Elsewhere(), false, MacroIdentity::Given},
       {"a twin held before, still one",

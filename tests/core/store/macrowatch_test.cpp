@@ -664,18 +664,116 @@ class MacroStormTest : public MacroWatchTest, public ::testing::WithParamInterfa
       const size_t slash = from.rfind('/');
       const std::string to = (slash == std::string::npos ? "" : from.substr(0, slash + 1)) + "d" + std::to_string(++s.names);
       MoveFile(Mac(from), Mac(to));
-      const auto follow = [&](std::string& p) {
-        if (p == from || p.rfind(from + "/", 0) == 0) p = to + p.substr(from.size());
-      };
-      for (auto& k : s.keyed) follow(k.second);
-      for (auto& c : s.copies) follow(c);
-      for (auto& d : s.folders) follow(d);
-      for (auto& v : s.vacated) follow(v);
+      FolderMoved(s, from, to);
     } else {  // a file touched
       const std::string& path = dice.OneIn(2) || s.copies.empty() ? s.keyed[dice.Below(s.keyed.size())].second
                                                                  : s.copies[dice.Below(s.copies.size())];
       const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
       ASSERT_EQ(utimensat(AT_FDCWD, Mac(path).c_str(), times, 0), 0);
+    }
+  }
+
+  // The paths below a folder moved, with it.
+  static void FolderMoved(StormFolders& s, const std::string& from, const std::string& to) {
+    const auto follow = [&](std::string& p) {
+      if (p == from || p.rfind(from + "/", 0) == 0) p = to + p.substr(from.size());
+    };
+    for (auto& k : s.keyed) follow(k.second);
+    for (auto& c : s.copies) follow(c);
+    for (auto& d : s.folders) follow(d);
+    for (auto& v : s.vacated) follow(v);
+  }
+
+  // One operation of a sync tool that also moves the keyed files as
+  // copy-then-delete (a plain copy, one keeping the file's time, a copy to a
+  // hidden temporary name renamed into place) and whole folders so; the
+  // event loop may get its turn between the halves (`turns`), a walk then
+  // running without operations of its own.
+  void OperateMovingByCopy(StormFolders& s, Dice& dice, bool turns) {
+    const auto turn = [&] {
+      const auto during = std::exchange(g_duringWalk, nullptr);
+      EventLoopTurn();
+      g_duringWalk = during;
+    };
+    const size_t what = dice.Below(20);
+    if (what < 4) {  // a keyed file moved as copy-then-delete
+      auto& keyed = s.keyed[dice.Below(s.keyed.size())];
+      const std::string to = FreeName(s, dice);
+      const size_t how = dice.Below(3);
+      if (how == 2) {
+        const std::string hidden = Mac(fs::path(to).parent_path().string()) + "/." + fs::path(to).filename().string() + ".part";
+        CopyFile(Mac(keyed.second), hidden);
+        MoveFile(hidden, Mac(to));
+      } else {
+        CopyFile(Mac(keyed.second), Mac(to));
+        if (how == 1) fs::last_write_time(Mac(to), fs::last_write_time(Mac(keyed.second)));
+      }
+      if (turns && dice.OneIn(3)) turn();
+      fs::remove(Mac(keyed.second));
+      s.vacated.push_back(keyed.second);
+      keyed.second = to;
+    } else if (what < 5) {  // a folder moved as copy-then-delete, with what it holds
+      const size_t f = 1 + dice.Below(s.folders.size() - 1);
+      const std::string from = s.folders[f];
+      const size_t slash = from.rfind('/');
+      const std::string to = (slash == std::string::npos ? "" : from.substr(0, slash + 1)) + "c" + std::to_string(++s.names);
+      fs::copy(Mac(from), Mac(to), fs::copy_options::recursive);
+      if (turns && dice.OneIn(3)) turn();
+      fs::remove_all(Mac(from));
+      FolderMoved(s, from, to);
+    } else {
+      Operate(s, dice);
+    }
+  }
+
+  // The keyed macros, each named after its file, beside a copy of each made
+  // while the program was closed; then the program starts.
+  void PutKeyedFiles(StormFolders& s) {
+    s.folders = {"", "F0", "F1", "F2", "F0/G0", "F1/G1/H1"};
+    for (const std::string& f : s.folders) fs::create_directories(Mac(f));
+    for (int i = 0; i < kKeyed; ++i) {
+      const std::string name = "K" + std::to_string(i);
+      const std::string path = In(s.folders[size_t(i) % s.folders.size()], name + ".mcf");
+      const std::u16string stored(name.begin(), name.end());
+      Put(path, stored.c_str(), kKeyedId + DWORD(i), char('A' + i));
+      s.keyed.push_back({kKeyedId + DWORD(i), path});
+      const std::string copy = In(s.folders[size_t(i + 1) % s.folders.size()], name + " (copy).mcf");
+      CopyFile(Mac(path), Mac(copy));
+      s.copies.push_back(copy);
+    }
+    StartProgram();
+  }
+
+  // Every keyed macro is in its store playing its own events, and its home
+  // is a file that carries its identifier and holds those events: its own
+  // file, or a byte copy of it where nothing the program can know told the
+  // two apart. Its own file still holds those events, and while the program
+  // runs (`running`) still carries its identifier: none was written into it.
+  // After a start each keyed identifier is carried by its home alone.
+  void ExpectEveryKeyPlaysItsEvents(const StormFolders& s, const char* when, bool running) {
+    std::map<DWORD, int> carriers;
+    if (!running)
+      for (const auto& e : fs::recursive_directory_iterator(Mac())) {
+        DWORD carried = 0;
+        if (e.is_regular_file() && IsMacroFileName(e.path().filename().string(), MACRO_KIND_MACRO) &&
+            ReadMacroFileHeaderId(e.path().string(), &carried))
+          ++carriers[carried];
+      }
+    for (int i = 0; i < kKeyed; ++i) {
+      const auto& [id, path] = s.keyed[size_t(i)];
+      SCOPED_TRACE(std::string(when) + ": key " + std::to_string(i) + " at " + path);
+      const ST_MACRO* stored = FindMacro(id);
+      ASSERT_NE(stored, nullptr) << "the keyed macro left its store";
+      EXPECT_EQ(stored->Events[0].wCode, WORD('A' + i)) << "the key plays another file's events";
+      const std::string home = MacroHomeOf(MACRO_KIND_MACRO, id);
+      ST_MACRO there, own;
+      ASSERT_TRUE(ReadMacroFile(home, &there)) << "the key's home is no macro file: " << home;
+      EXPECT_EQ(there.dwId, id) << home;
+      EXPECT_EQ(there.Events[0].wCode, WORD('A' + i)) << home;
+      ASSERT_TRUE(ReadMacroFile(Mac(path), &own));
+      EXPECT_EQ(own.Events[0].wCode, WORD('A' + i));
+      if (running) EXPECT_EQ(own.dwId, id) << "an identifier was written into the keyed macro's file";
+      if (!running) EXPECT_EQ(carriers[id], 1) << "more files than its home carry the key's identifier";
     }
   }
 
@@ -701,20 +799,7 @@ class MacroStormTest : public MacroWatchTest, public ::testing::WithParamInterfa
 
 TEST_P(MacroStormTest, AStormOfMovesLeavesEveryKeyOnItsOwnFile) {
   StormFolders s;
-  s.folders = {"", "F0", "F1", "F2", "F0/G0", "F1/G1/H1"};
-  for (const std::string& f : s.folders) fs::create_directories(Mac(f));
-  for (int i = 0; i < kKeyed; ++i) {
-    const std::string name = "K" + std::to_string(i);
-    const std::string path = In(s.folders[size_t(i) % s.folders.size()], name + ".mcf");
-    const std::u16string stored(name.begin(), name.end());
-    Put(path, stored.c_str(), kKeyedId + DWORD(i), char('A' + i));
-    s.keyed.push_back({kKeyedId + DWORD(i), path});
-    // A copy made while the program was closed.
-    const std::string copy = In(s.folders[size_t(i + 1) % s.folders.size()], name + " (copy).mcf");
-    CopyFile(Mac(path), Mac(copy));
-    s.copies.push_back(copy);
-  }
-  StartProgram();
+  PutKeyedFiles(s);
   ExpectEveryKeyOnItsOwnFile(s, "before the storm");
 
   // The storm goes on while the program walks the folders: a file each
@@ -740,6 +825,37 @@ TEST_P(MacroStormTest, AStormOfMovesLeavesEveryKeyOnItsOwnFile) {
   ExpectEveryKeyOnItsOwnFile(s, "after the storm");
   StartProgram();
   ExpectEveryKeyOnItsOwnFile(s, "after a start");
+}
+
+// The storm with the keyed files also moved as copy-then-delete, alone or
+// with their folder, the event loop's turn also between the two halves, and
+// operations also while a walk runs. Where a take-in meets the first half of
+// a move and a copy of it made in the same window (or a copy that took the
+// deleted file's inode number), no file tells which one the macro is: the
+// key may then stay on the byte copy. It never ends missing, never plays a
+// copy's changed events, and no identifier is written into a keyed file
+// while the program runs.
+TEST_P(MacroStormTest, CopyThenDeleteMovesOfKeyedFilesKeepEveryKeyPlayingItsEvents) {
+  StormFolders s;
+  PutKeyedFiles(s);
+  for (const std::string& f : s.folders) std::ofstream(Mac(In(f, ".mcf"))) << "x";
+  Dice dice(GetParam().run + 100);
+  int done = 0;
+  g_duringWalk = [&] {
+    for (size_t n = dice.Below(4); n > 0 && done < kStormOperations; --n, ++done) OperateMovingByCopy(s, dice, false);
+  };
+  SetDebugSink(OperateDuringWalk);
+  while (done < kStormOperations && !HasFatalFailure()) {
+    OperateMovingByCopy(s, dice, true);
+    ++done;
+    if (dice.OneIn(12)) EventLoopTurn();
+  }
+  g_duringWalk = nullptr;
+  SetDebugSink(CaptureLine);
+  ASSERT_TRUE(Quiet());
+  ExpectEveryKeyPlaysItsEvents(s, "after the storm", true);
+  StartProgram();
+  ExpectEveryKeyPlaysItsEvents(s, "after a start", false);
 }
 
 const StormCase kStormCases[] = {
