@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/strutil.h"
@@ -539,21 +541,28 @@ bool SettleDeferred(DeferredFile& d, bool playedFirst, Join* joined) {
 void NoteChosenHomes(const std::vector<DeferredFile>* deferred) {
   std::vector<std::pair<int, DWORD>> redecided = std::move(g_walk.redecided);
   g_walk.redecided.clear();
-  if (!g_walk.takingIn) return;
+  if (!g_walk.takingIn || redecided.empty()) return;
+  // The files of each identifier and bytes: the byte copies held (met by
+  // this walk) and the files left to settle, by device and inode.
+  using Alike = std::tuple<int, DWORD, size_t, uint64_t>;
+  std::map<Alike, std::vector<std::pair<dev_t, ino_t>>> files;
+  for (int kind : {MACRO_KIND_MACRO, MACRO_KIND_BULLET})
+    ForEachMacroHome(kind, [&](DWORD, const MACRO_HOME& twin) {
+      if (twin.given && twin.held && twin.met == g_walk.number)
+        files[Alike{kind, twin.carried, twin.bytes.size, twin.bytes.digest}].emplace_back(twin.dev, twin.ino);
+    });
+  if (deferred)
+    for (const DeferredFile& d : *deferred)
+      files[Alike{d.kind, d.met.id, d.met.bytes.size, d.met.bytes.digest}].emplace_back(d.met.dev, d.met.ino);
   for (const auto& macro : redecided) {
     const int kind = macro.first;
     const DWORD id = macro.second;
     MACRO_HOME home;
     if (!FindMacroHome(kind, id, &home) || home.given) continue;
-    const auto other = [&](dev_t dev, ino_t ino) { return dev != home.dev || ino != home.ino; };
-    bool alike = false;
-    ForEachMacroHome(kind, [&](DWORD, const MACRO_HOME& twin) {
-      alike = alike || (twin.given && twin.held && twin.carried == id && twin.met == g_walk.number &&
-                        twin.bytes == home.bytes && other(twin.dev, twin.ino));
-    });
-    if (deferred)
-      for (const DeferredFile& d : *deferred)
-        alike = alike || (d.kind == kind && d.met.id == id && d.met.bytes == home.bytes && other(d.met.dev, d.met.ino));
+    const auto found = files.find(Alike{kind, id, home.bytes.size, home.bytes.digest});
+    const bool alike = found != files.end() && std::any_of(found->second.begin(), found->second.end(), [&](const auto& f) {
+                         return f.first != home.dev || f.second != home.ino;
+                       });
     if (home.chosen != alike) {
       home.chosen = alike;
       PutMacroHome(kind, id, home);
@@ -610,17 +619,17 @@ bool MacroHomeTakenByCopy(int kind, DWORD id) {
 DWORD MacroOfFile(int kind, const std::string& path) {
   using namespace macrofile_internal;
   DWORD id = 0;
+  MACRO_HOME home;
+  struct stat st {};
+  if (MacroAtHome(kind, path, &id) && !(FindMacroHome(kind, id, &home) && lstat(path.c_str(), &st) == 0 &&
+                                        HomeVacatedByCopy(kind, id, home, st.st_dev, st.st_ino, true)))
+    return id;
   MACRO_MET met;
   met.path = path;
-  struct stat st {};
   if (ReadMacroFileMark(path, &met.bytes, &st)) {
     met.dev = st.st_dev;
     met.ino = st.st_ino;
   }
-  MACRO_HOME home;
-  if (MacroAtHome(kind, path, &id) &&
-      !(FindMacroHome(kind, id, &home) && HomeVacatedByCopy(kind, id, home, met.dev, met.ino, true)))
-    return id;
   if (!ReadMacroFileHeaderId(path, &met.id)) return 0;
   met.idUsable = met.id != 0 && !InOtherStore(kind, met.id);
   // Asked while the program runs: as a take-in of its own that meets this

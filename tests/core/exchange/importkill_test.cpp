@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@
 #include "exchange_fixture.h"
 #include "platform/folders.h"
 #include "support/fusemount.h"
-#include "support/killatrandom.h"
+#include "support/killateachchange.h"
 
 namespace {
 
@@ -62,17 +61,18 @@ TEST_P(ImportKillTest, AnImportStoppedAtAnyMomentThroughLinksLeavesWholeFilesAnd
   ASSERT_EQ(g_ProList.SaveProfiles(), 1);
   ASSERT_EQ(g_ProList.WriteCurId(), 1);
 
-  constexpr int kKills = 20;
-  std::mt19937 random(44);
-  for (int kill = 0; kill < kKills; ++kill) {
-    // Imports into a fresh installation without pause until it is killed.
-    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int) {
+  for (int kill = 0;; ++kill) {
+    ASSERT_LT(kill, 5000) << "the import makes no end of changes";
+    // An import into a fresh installation, killed before its change to the
+    // disk number `kill`; the last one runs to its end.
+    const testsupport::ChangeKill k = testsupport::KillAtChange(kill, [&] {
       FreshInstallation();
       NewCurrent(u"Other");
       m_ui.openPath = m_dir.file("Game.bkm");
       ImportProfileBkm(m_ui);
-    }, random);
-    ASSERT_TRUE(k.started) << "the importer did not start";
+    });
+    ASSERT_TRUE(k.traced) << k.why;
+    ASSERT_TRUE(k.killed || k.finished) << k.why;
     // The next start.
     SettleSaveLeftovers(m_dir.dir());
     std::vector<std::string> beside;
@@ -91,6 +91,7 @@ TEST_P(ImportKillTest, AnImportStoppedAtAnyMomentThroughLinksLeavesWholeFilesAnd
     EXPECT_TRUE(loaded == 1 || loaded == 2) << loaded << " after kill " << kill;
     g_ProList.ReadCurId();
     EXPECT_TRUE(m_box.Texts().empty()) << "after kill " << kill;
+    if (k.finished) break;
   }
 }
 

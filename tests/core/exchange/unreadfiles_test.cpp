@@ -31,7 +31,7 @@
 #include "core/text/texttable.h"
 #include "exchange_fixture.h"
 #include "support/fusemount.h"
-#include "support/killatrandom.h"
+#include "support/killateachchange.h"
 #include "platform/folders.h"
 #include "platform/instance.h"
 #include "platform/msgbox.h"
@@ -899,19 +899,23 @@ TEST_P(UnreadFileWithLinksTest, AStartStoppedWhileItSettlesBesideALinksFileLoses
   synced.write("pro.dct", "the profiles");
   const std::string progress = m_dir.file("progress");
   auto theirs = [](int i) { return "the user's file of round " + std::to_string(i); };
-  constexpr int kKills = 30;
-  std::mt19937 random(33);
-  for (int kill = 0; kill < kKills; ++kill) {
+  for (int kill = 0;; ++kill) {
+    ASSERT_LT(kill, 1000) << "the round makes no end of changes";
     std::filesystem::remove(progress);
-    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
-      // What a stopped save left, then the start that settles it.
-      std::string random6 = "r00000";
-      for (int n = i, at = 5; n > 0 && at > 0; n /= 10, --at) random6[size_t(at)] = char('0' + n % 10);
-      LeaveSaveLeftover(synced.file("pro.dct"), "the new profiles", theirs(i), random6.c_str());
-      std::ofstream(progress, std::ios::app) << i << "\n";
-      SettleSaveLeftovers(m_dir.dir());
-    }, random);
-    ASSERT_TRUE(k.started);
+    // Two rounds, killed before their change to the disk number `kill`; the
+    // last runs to its end.
+    const testsupport::ChangeKill k = testsupport::KillAtChange(kill, [&] {
+      for (int i = 0; i < 2; ++i) {
+        // What a stopped save left, then the start that settles it.
+        std::string random6 = "r00000";
+        for (int n = i, at = 5; n > 0 && at > 0; n /= 10, --at) random6[size_t(at)] = char('0' + n % 10);
+        LeaveSaveLeftover(synced.file("pro.dct"), "the new profiles", theirs(i), random6.c_str());
+        std::ofstream(progress, std::ios::app) << i << "\n";
+        SettleSaveLeftovers(m_dir.dir());
+      }
+    });
+    ASSERT_TRUE(k.traced) << k.why;
+    ASSERT_TRUE(k.killed || k.finished) << k.why;
     SettleSaveLeftovers(m_dir.dir());
     std::set<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(synced.path())) {
@@ -927,6 +931,7 @@ TEST_P(UnreadFileWithLinksTest, AStartStoppedWhileItSettlesBesideALinksFileLoses
     for (const auto& e : std::filesystem::directory_iterator(synced.path()))
       if (e.path().filename() != "pro.dct") std::filesystem::remove(e.path());
     std::filesystem::remove(KeptNotePath());
+    if (k.finished) break;
   }
 }
 

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <set>
 #include <thread>
 #include <string>
@@ -29,7 +28,7 @@
 #include "store_fixture.h"
 #include "support/filekinds.h"
 #include "support/fusemount.h"
-#include "support/killatrandom.h"
+#include "support/killateachchange.h"
 
 using testsupport::KindAt;
 using testsupport::MakeNode;
@@ -409,8 +408,8 @@ class HardKillTest : public ProListTest, public ::testing::WithParamInterface<te
   }
 
   // Kills a saver of pro.dct and curid.dct (`atEnd`: the end's save, with
-  // nobody there to be told) at random moments, until one kill came while a
-  // file was being written, and at least 20 times. After each, the start's
+  // nobody there to be told) before each of its changes to the disk in
+  // turn, from the first to the last. After each, the start's
   // clean-up of the data folder leaves in `files`, the folder the two files
   // are in, the two alone, each whole, the old or the new one, and nothing
   // is told.
@@ -438,26 +437,24 @@ class HardKillTest : public ProListTest, public ::testing::WithParamInterface<te
     ASSERT_EQ(lists.size(), 2u);
     ASSERT_EQ(curIds.size(), 2u);
 
-    // Each kill comes at a random moment of a saver that saves without pause.
-    // Kills go on until one has come while a file was being written (it left a
-    // temporary file), and at least kMinKills times; a save is mostly writing,
-    // so a kill lands there most of the time, and kMaxKills kills without one
-    // mean the saver writes no temporary file.
-    constexpr int kMinKills = 20, kMaxKills = 2000;
-    std::mt19937 random(15);
+    // A saver saves the other state, killed before each of its changes to
+    // the disk in turn; before the kill pro.dct and curid.dct of the start
+    // hold the last full save. Some kills come while a file is being written
+    // (they leave a temporary file): a saver that leaves none writes no
+    // temporary file.
     int kills = 0, firstInsideAWrite = 0, leftBehind = 0;
-    while (kills < kMaxKills && (kills < kMinKills || firstInsideAWrite == 0)) {
-      // The saver saves until it is killed; before that pro.dct and curid.dct
-      // of the start hold the last full save.
-      const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
-        if (atEnd && i == 0) SuppressBoxes([](const std::string&) {});
-        state(i);
+    for (;; ++kills) {
+      ASSERT_LT(kills, 1000) << "the save makes no end of changes";
+      const int other = a->Ms.Mode[0].Dpi[0].dwX == 1600 ? 0 : 1;
+      const testsupport::ChangeKill k = testsupport::KillAtChange(kills, [&] {
+        if (atEnd) SuppressBoxes([](const std::string&) {});
+        state(other);
         g_ProList.SaveProfiles();
         g_ProList.WriteCurId();
-      }, random);
-      ++kills;
-      ASSERT_TRUE(k.started) << "the saver did not start saving";
-      ASSERT_TRUE(k.signalled) << "the saver was still saving when killed";
+      });
+      ASSERT_TRUE(k.traced) << k.why;
+      if (k.finished) break;
+      ASSERT_TRUE(k.killed) << k.why;
       leftBehind = 0;
       for (const auto& e : std::filesystem::directory_iterator(files)) {
         const std::string n = e.path().filename().string();
@@ -466,7 +463,7 @@ class HardKillTest : public ProListTest, public ::testing::WithParamInterface<te
         EXPECT_TRUE(folders::IsTempFileName(n) || folders::ParseSaveFileName(n, &l)) << n;
         ++leftBehind;
       }
-      if (firstInsideAWrite == 0 && leftBehind > 0) firstInsideAWrite = kills;
+      if (firstInsideAWrite == 0 && leftBehind > 0) firstInsideAWrite = kills + 1;
       // The start's clean-up, then what it finds.
       EXPECT_LE(SettleSaveLeftovers(data), leftBehind);
       EXPECT_EQ(lists.count(read("pro.dct")), 1u) << "after kill " << kills;
@@ -538,19 +535,23 @@ TEST_P(HardKillTest, AFileASaveTakesThePlaceOfIsNeverLostToAHardKill) {
   ASSERT_EQ(g_ProList.SaveProfiles(), 1);
   const std::string progress = m_dir.file("progress");
   auto theirs = [](int i) { return "the user's file of round " + std::to_string(i); };
-  constexpr int kKills = 30;
-  std::mt19937 random(21);
-  for (int kill = 0; kill < kKills; ++kill) {
+  for (int kill = 0;; ++kill) {
+    ASSERT_LT(kill, 1000) << "the round makes no end of changes";
     std::filesystem::remove(progress);
-    const testsupport::KillResult k = testsupport::KillAtRandomMoment(3, [&](int i) {
-      // As a synchronising program puts a file in place, then a save.
-      const std::string incoming = m_dir.file("incoming-" + std::to_string(i));
-      std::ofstream(incoming, std::ios::binary) << theirs(i);
-      std::ofstream(progress, std::ios::app) << i << "\n";
-      std::rename(incoming.c_str(), g_ProList.ProDctPath().c_str());
-      g_ProList.SaveProfiles();
-    }, random);
-    ASSERT_TRUE(k.started);
+    // Two rounds, killed before their change to the disk number `kill`; the
+    // last runs to its end.
+    const testsupport::ChangeKill k = testsupport::KillAtChange(kill, [&] {
+      for (int i = 0; i < 2; ++i) {
+        // As a synchronising program puts a file in place, then a save.
+        const std::string incoming = m_dir.file("incoming-" + std::to_string(i));
+        std::ofstream(incoming, std::ios::binary) << theirs(i);
+        std::ofstream(progress, std::ios::app) << i << "\n";
+        std::rename(incoming.c_str(), g_ProList.ProDctPath().c_str());
+        g_ProList.SaveProfiles();
+      }
+    });
+    ASSERT_TRUE(k.traced) << k.why;
+    ASSERT_TRUE(k.killed || k.finished) << k.why;
     SettleSaveLeftovers(m_dir.dir());
     std::set<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
@@ -568,6 +569,7 @@ TEST_P(HardKillTest, AFileASaveTakesThePlaceOfIsNeverLostToAHardKill) {
     }
     folders::ForgetKnownFiles();
     ASSERT_EQ(g_ProList.SaveProfiles(), 1);
+    if (k.finished) break;
   }
 }
 

@@ -126,7 +126,7 @@ TEST_F(PngBtn, DoubleClickIsOneClickThenADoubleClickNotice) {
 // not give.
 bool Activate(QWidget& w) {
   w.activateWindow();
-  return testsupport::WaitActive(&w);
+  return bool(testsupport::WaitActive(&w));
 }
 
 TEST_F(PngBtn, PressTakesTheFocusFromTheListButTabSkipsTheButton) {
