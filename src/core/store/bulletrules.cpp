@@ -17,6 +17,7 @@
 #include "core/keys/defkeys.h"
 #include "core/store/bulletsteps.h"
 #include "core/store/macrofile.h"
+#include "core/store/macrowalk.h"
 #include "core/store/valuebox.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
@@ -212,6 +213,7 @@ bool PathTaken(const std::string& path) {
 }
 
 int MoveNoReplace(const std::string& from, const std::string& to) {
+  if (MacroPlaceRefused(from) || MacroPlaceRefused(to)) return ENOMEDIUM;
   if (folders::RenameNoReplace(from, to)) return 0;
   return errno ? errno : EIO;
 }

@@ -22,7 +22,6 @@
 #include "core/store/bulletrules.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
-#include "core/store/macrowalk.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
@@ -401,10 +400,8 @@ FolderImport ImportMacroFolderInto(const std::string& source, const std::string&
   if (plan.macros.empty()) return FolderImport::Nothing;
   struct stat before{};
   const bool destThere = lstat(r.dest.c_str(), &before) == 0;
-  // Nothing goes into a folder whose disk is away (a bare mount point).
-  const bool away = MacroPlaceOutOfReach(r.dest);
-  errno = away ? ENOMEDIUM : 0;
-  if (away || !MakeSureFolderExist(r.dest + "/")) {
+  errno = 0;
+  if (!MakeSureFolderExist(r.dest + "/")) {
     r.err = errno ? errno : EIO;
     r.failed = r.dest;
     return FolderImport::CannotOpen;

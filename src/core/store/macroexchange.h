@@ -146,8 +146,7 @@ constexpr size_t MACRO_IMPORT_PICTURES_MAX_BYTES = size_t(8) << 20;
 // and MACRO_IMPORT_PICTURES_MAX_BYTES together. Links, hidden folders ('.' or
 // '$'), names that are not UTF-8, other files and anything else that did not
 // pass are left out and counted. Nothing is copied when the macros would be
-// too many, nor into a folder whose disk is away (MacroPlaceOutOfReach:
-// CannotOpen, err ENOMEDIUM).
+// too many.
 FolderImport ImportMacroFolderInto(const std::string& source, const std::string& destParent,
                                    const MACRO_IMPORT_RULES& rules, FOLDER_IMPORT* result);
 // The one message that tells what a folder import did not import and why,

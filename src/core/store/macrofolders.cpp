@@ -16,6 +16,7 @@
 #include "base/strutil.h"
 #include "core/app/gvar.h"
 #include "core/store/macrofile_internal.h"
+#include "core/store/macrowalk.h"
 #include "platform/folders.h"
 
 using namespace macrofile_internal;
@@ -105,6 +106,8 @@ int MakeSureFolderExist(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return 1;
   const std::string dir = path.substr(0, slash);
+  // No folder is made in what shows while a macro folder's disk is away.
+  if (MacroPlaceRefused(dir)) return 0;
   size_t pos = 0;
   while (pos != std::string::npos) {
     pos = dir.find('/', pos + 1);
@@ -150,6 +153,8 @@ int DeleteFolderAt(const std::string& folder) {
 
 int DeleteFolderTree(const std::string& folder) {
   if (folder.empty()) return 0;
+  // A folder whose disk is away is not emptied: its files are not gone.
+  if (MacroPlaceRefused(folder)) return 0;
   if (U16Length(folder) > kMaxWalkPath) return 1;
   const std::string dir = WithSlash(folder);
   struct stat st{};

@@ -814,6 +814,13 @@ bool MacroPlaceOutOfReach(const std::string& path) {
   return false;
 }
 
+bool MacroPlaceRefused(const std::string& path) {
+  if (!MacroPlaceOutOfReach(path)) return false;
+  Log(StrFormat("Nothing written at %s: its folder cannot be reached now", path.c_str()));
+  errno = ENOMEDIUM;
+  return true;
+}
+
 MACRO_LOAD_LEFT LoadOrgMacros(bool (*stop)()) {
   MACRO_LOAD_LEFT left;
   ClearFolderPictureLeftovers();

@@ -205,6 +205,10 @@ const std::vector<dev_t>& MacroFoldersOutOfReachOn();
 // Callers take in what the system told first (TakeInPendingMacroChanges),
 // so that the last walk knows the folders as they are.
 bool MacroPlaceOutOfReach(const std::string& path);
+// MacroPlaceOutOfReach for the writes that tell by errno (every door that
+// makes, copies, moves or removes something in the macro folders): true,
+// with errno ENOMEDIUM, where nothing may be written now.
+bool MacroPlaceRefused(const std::string& path);
 
 // The program's end asked for (a signal), any thread: every walk of the
 // macro folders (the start's, a take-in) looks at it between files, and the

@@ -33,6 +33,7 @@ namespace {
 // a file there that does not read (written with another key, cut short) is
 // kept as it is and told as such.
 SaveResult WriteMacroImage(const std::string& path, const void* image, bool onlyOverAFile) {
+  if (MacroPlaceRefused(path)) return SaveResult::Failed;
   std::function<void(const std::string&)> tell;
   struct stat st{};
   ST_MACRO rec;
@@ -60,6 +61,7 @@ int MyWriteFile(const std::string& path, const void* data, size_t size) {
     errno = ENOENT;
     return 0;
   }
+  if (MacroPlaceRefused(path)) return 0;
   if (folders::WriteFileAtomic(path, data, size)) return 1;
   if (errno == ENOENT && MakeSureFolderExist(path)) return folders::WriteFileAtomic(path, data, size) ? 1 : 0;
   const int err = errno;
@@ -179,6 +181,7 @@ int CopyMacroFile(const std::string& source, const std::string& dest, BOOL failI
 int MyCopyFile(const std::string& source, const std::string& dest, BOOL failIfExists, BOOL reEncode) {
   if (source.empty() || dest.empty()) return 0;
   if (reEncode) return CopyMacroFile(source, dest, failIfExists);
+  if (MacroPlaceRefused(dest)) return 0;
   // Streamed through the atomic writer: a huge (or sparse) file is refused by
   // its size, never read into memory.
   auto copy = [&] { return folders::CopyFileAtomic(source, dest, MACRO_COPY_MAX_BYTES, failIfExists != FALSE); };

@@ -427,19 +427,12 @@ void CMacroTreeEditor::RenameItem() {
                  {ToUtf8(ShownName(current)), ToUtf8(ShownName(name))}}))
     return;
   const std::string newName = ToUtf8(name);
-  // Its folder's disk away, the file cannot move now; renamed in the editor
-  // alone, its file would keep the old name once the disk is back.
-  if (MacroPlaceOutOfReach(path)) {
-    ErrorBoxWhenDone(OwnerHwnd(), RenameFailedMessage(path, folder ? parentPath + "/" + newName
-                                                                   : MacroFilePath(parentPath, name, m_kind.ext),
-                                                      ENOMEDIUM));
-    return;
-  }
 
   if (folder) {
     // A folder not on disk yet (nothing written into it) is renamed in the
-    // tree only. A folder whose icon or itself cannot move keeps its name.
-    if (PathTaken(path)) {
+    // tree only; one whose disk is away is refused by the move. A folder
+    // whose icon or itself cannot move keeps its name.
+    if (PathTaken(path) || MacroPlaceOutOfReach(path)) {
       FolderRenameStep failed;
       if (const int err = RenameMacroFolder(parentPath, ToUtf8(m_tree.GetItemText(item)), newName, &failed)) {
         ErrorBoxWhenDone(OwnerHwnd(),
@@ -462,9 +455,10 @@ void CMacroTreeEditor::RenameItem() {
 
   ST_MACRO* rec = RecordOf(item);
   if (!rec) return;
-  // The file moves first, never over another; then the record takes the name
-  // and is written at its new place, so a failure changes nothing.
-  if (PathTaken(path)) {
+  // The file moves first, never over another (nor while its folder's disk is
+  // away); then the record takes the name and is written at its new place,
+  // so a failure changes nothing.
+  if (PathTaken(path) || MacroPlaceOutOfReach(path)) {
     const std::string to = MacroFilePath(parentPath, name, m_kind.ext);
     if (const int err = MoveNoReplace(path, to)) {
       ErrorBoxWhenDone(OwnerHwnd(), RenameFailedMessage(path, to, err));
@@ -515,16 +509,11 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   // The file or folder goes first; an item and its record leave only once
   // their file is gone, so a delete that fails (a read-only folder) changes
   // nothing, and one that fails part of the way keeps what is still there.
-  // Its folder's disk away, nothing is deleted: the file is not gone, it
-  // would show again once the disk is back.
+  // While its folder's disk is away nothing is gone: nothing is removed.
   errno = 0;
   int err = 0;
+  if (MacroPlaceRefused(path) || (folder ? !DeleteFolderTree(path) : unlink(path.c_str()) != 0)) err = errno;
   bool gone = false;
-  if (MacroPlaceOutOfReach(path)) {
-    err = ENOMEDIUM;
-  } else if (folder ? !DeleteFolderTree(path) : unlink(path.c_str()) != 0) {
-    err = errno;
-  }
   if (err != ENOMEDIUM) {
     CMacroTreeView view(&m_tree);
     CProfileLock lock;

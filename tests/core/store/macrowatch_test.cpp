@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/store/bulletrules.h"
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
@@ -367,12 +368,6 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
       ForgetPendingMacroWrites();
       Put("Alpha.mcf", u"Alpha", 0x4001, 'A');
       Put("Games/Beta.mcf", u"Beta", 0x4002, 'B');
-      {
-        // A folder the user imports meanwhile.
-        ST_MACRO m = MakeMacro(u"Gamma", 0x4003, {MakeMacroEvent('C', 1, 10)});
-        fs::create_directories(m_disk.dir() + "Pack");
-        ASSERT_EQ(save_macro_to_file_mcb(&m, m_disk.dir() + "Pack/Gamma.mcf", 0), 1);
-      }
       StartProgram();
       CMemTree tree;
       ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
@@ -402,9 +397,6 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
         const MACRO_WRITE_RESULT r = SaveMacroAtHome(MACRO_KIND_MACRO, &made, Mac(Gone() + "New.mcf"), 0);
         EXPECT_EQ(r.status, MacroWrite::Failed);
         EXPECT_EQ(r.err, ENOMEDIUM);
-        FOLDER_IMPORT imported;
-        EXPECT_EQ(ImportMacroFolderInto(m_disk.dir() + "Pack", Mac(Gone()), {}, &imported), FolderImport::CannotOpen);
-        EXPECT_EQ(imported.err, ENOMEDIUM);
       }
       EXPECT_EQ(FilesIn(Mac(Gone())), std::vector<std::string>{}) << "written into what shows while it is away";
 
@@ -483,6 +475,107 @@ TEST_F(MacroWatchTest, ARecoilMacroSavedWhileItsFolderIsAwayIsWrittenOnceBack) {
   ST_MACRO onDisk;
   ASSERT_TRUE(ReadMacroFile(bmac + "/Spray.mcb", &onDisk));
   EXPECT_EQ(onDisk.Events[0].wCode, 'E');
+}
+
+// Every door that makes, copies, moves or removes something in the macro
+// folders, used while what goes away is away: nothing goes into what shows
+// meanwhile (a file in a bare mount point keeps the disk from mounting
+// again, or is hidden once it is), and each says why with the same reason.
+// What the user made in the editor (a new macro, one in a new folder, as a
+// file import or a recording is) waits in the store and is written once the
+// disk is back, at the latest at the end, and a start then reads it; nothing
+// the doors were refused happened to the files on the disk.
+TEST_P(MacroFolderAwayTest, NoDoorWritesIntoTheFolderWhileItIsAway) {
+  Put("Alpha.mcf", u"Alpha", 0x4001, 'A');
+  Put("Games/Beta.mcf", u"Beta", 0x4002, 'B');
+  StartProgram();
+  CMemTree tree;
+  ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
+  TempDir src;
+  fs::create_directories(src.dir() + "Pack");
+  {
+    ST_MACRO m = MakeMacro(u"P", 0x4010, {MakeMacroEvent('P', 1, 10), MakeMacroEvent('P', 0, 10)});
+    ASSERT_EQ(save_macro_to_file_mcb(&m, src.dir() + "Pack/P.mcf", 0), 1);
+  }
+  const bool sub = GetParam().at == MountAt::SubFolder;
+  const HTREEITEM parent = sub ? tree.Find(u"Games") : TVI_ROOT;
+  ASSERT_NE(parent, nullptr);
+  const std::string at = Mac(Gone()) + (sub ? "" : "/"), into = sub ? Mac("Games") : Mac();
+  // Where a write would land while it is away: the bare mount point, or
+  // what the link leads to.
+  const std::string bare = GetParam().fuse ? MountPoint() : m_disk.dir() + "mount/share";
+
+  // A macro made in the editor: into the store and the tree, then saved.
+  const auto newMacro = [&](HTREEITEM in, const char16_t* name, DWORD id) {
+    ST_MACRO m = MakeMacro(name, id, {MakeMacroEvent('W', 1, 10), MakeMacroEvent('W', 0, 10)});
+    m.dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+    if (!AddMacro(&m)) return EINVAL;
+    const MACRO_WRITE_RESULT r = WriteChangedMacro(MACRO_KIND_MACRO, &tree, tree.AddLeaf(in, name, id));
+    EXPECT_EQ(MacroUnwrittenReason(r), FileErrorReason(ENOMEDIUM)) << "told as its folder out of reach";
+    EXPECT_TRUE(MacroWriteWaits(MACRO_KIND_MACRO, id));
+    return r.status == MacroWrite::Written ? 0 : r.err;
+  };
+  const auto byErrno = [](bool done) { return done ? 0 : errno; };
+  struct Door {
+    const char* name;
+    std::function<int()> use;
+  };
+  const Door doors[] = {
+      {"a new macro saved", [&] { return newMacro(parent, u"Work", 0x4009); }},
+      {"a new macro saved in a new folder",
+       [&] { return newMacro(tree.AddFolder(parent, u"Fresh"), u"Fresh work", 0x400a); }},
+      {"a folder imported",
+       [&] {
+         FOLDER_IMPORT r;
+         const MACRO_IMPORT_RULES rules{MACRO_KIND_MACRO, ~0u, GetMacroCount(), 100, 5};
+         const FolderImport status = ImportMacroFolderInto(src.dir() + "Pack", into, rules, &r);
+         EXPECT_NE(ToUtf8(FolderImportMessage(status, r, rules)).find(FileErrorReason(ENOMEDIUM)), std::string::npos);
+         return status == FolderImport::Ok ? 0 : r.err;
+       }},
+      {"a macro folder copied in",
+       [&] {
+         FOLDER_COPY r;
+         CopyMacroFolderInto(src.dir() + "Pack", into, &r);
+         return r.failures.empty() ? 0 : r.failures[0].second;
+       }},
+      {"a recoil macro folder copied in",
+       [&] { return CopyBulletFolder(src.dir() + "Pack", into, true).err; }},
+      {"a macro file exported into it", [&] { return ExportMacroFileTo(src.dir() + "Pack/P.mcf", at + "P.mcf"); }},
+      {"a macro file written", [&] {
+         ST_MACRO m = MakeMacro(u"Q", 0x4011, {MakeMacroEvent('Q', 1, 10)});
+         return byErrno(save_macro_to_file_mcb(&m, at + "Q.mcf", 0) == 1);
+       }},
+      {"a note written beside the macros", [&] { return byErrno(MyWriteFile(at + "Pack/.title", "Pack", 4) == 1); }},
+      {"a macro renamed", [&] { return MoveNoReplace(Mac(sub ? "Games/Beta.mcf" : "Alpha.mcf"), at + "Renamed.mcf"); }},
+      {"a folder renamed", [&] { return RenameMacroFolder(Mac(), "Games", "Played", nullptr); }},
+      {"a folder removed", [&] { return byErrno(DeleteFolderTree(Mac("Games")) == 1); }},
+      {"a folder made", [&] { return byErrno(MakeSureFolderExist(at + "Made/x.mcf") == 1); }},
+  };
+
+  ASSERT_TRUE(Away());
+  ASSERT_TRUE(Quiet());
+  for (const Door& door : doors) {
+    SCOPED_TRACE(door.name);
+    errno = 0;
+    EXPECT_EQ(door.use(), ENOMEDIUM);
+    EXPECT_EQ(FilesIn(bare), std::vector<std::string>{}) << "written into what shows while it is away";
+  }
+  EXPECT_TRUE(fs::is_directory(src.dir() + "Pack")) << "the imported folder is the user's still";
+  EXPECT_TRUE(fs::exists(src.dir() + "Pack/P.mcf"));
+
+  ASSERT_TRUE(Back());
+  ASSERT_TRUE(Until([] { return FindMacro(0x4001) && FindMacro(0x4002); }, "the folder back read"));
+  ASSERT_TRUE(Quiet());
+  EXPECT_TRUE(WritePendingMacros().empty()) << "the new macros written at the end once back";
+  ForgetPendingMacroWrites();
+  StartProgram();
+  for (const auto& [id, rel] : {std::pair<DWORD, std::string>{0x4001, "Alpha.mcf"}, {0x4002, "Games/Beta.mcf"},
+                                {0x4009, Gone() + "Work.mcf"}, {0x400a, Gone() + "Fresh/Fresh work.mcf"}}) {
+    SCOPED_TRACE(rel);
+    EXPECT_NE(FindMacro(id), nullptr);
+    EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, id), Mac(rel));
+  }
+  EXPECT_EQ(GetMacroCount(), 4) << "a refused door made a file after all";
 }
 
 const AwayCase kAwayCases[] = {{"TargetMovedOff", false},

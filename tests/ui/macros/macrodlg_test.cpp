@@ -981,6 +981,86 @@ std::string FileBytes(const std::string& path) {
 // renamed: the refusal is that of a used macro, told before anything is
 // asked, and every file stays byte for byte. Once no key waits for a macro,
 // the file of the other key is deleted as any.
+// A folder of the macro folder is a disk's mount point (bindfs), and the
+// disk goes away while the program runs: the bare mount point shows, an
+// empty folder. Its delete and its rename are refused and say why (the mount
+// point gone, the disk could not come back there); a macro made in it
+// waits, told so, and is written into the disk once it is back, when an
+// editor opens. Nothing is ever put into the bare mount point.
+TEST_F(MacroEditorTest, AFolderWhoseDiskIsAwayIsNeitherDeletedNorRenamedAndWhatIsMadeInItWaits) {
+  if (access("/dev/fuse", R_OK | W_OK) != 0 || std::system("command -v bindfs >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "bindfs cannot be mounted here";
+  TempDir disk;
+  std::string games;
+  const auto mount = [&] { return std::system(("bindfs --no-allow-other '" + disk.path() + "' '" + games + "'").c_str()) == 0; };
+  const auto unmount = [&] { return std::system(("fusermount -u '" + games + "'").c_str()) == 0; };
+  bool mounted = false;
+  StartEditorHost("", [&] {
+    games = GetMacroFolder() + "/Games";
+    std::filesystem::create_directories(games);
+    ASSERT_TRUE(mounted = mount());
+    PutTapMacro("Games/Fire");
+    PutTapMacro("Work/Mail");
+  });
+  ASSERT_TRUE(mounted);
+  ASSERT_TRUE(PumpUntil([] { return GetMacroCount() == 2; }, 10000)) << GetMacroCount();
+  ASSERT_TRUE(unmount());
+  mounted = false;
+  ASSERT_TRUE(PumpUntil([] { return !MacroFoldersOutOfReach().empty(); }, 10000)) << "the folder not seen away";
+  const std::string away = FileErrorReason(ENOMEDIUM);
+  DWORD made = 0;
+  InEditor([&](CMacroDlg* ed) {
+    const std::string tree = Dump(ed->MacroTree());
+    ASSERT_EQ(tree, "Games/\nWork/\n  Mail\n");
+    const HTREEITEM item = Find(ed->MacroTree(), u"Games");
+    ASSERT_NE(item, nullptr);
+    const struct {
+      const char* what;
+      std::function<void()> act;
+      std::u16string told;
+    } doors[] = {
+        {"its delete", [&] { Click(ed->DeleteButton()); },
+         FileFailureMessage(u"tc_remove_dir_failed", "Remove Directory failed: %1 (%2).", games, away)},
+        {"its rename",
+         [&] {
+           m_boxes->Text("Played");
+           ItemMenu(ed->MacroTree(), item, 3);  // a folder's: new, new folder, import, rename
+         },
+         FolderRenameMessage(FolderRenameStep::Folder, ENOMEDIUM, GetMacroFolder(), "Games", "Played")},
+    };
+    for (const auto& door : doors) {
+      SCOPED_TRACE(door.what);
+      ed->MacroTree().SelectItem(item);
+      m_boxes->Clear();
+      door.act();
+      Settle(ed);
+      ASSERT_FALSE(m_boxes->Texts().empty());
+      EXPECT_EQ(m_boxes->Texts().back(), door.told);
+      EXPECT_TRUE(m_boxes->Errors().back());
+      EXPECT_EQ(Dump(ed->MacroTree()), tree);
+      EXPECT_TRUE(std::filesystem::is_directory(games)) << "the mount point went";
+    }
+    ed->MacroTree().SelectItem(item);
+    m_boxes->Clear();
+    made = NewMacroNamed(ed, "Fresh");
+    ASSERT_FALSE(m_boxes->Texts().empty());
+    EXPECT_NE(ToUtf8(m_boxes->Texts().back()).find(games + "/Fresh.mcf (" + away + ")"), std::string::npos)
+        << ToUtf8(m_boxes->Texts().back());
+  });
+  EXPECT_TRUE(std::filesystem::is_empty(games)) << "written into the bare mount point";
+  EXPECT_FALSE(std::filesystem::exists(GetMacroFolder() + "/Played"));
+  ASSERT_NE(made, 0u);
+  ASSERT_NE(FindMacro(made), nullptr) << "what was made left the store";
+
+  ASSERT_TRUE(mounted = mount());
+  ASSERT_TRUE(PumpUntil([] { return MacroFoldersOutOfReach().empty() && GetMacroCount() == 3; }, 10000));
+  InEditor([&](CMacroDlg*) {});
+  EXPECT_TRUE(Exists("Games/Fire.mcf"));
+  EXPECT_TRUE(Exists("Games/Fresh.mcf")) << "the waiting macro not written once the disk is back";
+  EXPECT_EQ(ReadFile("Games/Fresh.mcf").dwId, made);
+  EXPECT_TRUE(unmount());
+}
+
 TEST_F(MacroEditorTest, AFileThatDidNotLoadAndThatAKeyNamesIsNeitherDeletedNorRenamed) {
   const DWORD waited = 0x7F1234;  // minute 63: an identifier the clock never makes
   std::string cut, foreign;
