@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,25 @@ class LostKeysTest : public ExchangeTest {
     KeyInfo& g = m_game->Kb.GestKeys[1];
     g.dwFuncCode = MakeFuncCode(FUN_TYPE_MACRO, 0);
     g.dwMacroId = m_charlie;
+  }
+  // The user's earlier import of the same file: "Game" imported, then, when
+  // `keySettings`, its mouse keys imported as the key settings (the
+  // installation's default mouse keys name its macros from then on), and
+  // the profile deleted; its macro folders stay.
+  void ImportedThenDeleted(const std::string& bkm, bool keySettings) {
+    m_ui = ScriptedUi{};
+    m_ui.openPath = bkm;
+    const DWORD first = ImportProfileBkm(m_ui);
+    ASSERT_NE(first, 0u);
+    if (keySettings) {
+      const std::string kyg = m_dir.file("Earlier.kyg");
+      ASSERT_EQ(ExportKeyCfgTo(*g_ProList.FindById(first), kyg, m_ui), 1);
+      m_ui.openPath = kyg;
+      ASSERT_EQ(ImportKeyCfg(m_ui, &m_mouse), 1);
+    }
+    ASSERT_EQ(m_ui.errors, std::vector<std::u16string>{});
+    g_ProList.RemoveById(first);
+    ASSERT_EQ(g_ProList.SaveProfiles(), 1);
   }
   static const KeyInfo& KeyOf(const PROFILE& p, const KeyAt& at) {
     if (at.mode == LEFT_OUT_KB_GESTURE) return p.Kb.GestKeys[at.key];
@@ -127,6 +147,19 @@ TEST_F(LostKeysTest, EveryKeyLeftWithoutItsMacroIsNamedWithItsDefaultAndKeepsItA
        u"These macros could not be saved and were not imported: Bravo\n\n" + head + alphaNamed + u"; " + bravoNamed +
            u"; " + kbNamed,
        {alphaKey, bravoKey, kbAlpha}},
+      // A profile of the same name imported before and deleted leaves its
+      // macro files; the user keeps them. The keys get what a Reset gives
+      // them: the mouse's defaults, or, once the earlier profile's keys
+      // became the key settings, the macros those name.
+      {"profile: imported before, deleted, its files kept", Door::Profile, {}, {},
+       [](LostKeysTest& t) { t.ImportedThenDeleted(t.m_dir.file("Game.bkm"), false); }, false,
+       head + alphaNamed + u"; " + bravoNamed + u"; " + charlieNamed + u"; " + kbNamed + u"; " + gestNamed,
+       {alphaKey, bravoKey, charlieKey, kbAlpha, gestCharlie}},
+      {"profile: imported before, its keys made the key settings, deleted, its files kept", Door::Profile, {}, {},
+       [](LostKeysTest& t) { t.ImportedThenDeleted(t.m_dir.file("Game.bkm"), true); }, false,
+       head + u"Mode 1, key set 1, key 3: Macro - Alpha; Mode 2, key set 1, key 5: Recoil - Bravo; Mode 3, key set 1, "
+              u"key 21: Macro - Charlie; " + kbNamed + u"; " + gestNamed,
+       {alphaKey, bravoKey, charlieKey, kbAlpha, gestCharlie}},
       {"key settings: Alpha's slot does not decode", Door::KeySettings, {},
        [](std::string& f) { DamageSlot(f, Door::KeySettings, 0); }, {}, true, head + alphaNamed, {alphaKey}},
       {"key settings: Bravo's slot is of a kind no store takes", Door::KeySettings, {},
@@ -143,6 +176,8 @@ TEST_F(LostKeysTest, EveryKeyLeftWithoutItsMacroIsNamedWithItsDefaultAndKeepsItA
     SetText("tc_menu", u"Menu");
     SetText("tc_back", u"Back");
     SetText("tc_mute", u"Mute");
+    SetText("tc_mac_def", u"Macro");
+    SetText("tc_bullet14", u"Recoil");
     g_defGestKEY[1] = KeyInfo{};
     g_defGestKEY[1].dwFuncCode = 0x04000028;  // mute
     MakeGame();
@@ -203,6 +238,11 @@ TEST_F(LostKeysTest, EveryKeyLeftWithoutItsMacroIsNamedWithItsDefaultAndKeepsItA
           want = at.mode < 0 ? g_defKEY[at.key] : defaults[at.mode][at.key];
         }
         EXPECT_EQ(std::memcmp(&k, &want, sizeof k), 0) << "its default";
+        if (profile && at.mode >= 0) {
+          auto reset = std::make_unique<PROFILE>();
+          m_mouse.InitProfile(reset.get());
+          EXPECT_EQ(std::memcmp(&k, &KeyOf(*reset, at), sizeof k), 0) << "what a Reset gives it";
+        }
       }
     }
   }

@@ -17,10 +17,12 @@
 #include "core/exchange/kyg.h"
 #include "core/keys/keynames.h"
 #include "core/store/macrohomes.h"
+#include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
 #include "core/store/memtree.h"
 #include "exchange_fixture.h"
 #include "platform/folders.h"
+#include "support/fusemount.h"
 #include "support/macrofiles.h"
 
 namespace {
@@ -90,6 +92,9 @@ struct Door {
 
 class MacroDoorTableTest : public MacroDoorsTest {
  public:
+  // Runs right before an import below, on the installation it imports into.
+  std::function<void()> m_beforeImport;
+
   // A profile exported here, imported on another installation.
   DoorKeys ImportBkm() {
     PROFILE* p = NewCurrent(u"Friend");
@@ -103,6 +108,7 @@ class MacroDoorTableTest : public MacroDoorsTest {
     EXPECT_EQ(ExportProfileBkmTo(*p, m_dir.file("Friend.bkm"), m_ui), 1);
     FreshInstallation();
     NewCurrent(u"Mine");
+    if (m_beforeImport) m_beforeImport();
     EXPECT_NE(ImportProfileBkmFrom(m_dir.file("Friend.bkm"), m_ui), 0u);
     return {{{0, 0, 1}, u"Alpha"}, {{0, 0, 2}, u"Kick"}, {{-1, 0, 3}, u"Bravo"}};
   }
@@ -119,6 +125,7 @@ class MacroDoorTableTest : public MacroDoorsTest {
     EXPECT_EQ(ExportKeyCfg(m_ui), 1);
     FreshInstallation();
     NewCurrent(u"Mine");
+    if (m_beforeImport) m_beforeImport();
     EXPECT_EQ(ImportKeyCfgFrom(m_dir.file("keys.kyg"), m_ui, &m_mouse), 1);
     return {{{0, 0, 1}, u"Alpha"}, {{1, 0, 4}, u"Kick"}};
   }
@@ -200,6 +207,56 @@ TEST_F(MacroDoorTableTest, EveryDoorThatWritesAMacroFileGivesItItsHomeAsItWrites
     EXPECT_EQ(GetMacroCount(), macros);
     EXPECT_EQ(GetBulletCount(), bullets);
     ExpectKeysName(*g_ProList.GetCur(), keys, "after a start");
+  }
+}
+
+// Profile and key-settings imports made while the macro folder is a disk's
+// mount point and the disk is away (the bare mount point shows): no macro
+// file goes into the bare mount point (the disk could not be mounted there
+// again, or would hide it), no key names what only memory holds, and the
+// user is told which macros were not imported.
+TEST_F(MacroDoorTableTest, AnImportWhileTheMacroFolderIsAwayWritesNothingIntoItsMountPointAndSaysSo) {
+  const struct {
+    const char* what;
+    DoorKeys (MacroDoorTableTest::*door)();
+    std::vector<std::u16string> unsaved;  // its macros of the macro folder
+  } imports[] = {{".bkm import", &MacroDoorTableTest::ImportBkm, {u"Alpha", u"Bravo"}},
+                 {".kyg import", &MacroDoorTableTest::ImportKyg, {u"Alpha"}}};
+  std::vector<KeyInfo> defaults(&g_defMsKEY[0][0], &g_defMsKEY[0][0] + MS_MODE_COUNT * MS_KEY_COUNT);
+  for (const auto& import : imports) {
+    SCOPED_TRACE(import.what);
+    std::copy(defaults.begin(), defaults.end(), &g_defMsKEY[0][0]);
+    std::unique_ptr<testsupport::FuseMount> disk;
+    // The import's door makes a fresh installation, then imports: the disk
+    // is mounted at the macro folder and goes away in between.
+    m_beforeImport = [&] {
+      fs::create_directories(GetMacroFolder());
+      disk = std::make_unique<testsupport::FuseMount>(testsupport::FuseKind::Bindfs, GetMacroFolder());
+      if (!disk->Unavailable().empty()) return;
+      const DWORD kept = PutFile(Mac("Kept.mcf"), u"Kept");
+      LoadOrgMacros();
+      ASSERT_NE(FindMacro(kept), nullptr);
+      disk.reset();
+      TakeInMacroFolders();
+      ASSERT_FALSE(MacroFoldersOutOfReach().empty());
+      ASSERT_NE(FindMacro(kept), nullptr);
+    };
+    m_ui = ScriptedUi{};
+    (this->*import.door)();
+    m_beforeImport = nullptr;
+    if (disk && !disk->Unavailable().empty()) GTEST_SKIP() << disk->Unavailable();
+    EXPECT_TRUE(fs::is_empty(GetMacroFolder())) << "written into the bare mount point";
+    EXPECT_TRUE(std::any_of(m_ui.messages.begin(), m_ui.messages.end(), [&](const std::u16string& m) {
+      return m.find(UnsavedMacrosMessage(import.unsaved)) != std::u16string::npos;
+    }))
+        << (m_ui.messages.empty() ? std::string("nothing told") : ToUtf8(m_ui.messages.back()));
+    EXPECT_EQ(KeysNamingMissingRecords(*g_ProList.GetCur()), std::vector<std::string>{});
+    // The user takes the mount point away: the macro folder is an empty
+    // place again, no longer out of reach.
+    std::error_code ec;
+    fs::remove_all(GetMacroFolder(), ec);
+    TakeInMacroFolders();
+    EXPECT_TRUE(MacroFoldersOutOfReach().empty());
   }
 }
 

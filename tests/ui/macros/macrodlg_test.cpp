@@ -1577,6 +1577,63 @@ TEST_F(MacroEditorTest, ADeleteOrRenameThatFailsChangesNothing) {
   PutOnKeySixAndApply(kShot);
 }
 
+// The macro folder is a link whose disk went away (a share reconnecting, a
+// USB disk): a rename or delete in the editor of what is in it says that
+// its folder cannot be reached now, and changes nothing, in the tree or in
+// the files it shows again once the disk is back.
+TEST_F(MacroEditorTest, WhileTheMacroFolderCannotBeReachedNothingInItIsRenamedOrDeleted) {
+  TempDir disk;
+  const std::string there = disk.path() + "/Macros", away = disk.path() + "/away";
+  StartEditorHost("", [&] {
+    std::filesystem::remove_all(GetMacroFolder());
+    std::filesystem::create_directories(there);
+    std::filesystem::create_directory_symlink(there, GetMacroFolder());
+    PutTapMacro("Alpha");
+    PutTapMacro("Games/Fire");
+  });
+  const std::string mac = GetMacroFolder(), reason = FileErrorReason(ENOMEDIUM);
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    const std::string shown = Dump(tree);
+    std::filesystem::rename(there, away);
+    ASSERT_TRUE(PumpUntil([] { return !MacroFoldersOutOfReach().empty(); }, 10000)) << "the folder away not seen";
+    ASSERT_EQ(Dump(tree), shown);
+    const struct {
+      const char* item;
+      const char* answer;  // the new name of a rename; null: a delete
+      std::string told;
+    } cases[] = {
+        {"Alpha", "Beta", "Rename failed: " + mac + "/Alpha.mcf cannot be renamed to " + mac + "/Beta.mcf (" + reason + ")."},
+        {"Alpha", nullptr, "Delete File failed: " + mac + "/Alpha.mcf (" + reason + ")."},
+        {"Fire", nullptr, "Delete File failed: " + mac + "/Games/Fire.mcf (" + reason + ")."},
+        {"Games", nullptr, "Remove Directory failed: " + mac + "/Games (" + reason + ")."},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.item) + (c.answer ? " renamed" : " deleted"));
+      const HTREEITEM item = Find(tree, FromUtf8(c.item));
+      ASSERT_NE(item, nullptr);
+      m_boxes->Clear();
+      if (c.answer) {
+        m_boxes->Text(c.answer);
+        ItemMenu(tree, item, 4);  // a macro's: new, new folder, export, import, rename
+      } else {
+        tree.SelectItem(item);
+        Click(ed->DeleteButton());
+        Settle(ed);
+      }
+      ASSERT_FALSE(m_boxes->Texts().empty());
+      EXPECT_EQ(ToUtf8(m_boxes->Texts().back()), c.told);
+      EXPECT_EQ(Dump(tree), shown);
+    }
+    std::filesystem::rename(away, there);
+    ASSERT_TRUE(PumpUntil([] { return MacroFoldersOutOfReach().empty(); }, 10000)) << "the folder back not seen";
+  });
+  EXPECT_TRUE(Exists("Alpha.mcf"));
+  EXPECT_TRUE(Exists("Games/Fire.mcf"));
+  EXPECT_FALSE(Exists("Beta.mcf"));
+  InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), "Alpha\nGames/\n  Fire\n"); });
+}
+
 // A second name of a folder's picture that the user made on purpose (a hard
 // link, as ln or a tool merging equal files makes) is the user's file: the
 // start keeps it, and a rename of the folder through the editor keeps it
