@@ -414,7 +414,7 @@ std::string MacroUnwrittenFate(MacroWrite status) {
   }
   return MessageText(u"tc_macro_unwritten_again",
                      "What could not be written stays in the editor, marked unsaved, and is written at the next save "
-                     "or when an editor opens, at the latest when the program ends.");
+                     "or when its editor opens, at the latest when the program ends.");
 }
 
 bool MacroWithoutFile(int kind, DWORD id) {

@@ -108,7 +108,7 @@ std::string MacroUnwrittenReason(const MACRO_WRITE_RESULT& result);
 // the one rule the writes of waiting macros (WritePendingMacros) follow and
 // every message about them tells (MacroUnwrittenFate).
 enum class UnwrittenFate {
-  Retried,      // Failed: written at the next write, when an editor opens, at the latest at the end
+  Retried,      // Failed: written at the next write, when its editor opens, at the latest at the end
   PlaceFreed,   // Taken: written at its place once no other macro's file stands there
   NewPlace,     // Gone, NoPath: never written at the place noted; written once renamed in an editor
 };
