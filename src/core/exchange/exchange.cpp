@@ -190,10 +190,18 @@ std::string NotSavedFileLines(const std::vector<NOT_SAVED>& notSaved) {
     const std::string name = slash == std::string::npos ? n.path : n.path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? std::string() : n.path.substr(0, slash + 1);
     const std::vector<std::string> args = {VisibleName(name), VisibleName(folder), n.reason};
-    lines += "\n" + (n.existed ? MessageText(u"tc_close_not_saved_item", "%1 in the folder %2 (%3) stays as it was",
-                                             args)
-                               : MessageText(u"tc_close_not_made_item",
-                                             "%1 in the folder %2 (%3) did not exist yet and was not created", args));
+    switch (n.fate) {
+      case NotSavedFate::Stays:
+        lines += "\n" + MessageText(u"tc_close_not_saved_item", "%1 in the folder %2 (%3) stays as it was", args);
+        break;
+      case NotSavedFate::NotCreated:
+        lines += "\n" + MessageText(u"tc_close_not_made_item",
+                                    "%1 in the folder %2 (%3) did not exist yet and was not created", args);
+        break;
+      case NotSavedFate::LeftAsGone:
+        lines += "\n" + MessageText(u"tc_close_not_remade_item", "%1 in the folder %2 (%3) stays as you left it", args);
+        break;
+    }
   }
   return lines;
 }

@@ -89,6 +89,8 @@ struct TreeKind {
   ST_MACRO* (*find)(DWORD id);
   void (*remove)(DWORD id);
   int (*path)(IMacroTree* tree, HTREEITEM item, std::string& path);
+  std::string (*folder)();  // the folder the tree mirrors
+  const char* ext;          // its files' extension
   const char* flushName;
   const char* pathName;
 };

@@ -31,12 +31,20 @@ DWORD LeafRecordId(const TREE_ITEM_DATA* data) {
   return data && data->nKind == TREE_KIND_LEAF ? data->dwData : 0;
 }
 
-int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,
-                   std::string& path) {
-  if (!tree || !item || item == TVI_ROOT) return 0;
+namespace {
+
+// The item's names from the top down joined under the base folder, each one
+// path component (folders as they are, the leaf with ext). `checked` refuses
+// (false) a name that is no held name (IsHeldFileName), an item chain deeper
+// than kMaxItemChain and a whole longer than kMaxItemPath.
+bool JoinItemPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext, bool checked,
+                  std::string& path) {
+  if (!tree || !item || item == TVI_ROOT) return false;
+  // A tree is no deeper than this; the bound only stops a walk up a broken one.
+  constexpr int kMostLevels = 256;
   std::vector<HTREEITEM> chain;
   for (HTREEITEM it = item; it && it != TVI_ROOT; it = tree->GetParentItem(it)) {
-    if (static_cast<int>(chain.size()) == kMaxItemChain) return 0;
+    if (static_cast<int>(chain.size()) == (checked ? kMaxItemChain : kMostLevels)) return false;
     chain.push_back(it);
   }
   std::string out = baseFolder;
@@ -44,15 +52,28 @@ int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFold
     std::u16string text;
     // The items hold the names the walks found (IsHeldFileName); names the
     // program makes were checked as safe ones before an item got them.
-    if (!tree->GetItemText(*it, text) || !IsHeldFileName(text)) return 0;
+    if (!tree->GetItemText(*it, text) || (checked && !IsHeldFileName(text))) return false;
     TREE_ITEM_DATA data{};
     const bool folder = tree->GetItemData(*it, data) && data.nKind == TREE_KIND_FOLDER;
     out += "/" + ToUtf8(text);
     if (!folder) out += ext ? ext : "";
   }
-  if (U16Length(out) > kMaxItemPath) return 0;
+  if (checked && U16Length(out) > kMaxItemPath) return false;
   path = out;
-  return 1;
+  return true;
+}
+
+}  // namespace
+
+int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,
+                   std::string& path) {
+  return JoinItemPath(tree, item, baseFolder, ext, true, path) ? 1 : 0;
+}
+
+std::string TreeItemPlace(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext) {
+  std::string place;
+  JoinItemPath(tree, item, baseFolder, ext, false, place);
+  return place;
 }
 
 int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path) {
@@ -61,9 +82,10 @@ int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path) {
 
 namespace macrofile_internal {
 
-const TreeKind kMacroTree{MACRO_KIND_MACRO, FindMacro, RemoveMacro, TreeItem_To_FilePath, "Flush_Dirty_Macro", "TreeItem_To_FilePath"};
-const TreeKind kBulletTree{MACRO_KIND_BULLET, FindBullet, RemoveBullet, TreeItem_To_FilePath_MCB_MCB, "Flush_Dirty_Macro_MCB",
-                           "TreeItem_To_FilePath_MCB_MCB"};
+const TreeKind kMacroTree{MACRO_KIND_MACRO, FindMacro, RemoveMacro, TreeItem_To_FilePath, GetMacroFolder, ".mcf",
+                          "Flush_Dirty_Macro", "TreeItem_To_FilePath"};
+const TreeKind kBulletTree{MACRO_KIND_BULLET, FindBullet, RemoveBullet, TreeItem_To_FilePath_MCB_MCB, GetBulletDir, ".mcb",
+                           "Flush_Dirty_Macro_MCB", "TreeItem_To_FilePath_MCB_MCB"};
 
 }  // namespace macrofile_internal
 

@@ -14,6 +14,10 @@
 int TreeItem_To_FilePath(IMacroTree* tree, HTREEITEM item, std::string& path);
 int TreeItemToPath(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext,
                    std::string& path);
+// Where the item stands in the tree, its names joined under the base folder
+// as TreeItemToPath joins them, whether or not that can be its path (a
+// macro whose path cannot be built is noted at it). Empty without an item.
+std::string TreeItemPlace(IMacroTree* tree, HTREEITEM item, const std::string& baseFolder, const char* ext);
 
 // Walk callbacks; `user` is the IMacroTree (or the found flag for
 // ReferenceImage_Callback). All return 0 so a walk goes on, except

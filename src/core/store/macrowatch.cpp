@@ -11,9 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/app/log.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macrolimit.h"
+#include "core/store/macrowrite.h"
+#include "core/store/profilelock.h"
 #include "core/text/texttable.h"
 #include "platform/folderwatch.h"
 #include "platform/folders.h"
@@ -180,6 +183,25 @@ bool ChangedWhileWalking() {
   return g_heldChange;
 }
 
+// A folder that could not be reached before the take-in is back: the
+// macros whose writes waited for it are written now, not only at the next
+// save, editor or end. What still cannot be written stays noted, as its
+// editor told, and is named at the end.
+void WriteWhatWaitedForFoldersBack(const std::vector<std::string>& awayBefore) {
+  static bool writing = false;  // the writes take the folders in first, this among them
+  const std::vector<std::string>& away = MacroFoldersOutOfReach();
+  if (writing || std::all_of(awayBefore.begin(), awayBefore.end(), [&](const std::string& f) {
+        return std::find(away.begin(), away.end(), f) != away.end();
+      }))
+    return;
+  if (PendingMacroWrites(MACRO_KIND_MACRO).empty() && PendingMacroWrites(MACRO_KIND_BULLET).empty()) return;
+  writing = true;
+  CProfileLock lock;
+  for (const MACRO_PENDING_RESULT& left : WritePendingMacros())
+    if (g_pfnLog) g_pfnLog("Macro not written once its folder was back: %s", left.result.path.c_str());
+  writing = false;
+}
+
 }  // namespace
 
 bool TakeInPendingMacroChanges() {
@@ -191,6 +213,7 @@ bool TakeInPendingMacroChanges() {
   // Once the program's end is asked for, nothing more is taken in.
   if (!g_heldChange || g_holds > 0 || g_takingIn || MacroWalkStopAsked()) return false;
   bool changed = false, moved = false;
+  const std::vector<std::string> awayBefore = MacroFoldersOutOfReach();
   BeginMacroHomesBatch();  // the homes kept once for all rounds
   for (int round = 0; round < kMostTakeIns && g_heldChange && g_watch; ++round) {
     g_heldChange = false;
@@ -204,6 +227,7 @@ bool TakeInPendingMacroChanges() {
     if (g_watch && g_watch->Drain()) g_heldChange = true;
   }
   EndMacroHomesBatch();
+  WriteWhatWaitedForFoldersBack(awayBefore);
   // Changes keep coming (a sync tool at work): the rest is taken in at the
   // event loop's next turn, after what else waits there.
   if (g_heldChange && g_watch) g_watch->Wake();

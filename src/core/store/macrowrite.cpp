@@ -19,8 +19,10 @@
 #include "core/store/macrofile_internal.h"
 #include "core/store/macrohomes.h"
 #include "core/store/macroidentity.h"
+#include "core/store/macrotreepaths.h"
 #include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
+#include "core/store/prolist.h"
 #include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/folders.h"
@@ -242,7 +244,13 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   } else if (!kind.path(tree, item, result.path)) {
     Log(StrFormat("%s: %s failed", kind.flushName, kind.pathName));
     const ST_MACRO* m = kind.find(LeafRecordId(record));
-    if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) result.status = MacroWrite::NoPath;
+    if (m && (m->dwFlags & MACRO_FLAGS_CHANGED)) {
+      // Noted where the tree shows it, so that the editors show it there
+      // again; never written there.
+      result.status = MacroWrite::NoPath;
+      result.news = NotePending(kind.nKind, m->dwId, TreeItemPlace(tree, item, kind.folder(), kind.ext),
+                                MacroWrite::NoPath);
+    }
     return result;
   }
   const DWORD id = LeafRecordId(record);
@@ -262,9 +270,8 @@ MACRO_WRITE_RESULT FlushDirty(const TreeKind& kind, HTREEITEM item, const TREE_I
   }
   m = kind.find(id);
   if (result.status == MacroWrite::Written && m) m->dwFlags &= ~MACRO_FLAGS_CHANGED;  // only once the file holds it
-  // A macro that could not be written is written once there is room, or
-  // once the place is its own again; another macro's file stays.
-  if (result.status == MacroWrite::Failed || result.status == MacroWrite::Taken) {
+  // A macro that could not be written waits, as its fate says.
+  if (result.Unwritten()) {
     Log(StrFormat("%s: WriteFile err=0x%x, %s (%d)", kind.flushName, unsigned(result.err), result.path.c_str(),
                   int(result.status)));
     result.news = NotePending(kind.nKind, id, result.path, result.status);
@@ -320,10 +327,12 @@ std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
     }
     const std::string home = MacroHomeOf(p.kind, p.id);
     MACRO_WRITE_RESULT r;
-    if (home.empty() && p.status == MacroWrite::Gone) {
-      // The user took its file away: it is not made again there.
-      r.status = MacroWrite::Gone;
-      r.path = p.path;
+    if (UnwrittenFateOf(p.status) == UnwrittenFate::NewPlace && (home.empty() || home == p.path)) {
+      // The user took its file away, or it has no path: nothing is made
+      // at the place noted. Its file found elsewhere since, it is written
+      // there.
+      r.status = p.status;
+      if (p.status != MacroWrite::NoPath) r.path = p.path;
     } else {
       r = SaveMacroAtHome(p.kind, m, home.empty() ? p.path : home, 0);
     }
@@ -334,9 +343,23 @@ std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind) {
       continue;
     }
     r.news = NotePending(p.kind, p.id, p.path, r.status);
-    left.push_back({MacroName(m), r});
+    left.push_back({MacroName(m), r.path.empty() ? p.path : r.path, r, !home.empty() && home == r.path});
   }
   return left;
+}
+
+NOT_SAVED MacroNotSaved(const MACRO_PENDING_RESULT& left) {
+  NOT_SAVED_PLACE known;
+  // Its file is on a disk that is away: what shows at the place now is not it.
+  known.away = left.result.status == MacroWrite::Failed && left.result.err == ENOMEDIUM;
+  known.programsFile = left.hadFile;
+  known.userTookIt = left.result.status == MacroWrite::Gone;
+  const std::string reason = MacroUnwrittenReason(left.result);
+  // Named by its name where it has no place, and where no path could be
+  // built at the place the editor shows: no file is made there.
+  if (left.place.empty()) return {ToUtf8(left.name), reason, NotSavedFateOf(known)};
+  if (left.result.status == MacroWrite::NoPath) return {left.place, reason, NotSavedFateOf(known)};
+  return NotSavedFile(left.place, reason, known);
 }
 
 void MovePendingMacroPlaces(int kind, const std::string& from, const std::string& to) {
@@ -353,12 +376,58 @@ std::string MacroUnwrittenReason(const MACRO_WRITE_RESULT& result) {
                          "its path would be too long or too deep, or a name in it cannot be a file name");
     case MacroWrite::Gone:
       return MessageText(u"tc_reason_file_gone",
-                         "the file was moved or removed while it was being saved, and is not written again there");
+                         "its file was moved or removed, and is not written again there");
     case MacroWrite::Taken:
       return MessageText(u"tc_reason_file_taken", "another macro's file took its place, and is not written over");
     default:
       return FileErrorReason(result.err ? result.err : EIO);
   }
+}
+
+UnwrittenFate UnwrittenFateOf(MacroWrite status) {
+  switch (status) {
+    case MacroWrite::Taken: return UnwrittenFate::PlaceFreed;
+    case MacroWrite::Gone:
+    case MacroWrite::NoPath: return UnwrittenFate::NewPlace;
+    default: return UnwrittenFate::Retried;
+  }
+}
+
+std::string MacroUnwrittenFate(MacroWrite status) {
+  switch (UnwrittenFateOf(status)) {
+    case UnwrittenFate::PlaceFreed:
+      return MessageText(u"tc_macro_unwritten_taken",
+                         "A macro whose place another macro's file took stays in the editor, marked unsaved: it is "
+                         "written there once that file is gone, or under the new name if renamed; otherwise its "
+                         "changes are lost when the program ends.");
+    case UnwrittenFate::NewPlace:
+      if (status == MacroWrite::NoPath)
+        return MessageText(u"tc_macro_unwritten_no_path",
+                           "A macro whose path cannot be built stays in the editor, marked unsaved: renamed to fit "
+                           "(it or its folder), it is written; otherwise its changes are lost when the program "
+                           "ends.");
+      return MessageText(u"tc_macro_unwritten_gone",
+                         "A macro whose file was moved or removed stays in the editor, marked unsaved: renamed, it "
+                         "is written under the new name; otherwise its changes are lost when the program ends.");
+    case UnwrittenFate::Retried:
+      break;
+  }
+  return MessageText(u"tc_macro_unwritten_again",
+                     "What could not be written stays in the editor, marked unsaved, and is written at the next save "
+                     "or when its editor opens, at the latest when the program ends.");
+}
+
+bool MacroWithoutFile(int kind, DWORD id) {
+  const ST_MACRO* m = (kind == MACRO_KIND_BULLET ? kBulletTree : kMacroTree).find(id);
+  if (!m) return false;
+  const std::string home = MacroHomeOf(kind, id);
+  if (home.empty()) return true;
+  // A record without an edit whose file went leaves its store with the
+  // next walk; only one with an edit is kept without its file. A file on a
+  // disk that is away is still its file.
+  struct stat st{};
+  return (m->dwFlags & MACRO_FLAGS_CHANGED) && lstat(home.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR) &&
+         !MacroPlaceOutOfReach(home);
 }
 
 void ForgetPendingMacroWrites() { g_pending.clear(); }

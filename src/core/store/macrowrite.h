@@ -104,14 +104,31 @@ MACRO_WRITE_RESULT WriteChangedMacro(int nKind, IMacroTree* tree, HTREEITEM item
 // place, or the system error of the write.
 std::string MacroUnwrittenReason(const MACRO_WRITE_RESULT& result);
 
+// What becomes of a macro a write left unwritten, by what that write did:
+// the one rule the writes of waiting macros (WritePendingMacros) follow and
+// every message about them tells (MacroUnwrittenFate).
+enum class UnwrittenFate {
+  Retried,      // Failed: written at the next write, when its editor opens, at the latest at the end
+  PlaceFreed,   // Taken: written at its place once no other macro's file stands there
+  NewPlace,     // Gone, NoPath: never written at the place noted; written once renamed in an editor
+};
+UnwrittenFate UnwrittenFateOf(MacroWrite status);
+// What becomes of a macro left unwritten for this reason, in the user's
+// words (told after the lines that name the macros and why): that it stays
+// in the editor marked unsaved, when it is written, and that otherwise its
+// changes are lost when the program ends.
+std::string MacroUnwrittenFate(MacroWrite status);
+
 // A macro an editor's write could not write (Failed: a full disk, a folder
 // that cannot be written; Taken: another macro's file stands where its file
-// goes) stays in its store marked changed, and is noted with the place its
-// file goes and what its last write did: the editors show it again when they
-// open, and it is written as soon as there is room and the place is its
-// own, at the latest when the program ends (WritePendingMacros); until then
-// every end of the program names it. A write of it that succeeds, or its
-// record leaving the store, ends the note.
+// goes; Gone: its file was moved or removed where the program does not
+// follow it; NoPath: no path can be built for it) stays in its store marked
+// changed, and is noted with the place its file goes (with NoPath, where
+// the tree shows it) and what its last write did: the editors mark it
+// unsaved and show it again, at that place, when they open; it is written
+// as its fate says (UnwrittenFateOf); until then every end of the program
+// names it. A write of it that succeeds, or its record leaving the store,
+// ends the note.
 struct MACRO_PENDING {
   int kind = MACRO_KIND_MACRO;
   DWORD id = 0;
@@ -122,23 +139,40 @@ std::vector<MACRO_PENDING> PendingMacroWrites(int kind);
 // Whether the macro `id` of the kind is noted as waiting to be written.
 bool MacroWriteWaits(int kind, DWORD id);
 // Writes every noted macro of the kind (-1: both) still stored and marked
-// changed, each to its home or, with none, the place noted; never over
-// another macro's file (Taken), never again where the user removed its file
-// (Gone). What still could not be written stays noted and is returned (its
-// record's name and what the write did, its `news` false when that is what
-// its last write did, so an editor tells each change once), for the caller
-// to tell once it is done. The caller holds the profile lock.
+// changed as its fate says: each to its home or, with none, the place
+// noted; never over another macro's file (Taken), never again where the
+// user removed its file (Gone), never where no path can be built (NoPath).
+// What still could not be written stays noted and is returned (its
+// record's name, where it goes and what the write did, its `news` false
+// when that is what its last write did, so an editor tells each change
+// once), for the caller to tell once it is done. The caller holds the
+// profile lock.
 struct MACRO_PENDING_RESULT {
   std::u16string name;
+  std::string place;  // its file; where the tree showed it when no path could be built
   MACRO_WRITE_RESULT result;
+  bool hadFile = false;  // the macro has a home (a file the program read or wrote) at its place
 };
 std::vector<MACRO_PENDING_RESULT> WritePendingMacros(int kind = -1);
+// The file of a macro left unwritten, named with what becomes of it
+// (NotSavedFile).
+struct NOT_SAVED;
+NOT_SAVED MacroNotSaved(const MACRO_PENDING_RESULT& left);
 // A folder that is in an editor's tree only (nothing written into it yet)
 // was renamed or moved from `from` to `to`: the noted places of the kind's
 // macros below it follow, so they are written where the tree shows them.
 void MovePendingMacroPlaces(int kind, const std::string& from, const std::string& to);
 // Forgets every note (a test's fresh start).
 void ForgetPendingMacroWrites();
+
+// Whether the stored macro `id` of the kind lives in the store and the
+// editors alone, no file of its own holding it: made and not written yet,
+// its place another macro's file's now (it has no home), or its file moved
+// or removed while an edit of it waited (the walks keep such a record with
+// its edit and its home, macrowalk.cpp; not one whose folder's disk is away,
+// MacroPlaceOutOfReach). Its item is the editor's alone: a rename writes it
+// under the new name and a delete touches no file.
+bool MacroWithoutFile(int kind, DWORD id);
 
 // Walk callbacks that write through WriteChangedMacro (the macro tree and the
 // recoil-macro tree); `tree` is the IMacroTree. They return 0 so a walk goes on.

@@ -434,11 +434,19 @@ void CProList::MoveGesturesOffKeys() {
   if (!moved.empty()) TellWhenDone(ToUtf8(KbGesturesMovedMessage(moved)), "Warning", MB_OK | MB_ICONWARNING);
 }
 
-NOT_SAVED NotSavedFile(const std::string& path, std::string reason) {
+NotSavedFate NotSavedFateOf(const NOT_SAVED_PLACE& place) {
+  // On a disk that is away the file is as the program last knew it.
+  if (place.away) return place.programsFile ? NotSavedFate::Stays : NotSavedFate::NotCreated;
+  if (place.fileThere) return NotSavedFate::Stays;
+  return place.programsFile || place.userTookIt ? NotSavedFate::LeftAsGone : NotSavedFate::NotCreated;
+}
+
+NOT_SAVED NotSavedFile(const std::string& path, std::string reason, NOT_SAVED_PLACE known) {
   struct stat st{};
   // A file that cannot be looked at is taken as there: it is not said to be missing.
-  const bool existed = lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
-  return {path, std::move(reason), existed};
+  if (!known.away)
+    known.fileThere = !path.empty() && (lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR));
+  return {path, std::move(reason), NotSavedFateOf(known)};
 }
 
 int CProList::SaveProfiles(std::vector<NOT_SAVED>* notSaved) {

@@ -16,18 +16,35 @@
 constexpr unsigned MAX_PROFILES = 12;
 constexpr size_t PRO_DCT_SIZE = PROFILE_SIZE * MAX_PROFILES;  // 675,072 bytes
 
+// What becomes of a file a save could not write, as the program ends.
+enum class NotSavedFate {
+  Stays,       // a file stands at its place (or on its folder's disk that is away): it stays as it was
+  NotCreated,  // none stood there, nor did the program ever read or write one there: none is made
+  LeftAsGone,  // the user moved or removed the file the program knew there: it is not made again
+};
+// What the program knows of the place of a file it could not write.
+struct NOT_SAVED_PLACE {
+  bool fileThere = false;     // a file stands there, or the place could not be looked at
+  bool away = false;          // its folder's disk is away: what shows there now tells nothing of the file
+  bool programsFile = false;  // the program read or wrote the file there (a macro's home)
+  bool userTookIt = false;    // the write found the file the program knew there moved or removed
+};
+// The one rule that says what becomes of a file not written, for every
+// message that names one.
+NotSavedFate NotSavedFateOf(const NOT_SAVED_PLACE& place);
+
 // A file a save could not write: its path, why (a clause of
-// core/text/filereason.h, in the language of the loaded texts) and whether
-// a file stood there: that one stays as it was; where none did, none is made.
+// core/text/filereason.h, in the language of the loaded texts) and what
+// becomes of it.
 struct NOT_SAVED {
   std::string path;
   std::string reason;
-  bool existed = true;
+  NotSavedFate fate = NotSavedFate::Stays;
 };
-// What a save that could not write `path` leaves, looked at on the disk
-// right after the failed write: every door that names a file not saved
-// makes it here.
-NOT_SAVED NotSavedFile(const std::string& path, std::string reason);
+// What a save that could not write `path` leaves, from what the caller knows
+// of the place and, unless its disk is away, a look at the disk right after
+// the failed write: every door that names a file not saved makes it here.
+NOT_SAVED NotSavedFile(const std::string& path, std::string reason, NOT_SAVED_PLACE known = {});
 
 // What the profile list asks of a device object: the defaults of its block in
 // a new profile. The device objects implement it.

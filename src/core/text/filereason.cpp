@@ -27,7 +27,7 @@ std::string FileErrorReason(int err) {
       {ELOOP, u"tc_macro_nl_link", "a symbolic link, which is not followed"},
       {EINVAL, u"tc_macro_nl_special", "not a regular file"},
       {EIO, u"tc_reason_io", "input/output error (disk damaged or removed?)"},
-      {ENOMEDIUM, u"tc_reason_away", "its folder cannot be reached now (its disk or share is not there)"},
+      {ENOMEDIUM, u"tc_reason_away", "its folder cannot be reached now; its disk or share is not there"},
       {EFBIG, u"tc_reason_too_large", "the file would pass the largest size allowed here"},
       {EEXIST, u"tc_reason_exists", "a file or folder of that name is already there"},
   };

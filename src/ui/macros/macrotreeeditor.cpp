@@ -103,10 +103,12 @@ std::u16string ExportBulletFolder(const std::string& source, const std::string& 
 }
 
 // One line for each record that could not be written, naming its file (its
-// name where no path could be built) and why, then what happens to it.
+// name where no path could be built) and why, then what becomes of it, once
+// for each fate among them (UnwrittenFateOf), in the order of the lines.
 std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const char16_t* lineKey,
-                             const char* lineEnglish, const std::string& tail) {
+                             const char* lineEnglish) {
   std::u16string text;
+  std::vector<MacroWrite> told;
   for (const MACRO_UNWRITTEN& r : records) {
     const bool noPath = r.result.status == MacroWrite::NoPath || r.result.path.empty();
     MACRO_WRITE_RESULT why = r.result;
@@ -114,34 +116,18 @@ std::u16string UnwrittenText(const std::vector<MACRO_UNWRITTEN>& records, const 
     const std::string reason = MacroUnwrittenReason(why);
     text += (text.empty() ? u"" : u"\n") +
             FileFailureMessage(lineKey, lineEnglish, noPath ? ToUtf8(r.name) : r.result.path, reason);
+    if (std::find(told.begin(), told.end(), why.status) == told.end()) told.push_back(why.status);
   }
-  return text + u" " + FromUtf8(tail);
+  for (const MacroWrite status : told) text += u" " + FromUtf8(MacroUnwrittenFate(status));
+  return text;
 }
 
-// What becomes of a macro that could not be written: one that the disk had
-// no room for (or could not take) is tried again at the next save, when an
-// editor opens and at the end; one whose
-// file went or was taken keeps its changes in the editor only.
 std::u16string UnwrittenMacros(const std::vector<MACRO_UNWRITTEN>& records) {
-  const auto failed = [](const MACRO_UNWRITTEN& r) { return r.result.status == MacroWrite::Failed; };
-  std::string tail;
-  if (std::any_of(records.begin(), records.end(), failed))
-    tail = MessageText(u"tc_macro_unwritten_again",
-                       "What could not be written stays in the editor, marked unsaved, and is written at the next "
-                       "save or when an editor opens, at the latest when the program ends.");
-  if (!std::all_of(records.begin(), records.end(), failed))
-    tail += (tail.empty() ? "" : " ") +
-            MessageText(u"tc_macro_unwritten_kept",
-                        "What was not written keeps its changes in the editor, marked unsaved, until the program "
-                        "ends; they are not written where its file was.");
-  return UnwrittenText(records, u"tc_macro_unwritten", "The macro could not be saved: %1 (%2).", tail);
+  return UnwrittenText(records, u"tc_macro_unwritten", "The macro could not be saved: %1 (%2).");
 }
 
 std::u16string UnwrittenBullets(const std::vector<MACRO_UNWRITTEN>& records) {
-  return UnwrittenText(records, u"tc_bullet_unwritten", "Writing the recoil macro file failed: %1 (%2).",
-                       MessageText(u"tc_bullet_unwritten_again",
-                                   "What could not be written stays in the editor, marked unsaved, and is written at "
-                                   "the next save or when an editor opens, at the latest when the program ends."));
+  return UnwrittenText(records, u"tc_bullet_unwritten", "Writing the recoil macro file failed: %1 (%2).");
 }
 
 // The two trees, by MACRO_KIND_MACRO and MACRO_KIND_BULLET: Mac with its .mcf
@@ -213,12 +199,13 @@ void CMacroTreeEditor::Load() {
 
 void CMacroTreeEditor::Reload() {
   const bool selected = m_tree.GetSelectedItem() != nullptr;
-  // What lives in the tree alone stays: a macro made and not saved yet (no
-  // home; AutoSaveMacro off) and a folder nothing was written into.
+  // What lives in the tree alone stays: a macro without a file of its own
+  // (made and not saved yet, AutoSaveMacro off; its file moved or removed
+  // while an edit of it waited) and a folder nothing was written into.
   const auto treeOnly = [this](HTREEITEM h) {
     const TREE_ITEM_INFO* info = m_tree.GetItemInfo(h);
     if (info->nKind == TREE_KIND_FOLDER) return info->dwData2 == TREE_ONLY_FOLDER;
-    return RecordOf(h) && MacroHomeOf(m_kind.nKind, LeafRecordId(info)).empty();
+    return MacroWithoutFile(m_kind.nKind, LeafRecordId(info));
   };
   // The macro shown stays shown, under its name now; one gone leaves the
   // view empty.
@@ -415,9 +402,19 @@ void CMacroTreeEditor::RenameItem() {
   HTREEITEM parent = m_tree.GetParentItem(item);
   if (!parent) parent = TVI_ROOT;
   std::string path, parentPath;
-  const bool homed = !folder && !MacroHomeOf(m_kind.nKind, LeafRecordId(info)).empty();
-  if (!ItemPath(item, path) || !(homed ? (parentPath = path.substr(0, path.rfind('/')), true)
-                                       : FolderPathOf(parent, parentPath))) {
+  // A macro whose file holds it is renamed with its file, where that is; one
+  // without (none written yet, another macro's file at its place, its file
+  // moved or removed while it waited) is written under the new name where
+  // the tree shows it: a new name is no place the user emptied.
+  const DWORD id = folder ? 0 : LeafRecordId(info);
+  bool withFile;
+  {
+    CProfileLock lock;
+    withFile = !folder && !MacroHomeOf(m_kind.nKind, id).empty() && !MacroWithoutFile(m_kind.nKind, id);
+  }
+  const bool placed = folder || withFile ? ItemPath(item, path) : true;
+  if (!placed ||
+      !(withFile ? (parentPath = path.substr(0, path.rfind('/')), true) : FolderPathOf(parent, parentPath))) {
     ErrorBoxWhenDone(OwnerHwnd(), NoPathMessage(u"tc_rename_no_path", "Rename failed: %1 (%2).", ItemPlace(item)));
     return;
   }
@@ -458,7 +455,7 @@ void CMacroTreeEditor::RenameItem() {
   // The file moves first, never over another (nor while its folder's disk is
   // away); then the record takes the name and is written at its new place,
   // so a failure changes nothing.
-  if (PathTaken(path) || MacroPlaceOutOfReach(path)) {
+  if (withFile && (PathTaken(path) || MacroPlaceOutOfReach(path))) {
     const std::string to = MacroFilePath(parentPath, name, m_kind.ext);
     if (const int err = MoveNoReplace(path, to)) {
       ErrorBoxWhenDone(OwnerHwnd(), RenameFailedMessage(path, to, err));
@@ -469,6 +466,8 @@ void CMacroTreeEditor::RenameItem() {
   m_tree.SetItemText(item, name);
   {
     CProfileLock lock;
+    // The home its file left is no place of its own any more.
+    if (!withFile) ForgetMacroHome(m_kind.nKind, rec->dwId);
     U16Copy(rec->szName, name);
     rec->dwFlags |= MACRO_FLAG_SETTINGS_CHANGED;
   }
@@ -500,6 +499,21 @@ void CMacroTreeEditor::DeleteSelected(CanDeleteFn canDelete) {
   }
   if (KeepsUnloadedNamedFile(item)) return;
   if (ConfirmBox(OwnerHwnd(), DeleteQuestion(item)) != IDOK) return;
+  // A macro without a file of its own leaves the editor and its store, and
+  // with them its note (MACRO_PENDING); whatever stands at its place stays.
+  bool withoutFile;
+  {
+    CProfileLock lock;
+    withoutFile = !folder && MacroWithoutFile(m_kind.nKind, LeafRecordId(info));
+    if (withoutFile) m_kind.remove(LeafRecordId(info));
+  }
+  if (withoutFile) {
+    m_tree.DeleteItem(item);
+    m_hooks.clearView();
+    m_tree.SelectItem(nullptr);
+    m_tree.update();
+    return;
+  }
   std::string path;
   if (!ItemPath(item, path)) {
     ErrorBoxWhenDone(OwnerHwnd(),
@@ -708,10 +722,10 @@ void CMacroTreeEditor::ShowUnwritten() {
     {
       CProfileLock lock;
       const ST_MACRO* rec = m_kind.find(p.id);
-      // One with a file is shown from it.
-      if (!rec || !(rec->dwFlags & MACRO_FLAGS_CHANGED) || !MacroHomeOf(m_kind.nKind, p.id).empty()) continue;
+      if (!rec || !(rec->dwFlags & MACRO_FLAGS_CHANGED)) continue;
       name = MacroName(rec);
     }
+    // One with a file is shown from it.
     if (p.path.compare(0, base.size(), base) != 0 || ItemOfRecord(TVI_ROOT, p.id)) continue;
     // Under its folders, made in the tree alone where the disk has none yet.
     HTREEITEM parent = TVI_ROOT;

@@ -176,12 +176,15 @@ class CMacroTreeEditor {
   // Renames the selected item and its file or folder: the move comes first,
   // never over another; a move that fails changes nothing and is told. Refused
   // (KeepsUnloadedNamedFile) for a file that did not load that a key names.
+  // A macro without a file of its own (MacroWithoutFile) moves no file: it
+  // is written under the new name where the tree shows it.
   void RenameItem();
   // Deletes the selected item with its file or folder, unless the callback
   // refuses a record of it, it holds a file that did not load that a key
   // names, or the user does not confirm. The file or folder goes first; an
   // item and its record leave only once their file is gone, and a failure is
-  // told: a delete that fails changes nothing.
+  // told: a delete that fails changes nothing. A macro without a file of its
+  // own leaves the tree and its store; no file is touched.
   void DeleteSelected(CanDeleteFn canDelete);
   // The question before `item` is deleted: it names the item by its place.
   std::u16string DeleteQuestion(HTREEITEM item) const;
@@ -226,8 +229,9 @@ class CMacroTreeEditor {
   // whose write is no news (MACRO_WRITE_RESULT::news); the marks follow.
   void TellUnwritten(const std::vector<MACRO_UNWRITTEN>& failed);
   static std::vector<MACRO_UNWRITTEN> AsUnwritten(const std::vector<MACRO_PENDING_RESULT>& left);
-  // Shows the macros a write could not write (WritePendingMacros) that have
-  // no file yet where their file goes, as when they were made.
+  // Shows the macros a write could not write (WritePendingMacros) that no
+  // file shows, at the place noted for them: one not written yet, one
+  // whose file was moved or removed, one whose path cannot be built.
   void ShowUnwritten();
   // The leaf of record `id` below `parent` (TVI_ROOT: anywhere), or null.
   HTREEITEM ItemOfRecord(HTREEITEM parent, DWORD id) const;

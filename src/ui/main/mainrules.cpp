@@ -1,6 +1,7 @@
 #include "ui/main/mainrules.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "core/store/macrorules.h"
 #include "core/store/profilelock.h"
 #include "core/store/prolist.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 
 // ---- Layout ----
@@ -331,13 +333,23 @@ std::u16string ProfileDeleteQuestion(const PROFILE& profile) {
 }
 
 std::u16string CloseNotSavedQuestion(const std::vector<NOT_SAVED>& notSaved) {
+  // Room on the disk is asked for only where a disk is full.
+  const std::string full = FileErrorReason(ENOSPC);
+  const bool diskFull =
+      std::any_of(notSaved.begin(), notSaved.end(), [&](const NOT_SAVED& n) { return n.reason == full; });
+  const std::vector<std::string> buttons = {ToUtf8(g_Text.tc_ok()), ToUtf8(g_Text.tc_cancel())};
   return FromUtf8(MessageText(u"tc_close_not_saved", "These files could not be saved:") +
                   NotSavedFileLines(notSaved) + "\n" +
-                  MessageText(u"tc_close_anyway",
-                              "Close the program all the same? %1 ends it, and the changes these files would have "
-                              "held are lost. %2 keeps it open with the changes: free some space on the disk (or fix "
-                              "what the brackets name), then close it again.",
-                              {ToUtf8(g_Text.tc_ok()), ToUtf8(g_Text.tc_cancel())}));
+                  (diskFull ? MessageText(u"tc_close_anyway",
+                                          "Close the program all the same? %1 ends it, and the changes these files "
+                                          "would have held are lost. %2 keeps it open with the changes: free some "
+                                          "space on the disk (or fix what the brackets name), then close it again.",
+                                          buttons)
+                            : MessageText(u"tc_close_anyway_kept",
+                                          "Close the program all the same? %1 ends it, and the changes these files "
+                                          "would have held are lost. %2 keeps it open with the changes, until it is "
+                                          "closed again.",
+                                          buttons)));
 }
 
 std::u16string ProfileNotRenamedMessage(const PROFILE& profile, std::u16string_view entry, const PROFILE& holder) {

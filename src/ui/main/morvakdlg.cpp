@@ -446,11 +446,7 @@ std::vector<NOT_SAVED> CMorvakDlg::WritePendingMacrosNow() {
     left = WritePendingMacros();
   }
   std::vector<NOT_SAVED> notSaved;
-  for (const MACRO_PENDING_RESULT& r : left) {
-    // Named by its name where no path could be built: it has no file.
-    notSaved.push_back(r.result.path.empty() ? NOT_SAVED{ToUtf8(r.name), MacroUnwrittenReason(r.result), false}
-                                             : NotSavedFile(r.result.path, MacroUnwrittenReason(r.result)));
-  }
+  for (const MACRO_PENDING_RESULT& r : left) notSaved.push_back(MacroNotSaved(r));
   return notSaved;
 }
 

@@ -86,13 +86,12 @@ class CMorvakDlg : public QWidget, public CMsgWindow {
   // saved; the log tells what.
   bool SaveUnattended();
   // At the end, once the editors are closed: writes the macros that a write
-  // could not write for want of room (WritePendingMacros); those that still
-  // cannot be are told (but those of `told`, which a question named), or,
-  // with nobody to tell, noted for the next start. False when one was not
-  // written.
+  // could not write (WritePendingMacros) as their fate says; those that
+  // still are not are told as lost (but those of `told`, which a question
+  // named), or, with nobody to tell, logged. False when one was not written.
   bool WriteUnwrittenMacrosAtEnd(const std::vector<NOT_SAVED>& told = {});
-  // The macros a write left for want of room, written now; each still not
-  // written, with why (its record's name where it has no path).
+  // The macros a write left unwritten, written now as their fate says; each
+  // still not written, with where it goes and why.
   std::vector<NOT_SAVED> WritePendingMacrosNow();
   bool EndSaveFailed() const { return m_bEndSaveFailed; }
   void DestroyWindow();

@@ -1086,7 +1086,8 @@ TEST_F(BkmReplaceTest, AReplaceThatCannotBeWrittenLeavesTheStoredMacro) {
   UseTexts("English");
   SetText("tc_ms7", u"Mode ");
   const std::string oldFile = m_dir.read("Mac/Shared/Alpha.mcf");
-  const bool proThere = std::filesystem::exists(CProList::ProDctPath());
+  const NotSavedFate proThere =
+      std::filesystem::exists(CProList::ProDctPath()) ? NotSavedFate::Stays : NotSavedFate::NotCreated;
   DWORD id;
   {
     DiskFull full(1000);  // no macro file fits, nor pro.dct

@@ -133,3 +133,108 @@ TEST_F(MacroSaveGoneTest, AnEditSavedWhileItsFileIsMovedOrRemovedNeverMakesTheFi
     }
   }
 }
+
+namespace {
+
+// Where a macro's edit cannot go: its file removed, or moved out of the
+// macro folders (the take-in sees either as a file gone), or a tree place
+// whose path cannot be built (five folders and a name as long as names go).
+enum class NoPlace { Removed, MovedOut, NoPath };
+struct NoPlaceCase {
+  const char* what;
+  NoPlace why;
+  MacroWrite status;
+};
+
+}  // namespace
+
+// A macro left unwritten for want of a place is noted as waiting like one
+// the disk refused, at the place its file was (or where the tree shows it):
+// the editors mark it and show it again there, and the close names it. No
+// later write makes a file at that place, and the edit stays in the store
+// until its record leaves it, which ends the note.
+TEST_F(MacroSaveGoneTest, AMacroWithoutAPlaceWaitsNotedAndIsNeverWrittenWhereItWas) {
+  const NoPlaceCase cases[] = {
+      {"file removed", NoPlace::Removed, MacroWrite::Gone},
+      {"file moved out of the macro folders", NoPlace::MovedOut, MacroWrite::Gone},
+      {"no path", NoPlace::NoPath, MacroWrite::NoPath},
+  };
+  const std::u16string longName(MACRO_NAME_CHARS - 1, u'N');
+  for (const NoPlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetPendingMacroWrites();
+    fs::remove_all(Mac());
+    fs::remove_all(m_dir.dir() + "Elsewhere");
+    FreeMacroList();
+    ForgetMacroHomes();
+    folders::ForgetKnownFiles();
+    fs::create_directories(Mac("Sub"));
+    fs::create_directories(m_dir.dir() + "Elsewhere");
+    CMemTree tree;
+    HTREEITEM item = nullptr;
+    std::string place;
+    if (c.why == NoPlace::NoPath) {
+      // Folders of the tree alone, nothing written into them yet.
+      HTREEITEM folder = TVI_ROOT;
+      place = Mac();
+      for (int level = 0; level < 5; ++level) {
+        const std::u16string name(MACRO_NAME_CHARS - 1, char16_t(u'A' + level));
+        folder = tree.InsertItemFromFile(folder, FALSE, TRUE, "", name, 0, 0, 5);
+        ASSERT_NE(folder, nullptr);
+        place += "/" + ToUtf8(name);
+      }
+      ST_MACRO m = MakeMacro(longName.c_str(), kId);
+      PutEvents(&m, kEdit);
+      m.dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+      ASSERT_NE(AddMacro(&m), nullptr);
+      item = tree.InsertItemFromFile(folder, FALSE, FALSE, "", longName, kId, 0, 5);
+      place += "/" + ToUtf8(longName) + ".mcf";
+    } else {
+      ST_MACRO m = MakeMacro(u"Zeta", kId);
+      PutEvents(&m, kOriginal);
+      ASSERT_EQ(save_macro_to_file_mcb(&m, Mac("Sub/Zeta.mcf"), 0), 1);
+      LoadOrgMacros();
+      ASSERT_EQ(LoadMacroTree(&tree, TRUE, FALSE), 1);
+      item = tree.Find(u"Zeta");
+      PutEvents(FindMacro(kId), kEdit);
+      FindMacro(kId)->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+      place = Mac("Sub/Zeta.mcf");
+      if (c.why == NoPlace::Removed)
+        ASSERT_EQ(unlink(place.c_str()), 0);
+      else
+        ASSERT_EQ(rename(place.c_str(), (m_dir.dir() + "Elsewhere/Zeta.mcf").c_str()), 0);
+      TakeInMacroFolders();
+    }
+    ASSERT_NE(item, nullptr);
+    const std::vector<std::string> files = FilesBelowMac();
+
+    const MACRO_WRITE_RESULT written = WriteChangedMacro(MACRO_KIND_MACRO, &tree, item);
+    EXPECT_EQ(written.status, c.status);
+    EXPECT_TRUE(written.news);
+    EXPECT_TRUE(MacroWriteWaits(MACRO_KIND_MACRO, kId));
+    EXPECT_TRUE(MacroWithoutFile(MACRO_KIND_MACRO, kId));
+    const std::vector<MACRO_PENDING> noted = PendingMacroWrites(MACRO_KIND_MACRO);
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_EQ(noted[0].id, kId);
+    EXPECT_EQ(noted[0].path, place);
+    EXPECT_EQ(noted[0].status, c.status);
+
+    // Every later write leaves it waiting for the same reason, told no more.
+    EXPECT_FALSE(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).news);
+    const std::vector<MACRO_PENDING_RESULT> left = WritePendingMacros();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].place, place);
+    EXPECT_EQ(left[0].result.status, c.status);
+    EXPECT_FALSE(left[0].result.news);
+    EXPECT_FALSE(fs::exists(place));
+    EXPECT_EQ(FilesBelowMac(), files);
+    ASSERT_NE(FindMacro(kId), nullptr);
+    EXPECT_TRUE(FindMacro(kId)->dwFlags & MACRO_FLAG_EVENTS_CHANGED);
+    EXPECT_EQ(SlotsOf(*FindMacro(kId)), SlotsOf(kEdit));
+
+    // Its record leaving the store ends the note.
+    RemoveMacro(kId);
+    EXPECT_TRUE(WritePendingMacros().empty());
+    EXPECT_FALSE(MacroWriteWaits(MACRO_KIND_MACRO, kId));
+  }
+}

@@ -29,6 +29,7 @@
 #include "core/store/macrowalk.h"
 #include "core/store/macrowatch.h"
 #include "core/store/macrowrite.h"
+#include "core/store/prolist.h"
 #include "core/text/filereason.h"
 #include "memtree.h"
 #include "platform/folders.h"
@@ -352,12 +353,14 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // bare mount point would be hidden once the disk is back), nor does a macro
 // that has no file yet. Once the folder is back, whichever comes first of
 // the next save, an editor opening and the program's end writes the edit
-// into the file at its home, which a start then reads; still away at the
-// end, the macro is named there, for the same reason.
+// into the file at its home, as does the watch once it sees the folder
+// back, and a start then reads it; still away at the end, the macro is
+// named there, for the same reason, as a file that stays as it was.
 TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
-  enum class Then { SavedAgain, AnEditorOpens, TheEnd, TheEndStillAway };
+  enum class Then { SavedAgain, AnEditorOpens, TheEnd, TheWatchSeesItBack, TheEndStillAway };
   for (const bool sub : {false, true})
-    for (const Then then : {Then::SavedAgain, Then::AnEditorOpens, Then::TheEnd, Then::TheEndStillAway}) {
+    for (const Then then :
+         {Then::SavedAgain, Then::AnEditorOpens, Then::TheEnd, Then::TheWatchSeesItBack, Then::TheEndStillAway}) {
       SCOPED_TRACE(std::string(sub ? "in Games, " : "at the top, ") + "then " + std::to_string(int(then)));
       for (const auto& e : fs::directory_iterator(Mac())) {
         std::error_code mountPoint;  // a folder that is a mount point stays, emptied
@@ -404,23 +407,31 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
         EXPECT_EQ(left[0].name, sub ? u"Beta" : u"Alpha");
         EXPECT_EQ(left[0].result.path, Mac(rel));
         EXPECT_EQ(left[0].result.err, ENOMEDIUM);
+        // Named as the file that stays as it was on the disk that is away.
+        EXPECT_TRUE(left[0].hadFile);
+        EXPECT_EQ(MacroNotSaved(left[0]).fate, NotSavedFate::Stays);
         EXPECT_EQ(FilesIn(Mac(Gone())), std::vector<std::string>{});
         ASSERT_TRUE(Back());
         continue;
       }
       ASSERT_TRUE(Back());
+      // Whichever comes first writes it; the watch may have.
       switch (then) {
         case Then::SavedAgain:
-          EXPECT_EQ(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).status, MacroWrite::Written);
+          EXPECT_FALSE(WriteChangedMacro(MACRO_KIND_MACRO, &tree, item).Unwritten());
           break;
         case Then::AnEditorOpens:
           EXPECT_TRUE(WritePendingMacros(MACRO_KIND_MACRO).empty());
           break;
-        default:
+        case Then::TheEnd:
           EXPECT_TRUE(WritePendingMacros().empty());
+          break;
+        default:
+          EXPECT_TRUE(Until([&] { return !MacroWriteWaits(MACRO_KIND_MACRO, id); }, "the edit written once back"));
           break;
       }
       EXPECT_FALSE(MacroWriteWaits(MACRO_KIND_MACRO, id));
+      EXPECT_FALSE(FindMacro(id)->dwFlags & MACRO_FLAGS_CHANGED);
       ST_MACRO onDisk;
       ASSERT_TRUE(ReadMacroFile(Mac(rel), &onDisk));
       EXPECT_EQ(onDisk.Events[0].wCode, 'E');
@@ -431,6 +442,43 @@ TEST_P(MacroFolderAwayTest, AnEditSavedWhileItIsAwayWaitsAndIsWrittenOnceBack) {
       EXPECT_EQ(MacroHomeOf(MACRO_KIND_MACRO, id), Mac(rel));
       EXPECT_EQ(GetMacroCount(), 2) << "another file made";
     }
+}
+
+// The recoil macros' folder is a link whose disk goes away: an edit saved
+// meanwhile waits for it as a macro's does, and is written at its home
+// once it is back.
+TEST_F(MacroWatchTest, ARecoilMacroSavedWhileItsFolderIsAwayIsWrittenOnceBack) {
+  TempDir disk;
+  const std::string bmac = m_dir.dir() + "BMac";
+  fs::remove_all(bmac);
+  fs::create_directories(disk.dir() + "BMac");
+  fs::create_directory_symlink(disk.dir() + "BMac", bmac);
+  fs::create_directories(Mac());
+  {
+    ST_MACRO m = MakeMacro(u"Spray", 0x4101, {MakeMacroEvent('A', 1, 10), MakeMacroEvent('A', 0, 10)});
+    ASSERT_EQ(save_macro_to_file_mcb(&m, bmac + "/Spray.mcb", 0), 1);
+  }
+  StartProgram();
+  CMemTree tree;
+  ASSERT_EQ(LoadBulletTree(&tree, TRUE, FALSE), 1);
+  const HTREEITEM item = tree.Find(u"Spray");
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(FindBullet(0x4101), nullptr);
+
+  fs::rename(disk.dir() + "BMac", disk.dir() + "away");
+  ASSERT_TRUE(Quiet());
+  PutEvents(FindBullet(0x4101), {MakeMacroEvent('E', 1, 25), MakeMacroEvent('E', 0, 25)});
+  FindBullet(0x4101)->dwFlags |= MACRO_FLAG_EVENTS_CHANGED;
+  const MACRO_WRITE_RESULT saved = WriteChangedMacro(MACRO_KIND_BULLET, &tree, item);
+  EXPECT_EQ(saved.status, MacroWrite::Failed);
+  EXPECT_EQ(saved.err, ENOMEDIUM);
+  EXPECT_TRUE(MacroWriteWaits(MACRO_KIND_BULLET, 0x4101));
+
+  fs::rename(disk.dir() + "away", disk.dir() + "BMac");
+  EXPECT_TRUE(WritePendingMacros().empty());
+  ST_MACRO onDisk;
+  ASSERT_TRUE(ReadMacroFile(bmac + "/Spray.mcb", &onDisk));
+  EXPECT_EQ(onDisk.Events[0].wCode, 'E');
 }
 
 // Every door that makes, copies, moves or removes something in the macro

@@ -28,6 +28,8 @@
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
 #include "core/store/macrowalk.h"
+#include "core/store/macrowatch.h"
+#include "core/store/macrowrite.h"
 #include "core/text/filereason.h"
 #include "core/store/profilelock.h"
 #include "core/store/store_fixture.h"
@@ -1575,6 +1577,63 @@ TEST_F(MacroEditorTest, ADeleteOrRenameThatFailsChangesNothing) {
   PutOnKeySixAndApply(kShot);
 }
 
+// The macro folder is a link whose disk went away (a share reconnecting, a
+// USB disk): a rename or delete in the editor of what is in it says that
+// its folder cannot be reached now, and changes nothing, in the tree or in
+// the files it shows again once the disk is back.
+TEST_F(MacroEditorTest, WhileTheMacroFolderCannotBeReachedNothingInItIsRenamedOrDeleted) {
+  TempDir disk;
+  const std::string there = disk.path() + "/Macros", away = disk.path() + "/away";
+  StartEditorHost("", [&] {
+    std::filesystem::remove_all(GetMacroFolder());
+    std::filesystem::create_directories(there);
+    std::filesystem::create_directory_symlink(there, GetMacroFolder());
+    PutTapMacro("Alpha");
+    PutTapMacro("Games/Fire");
+  });
+  const std::string mac = GetMacroFolder(), reason = FileErrorReason(ENOMEDIUM);
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    const std::string shown = Dump(tree);
+    std::filesystem::rename(there, away);
+    ASSERT_TRUE(PumpUntil([] { return !MacroFoldersOutOfReach().empty(); }, 10000)) << "the folder away not seen";
+    ASSERT_EQ(Dump(tree), shown);
+    const struct {
+      const char* item;
+      const char* answer;  // the new name of a rename; null: a delete
+      std::string told;
+    } cases[] = {
+        {"Alpha", "Beta", "Rename failed: " + mac + "/Alpha.mcf cannot be renamed to " + mac + "/Beta.mcf (" + reason + ")."},
+        {"Alpha", nullptr, "Delete File failed: " + mac + "/Alpha.mcf (" + reason + ")."},
+        {"Fire", nullptr, "Delete File failed: " + mac + "/Games/Fire.mcf (" + reason + ")."},
+        {"Games", nullptr, "Remove Directory failed: " + mac + "/Games (" + reason + ")."},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.item) + (c.answer ? " renamed" : " deleted"));
+      const HTREEITEM item = Find(tree, FromUtf8(c.item));
+      ASSERT_NE(item, nullptr);
+      m_boxes->Clear();
+      if (c.answer) {
+        m_boxes->Text(c.answer);
+        ItemMenu(tree, item, 4);  // a macro's: new, new folder, export, import, rename
+      } else {
+        tree.SelectItem(item);
+        Click(ed->DeleteButton());
+        Settle(ed);
+      }
+      ASSERT_FALSE(m_boxes->Texts().empty());
+      EXPECT_EQ(ToUtf8(m_boxes->Texts().back()), c.told);
+      EXPECT_EQ(Dump(tree), shown);
+    }
+    std::filesystem::rename(away, there);
+    ASSERT_TRUE(PumpUntil([] { return MacroFoldersOutOfReach().empty(); }, 10000)) << "the folder back not seen";
+  });
+  EXPECT_TRUE(Exists("Alpha.mcf"));
+  EXPECT_TRUE(Exists("Games/Fire.mcf"));
+  EXPECT_FALSE(Exists("Beta.mcf"));
+  InEditor([&](CMacroDlg* ed) { EXPECT_EQ(Dump(ed->MacroTree()), "Alpha\nGames/\n  Fire\n"); });
+}
+
 // A second name of a folder's picture that the user made on purpose (a hard
 // link, as ln or a tool merging equal files makes) is the user's file: the
 // start keeps it, and a rename of the folder through the editor keeps it
@@ -2568,6 +2627,57 @@ class MacroFullDiskTest : public MacroEditorTest {
     Settle(ed);
     return id;
   }
+  // The other macro whose file takes the recorded macro's place.
+  static constexpr DWORD kOther = 0x5E3F72;
+  // "Work" recorded (K typed) while the disk is full, then, while it waits
+  // for room, a sync tool puts the other macro's file at Work.mcf and the
+  // watch takes it in; the recorded macro's identifier.
+  DWORD RecordWorkThenAnotherTakesItsPlace() {
+    DWORD id = 0;
+    {
+      DiskFull full(100);
+      InEditor([&](CMacroDlg* ed) { id = RecordWork(ed, {Qt::Key_K}); });
+    }
+    PutTypedMacro("Work", kOther, 2, 20);
+    TakeInMacroFolders();
+    return id;
+  }
+  void RenameOrDeleteWhereAnotherTookThePlace(bool rename) {
+    StartEditorHost();
+    const DWORD id = RecordWorkThenAnotherTakesItsPlace();
+    ASSERT_NE(id, 0u);
+    InEditor([&](CMacroDlg* ed) {
+      CTreeCtrlEx& tree = ed->MacroTree();
+      const TREE_ITEM_INFO* recorded = tree.SelectByData(id);
+      ASSERT_NE(recorded, nullptr) << Dump(tree);
+      if (rename) {
+        m_boxes->Typed("Kept");
+        ItemMenu(tree, recorded->hItem, 4);
+        EXPECT_FALSE(Marked(ed, u"Kept"));
+      } else {
+        Click(ed->DeleteButton());  // confirmed
+        Settle(ed);
+        EXPECT_EQ(tree.SelectByData(id), nullptr) << Dump(tree);
+      }
+      EXPECT_FALSE(Marked(ed, u"Work"));
+    });
+    EXPECT_EQ(ReadFile("Work.mcf").dwId, kOther);
+    EXPECT_EQ(EventWords(ReadFile("Work.mcf")), TypedWords(2, 20).substr(0, TypedWords(2, 20).size() - 3) + "/0");
+    {
+      CProfileLock lock;
+      EXPECT_NE(FindMacro(kOther), nullptr);
+      EXPECT_EQ(FindMacro(id) != nullptr, rename);
+    }
+    if (rename) {
+      const ST_MACRO kept = ReadFile("Kept.mcf");
+      EXPECT_EQ(kept.dwId, id);
+      EXPECT_EQ(Pressed(&kept), "K");
+    }
+    m_boxes->Clear();
+    dlg->ExitApp();
+    EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+    EXPECT_TRUE(m_boxes->Texts().empty()) << ToUtf8(m_boxes->Texts().front());
+  }
   void RecordOnAFullDisk(Room room) {
     StartEditorHost();
     DWORD id = 0;
@@ -2704,15 +2814,8 @@ TEST_F(MacroFullDiskTest, AMacroWaitingForRoomIsWrittenUnderTheNewNameOfTheFolde
 // it with that reason; the other file is never written over.
 TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStaysInTheEditorAndIsNamedAtTheClose) {
   StartEditorHost();
-  DWORD id = 0;
-  {
-    DiskFull full(100);
-    InEditor([&](CMacroDlg* ed) { id = RecordWork(ed, {Qt::Key_K}); });
-  }
+  const DWORD id = RecordWorkThenAnotherTakesItsPlace();
   ASSERT_NE(id, 0u);
-  constexpr DWORD kOther = 0x5E3F72;
-  PutTypedMacro("Work", kOther, 2, 20);
-  TakeInMacroFolders();
   m_boxes->Clear();
   const std::u16string taken = FromUtf8(MessageText(u"tc_reason_file_taken", nullptr));
   // The opening tells it once, the closing editor not again.
@@ -2752,6 +2855,248 @@ TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookWhileItWaitedStay
     EXPECT_EQ(ReadFile("Work.mcf").dwId, kOther);
   }
 }
+
+// The recorded macro whose place another macro's file took, renamed in the
+// editor: it is written under its new name; deleted: it leaves the editor and
+// its store. Either way the other macro's file stays where it is, as it is,
+// and nothing is left to name at the close.
+TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookIsWrittenUnderANewNameAndTheOtherFileStays) {
+  RenameOrDeleteWhereAnotherTookThePlace(true);
+}
+
+TEST_F(MacroFullDiskTest, AMacroWhosePlaceAnotherMacrosFileTookIsDeletedAndTheOtherFileStays) {
+  RenameOrDeleteWhereAnotherTookThePlace(false);
+}
+
+// A macro whose edit has no place to go: its file removed, or moved out of
+// the macro folders, by the user's file manager while the edit waited for
+// the save button (AutoSaveMacro off), or made where no path can be built
+// (five folders and a name as long as they go). Its save tells why and what
+// becomes of it, once; it stays in the editor marked unsaved, also when the
+// editor opens again, and its key keeps playing it. Renamed in the editor it
+// is written at its new place and keeps its key, through a start; deleted,
+// it leaves the editor and nothing is told at the close; left as it is, the
+// close's question names it, the end tells its changes lost, and neither the
+// end nor the next start makes a file where it was.
+enum class NoPlace { Removed, MovedOut, NoPath };
+enum class ThenUser { Renames, Deletes, LeavesIt };
+struct NoPlaceCase {
+  const char* what;
+  NoPlace why;
+  ThenUser then;
+};
+void PrintTo(const NoPlaceCase& c, std::ostream* os) { *os << c.what; }
+
+class MacroWithoutAPlaceTest : public MacroFullDiskTest, public testing::WithParamInterface<NoPlaceCase> {
+ protected:
+  static constexpr DWORD kId = 0x3C51A7;
+  std::string m_folder;  // the macro's folder below Mac, '/' at its end ("" for Mac)
+  std::u16string m_name;
+
+  // Sub/Work with its file, or five folders whose path leaves no room for a
+  // name of 39 characters but does for "Kept".
+  void Prepare(NoPlace why) {
+    if (why != NoPlace::NoPath) {
+      m_folder = "Sub/";
+      m_name = u"Work";
+      ST_MACRO m = MakeMacro(m_name.c_str(), kId);
+      for (int k = 0; k < 2; ++k) {
+        m.Events[2 * k] = MakeMacroEvent(WORD('A' + k), 1, 20);
+        m.Events[2 * k + 1] = MakeMacroEvent(WORD('A' + k), 0, 20);
+      }
+      BYTE image[MACRO_RECORD_SIZE];
+      EncodeMacroFile(&m, image);
+      ASSERT_EQ(MyWriteFile(GetMacroFolder() + "/Sub/Work.mcf", image, sizeof image), 1);
+      return;
+    }
+    m_name = std::u16string(MACRO_NAME_CHARS - 1, u'N');
+    const size_t base = GetMacroFolder().size() + 1;
+    const size_t each = std::min<size_t>(MACRO_NAME_CHARS - 1, (245 - base) / 5 - 1);
+    for (int level = 0; level < 5; ++level) m_folder += std::string(each, char('A' + level)) + "/";
+    const size_t dir = base + m_folder.size();
+    ASSERT_GT(dir + ToUtf8(m_name).size() + 4, 259u) << "the long name has a path";
+    ASSERT_LE(dir + 8, 259u) << "\"Kept\" has no path";
+    std::filesystem::create_directories(GetMacroFolder() + "/" + m_folder);
+  }
+  std::string Place(const std::u16string& name) const { return m_folder + ToUtf8(name) + ".mcf"; }
+  // The folders of the macro's place opened in the tree, the last one selected.
+  static void OpenFolders(CTreeCtrlEx& tree, const std::string& folders) {
+    HTREEITEM parent = TVI_ROOT;
+    for (size_t at = 0, slash; (slash = folders.find('/', at)) != std::string::npos; at = slash + 1) {
+      const std::u16string name = FromUtf8(folders.substr(at, slash - at));
+      HTREEITEM found = nullptr;
+      for (HTREEITEM h = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent); h && !found;
+           h = tree.GetNextSiblingItem(h))
+        if (tree.GetItemText(h) == name) found = h;
+      ASSERT_NE(found, nullptr) << ToUtf8(name) << " in\n" << Dump(tree);
+      tree.Expand(found, TVE_EXPAND);
+      tree.SelectItem(found);
+      parent = found;
+    }
+  }
+  // How many boxes named the macro with `words`.
+  int Told(const std::u16string& words) const {
+    int told = 0;
+    for (const std::u16string& text : m_boxes->Texts())
+      if (text.find(m_name) != std::u16string::npos && text.find(words) != std::u16string::npos) ++told;
+    return told;
+  }
+};
+
+TEST_P(MacroWithoutAPlaceTest, ItStaysInTheEditorMarkedAndIsWrittenOnlyUnderANewName) {
+  const NoPlaceCase& c = GetParam();
+  const bool noPath = c.why == NoPlace::NoPath;
+  const bool keyed = !noPath && c.then != ThenUser::Deletes;
+  StartEditorHost("AutoSaveMacro=0", [&] { Prepare(c.why); });
+  const std::string mac = GetMacroFolder() + "/";
+  const std::string away = data.path() + "/Elsewhere/Work.mcf";
+  std::filesystem::create_directories(data.path() + "/Elsewhere");
+  DWORD id = noPath ? 0 : kId;
+  const int mode = panel->ShownMode(), set = panel->ShownSet();
+  if (keyed) PutOnKeySixAndApply(id);
+  const std::u16string reason =
+      FromUtf8(MessageText(noPath ? u"tc_reason_no_path" : u"tc_reason_file_gone", nullptr));
+  const std::u16string fate = FromUtf8(MacroUnwrittenFate(noPath ? MacroWrite::NoPath : MacroWrite::Gone));
+  std::string edit;
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    OpenFolders(tree, m_folder);
+    if (noPath) {
+      id = NewMacroNamed(ed, ToUtf8(m_name).c_str());
+      ASSERT_NE(id, 0u);
+    } else {
+      ASSERT_NE(ShowMacro(ed, m_name.c_str()), nullptr) << Dump(tree);
+    }
+    // An edit waiting for the save button: a delay row more.
+    m_boxes->Text("0");
+    Click(ed->InsertButton());
+    PickRow(ed, 1);
+    ASSERT_TRUE(ed->SaveButton().isVisible());
+    if (!noPath) {
+      const std::string file = mac + Place(m_name);
+      if (c.why == NoPlace::Removed)
+        ASSERT_EQ(unlink(file.c_str()), 0);
+      else
+        ASSERT_EQ(rename(file.c_str(), away.c_str()), 0);
+      ASSERT_TRUE(PumpUntil([] { return MacroFoldersAre(MACRO_KIND_MACRO, {"Sub"}, {}); }, 0, "the take-in"));
+      Pump();
+      // The edit stays shown where it was, waiting for its save.
+      const HTREEITEM item = Find(tree, m_name);
+      ASSERT_NE(item, nullptr) << Dump(tree);
+      EXPECT_EQ(tree.GetSelectedItem(), item);
+      EXPECT_TRUE(ed->SaveButton().isVisible());
+    }
+    m_boxes->Clear();
+    Click(ed->SaveButton());
+    ASSERT_TRUE(PumpUntil([&] { return Told(reason) == 1; })) << "the save tells why";
+    EXPECT_EQ(Told(fate), 1) << ToUtf8(m_boxes->Texts().back());
+    EXPECT_TRUE(Marked(ed, m_name.c_str()));
+    CProfileLock lock;
+    ASSERT_NE(FindMacro(id), nullptr);
+    EXPECT_TRUE(FindMacro(id)->dwFlags & MACRO_FLAGS_CHANGED);
+    edit = EventWords(*FindMacro(id));
+  });
+  ASSERT_NE(id, 0u);
+  EXPECT_FALSE(Exists(Place(m_name)));
+  // The key plays the edit kept in the store.
+  if (keyed) {
+    Apply();
+    ExpectKeySixPlays(*FindMacro(id));
+  }
+
+  // The editor opens again with it at its place, marked, telling nothing new;
+  // then what the user does with it.
+  InEditor([&](CMacroDlg* ed) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    OpenFolders(tree, m_folder);
+    const HTREEITEM item = Find(tree, m_name);
+    ASSERT_NE(item, nullptr) << Dump(tree);
+    EXPECT_EQ(ToUtf8(tree.GetItemText(tree.GetParentItem(item))) + "/",
+              m_folder.substr(m_folder.rfind('/', m_folder.size() - 2) + 1));
+    EXPECT_TRUE(Marked(ed, m_name.c_str()));
+    switch (c.then) {
+      case ThenUser::Renames:
+        m_boxes->Typed("Kept");
+        ItemMenu(tree, item, 4);
+        ASSERT_NE(Find(tree, u"Kept"), nullptr) << Dump(tree);
+        EXPECT_FALSE(Marked(ed, u"Kept"));
+        break;
+      case ThenUser::Deletes:
+        ShowMacro(ed, m_name.c_str());
+        Click(ed->DeleteButton());  // confirmed
+        Settle(ed);
+        EXPECT_EQ(Find(tree, m_name), nullptr) << Dump(tree);
+        break;
+      case ThenUser::LeavesIt:
+        break;
+    }
+  });
+  EXPECT_EQ(Told(reason), 1) << "told once";
+  if (c.then == ThenUser::Renames) {
+    const ST_MACRO file = ReadFile(Place(u"Kept"));
+    EXPECT_EQ(file.dwId, id);
+    EXPECT_EQ(EventWords(file), edit);
+  }
+
+  // The close: a question naming it, answered "stay open", then an end with
+  // nobody asked, which tells its changes lost.
+  m_boxes->Clear();
+  const bool waits = c.then == ThenUser::LeavesIt;
+  if (waits) m_boxes->Cancel();
+  dlg->ExitApp();
+  if (waits) {
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_NE(m_boxes->Texts()[0].find(reason), std::u16string::npos) << ToUtf8(m_boxes->Texts()[0]);
+    EXPECT_NE(m_boxes->Texts()[0].find(m_name + u".mcf"), std::u16string::npos) << ToUtf8(m_boxes->Texts()[0]);
+    EXPECT_FALSE(dlg->IsClosed());
+    m_boxes->Clear();
+    dlg->EndProgram(false);
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(m_boxes->Texts()[0],
+              FileFailureMessage(u"tc_macro_lost_at_end", nullptr, mac + Place(m_name), ToUtf8(reason)));
+  } else {
+    EXPECT_TRUE(m_boxes->Texts().empty()) << ToUtf8(m_boxes->Texts().front());
+  }
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  EXPECT_FALSE(Exists(Place(m_name))) << "made again where it was";
+  if (c.why == NoPlace::MovedOut) {
+    ST_MACRO moved{};
+    ASSERT_TRUE(ReadMacroFile(away, &moved));
+    EXPECT_EQ(EventWords(moved), TypedWords(2, 20)) << "the moved file stays as the user left it";
+  }
+
+  // A new start: the renamed macro with its edit and its key, else nothing.
+  dlg.reset();
+  OpenMainWindow(dlg);
+  {
+    CProfileLock lock;
+    const ST_MACRO* loaded = FindMacro(id);
+    EXPECT_EQ(loaded != nullptr, c.then == ThenUser::Renames);
+    if (loaded) {
+      EXPECT_EQ(EventWords(*loaded), edit);
+      EXPECT_EQ(U16Str(loaded->szName), u"Kept");
+    }
+  }
+  if (keyed) {
+    EXPECT_EQ(GetMouseKeyTable(GetCurProfile(), mode, set)[6].dwMacroId, id);
+  }
+  m_boxes->Clear();
+  dlg->ExitApp();
+  EXPECT_TRUE(PumpUntil([&] { return dlg->IsClosed(); }));
+  EXPECT_TRUE(m_boxes->Texts().empty()) << ToUtf8(m_boxes->Texts().front());
+  EXPECT_FALSE(Exists(Place(m_name))) << "made again where it was, after a start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReason, MacroWithoutAPlaceTest,
+    testing::Values(NoPlaceCase{"RemovedThenRenamed", NoPlace::Removed, ThenUser::Renames},
+                    NoPlaceCase{"RemovedThenLeft", NoPlace::Removed, ThenUser::LeavesIt},
+                    NoPlaceCase{"MovedOutThenRenamed", NoPlace::MovedOut, ThenUser::Renames},
+                    NoPlaceCase{"MovedOutThenLeft", NoPlace::MovedOut, ThenUser::LeavesIt},
+                    NoPlaceCase{"NoPathThenRenamed", NoPlace::NoPath, ThenUser::Renames},
+                    NoPlaceCase{"NoPathThenDeleted", NoPlace::NoPath, ThenUser::Deletes},
+                    NoPlaceCase{"NoPathThenLeft", NoPlace::NoPath, ThenUser::LeavesIt}),
+    [](const testing::TestParamInfo<NoPlaceCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace keytest

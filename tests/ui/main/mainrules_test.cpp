@@ -3,8 +3,10 @@
 // profile checks and the first loading of the profile list.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "base/strutil.h"
 #include "core/app/gvar.h"
@@ -13,6 +15,7 @@
 #include "core/keys/gun.h"
 #include "core/store/profile.h"
 #include "core/store/prolist.h"
+#include "core/text/filereason.h"
 #include "core/text/texttable.h"
 #include "platform/ini.h"
 #include "support/globals.h"
@@ -387,6 +390,71 @@ TEST_F(MainRules, AProfileNameOfBlanksOnlyIsRefusedAsAnEmptyOne) {
       {u"   .", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsEmptyProfileName(c.name), c.empty) << ToUtf8(c.name);
+}
+
+// Each file the close could not write is named with what truly becomes of
+// it, from what the program knows of its place and a look at the disk, and
+// room on the disk is asked for only where a disk is full.
+TEST_F(MainRules, TheCloseQuestionSaysWhatBecomesOfEachFileNotWritten) {
+  const std::string kept = "stays as it was", notMade = "did not exist yet and was not created",
+                    leftGone = "stays as you left it";
+  const std::string answers = "Close the program all the same? " + ToUtf8(g_Text.tc_ok()) +
+                              " ends it, and the changes these files would have held are lost. " +
+                              ToUtf8(g_Text.tc_cancel()) + " keeps it open with the changes";
+  const std::string room = answers + ": free some space on the disk (or fix what the brackets name), then close it "
+                                     "again.",
+                    noRoom = answers + ", until it is closed again.";
+  const std::string away = FileErrorReason(ENOMEDIUM), full = FileErrorReason(ENOSPC),
+                    gone = MessageText(u"tc_reason_file_gone", "the file was moved or removed while it was being "
+                                                               "saved, and is not written again there"),
+                    taken = MessageText(u"tc_reason_file_taken",
+                                        "another macro's file took its place, and is not written over");
+  struct File {
+    const char* name;
+    bool onDisk;  // a file stands at the place as the close looks
+    NOT_SAVED_PLACE known;
+    std::string reason;
+    std::string says;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {"the macro's file on a disk that is away",
+       {{"Golf.mcf", false, {false, true, true, false}, away, kept}},
+       noRoom},
+      {"a new macro in a folder on a disk that is away",
+       {{"Hotel.mcf", false, {false, true, false, false}, away, notMade}},
+       noRoom},
+      {"the user removed the macro's file", {{"Kilo.mcf", false, {false, false, true, true}, gone, leftGone}}, noRoom},
+      {"the user moved the file away, a copy of it moved in",
+       {{"Lima.mcf", true, {false, false, true, true}, gone, kept}},
+       noRoom},
+      {"the program's file went before a write that failed",
+       {{"Mike.mcf", false, {false, false, true, false}, FileErrorReason(EACCES), leftGone}},
+       noRoom},
+      {"another macro's file took the place", {{"Oscar.mcf", true, {false, false, true, false}, taken, kept}}, noRoom},
+      {"a full disk: a profile file there, a new macro",
+       {{"pro.dct", true, {}, full, kept}, {"Papa.mcf", false, {}, full, notMade}},
+       room},
+      {"a full disk among other reasons",
+       {{"Golf.mcf", false, {false, true, true, false}, away, kept}, {"curid.dct", false, {}, full, notMade}},
+       room},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(data.file("Mac"));
+    std::vector<NOT_SAVED> notSaved;
+    std::string expected = "These files could not be saved:";
+    for (const File& f : c.files) {
+      if (f.onDisk) data.write(std::string("Mac/") + f.name, "bytes");
+      notSaved.push_back(NotSavedFile(data.file(std::string("Mac/") + f.name), f.reason, f.known));
+      expected += "\n" + std::string(f.name) + " in the folder " + data.dir() + "Mac/ (" + f.reason + ") " + f.says;
+    }
+    EXPECT_EQ(ToUtf8(CloseNotSavedQuestion(notSaved)), expected + "\n" + c.advice);
+  }
 }
 
 TEST_F(MainRules, FirstLoadingOfTheProfiles) {

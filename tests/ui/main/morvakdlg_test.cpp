@@ -465,8 +465,10 @@ TEST_F(MainWnd, AnApplyOnAFullDiskTellsOnceWhichFilesWereNotWritten) {
     }
     if (c.changed) U16Copy(GetCurProfile()->szName, u"Changed");  // nothing a panel holds
     std::vector<NOT_SAVED> named;
-    if (c.changed) named.push_back({AppData("pro.dct"), FileErrorReason(EFBIG), c.written});
-    if (!c.written) named.push_back({AppData("curid.dct"), FileErrorReason(EFBIG), false});
+    if (c.changed)
+      named.push_back(
+          {AppData("pro.dct"), FileErrorReason(EFBIG), c.written ? NotSavedFate::Stays : NotSavedFate::NotCreated});
+    if (!c.written) named.push_back({AppData("curid.dct"), FileErrorReason(EFBIG), NotSavedFate::NotCreated});
     boxes.Clear();
     const size_t before = watch.Texts().size();
     sim.SimClearTranscript();
@@ -863,8 +865,9 @@ TEST_F(MainWnd, ACloseThatCannotSaveNamesEveryFileInOneQuestionAndDoesWhatTheAns
       QApplication::sendEvent(dlg.get(), &e);
     };
     std::vector<NOT_SAVED> named;
-    if (!c.sameProfiles) named.push_back({AppData("pro.dct"), FileErrorReason(EFBIG), isThere("pro.dct")});
-    if (!c.sameCurrent) named.push_back({AppData("curid.dct"), FileErrorReason(EFBIG), isThere("curid.dct")});
+    const auto fate = [&](const char* name) { return isThere(name) ? NotSavedFate::Stays : NotSavedFate::NotCreated; };
+    if (!c.sameProfiles) named.push_back({AppData("pro.dct"), FileErrorReason(EFBIG), fate("pro.dct")});
+    if (!c.sameCurrent) named.push_back({AppData("curid.dct"), FileErrorReason(EFBIG), fate("curid.dct")});
     const std::u16string question = CloseNotSavedQuestion(named);
     {
       DiskFull full(0);

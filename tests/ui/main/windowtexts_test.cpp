@@ -48,6 +48,7 @@
 #include "core/store/macroexchange.h"
 #include "core/store/macrofile.h"
 #include "core/store/macrorules.h"
+#include "core/store/macrowrite.h"
 #include "core/store/memtree.h"
 #include "core/store/padblock.h"
 #include "core/store/profile.h"
@@ -709,7 +710,8 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
     U16Copy(named.szName, profileName);
     const std::vector<NOT_SAVED> notSaved = {
         {"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
-        {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct", FileErrorReason(ENOSPC), false}};
+        {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct", FileErrorReason(ENOSPC),
+         NotSavedFate::NotCreated}};
     const std::vector<LEFT_OUT_KEY> keys = {{1, 2, 4}, {2, 4, 20}, {-1, 0, 30}};
     // The folder an import's macros go to is named after the profile.
     const std::string folder = "BMac/" + ToUtf8(profileName) + "_12";
@@ -795,18 +797,25 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
          FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
              FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(EIO)) + u" " +
              FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr))},
-        {"macros not written, their files gone or taken",
+        {"macros not written, their places taken or full",
          FileFailureMessage(u"tc_macro_unwritten", nullptr, path, MessageText(u"tc_reason_file_taken", nullptr)) +
-             u"\n" +
-             FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
-             FromUtf8(MessageText(u"tc_macro_unwritten_again", nullptr)) + u" " +
-             FromUtf8(MessageText(u"tc_macro_unwritten_kept", nullptr))},
+             u"\n" + FileFailureMessage(u"tc_macro_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
+             FromUtf8(MacroUnwrittenFate(MacroWrite::Taken)) + u" " +
+             FromUtf8(MacroUnwrittenFate(MacroWrite::Failed))},
+        {"macro not written, its file gone",
+         FileFailureMessage(u"tc_macro_unwritten", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr)) +
+             u" " + FromUtf8(MacroUnwrittenFate(MacroWrite::Gone))},
+        {"macro not written, no path",
+         FileFailureMessage(u"tc_macro_unwritten", nullptr, ToUtf8(macroName), MessageText(u"tc_reason_no_path", nullptr)) +
+             u" " + FromUtf8(MacroUnwrittenFate(MacroWrite::NoPath))},
         {"macros lost at the end",
          FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, FileErrorReason(ENOSPC)) + u"\n" +
-             FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr))},
+             FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, MessageText(u"tc_reason_file_gone", nullptr)) +
+             u"\n" +
+             FileFailureMessage(u"tc_macro_lost_at_end", nullptr, path, MessageText(u"tc_reason_no_path", nullptr))},
         {"recoil macros not written",
          FileFailureMessage(u"tc_bullet_unwritten", nullptr, path, FileErrorReason(ENOSPC)) + u" " +
-             FromUtf8(MessageText(u"tc_bullet_unwritten_again", nullptr))},
+             FromUtf8(MacroUnwrittenFate(MacroWrite::Failed))},
         {"key configuration export without missing macros", MissingMacrosMessage(keys)},
         {"macro store full", MacroStoreFullText()},
         {"recoil macro store full", BulletStoreFullText()},
@@ -873,7 +882,15 @@ TEST_F(WindowTexts, TheMessagesThatHoldANameFitWithTheLongestNamesInEveryLanguag
         {"close with unsaved files question",
          CloseNotSavedQuestion({{"/home/someone-with-a-long-name/.local/share/Morvak/pro.dct", FileErrorReason(ENOSPC)},
                                 {"/home/someone-with-a-long-name/.local/share/Morvak/curid.dct",
-                                 FileErrorReason(ENOSPC), false}})},
+                                 FileErrorReason(ENOSPC), NotSavedFate::NotCreated}})},
+        {"close with unsaved macros question",
+         CloseNotSavedQuestion({{path, MessageText(u"tc_reason_file_gone", nullptr), NotSavedFate::LeftAsGone},
+                                {path, MessageText(u"tc_reason_no_path", nullptr), NotSavedFate::NotCreated},
+                                {path, MessageText(u"tc_reason_file_taken", nullptr), NotSavedFate::Stays}})},
+        // A macro file on a disk that is away, at the longest path, under the
+        // advice where no disk is full.
+        {"close with a macro file on a disk that is away question",
+         CloseNotSavedQuestion({{path, FileErrorReason(ENOMEDIUM), NotSavedFate::Stays}})},
         {"macro delete question", FromUtf8(MessageText(u"tc_delete_macro", nullptr, {ToUtf8(macroName)}))},
         {"recoil macro delete question", FromUtf8(MessageText(u"tc_delete_bullet", nullptr, {ToUtf8(macroName)}))},
         {"folder delete question",
