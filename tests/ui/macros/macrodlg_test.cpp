@@ -244,6 +244,23 @@ class MacroEditorTest : public KeyPanelTest {
     PickRow(tree.window(), row);
   }
   void ItemMenu(CTreeCtrlEx& tree, HTREEITEM item, int row) { ContextMenu(tree, RowPoint(tree, item), row); }
+  // Renames `item` to `answer` through its menu, or deletes it with the
+  // button when `answer` is null; returns the last message told (empty: none).
+  std::string RenameOrDelete(CMacroDlg* ed, const char* item, const char* answer) {
+    CTreeCtrlEx& tree = ed->MacroTree();
+    const HTREEITEM h = Find(tree, FromUtf8(item));
+    if (!h) return "no item " + std::string(item);
+    m_boxes->Clear();
+    if (answer) {
+      m_boxes->Text(answer);
+      ItemMenu(tree, h, 4);  // a macro's: new, new folder, export, import, rename
+    } else {
+      tree.SelectItem(h);
+      Click(ed->DeleteButton());
+      Settle(ed);
+    }
+    return m_boxes->Texts().empty() ? std::string() : ToUtf8(m_boxes->Texts().back());
+  }
   // The empty part of the macro tree.
   void EmptyMenu(CMacroDlg* ed, int row) {
     ContextMenu(ed->MacroTree(), QPoint(20, ed->MacroTree().viewport()->height() - 10), row);
@@ -1534,19 +1551,7 @@ TEST_F(MacroEditorTest, ADeleteOrRenameThatFailsChangesNothing) {
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.item) + (c.answer ? " renamed" : " deleted"));
-      const HTREEITEM item = Find(tree, FromUtf8(c.item));
-      ASSERT_NE(item, nullptr);
-      m_boxes->Clear();
-      if (c.answer) {
-        m_boxes->Text(c.answer);
-        ItemMenu(tree, item, 4);  // a macro's: new, new folder, export, import, rename
-      } else {
-        tree.SelectItem(item);
-        Click(ed->DeleteButton());
-        Settle(ed);
-      }
-      ASSERT_FALSE(m_boxes->Texts().empty());
-      EXPECT_EQ(ToUtf8(m_boxes->Texts().back()), c.told);
+      EXPECT_EQ(RenameOrDelete(ed, c.item, c.answer), c.told);
     }
     // Aim, deleted before Inner, went with its file; Inner and Kept stay.
     EXPECT_EQ(Dump(tree), "Games/\n  Shot\nPack/\n  Inner/\n    Kept\n");
@@ -1610,19 +1615,7 @@ TEST_F(MacroEditorTest, WhileTheMacroFolderCannotBeReachedNothingInItIsRenamedOr
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.item) + (c.answer ? " renamed" : " deleted"));
-      const HTREEITEM item = Find(tree, FromUtf8(c.item));
-      ASSERT_NE(item, nullptr);
-      m_boxes->Clear();
-      if (c.answer) {
-        m_boxes->Text(c.answer);
-        ItemMenu(tree, item, 4);  // a macro's: new, new folder, export, import, rename
-      } else {
-        tree.SelectItem(item);
-        Click(ed->DeleteButton());
-        Settle(ed);
-      }
-      ASSERT_FALSE(m_boxes->Texts().empty());
-      EXPECT_EQ(ToUtf8(m_boxes->Texts().back()), c.told);
+      EXPECT_EQ(RenameOrDelete(ed, c.item, c.answer), c.told);
       EXPECT_EQ(Dump(tree), shown);
     }
     std::filesystem::rename(away, there);
